@@ -1,0 +1,22 @@
+#include "kpr_interface_sys.h"
+
+namespace KPR {
+
+SPLITTER_DATA::~SPLITTER_DATA() = default;
+
+bool SPLITTER_DATA::required_for_family(DEV_FAMILY_ENUM family) {
+    return DEV_FAMILY_MANAGER().test_trait_of(family, DEV_FAMILY_TRAIT_HAS_BRISKO_STYLE_CLOCKING);
+}
+
+struct INTERFACE::STATE {
+    std::unique_ptr<SPLITTER_DATA> splitter_data;
+};
+
+INTERFACE::INTERFACE() : m_state(std::make_unique<STATE>()) {}
+INTERFACE::~INTERFACE() = default;
+
+const SPLITTER_DATA* INTERFACE::get_splitter_data() const {
+    return m_state->splitter_data.get();
+}
+
+}  // namespace KPR

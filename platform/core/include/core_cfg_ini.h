@@ -1,0 +1,26 @@
+// INI library: switches and values by name.
+//
+// Stand-in model: one process-wide name -> text table. On first use it is filled from "korvane.ini"
+// in the current directory when that file exists (lines "name=value"; "#" starts a comment; names
+// compare case-insensitively). A switch is on when its text is "on", "true", "1" or "yes" (any case).
+// Guarded by a mutex: designhub's load tasks read it.
+#pragma once
+
+#include <string>
+
+using MERVAN_BOOL = bool;
+
+MERVAN_BOOL cfg_is_on(const std::string& name, bool default_value = false);
+int cfg_get_int_value(const std::string& name, int default_value = 0);
+std::string cfg_get_value(const std::string& name);  // empty when unset
+
+void cfg_set_on(const std::string& name);
+void cfg_set_off(const std::string& name);
+void cfg_set_int_value(const std::string& name, int value);
+void cfg_set_value(const std::string& name, const std::string& value);
+void cfg_unset(const std::string& name);
+bool cfg_is_set(const std::string& name);
+
+// Applies INI text ("name=value" lines, or ";"-separated pairs): each value replaces the current one.
+// The flag tells whether the text is the user's own INI file; the settings pass false.
+void cfg_process_ini_string(const std::string& text, bool from_user_ini_file);

@@ -1,0 +1,186 @@
+// Message library: message objects, posting, the message index, ID registration, debug lines and
+// internal errors.
+//
+// Stand-in model: a posted message is rendered ("%N!s!"/"%N!d!" filled by argument number), printed
+// on standard output as "Error (ID): text", "Warning (ID): text" or "Info (ID): text" (sub-messages
+// indented below their parent) and appended to the process-wide post log that tests read back.
+// The message string handed to fill_args is "text/NAME"; the text shown is the part before the last
+// "/" and the name is kept beside it. Posting, the index, the registry and the debug log are guarded
+// by one mutex (designhub posts from load tasks).
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+enum MSG_POST_TYPE : int { MSG_POST_TYPE_ERROR = 0, MSG_POST_TYPE_INFO = 1, MSG_POST_TYPE_WARNING = 2 };
+
+class MSG_REPORT;  // where a message is reported; only "no report" is used
+
+// One message as it was posted.
+struct MSG_RECORD {
+    unsigned id = 0;
+    int type = MSG_POST_TYPE_ERROR;
+    std::string text;  // placeholders filled, without "/NAME"
+    std::string name;  // e.g. "EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED"; empty when the string had none
+    int severity_level = 0;
+    std::vector<MSG_RECORD> subs;
+};
+
+using MSG_ARG = std::variant<std::string, int>;
+
+class MSG_BASE {
+  public:
+    MSG_BASE() = default;
+    MSG_BASE(const MSG_BASE&) = delete;
+    MSG_BASE& operator=(const MSG_BASE&) = delete;
+    virtual ~MSG_BASE();
+
+    void set_report(MSG_REPORT* report) { m_report = report; }
+    MSG_REPORT* get_report() const { return m_report; }
+    void set_id(unsigned id) { m_id = id; }
+    unsigned get_id() const { return m_id; }
+    void set_severity_level(int level) { m_level = level; }
+    int get_severity_level() const { return m_level; }
+
+    // Arguments in placeholder-number order: texts fill "!s!", 32-bit integers "!d!".
+    template <class... ARGS>
+    void fill_args(const std::string& message_string, const ARGS&... args) {
+        fill_args_list(message_string, std::vector<MSG_ARG>{to_arg(args)...});
+    }
+    virtual void fill_args_list(const std::string& message_string, std::vector<MSG_ARG> args);
+
+    // The text as it would be shown (placeholders filled, without the name).
+    virtual std::string get_text() const;
+    std::string get_name() const { return m_name; }
+    virtual bool is_null() const { return false; }
+
+  private:
+    static MSG_ARG to_arg(const std::string& s) { return s; }
+    static MSG_ARG to_arg(const char* s) { return std::string(s ? s : ""); }
+    static MSG_ARG to_arg(int v) { return v; }
+    static MSG_ARG to_arg(unsigned v) { return static_cast<int>(v); }
+    static MSG_ARG to_arg(long v) { return static_cast<int>(v); }
+    static MSG_ARG to_arg(unsigned long v) { return static_cast<int>(v); }
+
+    MSG_REPORT* m_report = nullptr;
+    unsigned m_id = 0;
+    int m_level = 0;
+    std::string m_format;
+    std::string m_name;
+    std::vector<MSG_ARG> m_args;
+};
+
+class MSG_POST : public MSG_BASE {
+  public:
+    explicit MSG_POST(int type) : m_type(type) {}
+    ~MSG_POST() override;
+
+    // Takes ownership of the sub-message.
+    virtual void add_msg(MSG_POST* sub);
+    size_t get_num_submsg() const { return m_subs.size(); }
+    void set_type(int type) { m_type = type; }
+    int get_type() const { return m_type; }
+
+    // Shows the message and records it; returns true when something was posted.
+    virtual bool post();
+
+    MSG_RECORD to_record() const;
+
+  private:
+    int m_type;
+    std::vector<std::unique_ptr<MSG_POST>> m_subs;
+};
+
+class MSG_E : public MSG_POST {
+  public:
+    MSG_E() : MSG_POST(MSG_POST_TYPE_ERROR) {}
+};
+class MSG_W : public MSG_POST {
+  public:
+    MSG_W() : MSG_POST(MSG_POST_TYPE_WARNING) {}
+};
+class MSG_I : public MSG_POST {
+  public:
+    MSG_I() : MSG_POST(MSG_POST_TYPE_INFO) {}
+};
+
+// Null messages: built for suppressed IDs; they hold nothing and show nothing.
+class MSG_W_NULL : public MSG_W {
+  public:
+    void fill_args_list(const std::string&, std::vector<MSG_ARG>) override {}
+    std::string get_text() const override { return {}; }
+    void add_msg(MSG_POST* sub) override { delete sub; }
+    bool post() override { return false; }
+    bool is_null() const override { return true; }
+};
+class MSG_I_NULL : public MSG_I {
+  public:
+    void fill_args_list(const std::string&, std::vector<MSG_ARG>) override {}
+    std::string get_text() const override { return {}; }
+    void add_msg(MSG_POST* sub) override { delete sub; }
+    bool post() override { return false; }
+    bool is_null() const override { return true; }
+};
+
+// Decides per ID whether warnings and infos are shown.
+class MSG_INDEX {
+  public:
+    static MSG_INDEX* get_default_index();
+    bool is_suppressed(unsigned id) const;
+    void set_enabled(unsigned id, int enabled);
+    void reset();  // every ID enabled again
+
+  private:
+    std::map<unsigned, bool> m_disabled;
+};
+
+// Registers message IDs with their post types for the lifetime of the object.
+class MSG_ID_REGISTRAR {
+  public:
+    MSG_ID_REGISTRAR(const unsigned* ids, const MSG_POST_TYPE* types, size_t count);
+    ~MSG_ID_REGISTRAR();
+    MSG_ID_REGISTRAR(const MSG_ID_REGISTRAR&) = delete;
+    MSG_ID_REGISTRAR& operator=(const MSG_ID_REGISTRAR&) = delete;
+
+  private:
+    std::vector<unsigned> m_ids;
+};
+
+// Every registered ID with its post type.
+std::map<unsigned, MSG_POST_TYPE> msg_registered_ids();
+
+// The posted messages since the last clear, oldest first.
+std::vector<MSG_RECORD> msg_posted_messages();
+void msg_clear_posted_messages();
+int msg_error_count();
+
+// Debug lines: tag, level and the formatted text. Printed only when MSG_DEBUG=1 in the environment.
+struct MSG_DEBUG_LINE {
+    std::string tag;
+    int level;
+    std::string text;
+};
+void msg_local_vdebug(const char* tag, int level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void msg_local_vdebug_va(const char* tag, int level, const char* format, va_list args);
+std::vector<MSG_DEBUG_LINE> msg_debug_lines();
+void msg_clear_debug_lines();
+
+// Broken invariants. Never returns: prints and aborts in programs; the test kit makes it throw.
+class MSG_INTERNAL_ERROR {
+  public:
+    [[noreturn]] static void report(const char* condition, const char* tag, const char* file, int line);
+    [[noreturn]] static void report_varg(const char* tag, const char* file, int line, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    // Called with the condition text, tag, file and line; must not return.
+    using HANDLER = std::function<void(const std::string& condition, const std::string& tag,
+                                       const std::string& file, int line)>;
+    static HANDLER set_handler(HANDLER handler);  // returns the previous one
+};

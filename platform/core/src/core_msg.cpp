@@ -1,0 +1,236 @@
+#include "core_msg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+namespace {
+
+struct MSG_STATE {
+    std::mutex mutex;
+    std::vector<MSG_RECORD> posted;
+    std::map<unsigned, std::pair<MSG_POST_TYPE, int>> registry;  // id -> type, registrations
+    std::vector<MSG_DEBUG_LINE> debug;
+    MSG_INTERNAL_ERROR::HANDLER handler;
+};
+
+MSG_STATE& state() {
+    static MSG_STATE s;
+    return s;
+}
+
+const char* type_word(int type) {
+    switch (type) {
+        case MSG_POST_TYPE_WARNING:
+            return "Warning";
+        case MSG_POST_TYPE_INFO:
+            return "Info";
+        default:
+            return "Error";
+    }
+}
+
+// Fills "%N!s!" and "%N!d!" by argument number; anything else is copied as it stands.
+std::string render(const std::string& format, const std::vector<MSG_ARG>& args) {
+    std::string out;
+    out.reserve(format.size() + 32);
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 4 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
+            format[i + 2] == '!' && (format[i + 3] == 's' || format[i + 3] == 'd') && format[i + 4] == '!') {
+            size_t n = static_cast<size_t>(format[i + 1] - '1');
+            if (n < args.size()) {
+                if (const auto* s = std::get_if<std::string>(&args[n]))
+                    out += *s;
+                else
+                    out += std::to_string(std::get<int>(args[n]));
+            }
+            i += 4;
+            continue;
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+void print_record(const MSG_RECORD& r, int depth) {
+    std::string indent(static_cast<size_t>(depth) * 4, ' ');
+    std::cout << indent << type_word(r.type) << " (" << r.id << "): " << r.text << "\n";
+    for (const auto& sub : r.subs)
+        print_record(sub, depth + 1);
+}
+
+}  // namespace
+
+MSG_BASE::~MSG_BASE() = default;
+
+void MSG_BASE::fill_args_list(const std::string& message_string, std::vector<MSG_ARG> args) {
+    auto slash = message_string.rfind('/');
+    if (slash != std::string::npos && slash + 1 < message_string.size() &&
+        message_string.find_first_of(" %", slash) == std::string::npos) {
+        m_format = message_string.substr(0, slash);
+        m_name = message_string.substr(slash + 1);
+    } else {
+        m_format = message_string;
+        m_name.clear();
+    }
+    m_args = std::move(args);
+}
+
+std::string MSG_BASE::get_text() const {
+    return render(m_format, m_args);
+}
+
+MSG_POST::~MSG_POST() = default;
+
+void MSG_POST::add_msg(MSG_POST* sub) {
+    if (sub != nullptr)
+        m_subs.emplace_back(sub);
+}
+
+MSG_RECORD MSG_POST::to_record() const {
+    MSG_RECORD r;
+    r.id = get_id();
+    r.type = m_type;
+    r.text = get_text();
+    r.name = get_name();
+    r.severity_level = get_severity_level();
+    for (const auto& sub : m_subs)
+        if (!sub->is_null())
+            r.subs.push_back(sub->to_record());
+    return r;
+}
+
+bool MSG_POST::post() {
+    MSG_RECORD r = to_record();
+    std::lock_guard<std::mutex> lock(state().mutex);
+    print_record(r, 0);
+    std::cout.flush();
+    state().posted.push_back(std::move(r));
+    return true;
+}
+
+MSG_INDEX* MSG_INDEX::get_default_index() {
+    static MSG_INDEX index;
+    return &index;
+}
+
+bool MSG_INDEX::is_suppressed(unsigned id) const {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    auto it = m_disabled.find(id);
+    return it != m_disabled.end() && it->second;
+}
+
+void MSG_INDEX::set_enabled(unsigned id, int enabled) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    m_disabled[id] = enabled == 0;
+}
+
+void MSG_INDEX::reset() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    m_disabled.clear();
+}
+
+MSG_ID_REGISTRAR::MSG_ID_REGISTRAR(const unsigned* ids, const MSG_POST_TYPE* types, size_t count)
+    : m_ids(ids, ids + count) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    for (size_t i = 0; i < count; ++i) {
+        auto& entry = state().registry[ids[i]];
+        entry.first = types[i];
+        ++entry.second;
+    }
+}
+
+MSG_ID_REGISTRAR::~MSG_ID_REGISTRAR() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    for (unsigned id : m_ids) {
+        auto it = state().registry.find(id);
+        if (it != state().registry.end() && --it->second.second == 0)
+            state().registry.erase(it);
+    }
+}
+
+std::map<unsigned, MSG_POST_TYPE> msg_registered_ids() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    std::map<unsigned, MSG_POST_TYPE> out;
+    for (const auto& [id, entry] : state().registry)
+        out.emplace(id, entry.first);
+    return out;
+}
+
+std::vector<MSG_RECORD> msg_posted_messages() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().posted;
+}
+
+void msg_clear_posted_messages() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().posted.clear();
+}
+
+int msg_error_count() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    int n = 0;
+    for (const auto& r : state().posted)
+        n += r.type == MSG_POST_TYPE_ERROR;
+    return n;
+}
+
+void msg_local_vdebug_va(const char* tag, int level, const char* format, va_list args) {
+    char buffer[2048];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    static const bool echo = [] {
+        const char* v = std::getenv("MSG_DEBUG");
+        return v != nullptr && std::string(v) == "1";
+    }();
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (echo)
+        std::cerr << "[" << tag << ":" << level << "] " << buffer << "\n";
+    state().debug.push_back({tag, level, buffer});
+}
+
+void msg_local_vdebug(const char* tag, int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    msg_local_vdebug_va(tag, level, format, args);
+    va_end(args);
+}
+
+std::vector<MSG_DEBUG_LINE> msg_debug_lines() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().debug;
+}
+
+void msg_clear_debug_lines() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().debug.clear();
+}
+
+MSG_INTERNAL_ERROR::HANDLER MSG_INTERNAL_ERROR::set_handler(HANDLER handler) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    std::swap(state().handler, handler);
+    return handler;
+}
+
+void MSG_INTERNAL_ERROR::report(const char* condition, const char* tag, const char* file, int line) {
+    HANDLER handler;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        handler = state().handler;
+    }
+    if (handler)
+        handler(condition ? condition : "", tag ? tag : "", file ? file : "", line);
+    std::fprintf(stderr, "Internal Error: Sub-system: %s, File: %s, Line: %d\n%s\n", tag, file, line,
+                 condition);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void MSG_INTERNAL_ERROR::report_varg(const char* tag, const char* file, int line, const char* format, ...) {
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    report(buffer, tag, file, line);
+}

@@ -1,0 +1,56 @@
+#include "core_atcl.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<Tcl_Interp*> g_interp{nullptr};
+}
+
+Tcl_Interp* atcl_get_interpreter() {
+    return g_interp.load();
+}
+void atcl_set_interpreter(Tcl_Interp* interp) {
+    g_interp.store(interp);
+}
+bool atcl_is_dynamically_loading() {
+    return false;
+}
+
+bool atcl_begin_package_setup(Tcl_Interp* interp, const char* package, const char*) {
+    if (interp == nullptr)
+        return false;
+    return Tcl_CreateNamespace(interp, package, nullptr, nullptr) != nullptr ||
+           Tcl_FindNamespace(interp, package, nullptr, 0) != nullptr;
+}
+
+bool atcl_end_package_setup(Tcl_Interp* interp, const char* package, const char* version) {
+    return interp != nullptr && Tcl_PkgProvide(interp, package, version) == TCL_OK;
+}
+
+bool atcl_unregister_package(Tcl_Interp* interp, const char* package) {
+    if (interp == nullptr)
+        return false;
+    std::string script = std::string("package forget ") + package;
+    if (Tcl_Namespace* ns = Tcl_FindNamespace(interp, package, nullptr, 0))
+        Tcl_DeleteNamespace(ns);
+    return Tcl_Eval(interp, script.c_str()) == TCL_OK;
+}
+
+bool atcl_package_exists(Tcl_Interp* interp, const char* package) {
+    return interp != nullptr && Tcl_PkgPresent(interp, package, nullptr, 0) != nullptr;
+}
+
+bool atcl_register_command(const char* name, Tcl_ObjCmdProc* proc, ClientData data) {
+    Tcl_Interp* interp = atcl_get_interpreter();
+    return interp != nullptr && Tcl_CreateObjCommand(interp, name, proc, data, nullptr) != nullptr;
+}
+
+int atcl_tcl_eval(const std::string& script, std::string* result) {
+    Tcl_Interp* interp = atcl_get_interpreter();
+    if (interp == nullptr)
+        return TCL_ERROR;
+    int rc = Tcl_EvalEx(interp, script.c_str(), static_cast<int>(script.size()), TCL_EVAL_GLOBAL);
+    if (result)
+        *result = Tcl_GetStringResult(interp);
+    return rc;
+}
