@@ -1,0 +1,117 @@
+// Graph library: the forest of index-addressed nodes.
+//
+// Stand-in model: nodes live in one table addressed by index from 0. Each node holds a value and the
+// indexes of its first child, next sibling and parent (KGL::NONE, -1, where there is none). The roots
+// are chained through their next-sibling links from the forest's first root. A removed node leaves a
+// free slot (its parent link holds KGL::FREE, -2) that every walk passes over; slots are not reused.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace KGL {
+
+inline constexpr int NONE = -1;
+inline constexpr int FREE = -2;
+
+template <class K, class V>
+class FOREST {
+  public:
+    struct NODE {
+        V value{};
+        K first_child = NONE;
+        K next_sibling = NONE;
+        K parent = NONE;
+        bool is_free() const { return parent == FREE; }
+    };
+
+    // Number of node slots, free ones included.
+    K size() const { return static_cast<K>(m_nodes.size()); }
+    bool empty() const { return m_first_root == NONE; }
+    K get_first_root() const { return m_first_root; }
+
+    // Whether the index addresses a node that is not free.
+    bool is_valid(K index) const {
+        return index >= 0 && static_cast<size_t>(index) < m_nodes.size() && !m_nodes[index].is_free();
+    }
+    const NODE& node(K index) const { return m_nodes.at(index); }
+    const V& get_value(K index) const { return m_nodes.at(index).value; }
+    V& get_value(K index) { return m_nodes.at(index).value; }
+    K get_first_child(K index) const { return m_nodes.at(index).first_child; }
+    K get_next_sibling(K index) const { return m_nodes.at(index).next_sibling; }
+    K get_parent(K index) const { return m_nodes.at(index).parent; }
+
+    // A new root after the last root; returns its index.
+    K add_root(V value) {
+        K index = new_node(std::move(value), NONE);
+        if (m_first_root == NONE)
+            m_first_root = index;
+        else
+            m_nodes[last_of(m_first_root)].next_sibling = index;
+        return index;
+    }
+
+    // A new last child of parent; returns its index.
+    K add_child(K parent, V value) {
+        K index = new_node(std::move(value), parent);
+        NODE& p = m_nodes.at(parent);
+        if (p.first_child == NONE)
+            p.first_child = index;
+        else
+            m_nodes[last_of(p.first_child)].next_sibling = index;
+        return index;
+    }
+
+    // Unlinks the node and frees it and its subtree.
+    void remove(K index) {
+        if (!is_valid(index))
+            return;
+        K parent = m_nodes[index].parent;
+        K& head = parent == NONE ? m_first_root : m_nodes[parent].first_child;
+        if (head == index) {
+            head = m_nodes[index].next_sibling;
+        } else {
+            K prev = head;
+            while (m_nodes[prev].next_sibling != index)
+                prev = m_nodes[prev].next_sibling;
+            m_nodes[prev].next_sibling = m_nodes[index].next_sibling;
+        }
+        free_subtree(index);
+    }
+
+    void clear() {
+        m_nodes.clear();
+        m_first_root = NONE;
+    }
+
+  private:
+    K new_node(V value, K parent) {
+        NODE n;
+        n.value = std::move(value);
+        n.parent = parent;
+        m_nodes.push_back(std::move(n));
+        return static_cast<K>(m_nodes.size() - 1);
+    }
+    K last_of(K first) const {
+        while (m_nodes[first].next_sibling != NONE)
+            first = m_nodes[first].next_sibling;
+        return first;
+    }
+    void free_subtree(K index) {
+        std::vector<K> stack{index};
+        while (!stack.empty()) {
+            K n = stack.back();
+            stack.pop_back();
+            for (K c = m_nodes[n].first_child; c != NONE; c = m_nodes[c].next_sibling)
+                stack.push_back(c);
+            m_nodes[n] = NODE{};
+            m_nodes[n].parent = FREE;
+        }
+    }
+
+    std::vector<NODE> m_nodes;
+    K m_first_root = NONE;
+};
+
+}  // namespace KGL
