@@ -4,8 +4,10 @@
 // indexes of its first child, next sibling and parent (KGL::NONE, -1, where there is none). The roots
 // are chained through their next-sibling links from the forest's first root. A removed node leaves a
 // free slot (its parent link holds KGL::FREE, -2) that every walk passes over; slots are not reused.
+// Sorting puts the roots and every node's children in ascending order of value (V needs operator<).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -85,7 +87,88 @@ class FOREST {
         m_first_root = NONE;
     }
 
+    // Nodes in use (slots that are not free).
+    size_t num_used() const {
+        size_t n = 0;
+        for (const NODE& node : m_nodes)
+            n += node.is_free() ? 0 : 1;
+        return n;
+    }
+
+    // Pre-order successor: first child, else next sibling, else the next sibling of the nearest
+    // ancestor that has one; NONE at the end. Roots are siblings, so this walks the whole forest.
+    K next_pre_order(K index) const {
+        if (m_nodes[index].first_child != NONE)
+            return m_nodes[index].first_child;
+        for (K n = index; n != NONE; n = m_nodes[n].parent)
+            if (m_nodes[n].next_sibling != NONE)
+                return m_nodes[n].next_sibling;
+        return NONE;
+    }
+
+    // Puts the roots and the children of every node in ascending order of value; equal values keep
+    // no particular order.
+    void sort() {
+        std::vector<K> list;
+        sort_list(m_first_root, list);
+        for (size_t i = 0; i < m_nodes.size(); ++i)
+            if (!m_nodes[i].is_free() && m_nodes[i].first_child != NONE)
+                sort_list(m_nodes[i].first_child, list);
+    }
+
+    // Ordered comparison: the root lists walked in parallel, two nodes matching when their values are
+    // equal and their child lists match element by element, both lists ending together.
+    bool same_trees_as(const FOREST& other) const {
+        return same_list(m_first_root, other, other.m_first_root);
+    }
+
+    // Slot-exact equality (free slots included).
+    bool operator==(const FOREST& other) const {
+        if (m_first_root != other.m_first_root || m_nodes.size() != other.m_nodes.size())
+            return false;
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            const NODE& a = m_nodes[i];
+            const NODE& b = other.m_nodes[i];
+            if (a.parent != b.parent || a.first_child != b.first_child || a.next_sibling != b.next_sibling)
+                return false;
+            if (!a.is_free() && !(a.value == b.value))
+                return false;
+        }
+        return true;
+    }
+
+    // The slot table as it stands, and its restoration (for the model files that store forests).
+    const std::vector<NODE>& slots() const { return m_nodes; }
+    void assign_slots(std::vector<NODE> nodes, K first_root) {
+        m_nodes = std::move(nodes);
+        m_first_root = first_root;
+    }
+
   private:
+    // Sorts the sibling list starting at head (in place: the head link is rewritten).
+    void sort_list(K head, std::vector<K>& list) {
+        if (head == NONE)
+            return;
+        list.clear();
+        for (K c = head; c != NONE; c = m_nodes[c].next_sibling)
+            list.push_back(c);
+        std::stable_sort(list.begin(), list.end(),
+                         [this](K a, K b) { return m_nodes[a].value < m_nodes[b].value; });
+        for (size_t i = 0; i < list.size(); ++i)
+            m_nodes[list[i]].next_sibling = i + 1 < list.size() ? list[i + 1] : NONE;
+        K parent = m_nodes[head].parent;
+        (parent == NONE ? m_first_root : m_nodes[parent].first_child) = list.front();
+    }
+    bool same_list(K a, const FOREST& other, K b) const {
+        for (; a != NONE && b != NONE; a = m_nodes[a].next_sibling, b = other.m_nodes[b].next_sibling) {
+            if (!(m_nodes[a].value == other.m_nodes[b].value))
+                return false;
+            if (!same_list(m_nodes[a].first_child, other, other.m_nodes[b].first_child))
+                return false;
+        }
+        return a == NONE && b == NONE;
+    }
+
     K new_node(V value, K parent) {
         NODE n;
         n.value = std::move(value);
