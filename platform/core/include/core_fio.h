@@ -1,0 +1,66 @@
+// File-system library: paths and file operations.
+//
+// Stand-in model over std::filesystem. An FIO_PATH keeps its text as given ("/" separators); paths
+// compare as exact strings. The extension is the text after the last "." of the file name, without
+// the dot ("a/b.tar.gz" -> "gz"; "a/.hidden" and "a/b" have none). File operations never throw: they
+// answer false on failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class FIO_PATH {
+  public:
+    FIO_PATH() = default;
+    FIO_PATH(std::string text) : m_text(std::move(text)) {}   // NOLINT: paths convert from text
+    FIO_PATH(const char* text) : m_text(text ? text : "") {}  // NOLINT
+
+    const std::string& fullpath() const { return m_text; }
+    bool empty() const { return m_text.empty(); }
+
+    std::string filename() const;      // last component: "dir/a.txt" -> "a.txt"; "" for "dir/"
+    std::string base() const;          // file name without extension: "a"
+    std::string extension() const;     // "txt"; "" when none
+    std::string no_extension() const;  // the whole text without ".txt"
+    std::string directory() const;     // everything before the file name, no trailing "/": "dir"
+    std::string tail() const;          // last non-empty component, also for "dir/sub/"
+
+    // Joins a component: "dir" cd "x" -> "dir/x".
+    FIO_PATH& cd(const std::string& component);
+    FIO_PATH joined(const std::string& component) const { return FIO_PATH(*this).cd(component); }
+    // Relative text made absolute against base (the current directory when base is empty), then
+    // simplified.
+    FIO_PATH& become_absolute(const std::string& base);
+    // Removes "." components, resolves ".." against earlier components, folds repeated "/".
+    FIO_PATH& become_simplified();
+    bool is_absolute() const { return !m_text.empty() && m_text[0] == '/'; }
+
+    bool operator==(const FIO_PATH& other) const { return m_text == other.m_text; }
+    bool operator!=(const FIO_PATH& other) const { return m_text != other.m_text; }
+    bool operator<(const FIO_PATH& other) const { return m_text < other.m_text; }
+
+  private:
+    std::string m_text;
+};
+
+class FIO_FILE_SYSTEM {
+  public:
+    static bool exists(const FIO_PATH& path);
+    static bool is_directory(const FIO_PATH& path);
+    static bool is_regular_file(const FIO_PATH& path);
+    static bool create(const FIO_PATH& directory);       // with missing parents; true when it exists after
+    static bool remove(const FIO_PATH& path);            // a file or an empty directory
+    static bool remove_if_exists(const FIO_PATH& path);  // true also when nothing was there
+    static bool remove_recursively(const FIO_PATH& path);
+    static bool touch(const FIO_PATH& file);                       // creates an empty file when missing
+    static bool copy(const FIO_PATH& from, const FIO_PATH& to);    // a file, replacing the target
+    static bool rename(const FIO_PATH& from, const FIO_PATH& to);  // atomic replace within a file system
+    // Entries of a directory (names only), sorted; empty when it is not a directory.
+    static std::vector<std::string> list(const FIO_PATH& directory);
+    // Removes temporary entries (names starting with ".kdb_tmp." or ending in ".tmp") below the folder
+    // that are older than the given number of seconds; with a pattern, only names containing it.
+    // Returns how many were removed.
+    static int remove_temp_files(const FIO_PATH& folder, int age_seconds, const char* pattern = nullptr);
+    static std::string get_current_directory();
+    static bool change_current_directory(const std::string& directory);
+};

@@ -1,0 +1,28 @@
+// General library: profiler scopes, database directory names and the archive file-name helper.
+//
+// Stand-in model: profiler scopes record nothing. The project and database directories are
+// process-wide texts set by the callers.
+#pragma once
+
+#include <string>
+
+// Directory names below a project: the design database and the legacy database.
+extern const char* const GEN_KDB_DIR_NAME;  // "kdb"
+extern const char* const GEN_DB_DIR_NAME;   // "db"
+
+// A profiling scope (tag, name, category); a no-op.
+class GEN_PROFILER {
+  public:
+    GEN_PROFILER(const char* /*tag*/, const char* /*name*/, const char* /*category*/) {}
+    GEN_PROFILER(const GEN_PROFILER&) = delete;
+    GEN_PROFILER& operator=(const GEN_PROFILER&) = delete;
+};
+
+// Archive base name from a base name and an optional second name: "foo" and "" -> "foo",
+// "foo" and "bar" -> "foo.bar".
+std::string gen_generate_pdb_filename(const std::string& base_name, const std::string& second_name);
+
+void gen_set_db_dir_path(const std::string& path);
+std::string gen_get_db_dir_path();
+void gen_set_project_dir_path(const std::string& path);
+std::string gen_get_project_dir_path();

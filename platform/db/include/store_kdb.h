@@ -1,0 +1,446 @@
+// Design-database library: the service that stores snapshot states and their models on disk.
+//
+// Stand-in model.
+// * Layout. Under the service's folder, one directory per path: <vendor>/<library>/<name>/<version>/
+//   <snapshot>/<iteration>/. Each state directory holds the state file "state.kdbs" (validity,
+//   predecessor, imported, compatible, emptied, SDC-preserved, internal, reuse, version text and
+//   index, and the headers of the stored models: name, type, trait, BAK flag, files) and the files
+//   of each model, written and read by the handler registered for the model's type. A model's main
+//   file is "<model>.<type extension>" (just "<model>" when the extension is empty).
+// * Writes. A model is written into a temporary directory ".kdb_tmp.<pid>.<n>" inside the state
+//   directory and its files are renamed into place only when every model of the save succeeded; the
+//   state file is written last (also through a temporary file and a rename). An interrupted save
+//   therefore leaves the previous files whole. Stale temporaries are removed by
+//   FIO_FILE_SYSTEM::remove_temp_files.
+// * Formats. The state file is a frame of the archive layer (kind "kdb-state", format version
+//   KDB_STATE_FORMAT_VERSION) holding JSON; model files carry the format of their handler (the
+//   archive layer's frames for handlers built on it). A state file or model file that is truncated,
+//   corrupted or written by a newer format version is refused: the error posted names the file,
+//   nothing is half-loaded into the state, nothing on disk changes.
+// * Paths. A KDB_PATH has seven components: 0 vendor, 1 library, 2 name, 3 version (the VLNV),
+//   4 snapshot, 5 iteration, 6 model. Its text is the components joined by "/" up to the last
+//   non-empty one (empty ones before it stay empty: "//blk" names block blk); a text without "/" is
+//   a bare block name (component 2). A component that cannot be
+//   a directory name ("", ".", "..", or holding "/" or NUL) makes the path not found; writes to it
+//   are refused.
+// * Iterations. The next iteration of a snapshot is the highest on disk plus one; completing a path
+//   (mode 5) takes the newest iteration on disk. A write to a path without iteration lands in the
+//   iteration last handed out by get_next_iteration for that block and snapshot in this process,
+//   else in the newest on disk, else in 1, so a later completion finds it.
+// * Defaults. Vendor "_compiler", version "1.0"; the library is the service's default library; the
+//   flat block of a revision is named "_flat"; a block name defaults to the library.
+// * Missing folder or unknown path: queries answer "not found" (false, empty lists, null models).
+// * Threads. Loading models of one state from several threads is safe (the state locks); the
+//   handler registry is filled on one thread before loads start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core_fio.h"
+#include "store_pdb.h"
+
+class KDB_SERVICE;
+
+constexpr unsigned KDB_STATE_FORMAT_VERSION = 1;
+
+// Message IDs of the design-database library.
+enum KDB_MSG_ID : unsigned {
+    EKDB_NO_MODEL_HANDLER = 13521,
+    EKDB_MODEL_NOT_LOADED = 13522,
+    EKDB_MODEL_NOT_SAVED = 13523,
+    EKDB_INVALID_PATH = 13524,
+    EKDB_CANNOT_CREATE_FOLDER = 13525,
+    EKDB_STATE_NOT_SAVED = 13526,
+};
+
+// ---- identities and paths ----
+struct KDB_VLNV {
+    std::string vendor;
+    std::string library;
+    std::string name;
+    std::string version;
+
+    KDB_VLNV() = default;
+    KDB_VLNV(std::string v, std::string l, std::string n, std::string ver)
+        : vendor(std::move(v)), library(std::move(l)), name(std::move(n)), version(std::move(ver)) {}
+
+    std::string to_path_string() const;  // "vendor/library/name/version"
+    bool is_complete() const {
+        return !vendor.empty() && !library.empty() && !name.empty() && !version.empty();
+    }
+    bool operator==(const KDB_VLNV& o) const {
+        return vendor == o.vendor && library == o.library && name == o.name && version == o.version;
+    }
+    bool operator!=(const KDB_VLNV& o) const { return !(*this == o); }
+    bool operator<(const KDB_VLNV& o) const;
+};
+
+class KDB_PATH {
+  public:
+    enum COMPONENT : int {
+        VENDOR = 0,
+        LIBRARY = 1,
+        NAME = 2,
+        VERSION = 3,
+        SNAPSHOT = 4,
+        ITERATION = 5,
+        MODEL = 6
+    };
+    static constexpr int NUM_COMPONENTS = 7;
+
+    KDB_PATH() = default;
+    explicit KDB_PATH(const KDB_VLNV& vlnv) { set_vlnv(vlnv); }
+    // Parses the text form.
+    explicit KDB_PATH(const std::string& text);
+
+    const std::string& get(int component) const;
+    void set(int component, const std::string& text);
+
+    KDB_VLNV get_vlnv() const;
+    void set_vlnv(const KDB_VLNV& vlnv);
+    const std::string& get_name() const { return m_parts[NAME]; }
+    void set_name(const std::string& name) { m_parts[NAME] = name; }
+    const std::string& get_snapshot() const { return m_parts[SNAPSHOT]; }
+    void set_snapshot(const std::string& snapshot) { m_parts[SNAPSHOT] = snapshot; }
+    // The iteration as a number: 0 when there is none (or it is not a number).
+    int get_iteration() const;
+    const std::string& get_iteration_str() const { return m_parts[ITERATION]; }
+    void set_iteration(int iteration);  // 0 or less clears it
+    void set_iteration_str(const std::string& iteration) { m_parts[ITERATION] = iteration; }
+    const std::string& get_model() const { return m_parts[MODEL]; }
+    void set_model(const std::string& model) { m_parts[MODEL] = model; }
+
+    std::string as_string() const;
+    bool is_empty() const;
+    // VLNV, snapshot and iteration all set (the path names one stored state; the model may be empty).
+    bool is_path_complete() const;
+    // The same path without its model component.
+    KDB_PATH state_path() const;
+
+    bool operator==(const KDB_PATH& o) const { return m_parts == o.m_parts; }
+    bool operator!=(const KDB_PATH& o) const { return !(*this == o); }
+    bool operator<(const KDB_PATH& o) const { return m_parts < o.m_parts; }
+
+  private:
+    std::array<std::string, NUM_COMPONENTS> m_parts;
+};
+
+// ---- models ----
+enum KDB_MODEL_TRAIT : int {
+    KDB_MODEL_TRAIT_NORMAL = 0,
+    KDB_MODEL_TRAIT_INCLUDE = 1,    // an included directory model
+    KDB_MODEL_TRAIT_CACHE = 2,      // a cache model (always writable)
+    KDB_MODEL_TRAIT_TEMPORARY = 3,  // a temporary model
+};
+
+class KDB_MODEL_HEADER {
+  public:
+    KDB_MODEL_HEADER() = default;
+    KDB_MODEL_HEADER(const KDB_PATH& path, std::string type) : m_path(path), m_type(std::move(type)) {}
+
+    const std::string& get_name() const { return m_path.get_model(); }
+    bool has_type() const { return !m_type.empty(); }
+    const std::string& get_type() const { return m_type; }
+    void set_type(const std::string& type) { m_type = type; }
+    const KDB_PATH& get_path() const { return m_path; }
+    void set_path(const KDB_PATH& path) { m_path = path; }
+    KDB_MODEL_TRAIT get_trait() const { return m_trait; }
+    void set_trait(KDB_MODEL_TRAIT trait) { m_trait = trait; }
+    bool is_bak() const { return m_bak; }
+    void set_bak(bool bak) { m_bak = bak; }
+    // Files of the stored model, relative to its state directory (set by the service).
+    const std::vector<std::string>& get_files() const { return m_files; }
+    void set_files(std::vector<std::string> files) { m_files = std::move(files); }
+
+  private:
+    KDB_PATH m_path;
+    std::string m_type;
+    KDB_MODEL_TRAIT m_trait = KDB_MODEL_TRAIT_NORMAL;
+    bool m_bak = false;
+    std::vector<std::string> m_files;
+};
+
+// A model of a state: its header (type, path, trait, BAK flag) and a read-only mark. Model classes
+// derive from it and add their payload.
+class KDB_MODEL : public PDB_VIRTUAL_OBJECT_BASE {
+  public:
+    KDB_MODEL() = default;
+    KDB_MODEL(const KDB_PATH& path, const std::string& type) : m_header(path, type) {}
+    ~KDB_MODEL() override;
+    KDB_MODEL(const KDB_MODEL&) = delete;
+    KDB_MODEL& operator=(const KDB_MODEL&) = delete;
+
+    KDB_MODEL_HEADER& get_header() { return m_header; }
+    const KDB_MODEL_HEADER& get_header() const { return m_header; }
+    const std::string& get_type() const { return m_header.get_type(); }
+    const std::string& get_name() const { return m_header.get_name(); }
+    const KDB_PATH& get_path() const { return m_header.get_path(); }
+    void set_path(const KDB_PATH& path) { m_header.set_path(path); }
+    bool is_read_only() const { return m_read_only; }
+    void set_read_only(bool read_only) { m_read_only = read_only; }
+
+  private:
+    KDB_MODEL_HEADER m_header;
+    bool m_read_only = false;
+};
+
+// Where a model's file lies: the database folder, the path's directory and the model's file name.
+class KDB_FILE {
+  public:
+    explicit KDB_FILE(const FIO_PATH& file) : m_file(file) {}
+    // <folder>/<non-empty components up to the iteration>/<model>[.<extension>]
+    KDB_FILE(const std::string& folder, const KDB_PATH& path, const std::string& extension = {});
+
+    const FIO_PATH& get_fio_path() const { return m_file; }
+    const std::string& fullpath() const { return m_file.fullpath(); }
+    std::string get_directory() const { return m_file.directory(); }
+    bool exists() const;
+
+  private:
+    FIO_PATH m_file;
+};
+
+// Reads and writes one kind of model. Registered with a service, which owns it.
+class KDB_MODEL_HANDLER {
+  public:
+    virtual ~KDB_MODEL_HANDLER();
+    virtual std::string name_of_handled_type() const = 0;
+    // Extension of the model's main file, without the dot ("" for none).
+    virtual std::string get_type_extension() const = 0;
+    // A new empty model at the path (caller owns it).
+    virtual KDB_MODEL* create_new_model(const KDB_PATH& path) const = 0;
+    // A new model read from the file, or null (errors are posted by the handler or raised as
+    // KORVANE_EXCEPTION with a PDB_ERRC category, which the service posts).
+    virtual KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const = 0;
+    // Writes the model into the file (and any further files beside it); the flag is the handler's.
+    virtual bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const = 0;
+    virtual bool has_bak_support() const;                                                // false
+    virtual std::string get_bak_suffix() const;                                          // ""
+    virtual bool adopt_existing_file(const KDB_PATH& path, const KDB_FILE& file) const;  // false
+};
+
+// ---- states ----
+// One snapshot state: its path, flags and models. The state owns the models in its list. Models
+// stored at the path the state was loaded from are read on first get_model when the load was lazy.
+class KDB_STATE {
+  public:
+    virtual ~KDB_STATE();
+    KDB_STATE(const KDB_STATE&) = delete;
+    KDB_STATE& operator=(const KDB_STATE&) = delete;
+
+    KDB_SERVICE* get_service() const { return m_service; }
+    void set_service(KDB_SERVICE* service) { m_service = service; }
+
+    const KDB_PATH& get_path() const { return m_path; }
+    void set_path(const KDB_PATH& path) { m_path = path; }
+    const KDB_PATH& get_predecessor() const { return m_predecessor; }
+    void set_predecessor(const KDB_PATH& path) { m_predecessor = path; }
+
+    int get_validity() const { return m_validity; }  // 0 valid; new states are invalid (1)
+    void set_validity(int validity) { m_validity = validity; }
+    bool get_imported() const { return m_imported; }
+    void set_imported(bool imported) { m_imported = imported; }
+    // Came from a version-compatible (BAK) partition database; kept as stored until set.
+    bool get_compatible() const { return m_compatible; }
+    void set_compatible(bool compatible) { m_compatible = compatible; }
+    bool get_emptied() const { return m_emptied; }
+    void set_emptied(bool emptied) { m_emptied = emptied; }
+    bool get_sdc_preserved() const { return m_sdc_preserved; }
+    void set_sdc_preserved(bool preserved) { m_sdc_preserved = preserved; }
+    bool get_internal() const { return m_internal; }
+    void set_internal(bool internal) { m_internal = internal; }
+    // Reuse flag: a later snapshot state may stand in for an earlier one.
+    bool get_reuse() const { return m_reuse; }
+    void set_reuse(bool reuse) { m_reuse = reuse; }
+    const std::string& get_version() const { return m_version; }
+    void set_version(const std::string& version) { m_version = version; }
+    int get_version_index() const { return m_version_index; }  // -1 unknown
+    void set_version_index(int index) { m_version_index = index; }
+
+    // The model of that name: from the list, else read from the stored state (lazy load), else, with
+    // create, a new model of the type of that name when a handler is registered for it. Null when
+    // none; a failed read posts its error and adds nothing.
+    KDB_MODEL* get_model(const std::string& name, bool create = false);
+    const KDB_MODEL* get_model(const std::string& name) const;
+    // Loads a model of the stored state without keeping it (caller owns the result).
+    KDB_MODEL* get_transient_model(KDB_SERVICE* service, const std::string& name, const std::string& type,
+                                   KDB_MODEL_TRAIT trait);
+    // Models in memory, in the order they arrived.
+    const std::list<KDB_MODEL*>& get_models() const { return m_models; }
+    // Headers of the models stored at the path the state was loaded from.
+    const std::vector<KDB_MODEL_HEADER>& get_stored_headers() const { return m_stored; }
+    // Takes the model; one of the same name is replaced (and deleted).
+    void put_model(KDB_MODEL* model);
+    // Takes out every model whose name or type equals the filter (deleted only after
+    // delete_models_when_cleared); true when one was taken out.
+    bool clear_models_by_filter(const std::string& filter);
+    void clear_models();
+    void delete_models_when_cleared() { m_delete_when_cleared = true; }
+    bool models_are_owned_by_snapshot() const { return false; }
+    // Back to a fresh state: no models (deleted), no path, flags as new.
+    void clear();
+
+    // Replaces this state by the stored one at the path (complete it first). lazy: models are read
+    // on first use, else all now. not_compatible is set when the stored state is in a format this
+    // software cannot read. False (state unchanged) when not found or refused.
+    bool load(KDB_SERVICE* service, const KDB_PATH& path, bool lazy = true, bool* not_compatible = nullptr);
+    // Writes the flags and the models in memory to the path; log receives one line per file.
+    bool save(KDB_SERVICE* service, const KDB_PATH& path, std::ostream* log = nullptr);
+    // Writes the state in the database layout below another folder (models in memory and, when the
+    // load was lazy, the stored ones not yet read); bak marks every exported model header.
+    bool export_models(KDB_SERVICE* service, const KDB_PATH& path, const std::string& folder, bool bak);
+
+  protected:
+    KDB_STATE() = default;
+
+  private:
+    friend class KDB_SERVICE;
+    void reset_flags();
+
+    KDB_SERVICE* m_service = nullptr;
+    KDB_PATH m_path;
+    KDB_PATH m_predecessor;
+    KDB_PATH m_source;  // where the stored headers come from
+    int m_validity = 1;
+    bool m_imported = false;
+    bool m_compatible = false;
+    bool m_emptied = false;
+    bool m_sdc_preserved = false;
+    bool m_internal = false;
+    bool m_reuse = false;
+    std::string m_version;
+    int m_version_index = -1;
+    bool m_delete_when_cleared = false;
+    std::list<KDB_MODEL*> m_models;
+    std::vector<KDB_MODEL_HEADER> m_stored;
+    mutable std::recursive_mutex m_mutex;
+};
+
+class KDB_BASIC_STATE : public KDB_STATE {
+  public:
+    KDB_BASIC_STATE() = default;
+    explicit KDB_BASIC_STATE(const KDB_PATH& path) { set_path(path); }
+};
+
+// ---- the service ----
+class KDB_SERVICE {
+  public:
+    KDB_SERVICE(std::string name, const std::string& folder);
+    ~KDB_SERVICE();
+    KDB_SERVICE(const KDB_SERVICE&) = delete;
+    KDB_SERVICE& operator=(const KDB_SERVICE&) = delete;
+
+    const std::string& get_name() const { return m_name; }
+    const std::string& get_root_directory() const { return m_folder; }
+    static std::string get_default_vendor_name();  // "_compiler"
+    static std::string get_default_version();      // "1.0"
+    static size_t get_max_block_name_length();     // 128
+    void set_default_library(const std::string& library) { m_library = library; }
+    const std::string& get_default_library() const { return m_library; }
+    // The design the service holds: its default library.
+    const std::string& get_design_name() const { return m_library; }
+
+    // Handlers, kept in registration order; the service owns them. The list names the model types
+    // the handler's models depend on. A second handler for a registered type is refused (deleted).
+    bool register_handler(KDB_MODEL_HANDLER* handler, const std::vector<std::string>& model_types);
+    bool model_type_has_registered_handler(const std::string& type) const;
+    KDB_MODEL_HANDLER* get_handler(const std::string& type) const;
+    const std::vector<KDB_MODEL_HANDLER*>& get_handlers() const { return m_handlers; }
+    std::vector<std::string> get_handler_model_types(const std::string& type) const;
+
+    // Identities: a block of the default library (the library itself for an empty name), the flat
+    // block of a revision (the default library for an empty revision), and the path of a model of
+    // the default block.
+    KDB_VLNV get_vlnv(const std::string& name) const;
+    KDB_VLNV get_flat_block_vlnv(const std::string& revision) const;
+    KDB_PATH get_path(const std::string& model_name) const;
+
+    // Fills the empty components up to the mode: 0-3 with the defaults above, 5 (when a snapshot is
+    // set) with the newest iteration on disk. True when every component up to the mode, apart from
+    // the model, is set afterwards.
+    bool complete_path(KDB_PATH& path, int mode) const;
+    bool resolve(KDB_PATH& path, int mode) const { return complete_path(path, mode); }
+    // Highest iteration on disk of the path's block and snapshot plus one (1 when none).
+    int get_next_iteration(const KDB_PATH& path);
+    // The paths stored below a path (its leading set components), cut after component level: state
+    // paths for 5, one path per stored model for 6. Ordered by component (iterations by number).
+    std::vector<KDB_PATH> list_paths(const KDB_PATH& below, int flags, int level) const;
+
+    // A stored state at the path (its iteration completed when missing).
+    bool state_exists(const KDB_PATH& path) const;
+    // With a model component: that model is stored; without: the state holds any stored model.
+    bool model_exists(const KDB_PATH& path) const;
+    std::vector<KDB_MODEL_HEADER> list_model_headers(const KDB_PATH& path) const;
+    // The stored header of the model the path names; one without type when there is none.
+    KDB_MODEL_HEADER get_model_header(const KDB_PATH& path) const;
+    bool is_bak_header(const KDB_MODEL_HEADER& header) const { return header.is_bak(); }
+    // Directory of the path's state, iteration completed.
+    FIO_PATH get_state_directory(const KDB_PATH& path) const;
+
+    bool load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, bool* not_compatible);
+    bool save_state(KDB_STATE& state, const KDB_PATH& path, std::ostream* log);
+    // A new model of the type at the path (caller owns it); null without handler.
+    KDB_MODEL* create_model(const std::string& type, const KDB_PATH& path,
+                            KDB_MODEL_TRAIT trait = KDB_MODEL_TRAIT_NORMAL) const;
+    // Reads the stored model the path names (caller owns it); null when not found or refused.
+    KDB_MODEL* load_model(const KDB_PATH& path) const;
+    // Writes the model at its own path (the state file there is updated or created).
+    bool save_model(KDB_MODEL& model);
+    // Writes the model in the database layout below another folder.
+    bool write_model_to_directory(KDB_MODEL& model, const std::string& folder, bool bak = false);
+    // Kind 0: the one model from names (to's model name, else the same name); kind 2: every model
+    // of from's state. False for other kinds or when nothing was copied.
+    bool copy(const KDB_PATH& from, const KDB_PATH& to, int kind);
+    bool copy_model(const KDB_PATH& from, const KDB_PATH& to) { return copy(from, to, 0); }
+    // Deletes what the path names: one model, one state, every iteration of a snapshot (no
+    // iteration), or a whole block. Nothing there counts as success unless report_missing.
+    bool delete_path(const KDB_PATH& path, bool report_missing = false);
+    void delete_model(const KDB_PATH& path, bool& success) { success = delete_path(path, true); }
+
+  private:
+    friend class KDB_STATE;
+    struct STORED_STATE;
+    bool resolve_for_read(KDB_PATH& path) const;
+    bool resolve_for_write(KDB_PATH& path);
+    // 0 read, 1 missing, -1 refused (posted when post_errors)
+    int read_state_file(const std::string& folder, const KDB_PATH& path, STORED_STATE& out, bool post_errors,
+                        bool* not_compatible = nullptr) const;
+    bool write_state_file(const std::string& folder, const KDB_PATH& path, const STORED_STATE& state);
+    KDB_MODEL* read_model(const KDB_MODEL_HEADER& header) const;
+    bool write_models(const std::string& folder, const KDB_PATH& state_path,
+                      const std::vector<KDB_MODEL*>& models, bool bak, std::vector<KDB_MODEL_HEADER>& written,
+                      std::ostream* log);
+    bool store_models(const std::string& folder, const KDB_PATH& state_path,
+                      const std::vector<KDB_MODEL*>& models, bool bak, const KDB_STATE* flags,
+                      std::ostream* log);
+
+    std::string m_name;
+    std::string m_folder;
+    std::string m_library;
+    std::vector<KDB_MODEL_HANDLER*> m_handlers;
+    std::vector<std::vector<std::string>> m_handler_types;
+    std::mutex m_iteration_mutex;
+    std::vector<std::pair<KDB_PATH, int>> m_handed_out;  // (block+snapshot, iteration)
+};
+
+// Starts a service on the folder; with create_folder the folder is made now (a failure posts an error
+// and gives no service), else the disk is left alone until the first write.
+std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const std::string& folder,
+                                               bool create_folder);
+// Swaps the handle with the library's default service: the library owns what the handle held, the
+// handle receives the previous default (or nothing).
+void kdb_set_default_service(std::unique_ptr<KDB_SERVICE>& service);
+KDB_SERVICE* kdb_get_default_service();
+
+// Test support: called after a model's temporary files are complete and before they are renamed into
+// place (argument: the temporary directory and the state directory). Null removes the hook.
+using KDB_COMMIT_HOOK = std::function<void(const std::string& temporary, const std::string& target)>;
+void kdb_set_commit_hook(KDB_COMMIT_HOOK hook);

@@ -1,0 +1,415 @@
+#include "store_pdb.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "core_fio.h"
+
+namespace {
+
+// The archive layer's message texts, one per ID.
+struct PDB_MESSAGE {
+    PDB_MSG_ID id;
+    const char* name;
+    const char* text;
+};
+constexpr PDB_MESSAGE k_messages[] = {
+    {EPDB_FILE_NOT_FOUND, "EPDB_FILE_NOT_FOUND", "Design database file \"%1!s!\" does not exist"},
+    {EPDB_RECORD_NOT_FOUND, "EPDB_RECORD_NOT_FOUND",
+     "Design database file \"%1!s!\" holds no record \"%2!s!\""},
+    {EPDB_NEWER_FORMAT, "EPDB_NEWER_FORMAT",
+     "Design database file \"%1!s!\" was written in format version %2!s!, which is newer than the supported "
+     "version %3!s!"},
+    {EPDB_FILE_TRUNCATED, "EPDB_FILE_TRUNCATED", "Design database file \"%1!s!\" is truncated"},
+    {EPDB_FILE_CORRUPTED, "EPDB_FILE_CORRUPTED", "Design database file \"%1!s!\" is corrupted: %2!s!"},
+    {EPDB_CANNOT_READ, "EPDB_CANNOT_READ", "Cannot read design database file \"%1!s!\""},
+    {EPDB_CANNOT_WRITE, "EPDB_CANNOT_WRITE", "Cannot write design database file \"%1!s!\""},
+    {EPDB_INVALID_NAME, "EPDB_INVALID_NAME", "\"%1!s!\" is not a valid design database file name"},
+    {EPDB_INJECTED_FAULT, "EPDB_INJECTED_FAULT", "Injected %2!s! failure on design database file \"%1!s!\""},
+};
+
+constexpr char k_magic[8] = {'K', 'V', 'P', 'D', 'B', '\n', '\x1a', '\0'};
+constexpr unsigned k_segment_format_version = 1;
+const char* const k_segment_kind = "pdb-segment";
+constexpr uint32_t k_collection_end = 0xC011EC7Eu;
+
+struct FAULT {
+    bool armed = false;
+    int skip = 0;
+    const PDB_ERRC* category = nullptr;
+};
+struct FAULTS {
+    std::mutex mutex;
+    FAULT points[4];
+};
+FAULTS& faults() {
+    static FAULTS f;
+    return f;
+}
+
+void check_fault(PDB_FAULT_POINT point, const std::string& name) {
+    static const char* const words[] = {"open", "read", "write", "close"};
+    const PDB_ERRC* category = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(faults().mutex);
+        FAULT& f = faults().points[point];
+        if (!f.armed)
+            return;
+        if (f.skip > 0) {
+            --f.skip;
+            return;
+        }
+        f.armed = false;
+        category = f.category;
+    }
+    pdb_raise(*category, EPDB_INJECTED_FAULT, name, words[point]);
+}
+
+uint32_t crc_of(const std::string& bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
+    size_t left = bytes.size();
+    while (left > 0) {
+        uInt chunk = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
+        crc = crc32(crc, p, chunk);
+        p += chunk;
+        left -= chunk;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+bool read_whole_file(const std::string& filename, std::string& out) {
+    std::ifstream in(filename, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    in.seekg(0, std::ios::beg);
+    out.resize(static_cast<size_t>(size));
+    if (size > 0 && !in.read(out.data(), size))
+        return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- categories ----
+const PDB_ERRC& PDB_ERRC::get() {
+    static const PDB_ERRC c;
+    return c;
+}
+const PDB_INVALID_PATH_ERRC& PDB_INVALID_PATH_ERRC::get() {
+    static const PDB_INVALID_PATH_ERRC c;
+    return c;
+}
+const PDB_FORMAT_VERSION_ERRC& PDB_FORMAT_VERSION_ERRC::get() {
+    static const PDB_FORMAT_VERSION_ERRC c;
+    return c;
+}
+const PDB_CORRUPT_ERRC& PDB_CORRUPT_ERRC::get() {
+    static const PDB_CORRUPT_ERRC c;
+    return c;
+}
+const PDB_IO_ERRC& PDB_IO_ERRC::get() {
+    static const PDB_IO_ERRC c;
+    return c;
+}
+
+void pdb_raise(const PDB_ERRC& category, PDB_MSG_ID id, const std::string& arg1, const std::string& arg2,
+               const std::string& arg3) {
+    const PDB_MESSAGE* entry = nullptr;
+    for (const auto& m : k_messages)
+        if (m.id == id)
+            entry = &m;
+    MSG_E render;
+    render.fill_args(entry ? entry->text : "%1!s!", arg1, arg2, arg3);
+    throw KORVANE_EXCEPTION(category, KORVANE_ERROR_MESSAGE(id, MSG_POST_TYPE_ERROR, render.get_text(),
+                                                            entry ? entry->name : ""));
+}
+
+// ---- frames ----
+void pdb_write_frame(const std::string& filename, const std::string& kind, unsigned format_version,
+                     const std::string& payload) {
+    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
+    if (!out)
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
+    uint32_t version = format_version;
+    uint32_t kind_size = static_cast<uint32_t>(kind.size());
+    uint64_t size = payload.size();
+    uint32_t crc = crc_of(payload);
+    out.write(k_magic, sizeof k_magic);
+    out.write(reinterpret_cast<const char*>(&version), sizeof version);
+    out.write(reinterpret_cast<const char*>(&kind_size), sizeof kind_size);
+    out.write(kind.data(), static_cast<std::streamsize>(kind.size()));
+    out.write(reinterpret_cast<const char*>(&size), sizeof size);
+    out.write(reinterpret_cast<const char*>(&crc), sizeof crc);
+    out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
+    out.flush();
+    if (!out)
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
+}
+
+std::string pdb_read_frame(const std::string& filename, const std::string& kind, unsigned max_format_version,
+                           unsigned* format_version) {
+    if (!FIO_FILE_SYSTEM::is_regular_file(filename))
+        pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
+    std::string bytes;
+    if (!read_whole_file(filename, bytes))
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
+    PDB_SEGMENT in(std::move(bytes), filename);
+    char magic[sizeof k_magic];
+    if (in.remaining() < sizeof magic)
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, filename);
+    in.read_bytes(magic, sizeof magic);
+    if (std::memcmp(magic, k_magic, sizeof magic) != 0)
+        in.raise_corrupt("not a design database file");
+    auto version = in.read<uint32_t>();
+    auto kind_size = in.read<uint32_t>();
+    if (kind_size > in.remaining())
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, filename);
+    std::string stored_kind(kind_size, '\0');
+    in.read_bytes(stored_kind.data(), kind_size);
+    if (stored_kind != kind)
+        in.raise_corrupt("it holds \"" + stored_kind + "\" where \"" + kind + "\" was expected");
+    if (version > max_format_version)
+        pdb_raise(PDB_FORMAT_VERSION_ERRC::get(), EPDB_NEWER_FORMAT, filename, std::to_string(version),
+                  std::to_string(max_format_version));
+    auto size = in.read<uint64_t>();
+    auto crc = in.read<uint32_t>();
+    if (size > in.remaining())
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, filename);
+    if (size < in.remaining())
+        in.raise_corrupt("unexpected bytes after the content");
+    std::string payload = in.take_data();
+    payload.erase(0, payload.size() - size);
+    if (crc_of(payload) != crc)
+        in.raise_corrupt("checksum mismatch");
+    if (format_version != nullptr)
+        *format_version = version;
+    return payload;
+}
+
+// ---- segments ----
+void PDB_SEGMENT::read_bytes(void* bytes, size_t size) {
+    if (size > remaining())
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, m_origin);
+    std::memcpy(bytes, m_data.data() + m_pos, size);
+    m_pos += size;
+}
+
+void PDB_SEGMENT::write_string(const std::string& text) {
+    write<uint64_t>(text.size());
+    write_bytes(text.data(), text.size());
+}
+
+std::string PDB_SEGMENT::read_string() {
+    auto size = read<uint64_t>();
+    if (size > remaining())
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, m_origin);
+    std::string text(m_data, m_pos, static_cast<size_t>(size));
+    m_pos += static_cast<size_t>(size);
+    return text;
+}
+
+void PDB_SEGMENT::begin_collection(uint64_t count) {
+    write<uint64_t>(count);
+}
+
+uint64_t PDB_SEGMENT::read_collection_begin(size_t min_element_size) {
+    auto count = read<uint64_t>();
+    if (min_element_size > 0 && count > remaining() / min_element_size)
+        raise_corrupt("a collection larger than the file");
+    return count;
+}
+
+void PDB_SEGMENT::end_collection() {
+    write<uint32_t>(k_collection_end);
+}
+
+void PDB_SEGMENT::read_collection_end() {
+    if (read<uint32_t>() != k_collection_end)
+        raise_corrupt("a collection without its end mark");
+}
+
+PDB_SEGMENT& PDB_SEGMENT::operator<<(std::string& text) {
+    if (m_reading)
+        text = read_string();
+    else
+        write_string(text);
+    return *this;
+}
+
+void PDB_SEGMENT::raise_corrupt(const std::string& what) const {
+    pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, m_origin, what);
+}
+
+PDB_OBJECT_BASE::~PDB_OBJECT_BASE() = default;
+
+// ---- archives ----
+struct PDB_ARCHIVE::RECORD {
+    std::string name;
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t compression = 0;
+    std::string bytes;  // as stored (compressed when compression is 1)
+    uint64_t size = 0;  // uncompressed size
+};
+
+PDB_ARCHIVE::PDB_ARCHIVE(const std::string& name) : m_name(name) {
+    check_fault(PDB_FAULT_OPEN, name);
+    if (name.empty() || name.find('\0') != std::string::npos)
+        pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_INVALID_NAME, name);
+}
+
+PDB_ARCHIVE::~PDB_ARCHIVE() = default;
+
+void PDB_ARCHIVE::close() {
+    if (!m_open)
+        return;
+    m_open = false;
+    check_fault(PDB_FAULT_CLOSE, m_name);
+}
+
+std::vector<PDB_ARCHIVE::RECORD> PDB_ARCHIVE::load_segment(const std::string& filename,
+                                                           bool for_writing) const {
+    std::vector<RECORD> records;
+    if (for_writing && (!FIO_FILE_SYSTEM::is_regular_file(filename) || std::ifstream(filename).peek() == EOF))
+        return records;  // new, or touched and still empty
+    std::string payload;
+    try {
+        payload = pdb_read_frame(filename, k_segment_kind, k_segment_format_version);
+    } catch (const KORVANE_EXCEPTION&) {
+        if (for_writing)
+            return records;  // rewritten from scratch
+        throw;
+    }
+    PDB_SEGMENT in(std::move(payload), filename);
+    uint64_t count = in.read_collection_begin(4 * sizeof(int32_t));
+    for (uint64_t i = 0; i < count; ++i) {
+        RECORD r;
+        r.name = in.read_string();
+        r.first = in.read<int32_t>();
+        r.second = in.read<int32_t>();
+        r.compression = in.read<int32_t>();
+        r.size = in.read<uint64_t>();
+        r.bytes = in.read_string();
+        records.push_back(std::move(r));
+    }
+    in.read_collection_end();
+    if (in.remaining() != 0)
+        in.raise_corrupt("unexpected bytes after the records");
+    return records;
+}
+
+void PDB_ARCHIVE::write_record(const std::string& segment_name, const std::string& extension,
+                               const std::string& record, const std::string& bytes, int first, int second,
+                               int compression) {
+    std::string filename = PDB_BASE_SEGMENT::filename(*this, segment_name, extension);
+    check_fault(PDB_FAULT_WRITE, filename);
+    std::vector<RECORD> records = load_segment(filename, true);
+    RECORD r;
+    r.name = record;
+    r.first = first;
+    r.second = second;
+    r.compression = compression == 1 ? 1 : 0;
+    r.size = bytes.size();
+    if (r.compression == 1) {
+        uLongf bound = compressBound(static_cast<uLong>(bytes.size()));
+        r.bytes.resize(bound);
+        if (compress2(reinterpret_cast<Bytef*>(r.bytes.data()), &bound,
+                      reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                      Z_DEFAULT_COMPRESSION) != Z_OK)
+            pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
+        r.bytes.resize(bound);
+    } else {
+        r.bytes = bytes;
+    }
+    bool replaced = false;
+    for (auto& old : records)
+        if (old.name == record) {
+            old = std::move(r);
+            replaced = true;
+            break;
+        }
+    if (!replaced)
+        records.push_back(std::move(r));
+
+    PDB_SEGMENT out;
+    out.begin_collection(records.size());
+    for (const auto& rec : records) {
+        out.write_string(rec.name);
+        out.write<int32_t>(rec.first);
+        out.write<int32_t>(rec.second);
+        out.write<int32_t>(rec.compression);
+        out.write<uint64_t>(rec.size);
+        out.write_string(rec.bytes);
+    }
+    out.end_collection();
+    pdb_write_frame(filename, k_segment_kind, k_segment_format_version, out.data());
+}
+
+std::string PDB_ARCHIVE::read_record(const std::string& segment_name, const std::string& extension,
+                                     const std::string& record) {
+    std::string filename = PDB_BASE_SEGMENT::filename(*this, segment_name, extension);
+    for (auto& r : load_segment(filename, false)) {
+        if (r.name != record)
+            continue;
+        if (r.compression != 1) {
+            if (r.bytes.size() != r.size)
+                pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, filename,
+                          "a record of the wrong size");
+            return std::move(r.bytes);
+        }
+        std::string plain(static_cast<size_t>(r.size), '\0');
+        uLongf size = static_cast<uLongf>(r.size);
+        if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
+                       reinterpret_cast<const Bytef*>(r.bytes.data()),
+                       static_cast<uLong>(r.bytes.size())) != Z_OK ||
+            size != r.size)
+            pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, filename,
+                      "a record that does not decompress");
+        return plain;
+    }
+    pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_RECORD_NOT_FOUND, filename, record);
+}
+
+std::string PDB_BASE_SEGMENT::filename(const PDB_ARCHIVE& archive, const std::string& segment_name,
+                                       const std::string& extension) {
+    std::string name = archive.get_name();
+    if (!segment_name.empty())
+        name += "." + segment_name;
+    if (!extension.empty())
+        name += "." + extension;
+    return name;
+}
+
+const std::string& PDB_CDB_SEG_BASE::extension() {
+    static const std::string ext = "cdbx";
+    return ext;
+}
+
+const std::string& PDB_DDB_SEG_BASE::extension() {
+    static const std::string ext = "ddbx";
+    return ext;
+}
+
+void pdb_check_fault_read(const PDB_ARCHIVE& archive) {
+    check_fault(PDB_FAULT_READ, archive.get_name());
+}
+
+void pdb_inject_fault(PDB_FAULT_POINT point, const PDB_ERRC& category, int skip) {
+    std::lock_guard<std::mutex> lock(faults().mutex);
+    faults().points[point] = FAULT{true, skip, &category};
+}
+
+void pdb_clear_faults() {
+    std::lock_guard<std::mutex> lock(faults().mutex);
+    for (auto& f : faults().points)
+        f = FAULT{};
+}
