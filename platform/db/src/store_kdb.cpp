@@ -504,7 +504,8 @@ bool KDB_SERVICE::resolve_for_read(KDB_PATH& path) const {
             return false;
         path.set_iteration(its.back());
     }
-    return !dir_of(m_folder, path, KDB_PATH::ITERATION).empty();
+    std::string dir = dir_of(m_folder, path, KDB_PATH::ITERATION);
+    return !dir.empty() && FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(dir).joined(k_state_file));
 }
 
 bool KDB_SERVICE::resolve_for_write(KDB_PATH& path) {
