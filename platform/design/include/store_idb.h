@@ -1,0 +1,46 @@
+// Information database: per-design data fields kept with the flat block.
+//
+// Stand-in model: an IDB model is an ordered table of field name -> value text, stored as one file
+// of the model's kind. The database singleton only remembers the service and state it was handed.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "store_kdb.h"
+
+class IDB_MODEL : public KDB_MODEL {
+  public:
+    static const std::string s_model_type_string;  // "idb"
+    explicit IDB_MODEL(const KDB_PATH& path) : KDB_MODEL(path, s_model_type_string) {}
+
+    std::map<std::string, std::string>& get_data() { return m_data; }
+    const std::map<std::string, std::string>& get_data() const { return m_data; }
+
+  private:
+    std::map<std::string, std::string> m_data;
+};
+
+class IDB_MODEL_HANDLER : public KDB_MODEL_HANDLER {
+  public:
+    std::string name_of_handled_type() const override;
+    std::string get_type_extension() const override;  // "idb"
+    KDB_MODEL* create_new_model(const KDB_PATH& path) const override;
+    KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const override;
+    bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
+};
+
+class IDB_DATABASE {
+  public:
+    static IDB_DATABASE& get_instance();
+    void set_kdb_service_and_state(KDB_SERVICE* service, KDB_STATE* state) {
+        m_service = service;
+        m_state = state;
+    }
+    KDB_SERVICE* get_kdb_service() const { return m_service; }
+    KDB_STATE* get_kdb_state() const { return m_state; }
+
+  private:
+    KDB_SERVICE* m_service = nullptr;
+    KDB_STATE* m_state = nullptr;
+};
