@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "kdb_test_model.h"
+#include "testkit.h"
+
+namespace {
+
+class PdbArchive : public ::testing::Test {
+  protected:
+    void TearDown() override { pdb_clear_faults(); }
+    std::string name(const std::string& base) const { return folder.path() + "/" + base; }
+    void SetUp() override { std::filesystem::create_directories(folder.path()); }
+
+    // Writes payload {value, text} as the pointer record of the archive's base CDB segment.
+    void write(const std::string& archive_name, int value, int compression = 0) {
+        PDB_ARCHIVE archive(archive_name);
+        TEST_PAYLOAD p{value, std::string(200, 'x')};
+        pdb_write_ptr<TEST_PAYLOAD>(archive, "", PDB_CDB_SEG_BASE::extension(), &pdb_ptr_writer<TEST_PAYLOAD>,
+                                    &p, 0, -1, compression);
+        archive.close();
+    }
+    std::unique_ptr<TEST_PAYLOAD> read(const std::string& archive_name) {
+        PDB_ARCHIVE archive(archive_name);
+        TEST_PAYLOAD* p = nullptr;
+        pdb_read_ptr<TEST_PAYLOAD>(archive, "", PDB_CDB_SEG_BASE::extension(), &pdb_ptr_reader<TEST_PAYLOAD>,
+                                   p);
+        archive.close();
+        return std::unique_ptr<TEST_PAYLOAD>(p);
+    }
+
+    TEST_FOLDER folder;
+};
+
+// The category and message of the error a statement raises.
+std::pair<const KORVANE_ERRC*, std::string> error_of(const std::function<void()>& statement) {
+    try {
+        statement();
+    } catch (const KORVANE_EXCEPTION& e) {
+        if (e.get_error() == nullptr)
+            return {nullptr, "no error object"};
+        return {&e.get_error()->get_category(), e.get_error()->get_message().get_text()};
+    }
+    return {nullptr, "nothing raised"};
+}
+
+TEST_F(PdbArchive, SegmentFileNamesFollowTheArchiveNameAndTheSegmentKind) {
+    PDB_ARCHIVE archive(gen_generate_pdb_filename("foo", ""));
+    EXPECT_EQ(PDB_BASE_SEGMENT::filename(archive, "", PDB_CDB_SEG_BASE::extension()), "foo.cdbx");
+    EXPECT_EQ(PDB_BASE_SEGMENT::filename(archive, "idx", PDB_DDB_SEG_BASE::extension()), "foo.idx.ddbx");
+    EXPECT_EQ(gen_generate_pdb_filename("foo", "bar"), "foo.bar");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists("foo.cdbx"));  // opening touches nothing
+}
+
+TEST_F(PdbArchive, PointerRecordsRoundTripPlainAndCompressedAndNull) {
+    write(name("plain"), 7);
+    write(name("packed"), 8, 1);
+    EXPECT_EQ(read(name("plain"))->value, 7);
+    EXPECT_EQ(read(name("packed"))->value, 8);
+    EXPECT_EQ(read(name("packed"))->text, std::string(200, 'x'));
+    EXPECT_LT(std::filesystem::file_size(name("packed") + ".cdbx"),
+              std::filesystem::file_size(name("plain") + ".cdbx"));
+    {
+        PDB_ARCHIVE archive(name("null"));
+        pdb_write_ptr<TEST_PAYLOAD>(archive, "", PDB_CDB_SEG_BASE::extension(), &pdb_ptr_writer<TEST_PAYLOAD>,
+                                    nullptr, 0, -1, 0);
+    }
+    EXPECT_EQ(read(name("null")), nullptr);
+    // A second record in the same segment keeps the first.
+    {
+        PDB_ARCHIVE archive(name("plain"));
+        archive.write_record("", PDB_CDB_SEG_BASE::extension(), "other", "abc", 0, 7, 0);
+        EXPECT_EQ(archive.read_record("", PDB_CDB_SEG_BASE::extension(), "other"), "abc");
+    }
+    EXPECT_EQ(read(name("plain"))->value, 7);
+}
+
+TEST_F(PdbArchive, ErrorsCarryTheirCategoryAndAMessageNamingTheFile) {
+    write(name("a"), 1);
+    std::string file = name("a") + ".cdbx";
+    auto missing = error_of([&] { read(name("absent")); });
+    EXPECT_EQ(missing.first, &PDB_INVALID_PATH_ERRC::get());
+    EXPECT_EQ(missing.second, "Design database file \"" + name("absent") + ".cdbx\" does not exist");
+    auto record = error_of([&] {
+        PDB_ARCHIVE archive(name("a"));
+        archive.read_record("", PDB_CDB_SEG_BASE::extension(), "nope");
+    });
+    EXPECT_EQ(record.first, &PDB_INVALID_PATH_ERRC::get());
+    EXPECT_EQ(record.second, "Design database file \"" + file + "\" holds no record \"nope\"");
+
+    // Collections check their count against the data and their end mark.
+    PDB_SEGMENT out;
+    out.begin_collection(1000);
+    PDB_SEGMENT in(out.data(), "c.bin");
+    auto huge = error_of([&] { in.read_collection_begin(4); });
+    EXPECT_EQ(huge.first, &PDB_CORRUPT_ERRC::get());
+    EXPECT_EQ(huge.second, "Design database file \"c.bin\" is corrupted: a collection larger than the file");
+    PDB_SEGMENT no_end(std::string(4, '\0'), "d.bin");
+    EXPECT_EQ(error_of([&] { no_end.read_collection_end(); }).second,
+              "Design database file \"d.bin\" is corrupted: a collection without its end mark");
+
+    KORVANE_EXCEPTION bare;
+    EXPECT_EQ(bare.get_error(), nullptr);
+}
+
+TEST_F(PdbArchive, InjectedFaultsStrikeTheChosenOperationOnce) {
+    struct CASE {
+        PDB_FAULT_POINT point;
+        const PDB_ERRC* category;
+        const char* word;
+    } cases[] = {
+        {PDB_FAULT_OPEN, &PDB_IO_ERRC::get(), "open"},
+        {PDB_FAULT_READ, &PDB_INVALID_PATH_ERRC::get(), "read"},
+        {PDB_FAULT_WRITE, &PDB_CORRUPT_ERRC::get(), "write"},
+        {PDB_FAULT_CLOSE, &PDB_ERRC::get(), "close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        write(name("f"), 1);
+        pdb_inject_fault(c.point, *c.category);
+        auto e = error_of([&] {
+            if (c.point == PDB_FAULT_WRITE)
+                write(name("f"), 2);
+            else
+                read(name("f"));
+        });
+        EXPECT_EQ(e.first, c.category);
+        EXPECT_NE(e.second.find(std::string("Injected ") + c.word + " failure"), std::string::npos)
+            << e.second;
+        EXPECT_EQ(read(name("f"))->value, 1);  // struck once; the earlier record is whole
+    }
+    // A fault at close comes after the record was written completely.
+    pdb_inject_fault(PDB_FAULT_CLOSE, PDB_IO_ERRC::get());
+    EXPECT_EQ(error_of([&] { write(name("f"), 3); }).first, &PDB_IO_ERRC::get());
+    EXPECT_EQ(read(name("f"))->value, 3);
+    // skip: the fault waits for later operations.
+    pdb_inject_fault(PDB_FAULT_READ, PDB_IO_ERRC::get(), 1);
+    EXPECT_EQ(read(name("f"))->value, 3);
+    EXPECT_EQ(error_of([&] { read(name("f")); }).first, &PDB_IO_ERRC::get());
+}
+
+TEST_F(PdbArchive, ErrorMessagesArePostedAsErrorsWithTheirId) {
+    TK_MESSAGES log;
+    try {
+        read(name("absent"));
+    } catch (const KORVANE_EXCEPTION& e) {
+        ASSERT_NE(e.get_error(), nullptr);
+        EXPECT_TRUE(e.get_error()->is<PDB_ERRC>());
+        EXPECT_TRUE(e.get_error()->is<PDB_INVALID_PATH_ERRC>());
+        EXPECT_FALSE(e.get_error()->is<PDB_CORRUPT_ERRC>());
+        e.get_error()->msg_post(false, nullptr);
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.all()[0].id, EPDB_FILE_NOT_FOUND);
+    EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
+    EXPECT_EQ(log.all()[0].name, "EPDB_FILE_NOT_FOUND");
+}
+
+TEST(CoreFio, PathPiecesAndSimplification) {
+    FIO_PATH p("dir/sub/archive.tar.gz");
+    EXPECT_EQ(p.filename(), "archive.tar.gz");
+    EXPECT_EQ(p.extension(), "gz");
+    EXPECT_EQ(p.base(), "archive.tar");
+    EXPECT_EQ(p.no_extension(), "dir/sub/archive.tar");
+    EXPECT_EQ(p.directory(), "dir/sub");
+    EXPECT_EQ(FIO_PATH("a/.hidden").extension(), "");
+    EXPECT_EQ(FIO_PATH("dir/sub/").tail(), "sub");
+    EXPECT_EQ(FIO_PATH("/a/./b/../c//d").become_simplified().fullpath(), "/a/c/d");
+    EXPECT_EQ(FIO_PATH("x/y").become_absolute("/base/dir").fullpath(), "/base/dir/x/y");
+    EXPECT_EQ(FIO_PATH("/../x").become_simplified().fullpath(), "/x");
+}
+
+}  // namespace
