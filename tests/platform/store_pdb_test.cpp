@@ -24,8 +24,9 @@ class PdbArchive : public ::testing::Test {
         TEST_PAYLOAD* p = nullptr;
         pdb_read_ptr<TEST_PAYLOAD>(archive, "", PDB_CDB_SEG_BASE::extension(), &pdb_ptr_reader<TEST_PAYLOAD>,
                                    p);
+        std::unique_ptr<TEST_PAYLOAD> result(p);
         archive.close();
-        return std::unique_ptr<TEST_PAYLOAD>(p);
+        return result;
     }
 
     TEST_FOLDER folder;
