@@ -627,4 +627,49 @@ TEST_F(KdbStore, ExportWritesTheStateBelowAnotherFolderWithBakHeaders) {
     EXPECT_TRUE(exported->model_exists(block("final", 1, "solo")));
 }
 
+TEST_F(KdbStore, DirectoryAndIpXactModelsRoundTrip) {
+    service->register_handler(new KDB_DIRECTORY_MODEL_HANDLER, {});
+    service->register_handler(new KDB_IP_MODEL_HANDLER, {});
+    TEST_FOLDER work;
+    std::filesystem::create_directories(work.path() + "/_korvane");
+    write_bytes(work.path() + "/_korvane/project.xml", "<a/>");
+    write_bytes(work.path() + "/top.txt", "top");
+
+    KDB_PATH path = block("final", 1);
+    {
+        KDB_BASIC_STATE s(path);
+        KDB_MODEL* dir = service->create_model(KDB_DIRECTORY_MODEL::s_model_type_string,
+                                               block("final", 1, "metadata"), KDB_MODEL_TRAIT_TEMPORARY);
+        ASSERT_NE(dir, nullptr);
+        dynamic_cast<KDB_DIRECTORY_MODEL*>(dir)->set_fio_path(work.path());
+        s.put_model(dir);
+        auto* description = new KDB_IP_XACT_DESCRIPTION;
+        auto* component = new KDB_IP_XACT_COMPONENT(path.get_vlnv());
+        component->add_parameter(new KDB_IP_XACT_PARAMETER("a<b", "1 & 2"));
+        description->add_component(component);
+        s.put_model(new KDB_IP_XACT_MODEL(block("final", 1, "meta"), description));
+        ASSERT_TRUE(s.save(service.get(), path));
+    }
+    KDB_BASIC_STATE s;
+    ASSERT_TRUE(s.load(service.get(), path));
+    auto* dir = dynamic_cast<KDB_DIRECTORY_MODEL*>(s.get_model("metadata"));
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(dir->get_header().get_trait(), KDB_MODEL_TRAIT_TEMPORARY);
+    ASSERT_EQ(dir->get_files().size(), 2u);
+    EXPECT_EQ(dir->get_files()[0].first, "_korvane/project.xml");
+    TEST_FOLDER out;
+    ASSERT_TRUE(dir->extract_to(out.path()));
+    EXPECT_EQ(read_bytes(out.path() + "/top.txt"), "top");
+
+    auto* ip = dynamic_cast<KDB_IP_XACT_MODEL*>(s.get_model("meta"));
+    ASSERT_NE(ip, nullptr);
+    const auto& component = *ip->get_description().get_components().at(0);
+    EXPECT_EQ(component.get_vlnv(), path.get_vlnv());
+    EXPECT_EQ(component.get_parameters().at(0)->get_value(), "1 & 2");
+    ASSERT_TRUE(kdb_write_ip_xact(component, out.path() + "/meta.xml"));
+    std::string xml = read_bytes(out.path() + "/meta.xml");
+    EXPECT_NE(xml.find("<ipxact:name>a&lt;b</ipxact:name>"), std::string::npos);
+    EXPECT_NE(xml.find("<ipxact:value>1 &amp; 2</ipxact:value>"), std::string::npos);
+}
+
 }  // namespace

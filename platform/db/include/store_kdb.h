@@ -431,6 +431,97 @@ class KDB_SERVICE {
     std::vector<std::pair<KDB_PATH, int>> m_handed_out;  // (block+snapshot, iteration)
 };
 
+// ---- models of the library itself ----
+// A directory of files kept as one model: written from the directory its file-system path names
+// (every regular file below it, by relative path), read back with the files in memory and the path
+// set to the stored file. Stored as one archive frame "<model>.kdir".
+class KDB_DIRECTORY_MODEL : public KDB_MODEL {
+  public:
+    static const std::string s_model_type_string;  // "directory"
+    explicit KDB_DIRECTORY_MODEL(const KDB_PATH& path) : KDB_MODEL(path, s_model_type_string) {}
+
+    const FIO_PATH& get_fio_path() const { return m_fio_path; }
+    void set_fio_path(const FIO_PATH& path) { m_fio_path = path; }
+    // Relative file name -> contents; filled by a read.
+    const std::vector<std::pair<std::string, std::string>>& get_files() const { return m_files; }
+    void set_files(std::vector<std::pair<std::string, std::string>> files) { m_files = std::move(files); }
+    // Writes the files below the directory; false when one could not be written.
+    bool extract_to(const FIO_PATH& directory) const;
+
+  private:
+    FIO_PATH m_fio_path;
+    std::vector<std::pair<std::string, std::string>> m_files;
+};
+
+class KDB_DIRECTORY_MODEL_HANDLER : public KDB_MODEL_HANDLER {
+  public:
+    std::string name_of_handled_type() const override { return KDB_DIRECTORY_MODEL::s_model_type_string; }
+    std::string get_type_extension() const override { return "kdir"; }
+    KDB_MODEL* create_new_model(const KDB_PATH& path) const override { return new KDB_DIRECTORY_MODEL(path); }
+    KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const override;
+    bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
+};
+
+// IP-XACT descriptions: components with a VLNV and ordered (name, value) parameters.
+class KDB_IP_XACT_PARAMETER {
+  public:
+    KDB_IP_XACT_PARAMETER(std::string name, std::string value)
+        : m_name(std::move(name)), m_value(std::move(value)) {}
+    const std::string& get_name() const { return m_name; }
+    const std::string& get_value() const { return m_value; }
+
+  private:
+    std::string m_name;
+    std::string m_value;
+};
+
+class KDB_IP_XACT_COMPONENT {
+  public:
+    explicit KDB_IP_XACT_COMPONENT(const KDB_VLNV& vlnv) : m_vlnv(vlnv) {}
+    const KDB_VLNV& get_vlnv() const { return m_vlnv; }
+    void add_parameter(KDB_IP_XACT_PARAMETER* parameter);  // takes it
+    const std::vector<std::unique_ptr<KDB_IP_XACT_PARAMETER>>& get_parameters() const { return m_parameters; }
+
+  private:
+    KDB_VLNV m_vlnv;
+    std::vector<std::unique_ptr<KDB_IP_XACT_PARAMETER>> m_parameters;
+};
+
+class KDB_IP_XACT_DESCRIPTION {
+  public:
+    void add_component(KDB_IP_XACT_COMPONENT* component);  // takes it
+    const std::vector<std::unique_ptr<KDB_IP_XACT_COMPONENT>>& get_components() const { return m_components; }
+
+  private:
+    std::vector<std::unique_ptr<KDB_IP_XACT_COMPONENT>> m_components;
+};
+
+// Writes the component as an IP-XACT XML file; false when the file could not be written.
+bool kdb_write_ip_xact(const KDB_IP_XACT_COMPONENT& component, const FIO_PATH& file);
+
+class KDB_IP_XACT_MODEL : public KDB_MODEL {
+  public:
+    static const std::string s_model_type_string;  // "ip_xact"
+    // Takes the description (a new empty one when null).
+    KDB_IP_XACT_MODEL(const KDB_PATH& path, KDB_IP_XACT_DESCRIPTION* description);
+    KDB_IP_XACT_DESCRIPTION& get_description() { return *m_description; }
+    const KDB_IP_XACT_DESCRIPTION& get_description() const { return *m_description; }
+
+  private:
+    std::unique_ptr<KDB_IP_XACT_DESCRIPTION> m_description;
+};
+
+class KDB_IP_MODEL_HANDLER : public KDB_MODEL_HANDLER {
+  public:
+    std::string name_of_handled_type() const override { return KDB_IP_XACT_MODEL::s_model_type_string; }
+    std::string get_type_extension() const override { return "kipx"; }
+    KDB_MODEL* create_new_model(const KDB_PATH& path) const override {
+        return new KDB_IP_XACT_MODEL(path, nullptr);
+    }
+    KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const override;
+    bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
+};
+
 // Starts a service on the folder; with create_folder the folder is made now (a failure posts an error
 // and gives no service), else the disk is left alone until the first write.
 std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const std::string& folder,
