@@ -80,9 +80,9 @@ int cmd_hierarchy_partition(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
     if (ns == nullptr)
         ns = instance->get_namespace()->create_child_namespace(instance);
     if (pr)
-        ns->set_option(*instance, ACF_PARTITION_PARTIAL_RECONFIGURATION, "on");
+        ns->set_option(*instance, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
     if (reuse)
-        ns->set_option(*instance, ACF_PARTITION_ROOT_PARTITION_REUSE, "on");
+        ns->set_option(*instance, ACF_VARIABLE_TYPE_RESERVED_CORE, "on");
     return TCL_OK;
 }
 

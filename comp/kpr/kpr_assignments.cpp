@@ -12,7 +12,7 @@ bool kind_is_set(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable)
 }
 
 bool is_pr(const HDB_NAMESPACE& ns) {
-    return kind_is_set(*ns.get_root(), ACF_PARTITION_PARTIAL_RECONFIGURATION);
+    return kind_is_set(*ns.get_root(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION);
 }
 
 // Depth first over the descendants of ns (not ns itself), in the order the hierarchy keeps them.
@@ -29,8 +29,8 @@ bool any_descendant(const HDB_NAMESPACE& ns, PRED matches) {
 namespace KPR::ASSIGNMENTS {
 
 bool is_root_recompilable_partition(const HDB_INSTANCE_NAME& root_name) {
-    return kind_is_set(root_name, ACF_PARTITION_PARTIAL_RECONFIGURATION) ||
-           kind_is_set(root_name, ACF_PARTITION_ROOT_PARTITION_REUSE);
+    return kind_is_set(root_name, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION) ||
+           kind_is_set(root_name, ACF_VARIABLE_TYPE_RESERVED_CORE);
 }
 
 bool expects_wireluts_in_child_partition(const HDB_NAMESPACE& ns) {
@@ -44,7 +44,7 @@ bool expects_wireluts_in_parent_partition(const HDB_NAMESPACE&) {
 std::string get_recompilable_partition_type(const HDB_NAMESPACE& ns) {
     if (is_pr(ns))
         return "Partial Reconfiguration";
-    if (kind_is_set(*ns.get_root(), ACF_PARTITION_ROOT_PARTITION_REUSE))
+    if (kind_is_set(*ns.get_root(), ACF_VARIABLE_TYPE_RESERVED_CORE))
         return "Root Partition Reuse";
     MSG_INTERNAL_ERROR::report("Expected PR or COTS partition", "KPR", "comp/kpr/kpr_assignments", __LINE__);
 }

@@ -8,8 +8,8 @@ using namespace KPR::ASSIGNMENTS;
 
 namespace {
 
-constexpr auto PR = ACF_PARTITION_PARTIAL_RECONFIGURATION;
-constexpr auto REUSE = ACF_PARTITION_ROOT_PARTITION_REUSE;
+constexpr auto PR = ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION;
+constexpr auto REUSE = ACF_VARIABLE_TYPE_RESERVED_CORE;
 
 // top { a { a1 { a1x } }, b }: one namespace per partition.
 struct HIERARCHY {

@@ -553,6 +553,41 @@ TEST_F(KdbStore, AWriterKilledBeforeTheRenameLeavesThePreviousModel) {
     EXPECT_EQ(load_value(path), 3);
 }
 
+// What one process commits (a new iteration with its flags and models) the next one loads.
+TEST_F(KdbStore, ALaterProcessLoadsWhatAnEarlierOneCommitted) {
+    save_alpha(block("synthesized", 1), 1);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto writer = start();
+        KDB_BASIC_STATE s;
+        if (!s.load(writer.get(), block("synthesized")) || s.get_model("m") == nullptr)
+            _exit(2);
+        KDB_PATH next = block("planned");
+        next.set_iteration(writer->get_next_iteration(next));
+        s.set_predecessor(s.get_path());
+        s.set_path(next);
+        s.set_validity(0);
+        s.set_sdc_preserved(true);
+        s.put_model(new TEST_MODEL(block("planned", 0, "routing"), "beta", 42));
+        _exit(s.save(writer.get(), next) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    KDB_BASIC_STATE s;
+    ASSERT_TRUE(s.load(service.get(), block("planned")));
+    EXPECT_EQ(s.get_path(), block("planned", 1));
+    EXPECT_EQ(s.get_predecessor(), block("synthesized", 1));
+    EXPECT_EQ(s.get_validity(), 0);
+    EXPECT_TRUE(s.get_sdc_preserved());
+    EXPECT_FALSE(s.get_imported());
+    EXPECT_EQ(dynamic_cast<TEST_MODEL*>(s.get_model("m"))->payload->value, 1);
+    EXPECT_EQ(dynamic_cast<TEST_MODEL*>(s.get_model("routing"))->payload->value, 42);
+    EXPECT_EQ(service->get_next_iteration(block("planned")), 2);
+}
+
 TEST_F(KdbStore, TwoThreadsReadModelsOfOneState) {
     KDB_PATH path = block("final", 1);
     {

@@ -1,15 +1,37 @@
-// Hierarchy library: namespaces (one per partition), instance names and per-instance options.
+// Hierarchy library: namespaces with their instance names, sections, assignments and options,
+// source components and files, chips, the model linker and the name manager.
 //
 // Stand-in model:
-// - Instance names form one tree per design. Each belongs to the namespace of the nearest partition
-//   root at or above it; a namespace owns the instance names that belong to it, and its child
-//   namespaces in the order they were created.
-// - The short path of an instance is the names below the design's root instance joined by "|"; the
-//   root instance's short path is empty.
-// - Options are kept per (instance, settings variable) with their value text; a boolean option is true
-//   when its text is "on", "true" or "1" (any case).
+// - A namespace (HDB_NAMESPACE, itself an HDB_SECTION) owns its instance names, its source components
+//   and their sub-sections, its chips and its source files. Every section created in a namespace is
+//   on the namespace's ring: the next-section links run through them and back to the namespace.
+// - Instance names form a tree inside a namespace; the namespace's root is its first name. A model
+//   linker links an instance name of an upper namespace to the root of a lower namespace: the lower
+//   namespace's parent() is then the upper one and it is among the upper one's children(), in link
+//   order. Scope 1 (HDB_SCOPE_LINKED) walks also descend from a linked name into the lower
+//   namespace's root; scope 0 stays in the namespace.
+// - Short paths: the names from below the design root down to the instance, joined by "|". A
+//   namespace root linked below an upper name takes that name's place, so it has the upper name's
+//   path; an unlinked root has the empty path ("|" is only the callers' alias of the root). Formats
+//   0, 1 and 2 give the same path unless an instance has its own name text for a format
+//   (set_hpath_name), which then stands for it in that format's paths, its descendants' included.
+// - Assignments live in a section (global ones in the namespace itself, instance ones in the
+//   instance section of the root's source component) with variable, value, target and source texts
+//   (short paths; the root's is empty), entity, origin (settings file, IP file, generated), flags
+//   and arguments. An assignment owns the options it creates; an option is attached to its target
+//   (an instance name, or a section for a global assignment) and optionally a source, and its value
+//   is its assignment's value.
+// - Option lookups (HDB_OPTION::get_option, HDB_DERIVED_OPTION::get_single_option) return the first
+//   option of the variable on the target itself. With inheritance on, a namespace target that has
+//   none asks its parent namespaces in turn; instance names never inherit. The processing flags
+//   select wildcard and deferred processing, which this model does not have: every value reads the
+//   options as stored. Generated options are all options of a variable in a namespace.
+// - Link changes and the name manager's id table are guarded by one mutex (designhub's load tasks
+//   create and link namespaces of different partitions); everything else belongs to one thread.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,84 +41,674 @@
 #include "store_acf.h"
 
 class HDB_NAMESPACE;
+class HDB_INSTANCE_NAME;
+class HDB_SECTION;
+class HDB_ASSIGNMENT;
+class HDB_OPTION;
+class HDB_SOURCE_COMPONENT;
+class HDB_MODEL_LINKER;
 
 enum HDB_HPATH_FORMAT_TYPE : int { HDB_HPATH_FORMAT_0 = 0, HDB_HPATH_FORMAT_1 = 1, HDB_HPATH_FORMAT_2 = 2 };
+enum HDB_SCOPE_ENUM : int { HDB_SCOPE_LOCAL = 0, HDB_SCOPE_LINKED = 1 };
+enum HDB_ASSIGNMENT_ORIGIN : int {
+    HDB_ORIGIN_SETTINGS_FILE = 0,
+    HDB_ORIGIN_IP_FILE = 1,
+    HDB_ORIGIN_GENERATED = 2
+};
 
-class HDB_INSTANCE_NAME {
+// The 32-bit flag word of an instance name.
+class HDB_INSTANCE_NAME_FLAG {
   public:
-    const std::string& get_name() const { return m_name; }
-    const HDB_INSTANCE_NAME* get_parent() const { return m_parent; }
-    HDB_NAMESPACE* get_namespace() const { return m_namespace; }
-    const std::vector<HDB_INSTANCE_NAME*>& children() const { return m_children; }
-    std::string get_short_hpath(HDB_HPATH_FORMAT_TYPE format = HDB_HPATH_FORMAT_0) const;
+    enum : uint32_t { POST_FITTING = 0x2000, SYNTHESIZED = 0x40000 };
+    HDB_INSTANCE_NAME_FLAG(uint32_t word = 0) : m_word(word) {}
+    bool test_flag(uint32_t bits) const { return (m_word & bits) == bits && bits != 0; }
+    void set_flag(uint32_t bits) { m_word |= bits; }
+    void clear_flag(uint32_t bits) { m_word &= ~bits; }
+    uint32_t get_word() const { return m_word; }
 
-    // A new child instance in this instance's namespace.
+  private:
+    uint32_t m_word;
+};
+
+// Whatever options attach to: instance names and sections. Also the option interface of lookups.
+class HDB_OPTION_TARGET {
+  public:
+    HDB_OPTION_TARGET() = default;
+    HDB_OPTION_TARGET(const HDB_OPTION_TARGET&) = delete;
+    HDB_OPTION_TARGET& operator=(const HDB_OPTION_TARGET&) = delete;
+    virtual ~HDB_OPTION_TARGET();
+
+    // Options whose target, respectively source, this is, in creation order.
+    const std::vector<HDB_OPTION*>& options() const { return m_options; }
+    const std::vector<HDB_OPTION*>& source_options() const { return m_source_options; }
+    // The namespace this belongs to.
+    virtual HDB_NAMESPACE* get_option_namespace() const = 0;
+
+  private:
+    friend class HDB_OPTION;
+    friend class HDB_OPTION_IMPL;
+    std::vector<HDB_OPTION*> m_options;
+    std::vector<HDB_OPTION*> m_source_options;
+};
+using HDB_OPTION_INTERFACE = HDB_OPTION_TARGET;
+
+// The controller of depth-first walks (the default one visits everything).
+class HDB_DF_DESCENDANT_ITERATOR_BASE_ {
+  public:
+    struct CONTROLLER {
+        virtual ~CONTROLLER() = default;
+        virtual bool enter(const HDB_INSTANCE_NAME&) const { return true; }
+    };
+    static const CONTROLLER* const s_default_controller;
+};
+
+// A forward iterator over a walk's instance names.
+class HDB_NAME_ITERATOR {
+  public:
+    HDB_NAME_ITERATOR() = default;
+    HDB_NAME_ITERATOR(std::shared_ptr<const std::vector<HDB_INSTANCE_NAME*>> names, size_t index)
+        : m_names(std::move(names)), m_index(index) {}
+    HDB_INSTANCE_NAME* operator*() const { return (*m_names)[m_index]; }
+    HDB_NAME_ITERATOR& operator++() {
+        ++m_index;
+        return *this;
+    }
+    bool operator==(const HDB_NAME_ITERATOR& other) const {
+        return at_end() == other.at_end() && (at_end() || m_index == other.m_index);
+    }
+    bool operator!=(const HDB_NAME_ITERATOR& other) const { return !(*this == other); }
+
+  private:
+    bool at_end() const { return !m_names || m_index >= m_names->size(); }
+    std::shared_ptr<const std::vector<HDB_INSTANCE_NAME*>> m_names;
+    size_t m_index = 0;
+};
+
+class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
+  public:
+    ~HDB_INSTANCE_NAME() override;
+
+    const std::string& get_name() const { return m_name; }
+    const std::string& get_unit_name() const { return m_name; }
+    std::string get_unit_name_str() const { return m_name; }
+    const std::string& get_entity_name() const { return m_entity; }
+    const std::string& get_library() const { return m_library; }
+    HDB_NAMESPACE* get_namespace() const { return m_namespace; }
+    HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }
+    unsigned get_id() const { return m_id; }
+
+    // The parent instance; through links (true) a linked namespace root answers its upper name's
+    // parent, without (false) a root answers null.
+    HDB_INSTANCE_NAME* get_parent(bool through_links = true) const;
+    // The topmost name above this one (this one when it has no parent).
+    HDB_INSTANCE_NAME* get_design_root(bool through_links = true) const;
+    // Own children in creation order; with scope 1 followed by those of the root linked below it.
+    const std::vector<HDB_INSTANCE_NAME*>& children() const { return m_children; }
+    std::vector<HDB_INSTANCE_NAME*> children(HDB_SCOPE_ENUM scope) const;
+    // Every name below this one, depth first, parents before children, children in order.
+    std::vector<HDB_INSTANCE_NAME*> descendants(HDB_SCOPE_ENUM scope) const;
+    // The walk from this name (included) depth first; the controller may skip subtrees.
+    HDB_NAME_ITERATOR begin_child(HDB_SCOPE_ENUM scope,
+                                  const HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER* controller =
+                                      HDB_DF_DESCENDANT_ITERATOR_BASE_::s_default_controller) const;
+    HDB_NAME_ITERATOR end_child() const { return HDB_NAME_ITERATOR(); }
+
+    // The root of the namespace linked below this name, and the upper name a root is linked below.
+    HDB_INSTANCE_NAME* get_linked_root() const { return m_linked_root; }
+    HDB_INSTANCE_NAME* get_link_parent() const { return m_link_parent; }
+
+    std::string get_short_hpath(HDB_HPATH_FORMAT_TYPE format = HDB_HPATH_FORMAT_0) const;
+    // "|" followed by the format-0 short path ("|" for the root).
+    std::string get_hierarchy_path() const;
+    int get_hierarchy_depth() const;
+    // This name's own text in one format's paths (tests make the formats differ with it).
+    void set_hpath_name(HDB_HPATH_FORMAT_TYPE format, const std::string& text);
+
+    // The instance at a "|"-separated path below this name (the path "" or "|" is this name). Each
+    // step matches a child's format-0 name, own children first and, with scope 1, then those of the
+    // linked root. With create, missing levels are created in the namespace of the last name found;
+    // otherwise a missing level gives null.
+    HDB_INSTANCE_NAME* find_in_descendants(const std::string& path, bool create, HDB_SCOPE_ENUM scope);
+    const HDB_INSTANCE_NAME* find_in_descendants(const std::string& path, HDB_SCOPE_ENUM scope) const;
+
+    // A new child in this name's namespace.
     HDB_INSTANCE_NAME* create_child(const std::string& name);
+
+    HDB_SOURCE_COMPONENT* get_source_component() const { return m_component; }
+    void set_source_component(HDB_SOURCE_COMPONENT* component) { m_component = component; }
+    HDB_INSTANCE_NAME* get_group() const { return m_group; }
+    void set_group(HDB_INSTANCE_NAME* group) { m_group = group; }
+    HDB_INSTANCE_NAME_FLAG get_flag() const { return m_flags; }
+    void set_flag(HDB_INSTANCE_NAME_FLAG flags) { m_flags = flags; }
+    void add_flag(uint32_t bits) { m_flags.set_flag(bits); }
+    // The name this one was synthesized from (null when none).
+    const HDB_INSTANCE_NAME* get_synthesized_from() const { return m_synthesized_from; }
+    void set_synthesized_from(const HDB_INSTANCE_NAME* name) { m_synthesized_from = name; }
 
   private:
     friend class HDB_NAMESPACE;
-    HDB_INSTANCE_NAME(std::string name, HDB_INSTANCE_NAME* parent, HDB_NAMESPACE* ns)
-        : m_name(std::move(name)), m_parent(parent), m_namespace(ns) {}
+    friend class HDB_MODEL_LINKER;
+    HDB_INSTANCE_NAME(std::string name, std::string entity, std::string library, HDB_INSTANCE_NAME* parent,
+                      HDB_NAMESPACE* ns);
+    const std::string& format_name(HDB_HPATH_FORMAT_TYPE format) const;
+    HDB_INSTANCE_NAME* find_child(const std::string& name, HDB_SCOPE_ENUM scope) const;
 
     std::string m_name;
+    std::string m_entity;
+    std::string m_library;
     HDB_INSTANCE_NAME* m_parent;
     HDB_NAMESPACE* m_namespace;
     std::vector<HDB_INSTANCE_NAME*> m_children;
+    std::map<int, std::string> m_format_names;
+    HDB_INSTANCE_NAME* m_linked_root = nullptr;
+    HDB_INSTANCE_NAME* m_link_parent = nullptr;
+    HDB_MODEL_LINKER* m_linker = nullptr;  // the linker of m_link_parent
+    HDB_SOURCE_COMPONENT* m_component = nullptr;
+    HDB_INSTANCE_NAME* m_group = nullptr;
+    HDB_INSTANCE_NAME_FLAG m_flags;
+    const HDB_INSTANCE_NAME* m_synthesized_from = nullptr;
+    unsigned m_id;
 };
 
 class HDB_OPTION {
   public:
-    HDB_OPTION(ACF_VARIABLE_TYPE_ENUM variable, std::string value)
-        : m_variable(variable), m_value(std::move(value)) {}
+    virtual ~HDB_OPTION();
+    HDB_OPTION(const HDB_OPTION&) = delete;
+    HDB_OPTION& operator=(const HDB_OPTION&) = delete;
 
-    // The option of the variable on the instance, or null. The flag and the processing flags select
-    // inherited and derived values; the stand-in keeps only options set on the instance itself.
-    static const HDB_OPTION* get_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable,
-                                        bool flag, int processing_flags);
+    // The option of the variable on the target (see the model above), or null.
+    static HDB_OPTION* get_option(const HDB_OPTION_INTERFACE* target, ACF_VARIABLE_TYPE_ENUM variable,
+                                  bool inherit, int processing_flags);
+    static HDB_OPTION* get_option(const HDB_OPTION_INTERFACE& target, ACF_VARIABLE_TYPE_ENUM variable,
+                                  bool inherit, int processing_flags) {
+        return get_option(&target, variable, inherit, processing_flags);
+    }
+    // Every option of the variable on the target itself, in creation order.
+    static std::vector<HDB_OPTION*> get_multi_options(const HDB_OPTION_INTERFACE* target,
+                                                      ACF_VARIABLE_TYPE_ENUM variable);
+    static bool value_is_ok(ACF_VARIABLE_TYPE_ENUM variable, const std::string& text) {
+        return acf_is_legal_value(variable, text);
+    }
 
     ACF_VARIABLE_TYPE_ENUM get_variable() const { return m_variable; }
+    HDB_ASSIGNMENT* get_assignment() const { return m_assignment; }
+    HDB_OPTION_TARGET* get_target() const { return m_target; }
+    HDB_OPTION_TARGET* get_source() const { return m_source; }
+    // The target as an instance name; null when the target is a section.
+    HDB_INSTANCE_NAME* cast_target_to_iname() const { return dynamic_cast<HDB_INSTANCE_NAME*>(m_target); }
+
+    const std::string& get_value_str() const;
+    const std::string& get_string_value() const { return get_value_str(); }
     bool get_bool_value() const;
-    const std::string& get_string_value() const { return m_value; }
+    int get_int_value() const;
+    unsigned get_unsigned_value() const;
+    double get_double_value() const;
+    ACF_ENUM_VALUE_ENUM get_enum_value() const;
+
+  protected:
+    HDB_OPTION() = default;
 
   private:
-    ACF_VARIABLE_TYPE_ENUM m_variable;
-    std::string m_value;
+    friend class HDB_OPTION_IMPL;
+    friend class HDB_ASSIGNMENT;
+    ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
+    HDB_ASSIGNMENT* m_assignment = nullptr;
+    HDB_OPTION_TARGET* m_target = nullptr;
+    HDB_OPTION_TARGET* m_source = nullptr;
 };
 
-class HDB_NAMESPACE {
+template <int KIND>
+struct HDB_OPTION_VALUE_TYPE;
+template <>
+struct HDB_OPTION_VALUE_TYPE<1> {
+    using TYPE = bool;
+};
+template <>
+struct HDB_OPTION_VALUE_TYPE<2> {
+    using TYPE = std::string;
+};
+template <>
+struct HDB_OPTION_VALUE_TYPE<3> {
+    using TYPE = int;
+};
+template <>
+struct HDB_OPTION_VALUE_TYPE<4> {
+    using TYPE = double;
+};
+template <>
+struct HDB_OPTION_VALUE_TYPE<5> {
+    using TYPE = unsigned;
+};
+template <>
+struct HDB_OPTION_VALUE_TYPE<6> {
+    using TYPE = ACF_ENUM_VALUE_ENUM;
+};
+
+// A typed view of options: KIND 1 on/off, 2 text, 3 integer, 4 double, 5 unsigned, 6 enumeration
+// (the value types of store_acf). Every option is viewable in every kind.
+template <int KIND, int FLAGS = 0>
+class HDB_DERIVED_OPTION : public virtual HDB_OPTION {
   public:
-    // A top namespace whose root instance has the given name.
-    static std::unique_ptr<HDB_NAMESPACE> create(const std::string& library, const std::string& root_name);
-    ~HDB_NAMESPACE();
-    HDB_NAMESPACE(const HDB_NAMESPACE&) = delete;
-    HDB_NAMESPACE& operator=(const HDB_NAMESPACE&) = delete;
+    using VALUE = typename HDB_OPTION_VALUE_TYPE<KIND>::TYPE;
+
+    static const HDB_DERIVED_OPTION* get_single_option(const HDB_OPTION_INTERFACE* target,
+                                                       ACF_VARIABLE_TYPE_ENUM variable, bool inherit) {
+        return dynamic_cast<const HDB_DERIVED_OPTION*>(
+            HDB_OPTION::get_option(target, variable, inherit, FLAGS));
+    }
+    static const HDB_DERIVED_OPTION* get_single_option(const HDB_OPTION_INTERFACE& target,
+                                                       ACF_VARIABLE_TYPE_ENUM variable, bool inherit) {
+        return get_single_option(&target, variable, inherit);
+    }
+    static std::vector<const HDB_DERIVED_OPTION*> get_all_options(const HDB_OPTION_INTERFACE* target,
+                                                                  ACF_VARIABLE_TYPE_ENUM variable) {
+        std::vector<const HDB_DERIVED_OPTION*> result;
+        for (HDB_OPTION* option : HDB_OPTION::get_multi_options(target, variable))
+            result.push_back(dynamic_cast<const HDB_DERIVED_OPTION*>(option));
+        return result;
+    }
+
+    VALUE get_value() const {
+        if constexpr (KIND == 1)
+            return get_bool_value();
+        else if constexpr (KIND == 2)
+            return get_value_str();
+        else if constexpr (KIND == 3)
+            return get_int_value();
+        else if constexpr (KIND == 4)
+            return get_double_value();
+        else if constexpr (KIND == 5)
+            return get_unsigned_value();
+        else
+            return get_enum_value();
+    }
+
+  protected:
+    HDB_DERIVED_OPTION() = default;
+};
+
+// The record a section makes an assignment from.
+struct HDB_CREATE_ASGN_INFO {
+    ACF_SECTION_TYPE_ENUM section_type = ACF_SECTION_TYPE_GLOBAL;
+    ACF_VARIABLE_TYPE_ENUM variable = ACF_VARIABLE_TYPE_INVALID;
+    HDB_INSTANCE_NAME* instance_name = nullptr;  // the target, when known
+    std::string to;
+    std::string value;
+    std::string from;
+    std::string entity;
+    HDB_ASSIGNMENT_ORIGIN origin = HDB_ORIGIN_SETTINGS_FILE;
+    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments;
+};
+
+// The record HDB_CAP_ASSIGNMENT_MAKER makes an assignment from; an empty target is global, "|" the root.
+struct HDB_RAW_ASSIGNMENT_DATA {
+    HDB_RAW_ASSIGNMENT_DATA(ACF_VARIABLE_TYPE_ENUM variable_, std::string value_, std::string target_ = "",
+                            std::string source_ = "")
+        : variable(variable_),
+          value(std::move(value_)),
+          target(std::move(target_)),
+          source(std::move(source_)) {}
+    ACF_VARIABLE_TYPE_ENUM variable;
+    std::string value;
+    std::string target;
+    std::string source;
+};
+
+class HDB_ASSIGNMENT {
+  public:
+    ~HDB_ASSIGNMENT();
+    HDB_ASSIGNMENT(const HDB_ASSIGNMENT&) = delete;
+    HDB_ASSIGNMENT& operator=(const HDB_ASSIGNMENT&) = delete;
+
+    ACF_VARIABLE_TYPE_ENUM get_acf_type() const { return m_variable; }
+    ACF_SECTION_TYPE_ENUM get_type() const { return m_section_type; }
+    std::string get_name() const { return acf_get_variable_user_name(m_variable); }
+    const std::string& get_value_str() const { return m_value; }
+    const std::string& get_target_str() const { return m_to; }
+    const std::string& get_source_str() const { return m_from; }
+    const std::string& get_entity_str() const { return m_entity; }
+    HDB_ASSIGNMENT_ORIGIN get_origin() const { return m_origin; }
+    // "ksf", "kip" or "generated".
+    std::string get_origin_str() const;
+    HDB_SECTION* get_section() const { return m_section; }
+    // The namespace arguments name the namespace asking (unused here).
+    void set_value(const std::string& value, const HDB_NAMESPACE* ns = nullptr);
+    bool test_flag(int bit, const HDB_NAMESPACE* ns = nullptr) const;
+    void set_flag(int bit, bool on = true);
+    bool get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::string* text,
+                            const HDB_NAMESPACE* ns) const;
+
+    // Creates the assignment's option on the target, with a source for point-to-point assignments.
+    HDB_OPTION* create_option(HDB_OPTION_TARGET* target);
+    HDB_OPTION* create_option(HDB_OPTION_TARGET* source, HDB_OPTION_TARGET* target);
+    void destroy_option(HDB_OPTION* option);
+    void destroy_all_options();
+    const std::vector<std::unique_ptr<HDB_OPTION>>& options() const { return m_options; }
+    // "NAME = value [to=...] [from=...] [entity=...] (origin)"
+    std::string debug_repr() const;
+
+  private:
+    friend class HDB_ASGN_CONTAINER;
+    HDB_ASSIGNMENT() = default;
+    ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
+    ACF_SECTION_TYPE_ENUM m_section_type = ACF_SECTION_TYPE_GLOBAL;
+    std::string m_value;
+    std::string m_to;
+    std::string m_from;
+    std::string m_entity;
+    HDB_ASSIGNMENT_ORIGIN m_origin = HDB_ORIGIN_SETTINGS_FILE;
+    uint32_t m_flags = 0;
+    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
+    HDB_SECTION* m_section = nullptr;
+    std::vector<std::unique_ptr<HDB_OPTION>> m_options;
+};
+
+// The assignments a section owns, in creation order.
+class HDB_ASGN_CONTAINER {
+  public:
+    HDB_ASGN_CONTAINER() = default;
+    virtual ~HDB_ASGN_CONTAINER();
+    const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& assignments() const { return m_assignments; }
+    // The first assignment of the variable with the target text, or null.
+    HDB_ASSIGNMENT* find_assignment(ACF_VARIABLE_TYPE_ENUM variable, const std::string& target) const;
+    void destroy_assignment(HDB_ASSIGNMENT* assignment);
+    void destroy_all_assignments();
+
+  protected:
+    HDB_ASSIGNMENT* add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner);
+
+  private:
+    std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
+};
+
+class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {
+  public:
+    ~HDB_SECTION() override;
+    ACF_SECTION_TYPE_ENUM get_section_type() const { return m_type; }
+    const std::string& get_name() const { return m_name; }
+    HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }
+    HDB_SECTION* get_next_section() const { return m_next; }
+    // The direct sub-section of the type and name, or null.
+    HDB_SECTION* find_section(ACF_SECTION_TYPE_ENUM type, const std::string& name) const;
+    // The direct sub-sections, in creation order.
+    std::vector<HDB_SECTION*> section_cols() const;
+    HDB_SECTION* create_section(ACF_SECTION_TYPE_ENUM type, const std::string& name);
+    HDB_ASSIGNMENT* create_assignment(const HDB_CREATE_ASGN_INFO& info) { return add_assignment(info, this); }
+    // The assignments of this section and of its sub-sections, depth first.
+    std::vector<HDB_ASSIGNMENT*> all_assignments() const;
+
+  protected:
+    HDB_SECTION(ACF_SECTION_TYPE_ENUM type, std::string name, HDB_NAMESPACE* ns);
+
+  private:
+    friend class HDB_NAMESPACE;
+    ACF_SECTION_TYPE_ENUM m_type;
+    std::string m_name;
+    HDB_NAMESPACE* m_namespace;
+    HDB_SECTION* m_next = nullptr;
+    std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
+};
+
+// An entity of the design (a source component) with its sections.
+class HDB_SOURCE_COMPONENT : public HDB_SECTION {
+  public:
+    const std::string& get_component_name() const { return get_name(); }
+    std::string get_component_name_str() const { return get_name(); }
+    bool get_is_case_sensitive() const { return m_case_sensitive; }
+    bool is_primitive() const { return m_primitive; }
+    void set_primitive(bool primitive) { m_primitive = primitive; }
+
+  private:
+    friend class HDB_NAMESPACE;
+    HDB_SOURCE_COMPONENT(std::string name, bool case_sensitive, HDB_NAMESPACE* ns)
+        : HDB_SECTION(ACF_SECTION_TYPE_ENTITY, std::move(name), ns), m_case_sensitive(case_sensitive) {}
+    bool m_case_sensitive;
+    bool m_primitive = false;
+};
+using HDB_SOURCE_COMPONENT_COL = std::vector<HDB_SOURCE_COMPONENT*>;
+
+class HDB_DEVICE {
+  public:
+    explicit HDB_DEVICE(std::string name) : m_name(std::move(name)) {}
+    const std::string& get_name() const { return m_name; }
+
+  private:
+    std::string m_name;
+};
+
+// A chip section: its device holds the part name ("AUTO" when none was chosen).
+class HDB_CHIP : public HDB_SECTION {
+  public:
+    int get_chip_type() const { return m_chip_type; }
+    const HDB_DEVICE* get_device() const { return m_device.get(); }
+    void set_device(const std::string& part_name) { m_device = std::make_unique<HDB_DEVICE>(part_name); }
+
+  private:
+    friend class HDB_NAMESPACE;
+    HDB_CHIP(std::string name, int chip_type, HDB_NAMESPACE* ns)
+        : HDB_SECTION(ACF_SECTION_TYPE_DEVICE, std::move(name), ns), m_chip_type(chip_type) {}
+    int m_chip_type;
+    std::unique_ptr<HDB_DEVICE> m_device;
+};
+
+class HDB_SOURCE_FILE {
+  public:
+    using TYPE = int;  // 12 and 13: memory-initialisation files; 42: partition database file
+    using FLAG_ENUM = int;
+
+    const std::string& get_filename() const { return m_filename; }
+    const std::string& get_fullpath() const { return m_filename; }
+    // The name as written in the settings.
+    const std::string& get_unmodified_filename() const { return m_unmodified; }
+    TYPE get_type() const { return m_type; }
+    const std::string& get_library() const { return m_library; }
+    bool has_entity() const { return !m_entity.empty(); }
+    const std::string& get_entity() const { return m_entity; }
+    bool test_flag(FLAG_ENUM flag) const { return flag >= 0 && flag < 32 && (m_flags >> flag) & 1u; }
+    void set_flag(FLAG_ENUM flag, bool on = true);
+    void add_argument(ACF_ARGUMENT_TYPE_ENUM argument, const std::string& value) {
+        m_arguments[argument] = value;
+    }
+    bool get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::string* value) const;
+
+  private:
+    friend class HDB_NAMESPACE;
+    std::string m_filename;
+    std::string m_unmodified;
+    TYPE m_type = 0;
+    std::string m_library;
+    std::string m_entity;
+    uint32_t m_flags = 0;
+    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
+};
+
+class HDB_NAMESPACE : public HDB_SECTION {
+  public:
+    // A namespace whose root instance and section are called name.
+    static std::unique_ptr<HDB_NAMESPACE> create(const std::string& library, const std::string& name);
+    ~HDB_NAMESPACE() override;
 
     const std::string& get_library() const { return m_library; }
     HDB_INSTANCE_NAME* get_root() const { return m_root; }
     HDB_NAMESPACE* parent() const { return m_parent; }
-    const std::vector<HDB_NAMESPACE*>& children() const { return m_child_list; }
+    const std::vector<HDB_NAMESPACE*>& children() const { return m_children; }
 
-    // A child namespace rooted at an instance of this namespace; the instance moves into the child
-    // together with its descendants.
-    HDB_NAMESPACE* create_child_namespace(HDB_INSTANCE_NAME* root);
+    // A new name: the parent must be a name of this namespace (null: a name without parent).
+    HDB_INSTANCE_NAME* create_instance_name(const std::string& name, const std::string& entity,
+                                            const std::string& library, HDB_INSTANCE_NAME* parent);
+    // The name at the path below a name of this namespace (the root when null), levels created.
+    HDB_INSTANCE_NAME* create_instance_name_from_path(const std::string& path,
+                                                      HDB_INSTANCE_NAME* below = nullptr);
+    std::vector<HDB_INSTANCE_NAME*> local_unordered_names() const;
+    size_t names_size() const { return m_names.size(); }
 
-    // Sets (or replaces) an option on an instance of this namespace.
+    // A namespace owned by this one, its root named as the instance and linked below it by this
+    // namespace's linker (a convenience of tests and the host).
+    HDB_NAMESPACE* create_child_namespace(HDB_INSTANCE_NAME* at);
+
+    // Sets (or replaces) an instance option as if read from the settings file; the instance must be
+    // a name of this namespace.
     void set_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable, const std::string& value);
+    // Destroys the assignments of the variable on the instance.
     void remove_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable);
-    const HDB_OPTION* find_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable) const;
+    const HDB_OPTION* find_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable) const {
+        return HDB_OPTION::get_option(&name, variable, false, 0);
+    }
+    // Appends every option of the variable on this namespace and its names, in section and creation
+    // order; with the flag, then those of the namespaces linked below it, depth first.
+    void get_all_generated_options(ACF_VARIABLE_TYPE_ENUM variable, std::vector<HDB_OPTION*>* list,
+                                   bool with_children) const;
+
+    // Source components.
+    HDB_SOURCE_COMPONENT* create_source_component(const std::string& name, bool case_sensitive = false);
+    HDB_SOURCE_COMPONENT* find_source_component(const std::string& name) const;
+    const HDB_SOURCE_COMPONENT_COL* get_components() const { return &m_component_list; }
+    const HDB_SOURCE_COMPONENT_COL& get_source_components() const { return m_component_list; }
+    // The instance names recorded for the entity exactly, then those of its case-insensitive match.
+    std::vector<HDB_INSTANCE_NAME*> get_entity_instances(const std::string& entity) const;
+
+    // Chips.
+    HDB_CHIP* create_chip(const std::string& name, int chip_type);
+    HDB_CHIP* get_chip() const { return m_chips.empty() ? nullptr : m_chips.front().get(); }
+    HDB_CHIP* find_chip(const std::string& name) const;
+
+    // Source files, in order.
+    HDB_SOURCE_FILE* create_source_file(const std::string& path, HDB_SOURCE_FILE::TYPE type,
+                                        const std::string& directory, const std::string& library,
+                                        const std::string& entity, uint32_t flags);
+    // The file whose name as written (or full name) is the name, of the library and entity when given.
+    HDB_SOURCE_FILE* find_source_file(const std::string& name, const std::string* library,
+                                      const std::string* entity) const;
+    void destroy_source_file(HDB_SOURCE_FILE* file);
+    // Puts the given files first, in the given order; the others follow in their order.
+    void reorder_source_files(const std::vector<HDB_SOURCE_FILE*>& order);
+    std::vector<HDB_SOURCE_FILE*> source_files() const;
+    std::vector<HDB_SOURCE_FILE*>::const_iterator begin_source_file() const;
+    std::vector<HDB_SOURCE_FILE*>::const_iterator end_source_file() const;
+
+    // Completion and compile status, read-only flag.
+    bool complete_successfully() const { return m_complete; }
+    void set_completion(bool success) { m_complete = success; }
+    bool test_compile_status(int status) const {
+        return status >= 0 && status < 32 && (m_status >> status) & 1u;
+    }
+    void set_compile_status(int status, bool on);
+    bool is_read_only() const { return m_read_only; }
+    void set_read_only(bool read_only) { m_read_only = read_only; }
+
+    // The linker that linked this namespace below its parent, else the namespace's own one.
+    HDB_MODEL_LINKER* get_model_linker() const;
+
+    // The ring of sections, from the namespace on.
+    std::vector<HDB_SECTION*> ring() const;
+    // The namespace as JSON text: library, name, flags, names with their paths and options, sections
+    // with their assignments, chips and source files.
+    std::string debug_dump() const;
+    void dump_stat(std::ostream& out) const;
 
   private:
-    friend class HDB_INSTANCE_NAME;
-    HDB_NAMESPACE(std::string library, HDB_NAMESPACE* parent)
-        : m_library(std::move(library)), m_parent(parent) {}
-    HDB_INSTANCE_NAME* adopt(std::unique_ptr<HDB_INSTANCE_NAME> name);
-    void move_subtree(HDB_INSTANCE_NAME* name, HDB_NAMESPACE* to);
+    friend class HDB_SECTION;
+    friend class HDB_MODEL_LINKER;
+    friend class HDB_CAP_ASSIGNMENT_MAKER;
+    HDB_NAMESPACE(std::string library, std::string name);
+    void add_to_ring(HDB_SECTION* section);
+    void remove_from_ring(HDB_SECTION* section);
+    HDB_SECTION* instance_section();
 
     std::string m_library;
-    HDB_NAMESPACE* m_parent;
     HDB_INSTANCE_NAME* m_root = nullptr;
+    HDB_NAMESPACE* m_parent = nullptr;
+    std::vector<HDB_NAMESPACE*> m_children;
     std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_names;
+    std::vector<std::unique_ptr<HDB_SOURCE_COMPONENT>> m_components;
+    HDB_SOURCE_COMPONENT_COL m_component_list;
+    std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
+    std::vector<std::unique_ptr<HDB_SOURCE_FILE>> m_files;
+    std::vector<HDB_SOURCE_FILE*> m_file_order;
+    std::vector<HDB_SECTION*> m_ring;
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
-    std::vector<HDB_NAMESPACE*> m_child_list;
-    std::map<std::pair<const HDB_INSTANCE_NAME*, int>, HDB_OPTION> m_options;
+    std::unique_ptr<HDB_MODEL_LINKER> m_own_linker;
+    bool m_complete = false;
+    bool m_read_only = false;
+    uint32_t m_status = 0;
 };
+
+// Links names of upper namespaces to roots of lower ones and undoes its links when destroyed.
+class HDB_MODEL_LINKER {
+  public:
+    HDB_MODEL_LINKER() = default;
+    ~HDB_MODEL_LINKER();
+    HDB_MODEL_LINKER(const HDB_MODEL_LINKER&) = delete;
+    HDB_MODEL_LINKER& operator=(const HDB_MODEL_LINKER&) = delete;
+
+    // False when the lower name is not a namespace root, either side is linked already, or the
+    // link would put a namespace below itself.
+    bool link(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower_root);
+    // False when the two are not linked by this linker.
+    bool unlink(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower_root);
+    // Undoes every link of this linker (a new pass of links follows).
+    void prepare();
+    size_t size() const { return m_links.size(); }
+
+  private:
+    friend class HDB_NAMESPACE;
+    void forget(HDB_INSTANCE_NAME* lower_root);
+    std::vector<std::pair<HDB_INSTANCE_NAME*, HDB_INSTANCE_NAME*>> m_links;
+};
+
+// A new linker owned by the caller.
+HDB_MODEL_LINKER* hdb_create_model_linker();
+
+// Makes assignments with their options in a namespace.
+class HDB_CAP_ASSIGNMENT_MAKER {
+  public:
+    enum PROCESSING_FLAGS : int { PROCESSING_NONE = 0, PROCESSING_CREATE_TARGETS = 1 };
+
+    HDB_CAP_ASSIGNMENT_MAKER(HDB_NAMESPACE* ns, bool flag);
+    void set_processing_flag(int flag, bool on);
+    // The assignment of the record (replacing the value of an equal one) with its option: an empty
+    // target is global, "|" the root, any other path an instance below the root (created with
+    // processing flag 1, else the assignment is refused with null). Origin: generated.
+    HDB_ASSIGNMENT* make(const HDB_RAW_ASSIGNMENT_DATA& data, bool flag, HDB_NAMESPACE** made_in);
+
+    // A namespace built from the open revision's settings: library the revision, root and root
+    // component the top-level entity, a chip with the DEVICE value ("AUTO" when none), the global
+    // assignments on the namespace and the instance assignments on the instances they target
+    // (created from their paths), all with origin settings file. Assignments scoped to another
+    // entity are kept in that entity's component without options. Null when no project is open.
+    static std::unique_ptr<HDB_NAMESPACE> create_namespace_from_acf(const std::string& snapshot,
+                                                                    ACF_FILE_CATEGORY_ENUM category);
+
+  private:
+    HDB_NAMESPACE* m_namespace;
+    int m_flags = 0;
+};
+
+// The process-wide name manager: names by id for the namespace it is bound to.
+class HDB_NAME_MGR {
+  public:
+    static void init(HDB_NAMESPACE* ns);
+    static void uninit();
+    static bool is_initialized();
+    static HDB_NAMESPACE* get_namespace();
+    // The name with the id when the manager is bound and the name lives; null otherwise.
+    static HDB_INSTANCE_NAME* get_iname(unsigned id);
+    static unsigned get_iname_id(const HDB_INSTANCE_NAME* name) { return name ? name->get_id() : 0; }
+};
+
+bool hdb_namespace_is_readonly(const HDB_NAMESPACE* ns);
+bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT* assignment);
+// Sets (or replaces) a generated assignment with its option in the namespace: global for an empty
+// target, else on the instance at the target path. The section type used is returned.
+bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
+                        ACF_VARIABLE_TYPE_ENUM variable, const std::string& value, const std::string& target);
+// The same in the namespace's sub-section of the type and name (created when missing).
+bool hdb_set_assignment_in_section(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM section_type,
+                                   ACF_VARIABLE_TYPE_ENUM variable, const std::string& value,
+                                   const std::string& section_name, const std::string& target);
+// Destroys every option of the namespace; the assignments stay.
+void hdb_destroy_all_options(HDB_NAMESPACE* ns);
+void hdb_set_simple_name_mode();
+void hdb_reset_simple_name_mode();
+bool hdb_is_simple_name_mode();
+void hdb_dump_stat(const HDB_NAMESPACE& ns, std::ostream& out);

@@ -1,100 +1,1095 @@
 #include "store_hdb.h"
 
-#include <algorithm>
-#include <cctype>
+#include <strings.h>
 
-std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE) const {
-    std::vector<const HDB_INSTANCE_NAME*> chain;
-    for (const HDB_INSTANCE_NAME* n = this; n->m_parent != nullptr; n = n->m_parent)
-        chain.push_back(n);
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+// Guards links between namespaces and the name registry.
+std::recursive_mutex& hdb_mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+struct NAME_REGISTRY {
+    std::unordered_map<unsigned, HDB_INSTANCE_NAME*> names;
+    unsigned next_id = 1;
+    HDB_NAMESPACE* bound = nullptr;
+    bool initialized = false;
+};
+
+NAME_REGISTRY& registry() {
+    static NAME_REGISTRY r;
+    return r;
+}
+
+std::atomic<bool> g_simple_name_mode{false};
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t bar = path.find('|', start);
+        std::string part = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (!part.empty())
+            parts.push_back(part);
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+// Every option is viewable in every kind.
+class HDB_OPTION_IMPL final : public HDB_DERIVED_OPTION<1>,
+                              public HDB_DERIVED_OPTION<2>,
+                              public HDB_DERIVED_OPTION<3>,
+                              public HDB_DERIVED_OPTION<4>,
+                              public HDB_DERIVED_OPTION<5>,
+                              public HDB_DERIVED_OPTION<6> {
+  public:
+    HDB_OPTION_IMPL(HDB_ASSIGNMENT* assignment, ACF_VARIABLE_TYPE_ENUM variable, HDB_OPTION_TARGET* target,
+                    HDB_OPTION_TARGET* source) {
+        m_variable = variable;
+        m_assignment = assignment;
+        m_target = target;
+        m_source = source;
+        target->m_options.push_back(this);
+        if (source)
+            source->m_source_options.push_back(this);
+    }
+    ~HDB_OPTION_IMPL() override {
+        auto drop = [this](std::vector<HDB_OPTION*>& list) {
+            list.erase(std::remove(list.begin(), list.end(), static_cast<HDB_OPTION*>(this)), list.end());
+        };
+        drop(m_target->m_options);
+        if (m_source)
+            drop(m_source->m_source_options);
+    }
+};
+
+HDB_OPTION_TARGET::~HDB_OPTION_TARGET() = default;
+
+const HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER* const
+    HDB_DF_DESCENDANT_ITERATOR_BASE_::s_default_controller = new HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER;
+
+// Instance names.
+
+HDB_INSTANCE_NAME::HDB_INSTANCE_NAME(std::string name, std::string entity, std::string library,
+                                     HDB_INSTANCE_NAME* parent, HDB_NAMESPACE* ns)
+    : m_name(std::move(name)),
+      m_entity(std::move(entity)),
+      m_library(std::move(library)),
+      m_parent(parent),
+      m_namespace(ns) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    m_id = registry().next_id++;
+    registry().names.emplace(m_id, this);
+}
+
+HDB_INSTANCE_NAME::~HDB_INSTANCE_NAME() {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    registry().names.erase(m_id);
+}
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::get_parent(bool through_links) const {
+    if (m_parent != nullptr || !through_links)
+        return m_parent;
+    return m_link_parent ? m_link_parent->get_parent(true) : nullptr;
+}
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::get_design_root(bool through_links) const {
+    const HDB_INSTANCE_NAME* n = this;
+    while (HDB_INSTANCE_NAME* p = n->get_parent(through_links))
+        n = p;
+    if (through_links && n->m_link_parent != nullptr)
+        return n->m_link_parent->get_design_root(true);
+    return const_cast<HDB_INSTANCE_NAME*>(n);
+}
+
+std::vector<HDB_INSTANCE_NAME*> HDB_INSTANCE_NAME::children(HDB_SCOPE_ENUM scope) const {
+    std::vector<HDB_INSTANCE_NAME*> result = m_children;
+    if (scope == HDB_SCOPE_LINKED && m_linked_root != nullptr)
+        result.insert(result.end(), m_linked_root->m_children.begin(), m_linked_root->m_children.end());
+    return result;
+}
+
+std::vector<HDB_INSTANCE_NAME*> HDB_INSTANCE_NAME::descendants(HDB_SCOPE_ENUM scope) const {
+    std::vector<HDB_INSTANCE_NAME*> result;
+    std::vector<HDB_INSTANCE_NAME*> stack;
+    std::set<const HDB_INSTANCE_NAME*> seen{this};
+    auto push_children = [&](const HDB_INSTANCE_NAME* n) {
+        std::vector<HDB_INSTANCE_NAME*> kids = n->children(scope);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(*it);
+    };
+    push_children(this);
+    while (!stack.empty()) {
+        HDB_INSTANCE_NAME* n = stack.back();
+        stack.pop_back();
+        if (!seen.insert(n).second)
+            continue;
+        result.push_back(n);
+        push_children(n);
+    }
+    return result;
+}
+
+HDB_NAME_ITERATOR HDB_INSTANCE_NAME::begin_child(
+    HDB_SCOPE_ENUM scope, const HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER* controller) const {
+    auto names = std::make_shared<std::vector<HDB_INSTANCE_NAME*>>();
+    std::vector<HDB_INSTANCE_NAME*> stack{const_cast<HDB_INSTANCE_NAME*>(this)};
+    std::set<const HDB_INSTANCE_NAME*> seen;
+    while (!stack.empty()) {
+        HDB_INSTANCE_NAME* n = stack.back();
+        stack.pop_back();
+        if (!seen.insert(n).second)
+            continue;
+        names->push_back(n);
+        if (controller != nullptr && !controller->enter(*n))
+            continue;
+        std::vector<HDB_INSTANCE_NAME*> kids = n->children(scope);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return HDB_NAME_ITERATOR(std::move(names), 0);
+}
+
+const std::string& HDB_INSTANCE_NAME::format_name(HDB_HPATH_FORMAT_TYPE format) const {
+    auto it = m_format_names.find(format);
+    return it == m_format_names.end() ? m_name : it->second;
+}
+
+std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) const {
+    std::vector<const std::string*> parts;
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    for (const HDB_INSTANCE_NAME* n = this; n != nullptr;) {
+        if (n->m_parent == nullptr) {
+            if (n->m_link_parent != nullptr) {
+                n = n->m_link_parent;  // the upper name stands for the linked root
+                continue;
+            }
+            if (n->m_namespace == nullptr || n->m_namespace->get_root() != n)
+                parts.push_back(&n->format_name(format));
+            break;
+        }
+        parts.push_back(&n->format_name(format));
+        n = n->m_parent;
+    }
     std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
         if (!path.empty())
             path += '|';
-        path += (*it)->m_name;
+        path += **it;
     }
     return path;
 }
 
+std::string HDB_INSTANCE_NAME::get_hierarchy_path() const {
+    return "|" + get_short_hpath(HDB_HPATH_FORMAT_0);
+}
+
+int HDB_INSTANCE_NAME::get_hierarchy_depth() const {
+    std::string path = get_short_hpath(HDB_HPATH_FORMAT_0);
+    return path.empty() ? 0 : 1 + static_cast<int>(std::count(path.begin(), path.end(), '|'));
+}
+
+void HDB_INSTANCE_NAME::set_hpath_name(HDB_HPATH_FORMAT_TYPE format, const std::string& text) {
+    m_format_names[format] = text;
+}
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_child(const std::string& name, HDB_SCOPE_ENUM scope) const {
+    for (HDB_INSTANCE_NAME* child : m_children)
+        if (child->format_name(HDB_HPATH_FORMAT_0) == name)
+            return child;
+    if (scope == HDB_SCOPE_LINKED && m_linked_root != nullptr)
+        return m_linked_root->find_child(name, scope);
+    return nullptr;
+}
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_in_descendants(const std::string& path, bool create,
+                                                          HDB_SCOPE_ENUM scope) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    HDB_INSTANCE_NAME* current = this;
+    for (const std::string& part : split_path(path)) {
+        HDB_INSTANCE_NAME* next = current->find_child(part, scope);
+        if (next == nullptr) {
+            if (!create)
+                return nullptr;
+            next = current->create_child(part);
+        }
+        current = next;
+    }
+    return current;
+}
+
+const HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_in_descendants(const std::string& path,
+                                                                HDB_SCOPE_ENUM scope) const {
+    return const_cast<HDB_INSTANCE_NAME*>(this)->find_in_descendants(path, false, scope);
+}
+
 HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::create_child(const std::string& name) {
-    HDB_INSTANCE_NAME* child = m_namespace->adopt(
-        std::unique_ptr<HDB_INSTANCE_NAME>(new HDB_INSTANCE_NAME(name, this, m_namespace)));
-    m_children.push_back(child);
-    return child;
+    return m_namespace->create_instance_name(name, "", "", this);
+}
+
+// Options.
+
+HDB_OPTION::~HDB_OPTION() = default;
+
+HDB_OPTION* HDB_OPTION::get_option(const HDB_OPTION_INTERFACE* target, ACF_VARIABLE_TYPE_ENUM variable,
+                                   bool inherit, int) {
+    for (const HDB_OPTION_INTERFACE* t = target; t != nullptr;) {
+        for (HDB_OPTION* option : t->options())
+            if (option->m_variable == variable)
+                return option;
+        const auto* ns = dynamic_cast<const HDB_NAMESPACE*>(t);
+        t = inherit && ns != nullptr ? ns->parent() : nullptr;
+    }
+    return nullptr;
+}
+
+std::vector<HDB_OPTION*> HDB_OPTION::get_multi_options(const HDB_OPTION_INTERFACE* target,
+                                                       ACF_VARIABLE_TYPE_ENUM variable) {
+    std::vector<HDB_OPTION*> result;
+    if (target != nullptr)
+        for (HDB_OPTION* option : target->options())
+            if (option->m_variable == variable)
+                result.push_back(option);
+    return result;
+}
+
+const std::string& HDB_OPTION::get_value_str() const {
+    static const std::string empty;
+    return m_assignment ? m_assignment->get_value_str() : empty;
 }
 
 bool HDB_OPTION::get_bool_value() const {
-    std::string v = m_value;
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
-    return v == "on" || v == "true" || v == "1";
+    return acf_value_is_true(get_value_str());
 }
 
-const HDB_OPTION* HDB_OPTION::get_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable, bool,
-                                         int) {
-    const HDB_NAMESPACE* ns = name.get_namespace();
-    return ns ? ns->find_option(name, variable) : nullptr;
+int HDB_OPTION::get_int_value() const {
+    return static_cast<int>(std::strtol(get_value_str().c_str(), nullptr, 0));
 }
 
-std::unique_ptr<HDB_NAMESPACE> HDB_NAMESPACE::create(const std::string& library,
-                                                     const std::string& root_name) {
-    std::unique_ptr<HDB_NAMESPACE> ns(new HDB_NAMESPACE(library, nullptr));
-    ns->m_root =
-        ns->adopt(std::unique_ptr<HDB_INSTANCE_NAME>(new HDB_INSTANCE_NAME(root_name, nullptr, ns.get())));
+unsigned HDB_OPTION::get_unsigned_value() const {
+    return static_cast<unsigned>(std::strtoul(get_value_str().c_str(), nullptr, 0));
+}
+
+double HDB_OPTION::get_double_value() const {
+    return std::strtod(get_value_str().c_str(), nullptr);
+}
+
+ACF_ENUM_VALUE_ENUM HDB_OPTION::get_enum_value() const {
+    return acf_string_to_enum_value(m_variable, get_value_str());
+}
+
+// Assignments.
+
+HDB_ASSIGNMENT::~HDB_ASSIGNMENT() {
+    m_options.clear();
+}
+
+std::string HDB_ASSIGNMENT::get_origin_str() const {
+    switch (m_origin) {
+        case HDB_ORIGIN_SETTINGS_FILE:
+            return "ksf";
+        case HDB_ORIGIN_IP_FILE:
+            return "kip";
+        case HDB_ORIGIN_GENERATED:
+            return "generated";
+    }
+    return "";
+}
+
+void HDB_ASSIGNMENT::set_value(const std::string& value, const HDB_NAMESPACE*) {
+    m_value = value;
+}
+
+bool HDB_ASSIGNMENT::test_flag(int bit, const HDB_NAMESPACE*) const {
+    return bit >= 0 && bit < 32 && ((m_flags >> bit) & 1u);
+}
+
+void HDB_ASSIGNMENT::set_flag(int bit, bool on) {
+    if (bit < 0 || bit >= 32)
+        return;
+    if (on)
+        m_flags |= 1u << bit;
+    else
+        m_flags &= ~(1u << bit);
+}
+
+bool HDB_ASSIGNMENT::get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::string* text,
+                                        const HDB_NAMESPACE*) const {
+    auto it = m_arguments.find(argument);
+    if (it == m_arguments.end())
+        return false;
+    if (text)
+        *text = it->second;
+    return true;
+}
+
+HDB_OPTION* HDB_ASSIGNMENT::create_option(HDB_OPTION_TARGET* target) {
+    return create_option(nullptr, target);
+}
+
+HDB_OPTION* HDB_ASSIGNMENT::create_option(HDB_OPTION_TARGET* source, HDB_OPTION_TARGET* target) {
+    if (target == nullptr)
+        return nullptr;
+    m_options.push_back(std::make_unique<HDB_OPTION_IMPL>(this, m_variable, target, source));
+    return m_options.back().get();
+}
+
+void HDB_ASSIGNMENT::destroy_option(HDB_OPTION* option) {
+    m_options.erase(
+        std::remove_if(m_options.begin(), m_options.end(), [&](auto& o) { return o.get() == option; }),
+        m_options.end());
+}
+
+void HDB_ASSIGNMENT::destroy_all_options() {
+    m_options.clear();
+}
+
+std::string HDB_ASSIGNMENT::debug_repr() const {
+    std::string text = get_name() + " = " + m_value;
+    if (!m_to.empty())
+        text += " to=" + m_to;
+    if (!m_from.empty())
+        text += " from=" + m_from;
+    if (!m_entity.empty())
+        text += " entity=" + m_entity;
+    return text + " (" + get_origin_str() + ")";
+}
+
+HDB_ASGN_CONTAINER::~HDB_ASGN_CONTAINER() = default;
+
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::find_assignment(ACF_VARIABLE_TYPE_ENUM variable,
+                                                    const std::string& target) const {
+    for (const auto& a : m_assignments)
+        if (a->m_variable == variable && a->m_to == target)
+            return a.get();
+    return nullptr;
+}
+
+void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
+    m_assignments.erase(std::remove_if(m_assignments.begin(), m_assignments.end(),
+                                       [&](auto& a) { return a.get() == assignment; }),
+                        m_assignments.end());
+}
+
+void HDB_ASGN_CONTAINER::destroy_all_assignments() {
+    m_assignments.clear();
+}
+
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner) {
+    if (acf_get_variable_info(info.variable) == nullptr)
+        return nullptr;
+    std::unique_ptr<HDB_ASSIGNMENT> a(new HDB_ASSIGNMENT);
+    a->m_variable = info.variable;
+    a->m_section_type = info.section_type;
+    a->m_value = info.value;
+    a->m_to =
+        info.instance_name != nullptr && info.to.empty() ? info.instance_name->get_short_hpath() : info.to;
+    a->m_from = info.from;
+    a->m_entity = info.entity;
+    a->m_origin = info.origin;
+    a->m_arguments = info.arguments;
+    a->m_section = owner;
+    m_assignments.push_back(std::move(a));
+    return m_assignments.back().get();
+}
+
+// Sections.
+
+HDB_SECTION::HDB_SECTION(ACF_SECTION_TYPE_ENUM type, std::string name, HDB_NAMESPACE* ns)
+    : m_type(type), m_name(std::move(name)), m_namespace(ns) {}
+
+HDB_SECTION::~HDB_SECTION() {
+    destroy_all_assignments();
+    while (!m_sections.empty()) {
+        if (m_namespace != nullptr)
+            m_namespace->remove_from_ring(m_sections.back().get());
+        m_sections.pop_back();
+    }
+}
+
+HDB_SECTION* HDB_SECTION::find_section(ACF_SECTION_TYPE_ENUM type, const std::string& name) const {
+    for (const auto& s : m_sections)
+        if (s->m_type == type && s->m_name == name)
+            return s.get();
+    return nullptr;
+}
+
+std::vector<HDB_SECTION*> HDB_SECTION::section_cols() const {
+    std::vector<HDB_SECTION*> result;
+    for (const auto& s : m_sections)
+        result.push_back(s.get());
+    return result;
+}
+
+HDB_SECTION* HDB_SECTION::create_section(ACF_SECTION_TYPE_ENUM type, const std::string& name) {
+    if (HDB_SECTION* existing = find_section(type, name))
+        return existing;
+    m_sections.push_back(std::unique_ptr<HDB_SECTION>(new HDB_SECTION(type, name, m_namespace)));
+    m_namespace->add_to_ring(m_sections.back().get());
+    return m_sections.back().get();
+}
+
+std::vector<HDB_ASSIGNMENT*> HDB_SECTION::all_assignments() const {
+    std::vector<HDB_ASSIGNMENT*> result;
+    for (const auto& a : assignments())
+        result.push_back(a.get());
+    for (const auto& s : m_sections)
+        for (HDB_ASSIGNMENT* a : s->all_assignments())
+            result.push_back(a);
+    return result;
+}
+
+// Source files.
+
+void HDB_SOURCE_FILE::set_flag(FLAG_ENUM flag, bool on) {
+    if (flag < 0 || flag >= 32)
+        return;
+    if (on)
+        m_flags |= 1u << flag;
+    else
+        m_flags &= ~(1u << flag);
+}
+
+bool HDB_SOURCE_FILE::get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::string* value) const {
+    auto it = m_arguments.find(argument);
+    if (it == m_arguments.end())
+        return false;
+    if (value)
+        *value = it->second;
+    return true;
+}
+
+// Namespaces.
+
+HDB_NAMESPACE::HDB_NAMESPACE(std::string library, std::string name)
+    : HDB_SECTION(ACF_SECTION_TYPE_GLOBAL, std::move(name), this), m_library(std::move(library)) {
+    m_ring.push_back(this);
+}
+
+std::unique_ptr<HDB_NAMESPACE> HDB_NAMESPACE::create(const std::string& library, const std::string& name) {
+    std::unique_ptr<HDB_NAMESPACE> ns(new HDB_NAMESPACE(library, name));
+    ns->m_root = ns->create_instance_name(name, "", library, nullptr);
     return ns;
 }
 
 HDB_NAMESPACE::~HDB_NAMESPACE() {
-    // Children first: their instance names point into this namespace's names.
-    m_child_list.clear();
-    while (!m_owned_children.empty())
-        m_owned_children.pop_back();
-}
-
-HDB_INSTANCE_NAME* HDB_NAMESPACE::adopt(std::unique_ptr<HDB_INSTANCE_NAME> name) {
-    m_names.push_back(std::move(name));
-    return m_names.back().get();
-}
-
-void HDB_NAMESPACE::move_subtree(HDB_INSTANCE_NAME* name, HDB_NAMESPACE* to) {
-    auto it = std::find_if(m_names.begin(), m_names.end(), [&](auto& p) { return p.get() == name; });
-    if (it == m_names.end())
-        return;
-    std::unique_ptr<HDB_INSTANCE_NAME> owned = std::move(*it);
-    m_names.erase(it);
-    for (auto o = m_options.begin(); o != m_options.end();) {
-        if (o->first.first == name) {
-            to->m_options.emplace(o->first, o->second);
-            o = m_options.erase(o);
-        } else {
-            ++o;
-        }
+    {
+        std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+        // Undo every link that involves this namespace, from either side.
+        if (m_root != nullptr && m_root->m_link_parent != nullptr)
+            m_root->m_linker->unlink(m_root->m_link_parent, m_root);
+        for (const auto& name : m_names)
+            if (name->m_linked_root != nullptr)
+                name->m_linked_root->m_linker->unlink(name.get(), name->m_linked_root);
+        if (registry().bound == this)
+            registry().bound = nullptr;
     }
-    name->m_namespace = to;
-    to->adopt(std::move(owned));
-    for (HDB_INSTANCE_NAME* child : name->m_children)
-        move_subtree(child, to);
+    m_own_linker.reset();
+    m_owned_children.clear();
+    // Options point at names and sections: drop every assignment before anything they point at.
+    for (HDB_SECTION* section : ring())
+        section->destroy_all_assignments();
+    for (auto& c : m_components)
+        c->m_sections.clear();
+    for (auto& c : m_chips)
+        c->m_sections.clear();
+    m_sections.clear();
+    m_component_list.clear();
+    m_components.clear();
+    m_chips.clear();
+    m_files.clear();
+    m_names.clear();
+    m_ring.clear();
 }
 
-HDB_NAMESPACE* HDB_NAMESPACE::create_child_namespace(HDB_INSTANCE_NAME* root) {
-    std::unique_ptr<HDB_NAMESPACE> child(new HDB_NAMESPACE(m_library, this));
-    move_subtree(root, child.get());
-    child->m_root = root;
-    m_child_list.push_back(child.get());
+void HDB_NAMESPACE::add_to_ring(HDB_SECTION* section) {
+    HDB_SECTION* last = m_ring.back();
+    m_ring.push_back(section);
+    last->m_next = section;
+    section->m_next = this;
+}
+
+void HDB_NAMESPACE::remove_from_ring(HDB_SECTION* section) {
+    auto it = std::find(m_ring.begin(), m_ring.end(), section);
+    if (it == m_ring.end() || it == m_ring.begin())
+        return;
+    HDB_SECTION* previous = *(it - 1);
+    previous->m_next = section->m_next;
+    m_ring.erase(it);
+}
+
+std::vector<HDB_SECTION*> HDB_NAMESPACE::ring() const {
+    return m_ring;
+}
+
+HDB_INSTANCE_NAME* HDB_NAMESPACE::create_instance_name(const std::string& name, const std::string& entity,
+                                                       const std::string& library,
+                                                       HDB_INSTANCE_NAME* parent) {
+    if (parent != nullptr && parent->m_namespace != this)
+        return nullptr;
+    m_names.push_back(
+        std::unique_ptr<HDB_INSTANCE_NAME>(new HDB_INSTANCE_NAME(name, entity, library, parent, this)));
+    HDB_INSTANCE_NAME* created = m_names.back().get();
+    if (parent != nullptr)
+        parent->m_children.push_back(created);
+    return created;
+}
+
+HDB_INSTANCE_NAME* HDB_NAMESPACE::create_instance_name_from_path(const std::string& path,
+                                                                 HDB_INSTANCE_NAME* below) {
+    HDB_INSTANCE_NAME* start = below ? below : m_root;
+    if (start == nullptr || start->m_namespace != this)
+        return nullptr;
+    return start->find_in_descendants(path, true, HDB_SCOPE_LOCAL);
+}
+
+std::vector<HDB_INSTANCE_NAME*> HDB_NAMESPACE::local_unordered_names() const {
+    std::vector<HDB_INSTANCE_NAME*> result;
+    result.reserve(m_names.size());
+    for (const auto& n : m_names)
+        result.push_back(n.get());
+    return result;
+}
+
+HDB_NAMESPACE* HDB_NAMESPACE::create_child_namespace(HDB_INSTANCE_NAME* at) {
+    if (at == nullptr || at->m_namespace != this || at->m_linked_root != nullptr)
+        return nullptr;
+    std::unique_ptr<HDB_NAMESPACE> child = create(m_library, at->get_name());
+    if (!m_own_linker)
+        m_own_linker = std::make_unique<HDB_MODEL_LINKER>();
+    if (!m_own_linker->link(at, child->get_root()))
+        return nullptr;
     m_owned_children.push_back(std::move(child));
-    return m_child_list.back();
+    return m_owned_children.back().get();
+}
+
+HDB_SECTION* HDB_NAMESPACE::instance_section() {
+    HDB_SOURCE_COMPONENT* component = m_root ? m_root->get_source_component() : nullptr;
+    if (component == nullptr) {
+        component = create_source_component(m_root ? m_root->get_name() : get_name());
+        if (m_root)
+            m_root->set_source_component(component);
+    }
+    return component->create_section(ACF_SECTION_TYPE_INSTANCE, "");
 }
 
 void HDB_NAMESPACE::set_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable,
                                const std::string& value) {
-    m_options.insert_or_assign({&name, static_cast<int>(variable)}, HDB_OPTION(variable, value));
+    if (name.m_namespace != this)
+        return;
+    HDB_SECTION* section = instance_section();
+    std::string target = name.get_short_hpath();
+    for (const auto& a : section->assignments())
+        if (a->get_acf_type() == variable && !a->options().empty() &&
+            a->options().front()->get_target() == &name) {
+            a->set_value(value);
+            return;
+        }
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = ACF_SECTION_TYPE_INSTANCE;
+    info.variable = variable;
+    info.to = target;
+    info.value = value;
+    info.origin = HDB_ORIGIN_SETTINGS_FILE;
+    if (HDB_ASSIGNMENT* a = section->create_assignment(info))
+        a->create_option(const_cast<HDB_INSTANCE_NAME*>(&name));
 }
 
 void HDB_NAMESPACE::remove_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable) {
-    m_options.erase({&name, static_cast<int>(variable)});
+    for (HDB_OPTION* option : HDB_OPTION::get_multi_options(&name, variable)) {
+        HDB_ASSIGNMENT* a = option->get_assignment();
+        a->destroy_option(option);
+        if (a->options().empty() && a->get_section() != nullptr)
+            a->get_section()->destroy_assignment(a);
+    }
 }
 
-const HDB_OPTION* HDB_NAMESPACE::find_option(const HDB_INSTANCE_NAME& name,
-                                             ACF_VARIABLE_TYPE_ENUM variable) const {
-    auto it = m_options.find({&name, static_cast<int>(variable)});
-    return it == m_options.end() ? nullptr : &it->second;
+void HDB_NAMESPACE::get_all_generated_options(ACF_VARIABLE_TYPE_ENUM variable, std::vector<HDB_OPTION*>* list,
+                                              bool with_children) const {
+    for (HDB_SECTION* section : m_ring)
+        for (const auto& a : section->assignments())
+            if (a->get_acf_type() == variable)
+                for (const auto& option : a->options())
+                    list->push_back(option.get());
+    if (with_children)
+        for (const HDB_NAMESPACE* child : m_children)
+            child->get_all_generated_options(variable, list, true);
+}
+
+HDB_SOURCE_COMPONENT* HDB_NAMESPACE::create_source_component(const std::string& name, bool case_sensitive) {
+    if (HDB_SOURCE_COMPONENT* existing = find_source_component(name))
+        return existing;
+    m_components.push_back(
+        std::unique_ptr<HDB_SOURCE_COMPONENT>(new HDB_SOURCE_COMPONENT(name, case_sensitive, this)));
+    m_component_list.push_back(m_components.back().get());
+    add_to_ring(m_components.back().get());
+    return m_components.back().get();
+}
+
+HDB_SOURCE_COMPONENT* HDB_NAMESPACE::find_source_component(const std::string& name) const {
+    for (HDB_SOURCE_COMPONENT* c : m_component_list)
+        if (c->get_name() == name)
+            return c;
+    return nullptr;
+}
+
+std::vector<HDB_INSTANCE_NAME*> HDB_NAMESPACE::get_entity_instances(const std::string& entity) const {
+    std::vector<HDB_INSTANCE_NAME*> exact, folded;
+    for (const auto& n : m_names) {
+        const HDB_SOURCE_COMPONENT* c = n->get_source_component();
+        const std::string& e = c ? c->get_name() : n->get_entity_name();
+        if (e.empty())
+            continue;
+        if (e == entity)
+            exact.push_back(n.get());
+        else if (strcasecmp(e.c_str(), entity.c_str()) == 0)
+            folded.push_back(n.get());
+    }
+    exact.insert(exact.end(), folded.begin(), folded.end());
+    return exact;
+}
+
+HDB_CHIP* HDB_NAMESPACE::create_chip(const std::string& name, int chip_type) {
+    m_chips.push_back(std::unique_ptr<HDB_CHIP>(new HDB_CHIP(name, chip_type, this)));
+    m_chips.back()->set_device("AUTO");
+    add_to_ring(m_chips.back().get());
+    return m_chips.back().get();
+}
+
+HDB_CHIP* HDB_NAMESPACE::find_chip(const std::string& name) const {
+    for (const auto& c : m_chips)
+        if (c->get_name() == name)
+            return c.get();
+    return nullptr;
+}
+
+HDB_SOURCE_FILE* HDB_NAMESPACE::create_source_file(const std::string& path, HDB_SOURCE_FILE::TYPE type,
+                                                   const std::string& directory, const std::string& library,
+                                                   const std::string& entity, uint32_t flags) {
+    auto file = std::make_unique<HDB_SOURCE_FILE>();
+    file->m_unmodified = path;
+    file->m_filename = !directory.empty() && !path.empty() && path[0] != '/' ? directory + "/" + path : path;
+    file->m_type = type;
+    file->m_library = library;
+    file->m_entity = entity;
+    file->m_flags = flags;
+    m_files.push_back(std::move(file));
+    m_file_order.push_back(m_files.back().get());
+    return m_files.back().get();
+}
+
+HDB_SOURCE_FILE* HDB_NAMESPACE::find_source_file(const std::string& name, const std::string* library,
+                                                 const std::string* entity) const {
+    for (HDB_SOURCE_FILE* f : m_file_order)
+        if ((f->m_unmodified == name || f->m_filename == name) &&
+            (library == nullptr || f->m_library == *library) && (entity == nullptr || f->m_entity == *entity))
+            return f;
+    return nullptr;
+}
+
+void HDB_NAMESPACE::destroy_source_file(HDB_SOURCE_FILE* file) {
+    m_file_order.erase(std::remove(m_file_order.begin(), m_file_order.end(), file), m_file_order.end());
+    m_files.erase(std::remove_if(m_files.begin(), m_files.end(), [&](auto& f) { return f.get() == file; }),
+                  m_files.end());
+}
+
+void HDB_NAMESPACE::reorder_source_files(const std::vector<HDB_SOURCE_FILE*>& order) {
+    std::vector<HDB_SOURCE_FILE*> result;
+    for (HDB_SOURCE_FILE* f : order)
+        if (std::find(m_file_order.begin(), m_file_order.end(), f) != m_file_order.end() &&
+            std::find(result.begin(), result.end(), f) == result.end())
+            result.push_back(f);
+    for (HDB_SOURCE_FILE* f : m_file_order)
+        if (std::find(result.begin(), result.end(), f) == result.end())
+            result.push_back(f);
+    m_file_order = std::move(result);
+}
+
+std::vector<HDB_SOURCE_FILE*> HDB_NAMESPACE::source_files() const {
+    return m_file_order;
+}
+
+std::vector<HDB_SOURCE_FILE*>::const_iterator HDB_NAMESPACE::begin_source_file() const {
+    return m_file_order.begin();
+}
+
+std::vector<HDB_SOURCE_FILE*>::const_iterator HDB_NAMESPACE::end_source_file() const {
+    return m_file_order.end();
+}
+
+void HDB_NAMESPACE::set_compile_status(int status, bool on) {
+    if (status < 0 || status >= 32)
+        return;
+    if (on)
+        m_status |= 1u << status;
+    else
+        m_status &= ~(1u << status);
+}
+
+HDB_MODEL_LINKER* HDB_NAMESPACE::get_model_linker() const {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    if (m_root != nullptr && m_root->m_linker != nullptr)
+        return m_root->m_linker;
+    auto* self = const_cast<HDB_NAMESPACE*>(this);
+    if (!self->m_own_linker)
+        self->m_own_linker = std::make_unique<HDB_MODEL_LINKER>();
+    return self->m_own_linker.get();
+}
+
+// The model linker.
+
+HDB_MODEL_LINKER::~HDB_MODEL_LINKER() {
+    prepare();
+}
+
+bool HDB_MODEL_LINKER::link(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower_root) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    if (upper == nullptr || lower_root == nullptr || upper->m_namespace == nullptr ||
+        lower_root->m_namespace == nullptr || lower_root->m_namespace->get_root() != lower_root ||
+        upper->m_linked_root != nullptr || lower_root->m_link_parent != nullptr)
+        return false;
+    HDB_NAMESPACE* lower = lower_root->m_namespace;
+    for (HDB_NAMESPACE* ns = upper->m_namespace; ns != nullptr; ns = ns->m_parent)
+        if (ns == lower)
+            return false;
+    upper->m_linked_root = lower_root;
+    lower_root->m_link_parent = upper;
+    lower_root->m_linker = this;
+    lower->m_parent = upper->m_namespace;
+    upper->m_namespace->m_children.push_back(lower);
+    m_links.emplace_back(upper, lower_root);
+    return true;
+}
+
+bool HDB_MODEL_LINKER::unlink(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower_root) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    auto it = std::find(m_links.begin(), m_links.end(), std::make_pair(upper, lower_root));
+    if (it == m_links.end())
+        return false;
+    m_links.erase(it);
+    HDB_NAMESPACE* lower = lower_root->m_namespace;
+    auto& siblings = upper->m_namespace->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), lower), siblings.end());
+    lower->m_parent = nullptr;
+    upper->m_linked_root = nullptr;
+    lower_root->m_link_parent = nullptr;
+    lower_root->m_linker = nullptr;
+    return true;
+}
+
+void HDB_MODEL_LINKER::prepare() {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    while (!m_links.empty()) {
+        auto [upper, lower] = m_links.back();
+        unlink(upper, lower);
+    }
+}
+
+HDB_MODEL_LINKER* hdb_create_model_linker() {
+    return new HDB_MODEL_LINKER;
+}
+
+// The assignment maker.
+
+HDB_CAP_ASSIGNMENT_MAKER::HDB_CAP_ASSIGNMENT_MAKER(HDB_NAMESPACE* ns, bool) : m_namespace(ns) {}
+
+void HDB_CAP_ASSIGNMENT_MAKER::set_processing_flag(int flag, bool on) {
+    if (flag < 0 || flag >= 31)
+        return;
+    if (on)
+        m_flags |= 1 << flag;
+    else
+        m_flags &= ~(1 << flag);
+}
+
+namespace {
+
+// Makes (or updates) an assignment with its option on a resolved target.
+HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM section_type,
+                                ACF_VARIABLE_TYPE_ENUM variable, const std::string& value,
+                                HDB_OPTION_TARGET* target, HDB_OPTION_TARGET* source, const std::string& to,
+                                const std::string& from, const std::string& entity,
+                                HDB_ASSIGNMENT_ORIGIN origin) {
+    for (const auto& a : section->assignments())
+        if (a->get_acf_type() == variable && a->get_target_str() == to && a->get_source_str() == from &&
+            a->get_entity_str() == entity) {
+            a->set_value(value);
+            if (a->options().empty() && target != nullptr)
+                a->create_option(source, target);
+            return a.get();
+        }
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = section_type;
+    info.variable = variable;
+    info.to = to;
+    info.from = from;
+    info.value = value;
+    info.entity = entity;
+    info.origin = origin;
+    HDB_ASSIGNMENT* a = section->create_assignment(info);
+    if (a != nullptr && target != nullptr)
+        a->create_option(source, target);
+    return a;
+}
+
+}  // namespace
+
+HDB_ASSIGNMENT* HDB_CAP_ASSIGNMENT_MAKER::make(const HDB_RAW_ASSIGNMENT_DATA& data, bool,
+                                               HDB_NAMESPACE** made_in) {
+    if (made_in)
+        *made_in = nullptr;
+    if (m_namespace == nullptr || acf_get_variable_info(data.variable) == nullptr)
+        return nullptr;
+    bool create = (m_flags & (1 << PROCESSING_CREATE_TARGETS)) != 0;
+    HDB_SECTION* section = m_namespace;
+    ACF_SECTION_TYPE_ENUM type = ACF_SECTION_TYPE_GLOBAL;
+    HDB_OPTION_TARGET* target = m_namespace;
+    HDB_OPTION_TARGET* source = nullptr;
+    std::string to, from;
+    if (!data.target.empty()) {
+        HDB_INSTANCE_NAME* t =
+            m_namespace->get_root()->find_in_descendants(data.target, create, HDB_SCOPE_LOCAL);
+        if (t == nullptr)
+            return nullptr;
+        target = t;
+        to = t->get_short_hpath();
+        section = m_namespace->instance_section();
+        type = ACF_SECTION_TYPE_INSTANCE;
+    }
+    if (!data.source.empty()) {
+        HDB_INSTANCE_NAME* s =
+            m_namespace->get_root()->find_in_descendants(data.source, create, HDB_SCOPE_LOCAL);
+        if (s == nullptr)
+            return nullptr;
+        source = s;
+        from = s->get_short_hpath();
+    }
+    HDB_ASSIGNMENT* a = make_assignment(section, type, data.variable, data.value, target, source, to, from,
+                                        "", HDB_ORIGIN_GENERATED);
+    if (a != nullptr && made_in)
+        *made_in = m_namespace;
+    return a;
+}
+
+std::unique_ptr<HDB_NAMESPACE> HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf(const std::string&,
+                                                                                   ACF_FILE_CATEGORY_ENUM) {
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    if (!acf->is_project_open())
+        return nullptr;
+    ACF_READ_LOCK_SCOPE lock(acf);
+    std::string top = acf->get_top_level_entity_name();
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create(acf->get_active_revision_name(), top);
+    HDB_SOURCE_COMPONENT* top_component = ns->create_source_component(top);
+    ns->get_root()->set_source_component(top_component);
+    HDB_CHIP* chip = ns->create_chip(top, 1);
+    ACF_ASSIGNMENT_LIST all;
+    acf->get_all_assignments(&all);
+    for (const ACF_ASSIGNMENT* a : all) {
+        if (a->get_type() == ACF_VARIABLE_TYPE_DEVICE && a->is_global())
+            chip->set_device(a->get_value());
+        const char* entity = a->get_entity_name();
+        if (entity != nullptr && top != entity) {
+            HDB_SOURCE_COMPONENT* component = ns->create_source_component(entity);
+            HDB_SECTION* section =
+                a->is_global() ? component : component->create_section(ACF_SECTION_TYPE_INSTANCE, "");
+            make_assignment(section, a->is_global() ? ACF_SECTION_TYPE_ENTITY : ACF_SECTION_TYPE_INSTANCE,
+                            a->get_type(), a->get_value(), nullptr, nullptr,
+                            a->get_target() ? a->get_target() : "", a->get_source() ? a->get_source() : "",
+                            entity, HDB_ORIGIN_SETTINGS_FILE);
+            continue;
+        }
+        if (a->is_global()) {
+            make_assignment(ns.get(), ACF_SECTION_TYPE_GLOBAL, a->get_type(), a->get_value(), ns.get(),
+                            nullptr, "", "", entity ? entity : "", HDB_ORIGIN_SETTINGS_FILE);
+            continue;
+        }
+        HDB_INSTANCE_NAME* target =
+            a->get_target() ? ns->get_root()->find_in_descendants(a->get_target(), true, HDB_SCOPE_LOCAL)
+                            : nullptr;
+        HDB_INSTANCE_NAME* source =
+            a->get_source() ? ns->get_root()->find_in_descendants(a->get_source(), true, HDB_SCOPE_LOCAL)
+                            : nullptr;
+        HDB_OPTION_TARGET* option_target = target ? static_cast<HDB_OPTION_TARGET*>(target) : ns.get();
+        make_assignment(ns->instance_section(), ACF_SECTION_TYPE_INSTANCE, a->get_type(), a->get_value(),
+                        option_target, source, target ? target->get_short_hpath() : "",
+                        source ? source->get_short_hpath() : "", entity ? entity : "",
+                        HDB_ORIGIN_SETTINGS_FILE);
+    }
+    return ns;
+}
+
+// The name manager.
+
+void HDB_NAME_MGR::init(HDB_NAMESPACE* ns) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    registry().bound = ns;
+    registry().initialized = true;
+}
+
+void HDB_NAME_MGR::uninit() {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    registry().bound = nullptr;
+    registry().initialized = false;
+}
+
+bool HDB_NAME_MGR::is_initialized() {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    return registry().initialized;
+}
+
+HDB_NAMESPACE* HDB_NAME_MGR::get_namespace() {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    return registry().bound;
+}
+
+HDB_INSTANCE_NAME* HDB_NAME_MGR::get_iname(unsigned id) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    if (!registry().initialized)
+        return nullptr;
+    auto it = registry().names.find(id);
+    return it == registry().names.end() ? nullptr : it->second;
+}
+
+// Free functions.
+
+bool hdb_namespace_is_readonly(const HDB_NAMESPACE* ns) {
+    return ns != nullptr && ns->is_read_only();
+}
+
+bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT* assignment) {
+    return assignment != nullptr && (assignment->get_origin() == HDB_ORIGIN_SETTINGS_FILE ||
+                                     assignment->get_origin() == HDB_ORIGIN_IP_FILE);
+}
+
+bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
+                        ACF_VARIABLE_TYPE_ENUM variable, const std::string& value,
+                        const std::string& target) {
+    if (ns == nullptr || !acf_is_legal_value(variable, value))
+        return false;
+    HDB_CAP_ASSIGNMENT_MAKER maker(ns, true);
+    maker.set_processing_flag(HDB_CAP_ASSIGNMENT_MAKER::PROCESSING_CREATE_TARGETS, true);
+    HDB_ASSIGNMENT* a = maker.make(HDB_RAW_ASSIGNMENT_DATA(variable, value, target), true, nullptr);
+    if (a != nullptr && section_type != nullptr)
+        *section_type = a->get_type();
+    return a != nullptr;
+}
+
+bool hdb_set_assignment_in_section(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM section_type,
+                                   ACF_VARIABLE_TYPE_ENUM variable, const std::string& value,
+                                   const std::string& section_name, const std::string& target) {
+    if (ns == nullptr || !acf_is_legal_value(variable, value))
+        return false;
+    if (section_type == ACF_SECTION_TYPE_GLOBAL && section_name.empty()) {
+        ACF_SECTION_TYPE_ENUM used;
+        return hdb_set_assignment(ns, &used, variable, value, target);
+    }
+    HDB_SECTION* section = ns->create_section(section_type, section_name);
+    HDB_OPTION_TARGET* option_target = section;
+    std::string to;
+    if (!target.empty()) {
+        HDB_INSTANCE_NAME* t = ns->get_root()->find_in_descendants(target, true, HDB_SCOPE_LOCAL);
+        option_target = t;
+        to = t->get_short_hpath();
+    }
+    return make_assignment(section, section_type, variable, value, option_target, nullptr, to, "", "",
+                           HDB_ORIGIN_GENERATED) != nullptr;
+}
+
+void hdb_destroy_all_options(HDB_NAMESPACE* ns) {
+    if (ns == nullptr)
+        return;
+    for (HDB_SECTION* section : ns->ring())
+        for (const auto& a : section->assignments())
+            a->destroy_all_options();
+}
+
+void hdb_set_simple_name_mode() {
+    g_simple_name_mode = true;
+}
+
+void hdb_reset_simple_name_mode() {
+    g_simple_name_mode = false;
+}
+
+bool hdb_is_simple_name_mode() {
+    return g_simple_name_mode;
+}
+
+void hdb_dump_stat(const HDB_NAMESPACE& ns, std::ostream& out) {
+    ns.dump_stat(out);
+}
+
+void HDB_NAMESPACE::dump_stat(std::ostream& out) const {
+    size_t assignments = 0, options = 0;
+    for (HDB_SECTION* section : m_ring)
+        for (const auto& a : section->assignments()) {
+            ++assignments;
+            options += a->options().size();
+        }
+    out << "HDB namespace " << get_name() << " (" << m_library << "): " << m_names.size() << " names, "
+        << m_ring.size() << " sections, " << assignments << " assignments, " << options << " options, "
+        << m_files.size() << " source files, " << m_children.size() << " linked children\n";
+}
+
+std::string HDB_NAMESPACE::debug_dump() const {
+    nlohmann::json doc;
+    doc["library"] = m_library;
+    doc["name"] = get_name();
+    doc["read_only"] = m_read_only;
+    doc["complete"] = m_complete;
+    doc["children"] = nlohmann::json::array();
+    for (const HDB_NAMESPACE* child : m_children)
+        doc["children"].push_back(child->get_root()->get_short_hpath());
+    nlohmann::json names = nlohmann::json::array();
+    if (m_root != nullptr) {
+        std::vector<HDB_INSTANCE_NAME*> walk{m_root};
+        std::vector<HDB_INSTANCE_NAME*> rest = m_root->descendants(HDB_SCOPE_LOCAL);
+        walk.insert(walk.end(), rest.begin(), rest.end());
+        for (HDB_INSTANCE_NAME* n : walk) {
+            nlohmann::json entry;
+            entry["path"] = n->get_short_hpath();
+            entry["flags"] = n->get_flag().get_word();
+            nlohmann::json options = nlohmann::json::object();
+            for (HDB_OPTION* option : n->options())
+                options[acf_get_variable_user_name(option->get_variable())] = option->get_value_str();
+            entry["options"] = options;
+            names.push_back(entry);
+        }
+    }
+    doc["names"] = names;
+    nlohmann::json sections = nlohmann::json::array();
+    for (HDB_SECTION* section : m_ring) {
+        nlohmann::json entry;
+        entry["type"] = static_cast<int>(section->get_section_type());
+        entry["name"] = section->get_name();
+        entry["assignments"] = nlohmann::json::array();
+        for (const auto& a : section->assignments())
+            entry["assignments"].push_back(a->debug_repr());
+        sections.push_back(entry);
+    }
+    doc["sections"] = sections;
+    doc["chips"] = nlohmann::json::array();
+    for (const auto& chip : m_chips)
+        doc["chips"].push_back({{"name", chip->get_name()},
+                                {"device", chip->get_device() ? chip->get_device()->get_name() : ""}});
+    doc["source_files"] = nlohmann::json::array();
+    for (const HDB_SOURCE_FILE* file : m_file_order)
+        doc["source_files"].push_back(
+            {{"name", file->get_unmodified_filename()}, {"type", file->get_type()}});
+    return doc.dump(1);
 }

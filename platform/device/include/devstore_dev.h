@@ -1,23 +1,91 @@
-// Device library: families with their traits (and, as the catalogue grows, parts and devices).
+// Device library: families, parts and devices of the catalogue, and the per-device records
+// (basic information, element and location descriptions, die information).
 //
-// Stand-in model: a data-driven catalogue read once per process from "families.json" in the device
-// data folder (KORVANE_DEVICE_DATA in the environment, else the folder built in). Each family entry
-// has a number, a name and a list of trait numbers. Managers are cheap values over that catalogue.
+// Stand-in model: a data-driven catalogue read once per process from the device data folder
+// (KORVANE_DEVICE_DATA in the environment, else the folder built in):
+// - "families.json": families by number with user name, code name (the debug string), base family
+//   and family traits;
+// - "devices.json": devices by number with name, device traits and the die they are built on;
+// - "parts.json": parts by number (strictly between DEV_PART_INVALID and DEV_PART_GENERIC) with name,
+//   family, device and part traits;
+// - "elements.json": element types by number with symbol, user name, integer data, and the location
+//   descriptions of the basic information;
+// - "die_<name>.json": one die: grid, placement sites, clock regions and the routing graph
+//   (devstore_dygr.h), read when a device on it is created.
+// A malformed file is an internal error naming the file and the entry. Family 0 is "no family" and
+// is not in the catalogue; family 72 is the generic family. Managers are cheap values over the
+// catalogue; the current device is devstore_dmgr's.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
-enum DEV_FAMILY_ENUM : int { DEV_FAMILY_INVALID = -1 };
+enum DEV_FAMILY_ENUM : int {
+    DEV_FAMILY_INVALID = -1,
+    DEV_FAMILY_NONE = 0,
+    DEV_FAMILY_GENERIC = 72,
+};
 
 enum DEV_FAMILY_TRAIT_ENUM : int {
+    DEV_FAMILY_TRAIT_SUPPORTS_PR = 40,
+    DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR = 41,
+    DEV_FAMILY_TRAIT_UNIFIED_HD_FLOW = 42,
+    DEV_FAMILY_TRAIT_HAS_HSLP_TILES = 146,
+    DEV_FAMILY_TRAIT_ROUTED_STAGE_REPORTS = 203,
     DEV_FAMILY_TRAIT_SUPPORTS_KHD = 212,
+    DEV_FAMILY_TRAIT_ALL_USER_PARTITIONS = 214,
+    DEV_FAMILY_TRAIT_EARLY_FEATURE_A = 215,
+    DEV_FAMILY_TRAIT_EARLY_FEATURE_B = 216,
     DEV_FAMILY_TRAIT_HAS_BRISKO_STYLE_CLOCKING = 220,
 };
 
+enum DEV_PART_ENUM : int { DEV_PART_INVALID = 0, DEV_PART_GENERIC = 4096 };
+enum DEV_DEVICE_ENUM : int { DEV_DEVICE_INVALID = 0 };
+enum DEV_PART_TRAIT_ENUM : int { DEV_PART_TRAIT_AS_DEVICE = 48, DEV_PART_TRAIT_PR_POF_ID = 53 };
+enum DEV_DEVICE_TRAIT_ENUM : int { DEV_DEVICE_TRAIT_SUPPORTS_PR = 32 };
+
+// Element types are numbers of the element table ("elements.json"); 0 is no element.
+enum DEV_ELEMENT_ENUM : int { DEV_ELEMENT_INVALID = 0 };
+// Integer data of an element description, by number (20: the element's clock category).
+enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int { DEV_ELEMENT_DESC_INT_CLOCK_CATEGORY = 20 };
+// Location descriptions of the basic information, by number.
+enum DEV_LOCATION_ENUM : int {};
+
+enum DEV_DIE_INFO_TYPE : int { DEV_DIE_INFO_TYPE_ROUTE = 2, DEV_DIE_INFO_TYPE_PLACE = 4 };
+enum DEV_DIRECTION_ENUM : int {
+    DEV_DIRECTION_INVALID = 0,
+    DEV_DIRECTION_LEFT = 1,
+    DEV_DIRECTION_RIGHT = 2,
+    DEV_DIRECTION_UP = 3,
+    DEV_DIRECTION_DOWN = 4,
+};
+
+// A global id: routing elements and placement sites are numbered by index; a routing element's
+// global id is its index with bit 31 set.
+constexpr unsigned DEV_GLOBAL_ID_BIT = 0x80000000u;
+constexpr unsigned DEV_ILLEGAL_GLOBAL_ID = 0xFFFFFFFFu;
+
 struct DEV_FAMILY_INFO {
     DEV_FAMILY_ENUM family;
+    std::string name;        // user string
+    std::string debug_name;  // code name
+    DEV_FAMILY_ENUM base_family;
+    std::vector<int> traits;  // ascending
+};
+
+struct DEV_DEVICE_INFO {
+    DEV_DEVICE_ENUM device;
     std::string name;
+    std::string die;
+    std::vector<int> traits;
+};
+
+struct DEV_PART_INFO {
+    DEV_PART_ENUM part;
+    std::string name;
+    DEV_FAMILY_ENUM family;
+    DEV_DEVICE_ENUM device;
     std::vector<int> traits;
 };
 
@@ -25,9 +93,105 @@ class DEV_FAMILY_MANAGER {
   public:
     bool test_trait_of(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENUM trait) const;
     bool is_valid(DEV_FAMILY_ENUM family) const;
+    // The family a user family is built on; the family itself when it names none, 0 for unknown ones.
+    DEV_FAMILY_ENUM get_base_family_enum(DEV_FAMILY_ENUM family) const;
     // Every family of the catalogue, in ascending number.
     const std::vector<DEV_FAMILY_INFO>& families() const;
+    const DEV_FAMILY_INFO* find(DEV_FAMILY_ENUM family) const;
+};
+
+class DEV_PART_MANAGER {
+  public:
+    bool test_part_trait_of(DEV_PART_ENUM part, DEV_PART_TRAIT_ENUM trait) const;
+    bool test_device_trait_of(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait) const;
+    DEV_DEVICE_ENUM get_device_of(DEV_PART_ENUM part) const;  // DEV_DEVICE_INVALID for unknown parts
+    DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;  // DEV_FAMILY_NONE for unknown parts
+    // Every catalogue part is installed; the path argument is the installation folder, unused.
+    bool device_is_installed(DEV_PART_ENUM part, const std::string& path) const;
+    const std::vector<DEV_PART_INFO>& parts() const;  // ascending part number
+    const DEV_PART_INFO* find(DEV_PART_ENUM part) const;
+    const DEV_DEVICE_INFO* find_device(DEV_DEVICE_ENUM device) const;
+};
+
+// One element type of the element table.
+class DEV_ELEMENT_DESC {
+  public:
+    DEV_ELEMENT_ENUM get_element_enum() const { return m_element; }
+    bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
+    int get_int_data(int key) const;  // 0 when the element has no such datum
+    const std::string& get_symbol() const { return m_symbol; }
+    const std::string& get_user_name() const { return m_user_name; }
+    bool is_router() const { return m_router; }
+
+  private:
+    friend struct DEV_CATALOGUE;
+    DEV_ELEMENT_ENUM m_element = DEV_ELEMENT_INVALID;
+    std::string m_symbol;
+    std::string m_user_name;
+    bool m_router = false;
+    std::map<int, int> m_ints;
+};
+
+class DEV_LOCATION_DESC {
+  public:
+    DEV_LOCATION_ENUM get_location_enum() const { return m_location; }
+    bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
+    int get_int_data(int key) const;  // 0 when the location has no such datum
+
+  private:
+    friend struct DEV_CATALOGUE;
+    DEV_LOCATION_ENUM m_location{};
+    std::map<int, int> m_ints;
+};
+
+class DEV_BASIC_INFO {
+  public:
+    explicit DEV_BASIC_INFO(DEV_PART_ENUM part);
+    DEV_PART_ENUM get_part_enum() const { return m_part; }
+    DEV_FAMILY_ENUM get_family_enum() const { return m_family; }
+    DEV_DEVICE_ENUM get_device_enum() const { return m_device; }
+    // The description of an element type; null for a type the table does not have.
+    const DEV_ELEMENT_DESC* get_element_by_enum(DEV_ELEMENT_ENUM element) const;
+    std::vector<DEV_ELEMENT_ENUM> get_element_enums() const;
+    const DEV_LOCATION_DESC* get_location_by_enum(DEV_LOCATION_ENUM location) const;
+
+  private:
+    DEV_PART_ENUM m_part;
+    DEV_FAMILY_ENUM m_family;
+    DEV_DEVICE_ENUM m_device;
+};
+
+class DYGR_DIE_INFO;
+
+// The die of a device; the routing-graph part of it is its DYGR_DIE_INFO (devstore_dygr.h).
+class DEV_DIE_INFO {
+  public:
+    virtual ~DEV_DIE_INFO();
+    virtual DYGR_DIE_INFO* get_dygr_die_info() = 0;
+    virtual const DYGR_DIE_INFO* get_dygr_die_info() const = 0;
+    // Global ids are enabled once the routing data is loaded.
+    virtual bool is_global_id_enabled() const = 0;
+};
+
+class DEV_DEVICE {
+  public:
+    explicit DEV_DEVICE(DEV_PART_ENUM part);
+    ~DEV_DEVICE();
+    DEV_DEVICE(const DEV_DEVICE&) = delete;
+    DEV_DEVICE& operator=(const DEV_DEVICE&) = delete;
+
+    const DEV_BASIC_INFO* get_basic_info() const { return &m_basic; }
+    DEV_DIE_INFO* get_die_info();
+    const DEV_DIE_INFO* get_die_info() const;
+
+  private:
+    DEV_BASIC_INFO m_basic;
+    DEV_DIE_INFO* m_die;  // owned
 };
 
 // The folder the catalogue is read from.
 std::string dev_data_directory();
+
+// Reads and checks every catalogue file of a folder (the die files its devices name included);
+// returns the empty text when all are sound, else the error naming the file and the entry.
+std::string dev_check_data_directory(const std::string& directory);

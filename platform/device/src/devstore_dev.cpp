@@ -3,60 +3,190 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <set>
 
 #include "core_msg.h"
+#include "devstore_catalogue.h"
+#include "devstore_dygr.h"
 
 namespace {
 
-struct CATALOGUE {
-    std::vector<DEV_FAMILY_INFO> families;
+std::vector<int> sorted_traits(const nlohmann::json& entry, const std::string& file, size_t index) {
+    std::vector<int> traits = dev_json_get_or<std::vector<int>>(entry, "traits", {}, file, index);
+    std::sort(traits.begin(), traits.end());
+    return traits;
+}
 
-    CATALOGUE() {
-        std::string file = dev_data_directory() + "/families.json";
-        std::ifstream in(file);
-        if (!in)
-            fail(file, "cannot be read");
-        nlohmann::json doc;
-        try {
-            doc = nlohmann::json::parse(in);
-        } catch (const nlohmann::json::exception& e) {
-            fail(file, e.what());
-        }
-        if (!doc.is_array())
-            fail(file, "expected an array of families");
-        for (size_t i = 0; i < doc.size(); ++i) {
-            const auto& entry = doc[i];
-            try {
-                families.push_back({static_cast<DEV_FAMILY_ENUM>(entry.at("id").get<int>()),
-                                    entry.at("name").get<std::string>(),
-                                    entry.at("traits").get<std::vector<int>>()});
-                std::sort(families.back().traits.begin(), families.back().traits.end());
-            } catch (const nlohmann::json::exception& e) {
-                fail(file, "entry " + std::to_string(i) + ": " + e.what());
-            }
-        }
-        std::sort(families.begin(), families.end(), [](auto& a, auto& b) { return a.family < b.family; });
-    }
+nlohmann::json read_array(const std::string& directory, const char* name) {
+    std::string file = directory + "/" + name;
+    nlohmann::json doc = dev_read_json_file(file);
+    if (!doc.is_array())
+        throw DEV_DATA_ERROR(file + ": expected an array of entries");
+    return doc;
+}
 
-    [[noreturn]] static void fail(const std::string& file, const std::string& what) {
-        MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Device data file %s: %s", file.c_str(),
-                                        what.c_str());
-    }
+template <class T, class KEY>
+void sort_and_check_unique(std::vector<T>& items, KEY key, const std::string& file) {
+    std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    for (size_t i = 1; i < items.size(); ++i)
+        if (key(items[i - 1]) == key(items[i]))
+            throw DEV_DATA_ERROR(file + ": number " + std::to_string(key(items[i])) + " is used twice");
+}
 
-    const DEV_FAMILY_INFO* find(DEV_FAMILY_ENUM family) const {
-        auto it = std::lower_bound(families.begin(), families.end(), family,
-                                   [](const DEV_FAMILY_INFO& f, DEV_FAMILY_ENUM v) { return f.family < v; });
-        return it != families.end() && it->family == family ? &*it : nullptr;
-    }
-};
-
-const CATALOGUE& catalogue() {
-    static const CATALOGUE c;
-    return c;
+template <class T, class KEY>
+const T* find_sorted(const std::vector<T>& items, int number, KEY key) {
+    auto it = std::lower_bound(items.begin(), items.end(), number,
+                               [&](const T& item, int v) { return key(item) < v; });
+    return it != items.end() && key(*it) == number ? &*it : nullptr;
 }
 
 }  // namespace
+
+nlohmann::json dev_read_json_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        throw DEV_DATA_ERROR(path + ": cannot be read");
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw DEV_DATA_ERROR(path + ": not valid JSON: " + e.what());
+    }
+}
+
+void dev_entry_error(const std::string& file, size_t entry, const std::string& what,
+                     const std::string& reason) {
+    std::string text = file + ": entry " + std::to_string(entry);
+    if (!what.empty())
+        text += " (" + what + ")";
+    throw DEV_DATA_ERROR(text + ": " + reason);
+}
+
+DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
+    std::string file = directory + "/families.json";
+    nlohmann::json doc = read_array(directory, "families.json");
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const auto& e = doc[i];
+        DEV_FAMILY_INFO info;
+        info.family = static_cast<DEV_FAMILY_ENUM>(dev_json_get<int>(e, "id", file, i));
+        info.name = dev_json_get<std::string>(e, "name", file, i);
+        info.debug_name = dev_json_get_or<std::string>(e, "code", info.name, file, i);
+        info.base_family =
+            static_cast<DEV_FAMILY_ENUM>(dev_json_get_or<int>(e, "base", info.family, file, i));
+        info.traits = sorted_traits(e, file, i);
+        if (info.family <= 0)
+            dev_entry_error(file, i, info.name, "family numbers start at 1");
+        families.push_back(std::move(info));
+    }
+    sort_and_check_unique(
+        families, [](const DEV_FAMILY_INFO& f) { return int(f.family); }, file);
+
+    file = directory + "/elements.json";
+    nlohmann::json edoc = dev_read_json_file(file);
+    if (!edoc.is_object() || !edoc.contains("elements") || !edoc["elements"].is_array())
+        throw DEV_DATA_ERROR(file + ": expected an object with an array \"elements\"");
+    const auto& elist = edoc["elements"];
+    for (size_t i = 0; i < elist.size(); ++i) {
+        const auto& e = elist[i];
+        DEV_ELEMENT_DESC desc;
+        int number = dev_json_get<int>(e, "id", file, i);
+        if (number <= 0)
+            dev_entry_error(file, i, "", "element numbers start at 1");
+        desc.m_element = static_cast<DEV_ELEMENT_ENUM>(number);
+        desc.m_symbol = dev_json_get<std::string>(e, "symbol", file, i);
+        desc.m_user_name = dev_json_get_or<std::string>(e, "name", desc.m_symbol, file, i);
+        desc.m_router = dev_json_get_or<bool>(e, "router", false, file, i);
+        for (const auto& [key, value] : dev_json_get_or<std::map<std::string, int>>(e, "ints", {}, file, i))
+            desc.m_ints[std::atoi(key.c_str())] = value;
+        if (!element_index.emplace(number, elements.size()).second)
+            dev_entry_error(file, i, desc.m_symbol, "element number used twice");
+        max_element = std::max(max_element, number);
+        elements.push_back(std::move(desc));
+    }
+    if (edoc.contains("locations")) {
+        const auto& llist = edoc["locations"];
+        for (size_t i = 0; i < llist.size(); ++i) {
+            DEV_LOCATION_DESC loc;
+            loc.m_location = static_cast<DEV_LOCATION_ENUM>(dev_json_get<int>(llist[i], "id", file, i));
+            for (const auto& [key, value] :
+                 dev_json_get_or<std::map<std::string, int>>(llist[i], "ints", {}, file, i))
+                loc.m_ints[std::atoi(key.c_str())] = value;
+            locations.push_back(std::move(loc));
+        }
+    }
+
+    file = directory + "/devices.json";
+    doc = read_array(directory, "devices.json");
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const auto& e = doc[i];
+        DEV_DEVICE_INFO info;
+        info.device = static_cast<DEV_DEVICE_ENUM>(dev_json_get<int>(e, "id", file, i));
+        info.name = dev_json_get<std::string>(e, "name", file, i);
+        info.die = dev_json_get<std::string>(e, "die", file, i);
+        info.traits = sorted_traits(e, file, i);
+        if (info.device <= DEV_DEVICE_INVALID)
+            dev_entry_error(file, i, info.name, "device numbers start at 1");
+        devices.push_back(std::move(info));
+    }
+    sort_and_check_unique(
+        devices, [](const DEV_DEVICE_INFO& d) { return int(d.device); }, file);
+
+    file = directory + "/parts.json";
+    doc = read_array(directory, "parts.json");
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const auto& e = doc[i];
+        DEV_PART_INFO info;
+        info.part = static_cast<DEV_PART_ENUM>(dev_json_get<int>(e, "id", file, i));
+        info.name = dev_json_get<std::string>(e, "name", file, i);
+        info.family = static_cast<DEV_FAMILY_ENUM>(dev_json_get<int>(e, "family", file, i));
+        info.device = static_cast<DEV_DEVICE_ENUM>(dev_json_get<int>(e, "device", file, i));
+        info.traits = sorted_traits(e, file, i);
+        if (info.part <= DEV_PART_INVALID || info.part >= DEV_PART_GENERIC)
+            dev_entry_error(file, i, info.name,
+                            "part numbers lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC");
+        if (find_family(info.family) == nullptr)
+            dev_entry_error(file, i, info.name, "unknown family " + std::to_string(info.family));
+        if (find_device(info.device) == nullptr)
+            dev_entry_error(file, i, info.name, "unknown device " + std::to_string(info.device));
+        parts.push_back(std::move(info));
+    }
+    sort_and_check_unique(
+        parts, [](const DEV_PART_INFO& p) { return int(p.part); }, file);
+    std::set<std::string> names;
+    for (const DEV_PART_INFO& p : parts)
+        if (!names.insert(p.name).second)
+            throw DEV_DATA_ERROR(file + ": part name \"" + p.name + "\" is used twice");
+}
+
+const DEV_FAMILY_INFO* DEV_CATALOGUE::find_family(int family) const {
+    return find_sorted(families, family, [](const DEV_FAMILY_INFO& f) { return int(f.family); });
+}
+const DEV_DEVICE_INFO* DEV_CATALOGUE::find_device(int device) const {
+    return find_sorted(devices, device, [](const DEV_DEVICE_INFO& d) { return int(d.device); });
+}
+const DEV_PART_INFO* DEV_CATALOGUE::find_part(int part) const {
+    return find_sorted(parts, part, [](const DEV_PART_INFO& p) { return int(p.part); });
+}
+const DEV_ELEMENT_DESC* DEV_CATALOGUE::find_element(int element) const {
+    auto it = element_index.find(element);
+    return it == element_index.end() ? nullptr : &elements[it->second];
+}
+const DEV_LOCATION_DESC* DEV_CATALOGUE::find_location(int location) const {
+    for (const DEV_LOCATION_DESC& l : locations)
+        if (l.get_location_enum() == location)
+            return &l;
+    return nullptr;
+}
+
+const DEV_CATALOGUE& dev_catalogue() {
+    static const DEV_CATALOGUE* catalogue = [] {
+        try {
+            return new DEV_CATALOGUE(dev_data_directory());
+        } catch (const DEV_DATA_ERROR& e) {
+            MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Device data file %s", e.what());
+        }
+    }();
+    return *catalogue;
+}
 
 std::string dev_data_directory() {
     if (const char* dir = std::getenv("KORVANE_DEVICE_DATA"); dir != nullptr && *dir != '\0')
@@ -64,16 +194,134 @@ std::string dev_data_directory() {
     return KV_DEVICE_DATA_DIR;
 }
 
+std::string dev_check_data_directory(const std::string& directory) {
+    try {
+        DEV_CATALOGUE catalogue(directory);
+        std::set<std::string> dies;
+        for (const DEV_DEVICE_INFO& d : catalogue.devices)
+            dies.insert(d.die);
+        for (const std::string& die : dies)
+            dygr_check_die_file(directory, die, catalogue);
+    } catch (const DEV_DATA_ERROR& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Managers.
+
 bool DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENUM trait) const {
-    const DEV_FAMILY_INFO* info = catalogue().find(family);
+    const DEV_FAMILY_INFO* info = find(family);
     return info != nullptr &&
            std::binary_search(info->traits.begin(), info->traits.end(), static_cast<int>(trait));
 }
 
 bool DEV_FAMILY_MANAGER::is_valid(DEV_FAMILY_ENUM family) const {
-    return catalogue().find(family) != nullptr;
+    return find(family) != nullptr;
+}
+
+DEV_FAMILY_ENUM DEV_FAMILY_MANAGER::get_base_family_enum(DEV_FAMILY_ENUM family) const {
+    const DEV_FAMILY_INFO* info = find(family);
+    return info ? info->base_family : DEV_FAMILY_NONE;
 }
 
 const std::vector<DEV_FAMILY_INFO>& DEV_FAMILY_MANAGER::families() const {
-    return catalogue().families;
+    return dev_catalogue().families;
+}
+
+const DEV_FAMILY_INFO* DEV_FAMILY_MANAGER::find(DEV_FAMILY_ENUM family) const {
+    return dev_catalogue().find_family(family);
+}
+
+bool DEV_PART_MANAGER::test_part_trait_of(DEV_PART_ENUM part, DEV_PART_TRAIT_ENUM trait) const {
+    const DEV_PART_INFO* info = find(part);
+    return info != nullptr &&
+           std::binary_search(info->traits.begin(), info->traits.end(), static_cast<int>(trait));
+}
+
+bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait) const {
+    const DEV_DEVICE_INFO* info = find_device(device);
+    return info != nullptr &&
+           std::binary_search(info->traits.begin(), info->traits.end(), static_cast<int>(trait));
+}
+
+DEV_DEVICE_ENUM DEV_PART_MANAGER::get_device_of(DEV_PART_ENUM part) const {
+    const DEV_PART_INFO* info = find(part);
+    return info ? info->device : DEV_DEVICE_INVALID;
+}
+
+DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of(DEV_PART_ENUM part) const {
+    const DEV_PART_INFO* info = find(part);
+    return info ? info->family : DEV_FAMILY_NONE;
+}
+
+bool DEV_PART_MANAGER::device_is_installed(DEV_PART_ENUM part, const std::string&) const {
+    return find(part) != nullptr;
+}
+
+const std::vector<DEV_PART_INFO>& DEV_PART_MANAGER::parts() const {
+    return dev_catalogue().parts;
+}
+
+const DEV_PART_INFO* DEV_PART_MANAGER::find(DEV_PART_ENUM part) const {
+    return dev_catalogue().find_part(part);
+}
+
+const DEV_DEVICE_INFO* DEV_PART_MANAGER::find_device(DEV_DEVICE_ENUM device) const {
+    return dev_catalogue().find_device(device);
+}
+
+// Device records.
+
+int DEV_ELEMENT_DESC::get_int_data(int key) const {
+    auto it = m_ints.find(key);
+    return it == m_ints.end() ? 0 : it->second;
+}
+
+int DEV_LOCATION_DESC::get_int_data(int key) const {
+    auto it = m_ints.find(key);
+    return it == m_ints.end() ? 0 : it->second;
+}
+
+DEV_BASIC_INFO::DEV_BASIC_INFO(DEV_PART_ENUM part) : m_part(part) {
+    DEV_PART_MANAGER parts;
+    m_family = parts.get_family_of(part);
+    m_device = parts.get_device_of(part);
+}
+
+const DEV_ELEMENT_DESC* DEV_BASIC_INFO::get_element_by_enum(DEV_ELEMENT_ENUM element) const {
+    return dev_catalogue().find_element(element);
+}
+
+std::vector<DEV_ELEMENT_ENUM> DEV_BASIC_INFO::get_element_enums() const {
+    std::vector<DEV_ELEMENT_ENUM> result;
+    for (const DEV_ELEMENT_DESC& e : dev_catalogue().elements)
+        result.push_back(e.get_element_enum());
+    return result;
+}
+
+const DEV_LOCATION_DESC* DEV_BASIC_INFO::get_location_by_enum(DEV_LOCATION_ENUM location) const {
+    return dev_catalogue().find_location(location);
+}
+
+DEV_DIE_INFO::~DEV_DIE_INFO() = default;
+
+DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(nullptr) {
+    const DEV_DEVICE_INFO* device = DEV_PART_MANAGER().find_device(m_basic.get_device_enum());
+    if (device == nullptr)
+        MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Part %d has no device in the catalogue",
+                                        static_cast<int>(part));
+    m_die = new DYGR_DIE_INFO(device->die);
+}
+
+DEV_DEVICE::~DEV_DEVICE() {
+    delete m_die;
+}
+
+DEV_DIE_INFO* DEV_DEVICE::get_die_info() {
+    return m_die;
+}
+
+const DEV_DIE_INFO* DEV_DEVICE::get_die_info() const {
+    return m_die;
 }

@@ -1,0 +1,18 @@
+// Device manager: the current device of the process.
+//
+// Stand-in model: one current device, created from a part of the catalogue and kept until it is
+// destroyed or replaced. Guarded by a mutex; a device stays alive while it is current.
+#pragma once
+
+#include "devstore_dev.h"
+
+class DMGR_UTILITY {
+  public:
+    // The current device, or null.
+    static DEV_DEVICE* get_current_device();
+    // Makes the part's device current; false for a part the catalogue does not have.
+    static bool create_device(DEV_PART_ENUM part);
+    // Makes the first part of the family current (the family's typical device).
+    static bool create_typical_device(DEV_FAMILY_ENUM family);
+    static void destroy_device();
+};

@@ -1,0 +1,29 @@
+// Device strings library: user and debug strings of families, parts, devices and element types, and
+// the reverse lookups.
+//
+// Stand-in model: the strings of the device catalogue (devstore_dev.h). A family's user string is its
+// name, its debug string its code name; a part's and a device's strings are their names; an element's
+// user string is its user name and its debug string its symbol. Lookups by string accept the user or
+// the debug string, ignoring case. Unknown values give "" and unknown strings the invalid value.
+#pragma once
+
+#include <string>
+
+#include "devstore_dev.h"
+
+std::string dstr_get_user_string(DEV_FAMILY_ENUM family);
+std::string dstr_get_user_string(DEV_PART_ENUM part);
+std::string dstr_get_user_string(DEV_DEVICE_ENUM device);
+std::string dstr_get_user_string(DEV_ELEMENT_ENUM element);
+std::string dstr_get_debug_string(DEV_FAMILY_ENUM family);
+std::string dstr_get_debug_string(DEV_PART_ENUM part);
+std::string dstr_get_debug_string(DEV_DEVICE_ENUM device);
+std::string dstr_get_debug_string(DEV_ELEMENT_ENUM element);
+
+bool dstr_exists_dev_family_enum_by_string(const std::string& text);
+DEV_FAMILY_ENUM dstr_get_dev_family_enum_by_string(const std::string& text);  // DEV_FAMILY_NONE if unknown
+bool dstr_is_valid_dev_family_enum(DEV_FAMILY_ENUM family);
+
+bool dstr_exists_dev_part_enum_by_string(const std::string& text);
+DEV_PART_ENUM dstr_get_dev_part_enum_by_string(const std::string& text);  // DEV_PART_INVALID if unknown
+bool dstr_is_valid_dev_part_enum(DEV_PART_ENUM part);

@@ -1,0 +1,234 @@
+// Device routing-graph library: the die of a device with its placement information (sites and clock
+// regions) and its route information (the routing graph).
+//
+// Stand-in model, read from the die file "die_<name>.json" of the device data folder:
+// - the die is a grid of columns x rows;
+// - placement sites: element type, x, y, z; a site's id is its location index (its position in the
+//   site list, as atoms record their location);
+// - clock regions: type (3 row clock, 7 sector), lower-left and upper-right corners, both inclusive;
+// - routing elements: element type, x, y, index (among elements of that type at x, y), length,
+//   direction, name, fan-out (element indexes; fan-in is derived); optional descriptor (two ints) and
+//   vepi partner. A routing element's global id (gid) is its index with bit 31 set.
+// Placement and routing data are "not loaded" after the device is created; get_place_info and
+// get_route_info answer null until load_data loaded the kind. Tests can make a kind's load fail.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devstore_dev.h"
+
+struct DYGR_POINT {
+    int x = 0;
+    int y = 0;
+};
+
+class DYGR_CLOCK_REGION {
+  public:
+    int get_type() const { return m_type; }
+    const std::string& get_name() const { return m_name; }
+    DYGR_POINT get_lower_left_corner() const { return m_lower_left; }
+    DYGR_POINT get_upper_right_corner() const { return m_upper_right; }
+    bool contains(int x, int y) const {
+        return x >= m_lower_left.x && x <= m_upper_right.x && y >= m_lower_left.y && y <= m_upper_right.y;
+    }
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    int m_type = 0;
+    std::string m_name;
+    DYGR_POINT m_lower_left;
+    DYGR_POINT m_upper_right;
+};
+
+class DYGR_CLOCK_REGION_INFO {
+  public:
+    enum REGION_TYPES : int { ROW_CLOCK = 3, SECTOR = 7 };
+    // The regions of one type in file order (a region's index is its position in this list).
+    const std::vector<DYGR_CLOCK_REGION>& get_clock_region_list(int type) const;
+    const std::vector<DYGR_CLOCK_REGION>& all() const { return m_regions; }
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    std::vector<DYGR_CLOCK_REGION> m_regions;
+    std::vector<std::pair<int, std::vector<DYGR_CLOCK_REGION>>> m_by_type;
+};
+
+struct DYGR_PLACE_SITE {
+    DEV_ELEMENT_ENUM type;
+    int x;
+    int y;
+    int z;
+};
+
+class DYGR_PLACE_INFO {
+  public:
+    int get_num_cols() const { return m_cols; }
+    int get_num_rows() const { return m_rows; }
+    // Every site, by location index.
+    const std::vector<DYGR_PLACE_SITE>& sites() const { return m_sites; }
+    size_t size() const { return m_sites.size(); }
+    // Location indexes of the sites at a column and row, in site order (empty outside the grid).
+    const std::vector<unsigned>& get_location_indexes(int col, int row) const;
+    // The element type of a site, as a block type; 0 for an index that names no site.
+    uint16_t get_block_type(unsigned location_index) const;
+    // Ids (location indexes) of the sites of one type, ascending.
+    const std::vector<unsigned>& gids(DEV_ELEMENT_ENUM type) const;
+    // The site's location; false for an index that names no site.
+    bool get_location(unsigned location_index, int* x, int* y) const;
+    const DYGR_CLOCK_REGION_INFO* get_clock_region_info() const { return &m_clock_regions; }
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    int m_cols = 0;
+    int m_rows = 0;
+    std::vector<DYGR_PLACE_SITE> m_sites;
+    std::vector<std::vector<unsigned>> m_by_location;  // [col * rows + row]
+    std::vector<std::pair<int, std::vector<unsigned>>> m_by_type;
+    DYGR_CLOCK_REGION_INFO m_clock_regions;
+};
+
+class DYGR_ROUTE_ELEMENT {
+  public:
+    DEV_ELEMENT_ENUM get_element_enum() const { return m_type; }
+    int get_x() const { return m_x; }
+    int get_y() const { return m_y; }
+    int get_z() const { return m_index; }
+    int get_index() const { return m_index; }
+    int get_length() const { return m_length; }
+    DEV_DIRECTION_ENUM get_direction() const { return m_direction; }
+    const std::string& get_name() const { return m_name; }
+    const std::vector<unsigned>& fanin_gids() const { return m_fanin; }
+    const std::vector<unsigned>& fanout_gids() const { return m_fanout; }
+    // The element's own two-integer descriptor; both 0 when it has none.
+    int get_descriptor(int which) const { return which == 0 ? m_descriptor[0] : m_descriptor[1]; }
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    DEV_ELEMENT_ENUM m_type = DEV_ELEMENT_INVALID;
+    int m_x = 0;
+    int m_y = 0;
+    int m_index = 0;
+    int m_length = 1;
+    DEV_DIRECTION_ENUM m_direction = DEV_DIRECTION_INVALID;
+    std::string m_name;
+    std::vector<unsigned> m_fanin;   // gids
+    std::vector<unsigned> m_fanout;  // gids
+    int m_descriptor[2] = {0, 0};
+};
+
+class DYGR_ROUTE_INFO {
+  public:
+    using GID_ITERATOR = std::vector<unsigned>::const_iterator;
+    using VEPI_ITERATOR = std::vector<std::pair<unsigned, unsigned>>::const_iterator;
+
+    int get_width() const { return m_width; }
+    int get_height() const { return m_height; }
+    size_t size() const { return m_elements.size(); }
+    size_t get_num_node_ids() const { return m_elements.size(); }
+
+    static unsigned get_global_id(unsigned index) { return index | DEV_GLOBAL_ID_BIT; }
+    // The element index of a gid (the mask index of the element).
+    static unsigned get_node_id(unsigned gid) { return gid & ~DEV_GLOBAL_ID_BIT; }
+    bool is_valid_gid(unsigned gid) const {
+        return (gid & DEV_GLOBAL_ID_BIT) != 0 && get_node_id(gid) < m_elements.size();
+    }
+
+    // Every element, by index.
+    const std::vector<DYGR_ROUTE_ELEMENT>& elements() const { return m_elements; }
+    // The element of a gid; null for a gid that names none.
+    const DYGR_ROUTE_ELEMENT* get_route_element(unsigned gid) const;
+    // The gid of the element of a type and index at (x, y); DEV_ILLEGAL_GLOBAL_ID when none.
+    unsigned get_gid(DEV_ELEMENT_ENUM type, int index, int x, int y) const;
+    // Gids of the elements of one type, ascending; and how many there are.
+    const std::vector<unsigned>& gids(DEV_ELEMENT_ENUM type) const;
+    size_t get_num_elements_of_type(DEV_ELEMENT_ENUM type) const { return gids(type).size(); }
+
+    // Fan-in and fan-out of a gid, as gids, in graph order (empty for a gid that names none).
+    GID_ITERATOR begin_fanin_gids(unsigned gid) const { return fanin(gid).begin(); }
+    GID_ITERATOR end_fanin_gids(unsigned gid) const { return fanin(gid).end(); }
+    GID_ITERATOR begin_fanout_gids(unsigned gid) const { return fanout(gid).begin(); }
+    GID_ITERATOR end_fanout_gids(unsigned gid) const { return fanout(gid).end(); }
+    const std::vector<unsigned>& fanin(unsigned gid) const;
+    const std::vector<unsigned>& fanout(unsigned gid) const;
+
+    // Vepi partner pairs (first, second), in file order.
+    VEPI_ITERATOR get_begin_itr_vepi_hash() const { return m_vepi_pairs.begin(); }
+    VEPI_ITERATOR get_end_itr_vepi_hash() const { return m_vepi_pairs.end(); }
+    // The partner of a gid (either side of a pair); DEV_ILLEGAL_GLOBAL_ID when it has none.
+    unsigned get_vepi_partner(unsigned gid) const;
+
+    // The descriptor of the element of a type and index (over all elements of that type): its two
+    // integers and name; false when there is no such element.
+    bool get_element_descriptor(DEV_ELEMENT_ENUM type, int index, int* first, int* second,
+                                std::string* name) const;
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<DYGR_ROUTE_ELEMENT> m_elements;
+    std::vector<std::pair<int, std::vector<unsigned>>> m_by_type;
+    std::vector<std::pair<unsigned, unsigned>> m_vepi_pairs;
+};
+
+// Black-listed locations and routing elements of a die.
+class DYGR_BLACKLISTING {
+  public:
+    bool is_location_blacklisted(unsigned location_index) const;
+    bool is_gid_blacklisted(unsigned gid) const;
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    std::vector<unsigned> m_locations;  // ascending
+    std::vector<unsigned> m_gids;       // ascending
+};
+
+class DYGR_DIE_INFO : public DEV_DIE_INFO {
+  public:
+    // Reads the die file; a malformed file is an internal error naming it and the entry.
+    explicit DYGR_DIE_INFO(const std::string& die_name);
+    ~DYGR_DIE_INFO() override;
+
+    DYGR_DIE_INFO* get_dygr_die_info() override { return this; }
+    const DYGR_DIE_INFO* get_dygr_die_info() const override { return this; }
+    bool is_global_id_enabled() const override { return m_route_loaded; }
+
+    const std::string& get_name() const { return m_name; }
+    bool is_loaded(DEV_DIE_INFO_TYPE kind) const;
+    // Loads one kind of data (the path is the data folder, unused); false when the load fails.
+    bool load_data(DEV_DIE_INFO_TYPE kind, const std::string& path = "");
+    void unload_data(DEV_DIE_INFO_TYPE kind);
+    // Makes later loads of the kind fail (tests of the callers' failure paths).
+    void set_load_failure(DEV_DIE_INFO_TYPE kind, bool fail);
+
+    const DYGR_PLACE_INFO* get_place_info() const { return m_place_loaded ? m_place.get() : nullptr; }
+    const DYGR_ROUTE_INFO* get_route_info() const { return m_route_loaded ? m_route.get() : nullptr; }
+    // Whether the gid names a router element (its element type is a router in the element table).
+    bool is_router_id(unsigned gid) const;
+    // The black-list once DYGR_BLACKLISTING_LOADER set it up, else null.
+    const DYGR_BLACKLISTING* get_blacklisting() const {
+        return m_blacklisting_ready ? m_blacklisting.get() : nullptr;
+    }
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_BLACKLISTING_LOADER;
+    std::string m_name;
+    std::unique_ptr<DYGR_PLACE_INFO> m_place;
+    std::unique_ptr<DYGR_ROUTE_INFO> m_route;
+    std::unique_ptr<DYGR_BLACKLISTING> m_blacklisting;
+    bool m_place_loaded = false;
+    bool m_route_loaded = false;
+    bool m_fail_place = false;
+    bool m_fail_route = false;
+    bool m_blacklisting_ready = false;
+};
+
+class DYGR_BLACKLISTING_LOADER {
+  public:
+    static void setup_blacklisting(DYGR_DIE_INFO* die_info);
+};

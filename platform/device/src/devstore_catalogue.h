@@ -1,0 +1,71 @@
+// The device catalogue shared by the device libraries' sources (not installed).
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "devstore_dev.h"
+
+// A data file error: the file and the entry it concerns.
+class DEV_DATA_ERROR : public std::runtime_error {
+  public:
+    explicit DEV_DATA_ERROR(const std::string& text) : std::runtime_error(text) {}
+};
+
+struct DEV_CATALOGUE {
+    std::vector<DEV_FAMILY_INFO> families;   // ascending
+    std::vector<DEV_DEVICE_INFO> devices;    // ascending
+    std::vector<DEV_PART_INFO> parts;        // ascending
+    std::vector<DEV_ELEMENT_DESC> elements;  // file order
+    std::map<int, size_t> element_index;     // number -> position in elements
+    std::vector<DEV_LOCATION_DESC> locations;
+    int max_element = 0;
+
+    // Reads every catalogue file of the folder; throws DEV_DATA_ERROR.
+    explicit DEV_CATALOGUE(const std::string& directory);
+
+    const DEV_FAMILY_INFO* find_family(int family) const;
+    const DEV_DEVICE_INFO* find_device(int device) const;
+    const DEV_PART_INFO* find_part(int part) const;
+    const DEV_ELEMENT_DESC* find_element(int element) const;
+    const DEV_LOCATION_DESC* find_location(int location) const;
+};
+
+// The process-wide catalogue, read on first use; a malformed file is an internal error.
+const DEV_CATALOGUE& dev_catalogue();
+
+// Reads a JSON file of the data folder; throws DEV_DATA_ERROR naming the file.
+nlohmann::json dev_read_json_file(const std::string& path);
+
+// "file: entry N (what): reason"
+[[noreturn]] void dev_entry_error(const std::string& file, size_t entry, const std::string& what,
+                                  const std::string& reason);
+
+// The lowest-level accessors of a JSON entry, turning type errors into DEV_DATA_ERROR.
+template <class T>
+T dev_json_get(const nlohmann::json& entry, const char* key, const std::string& file, size_t index) {
+    auto it = entry.find(key);
+    if (it == entry.end())
+        dev_entry_error(file, index, "", std::string("missing \"") + key + "\"");
+    try {
+        return it->get<T>();
+    } catch (const nlohmann::json::exception&) {
+        dev_entry_error(file, index, "", std::string("\"") + key + "\" has the wrong type");
+    }
+}
+
+template <class T>
+T dev_json_get_or(const nlohmann::json& entry, const char* key, T fallback, const std::string& file,
+                  size_t index) {
+    if (!entry.contains(key))
+        return fallback;
+    return dev_json_get<T>(entry, key, file, index);
+}
+
+// Reads the die file "die_<name>.json" of the folder against the catalogue's element table; throws
+// DEV_DATA_ERROR.
+void dygr_check_die_file(const std::string& directory, const std::string& die,
+                         const DEV_CATALOGUE& catalogue);

@@ -1,0 +1,45 @@
+#include "devstore_dmgr.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct CURRENT {
+    std::mutex mutex;
+    std::unique_ptr<DEV_DEVICE> device;
+};
+
+CURRENT& current() {
+    static CURRENT c;
+    return c;
+}
+
+}  // namespace
+
+DEV_DEVICE* DMGR_UTILITY::get_current_device() {
+    std::lock_guard<std::mutex> lock(current().mutex);
+    return current().device.get();
+}
+
+bool DMGR_UTILITY::create_device(DEV_PART_ENUM part) {
+    if (DEV_PART_MANAGER().find(part) == nullptr)
+        return false;
+    auto device = std::make_unique<DEV_DEVICE>(part);
+    std::lock_guard<std::mutex> lock(current().mutex);
+    current().device = std::move(device);
+    return true;
+}
+
+bool DMGR_UTILITY::create_typical_device(DEV_FAMILY_ENUM family) {
+    for (const DEV_PART_INFO& p : DEV_PART_MANAGER().parts())
+        if (p.family == family)
+            return create_device(p.part);
+    return false;
+}
+
+void DMGR_UTILITY::destroy_device() {
+    std::unique_ptr<DEV_DEVICE> old;
+    std::lock_guard<std::mutex> lock(current().mutex);
+    old = std::move(current().device);
+}

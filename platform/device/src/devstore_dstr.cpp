@@ -1,0 +1,91 @@
+#include "devstore_dstr.h"
+
+#include <strings.h>
+
+#include "devstore_catalogue.h"
+
+namespace {
+
+bool same_text(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+const DEV_FAMILY_INFO* family_by_text(const std::string& text) {
+    for (const DEV_FAMILY_INFO& f : dev_catalogue().families)
+        if (same_text(f.name, text) || same_text(f.debug_name, text))
+            return &f;
+    return nullptr;
+}
+
+const DEV_PART_INFO* part_by_text(const std::string& text) {
+    for (const DEV_PART_INFO& p : dev_catalogue().parts)
+        if (same_text(p.name, text))
+            return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string dstr_get_user_string(DEV_FAMILY_ENUM family) {
+    const DEV_FAMILY_INFO* f = dev_catalogue().find_family(family);
+    return f ? f->name : std::string();
+}
+
+std::string dstr_get_user_string(DEV_PART_ENUM part) {
+    const DEV_PART_INFO* p = dev_catalogue().find_part(part);
+    return p ? p->name : std::string();
+}
+
+std::string dstr_get_user_string(DEV_DEVICE_ENUM device) {
+    const DEV_DEVICE_INFO* d = dev_catalogue().find_device(device);
+    return d ? d->name : std::string();
+}
+
+std::string dstr_get_user_string(DEV_ELEMENT_ENUM element) {
+    const DEV_ELEMENT_DESC* e = dev_catalogue().find_element(element);
+    return e ? e->get_user_name() : std::string();
+}
+
+std::string dstr_get_debug_string(DEV_FAMILY_ENUM family) {
+    const DEV_FAMILY_INFO* f = dev_catalogue().find_family(family);
+    return f ? f->debug_name : std::string();
+}
+
+std::string dstr_get_debug_string(DEV_PART_ENUM part) {
+    return dstr_get_user_string(part);
+}
+
+std::string dstr_get_debug_string(DEV_DEVICE_ENUM device) {
+    return dstr_get_user_string(device);
+}
+
+std::string dstr_get_debug_string(DEV_ELEMENT_ENUM element) {
+    const DEV_ELEMENT_DESC* e = dev_catalogue().find_element(element);
+    return e ? e->get_symbol() : std::string();
+}
+
+bool dstr_exists_dev_family_enum_by_string(const std::string& text) {
+    return family_by_text(text) != nullptr;
+}
+
+DEV_FAMILY_ENUM dstr_get_dev_family_enum_by_string(const std::string& text) {
+    const DEV_FAMILY_INFO* f = family_by_text(text);
+    return f ? f->family : DEV_FAMILY_NONE;
+}
+
+bool dstr_is_valid_dev_family_enum(DEV_FAMILY_ENUM family) {
+    return dev_catalogue().find_family(family) != nullptr;
+}
+
+bool dstr_exists_dev_part_enum_by_string(const std::string& text) {
+    return part_by_text(text) != nullptr;
+}
+
+DEV_PART_ENUM dstr_get_dev_part_enum_by_string(const std::string& text) {
+    const DEV_PART_INFO* p = part_by_text(text);
+    return p ? p->part : DEV_PART_INVALID;
+}
+
+bool dstr_is_valid_dev_part_enum(DEV_PART_ENUM part) {
+    return dev_catalogue().find_part(part) != nullptr;
+}

@@ -1,0 +1,33 @@
+#include "devstore_dsym.h"
+
+#include "devstore_catalogue.h"
+
+const std::vector<DEV_ELEMENT_ENUM>& dsym_get_dev_element_enums() {
+    static const std::vector<DEV_ELEMENT_ENUM> elements = [] {
+        std::vector<DEV_ELEMENT_ENUM> list;
+        for (const DEV_ELEMENT_DESC& e : dev_catalogue().elements)
+            list.push_back(e.get_element_enum());
+        return list;
+    }();
+    return elements;
+}
+
+DEV_ELEMENT_ENUM dsym_get_generic_dev_element_enum() {
+    return static_cast<DEV_ELEMENT_ENUM>(dev_catalogue().max_element + 1);
+}
+
+DEV_ELEMENT_ENUM dsym_symbol_to_enum(const std::string& symbol) {
+    for (const DEV_ELEMENT_DESC& e : dev_catalogue().elements)
+        if (e.get_symbol() == symbol)
+            return e.get_element_enum();
+    return DEV_ELEMENT_INVALID;
+}
+
+std::string dsym_enum_to_symbol(DEV_ELEMENT_ENUM element) {
+    const DEV_ELEMENT_DESC* e = dev_catalogue().find_element(element);
+    return e ? e->get_symbol() : std::string();
+}
+
+int dsym_get_max_enum() {
+    return 1000;
+}

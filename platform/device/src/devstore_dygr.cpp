@@ -1,0 +1,376 @@
+#include "devstore_dygr.h"
+
+#include <algorithm>
+
+#include "core_msg.h"
+#include "devstore_catalogue.h"
+
+namespace {
+
+const std::vector<unsigned>& empty_ids() {
+    static const std::vector<unsigned> none;
+    return none;
+}
+
+template <class T>
+const T& find_by_type(const std::vector<std::pair<int, T>>& table, int type, const T& fallback) {
+    auto it = std::lower_bound(table.begin(), table.end(), type,
+                               [](const std::pair<int, T>& e, int v) { return e.first < v; });
+    return it != table.end() && it->first == type ? it->second : fallback;
+}
+
+template <class T>
+T& add_by_type(std::vector<std::pair<int, T>>& table, int type) {
+    auto it = std::lower_bound(table.begin(), table.end(), type,
+                               [](const std::pair<int, T>& e, int v) { return e.first < v; });
+    if (it == table.end() || it->first != type)
+        it = table.insert(it, {type, T{}});
+    return it->second;
+}
+
+DEV_DIRECTION_ENUM direction_of(const std::string& text, bool* ok) {
+    *ok = true;
+    if (text.empty() || text == "none")
+        return DEV_DIRECTION_INVALID;
+    if (text == "left")
+        return DEV_DIRECTION_LEFT;
+    if (text == "right")
+        return DEV_DIRECTION_RIGHT;
+    if (text == "up")
+        return DEV_DIRECTION_UP;
+    if (text == "down")
+        return DEV_DIRECTION_DOWN;
+    *ok = false;
+    return DEV_DIRECTION_INVALID;
+}
+
+}  // namespace
+
+// Reads a die file into the die's records.
+struct DYGR_DIE_DATA_READER {
+    std::string file;
+    const DEV_CATALOGUE& catalogue;
+
+    [[noreturn]] void fail(const std::string& section, size_t entry, const std::string& what,
+                           const std::string& reason) const {
+        std::string text = file + ": " + section + " entry " + std::to_string(entry);
+        if (!what.empty())
+            text += " (" + what + ")";
+        throw DEV_DATA_ERROR(text + ": " + reason);
+    }
+
+    template <class T>
+    T get(const nlohmann::json& e, const char* key, const std::string& section, size_t i) const {
+        auto it = e.find(key);
+        if (it == e.end())
+            fail(section, i, "", std::string("missing \"") + key + "\"");
+        try {
+            return it->get<T>();
+        } catch (const nlohmann::json::exception&) {
+            fail(section, i, "", std::string("\"") + key + "\" has the wrong type");
+        }
+    }
+
+    template <class T>
+    T get_or(const nlohmann::json& e, const char* key, T fallback, const std::string& section,
+             size_t i) const {
+        return e.contains(key) ? get<T>(e, key, section, i) : fallback;
+    }
+
+    const nlohmann::json& list(const nlohmann::json& doc, const char* key) const {
+        static const nlohmann::json empty = nlohmann::json::array();
+        if (!doc.contains(key))
+            return empty;
+        if (!doc[key].is_array())
+            throw DEV_DATA_ERROR(file + ": \"" + key + "\" must be an array");
+        return doc[key];
+    }
+
+    void read(DYGR_DIE_INFO& die) {
+        nlohmann::json doc = dev_read_json_file(file);
+        if (!doc.is_object())
+            throw DEV_DATA_ERROR(file + ": expected an object");
+        auto place = std::make_unique<DYGR_PLACE_INFO>();
+        auto route = std::make_unique<DYGR_ROUTE_INFO>();
+        auto black = std::make_unique<DYGR_BLACKLISTING>();
+        int cols = 0, rows = 0;
+        try {
+            cols = doc.at("columns").get<int>();
+            rows = doc.at("rows").get<int>();
+        } catch (const nlohmann::json::exception&) {
+            throw DEV_DATA_ERROR(file + ": \"columns\" and \"rows\" must be whole numbers");
+        }
+        if (cols <= 0 || rows <= 0)
+            throw DEV_DATA_ERROR(file + ": the grid must have at least one column and one row");
+        place->m_cols = route->m_width = cols;
+        place->m_rows = route->m_height = rows;
+        place->m_by_location.resize(static_cast<size_t>(cols) * rows);
+
+        const auto& sites = list(doc, "sites");
+        for (size_t i = 0; i < sites.size(); ++i) {
+            const auto& e = sites[i];
+            DYGR_PLACE_SITE site{static_cast<DEV_ELEMENT_ENUM>(get<int>(e, "type", "sites", i)),
+                                 get<int>(e, "x", "sites", i), get<int>(e, "y", "sites", i),
+                                 get_or<int>(e, "z", 0, "sites", i)};
+            check_element(site.type, "sites", i);
+            if (site.x < 0 || site.x >= cols || site.y < 0 || site.y >= rows)
+                fail("sites", i, "", "location outside the grid");
+            unsigned index = static_cast<unsigned>(place->m_sites.size());
+            place->m_sites.push_back(site);
+            place->m_by_location[static_cast<size_t>(site.x) * rows + site.y].push_back(index);
+            add_by_type(place->m_by_type, site.type).push_back(index);
+        }
+
+        const auto& regions = list(doc, "clock_regions");
+        for (size_t i = 0; i < regions.size(); ++i) {
+            const auto& e = regions[i];
+            DYGR_CLOCK_REGION region;
+            region.m_type = get<int>(e, "type", "clock_regions", i);
+            region.m_name = get_or<std::string>(e, "name", "", "clock_regions", i);
+            auto ll = get<std::vector<int>>(e, "lower_left", "clock_regions", i);
+            auto ur = get<std::vector<int>>(e, "upper_right", "clock_regions", i);
+            if (ll.size() != 2 || ur.size() != 2)
+                fail("clock_regions", i, region.m_name, "corners are [x, y] pairs");
+            region.m_lower_left = {ll[0], ll[1]};
+            region.m_upper_right = {ur[0], ur[1]};
+            if (ll[0] > ur[0] || ll[1] > ur[1] || ll[0] < 0 || ll[1] < 0 || ur[0] >= cols || ur[1] >= rows)
+                fail("clock_regions", i, region.m_name, "corners outside the grid or inverted");
+            place->m_clock_regions.m_regions.push_back(region);
+            add_by_type(place->m_clock_regions.m_by_type, region.m_type).push_back(region);
+        }
+
+        const auto& elements = list(doc, "routing");
+        route->m_elements.resize(elements.size());
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const auto& e = elements[i];
+            DYGR_ROUTE_ELEMENT& re = route->m_elements[i];
+            re.m_type = static_cast<DEV_ELEMENT_ENUM>(get<int>(e, "type", "routing", i));
+            const DEV_ELEMENT_DESC* desc = check_element(re.m_type, "routing", i);
+            re.m_x = get<int>(e, "x", "routing", i);
+            re.m_y = get<int>(e, "y", "routing", i);
+            re.m_index = get_or<int>(e, "index", 0, "routing", i);
+            re.m_length = get_or<int>(e, "length", 1, "routing", i);
+            re.m_name = get_or<std::string>(e, "name",
+                                            desc->get_symbol() + " X" + std::to_string(re.m_x) + "Y" +
+                                                std::to_string(re.m_y) + "I" + std::to_string(re.m_index),
+                                            "routing", i);
+            if (re.m_x < 0 || re.m_x >= cols || re.m_y < 0 || re.m_y >= rows)
+                fail("routing", i, re.m_name, "location outside the grid");
+            bool ok = false;
+            re.m_direction = direction_of(get_or<std::string>(e, "dir", "", "routing", i), &ok);
+            if (!ok)
+                fail("routing", i, re.m_name, "direction must be left, right, up, down or none");
+            auto d = get_or<std::vector<int>>(e, "desc", {}, "routing", i);
+            if (!d.empty() && d.size() != 2)
+                fail("routing", i, re.m_name, "\"desc\" holds two integers");
+            if (d.size() == 2) {
+                re.m_descriptor[0] = d[0];
+                re.m_descriptor[1] = d[1];
+            }
+            for (int target : get_or<std::vector<int>>(e, "fanout", {}, "routing", i)) {
+                if (target < 0 || static_cast<size_t>(target) >= elements.size())
+                    fail("routing", i, re.m_name, "fan-out " + std::to_string(target) + " names no element");
+                re.m_fanout.push_back(DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(target)));
+            }
+            add_by_type(route->m_by_type, re.m_type).push_back(DYGR_ROUTE_INFO::get_global_id(unsigned(i)));
+        }
+        for (size_t i = 0; i < route->m_elements.size(); ++i)
+            for (unsigned gid : route->m_elements[i].m_fanout)
+                route->m_elements[DYGR_ROUTE_INFO::get_node_id(gid)].m_fanin.push_back(
+                    DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(i)));
+
+        const auto& pairs = list(doc, "vepi_pairs");
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            std::vector<int> p;
+            try {
+                p = pairs[i].get<std::vector<int>>();
+            } catch (const nlohmann::json::exception&) {
+            }
+            if (p.size() != 2 || p[0] < 0 || p[1] < 0 || size_t(p[0]) >= elements.size() ||
+                size_t(p[1]) >= elements.size())
+                fail("vepi_pairs", i, "", "a pair holds two routing element indexes");
+            route->m_vepi_pairs.emplace_back(DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])),
+                                             DYGR_ROUTE_INFO::get_global_id(unsigned(p[1])));
+        }
+
+        if (doc.contains("blacklist")) {
+            const auto& b = doc["blacklist"];
+            for (int loc : get_or<std::vector<int>>(b, "locations", {}, "blacklist", 0)) {
+                if (loc < 0 || size_t(loc) >= place->m_sites.size())
+                    fail("blacklist", 0, "", "location " + std::to_string(loc) + " names no site");
+                black->m_locations.push_back(unsigned(loc));
+            }
+            for (int index : get_or<std::vector<int>>(b, "routing", {}, "blacklist", 0)) {
+                if (index < 0 || size_t(index) >= elements.size())
+                    fail("blacklist", 0, "", "routing element " + std::to_string(index) + " does not exist");
+                black->m_gids.push_back(DYGR_ROUTE_INFO::get_global_id(unsigned(index)));
+            }
+            std::sort(black->m_locations.begin(), black->m_locations.end());
+            std::sort(black->m_gids.begin(), black->m_gids.end());
+        }
+        die.m_place = std::move(place);
+        die.m_route = std::move(route);
+        die.m_blacklisting = std::move(black);
+    }
+
+    const DEV_ELEMENT_DESC* check_element(DEV_ELEMENT_ENUM type, const char* section, size_t i) const {
+        const DEV_ELEMENT_DESC* desc = catalogue.find_element(type);
+        if (desc == nullptr)
+            fail(section, i, "",
+                 "element type " + std::to_string(int(type)) + " is not in the element table");
+        return desc;
+    }
+};
+
+void dygr_check_die_file(const std::string& directory, const std::string& die,
+                         const DEV_CATALOGUE& catalogue) {
+    DYGR_DIE_INFO scratch("");  // an empty name reads nothing
+    DYGR_DIE_DATA_READER reader{directory + "/die_" + die + ".json", catalogue};
+    reader.read(scratch);
+}
+
+// Records.
+
+const std::vector<DYGR_CLOCK_REGION>& DYGR_CLOCK_REGION_INFO::get_clock_region_list(int type) const {
+    static const std::vector<DYGR_CLOCK_REGION> none;
+    return find_by_type(m_by_type, type, none);
+}
+
+const std::vector<unsigned>& DYGR_PLACE_INFO::get_location_indexes(int col, int row) const {
+    if (col < 0 || col >= m_cols || row < 0 || row >= m_rows)
+        return empty_ids();
+    return m_by_location[static_cast<size_t>(col) * m_rows + row];
+}
+
+uint16_t DYGR_PLACE_INFO::get_block_type(unsigned location_index) const {
+    return location_index < m_sites.size() ? static_cast<uint16_t>(m_sites[location_index].type) : 0;
+}
+
+const std::vector<unsigned>& DYGR_PLACE_INFO::gids(DEV_ELEMENT_ENUM type) const {
+    return find_by_type(m_by_type, type, empty_ids());
+}
+
+bool DYGR_PLACE_INFO::get_location(unsigned location_index, int* x, int* y) const {
+    if (location_index >= m_sites.size())
+        return false;
+    *x = m_sites[location_index].x;
+    *y = m_sites[location_index].y;
+    return true;
+}
+
+const DYGR_ROUTE_ELEMENT* DYGR_ROUTE_INFO::get_route_element(unsigned gid) const {
+    return is_valid_gid(gid) ? &m_elements[get_node_id(gid)] : nullptr;
+}
+
+unsigned DYGR_ROUTE_INFO::get_gid(DEV_ELEMENT_ENUM type, int index, int x, int y) const {
+    for (unsigned gid : gids(type)) {
+        const DYGR_ROUTE_ELEMENT& e = m_elements[get_node_id(gid)];
+        if (e.get_x() == x && e.get_y() == y && e.get_index() == index)
+            return gid;
+    }
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
+const std::vector<unsigned>& DYGR_ROUTE_INFO::gids(DEV_ELEMENT_ENUM type) const {
+    return find_by_type(m_by_type, type, empty_ids());
+}
+
+const std::vector<unsigned>& DYGR_ROUTE_INFO::fanin(unsigned gid) const {
+    return is_valid_gid(gid) ? m_elements[get_node_id(gid)].fanin_gids() : empty_ids();
+}
+
+const std::vector<unsigned>& DYGR_ROUTE_INFO::fanout(unsigned gid) const {
+    return is_valid_gid(gid) ? m_elements[get_node_id(gid)].fanout_gids() : empty_ids();
+}
+
+unsigned DYGR_ROUTE_INFO::get_vepi_partner(unsigned gid) const {
+    for (const auto& [first, second] : m_vepi_pairs) {
+        if (first == gid)
+            return second;
+        if (second == gid)
+            return first;
+    }
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
+bool DYGR_ROUTE_INFO::get_element_descriptor(DEV_ELEMENT_ENUM type, int index, int* first, int* second,
+                                             std::string* name) const {
+    const std::vector<unsigned>& of_type = gids(type);
+    if (index < 0 || static_cast<size_t>(index) >= of_type.size())
+        return false;
+    const DYGR_ROUTE_ELEMENT& e = m_elements[get_node_id(of_type[index])];
+    if (first)
+        *first = e.get_descriptor(0);
+    if (second)
+        *second = e.get_descriptor(1);
+    if (name)
+        *name = e.get_name();
+    return true;
+}
+
+bool DYGR_BLACKLISTING::is_location_blacklisted(unsigned location_index) const {
+    return std::binary_search(m_locations.begin(), m_locations.end(), location_index);
+}
+
+bool DYGR_BLACKLISTING::is_gid_blacklisted(unsigned gid) const {
+    return std::binary_search(m_gids.begin(), m_gids.end(), gid);
+}
+
+DYGR_DIE_INFO::DYGR_DIE_INFO(const std::string& die_name) : m_name(die_name) {
+    if (die_name.empty())
+        return;
+    try {
+        DYGR_DIE_DATA_READER reader{dev_data_directory() + "/die_" + die_name + ".json", dev_catalogue()};
+        reader.read(*this);
+    } catch (const DEV_DATA_ERROR& e) {
+        MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Device data file %s", e.what());
+    }
+}
+
+DYGR_DIE_INFO::~DYGR_DIE_INFO() = default;
+
+bool DYGR_DIE_INFO::is_loaded(DEV_DIE_INFO_TYPE kind) const {
+    return kind == DEV_DIE_INFO_TYPE_PLACE ? m_place_loaded
+                                           : kind == DEV_DIE_INFO_TYPE_ROUTE && m_route_loaded;
+}
+
+bool DYGR_DIE_INFO::load_data(DEV_DIE_INFO_TYPE kind, const std::string&) {
+    if (kind == DEV_DIE_INFO_TYPE_PLACE) {
+        if (m_fail_place || !m_place)
+            return false;
+        m_place_loaded = true;
+        return true;
+    }
+    if (kind == DEV_DIE_INFO_TYPE_ROUTE) {
+        if (m_fail_route || !m_route)
+            return false;
+        m_route_loaded = true;
+        return true;
+    }
+    return false;
+}
+
+void DYGR_DIE_INFO::unload_data(DEV_DIE_INFO_TYPE kind) {
+    if (kind == DEV_DIE_INFO_TYPE_PLACE)
+        m_place_loaded = false;
+    else if (kind == DEV_DIE_INFO_TYPE_ROUTE)
+        m_route_loaded = false;
+}
+
+void DYGR_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE kind, bool fail) {
+    if (kind == DEV_DIE_INFO_TYPE_PLACE)
+        m_fail_place = fail;
+    else if (kind == DEV_DIE_INFO_TYPE_ROUTE)
+        m_fail_route = fail;
+}
+
+bool DYGR_DIE_INFO::is_router_id(unsigned gid) const {
+    const DYGR_ROUTE_ELEMENT* e = m_route ? m_route->get_route_element(gid) : nullptr;
+    const DEV_ELEMENT_DESC* desc = e ? dev_catalogue().find_element(e->get_element_enum()) : nullptr;
+    return desc != nullptr && desc->is_router();
+}
+
+void DYGR_BLACKLISTING_LOADER::setup_blacklisting(DYGR_DIE_INFO* die_info) {
+    if (die_info != nullptr && die_info->m_blacklisting)
+        die_info->m_blacklisting_ready = true;
+}
