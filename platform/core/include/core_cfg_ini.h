@@ -11,6 +11,13 @@
 using MERVAN_BOOL = bool;
 
 MERVAN_BOOL cfg_is_on(const std::string& name, bool default_value = false);
+
+// Predefined switches by number; each stands for a named switch (default off):
+// 20 "export_report_models_with_design".
+enum CFG_INI_VAR_ENUM : int { CFG_INI_VAR_EXPORT_REPORT_MODELS_WITH_DESIGN = 20 };
+MERVAN_BOOL cfg_is_on(CFG_INI_VAR_ENUM variable);
+// The name of a predefined switch; "" for a number without one.
+const char* cfg_get_ini_var_name(CFG_INI_VAR_ENUM variable);
 int cfg_get_int_value(const std::string& name, int default_value = 0);
 std::string cfg_get_value(const std::string& name);  // empty when unset
 

@@ -53,6 +53,19 @@ INI& ini() {
 
 }  // namespace
 
+const char* cfg_get_ini_var_name(CFG_INI_VAR_ENUM variable) {
+    switch (variable) {
+        case CFG_INI_VAR_EXPORT_REPORT_MODELS_WITH_DESIGN:
+            return "export_report_models_with_design";
+    }
+    return "";
+}
+
+MERVAN_BOOL cfg_is_on(CFG_INI_VAR_ENUM variable) {
+    const char* name = cfg_get_ini_var_name(variable);
+    return *name != '\0' && cfg_is_on(name, false);
+}
+
 MERVAN_BOOL cfg_is_on(const std::string& name, bool default_value) {
     std::lock_guard<std::mutex> lock(ini().mutex);
     auto it = ini().values.find(lower(name));
