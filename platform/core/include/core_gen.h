@@ -22,6 +22,10 @@ class GEN_PROFILER {
 // "foo" and "bar" -> "foo.bar".
 std::string gen_generate_pdb_filename(const std::string& base_name, const std::string& second_name);
 
+// Unit-test mode of the general library: set by test programs, off in every other process.
+bool gen_is_utst_mode();
+void gen_set_utst_mode(bool on);
+
 void gen_set_db_dir_path(const std::string& path);
 std::string gen_get_db_dir_path();
 void gen_set_project_dir_path(const std::string& path);

@@ -1,5 +1,6 @@
 #include "core_gen.h"
 
+#include <atomic>
 #include <mutex>
 
 const char* const GEN_KDB_DIR_NAME = "kdb";
@@ -19,6 +20,18 @@ DIRS& dirs() {
 
 std::string gen_generate_pdb_filename(const std::string& base_name, const std::string& second_name) {
     return second_name.empty() ? base_name : base_name + "." + second_name;
+}
+
+namespace {
+std::atomic<bool> g_utst_mode{false};
+}
+
+bool gen_is_utst_mode() {
+    return g_utst_mode.load();
+}
+
+void gen_set_utst_mode(bool on) {
+    g_utst_mode.store(on);
 }
 
 void gen_set_db_dir_path(const std::string& path) {
