@@ -252,7 +252,8 @@ TEST_F(KdbStore, HandlersKeepRegistrationOrderAndASecondOneForATypeIsRefused) {
     service->register_handler(new TEST_HANDLER("names"), {});
     service->register_handler(new TEST_HANDLER("netlist"), {"names"});
     service->register_handler(new TEST_HANDLER("constraints"), {"names"});
-    EXPECT_FALSE(service->register_handler(new TEST_HANDLER("alpha"), {}));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(service->register_handler(new TEST_HANDLER("alpha"), {})),
+              "Model type \"alpha\" already has a registered handler");
     std::vector<std::string> order;
     for (auto* h : service->get_handlers())
         order.push_back(h->name_of_handled_type());

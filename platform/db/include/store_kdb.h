@@ -349,7 +349,8 @@ class KDB_SERVICE {
     const std::string& get_design_name() const { return m_library; }
 
     // Handlers, kept in registration order; the service owns them. The list names the model types
-    // the handler's models depend on. A second handler for a registered type is refused (deleted).
+    // the handler's models depend on. A second handler for a registered type is an internal error
+    // (the handler is deleted first).
     bool register_handler(KDB_MODEL_HANDLER* handler, const std::vector<std::string>& model_types);
     bool model_type_has_registered_handler(const std::string& type) const;
     KDB_MODEL_HANDLER* get_handler(const std::string& type) const;

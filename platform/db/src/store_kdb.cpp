@@ -418,8 +418,10 @@ bool KDB_SERVICE::register_handler(KDB_MODEL_HANDLER* handler, const std::vector
     if (handler == nullptr)
         return false;
     if (get_handler(handler->name_of_handled_type()) != nullptr) {
+        std::string type = handler->name_of_handled_type();
         delete handler;
-        return false;
+        MSG_INTERNAL_ERROR::report_varg("KDB", __FILE__, __LINE__,
+                                        "Model type \"%s\" already has a registered handler", type.c_str());
     }
     m_handlers.push_back(handler);
     m_handler_types.push_back(model_types);
