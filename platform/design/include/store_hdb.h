@@ -5,11 +5,13 @@
 // - A namespace (HDB_NAMESPACE, itself an HDB_SECTION) owns its instance names, its source components
 //   and their sub-sections, its chips and its source files. Every section created in a namespace is
 //   on the namespace's ring: the next-section links run through them and back to the namespace.
-// - Instance names form a tree inside a namespace; the namespace's root is its first name. A model
-//   linker links an instance name of an upper namespace to the root of a lower namespace: the lower
-//   namespace's parent() is then the upper one and it is among the upper one's children(), in link
-//   order. Scope 1 (HDB_SCOPE_LINKED) walks also descend from a linked name into the lower
-//   namespace's root; scope 0 stays in the namespace.
+// - Instance names form a tree; each belongs to one namespace, whose root is its first name. Two
+//   ways join namespaces: a model linker links an instance name of an upper namespace to the root of
+//   a separate lower namespace (the way loaded models are joined), and create_child_namespace splits
+//   a subtree off into a new namespace that stays in the same tree (tests and the host). Either way
+//   the lower namespace's parent() is the upper one and it is among the upper one's children(), in
+//   order. Scope 1 (HDB_SCOPE_LINKED) walks visit every child and descend from a linked name into
+//   the lower namespace's root; scope 0 stays in the namespace.
 // - Short paths: the names from below the design root down to the instance, joined by "|". A
 //   namespace root linked below an upper name takes that name's place, so it has the upper name's
 //   path; an unlinked root has the empty path ("|" is only the callers' alias of the root). Formats
@@ -138,11 +140,12 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     unsigned get_id() const { return m_id; }
 
     // The parent instance; through links (true) a linked namespace root answers its upper name's
-    // parent, without (false) a root answers null.
+    // parent, without (false) only a parent in the same namespace is answered.
     HDB_INSTANCE_NAME* get_parent(bool through_links = true) const;
     // The topmost name above this one (this one when it has no parent).
     HDB_INSTANCE_NAME* get_design_root(bool through_links = true) const;
-    // Own children in creation order; with scope 1 followed by those of the root linked below it.
+    // Children in creation order (all of them; scope 0 those of this namespace; scope 1 all, followed
+    // by those of the root linked below this name).
     const std::vector<HDB_INSTANCE_NAME*>& children() const { return m_children; }
     std::vector<HDB_INSTANCE_NAME*> children(HDB_SCOPE_ENUM scope) const;
     // Every name below this one, depth first, parents before children, children in order.
@@ -542,8 +545,9 @@ class HDB_NAMESPACE : public HDB_SECTION {
     std::vector<HDB_INSTANCE_NAME*> local_unordered_names() const;
     size_t names_size() const { return m_names.size(); }
 
-    // A namespace owned by this one, its root named as the instance and linked below it by this
-    // namespace's linker (a convenience of tests and the host).
+    // Splits the instance and the names below it in this namespace off into a new namespace owned by
+    // this one, with the instance as its root (a convenience of tests and the host); null for the
+    // root or a name of another namespace.
     HDB_NAMESPACE* create_child_namespace(HDB_INSTANCE_NAME* at);
 
     // Sets (or replaces) an instance option as if read from the settings file; the instance must be

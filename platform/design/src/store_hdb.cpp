@@ -103,7 +103,9 @@ HDB_INSTANCE_NAME::~HDB_INSTANCE_NAME() {
 }
 
 HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::get_parent(bool through_links) const {
-    if (m_parent != nullptr || !through_links)
+    if (!through_links)
+        return m_parent != nullptr && m_parent->m_namespace == m_namespace ? m_parent : nullptr;
+    if (m_parent != nullptr)
         return m_parent;
     return m_link_parent ? m_link_parent->get_parent(true) : nullptr;
 }
@@ -118,7 +120,10 @@ HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::get_design_root(bool through_links) const 
 }
 
 std::vector<HDB_INSTANCE_NAME*> HDB_INSTANCE_NAME::children(HDB_SCOPE_ENUM scope) const {
-    std::vector<HDB_INSTANCE_NAME*> result = m_children;
+    std::vector<HDB_INSTANCE_NAME*> result;
+    for (HDB_INSTANCE_NAME* child : m_children)
+        if (scope == HDB_SCOPE_LINKED || child->m_namespace == m_namespace)
+            result.push_back(child);
     if (scope == HDB_SCOPE_LINKED && m_linked_root != nullptr)
         result.insert(result.end(), m_linked_root->m_children.begin(), m_linked_root->m_children.end());
     return result;
@@ -209,11 +214,9 @@ void HDB_INSTANCE_NAME::set_hpath_name(HDB_HPATH_FORMAT_TYPE format, const std::
 }
 
 HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_child(const std::string& name, HDB_SCOPE_ENUM scope) const {
-    for (HDB_INSTANCE_NAME* child : m_children)
+    for (HDB_INSTANCE_NAME* child : children(scope))
         if (child->format_name(HDB_HPATH_FORMAT_0) == name)
             return child;
-    if (scope == HDB_SCOPE_LINKED && m_linked_root != nullptr)
-        return m_linked_root->find_child(name, scope);
     return nullptr;
 }
 
@@ -499,11 +502,12 @@ HDB_NAMESPACE::~HDB_NAMESPACE() {
         if (registry().bound == this)
             registry().bound = nullptr;
     }
-    m_own_linker.reset();
-    m_owned_children.clear();
-    // Options point at names and sections: drop every assignment before anything they point at.
+    // Options point at names and sections, also of the namespaces split off below this one: drop
+    // every assignment before anything they point at.
     for (HDB_SECTION* section : ring())
         section->destroy_all_assignments();
+    m_own_linker.reset();
+    m_owned_children.clear();
     for (auto& c : m_components)
         c->m_sections.clear();
     for (auto& c : m_chips)
@@ -567,13 +571,29 @@ std::vector<HDB_INSTANCE_NAME*> HDB_NAMESPACE::local_unordered_names() const {
 }
 
 HDB_NAMESPACE* HDB_NAMESPACE::create_child_namespace(HDB_INSTANCE_NAME* at) {
-    if (at == nullptr || at->m_namespace != this || at->m_linked_root != nullptr)
+    if (at == nullptr || at->m_namespace != this || at == m_root)
         return nullptr;
-    std::unique_ptr<HDB_NAMESPACE> child = create(m_library, at->get_name());
-    if (!m_own_linker)
-        m_own_linker = std::make_unique<HDB_MODEL_LINKER>();
-    if (!m_own_linker->link(at, child->get_root()))
-        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    std::unique_ptr<HDB_NAMESPACE> child(new HDB_NAMESPACE(m_library, at->get_name()));
+    // The instance and the names below it that lie in this namespace move into the child.
+    std::vector<HDB_INSTANCE_NAME*> moving{at};
+    for (size_t i = 0; i < moving.size(); ++i)
+        for (HDB_INSTANCE_NAME* kid : moving[i]->m_children)
+            if (kid->m_namespace == this)
+                moving.push_back(kid);
+    std::set<HDB_INSTANCE_NAME*> moved(moving.begin(), moving.end());
+    for (auto it = m_names.begin(); it != m_names.end();) {
+        if (moved.count(it->get()) != 0) {
+            (*it)->m_namespace = child.get();
+            child->m_names.push_back(std::move(*it));
+            it = m_names.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    child->m_root = at;
+    child->m_parent = this;
+    m_children.push_back(child.get());
     m_owned_children.push_back(std::move(child));
     return m_owned_children.back().get();
 }
