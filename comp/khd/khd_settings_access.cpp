@@ -1,0 +1,187 @@
+// Settings assignment access for the design model.
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+#include <regex>
+
+#include "core_msg.h"
+#include "khd_assert.h"
+#include "khd_design_utils_sys.h"
+#include "khd_msg.h"
+#include "store_hdb.h"
+
+namespace {
+
+// Holds the revision read lock for a query when nobody held a lock before it.
+class KHD_ACF_READ_SCOPE {
+  public:
+    KHD_ACF_READ_SCOPE() : m_acf_manager(ACF_MANAGER::get_acf_manager()) {
+        KHD_ASSERT(m_acf_manager);
+        if (!is_locked()) {
+            m_acf_manager->read_lock(true);
+            m_took_lock = true;
+        }
+        if (!is_locked())
+            MSG_INTERNAL_ERROR::report("Could not obtain the ACF_MANAGER's read_lock.", "KHD", __FILE__,
+                                       __LINE__);
+    }
+    ~KHD_ACF_READ_SCOPE() {
+        if (m_took_lock) {
+            KHD_ASSERT(m_acf_manager != nullptr);
+            m_acf_manager->read_unlock();
+        }
+    }
+    KHD_ACF_READ_SCOPE(const KHD_ACF_READ_SCOPE&) = delete;
+    KHD_ACF_READ_SCOPE& operator=(const KHD_ACF_READ_SCOPE&) = delete;
+
+    ACF_MANAGER& manager() const { return *m_acf_manager; }
+
+  private:
+    bool is_locked() const { return m_acf_manager->is_read_locked() || m_acf_manager->is_write_locked(); }
+
+    ACF_MANAGER* m_acf_manager;
+    bool m_took_lock = false;
+};
+
+ACF_MGR_INPUT_PARAMETERS make_query(const ACF_MANAGER& acf_manager, ACF_VARIABLE_TYPE_ENUM type) {
+    ACF_MGR_INPUT_PARAMETERS query;
+    query.reset();
+    query.set_variable_type(type);
+    query.set_variable_string(acf_get_variable_user_name(type));
+    query.set_entity_name(acf_manager.get_top_level_entity_name(), true);
+    return query;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string short_hpath_or_root(const HDB_INSTANCE_NAME* instance_name, HDB_HPATH_FORMAT_TYPE format) {
+    std::string hpath = instance_name->get_short_hpath(format);
+    return hpath.empty() ? "|" : hpath;
+}
+
+// The project's existing IP files, read on first use after each reset.
+struct KHD_IP_FILE_CACHE {
+    std::mutex mutex;
+    std::unique_ptr<std::vector<FIO_PATH>> files;
+};
+
+KHD_IP_FILE_CACHE& ip_file_cache() {
+    static KHD_IP_FILE_CACHE cache;
+    return cache;
+}
+
+std::vector<FIO_PATH> read_project_ip_files() {
+    ACF_ASSIGNMENT_LIST assignments;
+    {
+        KHD_ACF_READ_SCOPE lock;
+        ACF_MGR_INPUT_PARAMETERS query;
+        query.set_variable_type(ACF_VARIABLE_TYPE_IP_FILE);
+        lock.manager().get_global_assignment_coll(query, &assignments);
+    }
+    std::vector<FIO_PATH> files;
+    for (const ACF_ASSIGNMENT* assignment : assignments) {
+        FIO_PATH file(assignment->get_value());
+        if (FIO_FILE_SYSTEM::exists(file))
+            files.push_back(file);
+    }
+    return files;
+}
+
+}  // namespace
+
+namespace KHD_UTILS {
+
+ACF_ASSIGNMENT* get_acf_global_assignment(ACF_VARIABLE_TYPE_ENUM type) {
+    KHD_ACF_READ_SCOPE lock;
+    ACF_MGR_INPUT_PARAMETERS query = make_query(lock.manager(), type);
+    return lock.manager().get_global_assignment_ptr(query);
+}
+
+ACF_ASSIGNMENT* get_acf_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string& hpath) {
+    KHD_ACF_READ_SCOPE lock;
+    ACF_MGR_INPUT_PARAMETERS query = make_query(lock.manager(), type);
+    query.set_to(hpath);
+    return lock.manager().get_instance_assignment_ptr(query);
+}
+
+ACF_ASSIGNMENT* get_acf_instance_assignment(ACF_VARIABLE_TYPE_ENUM type,
+                                            const HDB_INSTANCE_NAME* instance_name) {
+    if (ACF_ASSIGNMENT* found =
+            get_acf_instance_assignment(type, short_hpath_or_root(instance_name, HDB_HPATH_FORMAT_1)))
+        return found;
+    return get_acf_instance_assignment(type, short_hpath_or_root(instance_name, HDB_HPATH_FORMAT_2));
+}
+
+ACF_ASSIGNMENT_LIST get_acf_instance_assignments(ACF_VARIABLE_TYPE_ENUM type) {
+    KHD_ACF_READ_SCOPE lock;
+    ACF_MGR_INPUT_PARAMETERS query = make_query(lock.manager(), type);
+    ACF_ASSIGNMENT_LIST assignments;
+    lock.manager().get_instance_assignment_coll(query, &assignments);
+    return assignments;
+}
+
+bool is_below_preserved_partition(const std::string& hpath) {
+    if (hpath.empty() || hpath == "|")
+        return false;
+    const ACF_ASSIGNMENT_LIST preserves = get_acf_instance_assignments(ACF_VARIABLE_TYPE_PRESERVE);
+    static const std::regex qualifier(R"(\w+:)");
+    const std::string child_hpath = std::regex_replace(hpath, qualifier, "");
+    for (const ACF_ASSIGNMENT* preserve : preserves) {
+        const char* target = preserve->get_target();
+        const std::string parent_hpath = std::regex_replace(target ? target : "", qualifier, "");
+        if (parent_hpath != "|" && !starts_with(child_hpath, parent_hpath + "|"))
+            continue;
+        msg_local_vdebug("KHD", 2, "Found child_hpath: %s starts parent_path: %s", child_hpath.c_str(),
+                         parent_hpath.c_str());
+        std::unique_ptr<MSG_E> error(
+            khd_msg_import_kdb_under_preserve_partition(target ? target : "", hpath));
+        error->set_report(nullptr);
+        error->post();
+        return true;
+    }
+    return false;
+}
+
+bool has_no_child_partition(const std::string& hpath) {
+    const std::string below = hpath + "|";
+    for (const ACF_ASSIGNMENT* partition : get_acf_instance_assignments(ACF_VARIABLE_TYPE_PARTITION)) {
+        const char* target = partition->get_target();
+        if (target != nullptr && starts_with(target, below))
+            return false;
+    }
+    return true;
+}
+
+bool root_has_kdb_file_partition() {
+    const ACF_ASSIGNMENT* kdb_file =
+        get_acf_instance_assignment(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, std::string("|"));
+    if (kdb_file == nullptr)
+        return false;
+    std::string extension = FIO_PATH(kdb_file->get_unmodified_value()).extension();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "kdb";
+}
+
+boost::optional<FIO_PATH> find_project_ip_file(const std::string& path) {
+    KHD_IP_FILE_CACHE& cache = ip_file_cache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (!cache.files)
+        cache.files = std::make_unique<std::vector<FIO_PATH>>(read_project_ip_files());
+    const std::string name = FIO_PATH(path).filename();
+    for (const FIO_PATH& file : *cache.files)
+        if (file.filename() == name)
+            return file;
+    return boost::none;
+}
+
+void reset_project_ip_files() {
+    KHD_IP_FILE_CACHE& cache = ip_file_cache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    cache.files.reset();
+}
+
+}  // namespace KHD_UTILS
