@@ -2,9 +2,15 @@
 //
 // Stand-in model: KTL::BBOX is an axis-aligned box of DIM dimensions with a low and a high corner,
 // both inclusive; a box whose low coordinate is above its high one in some dimension is empty.
+// KTL_HASH_LITE is a hash map whose iteration order depends only on the sequence of insertions.
+// KTL_ZOFSTREAM writes a gzip-compressed file (zlib).
 #pragma once
 
 #include <array>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace KTL {
 
@@ -48,3 +54,45 @@ class BBOX {
 };
 
 }  // namespace KTL
+
+template <class K, class V>
+class KTL_HASH_LITE {
+  public:
+    using MAP = std::unordered_map<K, V>;
+    using const_iterator = typename MAP::const_iterator;
+
+    size_t size() const { return m_map.size(); }
+    bool empty() const { return m_map.empty(); }
+    void clear() { m_map.clear(); }
+    // Inserts or overwrites.
+    void set(const K& key, const V& value) { m_map[key] = value; }
+    // Null when the key has no entry.
+    const V* find(const K& key) const {
+        auto it = m_map.find(key);
+        return it == m_map.end() ? nullptr : &it->second;
+    }
+    const_iterator begin() const { return m_map.begin(); }
+    const_iterator end() const { return m_map.end(); }
+
+  private:
+    MAP m_map;
+};
+
+class KTL_ZOFSTREAM {
+  public:
+    KTL_ZOFSTREAM() = default;
+    ~KTL_ZOFSTREAM();
+    KTL_ZOFSTREAM(const KTL_ZOFSTREAM&) = delete;
+    KTL_ZOFSTREAM& operator=(const KTL_ZOFSTREAM&) = delete;
+
+    // False when the file cannot be created.
+    bool open(const std::string& path);
+    bool is_open() const { return m_file != nullptr; }
+    KTL_ZOFSTREAM& operator<<(const std::string& text);
+    // False when a write or the close failed.
+    bool close();
+
+  private:
+    void* m_file = nullptr;  // gzFile
+    bool m_failed = false;
+};

@@ -1,0 +1,43 @@
+// Device utilities of the compiler's utility layer: where a routing element is driven from, and which
+// clock region it lies in.
+//
+// Stand-in model:
+// - The driver location of a routing element is the element's own (x, y) in the route graph.
+// - The clock-region lookup is loaded for one clock-region type from the placement information's
+//   clock-region list of that type (DYGR_CLOCK_REGION_INFO, in list order; a region's number is its
+//   position in that list). A routing element lies in the first region of the list that contains its
+//   (x, y); an element outside every region, or a gid that names no element, has none (-1).
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "devstore_dygr.h"
+
+class CUT_DEV_DRIVER_LOCATION_UTIL {
+  public:
+    // (x, y) of the element's driver; (-1, -1) for a gid that names no routing element.
+    std::pair<int, int> get_driver_location(const DYGR_ROUTE_INFO* rt_info, unsigned gid) const;
+};
+
+class CUT_DEV_CLOCK_REGION_LOOKUP {
+  public:
+    // Replaces the mapping with the regions of one type; the family is not read by the stand-in.
+    void load_clock_region_mapping_from_dygr(const DYGR_PLACE_INFO* place_info,
+                                             const DYGR_ROUTE_INFO* rt_info, int region_type,
+                                             DEV_FAMILY_ENUM family);
+    // The clock region of a routing element; negative for none.
+    short get_clock_region(unsigned gid, const DYGR_ROUTE_INFO* rt_info) const;
+    // The extent of a clock region, both corners inclusive; false for a number that names none.
+    bool get_clock_region_size(short region, int& xmin, int& ymin, int& xmax, int& ymax) const;
+    size_t size() const { return m_regions.size(); }
+
+  private:
+    struct EXTENT {
+        int xmin, ymin, xmax, ymax;
+    };
+    std::vector<EXTENT> m_regions;
+    int m_nx = 0;
+    int m_ny = 0;
+    std::vector<short> m_by_location;  // [x * m_ny + y]
+};

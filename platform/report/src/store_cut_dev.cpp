@@ -1,0 +1,56 @@
+#include "store_cut_dev.h"
+
+#include <algorithm>
+
+std::pair<int, int> CUT_DEV_DRIVER_LOCATION_UTIL::get_driver_location(const DYGR_ROUTE_INFO* rt_info,
+                                                                      unsigned gid) const {
+    const DYGR_ROUTE_ELEMENT* element = rt_info != nullptr ? rt_info->get_route_element(gid) : nullptr;
+    if (element == nullptr)
+        return {-1, -1};
+    return {element->get_x(), element->get_y()};
+}
+
+void CUT_DEV_CLOCK_REGION_LOOKUP::load_clock_region_mapping_from_dygr(const DYGR_PLACE_INFO* place_info,
+                                                                      const DYGR_ROUTE_INFO* rt_info,
+                                                                      int region_type, DEV_FAMILY_ENUM) {
+    m_regions.clear();
+    m_by_location.clear();
+    m_nx = rt_info != nullptr ? rt_info->get_width() : 0;
+    m_ny = rt_info != nullptr ? rt_info->get_height() : 0;
+    if (place_info == nullptr)
+        return;
+    for (const DYGR_CLOCK_REGION& region :
+         place_info->get_clock_region_info()->get_clock_region_list(region_type))
+        m_regions.push_back({region.get_lower_left_corner().x, region.get_lower_left_corner().y,
+                             region.get_upper_right_corner().x, region.get_upper_right_corner().y});
+    m_by_location.assign(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), -1);
+    // Later regions never displace an earlier one that contains the same location.
+    for (size_t i = m_regions.size(); i-- > 0;) {
+        const EXTENT& e = m_regions[i];
+        for (int x = std::max(e.xmin, 0); x <= std::min(e.xmax, m_nx - 1); ++x)
+            for (int y = std::max(e.ymin, 0); y <= std::min(e.ymax, m_ny - 1); ++y)
+                m_by_location[static_cast<size_t>(x) * m_ny + y] = static_cast<short>(i);
+    }
+}
+
+short CUT_DEV_CLOCK_REGION_LOOKUP::get_clock_region(unsigned gid, const DYGR_ROUTE_INFO* rt_info) const {
+    const DYGR_ROUTE_ELEMENT* element = rt_info != nullptr ? rt_info->get_route_element(gid) : nullptr;
+    if (element == nullptr)
+        return -1;
+    int x = element->get_x(), y = element->get_y();
+    if (x < 0 || x >= m_nx || y < 0 || y >= m_ny)
+        return -1;
+    return m_by_location[static_cast<size_t>(x) * m_ny + y];
+}
+
+bool CUT_DEV_CLOCK_REGION_LOOKUP::get_clock_region_size(short region, int& xmin, int& ymin, int& xmax,
+                                                        int& ymax) const {
+    if (region < 0 || static_cast<size_t>(region) >= m_regions.size())
+        return false;
+    const EXTENT& e = m_regions[region];
+    xmin = e.xmin;
+    ymin = e.ymin;
+    xmax = e.xmax;
+    ymax = e.ymax;
+    return true;
+}
