@@ -50,7 +50,8 @@ class FOREST {
         if (m_first_root == NONE)
             m_first_root = index;
         else
-            m_nodes[last_of(m_first_root)].next_sibling = index;
+            m_nodes[last_root()].next_sibling = index;
+        m_last_root = index;
         return index;
     }
 
@@ -79,12 +80,14 @@ class FOREST {
                 prev = m_nodes[prev].next_sibling;
             m_nodes[prev].next_sibling = m_nodes[index].next_sibling;
         }
+        m_last_root = NONE;
         free_subtree(index);
     }
 
     void clear() {
         m_nodes.clear();
         m_first_root = NONE;
+        m_last_root = NONE;
     }
 
     // Nodes in use (slots that are not free).
@@ -142,6 +145,7 @@ class FOREST {
     void assign_slots(std::vector<NODE> nodes, K first_root) {
         m_nodes = std::move(nodes);
         m_first_root = first_root;
+        m_last_root = NONE;
     }
 
   private:
@@ -158,13 +162,20 @@ class FOREST {
             m_nodes[list[i]].next_sibling = i + 1 < list.size() ? list[i + 1] : NONE;
         K parent = m_nodes[head].parent;
         (parent == NONE ? m_first_root : m_nodes[parent].first_child) = list.front();
+        if (parent == NONE)
+            m_last_root = list.back();
     }
+    // Walks both forests in pre-order: they match when every pair of nodes has the same value and
+    // the same presence of a first child and of a next sibling (no recursion: routing trees are deep).
     bool same_list(K a, const FOREST& other, K b) const {
-        for (; a != NONE && b != NONE; a = m_nodes[a].next_sibling, b = other.m_nodes[b].next_sibling) {
-            if (!(m_nodes[a].value == other.m_nodes[b].value))
+        while (a != NONE && b != NONE) {
+            const NODE& x = m_nodes[a];
+            const NODE& y = other.m_nodes[b];
+            if (!(x.value == y.value) || (x.first_child == NONE) != (y.first_child == NONE) ||
+                (x.next_sibling == NONE) != (y.next_sibling == NONE))
                 return false;
-            if (!same_list(m_nodes[a].first_child, other, other.m_nodes[b].first_child))
-                return false;
+            a = next_pre_order(a);
+            b = other.next_pre_order(b);
         }
         return a == NONE && b == NONE;
     }
@@ -175,6 +186,12 @@ class FOREST {
         n.parent = parent;
         m_nodes.push_back(std::move(n));
         return static_cast<K>(m_nodes.size() - 1);
+    }
+    // The last root (remembered, so that appending roots stays cheap).
+    K last_root() {
+        if (m_last_root == NONE && m_first_root != NONE)
+            m_last_root = last_of(m_first_root);
+        return m_last_root;
     }
     K last_of(K first) const {
         while (m_nodes[first].next_sibling != NONE)
@@ -195,6 +212,7 @@ class FOREST {
 
     std::vector<NODE> m_nodes;
     K m_first_root = NONE;
+    K m_last_root = NONE;
 };
 
 }  // namespace KGL

@@ -1,0 +1,685 @@
+// Atom netlist library: atoms, their input and output terms, black boxes with child netlists and
+// boundary ports, the node and fan-out walks, atom ids, and the netlist model.
+//
+// Stand-in model:
+// - An atom (CDB_ATOM_NODE) has an id (32 bits), an atom type (CDB_ATOM_TYPE, the key of its
+//   definition: which ports and bits it has), a basic type (CDB_ATOM_BASIC_TYPE, also called its node
+//   type: 2 black box, 221 boundary port, 202 combinational LUT, 4 global clock buffer, ...), an
+//   instance name, a location (element, and an unsigned index where all bits set means not placed),
+//   64 flag bits each with a legal mark (55 = PR wire LUT; 41 = virtual pin; 4/5/6 = input/output/
+//   bidirectional pin), a flag word, and slots of input and output terms in port order.
+//   Where a Part speaks of "atom type 2" or "type 221" it means the basic type (get_node_type).
+// - An input term has a port type (DB_INPUT_PORT_TYPE), a literal index within that type, a source
+//   output term in the same netlist (or none), marks (connected, global, inverted, tied to VCC/GND)
+//   and its link in the source's fan-out list. An output term has a port type, a literal index, its
+//   fan-out list (input terms, in connection order), a registered mark, a 64-bit LUT mask and an
+//   optional instance name.
+// - A netlist owns its atoms in node-list order. A black box (basic type 2) stands for a lower
+//   partition: it has a child netlist (not owned) and ports by index; its terms carry their port
+//   index. A boundary port (basic type 221) stands in the child netlist for port i of the black box
+//   that holds the netlist: input ports have a data output term (port type 3), output ports a data
+//   input term (port type 20), bidirectional ports both. cdb_hier_get_equivalent_iterm/oterm pair a
+//   black-box term with the boundary port of the same index.
+// - Traversals: LOCAL (0) this netlist only; FLATTEN (1) enters the child netlist of every black box
+//   whose child netlist is not empty (the black box itself is then not visited) and visits boundary
+//   ports only in the netlist the walk started in; EVERY_NODE (2) visits every atom and, depth first
+//   after each black box, the atoms of its child netlist. A fan-out walk with FLATTEN replaces an
+//   input term that has an equivalent output term with a non-empty fan-out by that fan-out; a source
+//   with FLATTEN follows equivalent terms back to the driving leaf atom.
+// - Ids: atoms made by the factory take CDB_ATOM_NODE::s_next_id and advance it; atoms read from a
+//   netlist file keep the ids they were written with until the netlist is re-indexed.
+// - Instance names of atoms read from a file are kept as paths below the netlist's namespace root
+//   until the netlist is given its namespace (set_namespace), which finds or creates them.
+// - The netlist model file (CDB_ATOM_KDB_MODEL, written by atom_atmx's handler) is a compact binary
+//   layout of fixed-size records, described in store_cdb_atom.cpp.
+// Reading one netlist touches no process-wide state, so two threads may read models at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store_hdb.h"
+#include "store_kdb.h"
+
+class CDB_ATOM_NODE;
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_BLACKBOX;
+class CDB_ATOM_BOUNDARY_PORT;
+class CDB_ATOM_OTERM;
+class CDB_CHIP_DB_ENTRY;
+
+using CDB_ATOM_ID = uint32_t;
+constexpr CDB_ATOM_ID CDB_ATOM_ILLEGAL_ID = 0xffffffffu;
+constexpr uint32_t CDB_ATOM_UNPLACED = 0xffffffffu;  // location index of an atom that is not placed
+
+enum class CDB_TRAVERSE : int { LOCAL = 0, FLATTEN = 1, EVERY_NODE = 2 };
+
+enum CDB_ATOM_BASIC_TYPE : uint16_t {
+    CDB_ATOM_BASIC_TYPE_NONE = 0,
+    CDB_ATOM_BASIC_TYPE_BLACKBOX = 2,
+    CDB_ATOM_BASIC_TYPE_CLKBUF = 4,  // global clock buffer
+    CDB_ATOM_BASIC_TYPE_IO = 11,     // I/O pad with its pin
+    CDB_ATOM_BASIC_TYPE_LCELL_COMB = 202,
+    CDB_ATOM_BASIC_TYPE_REGISTER = 203,
+    CDB_ATOM_BASIC_TYPE_RAM = 210,
+    CDB_ATOM_BASIC_TYPE_DSP = 215,
+    CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT = 221,
+    CDB_ATOM_BASIC_TYPE_PLL = 230,
+};
+
+enum CDB_ATOM_TYPE : uint16_t {
+    CDB_ATOM_TYPE_NONE = 0,
+    CDB_ATOM_TYPE_BLACKBOX = 1,
+    CDB_ATOM_TYPE_CLKBUF = 4,
+    CDB_ATOM_TYPE_LCELL_COMB = 9,
+    CDB_ATOM_TYPE_FF = 13,
+    CDB_ATOM_TYPE_IO_PAD = 20,
+    CDB_ATOM_TYPE_RAM_BLOCK = 30,
+    CDB_ATOM_TYPE_DSP = 40,
+    CDB_ATOM_TYPE_LCELL_COMB_EXT = 45,
+    CDB_ATOM_TYPE_IOPLL = 95,
+    CDB_ATOM_TYPE_BOUNDARY_PORT = 221,
+    CDB_ATOM_TYPE_IOPLL_COMPENSATED = 248,
+};
+
+enum CDB_ATOM_BITS_ENUM : int {
+    CDB_ATOM_BIT_MULTIPLIER = 2,
+    CDB_ATOM_BIT_INPUT_PIN = 4,
+    CDB_ATOM_BIT_OUTPUT_PIN = 5,
+    CDB_ATOM_BIT_BIDIR_PIN = 6,
+    CDB_ATOM_BIT_VIRTUAL_PIN = 41,
+    CDB_ATOM_BIT_PR_WIRE_LUT = 55,
+    CDB_ATOM_BIT_COUNT = 64,
+};
+
+// Port types are plain numbers; the ones the platform itself relies on are named.
+enum DB_INPUT_PORT_TYPE : int {
+    DB_PORT_DATAA = 0,  // LUT inputs DB_PORT_DATAA + 0..5
+    DB_PORT_CLK = 7,
+    DB_PORT_DATA_IN = 8,  // register D, RAM data, pad output data
+    DB_PORT_BOUNDARY_DATA_IN = 20,
+    DB_PORT_CLKBUF_IN = 71,
+};
+enum DB_OUTPUT_PORT_TYPE : int {
+    DB_PORT_COMBOUT = 0,
+    DB_PORT_REGOUT = 1,
+    DB_PORT_BOUNDARY_DATA_OUT = 3,
+    DB_PORT_CLKBUF_OUT = 22,
+    DB_PORT_A_DATA_OUT = 41,
+    DB_PORT_B_DATA_OUT = 42,
+};
+
+enum CDB_PORT_DIRECTION : uint8_t { CDB_PORT_INPUT = 1, CDB_PORT_OUTPUT = 2, CDB_PORT_BIDIR = 3 };
+
+// ---------------------------------------------------------------------------------------------------
+class CDB_ATOM_ITERM {
+  public:
+    CDB_ATOM_NODE* get_atom() const { return m_atom; }
+    DB_INPUT_PORT_TYPE get_port_type() const { return m_port_type; }
+    // Position of the term among its atom's input terms.
+    int get_port_index() const { return m_slot; }
+    // Index within its port type (the bit of a bus).
+    int get_literal_index() const { return m_literal; }
+
+    // The driving output term: LOCAL in this netlist; FLATTEN across black boxes and boundary ports
+    // to the driving leaf atom (null when the chain ends at a port without a driver).
+    CDB_ATOM_OTERM* get_source(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    // The next term in the source's fan-out (see CDB_ATOM_OTERM::get_first_fanout).
+    CDB_ATOM_ITERM* get_next_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+
+    bool is_connected() const { return (m_marks & MARK_CONNECTED) != 0; }
+    bool is_global() const { return (m_marks & MARK_GLOBAL) != 0; }
+    bool is_inverted() const { return (m_marks & MARK_INVERTED) != 0; }
+    bool is_vcc_or_gnd() const { return (m_marks & (MARK_VCC | MARK_GND)) != 0; }
+    bool is_gnd() const { return (m_marks & MARK_GND) != 0; }
+    bool is_logical_vcc() const { return (m_marks & MARK_VCC) != 0; }
+    bool is_used_as(DB_INPUT_PORT_TYPE type) const { return is_connected() && m_port_type == type; }
+
+    void set_global(bool on) { set_mark(MARK_GLOBAL, on); }
+    void set_inverted(bool on) { set_mark(MARK_INVERTED, on); }
+    // Ties the term to a constant (disconnecting any source); the term counts as connected.
+    void tie_to_vcc();
+    void tie_to_gnd();
+
+    // Marks as stored in model files.
+    enum : uint8_t { MARK_CONNECTED = 1, MARK_GLOBAL = 2, MARK_INVERTED = 4, MARK_VCC = 8, MARK_GND = 16 };
+    uint8_t get_marks() const { return m_marks; }
+
+  private:
+    friend class CDB_ATOM_NODE;
+    friend class CDB_ATOM_OTERM;
+    friend class CDB_ATOM_NETLIST;
+    friend struct CDB_ATOM_NETLIST_IO;
+    friend class CDB_ATOM_BLACKBOX;
+    friend void cdb_connect(CDB_ATOM_OTERM*, CDB_ATOM_ITERM*);
+    friend void cdb_disconnect(CDB_ATOM_ITERM*);
+    friend CDB_ATOM_OTERM* cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM*);
+    friend CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM*);
+    void set_mark(uint8_t mark, bool on) { m_marks = on ? (m_marks | mark) : (m_marks & ~mark); }
+
+    CDB_ATOM_NODE* m_atom = nullptr;
+    CDB_ATOM_OTERM* m_source = nullptr;
+    CDB_ATOM_ITERM* m_next_fanout = nullptr;
+    DB_INPUT_PORT_TYPE m_port_type = DB_PORT_DATAA;
+    int32_t m_bb_port = -1;  // port index on a black box
+    uint16_t m_literal = 0;
+    uint16_t m_slot = 0;
+    uint8_t m_marks = 0;
+    bool m_heap = true;
+};
+
+class CDB_SYS_FANOUT_ITERATOR;
+
+class CDB_ATOM_OTERM {
+  public:
+    CDB_ATOM_NODE* get_atom() const { return m_atom; }
+    DB_OUTPUT_PORT_TYPE get_port_type() const { return m_port_type; }
+    int get_port_index() const { return m_slot; }
+    int get_literal_index() const { return m_literal; }
+
+    // Fan-out in connection order. LOCAL: the input terms this term drives. FLATTEN: an input term
+    // with an equivalent output term across a hierarchy boundary that has a fan-out is replaced by
+    // that fan-out, to any depth. Walking on from a term climbs back out of the boundaries it was
+    // reached through.
+    CDB_ATOM_ITERM* get_first_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    bool has_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const {
+        return get_first_fanout(traversal) != nullptr;
+    }
+    size_t count_fanouts(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    bool has_fanout_greater_than(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    bool has_fanout_exactly(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    std::vector<CDB_ATOM_ITERM*> fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    std::vector<const CDB_ATOM_ITERM*> cfanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    CDB_SYS_FANOUT_ITERATOR begin_iterm_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    CDB_SYS_FANOUT_ITERATOR end_iterm_fanout() const;
+
+    bool is_registered() const { return (m_marks & MARK_REGISTERED) != 0; }
+    void set_registered(bool on) {
+        m_marks = on ? (m_marks | MARK_REGISTERED) : (m_marks & ~MARK_REGISTERED);
+    }
+    bool is_used_as(DB_OUTPUT_PORT_TYPE type) const { return m_port_type == type && has_fanout(); }
+    uint64_t get_lutmask() const { return m_lutmask; }
+    void set_lutmask(uint64_t mask) { m_lutmask = mask; }
+    HDB_INSTANCE_NAME* get_instance_name() const { return m_name; }
+    void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
+    std::string get_string_hpath() const;
+
+    enum : uint8_t { MARK_REGISTERED = 1 };
+    uint8_t get_marks() const { return m_marks; }
+
+  private:
+    friend class CDB_ATOM_NODE;
+    friend class CDB_ATOM_ITERM;
+    friend class CDB_ATOM_NETLIST;
+    friend struct CDB_ATOM_NETLIST_IO;
+    friend class CDB_ATOM_BLACKBOX;
+    friend void cdb_connect(CDB_ATOM_OTERM*, CDB_ATOM_ITERM*);
+    friend void cdb_disconnect(CDB_ATOM_ITERM*);
+    friend CDB_ATOM_OTERM* cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM*);
+    friend CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM*);
+
+    CDB_ATOM_NODE* m_atom = nullptr;
+    CDB_ATOM_ITERM* m_first_fanout = nullptr;
+    CDB_ATOM_ITERM* m_last_fanout = nullptr;
+    HDB_INSTANCE_NAME* m_name = nullptr;
+    uint64_t m_lutmask = 0;
+    DB_OUTPUT_PORT_TYPE m_port_type = DB_PORT_COMBOUT;
+    int32_t m_bb_port = -1;
+    uint16_t m_literal = 0;
+    uint16_t m_slot = 0;
+    uint8_t m_marks = 0;
+    bool m_heap = true;
+};
+
+// The fan-out walk of one output term that never leaves the term's own fan-out.
+class CDB_SYS_FANOUT_ITERATOR {
+  public:
+    CDB_SYS_FANOUT_ITERATOR() = default;
+    CDB_ATOM_ITERM* operator*() const { return m_current; }
+    CDB_SYS_FANOUT_ITERATOR& operator++();
+    bool operator==(const CDB_SYS_FANOUT_ITERATOR& other) const { return m_current == other.m_current; }
+    // Makes the position a visitable term: descends (FLATTEN) while the term continues across a
+    // hierarchy boundary into a non-empty fan-out.
+    void settle();
+
+  private:
+    friend class CDB_ATOM_OTERM;
+    CDB_ATOM_ITERM* m_current = nullptr;
+    CDB_TRAVERSE m_traversal = CDB_TRAVERSE::LOCAL;
+    std::vector<CDB_ATOM_ITERM*> m_entered;  // terms whose equivalent fan-out is being walked
+};
+
+// Slots of terms; an empty slot holds null and is skipped by begin_iterm/end_iterm and the like.
+template <class T>
+class CDB_ATOM_TERM_SLOTS {
+  public:
+    std::span<T* const> all() const { return {m_data, m_size}; }
+    size_t size() const { return m_size; }
+
+  private:
+    friend class CDB_ATOM_NODE;
+    friend class CDB_ATOM_NETLIST;
+    friend struct CDB_ATOM_NETLIST_IO;
+    T** m_data = nullptr;
+    uint16_t m_size = 0;
+    uint16_t m_capacity = 0;
+    bool m_heap = false;
+};
+
+// Iterator over the valid (non-empty) terms of one kind.
+template <class T>
+class CDB_ATOM_VALID_TERM_ITERATOR {
+  public:
+    CDB_ATOM_VALID_TERM_ITERATOR(T* const* at, T* const* end) : m_at(at), m_end(end) { skip(); }
+    T* operator*() const { return *m_at; }
+    CDB_ATOM_VALID_TERM_ITERATOR& operator++() {
+        ++m_at;
+        skip();
+        return *this;
+    }
+    bool operator==(const CDB_ATOM_VALID_TERM_ITERATOR& o) const { return m_at == o.m_at; }
+
+  private:
+    void skip() {
+        while (m_at != m_end && *m_at == nullptr)
+            ++m_at;
+    }
+    T* const* m_at;
+    T* const* m_end;
+};
+
+// ---------------------------------------------------------------------------------------------------
+class CDB_ATOM_NODE {
+  public:
+    // A new atom of the type with a fresh id (normally made through CDB_ATOM_FACTORY).
+    explicit CDB_ATOM_NODE(CDB_ATOM_TYPE type);
+    virtual ~CDB_ATOM_NODE();
+    CDB_ATOM_NODE(const CDB_ATOM_NODE&) = delete;
+    CDB_ATOM_NODE& operator=(const CDB_ATOM_NODE&) = delete;
+
+    // The id the next new atom takes.
+    static CDB_ATOM_ID s_next_id;
+    static void reset_next_id();
+    // Recorded once set: the loader restarts the id space and then owns it.
+    static void forbid_id_manipulation();
+    static bool id_manipulation_forbidden();
+
+    CDB_ATOM_ID get_id() const { return m_id; }
+    CDB_ATOM_TYPE get_atom_type() const { return m_atom_type; }
+    CDB_ATOM_BASIC_TYPE get_node_type() const { return m_basic_type; }
+    std::string get_atom_basic_type_debug_string() const;
+
+    bool is_blackbox() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_BLACKBOX; }
+    bool is_boundary_port() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT; }
+    bool is_hierarchical() const { return is_blackbox() || is_boundary_port(); }
+    bool is_lcell_comb() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_LCELL_COMB; }
+    bool is_register() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_REGISTER; }
+    bool is_ram() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_RAM; }
+    bool is_dsp() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_DSP; }
+    bool is_clkbuf() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_CLKBUF; }
+    bool is_io_pad() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_IO; }
+    bool is_pin() const { return is_io_pad(); }
+    bool is_iopll() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_PLL; }
+    // Direction: boundary ports by their port, pins by their pin bits.
+    virtual bool is_input() const;
+    virtual bool is_output() const;
+
+    HDB_INSTANCE_NAME* get_instance_name() const { return m_name; }
+    void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
+    // Short hierarchy path of the instance name, "" without one.
+    std::string get_hpath() const;
+    std::string get_string_hpath() const { return get_hpath(); }
+
+    CDB_ATOM_NETLIST* get_parent_netlist() const { return m_parent; }
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
+    void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip) { m_chip = chip; }
+
+    uint32_t get_location_index() const { return m_location_index; }
+    int get_location_element() const { return m_location_element; }
+    bool is_placed() const { return m_location_index != CDB_ATOM_UNPLACED; }
+    void set_location(int element, uint32_t index) {
+        m_location_element = element;
+        m_location_index = index;
+    }
+    void unplace() { set_location(0, CDB_ATOM_UNPLACED); }
+
+    bool bit_is_legal(int bit) const { return bit >= 0 && bit < 64 && ((m_legal_bits >> bit) & 1u) != 0; }
+    // An illegal bit is never set.
+    bool test_bit(int bit) const { return bit_is_legal(bit) && ((m_bits >> bit) & 1u) != 0; }
+    // Setting a bit that is not legal for the atom is an internal error.
+    void set_bit(int bit, bool on = true);
+    void set_bit_legal(int bit, bool legal);
+    uint64_t get_legal_bits() const { return m_legal_bits; }
+    uint64_t get_bits() const { return m_bits; }
+
+    // The flag word (0x08 user-inserted, 16 a walk mark, ...).
+    bool test_flag(uint32_t flag) const { return (m_flags & flag) != 0; }
+    void set_flag(uint32_t flag) { m_flags |= flag; }
+    void clear_flag(uint32_t flag) { m_flags &= ~flag; }
+    uint32_t get_flags() const { return m_flags; }
+    bool is_user_inserted() const { return test_flag(0x08); }
+
+    // Terms. iterms()/oterms() are the slots (empty ones null); begin/end walk the valid ones.
+    std::span<CDB_ATOM_ITERM* const> iterms() const { return m_iterms.all(); }
+    std::span<CDB_ATOM_OTERM* const> oterms() const { return m_oterms.all(); }
+    CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_ITERM> begin_iterm() const {
+        return {iterms().data(), iterms().data() + iterms().size()};
+    }
+    CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_ITERM> end_iterm() const {
+        return {iterms().data() + iterms().size(), iterms().data() + iterms().size()};
+    }
+    CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_OTERM> begin_oterm() const {
+        return {oterms().data(), oterms().data() + oterms().size()};
+    }
+    CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_OTERM> end_oterm() const {
+        return {oterms().data() + oterms().size(), oterms().data() + oterms().size()};
+    }
+    CDB_ATOM_ITERM* get_input_term(int slot) const;
+    CDB_ATOM_OTERM* get_output_term(int slot) const;
+    CDB_ATOM_ITERM* get_input_term_by_type(DB_INPUT_PORT_TYPE type, int literal = 0) const;
+    CDB_ATOM_OTERM* get_output_term_by_type(DB_OUTPUT_PORT_TYPE type, int literal = 0) const;
+    bool has_input_port_type(DB_INPUT_PORT_TYPE type) const {
+        return get_input_term_by_type(type) != nullptr;
+    }
+    // The only valid term, or null when there are none or several; connected_only counts only
+    // connected input terms, or output terms with a fan-out.
+    CDB_ATOM_ITERM* get_single_iterm(bool connected_only) const;
+    CDB_ATOM_OTERM* get_single_oterm(bool connected_only) const;
+    CDB_ATOM_ITERM* add_iterm(DB_INPUT_PORT_TYPE type, int literal = 0);
+    CDB_ATOM_OTERM* add_oterm(DB_OUTPUT_PORT_TYPE type, int literal = 0);
+    // Empties the slot (disconnecting the term first).
+    void remove_iterm(CDB_ATOM_ITERM* term);
+    void remove_oterm(CDB_ATOM_OTERM* term);
+
+    bool has_fanin() const;
+    bool has_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    size_t get_number_of_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    size_t get_number_of_fanout_nodes(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    bool has_registered_oterm() const;
+
+    bool is_modifiable() const;
+    // Internal error "is_modifiable()" when the atom's netlist may not change.
+    void check_is_modifiable_or_die() const;
+
+  protected:
+    CDB_ATOM_NODE(CDB_ATOM_TYPE type, CDB_ATOM_BASIC_TYPE basic_type, CDB_ATOM_ID id);
+
+  private:
+    friend class CDB_ATOM_NETLIST;
+    friend struct CDB_ATOM_NETLIST_IO;
+    template <class T>
+    T* add_term(CDB_ATOM_TERM_SLOTS<T>& slots, T* term);
+
+    CDB_ATOM_ID m_id;
+    CDB_ATOM_TYPE m_atom_type;
+    CDB_ATOM_BASIC_TYPE m_basic_type;
+    uint32_t m_location_index = CDB_ATOM_UNPLACED;
+    int32_t m_location_element = 0;
+    uint32_t m_flags = 0;
+    mutable uint32_t m_scratch = 0;  // position while a netlist file is written
+    uint64_t m_legal_bits = 0;
+    uint64_t m_bits = 0;
+    HDB_INSTANCE_NAME* m_name = nullptr;
+    CDB_ATOM_NETLIST* m_parent = nullptr;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+    CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> m_iterms;
+    CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> m_oterms;
+    bool m_heap = true;  // made with new (else placed in its netlist's bulk storage)
+};
+
+// A port of a black box.
+class CDB_ATOM_BLACKBOX_PORT {
+  public:
+    CDB_ATOM_BLACKBOX_PORT(std::string name, CDB_PORT_DIRECTION direction)
+        : m_name(std::move(name)), m_direction(direction) {}
+    const std::string& get_name() const { return m_name; }
+    CDB_PORT_DIRECTION get_direction() const { return m_direction; }
+
+  private:
+    std::string m_name;
+    CDB_PORT_DIRECTION m_direction;
+};
+
+class CDB_ATOM_BLACKBOX : public CDB_ATOM_NODE {
+  public:
+    CDB_ATOM_BLACKBOX();
+
+    // The netlist of the partition behind the box (not owned); setting it makes this box the
+    // netlist's parent black box.
+    CDB_ATOM_NETLIST* get_child_netlist() const { return m_child; }
+    void set_child_netlist(CDB_ATOM_NETLIST* child);
+
+    // A new port; input and bidirectional ports get an input term (port type 20), output and
+    // bidirectional ports an output term (port type 3), both carrying the port index returned.
+    int add_port(const std::string& name, CDB_PORT_DIRECTION direction);
+    size_t get_num_ports() const { return m_ports.size(); }
+    const CDB_ATOM_BLACKBOX_PORT* get_port_by_index(int index) const;
+    // The port index of one of this box's terms, -1 for a term of another atom.
+    int get_index(const CDB_ATOM_ITERM* term) const;
+    int get_index(const CDB_ATOM_OTERM* term) const;
+    CDB_ATOM_ITERM* get_iterm_of_port(int index) const;
+    CDB_ATOM_OTERM* get_oterm_of_port(int index) const;
+
+  private:
+    friend class CDB_ATOM_NETLIST;
+    friend struct CDB_ATOM_NETLIST_IO;
+    explicit CDB_ATOM_BLACKBOX(CDB_ATOM_ID id);
+    CDB_ATOM_NETLIST* m_child = nullptr;
+    std::vector<CDB_ATOM_BLACKBOX_PORT> m_ports;
+    std::vector<CDB_ATOM_ITERM*> m_port_iterms;
+    std::vector<CDB_ATOM_OTERM*> m_port_oterms;
+};
+
+class CDB_ATOM_BOUNDARY_PORT : public CDB_ATOM_NODE {
+  public:
+    // A boundary port for port index of the parent black box, with its data terms.
+    CDB_ATOM_BOUNDARY_PORT(CDB_PORT_DIRECTION direction, int port_index);
+
+    bool is_input() const override { return (m_direction & CDB_PORT_INPUT) != 0; }
+    bool is_output() const override { return (m_direction & CDB_PORT_OUTPUT) != 0; }
+    bool is_bidir() const { return m_direction == CDB_PORT_BIDIR; }
+    CDB_PORT_DIRECTION get_direction() const { return m_direction; }
+    int get_port_index() const { return m_port_index; }
+    // Output term of port type 3 (input and bidirectional ports), input term of port type 20
+    // (output and bidirectional ports).
+    CDB_ATOM_OTERM* get_data_oterm() const { return get_output_term_by_type(DB_PORT_BOUNDARY_DATA_OUT); }
+    CDB_ATOM_ITERM* get_data_iterm() const { return get_input_term_by_type(DB_PORT_BOUNDARY_DATA_IN); }
+
+  private:
+    friend struct CDB_ATOM_NETLIST_IO;
+    CDB_ATOM_BOUNDARY_PORT(CDB_PORT_DIRECTION direction, int port_index, CDB_ATOM_ID id);
+    CDB_PORT_DIRECTION m_direction;
+    int m_port_index;
+};
+
+// Connects source to sink (sink's old source, if any, is disconnected first); both atoms must be in
+// the same netlist once they are in one.
+void cdb_connect(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink);
+void cdb_disconnect(CDB_ATOM_ITERM* sink);
+// An input term: connected (has a source with the traversal, or tied). An output term: has a fan-out.
+bool cdb_is_connected(const CDB_ATOM_ITERM* term, CDB_TRAVERSE traversal);
+bool cdb_is_connected(const CDB_ATOM_OTERM* term, CDB_TRAVERSE traversal);
+// The term on the other side of a partition boundary: a black box's input term <-> the data output
+// term of the child's input port of the same index; a black box's output term <-> the data input term
+// of the child's output port. Null for any other term or when the other side is missing.
+CDB_ATOM_OTERM* cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM* term);
+CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM* term);
+// The driver of the term across hierarchy boundaries (get_source with FLATTEN).
+CDB_ATOM_OTERM* cdb_hier_get_source_oterm(const CDB_ATOM_ITERM* term);
+
+// ---------------------------------------------------------------------------------------------------
+template <class NODE_PTR>
+class CDB_SYS_ATOM_ITERATOR_T {
+  public:
+    CDB_SYS_ATOM_ITERATOR_T() = default;
+    CDB_SYS_ATOM_ITERATOR_T(const CDB_ATOM_NETLIST* netlist, CDB_TRAVERSE traversal);
+    NODE_PTR operator*() const;
+    CDB_SYS_ATOM_ITERATOR_T& operator++();
+    CDB_SYS_ATOM_ITERATOR_T post_increment() {
+        CDB_SYS_ATOM_ITERATOR_T previous = *this;
+        ++*this;
+        return previous;
+    }
+    bool operator==(const CDB_SYS_ATOM_ITERATOR_T& other) const;
+
+  private:
+    struct LEVEL {
+        const CDB_ATOM_NETLIST* netlist;
+        size_t position;
+    };
+    void settle();
+    std::vector<LEVEL> m_stack;  // empty at the end
+    CDB_TRAVERSE m_traversal = CDB_TRAVERSE::LOCAL;
+};
+using CDB_SYS_ATOM_ITERATOR = CDB_SYS_ATOM_ITERATOR_T<CDB_ATOM_NODE*>;
+using CDB_SYS_CONST_ATOM_ITERATOR = CDB_SYS_ATOM_ITERATOR_T<const CDB_ATOM_NODE*>;
+
+template <class IT>
+class CDB_ATOM_NODE_RANGE {
+  public:
+    CDB_ATOM_NODE_RANGE(IT begin, IT end) : m_begin(std::move(begin)), m_end(std::move(end)) {}
+    IT begin() const { return m_begin; }
+    IT end() const { return m_end; }
+
+  private:
+    IT m_begin, m_end;
+};
+
+class CDB_ATOM_NETLIST {
+  public:
+    CDB_ATOM_NETLIST();
+    ~CDB_ATOM_NETLIST();
+    CDB_ATOM_NETLIST(const CDB_ATOM_NETLIST&) = delete;
+    CDB_ATOM_NETLIST& operator=(const CDB_ATOM_NETLIST&) = delete;
+
+    // Takes the atom (made with new) into this netlist at the end of the node list. The flag is
+    // accepted for callers that pass one; it does not change the outcome.
+    void add_node(CDB_ATOM_NODE* atom, bool flag = false);
+    // Takes the atom out (disconnecting its terms) and deletes it.
+    void delete_node(CDB_ATOM_NODE* atom);
+
+    CDB_ATOM_NODE_RANGE<CDB_SYS_ATOM_ITERATOR> nodes(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    CDB_ATOM_NODE_RANGE<CDB_SYS_CONST_ATOM_ITERATOR> cnodes(
+        CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    CDB_SYS_ATOM_ITERATOR begin_node_list(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const {
+        return {this, traversal};
+    }
+    CDB_SYS_ATOM_ITERATOR end_node_list() const { return {}; }
+    // The own atoms in node-list order.
+    const std::vector<CDB_ATOM_NODE*>& local_nodes() const { return m_nodes; }
+    size_t size(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    bool empty() const { return m_nodes.empty(); }
+    // The black boxes among the own atoms, in node-list order.
+    std::vector<CDB_ATOM_BLACKBOX*> blackboxes() const;
+    // The own boundary ports, in node-list order.
+    std::vector<CDB_ATOM_BOUNDARY_PORT*> boundary_ports() const;
+    CDB_ATOM_BOUNDARY_PORT* get_boundary_port_by_index(int index) const;
+
+    CDB_ATOM_NODE* get_atom_by_id(CDB_ATOM_ID id) const;
+    // The first atom of the walk whose instance name is iname.
+    CDB_ATOM_NODE* get_atom(const HDB_INSTANCE_NAME* iname,
+                            CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+
+    // Gives every own atom, in node-list order, the id next_id and advances it; the callback hears
+    // (old id, new id) of each.
+    void reindex_ids(CDB_ATOM_ID& next_id, const std::function<void(CDB_ATOM_ID, CDB_ATOM_ID)>& renamed);
+    // Checks the links of atoms and terms; a broken one is an internal error naming it. Level 0 checks
+    // the netlist's own atoms.
+    bool sanity_check(int level = 0) const;
+    bool get_own_all_nodes() const;
+    void clear_all_flags(uint32_t flag);
+    // Gives every own atom the chip entry.
+    void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
+
+    bool is_modifiable() const { return m_modifiable; }
+    void set_modifiable(bool modifiable) { m_modifiable = modifiable; }
+
+    // The settings namespace; setting it resolves the instance names read from a model file.
+    HDB_NAMESPACE* get_namespace() const { return m_namespace; }
+    void set_namespace(HDB_NAMESPACE* ns);
+    // The namespace's root instance (the netlist's top instance name).
+    HDB_INSTANCE_NAME* get_instance_name() const;
+    // The black box that stands for this netlist in its parent's netlist, null at the top.
+    CDB_ATOM_BLACKBOX* get_parent_blackbox() const { return m_parent_blackbox; }
+
+    // Atom names read from a file and not yet resolved (paths below the namespace root, "" for the
+    // root itself).
+    bool has_unresolved_names() const { return m_pending != nullptr; }
+    std::string get_unresolved_name(const CDB_ATOM_NODE* atom) const;
+    std::string get_unresolved_name(const CDB_ATOM_OTERM* term) const;
+
+  private:
+    friend class CDB_ATOM_BLACKBOX;
+    friend class CDB_ATOM_BOUNDARY_PORT;
+    friend struct CDB_ATOM_NETLIST_IO;
+    template <class>
+    friend class CDB_SYS_ATOM_ITERATOR_T;
+    struct PENDING_NAMES;
+    struct STORAGE;
+    void note_boundary_port(CDB_ATOM_BOUNDARY_PORT* port);
+    void invalidate_id_index();
+
+    std::vector<CDB_ATOM_NODE*> m_nodes;
+    std::vector<CDB_ATOM_BOUNDARY_PORT*> m_ports_by_index;
+    HDB_NAMESPACE* m_namespace = nullptr;
+    CDB_ATOM_BLACKBOX* m_parent_blackbox = nullptr;
+    bool m_modifiable = true;
+    std::unique_ptr<PENDING_NAMES> m_pending;
+    std::unique_ptr<STORAGE> m_storage;  // bulk storage of atoms and terms read from a file
+    struct ID_INDEX;
+    mutable std::unique_ptr<ID_INDEX> m_id_index;
+};
+
+// Makes atoms of a type with their standard ports and legal bits.
+class CDB_ATOM_FACTORY {
+  public:
+    // A new atom (caller owns it until a netlist takes it); the flag is accepted for callers that pass
+    // one. Black boxes are CDB_ATOM_BLACKBOX, boundary ports CDB_ATOM_BOUNDARY_PORT (input, index 0).
+    static CDB_ATOM_NODE* create_node(CDB_ATOM_TYPE type, bool flag = false);
+    static CDB_ATOM_BOUNDARY_PORT* create_boundary_port(CDB_PORT_DIRECTION direction, int port_index);
+    static CDB_ATOM_BASIC_TYPE basic_type_of(CDB_ATOM_TYPE type);
+};
+
+class CDB_ATOM_FACTORY_SINGLETON_POOL {
+  public:
+    // Recorded: the pool of made atoms is released (the stand-in keeps no pool).
+    static void release_singleton_pool();
+    static int release_count();
+};
+
+// ---- netlist model files ----
+// Writes the netlist to the stream / reads one back (a new netlist, no namespace yet). origin names
+// the file in errors: a truncated or corrupted file, or one of a newer format version, raises a
+// KORVANE_EXCEPTION of the archive categories (PDB_CORRUPT_ERRC, PDB_FORMAT_VERSION_ERRC) whose
+// message names origin; nothing is returned half-built.
+constexpr unsigned CDB_ATOM_NETLIST_FORMAT_VERSION = 1;
+void cdb_write_atom_netlist(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin);
+std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist(std::istream& in, const std::string& origin);
+void cdb_write_atom_netlist_file(const CDB_ATOM_NETLIST& netlist, const std::string& filename);
+std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist_file(const std::string& filename);
+// Structural equality of two netlists: atoms in order with ids, types, locations, bits, flags, names
+// (resolved or not), terms, connections, black-box ports and boundary ports.
+bool cdb_atom_netlists_equal(const CDB_ATOM_NETLIST& a, const CDB_ATOM_NETLIST& b, std::string* difference);
+
+// The design-database model of a partition's netlist (model name "netlist"); owns its netlist.
+class CDB_ATOM_KDB_MODEL : public KDB_MODEL {
+  public:
+    static const std::string s_model_type_string;  // "netlist"
+
+    // Over a new empty netlist, or over the given one (taken).
+    explicit CDB_ATOM_KDB_MODEL(const KDB_PATH& path, std::unique_ptr<CDB_ATOM_NETLIST> netlist = nullptr);
+    ~CDB_ATOM_KDB_MODEL() override;
+
+    CDB_ATOM_NETLIST* get_atom_netlist() const { return m_netlist.get(); }
+    void set_atom_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist) { m_netlist = std::move(netlist); }
+    std::unique_ptr<CDB_ATOM_NETLIST> release_atom_netlist() { return std::move(m_netlist); }
+
+  private:
+    std::unique_ptr<CDB_ATOM_NETLIST> m_netlist;
+};

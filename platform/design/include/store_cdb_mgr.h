@@ -1,0 +1,221 @@
+// Chip database manager library: the chip database entry of a compile, the registry of database
+// entries by settings namespace, and the chip model with its handler.
+//
+// Stand-in model:
+// - CDB_CHIP_DB_ENTRY is the compiled design: its families (base, user, internal), part, device name,
+//   atom netlist, routing and routing-element networks (BLC, CRF, FCD), power-supply voltages,
+//   preserved router slacks, HS/LP tile settings and the CRF nodes marked as hard routing constraints.
+//   The entry owns the netlist it holds (whoever hands it a netlist owned elsewhere takes it back with
+//   set_atom_netlist(nullptr) before the entry goes); it owns its routing and networks.
+// - CDB_CMP_ENTRY is the process-wide registry: one CDB_DB_ENTRIES per settings namespace, owned by
+//   the registry until free_all_db_entries; a CDB_DB_ENTRIES owns its chip entry.
+// - The chip model (type "chip", flat block only) owns one chip entry and is written as one compact
+//   binary file ("<model>.kchp") holding everything above except the netlist (that is the root
+//   partition's "netlist" model) and the HDB chip (a pointer into the settings; its name is kept).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core_kgl.h"
+#include "devstore_dev.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_re.h"
+#include "store_hdb.h"
+#include "store_kdb.h"
+
+enum CDB_PWR_TILE_SETTING_ENUM : int32_t {
+    CDB_PWR_TILE_SETTING_MAX_SETTING = 0,  // high speed
+    CDB_PWR_TILE_SETTING_MIN_SETTING = 1,  // low power
+};
+
+// The chip-wide HS/LP tile settings: one setting per tile, used and constrained bits, a forced setting.
+class CDB_PWR_TILE_SETTING_INFO {
+  public:
+    size_t size() const { return m_tile_settings.size(); }
+    bool empty() const { return m_tile_settings.empty(); }
+    // Every tile at the setting, no bits set, no forced setting.
+    void init(size_t num_tiles, CDB_PWR_TILE_SETTING_ENUM setting = CDB_PWR_TILE_SETTING_MAX_SETTING);
+    static bool is_valid_setting(int setting) { return setting == 0 || setting == 1; }
+
+    CDB_PWR_TILE_SETTING_ENUM get_setting(size_t tile) const { return m_tile_settings.at(tile); }
+    // No change under a forced setting; changing a constrained tile is the internal error "Can't change
+    // the setting of a constrained tile".
+    void set_setting(size_t tile, CDB_PWR_TILE_SETTING_ENUM setting);
+    const std::vector<CDB_PWR_TILE_SETTING_ENUM>& get_tile_settings() const { return m_tile_settings; }
+
+    bool is_used(size_t tile) const { return test(m_used, tile); }
+    void set_used(size_t tile) { set(m_used, tile); }
+    bool is_constrained(size_t tile) const { return test(m_constrained, tile); }
+    void set_constrained(size_t tile) { set(m_constrained, tile); }
+    int get_forced_setting() const { return m_forced; }  // -1 none
+    void set_forced_setting(int setting) { m_forced = setting; }
+
+    bool operator==(const CDB_PWR_TILE_SETTING_INFO&) const = default;
+
+  private:
+    friend class CDB_CHIP_MODEL_HANDLER;
+    static bool test(const std::vector<uint32_t>& bits, size_t i) {
+        return i / 32 < bits.size() && ((bits[i / 32] >> (i % 32)) & 1u) != 0;
+    }
+    void set(std::vector<uint32_t>& bits, size_t i);
+    std::vector<CDB_PWR_TILE_SETTING_ENUM> m_tile_settings;
+    std::vector<uint32_t> m_used;
+    std::vector<uint32_t> m_constrained;
+    int m_forced = -1;
+};
+
+class CDB_CHIP_DB_ENTRY {
+  public:
+    using NETWORK = KGL::FOREST<int, int>;
+
+    explicit CDB_CHIP_DB_ENTRY(int flags = 0);
+    ~CDB_CHIP_DB_ENTRY();
+    CDB_CHIP_DB_ENTRY(const CDB_CHIP_DB_ENTRY&) = delete;
+    CDB_CHIP_DB_ENTRY& operator=(const CDB_CHIP_DB_ENTRY&) = delete;
+
+    DEV_FAMILY_ENUM get_base_family_enum() const { return m_base_family; }
+    void set_base_family_enum(DEV_FAMILY_ENUM family) { m_base_family = family; }
+    DEV_FAMILY_ENUM get_user_family_enum() const { return m_user_family; }
+    void set_user_family_enum(DEV_FAMILY_ENUM family) { m_user_family = family; }
+    // The internal family; the user family while none was set.
+    DEV_FAMILY_ENUM get_internal_family_enum() const {
+        return m_internal_family != DEV_FAMILY_INVALID ? m_internal_family : m_user_family;
+    }
+    void set_internal_family_enum(DEV_FAMILY_ENUM family) { m_internal_family = family; }
+    DEV_PART_ENUM get_part_enum() const { return m_part; }
+    void set_part_enum(DEV_PART_ENUM part) { m_part = part; }
+    // The part timing analysis uses; the part while none was set.
+    DEV_PART_ENUM get_part_enum_for_timing() const {
+        return m_part_for_timing != DEV_PART_INVALID ? m_part_for_timing : m_part;
+    }
+    void set_part_enum_for_timing(DEV_PART_ENUM part) { m_part_for_timing = part; }
+    const std::string& get_device_name() const { return m_device_name; }
+    void set_device_name(const std::string& name) { m_device_name = name; }
+
+    // The netlist (owned; see above).
+    CDB_ATOM_NETLIST* get_atom_netlist() const { return m_netlist; }
+    void set_atom_netlist(CDB_ATOM_NETLIST* netlist);
+    // After a netlist was handed over: new atoms take ids after the netlist's highest one.
+    void reset_netlist_and_next_id();
+    bool netlist_initialized_by_mpp() const { return m_initialized_by_mpp; }
+    void set_netlist_initialized_by_mpp(bool on) { m_initialized_by_mpp = on; }
+    bool is_netlist_good() const { return m_netlist_good; }
+    void set_netlist_good(bool on) { m_netlist_good = on; }
+    bool is_fit_successful() const { return m_fit_successful; }
+    void set_fit_successful(bool on) { m_fit_successful = on; }
+    bool is_fit_finished() const { return m_fit_finished; }
+    void set_fit_finished(bool on) { m_fit_finished = on; }
+
+    CDB_RE_ROUTING* get_routing() { return &m_routing; }
+    const CDB_RE_ROUTING* get_routing() const { return &m_routing; }
+    bool has_routing_information() const { return !m_routing.empty(); }
+    NETWORK* get_blc_re_network() { return &m_networks[CDB_ROUTING_MODEL::BLC]; }
+    NETWORK* get_crf_re_network() { return &m_networks[CDB_ROUTING_MODEL::CRF]; }
+    NETWORK* get_fcd_re_network() { return &m_networks[CDB_ROUTING_MODEL::FCD]; }
+    const NETWORK* get_re_network(int type) const { return &m_networks.at(type); }
+
+    HDB_CHIP* get_chip() const { return m_chip; }
+    void set_chip(HDB_CHIP* chip);
+    // Name of the HDB chip (kept in the model file).
+    const std::string& get_chip_name() const { return m_chip_name; }
+    void set_chip_name(const std::string& name) { m_chip_name = name; }
+
+    const std::vector<CDB_POWER_SUPPLY_VOLTAGE>& get_power_supply_voltages() const { return m_voltages; }
+    void set_power_supply_voltages(const std::vector<CDB_POWER_SUPPLY_VOLTAGE>& voltages) {
+        m_voltages = voltages;
+    }
+    CDB_RE_PRESSLACK_CONTAINER& get_preserved_router_slacks() { return m_slacks; }
+    const CDB_RE_PRESSLACK_CONTAINER& get_preserved_router_slacks() const { return m_slacks; }
+    CDB_PWR_TILE_SETTING_INFO& get_pwr_tile_setting_info() { return m_tiles; }
+    const CDB_PWR_TILE_SETTING_INFO& get_pwr_tile_setting_info() const { return m_tiles; }
+    // Gives the tile information num_tiles tiles unless it has tiles already.
+    void init_pwr_tile_setting_info_if_needed(size_t num_tiles);
+    std::set<int>& get_crf_routing_constraint_nodes_explicitly_marked_as_hard() { return m_hard_nodes; }
+    const std::set<int>& get_crf_routing_constraint_nodes_explicitly_marked_as_hard() const {
+        return m_hard_nodes;
+    }
+
+  private:
+    friend class CDB_CHIP_MODEL_HANDLER;
+    DEV_FAMILY_ENUM m_base_family = DEV_FAMILY_INVALID;
+    DEV_FAMILY_ENUM m_user_family = DEV_FAMILY_INVALID;
+    DEV_FAMILY_ENUM m_internal_family = DEV_FAMILY_INVALID;
+    DEV_PART_ENUM m_part = DEV_PART_INVALID;
+    DEV_PART_ENUM m_part_for_timing = DEV_PART_INVALID;
+    std::string m_device_name;
+    CDB_ATOM_NETLIST* m_netlist = nullptr;
+    bool m_initialized_by_mpp = false;
+    bool m_netlist_good = false;
+    bool m_fit_successful = false;
+    bool m_fit_finished = false;
+    CDB_RE_ROUTING m_routing;
+    std::array<NETWORK, CDB_ROUTING_MODEL::NUM_NETWORK_TYPES> m_networks;
+    HDB_CHIP* m_chip = nullptr;
+    std::string m_chip_name;
+    std::vector<CDB_POWER_SUPPLY_VOLTAGE> m_voltages;
+    CDB_RE_PRESSLACK_CONTAINER m_slacks;
+    CDB_PWR_TILE_SETTING_INFO m_tiles;
+    std::set<int> m_hard_nodes;
+};
+
+// The database entries of one settings namespace; owns its chip entry.
+class CDB_DB_ENTRIES {
+  public:
+    explicit CDB_DB_ENTRIES(HDB_NAMESPACE* ns) : m_namespace(ns) {}
+    ~CDB_DB_ENTRIES();
+    CDB_DB_ENTRIES(const CDB_DB_ENTRIES&) = delete;
+    CDB_DB_ENTRIES& operator=(const CDB_DB_ENTRIES&) = delete;
+
+    HDB_NAMESPACE* get_namespace() const { return m_namespace; }
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
+    // Takes the entry; the one held before is only let go (null detaches without deleting).
+    void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip) { m_chip = chip; }
+
+  private:
+    HDB_NAMESPACE* m_namespace;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+};
+
+// The process-wide registry of database entries by settings namespace.
+class CDB_CMP_ENTRY {
+  public:
+    static CDB_DB_ENTRIES* get_db_entries(const HDB_NAMESPACE* ns);
+    static CDB_DB_ENTRIES* get_db_entries_no_update(const HDB_NAMESPACE* ns);
+    // Registers the entries (taken) for the namespace; entries registered before for it are deleted.
+    static void set_db_entries(const HDB_NAMESPACE* ns, CDB_DB_ENTRIES* entries);
+    static CDB_CHIP_DB_ENTRY* get_chip_db_entry(const HDB_NAMESPACE* ns);
+    // Deletes every registered entries object with the chip entries they hold.
+    static void free_all_db_entries();
+};
+
+class CDB_CHIP_KDB_MODEL : public KDB_MODEL {
+  public:
+    static const std::string s_model_type_string;  // "chip"
+
+    // Over a new chip entry, or the one given (taken).
+    explicit CDB_CHIP_KDB_MODEL(const KDB_PATH& path, std::unique_ptr<CDB_CHIP_DB_ENTRY> chip = nullptr);
+    ~CDB_CHIP_KDB_MODEL() override;
+
+    CDB_CHIP_DB_ENTRY* get_chip_db() { return m_chip.get(); }
+    const CDB_CHIP_DB_ENTRY* get_chip_db() const { return m_chip.get(); }
+    std::unique_ptr<CDB_CHIP_DB_ENTRY> release_chip_db() { return std::move(m_chip); }
+
+  private:
+    std::unique_ptr<CDB_CHIP_DB_ENTRY> m_chip;
+};
+
+constexpr unsigned CDB_CHIP_MODEL_FORMAT_VERSION = 1;
+
+class CDB_CHIP_MODEL_HANDLER : public KDB_MODEL_HANDLER {
+  public:
+    std::string name_of_handled_type() const override;
+    std::string get_type_extension() const override;
+    KDB_MODEL* create_new_model(const KDB_PATH& path) const override;
+    KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const override;
+    bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
+};

@@ -1,0 +1,810 @@
+// Netlist model files and the resolution of the instance names they carry.
+//
+// Layout (little-endian, every record of fixed size so a file is read in large blocks):
+//   header   magic "KVATMNL", format version, element counts, modifiable flag, checksum of the header
+//   names    offsets (u32, count + 1) and one blob of relative instance paths ("" = namespace root)
+//   atoms    ATOM_RECORD per atom in node-list order; its input and output terms follow in the term
+//            sections in the same order, slot by slot (empty slots are records marked empty)
+//   iterms   ITERM_RECORD: port type, literal, marks, black-box port, source and next fan-out (term
+//            indices in this file, or NONE)
+//   oterms   OTERM_RECORD: port type, literal, marks, black-box port, first and last fan-out, LUT mask,
+//            instance name
+//   boxes    BOX_RECORD per black box, then its ports (PORT_RECORD) and the port-name blob
+//   bports   BPORT_RECORD per boundary port: atom, port index, direction
+//   trailer  checksum of everything between header and trailer, end mark "KVATMEND"
+// Every index read is checked against the counts of the header, so a damaged file can never make
+// the reader touch memory outside what it allocated.
+#include <sys/mman.h>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "core_err.h"
+#include "core_msg.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_atom_internal.h"
+#include "store_cdb_binary_io.h"
+#include "store_pdb.h"
+
+namespace {
+
+using namespace CDB_BINARY_IO;
+
+constexpr char k_magic[8] = {'K', 'V', 'A', 'T', 'M', 'N', 'L', 0};
+constexpr char k_end_mark[8] = {'K', 'V', 'A', 'T', 'M', 'E', 'N', 'D'};
+constexpr uint32_t NONE = 0xffffffffu;
+
+enum RECORD_KIND : uint8_t { KIND_PLAIN = 0, KIND_BLACKBOX = 1, KIND_BOUNDARY_PORT = 2 };
+
+#pragma pack(push, 1)
+struct HEADER {
+    char magic[8];
+    uint32_t version;
+    uint32_t header_bytes;
+    uint64_t n_atoms, n_iterms, n_oterms, n_names, names_bytes, n_boxes, n_box_ports, box_text_bytes,
+        n_bports;
+    uint8_t modifiable;
+    uint8_t pad[7];
+    uint64_t header_hash;
+};
+struct ATOM_RECORD {
+    uint32_t id;
+    uint16_t atom_type;
+    uint16_t basic_type;
+    uint32_t location_index;
+    int32_t location_element;
+    uint32_t flags;
+    uint32_t name;
+    uint64_t legal_bits;
+    uint64_t bits;
+    uint16_t n_iterms;
+    uint16_t n_oterms;
+    uint8_t kind;
+    uint8_t pad[3];
+};
+struct ITERM_RECORD {
+    int32_t port_type;
+    uint16_t literal;
+    uint8_t marks;
+    uint8_t present;
+    int32_t bb_port;
+    uint32_t source;
+    uint32_t next_fanout;
+};
+struct OTERM_RECORD {
+    int32_t port_type;
+    uint16_t literal;
+    uint8_t marks;
+    uint8_t present;
+    int32_t bb_port;
+    uint32_t first_fanout;
+    uint32_t last_fanout;
+    uint32_t name;
+    uint64_t lutmask;
+};
+struct BOX_RECORD {
+    uint32_t atom;
+    uint32_t first_port;
+    uint32_t n_ports;
+};
+struct PORT_RECORD {
+    uint32_t name_offset;
+    uint32_t name_length;
+    uint8_t direction;
+    uint8_t pad[3];
+};
+struct BPORT_RECORD {
+    uint32_t atom;
+    int32_t port_index;
+    uint8_t direction;
+    uint8_t pad[3];
+};
+struct TRAILER {
+    uint64_t body_hash;
+    char end_mark[8];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(ATOM_RECORD) == 48 && sizeof(ITERM_RECORD) == 20 && sizeof(OTERM_RECORD) == 32);
+
+// Path of an instance name below the root's path ("" for the root itself).
+std::string relative_path(const HDB_INSTANCE_NAME* name, const std::string& root_path) {
+    std::string path = name->get_short_hpath(HDB_HPATH_FORMAT_0);
+    if (root_path.empty())
+        return path;
+    if (path == root_path)
+        return {};
+    if (path.size() > root_path.size() && path.compare(0, root_path.size(), root_path) == 0 &&
+        path[root_path.size()] == '|')
+        return path.substr(root_path.size() + 1);
+    return path;
+}
+
+}  // namespace
+
+// ---- storage ---------------------------------------------------------------------------------------
+
+CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
+    for (auto& [data, size] : blocks)
+        munmap(data, size);
+}
+
+void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes) {
+    if (bytes == 0)
+        return nullptr;
+    constexpr size_t k_huge = size_t{2} << 20;
+    size_t size = (bytes + 4095) & ~size_t{4095};
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        throw std::bad_alloc();
+    if (size >= k_huge)
+        madvise(data, size, MADV_HUGEPAGE);  // fewer page faults while a large netlist is built
+    blocks.emplace_back(data, size);
+    return data;
+}
+
+// ---- the writer and the reader --------------------------------------------------------------------
+
+struct CDB_ATOM_NETLIST_IO {
+    static void write(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin);
+    static std::unique_ptr<CDB_ATOM_NETLIST> read(std::istream& in, const std::string& origin);
+    static void resolve_names(CDB_ATOM_NETLIST& netlist);
+};
+
+void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& out,
+                                const std::string& origin) {
+    const auto& nodes = netlist.m_nodes;
+    std::string root_path;
+    if (HDB_INSTANCE_NAME* root = netlist.get_instance_name())
+        root_path = root->get_short_hpath(HDB_HPATH_FORMAT_0);
+
+    // Names: resolved ones by path, unresolved ones as they were read.
+    std::string names_blob;
+    std::vector<uint32_t> name_offsets{0};
+    std::unordered_map<const void*, uint32_t> pending_atom, pending_oterm;
+    if (netlist.m_pending != nullptr) {
+        for (auto& [atom, index] : netlist.m_pending->atom_names)
+            pending_atom[atom] = index;
+        for (auto& [term, index] : netlist.m_pending->oterm_names)
+            pending_oterm[term] = index;
+    }
+    auto add_name = [&](std::string_view path) {
+        names_blob.append(path);
+        name_offsets.push_back(static_cast<uint32_t>(names_blob.size()));
+        return static_cast<uint32_t>(name_offsets.size() - 2);
+    };
+    auto name_of = [&](const HDB_INSTANCE_NAME* name, const void* object,
+                       const std::unordered_map<const void*, uint32_t>& pending) -> uint32_t {
+        if (name != nullptr)
+            return add_name(relative_path(name, root_path));
+        auto it = pending.find(object);
+        return it != pending.end() ? add_name(netlist.m_pending->path(it->second)) : NONE;
+    };
+
+    uint64_t n_iterms = 0, n_oterms = 0, n_boxes = 0, n_box_ports = 0, n_bports = 0, box_text = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const CDB_ATOM_NODE* atom = nodes[i];
+        atom->m_scratch = static_cast<uint32_t>(i);
+        n_iterms += atom->m_iterms.size();
+        n_oterms += atom->m_oterms.size();
+        if (atom->is_blackbox()) {
+            ++n_boxes;
+            for (const auto& port : static_cast<const CDB_ATOM_BLACKBOX*>(atom)->m_ports) {
+                ++n_box_ports;
+                box_text += port.get_name().size();
+            }
+        } else if (atom->is_boundary_port()) {
+            ++n_bports;
+        }
+    }
+    if (nodes.size() >= NONE || n_iterms >= NONE || n_oterms >= NONE)
+        MSG_INTERNAL_ERROR::report("netlist too large for its file format", "CDB", __FILE__, __LINE__);
+    std::vector<uint32_t> iterm_base(nodes.size()), oterm_base(nodes.size());
+    {
+        uint32_t ni = 0, no = 0;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            iterm_base[i] = ni;
+            oterm_base[i] = no;
+            ni += static_cast<uint32_t>(nodes[i]->m_iterms.size());
+            no += static_cast<uint32_t>(nodes[i]->m_oterms.size());
+        }
+    }
+    auto index_of_atom = [&](const CDB_ATOM_NODE* atom) {
+        if (atom->m_parent != &netlist)
+            MSG_INTERNAL_ERROR::report("connection to an atom of another netlist", "CDB", __FILE__, __LINE__);
+        return atom->m_scratch;
+    };
+    auto iterm_index = [&](const CDB_ATOM_ITERM* t) {
+        return t == nullptr ? NONE : iterm_base[index_of_atom(t->m_atom)] + t->m_slot;
+    };
+    auto oterm_index = [&](const CDB_ATOM_OTERM* t) {
+        return t == nullptr ? NONE : oterm_base[index_of_atom(t->m_atom)] + t->m_slot;
+    };
+
+    std::vector<ATOM_RECORD> atom_records(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const CDB_ATOM_NODE* atom = nodes[i];
+        ATOM_RECORD& r = atom_records[i];
+        r = ATOM_RECORD{};
+        r.id = atom->m_id;
+        r.atom_type = atom->m_atom_type;
+        r.basic_type = atom->m_basic_type;
+        r.location_index = atom->m_location_index;
+        r.location_element = atom->m_location_element;
+        r.flags = atom->m_flags;
+        r.name = name_of(atom->m_name, atom, pending_atom);
+        r.legal_bits = atom->m_legal_bits;
+        r.bits = atom->m_bits;
+        r.n_iterms = atom->m_iterms.m_size;
+        r.n_oterms = atom->m_oterms.m_size;
+        r.kind = atom->is_blackbox()        ? KIND_BLACKBOX
+                 : atom->is_boundary_port() ? KIND_BOUNDARY_PORT
+                                            : KIND_PLAIN;
+    }
+    std::vector<uint32_t> oterm_names;
+    oterm_names.reserve(n_oterms);
+    for (const CDB_ATOM_NODE* atom : nodes)
+        for (const CDB_ATOM_OTERM* t : atom->oterms())
+            oterm_names.push_back(t != nullptr ? name_of(t->m_name, t, pending_oterm) : NONE);
+
+    HEADER h{};
+    std::memcpy(h.magic, k_magic, sizeof h.magic);
+    h.version = CDB_ATOM_NETLIST_FORMAT_VERSION;
+    h.header_bytes = sizeof(HEADER);
+    h.n_atoms = nodes.size();
+    h.n_iterms = n_iterms;
+    h.n_oterms = n_oterms;
+    h.n_names = name_offsets.size() - 1;
+    h.names_bytes = names_blob.size();
+    h.n_boxes = n_boxes;
+    h.n_box_ports = n_box_ports;
+    h.box_text_bytes = box_text;
+    h.n_bports = n_bports;
+    h.modifiable = netlist.m_modifiable ? 1 : 0;
+    h.header_hash = hash_of(&h, offsetof(HEADER, header_hash));
+
+    WRITER w(out, origin);
+    w.write_raw(&h, sizeof h);
+    w.put_bytes(name_offsets.data(), name_offsets.size() * sizeof(uint32_t));
+    w.put_bytes(names_blob.data(), names_blob.size());
+    w.put_bytes(atom_records.data(), atom_records.size() * sizeof(ATOM_RECORD));
+    atom_records = {};
+    for (const CDB_ATOM_NODE* atom : nodes) {
+        for (const CDB_ATOM_ITERM* t : atom->iterms()) {
+            ITERM_RECORD r{};
+            if (t != nullptr) {
+                r.port_type = t->m_port_type;
+                r.literal = t->m_literal;
+                r.marks = t->m_marks;
+                r.present = 1;
+                r.bb_port = t->m_bb_port;
+                r.source = oterm_index(t->m_source);
+                r.next_fanout = iterm_index(t->m_next_fanout);
+            } else {
+                r.source = r.next_fanout = NONE;
+            }
+            w.put(r);
+        }
+    }
+    size_t oterm_at = 0;
+    for (const CDB_ATOM_NODE* atom : nodes) {
+        for (const CDB_ATOM_OTERM* t : atom->oterms()) {
+            OTERM_RECORD r{};
+            r.name = oterm_names[oterm_at++];
+            if (t != nullptr) {
+                r.port_type = t->m_port_type;
+                r.literal = t->m_literal;
+                r.marks = t->m_marks;
+                r.present = 1;
+                r.bb_port = t->m_bb_port;
+                r.first_fanout = iterm_index(t->m_first_fanout);
+                r.last_fanout = iterm_index(t->m_last_fanout);
+                r.lutmask = t->m_lutmask;
+            } else {
+                r.first_fanout = r.last_fanout = NONE;
+            }
+            w.put(r);
+        }
+    }
+    std::string box_blob;
+    uint32_t first_port = 0;
+    for (const CDB_ATOM_NODE* atom : nodes) {
+        if (!atom->is_blackbox())
+            continue;
+        const auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(atom);
+        w.put(BOX_RECORD{atom->m_scratch, first_port, static_cast<uint32_t>(box->m_ports.size())});
+        first_port += static_cast<uint32_t>(box->m_ports.size());
+    }
+    for (const CDB_ATOM_NODE* atom : nodes) {
+        if (!atom->is_blackbox())
+            continue;
+        for (const auto& port : static_cast<const CDB_ATOM_BLACKBOX*>(atom)->m_ports) {
+            PORT_RECORD r{};
+            r.name_offset = static_cast<uint32_t>(box_blob.size());
+            r.name_length = static_cast<uint32_t>(port.get_name().size());
+            r.direction = port.get_direction();
+            box_blob += port.get_name();
+            w.put(r);
+        }
+    }
+    w.put_bytes(box_blob.data(), box_blob.size());
+    for (const CDB_ATOM_NODE* atom : nodes) {
+        if (!atom->is_boundary_port())
+            continue;
+        const auto* port = static_cast<const CDB_ATOM_BOUNDARY_PORT*>(atom);
+        BPORT_RECORD r{};
+        r.atom = atom->m_scratch;
+        r.port_index = port->m_port_index;
+        r.direction = port->m_direction;
+        w.put(r);
+    }
+    TRAILER t{};
+    t.body_hash = w.body_hash();
+    std::memcpy(t.end_mark, k_end_mark, sizeof t.end_mark);
+    w.write_raw(&t, sizeof t);
+    out.flush();
+    if (!out)
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, origin);
+}
+
+std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, const std::string& origin) {
+    HEADER h{};
+    in.read(reinterpret_cast<char*>(&h), sizeof h);
+    if (static_cast<size_t>(in.gcount()) < offsetof(HEADER, n_atoms)) {
+        if (in.gcount() >= 8 && std::memcmp(h.magic, k_magic, sizeof k_magic) != 0)
+            corrupt(origin, "not an atom netlist file");
+        truncated(origin);
+    }
+    if (std::memcmp(h.magic, k_magic, sizeof k_magic) != 0)
+        corrupt(origin, "not an atom netlist file");
+    if (h.version > CDB_ATOM_NETLIST_FORMAT_VERSION)
+        pdb_raise(PDB_FORMAT_VERSION_ERRC::get(), EPDB_NEWER_FORMAT, origin, std::to_string(h.version),
+                  std::to_string(CDB_ATOM_NETLIST_FORMAT_VERSION));
+    if (static_cast<size_t>(in.gcount()) != sizeof h)
+        truncated(origin);
+    if (h.header_bytes != sizeof(HEADER) || h.header_hash != hash_of(&h, offsetof(HEADER, header_hash)))
+        corrupt(origin, "damaged header");
+    constexpr uint64_t k_limit = NONE;
+    if (h.n_atoms >= k_limit || h.n_iterms >= k_limit || h.n_oterms >= k_limit || h.n_names >= k_limit ||
+        h.names_bytes >= k_limit || h.n_boxes > h.n_atoms || h.n_bports > h.n_atoms ||
+        h.n_box_ports >= k_limit || h.box_text_bytes >= k_limit)
+        corrupt(origin, "impossible element counts");
+
+    READER r(in, origin);
+    // The counts fix the size of the file: a short file is refused before anything is allocated.
+    r.require((h.n_names + 1) * 4 + h.names_bytes + h.n_atoms * sizeof(ATOM_RECORD) +
+              h.n_iterms * sizeof(ITERM_RECORD) + h.n_oterms * sizeof(OTERM_RECORD) +
+              h.n_boxes * sizeof(BOX_RECORD) + h.n_box_ports * sizeof(PORT_RECORD) + h.box_text_bytes +
+              h.n_bports * sizeof(BPORT_RECORD) + sizeof(TRAILER));
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    netlist->m_modifiable = h.modifiable != 0;
+    auto pending = std::make_unique<CDB_ATOM_NETLIST::PENDING_NAMES>();
+    pending->offsets.resize(h.n_names + 1);
+    r.get_bytes(pending->offsets.data(), pending->offsets.size() * sizeof(uint32_t));
+    if (pending->offsets[0] != 0 || pending->offsets.back() != h.names_bytes)
+        corrupt(origin, "name table");
+    for (size_t i = 1; i < pending->offsets.size(); ++i)
+        if (pending->offsets[i] < pending->offsets[i - 1])
+            corrupt(origin, "name table");
+    pending->blob.resize(h.names_bytes);
+    r.get_bytes(pending->blob.data(), pending->blob.size());
+
+    // Bulk storage for everything but black boxes and boundary ports (made one by one).
+    CDB_ATOM_NETLIST::STORAGE& storage =
+        *(netlist->m_storage = std::make_unique<CDB_ATOM_NETLIST::STORAGE>());
+    auto* atom_block = static_cast<CDB_ATOM_NODE*>(storage.allocate(h.n_atoms * sizeof(CDB_ATOM_NODE)));
+    auto* iterm_block = static_cast<CDB_ATOM_ITERM*>(storage.allocate(h.n_iterms * sizeof(CDB_ATOM_ITERM)));
+    auto* oterm_block = static_cast<CDB_ATOM_OTERM*>(storage.allocate(h.n_oterms * sizeof(CDB_ATOM_OTERM)));
+    auto* slot_block = static_cast<void**>(storage.allocate((h.n_iterms + h.n_oterms) * sizeof(void*)));
+    auto** islots = reinterpret_cast<CDB_ATOM_ITERM**>(slot_block);
+    auto** oslots = reinterpret_cast<CDB_ATOM_OTERM**>(slot_block + h.n_iterms);
+
+    auto& nodes = netlist->m_nodes;
+    nodes.reserve(h.n_atoms);
+    uint64_t iterms_seen = 0, oterms_seen = 0;
+    r.for_each<ATOM_RECORD>(h.n_atoms, [&](const ATOM_RECORD& a) {
+        if (a.n_iterms > h.n_iterms - iterms_seen || a.n_oterms > h.n_oterms - oterms_seen)
+            corrupt(origin, "term counts");
+        if (a.name != NONE && a.name >= h.n_names)
+            corrupt(origin, "atom name index");
+        CDB_ATOM_NODE* atom;
+        auto type = static_cast<CDB_ATOM_TYPE>(a.atom_type);
+        auto basic = static_cast<CDB_ATOM_BASIC_TYPE>(a.basic_type);
+        if ((a.kind == KIND_BLACKBOX) != (basic == CDB_ATOM_BASIC_TYPE_BLACKBOX) ||
+            (a.kind == KIND_BOUNDARY_PORT) != (basic == CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT))
+            corrupt(origin, "atom kind");
+        if (a.kind == KIND_BLACKBOX) {
+            atom = new CDB_ATOM_BLACKBOX(a.id);
+        } else if (a.kind == KIND_BOUNDARY_PORT) {
+            atom = new CDB_ATOM_BOUNDARY_PORT(CDB_PORT_INPUT, -1, a.id);
+        } else if (a.kind == KIND_PLAIN) {
+            atom = new (atom_block + nodes.size()) CDB_ATOM_NODE(type, basic, a.id);
+            atom->m_heap = false;
+        } else {
+            corrupt(origin, "atom kind");
+        }
+        atom->m_atom_type = type;
+        atom->m_basic_type = basic;
+        atom->m_location_index = a.location_index;
+        atom->m_location_element = a.location_element;
+        atom->m_flags = a.flags;
+        atom->m_legal_bits = a.legal_bits;
+        atom->m_bits = a.bits;
+        atom->m_parent = netlist.get();
+        atom->m_iterms.m_data = islots + iterms_seen;
+        atom->m_iterms.m_size = atom->m_iterms.m_capacity = a.n_iterms;
+        atom->m_oterms.m_data = oslots + oterms_seen;
+        atom->m_oterms.m_size = atom->m_oterms.m_capacity = a.n_oterms;
+        nodes.push_back(atom);
+        if (a.name != NONE)
+            pending->atom_names.emplace_back(atom, a.name);
+        iterms_seen += a.n_iterms;
+        oterms_seen += a.n_oterms;
+    });
+    if (iterms_seen != h.n_iterms || oterms_seen != h.n_oterms)
+        corrupt(origin, "term counts");
+
+    size_t atom_at = 0;
+    uint16_t slot = 0;
+    uint64_t term_at = 0;
+    // The atom owning the next term record: terms follow their atoms in order, slot by slot.
+    auto next_owner = [&](bool inputs) {
+        auto count = [&](size_t i) { return inputs ? nodes[i]->m_iterms.m_size : nodes[i]->m_oterms.m_size; };
+        while (atom_at < nodes.size() && slot >= count(atom_at)) {
+            ++atom_at;
+            slot = 0;
+        }
+        if (atom_at >= nodes.size())
+            corrupt(origin, "term counts");
+        return nodes[atom_at];
+    };
+    r.for_each<ITERM_RECORD>(h.n_iterms, [&](const ITERM_RECORD& rec) {
+        CDB_ATOM_NODE* atom = next_owner(true);
+        if ((rec.source != NONE && rec.source >= h.n_oterms) ||
+            (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
+            corrupt(origin, "input term links");
+        if (rec.present) {
+            CDB_ATOM_ITERM* t = new (iterm_block + term_at) CDB_ATOM_ITERM;
+            t->m_atom = atom;
+            t->m_source = rec.source != NONE ? oterm_block + rec.source : nullptr;
+            t->m_next_fanout = rec.next_fanout != NONE ? iterm_block + rec.next_fanout : nullptr;
+            t->m_port_type = static_cast<DB_INPUT_PORT_TYPE>(rec.port_type);
+            t->m_bb_port = rec.bb_port;
+            t->m_literal = rec.literal;
+            t->m_slot = slot;
+            t->m_marks = rec.marks;
+            t->m_heap = false;
+            islots[term_at] = t;
+        }
+        ++slot;
+        ++term_at;
+    });
+    atom_at = 0;
+    slot = 0;
+    term_at = 0;
+    r.for_each<OTERM_RECORD>(h.n_oterms, [&](const OTERM_RECORD& rec) {
+        CDB_ATOM_NODE* atom = next_owner(false);
+        if ((rec.first_fanout != NONE && rec.first_fanout >= h.n_iterms) ||
+            (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
+            (rec.name != NONE && rec.name >= h.n_names))
+            corrupt(origin, "output term links");
+        if (rec.present) {
+            CDB_ATOM_OTERM* t = new (oterm_block + term_at) CDB_ATOM_OTERM;
+            t->m_atom = atom;
+            t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
+            t->m_last_fanout = rec.last_fanout != NONE ? iterm_block + rec.last_fanout : nullptr;
+            t->m_lutmask = rec.lutmask;
+            t->m_port_type = static_cast<DB_OUTPUT_PORT_TYPE>(rec.port_type);
+            t->m_bb_port = rec.bb_port;
+            t->m_literal = rec.literal;
+            t->m_slot = slot;
+            t->m_marks = rec.marks;
+            t->m_heap = false;
+            oslots[term_at] = t;
+            if (rec.name != NONE)
+                pending->oterm_names.emplace_back(t, rec.name);
+        }
+        ++slot;
+        ++term_at;
+    });
+    // A link may only name a term that exists.
+    for (uint64_t i = 0; i < h.n_iterms; ++i) {
+        CDB_ATOM_ITERM* t = islots[i];
+        if (t == nullptr)
+            continue;
+        if ((t->m_source != nullptr && oslots[t->m_source - oterm_block] == nullptr) ||
+            (t->m_next_fanout != nullptr && islots[t->m_next_fanout - iterm_block] == nullptr))
+            corrupt(origin, "link to an empty term slot");
+    }
+    for (uint64_t i = 0; i < h.n_oterms; ++i) {
+        CDB_ATOM_OTERM* t = oslots[i];
+        if (t != nullptr &&
+            ((t->m_first_fanout != nullptr && islots[t->m_first_fanout - iterm_block] == nullptr) ||
+             (t->m_last_fanout != nullptr && islots[t->m_last_fanout - iterm_block] == nullptr)))
+            corrupt(origin, "link to an empty term slot");
+    }
+
+    std::vector<BOX_RECORD> boxes(h.n_boxes);
+    r.get_bytes(boxes.data(), boxes.size() * sizeof(BOX_RECORD));
+    std::vector<PORT_RECORD> ports(h.n_box_ports);
+    r.get_bytes(ports.data(), ports.size() * sizeof(PORT_RECORD));
+    std::string box_blob(h.box_text_bytes, '\0');
+    r.get_bytes(box_blob.data(), box_blob.size());
+    for (const BOX_RECORD& b : boxes) {
+        if (b.atom >= nodes.size() || !nodes[b.atom]->is_blackbox() || b.first_port > ports.size() ||
+            b.n_ports > ports.size() - b.first_port)
+            corrupt(origin, "black-box record");
+        auto* box = static_cast<CDB_ATOM_BLACKBOX*>(nodes[b.atom]);
+        if (!box->m_ports.empty())
+            corrupt(origin, "black-box record");
+        for (uint32_t i = 0; i < b.n_ports; ++i) {
+            const PORT_RECORD& p = ports[b.first_port + i];
+            if (p.name_offset > box_blob.size() || p.name_length > box_blob.size() - p.name_offset ||
+                p.direction < CDB_PORT_INPUT || p.direction > CDB_PORT_BIDIR)
+                corrupt(origin, "black-box port");
+            box->m_ports.emplace_back(box_blob.substr(p.name_offset, p.name_length),
+                                      static_cast<CDB_PORT_DIRECTION>(p.direction));
+        }
+        box->m_port_iterms.assign(b.n_ports, nullptr);
+        box->m_port_oterms.assign(b.n_ports, nullptr);
+        for (CDB_ATOM_ITERM* t : box->iterms())
+            if (t != nullptr && t->m_bb_port >= 0) {
+                if (static_cast<uint32_t>(t->m_bb_port) >= b.n_ports)
+                    corrupt(origin, "black-box port index");
+                box->m_port_iterms[t->m_bb_port] = t;
+            }
+        for (CDB_ATOM_OTERM* t : box->oterms())
+            if (t != nullptr && t->m_bb_port >= 0) {
+                if (static_cast<uint32_t>(t->m_bb_port) >= b.n_ports)
+                    corrupt(origin, "black-box port index");
+                box->m_port_oterms[t->m_bb_port] = t;
+            }
+    }
+    r.for_each<BPORT_RECORD>(h.n_bports, [&](const BPORT_RECORD& b) {
+        if (b.atom >= nodes.size() || !nodes[b.atom]->is_boundary_port() || b.port_index < 0 ||
+            b.port_index >= static_cast<int32_t>(NONE >> 8) || b.direction < CDB_PORT_INPUT ||
+            b.direction > CDB_PORT_BIDIR)
+            corrupt(origin, "boundary-port record");
+        auto* port = static_cast<CDB_ATOM_BOUNDARY_PORT*>(nodes[b.atom]);
+        if (port->m_port_index != -1)
+            corrupt(origin, "boundary-port record");
+        port->m_port_index = b.port_index;
+        port->m_direction = static_cast<CDB_PORT_DIRECTION>(b.direction);
+        if (static_cast<size_t>(b.port_index) < netlist->m_ports_by_index.size() &&
+            netlist->m_ports_by_index[b.port_index] != nullptr)
+            corrupt(origin, "boundary port index used twice");
+        netlist->note_boundary_port(port);
+    });
+    for (const CDB_ATOM_NODE* atom : nodes)
+        if (atom->is_boundary_port() && static_cast<const CDB_ATOM_BOUNDARY_PORT*>(atom)->m_port_index < 0)
+            corrupt(origin, "boundary port without its record");
+
+    uint64_t expected = r.body_hash();
+    TRAILER t{};
+    in.read(reinterpret_cast<char*>(&t), sizeof t);
+    if (static_cast<size_t>(in.gcount()) != sizeof t)
+        truncated(origin);
+    if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 || t.body_hash != expected)
+        corrupt(origin, "checksum mismatch");
+    if (in.peek() != std::char_traits<char>::eof())
+        corrupt(origin, "bytes after the end mark");
+
+    if (!pending->atom_names.empty() || !pending->oterm_names.empty())
+        netlist->m_pending = std::move(pending);
+    return netlist;
+}
+
+// ---- instance names --------------------------------------------------------------------------------
+
+void CDB_ATOM_NETLIST_IO::resolve_names(CDB_ATOM_NETLIST& netlist) {
+    if (netlist.m_pending == nullptr || netlist.m_namespace == nullptr)
+        return;
+    const CDB_ATOM_NETLIST::PENDING_NAMES& pending = *netlist.m_pending;
+    HDB_INSTANCE_NAME* root = netlist.m_namespace->get_root();
+    // Children of each parent by name, filled on first use, and resolved prefixes.
+    std::unordered_map<const HDB_INSTANCE_NAME*, std::unordered_map<std::string, HDB_INSTANCE_NAME*>>
+        children;
+    std::unordered_map<std::string, HDB_INSTANCE_NAME*> prefixes;
+    auto child = [&](HDB_INSTANCE_NAME* parent, const std::string& name) {
+        auto [it, fresh] = children.try_emplace(parent);
+        if (fresh)
+            for (HDB_INSTANCE_NAME* c : parent->children())
+                it->second.emplace(c->get_name(), c);
+        auto found = it->second.find(name);
+        if (found != it->second.end())
+            return found->second;
+        HDB_INSTANCE_NAME* made = parent->create_child(name);
+        it->second.emplace(name, made);
+        return made;
+    };
+    std::function<HDB_INSTANCE_NAME*(std::string_view)> resolve =
+        [&](std::string_view path) -> HDB_INSTANCE_NAME* {
+        if (path.empty())
+            return root;
+        std::string key(path);
+        auto it = prefixes.find(key);
+        if (it != prefixes.end())
+            return it->second;
+        size_t bar = path.rfind('|');
+        HDB_INSTANCE_NAME* parent = bar == std::string_view::npos ? root : resolve(path.substr(0, bar));
+        HDB_INSTANCE_NAME* name =
+            child(parent, std::string(bar == std::string_view::npos ? path : path.substr(bar + 1)));
+        prefixes.emplace(std::move(key), name);
+        return name;
+    };
+    for (auto& [atom, index] : pending.atom_names)
+        atom->m_name = resolve(pending.path(index));
+    for (auto& [term, index] : pending.oterm_names)
+        term->m_name = resolve(pending.path(index));
+    netlist.m_pending.reset();
+}
+
+void CDB_ATOM_NETLIST::set_namespace(HDB_NAMESPACE* ns) {
+    m_namespace = ns;
+    CDB_ATOM_NETLIST_IO::resolve_names(*this);
+}
+
+std::string CDB_ATOM_NETLIST::get_unresolved_name(const CDB_ATOM_NODE* atom) const {
+    if (m_pending != nullptr)
+        for (const auto& [a, index] : m_pending->atom_names)
+            if (a == atom)
+                return std::string(m_pending->path(index));
+    return {};
+}
+
+// ---- the model -------------------------------------------------------------------------------------
+
+const std::string CDB_ATOM_KDB_MODEL::s_model_type_string = "netlist";
+
+CDB_ATOM_KDB_MODEL::CDB_ATOM_KDB_MODEL(const KDB_PATH& path, std::unique_ptr<CDB_ATOM_NETLIST> netlist)
+    : KDB_MODEL(path, s_model_type_string),
+      m_netlist(netlist != nullptr ? std::move(netlist) : std::make_unique<CDB_ATOM_NETLIST>()) {}
+
+CDB_ATOM_KDB_MODEL::~CDB_ATOM_KDB_MODEL() = default;
+
+std::string CDB_ATOM_NETLIST::get_unresolved_name(const CDB_ATOM_OTERM* term) const {
+    if (m_pending != nullptr)
+        for (const auto& [t, index] : m_pending->oterm_names)
+            if (t == term)
+                return std::string(m_pending->path(index));
+    return {};
+}
+
+// ---- entry points ----------------------------------------------------------------------------------
+
+void cdb_write_atom_netlist(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin) {
+    CDB_ATOM_NETLIST_IO::write(netlist, out, origin);
+}
+
+std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist(std::istream& in, const std::string& origin) {
+    return CDB_ATOM_NETLIST_IO::read(in, origin);
+}
+
+void cdb_write_atom_netlist_file(const CDB_ATOM_NETLIST& netlist, const std::string& filename) {
+    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
+    if (!out)
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
+    cdb_write_atom_netlist(netlist, out, filename);
+}
+
+std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist_file(const std::string& filename) {
+    std::ifstream in(filename, std::ios::binary);
+    if (!in)
+        pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
+    return cdb_read_atom_netlist(in, filename);
+}
+
+// ---- comparison ------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+std::string name_text(const CDB_ATOM_NETLIST& netlist, const T* object) {
+    if (object->get_instance_name() == nullptr)
+        return netlist.get_unresolved_name(object);
+    std::string root;
+    if (HDB_INSTANCE_NAME* r = netlist.get_instance_name())
+        root = r->get_short_hpath(HDB_HPATH_FORMAT_0);
+    return relative_path(object->get_instance_name(), root);
+}
+
+template <class T>
+std::pair<long, long> term_position(const T* term,
+                                    const std::unordered_map<const CDB_ATOM_NODE*, long>& index) {
+    if (term == nullptr)
+        return {-1, -1};
+    auto it = index.find(term->get_atom());
+    return {it != index.end() ? it->second : -2, term->get_port_index()};
+}
+
+}  // namespace
+
+bool cdb_atom_netlists_equal(const CDB_ATOM_NETLIST& a, const CDB_ATOM_NETLIST& b, std::string* difference) {
+    auto differ = [difference](const std::string& what) {
+        if (difference != nullptr)
+            *difference = what;
+        return false;
+    };
+    const auto& na = a.local_nodes();
+    const auto& nb = b.local_nodes();
+    if (na.size() != nb.size())
+        return differ("atom count " + std::to_string(na.size()) + " vs " + std::to_string(nb.size()));
+    if (a.is_modifiable() != b.is_modifiable())
+        return differ("modifiable flag");
+    std::unordered_map<const CDB_ATOM_NODE*, long> ia, ib;
+    for (size_t i = 0; i < na.size(); ++i) {
+        ia[na[i]] = static_cast<long>(i);
+        ib[nb[i]] = static_cast<long>(i);
+    }
+    for (size_t i = 0; i < na.size(); ++i) {
+        const CDB_ATOM_NODE* x = na[i];
+        const CDB_ATOM_NODE* y = nb[i];
+        std::string at = "atom " + std::to_string(i) + ": ";
+        if (x->get_id() != y->get_id() || x->get_atom_type() != y->get_atom_type() ||
+            x->get_node_type() != y->get_node_type())
+            return differ(at + "id or type");
+        if (x->get_location_index() != y->get_location_index() ||
+            x->get_location_element() != y->get_location_element())
+            return differ(at + "location");
+        if (x->get_legal_bits() != y->get_legal_bits() || x->get_bits() != y->get_bits() ||
+            x->get_flags() != y->get_flags())
+            return differ(at + "bits or flags");
+        if (name_text(a, x) != name_text(b, y))
+            return differ(at + "name \"" + name_text(a, x) + "\" vs \"" + name_text(b, y) + "\"");
+        if (x->iterms().size() != y->iterms().size() || x->oterms().size() != y->oterms().size())
+            return differ(at + "term slots");
+        for (size_t s = 0; s < x->iterms().size(); ++s) {
+            const CDB_ATOM_ITERM* p = x->iterms()[s];
+            const CDB_ATOM_ITERM* q = y->iterms()[s];
+            if ((p == nullptr) != (q == nullptr))
+                return differ(at + "input slot " + std::to_string(s));
+            if (p == nullptr)
+                continue;
+            if (p->get_port_type() != q->get_port_type() ||
+                p->get_literal_index() != q->get_literal_index() || p->get_marks() != q->get_marks() ||
+                term_position(p->get_source(), ia) != term_position(q->get_source(), ib) ||
+                term_position(p->get_next_fanout(), ia) != term_position(q->get_next_fanout(), ib))
+                return differ(at + "input term " + std::to_string(s));
+            if (x->is_blackbox() && static_cast<const CDB_ATOM_BLACKBOX*>(x)->get_index(p) !=
+                                        static_cast<const CDB_ATOM_BLACKBOX*>(y)->get_index(q))
+                return differ(at + "black-box port of input term " + std::to_string(s));
+        }
+        for (size_t s = 0; s < x->oterms().size(); ++s) {
+            const CDB_ATOM_OTERM* p = x->oterms()[s];
+            const CDB_ATOM_OTERM* q = y->oterms()[s];
+            if ((p == nullptr) != (q == nullptr))
+                return differ(at + "output slot " + std::to_string(s));
+            if (p == nullptr)
+                continue;
+            if (p->get_port_type() != q->get_port_type() ||
+                p->get_literal_index() != q->get_literal_index() || p->get_marks() != q->get_marks() ||
+                p->get_lutmask() != q->get_lutmask() ||
+                term_position(p->get_first_fanout(), ia) != term_position(q->get_first_fanout(), ib) ||
+                name_text(a, p) != name_text(b, q))
+                return differ(at + "output term " + std::to_string(s));
+            if (x->is_blackbox() && static_cast<const CDB_ATOM_BLACKBOX*>(x)->get_index(p) !=
+                                        static_cast<const CDB_ATOM_BLACKBOX*>(y)->get_index(q))
+                return differ(at + "black-box port of output term " + std::to_string(s));
+        }
+        if (x->is_blackbox()) {
+            const auto* bx = static_cast<const CDB_ATOM_BLACKBOX*>(x);
+            const auto* by = static_cast<const CDB_ATOM_BLACKBOX*>(y);
+            if (bx->get_num_ports() != by->get_num_ports())
+                return differ(at + "black-box port count");
+            for (size_t p = 0; p < bx->get_num_ports(); ++p) {
+                const auto* px = bx->get_port_by_index(static_cast<int>(p));
+                const auto* py = by->get_port_by_index(static_cast<int>(p));
+                if (px->get_name() != py->get_name() || px->get_direction() != py->get_direction())
+                    return differ(at + "black-box port " + std::to_string(p));
+            }
+        }
+        if (x->is_boundary_port()) {
+            const auto* px = static_cast<const CDB_ATOM_BOUNDARY_PORT*>(x);
+            const auto* py = static_cast<const CDB_ATOM_BOUNDARY_PORT*>(y);
+            if (px->get_port_index() != py->get_port_index() || px->get_direction() != py->get_direction())
+                return differ(at + "boundary port");
+        }
+    }
+    return true;
+}

@@ -1,0 +1,743 @@
+#include "store_cdb_re.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <unordered_map>
+
+#include "core_cfg_ini.h"
+#include "core_msg.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re_internal.h"
+
+namespace {
+
+#define RE_ASSERT(cond, text)                                            \
+    do {                                                                 \
+        if (!(cond))                                                     \
+            MSG_INTERNAL_ERROR::report(text, "CDB", __FILE__, __LINE__); \
+    } while (0)
+
+}  // namespace
+
+// ---- building --------------------------------------------------------------------------------------
+
+int CDB_RE_ROUTING::allocate(CDB_RE_NODE_WORD node) {
+    int e;
+    if (!m_free.empty()) {
+        e = m_free.back();
+        m_free.pop_back();
+    } else {
+        e = static_cast<int>(m_elements.size());
+        m_elements.emplace_back();
+    }
+    m_elements[e] = CDB_RE_ELEMENT{};
+    m_elements[e].node = node;
+    m_elements[e].in_use = true;
+    ++m_used;
+    return e;
+}
+
+void CDB_RE_ROUTING::link_last(int e, int parent) {
+    CDB_RE_ELEMENT& el = m_elements[e];
+    el.parent = parent;
+    int& first = parent < 0 ? m_first_root : m_elements[parent].first_child;
+    int& last = parent < 0 ? m_last_root : m_elements[parent].last_child;
+    el.prev_sibling = last;
+    el.next_sibling = -1;
+    if (last >= 0)
+        m_elements[last].next_sibling = e;
+    else
+        first = e;
+    last = e;
+}
+
+int CDB_RE_ROUTING::add_root(CDB_RE_NODE_WORD node) {
+    int e = allocate(node);
+    link_last(e, -1);
+    return e;
+}
+
+int CDB_RE_ROUTING::add_child(int parent, CDB_RE_NODE_WORD node) {
+    RE_ASSERT(is_used(parent), "is_used(parent)");
+    int e = allocate(node);
+    link_last(e, parent);
+    return e;
+}
+
+int CDB_RE_ROUTING::add_stitch(int parent, int root) {
+    RE_ASSERT(is_used(parent) && is_used(root), "is_used(parent) && is_used(root)");
+    RE_ASSERT(m_elements[root].parent < 0 && m_elements[root].stitch < 0, "root of an unstitched half");
+    int s = add_child(parent, CDB_RE_NO_NODE);
+    m_elements[s].stitch = root;
+    m_elements[root].stitch = s;
+    return s;
+}
+
+CDB_RE_NODE_WORD CDB_RE_ROUTING::port_word(const CDB_RE_PORT& port) {
+    auto it = std::find(m_ports.begin(), m_ports.end(), port);
+    if (it != m_ports.end())
+        return static_cast<CDB_RE_NODE_WORD>(it - m_ports.begin());
+    m_ports.push_back(port);
+    return static_cast<CDB_RE_NODE_WORD>(m_ports.size() - 1);
+}
+
+CDB_RE_NODE_WORD CDB_RE_ROUTING::port_word(const CDB_ATOM_OTERM& term) {
+    return port_word(CDB_RE_PORT{term.get_atom()->get_id(), true, term.get_port_type(),
+                                 static_cast<uint16_t>(term.get_literal_index())});
+}
+
+CDB_RE_NODE_WORD CDB_RE_ROUTING::port_word(const CDB_ATOM_ITERM& term) {
+    return port_word(CDB_RE_PORT{term.get_atom()->get_id(), false, term.get_port_type(),
+                                 static_cast<uint16_t>(term.get_literal_index())});
+}
+
+void CDB_RE_ROUTING::remove(int element) {
+    RE_ASSERT(is_used(element), "is_used(element)");
+    CDB_RE_ELEMENT& el = m_elements[element];
+    int& first = el.parent < 0 ? m_first_root : m_elements[el.parent].first_child;
+    int& last = el.parent < 0 ? m_last_root : m_elements[el.parent].last_child;
+    if (el.prev_sibling >= 0)
+        m_elements[el.prev_sibling].next_sibling = el.next_sibling;
+    else
+        first = el.next_sibling;
+    if (el.next_sibling >= 0)
+        m_elements[el.next_sibling].prev_sibling = el.prev_sibling;
+    else
+        last = el.prev_sibling;
+    std::vector<int> stack{element};
+    while (!stack.empty()) {
+        int e = stack.back();
+        stack.pop_back();
+        for (int c = m_elements[e].first_child; c >= 0; c = m_elements[c].next_sibling)
+            stack.push_back(c);
+        int stitch = m_elements[e].stitch;
+        if (stitch >= 0 && is_used(stitch) && m_elements[stitch].stitch == e)
+            m_elements[stitch].stitch = -1;  // the other half stays, unstitched
+        m_elements[e] = CDB_RE_ELEMENT{};
+        m_free.push_back(e);
+        --m_used;
+    }
+}
+
+void CDB_RE_ROUTING::clear() {
+    m_elements.clear();
+    m_free.clear();
+    m_first_root = m_last_root = -1;
+    m_used = 0;
+    m_ports.clear();
+    m_component.clear();
+}
+
+void CDB_RE_ROUTING::compress(std::vector<int>* index_map) {
+    std::vector<int> map(m_elements.size(), -1);
+    int next = 0;
+    for (size_t i = 0; i < m_elements.size(); ++i)
+        if (m_elements[i].in_use)
+            map[i] = next++;
+    auto moved = [&map](int e) { return e < 0 ? e : map[e]; };
+    std::vector<CDB_RE_ELEMENT> elements;
+    elements.reserve(static_cast<size_t>(next));
+    for (const CDB_RE_ELEMENT& el : m_elements) {
+        if (!el.in_use)
+            continue;
+        CDB_RE_ELEMENT c = el;
+        c.parent = moved(el.parent);
+        c.first_child = moved(el.first_child);
+        c.last_child = moved(el.last_child);
+        c.next_sibling = moved(el.next_sibling);
+        c.prev_sibling = moved(el.prev_sibling);
+        c.stitch = moved(el.stitch);
+        elements.push_back(c);
+    }
+    m_first_root = moved(m_first_root);
+    m_last_root = moved(m_last_root);
+    m_elements = std::move(elements);
+    m_free.clear();
+    if (index_map != nullptr)
+        *index_map = std::move(map);
+}
+
+// ---- walks -----------------------------------------------------------------------------------------
+
+std::vector<int> CDB_RE_ROUTING::elements(bool with_gid) const {
+    std::vector<int> out;
+    for (size_t i = 0; i < m_elements.size(); ++i)
+        if (m_elements[i].in_use && (!with_gid || cdb_re_is_gid_word(m_elements[i].node)))
+            out.push_back(static_cast<int>(i));
+    return out;
+}
+
+int CDB_RE_ROUTING::stitched_parent(int e) const {
+    const CDB_RE_ELEMENT& el = m_elements[e];
+    if (el.parent >= 0)
+        return el.parent;
+    return el.stitch >= 0 ? m_elements[el.stitch].parent : -1;
+}
+
+namespace {
+// A stitch element stands for the root of the half it names.
+int through_stitch(const std::vector<CDB_RE_ELEMENT>& elements, int e) {
+    return e >= 0 && elements[e].stitch >= 0 && elements[e].parent >= 0 ? elements[e].stitch : e;
+}
+}  // namespace
+
+int CDB_RE_ROUTING::stitched_first_child(int e) const {
+    return through_stitch(m_elements, m_elements[e].first_child);
+}
+
+int CDB_RE_ROUTING::stitched_next_sibling(int e) const {
+    const CDB_RE_ELEMENT& el = m_elements[e];
+    if (el.parent < 0 && el.stitch >= 0)
+        return through_stitch(m_elements, m_elements[el.stitch].next_sibling);
+    if (el.parent < 0) {
+        int n = el.next_sibling;
+        while (n >= 0 && m_elements[n].stitch >= 0)
+            n = m_elements[n].next_sibling;  // stitched halves are not nets of their own
+        return n;
+    }
+    return through_stitch(m_elements, el.next_sibling);
+}
+
+std::vector<int> CDB_RE_ROUTING::children_of(int e) const {
+    std::vector<int> out;
+    for (int c = stitched_first_child(e); c >= 0; c = stitched_next_sibling(c))
+        out.push_back(c);
+    return out;
+}
+
+std::vector<int> CDB_RE_ROUTING::subtree_range(int e) const {
+    std::vector<int> out;
+    if (!is_used(e))
+        return out;
+    std::vector<int> stack{e};
+    while (!stack.empty()) {
+        int n = stack.back();
+        stack.pop_back();
+        RE_ASSERT(out.size() <= m_used, "routing loops through its stitches");
+        out.push_back(n);
+        std::vector<int> kids = children_of(n);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return out;
+}
+
+std::vector<int> CDB_RE_ROUTING::net_roots() const {
+    std::vector<int> out;
+    for (int r = m_first_root; r >= 0; r = m_elements[r].next_sibling)
+        if (m_elements[r].stitch < 0)
+            out.push_back(r);
+    return out;
+}
+
+// ---- terms -----------------------------------------------------------------------------------------
+
+void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST* netlist, CDB_TRAVERSE traversal) {
+    m_netlist = netlist;
+    m_traversal = traversal;
+}
+
+const CDB_ATOM_NODE* CDB_RE_ROUTING::atom_of(CDB_ATOM_ID id) const {
+    if (m_netlist == nullptr)
+        return nullptr;
+    if (m_traversal == CDB_TRAVERSE::LOCAL)
+        return m_netlist->get_atom_by_id(id);
+    for (const CDB_ATOM_NODE* atom : m_netlist->cnodes(CDB_TRAVERSE::EVERY_NODE))
+        if (atom->get_id() == id)
+            return atom;
+    return nullptr;
+}
+
+CDB_ATOM_OTERM* CDB_RE_ROUTING::port_oterm(int port) const {
+    if (port < 0 || static_cast<size_t>(port) >= m_ports.size() || !m_ports[port].output)
+        return nullptr;
+    const CDB_ATOM_NODE* atom = atom_of(m_ports[port].atom);
+    return atom != nullptr
+               ? atom->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(m_ports[port].port_type),
+                                               m_ports[port].literal)
+               : nullptr;
+}
+
+CDB_ATOM_ITERM* CDB_RE_ROUTING::port_iterm(int port) const {
+    if (port < 0 || static_cast<size_t>(port) >= m_ports.size() || m_ports[port].output)
+        return nullptr;
+    const CDB_ATOM_NODE* atom = atom_of(m_ports[port].atom);
+    return atom != nullptr
+               ? atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(m_ports[port].port_type),
+                                              m_ports[port].literal)
+               : nullptr;
+}
+
+bool CDB_RE_ROUTING::port_matches(int port, const CDB_ATOM_NODE* atom, bool output, int port_type,
+                                  int literal) const {
+    const CDB_RE_PORT& p = m_ports[port];
+    return p.atom == atom->get_id() && p.output == output && p.port_type == port_type && p.literal == literal;
+}
+
+int CDB_RE_ROUTING::find_element_for_oterm(const CDB_ATOM_OTERM* term) const {
+    if (term == nullptr)
+        return -1;
+    for (int r : net_roots()) {
+        CDB_RE_NODE_WORD w = m_elements[r].node;
+        if (cdb_re_is_port_word(w) && static_cast<size_t>(w) < m_ports.size() &&
+            port_matches(w, term->get_atom(), true, term->get_port_type(), term->get_literal_index()))
+            return r;
+    }
+    return -1;
+}
+
+std::vector<int> CDB_RE_ROUTING::find_elements_for_iterm(const CDB_ATOM_ITERM* term) const {
+    std::vector<int> out;
+    if (term == nullptr)
+        return out;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const CDB_RE_ELEMENT& el = m_elements[i];
+        if (el.in_use && cdb_re_is_port_word(el.node) && static_cast<size_t>(el.node) < m_ports.size() &&
+            port_matches(el.node, term->get_atom(), false, term->get_port_type(), term->get_literal_index()))
+            out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+void CDB_RE_ROUTING::remap_atom_ids(const std::function<bool(CDB_ATOM_ID, CDB_ATOM_ID&)>& mapping) {
+    for (CDB_RE_PORT& p : m_ports) {
+        CDB_ATOM_ID mapped = p.atom;
+        if (mapping(p.atom, mapped))
+            p.atom = mapped;
+    }
+}
+
+// ---- merge and extraction --------------------------------------------------------------------------
+
+bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& part,
+                                     const std::function<uint32_t(uint32_t)>& translate) {
+    if (m_netlist != nullptr)
+        for (const CDB_RE_PORT& p : part.m_ports)
+            if (atom_of(p.atom) == nullptr)
+                return false;
+    std::vector<int> port_map(part.m_ports.size());
+    for (size_t i = 0; i < part.m_ports.size(); ++i)
+        port_map[i] = port_word(part.m_ports[i]);
+    auto word = [&](CDB_RE_NODE_WORD w) -> CDB_RE_NODE_WORD {
+        if (cdb_re_is_gid_word(w))
+            return cdb_re_word_of_gid(translate ? translate(cdb_re_gid_of(w)) : cdb_re_gid_of(w));
+        if (cdb_re_is_port_word(w) && static_cast<size_t>(w) < port_map.size())
+            return port_map[w];
+        return CDB_RE_NO_NODE;
+    };
+    // Copy tree by tree in the part's table order, stitches included.
+    std::unordered_map<int, int> copied;
+    std::vector<std::pair<int, int>> stitches;  // (stitch element here, part's root it names)
+    for (int r = part.m_first_root; r >= 0; r = part.m_elements[r].next_sibling) {
+        std::vector<std::pair<int, int>> stack{{r, -1}};
+        while (!stack.empty()) {
+            auto [e, parent] = stack.back();
+            stack.pop_back();
+            const CDB_RE_ELEMENT& el = part.m_elements[e];
+            int here = parent < 0 ? add_root(word(el.node)) : add_child(parent, word(el.node));
+            copied[e] = here;
+            if (el.stitch >= 0 && el.parent >= 0)
+                stitches.emplace_back(here, el.stitch);
+            std::vector<int> kids;
+            for (int c = el.first_child; c >= 0; c = part.m_elements[c].next_sibling)
+                kids.push_back(c);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                stack.emplace_back(*it, here);
+        }
+    }
+    for (auto [s, root] : stitches) {
+        auto it = copied.find(root);
+        if (it != copied.end()) {
+            m_elements[s].stitch = it->second;
+            m_elements[it->second].stitch = s;
+        }
+    }
+    m_component.clear();
+    return true;
+}
+
+void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_ROUTING& target,
+                                       const std::unordered_set<uint32_t>& clock_words,
+                                       const std::unordered_set<int>& others,
+                                       const std::unordered_set<int>& own) const {
+    std::unordered_set<CDB_ATOM_ID> own_atoms;
+    for (const CDB_ATOM_NODE* atom : netlist.local_nodes())
+        own_atoms.insert(atom->get_id());
+    auto own_port = [&](CDB_RE_NODE_WORD w) {
+        return cdb_re_is_port_word(w) && static_cast<size_t>(w) < m_ports.size() &&
+               own_atoms.count(m_ports[w].atom) != 0;
+    };
+    for (int root : net_roots()) {
+        std::vector<int> tree = subtree_range(root);
+        bool belongs = false;
+        for (int e : tree)
+            belongs = belongs || own_port(m_elements[e].node);
+        // Keep an element when the net belongs to the partition (minus other partitions' nodes) or the
+        // node is assigned to the partition; kept elements hang below their nearest kept ancestor.
+        std::unordered_map<int, int> kept;
+        for (int e : tree) {
+            CDB_RE_NODE_WORD w = m_elements[e].node;
+            bool gid = cdb_re_is_gid_word(w);
+            bool keep;
+            if (gid)
+                keep = (belongs && others.count(static_cast<int>(cdb_re_gid_of(w))) == 0) ||
+                       clock_words.count(static_cast<uint32_t>(w)) != 0 ||
+                       own.count(static_cast<int>(cdb_re_gid_of(w))) != 0;
+            else
+                keep = belongs && (cdb_re_is_port_word(w) ? own_port(w) || m_ports[w].output : true);
+            if (!keep)
+                continue;
+            int up = stitched_parent(e);
+            while (up >= 0 && kept.count(up) == 0)
+                up = stitched_parent(up);
+            CDB_RE_NODE_WORD copy = cdb_re_is_port_word(w) ? target.port_word(m_ports[w]) : w;
+            kept[e] = up >= 0 ? target.add_child(kept[up], copy) : target.add_root(copy);
+        }
+    }
+}
+
+// ---- networks --------------------------------------------------------------------------------------
+
+KGL::FOREST<int, int> CDB_RE_ROUTING::get_canonical_unified_network() const {
+    KGL::FOREST<int, int> forest;
+    for (int root : net_roots()) {
+        std::vector<std::pair<int, int>> stack{{root, KGL::NONE}};
+        while (!stack.empty()) {
+            auto [e, parent] = stack.back();
+            stack.pop_back();
+            int node = parent == KGL::NONE ? forest.add_root(m_elements[e].node)
+                                           : forest.add_child(parent, m_elements[e].node);
+            for (int c : children_of(e))
+                stack.emplace_back(c, node);
+        }
+    }
+    forest.sort();
+    return forest;
+}
+
+void CDB_RE_ROUTING::extract_component_networks() {
+    m_component.clear();
+    for (int root : net_roots()) {
+        // Elements without a routing-graph node are passed over; their children hang below the nearest
+        // routing-graph ancestor.
+        std::vector<std::pair<int, int>> stack{{root, KGL::NONE}};
+        while (!stack.empty()) {
+            auto [e, parent] = stack.back();
+            stack.pop_back();
+            int node = parent;
+            if (cdb_re_is_gid_word(m_elements[e].node)) {
+                int gid = static_cast<int>(cdb_re_gid_of(m_elements[e].node));
+                node = parent == KGL::NONE ? m_component.add_root(gid) : m_component.add_child(parent, gid);
+            }
+            std::vector<int> kids = children_of(e);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                stack.emplace_back(*it, node);
+        }
+    }
+}
+
+void CDB_RE_ROUTING::debug_dump(std::ostream& out, bool with_ports) const {
+    out << "CDB_RE_ROUTING elements=" << m_used << " ports=" << m_ports.size() << "\n";
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const CDB_RE_ELEMENT& el = m_elements[i];
+        if (!el.in_use)
+            continue;
+        out << i << " parent=" << el.parent << " ";
+        if (cdb_re_is_gid_word(el.node))
+            out << "gid=" << cdb_re_gid_of(el.node);
+        else if (cdb_re_is_port_word(el.node))
+            out << "port=" << el.node;
+        else
+            out << "none";
+        if (el.stitch >= 0)
+            out << " stitch=" << el.stitch;
+        out << "\n";
+    }
+    if (with_ports)
+        for (size_t i = 0; i < m_ports.size(); ++i)
+            out << "port " << i << " atom=" << m_ports[i].atom << (m_ports[i].output ? " out " : " in ")
+                << m_ports[i].port_type << "[" << m_ports[i].literal << "]\n";
+}
+
+bool CDB_RE_ROUTING::operator==(const CDB_RE_ROUTING& other) const {
+    if (m_used != other.m_used || m_ports != other.m_ports || m_first_root != other.m_first_root ||
+        m_elements.size() != other.m_elements.size())
+        return false;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const CDB_RE_ELEMENT& a = m_elements[i];
+        const CDB_RE_ELEMENT& b = other.m_elements[i];
+        if (a.in_use != b.in_use)
+            return false;
+        if (a.in_use && (a.node != b.node || a.parent != b.parent || a.first_child != b.first_child ||
+                         a.next_sibling != b.next_sibling || a.stitch != b.stitch))
+            return false;
+    }
+    return true;
+}
+
+void cdb_re_dump_network(std::ostream& out, const KGL::FOREST<int, int>& network) {
+    for (int n = network.get_first_root(); n != KGL::NONE; n = network.next_pre_order(n))
+        out << n << " " << network.get_value(n) << " parent=" << network.get_parent(n) << "\n";
+}
+
+bool CDB_RE_ROUTING_INI::use_cdb_re_routing() {
+    return cfg_is_on("cdb_re_use_routing", true);
+}
+bool CDB_RE_ROUTING_INI::debug_mode() {
+    return cfg_is_on("cdb_re_debug", false);
+}
+
+// ---- the routing model -----------------------------------------------------------------------------
+
+const std::string CDB_ROUTING_MODEL::s_model_type_string = "routing";
+
+CDB_ROUTING_MODEL::CDB_ROUTING_MODEL(const KDB_PATH& path)
+    : KDB_MODEL(path, s_model_type_string), m_routing(std::make_unique<CDB_RE_ROUTING>()) {}
+
+CDB_ROUTING_MODEL::CDB_ROUTING_MODEL(const KDB_PATH& path, std::unique_ptr<NETWORK> blc,
+                                     std::unique_ptr<NETWORK> crf, std::unique_ptr<NETWORK> fcd)
+    : CDB_ROUTING_MODEL(path) {
+    m_networks[BLC] = std::move(blc);
+    m_networks[CRF] = std::move(crf);
+    m_networks[FCD] = std::move(fcd);
+}
+
+CDB_ROUTING_MODEL::~CDB_ROUTING_MODEL() = default;
+
+CDB_ROUTING_MODEL::NETWORK* CDB_ROUTING_MODEL::get_network(int type) const {
+    return type >= 0 && type < NUM_NETWORK_TYPES ? m_networks[type].get() : nullptr;
+}
+
+void CDB_ROUTING_MODEL::set_network(int type, std::unique_ptr<NETWORK> network) {
+    RE_ASSERT(type >= 0 && type < NUM_NETWORK_TYPES, "network type");
+    m_networks[type] = std::move(network);
+}
+
+// ---- binary form -----------------------------------------------------------------------------------
+
+namespace {
+
+using namespace CDB_BINARY_IO;
+
+#pragma pack(push, 1)
+struct ELEMENT_RECORD {
+    int32_t node;
+    int32_t parent;
+    int32_t first_child;
+    int32_t last_child;
+    int32_t next_sibling;
+    int32_t prev_sibling;
+    int32_t stitch;
+    uint8_t in_use;
+    uint8_t pad[3];
+};
+struct PORT_RECORD {
+    uint32_t atom;
+    int32_t port_type;
+    uint16_t literal;
+    uint8_t output;
+    uint8_t pad;
+};
+struct NODE_RECORD {
+    int32_t value;
+    int32_t first_child;
+    int32_t next_sibling;
+    int32_t parent;
+};
+#pragma pack(pop)
+
+constexpr char k_routing_magic[8] = {'K', 'V', 'R', 'O', 'U', 'T', 'E', 0};
+
+bool link_ok(int32_t link, size_t size) {
+    return link == -1 || (link >= 0 && static_cast<size_t>(link) < size);
+}
+
+}  // namespace
+
+void CDB_RE_IO::write_routing(WRITER& w, const CDB_RE_ROUTING& routing) {
+    std::vector<ELEMENT_RECORD> elements(routing.m_elements.size());
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const CDB_RE_ELEMENT& e = routing.m_elements[i];
+        elements[i] = ELEMENT_RECORD{e.node,       e.parent,       e.first_child,
+                                     e.last_child, e.next_sibling, e.prev_sibling,
+                                     e.stitch,     e.in_use,       {}};
+    }
+    w.put<int32_t>(routing.m_first_root);
+    w.put<int32_t>(routing.m_last_root);
+    w.put_vector(elements);
+    std::vector<PORT_RECORD> ports(routing.m_ports.size());
+    for (size_t i = 0; i < ports.size(); ++i) {
+        const CDB_RE_PORT& p = routing.m_ports[i];
+        ports[i] = PORT_RECORD{p.atom, p.port_type, p.literal, p.output, 0};
+    }
+    w.put_vector(ports);
+}
+
+void CDB_RE_IO::read_routing(READER& r, CDB_RE_ROUTING& routing) {
+    int32_t first_root = r.get<int32_t>();
+    int32_t last_root = r.get<int32_t>();
+    std::vector<ELEMENT_RECORD> elements = r.get_vector<ELEMENT_RECORD>();
+    std::vector<PORT_RECORD> ports = r.get_vector<PORT_RECORD>();
+    const size_t n = elements.size();
+    if (!link_ok(first_root, n) || !link_ok(last_root, n))
+        corrupt(r.origin(), "routing roots");
+    routing.clear();
+    routing.m_elements.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const ELEMENT_RECORD& e = elements[i];
+        if (!link_ok(e.parent, n) || !link_ok(e.first_child, n) || !link_ok(e.last_child, n) ||
+            !link_ok(e.next_sibling, n) || !link_ok(e.prev_sibling, n) || !link_ok(e.stitch, n) ||
+            (cdb_re_is_port_word(e.node) && static_cast<size_t>(e.node) >= ports.size()))
+            corrupt(r.origin(), "routing element links");
+        CDB_RE_ELEMENT& el = routing.m_elements[i];
+        el = CDB_RE_ELEMENT{e.node,         e.parent,       e.first_child, e.last_child,
+                            e.next_sibling, e.prev_sibling, e.stitch,      e.in_use != 0};
+        if (el.in_use)
+            ++routing.m_used;
+        else
+            routing.m_free.push_back(static_cast<int>(i));
+    }
+    // Links may only lead to elements in use, and parent and child links must agree, so that no walk
+    // can run through a free slot or around a loop of siblings.
+    auto used = [&](int32_t link) { return link == -1 || routing.m_elements[link].in_use; };
+    for (size_t i = 0; i < n; ++i) {
+        const CDB_RE_ELEMENT& el = routing.m_elements[i];
+        if (!el.in_use)
+            continue;
+        if (!used(el.parent) || !used(el.first_child) || !used(el.next_sibling) || !used(el.stitch))
+            corrupt(r.origin(), "routing element links");
+        for (int c = el.first_child, guard = 0; c >= 0; c = routing.m_elements[c].next_sibling, ++guard)
+            if (routing.m_elements[c].parent != static_cast<int>(i) || guard > static_cast<int>(n))
+                corrupt(r.origin(), "routing element links");
+    }
+    routing.m_first_root = first_root;
+    routing.m_last_root = last_root;
+    routing.m_ports.resize(ports.size());
+    for (size_t i = 0; i < ports.size(); ++i)
+        routing.m_ports[i] =
+            CDB_RE_PORT{ports[i].atom, ports[i].output != 0, ports[i].port_type, ports[i].literal};
+}
+
+void CDB_RE_IO::write_network(WRITER& w, const KGL::FOREST<int, int>* network) {
+    w.put<uint8_t>(network != nullptr);
+    if (network == nullptr)
+        return;
+    w.put<int32_t>(network->get_first_root());
+    std::vector<NODE_RECORD> nodes;
+    nodes.reserve(network->slots().size());
+    for (const auto& n : network->slots())
+        nodes.push_back(NODE_RECORD{n.value, n.first_child, n.next_sibling, n.parent});
+    w.put_vector(nodes);
+}
+
+std::unique_ptr<KGL::FOREST<int, int>> CDB_RE_IO::read_network(READER& r) {
+    if (r.get<uint8_t>() == 0)
+        return nullptr;
+    int32_t first_root = r.get<int32_t>();
+    std::vector<NODE_RECORD> records = r.get_vector<NODE_RECORD>();
+    const size_t n = records.size();
+    if (!link_ok(first_root, n))
+        corrupt(r.origin(), "network roots");
+    std::vector<KGL::FOREST<int, int>::NODE> nodes(n);
+    for (size_t i = 0; i < n; ++i) {
+        const NODE_RECORD& rec = records[i];
+        bool free_slot = rec.parent == KGL::FREE;
+        if (!link_ok(rec.first_child, n) || !link_ok(rec.next_sibling, n) ||
+            (!free_slot && !link_ok(rec.parent, n)))
+            corrupt(r.origin(), "network links");
+        nodes[i].value = rec.value;
+        nodes[i].first_child = rec.first_child;
+        nodes[i].next_sibling = rec.next_sibling;
+        nodes[i].parent = rec.parent;
+    }
+    // A pre-order walk must end: every node is reached at most once.
+    std::vector<char> seen(n, 0);
+    auto network = std::make_unique<KGL::FOREST<int, int>>();
+    network->assign_slots(std::move(nodes), first_root);
+    for (int at = first_root; at != KGL::NONE; at = network->next_pre_order(at)) {
+        if (network->node(at).is_free() || seen[at]++)
+            corrupt(r.origin(), "network links");
+    }
+    return network;
+}
+
+void CDB_RE_IO::write_model(WRITER& w, const CDB_ROUTING_MODEL& model) {
+    w.put<uint8_t>(model.m_routing != nullptr);
+    if (model.m_routing != nullptr)
+        write_routing(w, *model.m_routing);
+    for (const auto& network : model.m_networks)
+        write_network(w, network.get());
+    w.put<uint8_t>(model.m_tile_settings != nullptr);
+    if (model.m_tile_settings != nullptr) {
+        std::vector<int32_t> settings(model.m_tile_settings->begin(), model.m_tile_settings->end());
+        w.put_vector(settings);
+    }
+    w.put<uint8_t>(model.m_tile_usage != nullptr);
+    if (model.m_tile_usage != nullptr) {
+        std::vector<uint8_t> usage(model.m_tile_usage->begin(), model.m_tile_usage->end());
+        w.put_vector(usage);
+    }
+    std::vector<CDB_RE_PRESSLACK> slacks(model.m_slacks.begin(), model.m_slacks.end());
+    w.put_vector(slacks);
+    w.put_vector(model.m_voltages);
+    w.put_vector(model.m_dangling);
+}
+
+void CDB_RE_IO::read_model(READER& r, CDB_ROUTING_MODEL& model) {
+    if (r.get<uint8_t>() != 0) {
+        model.m_routing = std::make_unique<CDB_RE_ROUTING>();
+        read_routing(r, *model.m_routing);
+    } else {
+        model.m_routing.reset();
+    }
+    for (auto& network : model.m_networks)
+        network = read_network(r);
+    if (r.get<uint8_t>() != 0) {
+        std::vector<int32_t> settings = r.get_vector<int32_t>();
+        model.m_tile_settings = std::make_unique<std::vector<CDB_PWR_TILE_SETTING_ENUM>>();
+        for (int32_t s : settings)
+            model.m_tile_settings->push_back(static_cast<CDB_PWR_TILE_SETTING_ENUM>(s));
+    }
+    if (r.get<uint8_t>() != 0) {
+        std::vector<uint8_t> usage = r.get_vector<uint8_t>();
+        model.m_tile_usage = std::make_unique<std::vector<bool>>(usage.begin(), usage.end());
+    }
+    for (const CDB_RE_PRESSLACK& s : r.get_vector<CDB_RE_PRESSLACK>())
+        model.m_slacks.add(s);
+    model.m_voltages = r.get_vector<CDB_POWER_SUPPLY_VOLTAGE>();
+    model.m_dangling = r.get_vector<int>();
+}
+
+// ---- the handler -----------------------------------------------------------------------------------
+
+std::string CDB_ROUTING_MODEL_HANDLER::name_of_handled_type() const {
+    return CDB_ROUTING_MODEL::s_model_type_string;
+}
+std::string CDB_ROUTING_MODEL_HANDLER::get_type_extension() const {
+    return "kre";
+}
+
+KDB_MODEL* CDB_ROUTING_MODEL_HANDLER::create_new_model(const KDB_PATH& path) const {
+    return new CDB_ROUTING_MODEL(path, std::make_unique<CDB_ROUTING_MODEL::NETWORK>(),
+                                 std::make_unique<CDB_ROUTING_MODEL::NETWORK>(),
+                                 std::make_unique<CDB_ROUTING_MODEL::NETWORK>());
+}
+
+KDB_MODEL* CDB_ROUTING_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const {
+    if (!file.exists())
+        return nullptr;
+    auto model = std::make_unique<CDB_ROUTING_MODEL>(path);
+    read_model_file(file.fullpath(), k_routing_magic, CDB_ROUTING_MODEL_FORMAT_VERSION,
+                    [&](READER& r, uint32_t) { CDB_RE_IO::read_model(r, *model); });
+    return model.release();
+}
+
+bool CDB_ROUTING_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool) const {
+    auto* routing = dynamic_cast<CDB_ROUTING_MODEL*>(model);
+    if (routing == nullptr)
+        return false;
+    write_model_file(file.fullpath(), k_routing_magic, CDB_ROUTING_MODEL_FORMAT_VERSION,
+                     [&](WRITER& w) { CDB_RE_IO::write_model(w, *routing); });
+    return true;
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core_err.h"
+#include "store_cdb_atom.h"
+#include "store_pdb.h"
+#include "testkit.h"
+
+namespace {
+
+// A top netlist with a black box U standing for a child partition:
+//   top:   in_a (input pin) -> U.d, L1.datab;  U.q -> L1.dataa;  L1 -> out_z (output pin);  U.clk <- clk
+//   child: P0 (input, port 0) -> C1 -> R.d;  P2 (input, port 2, global clock) -> R.clk;  R -> P1 (output, 1)
+struct DESIGN {
+    std::unique_ptr<HDB_NAMESPACE> top_ns = HDB_NAMESPACE::create("top", "top");
+    std::unique_ptr<HDB_NAMESPACE> child_ns = HDB_NAMESPACE::create("u", "u");
+    CDB_ATOM_NETLIST top, child;
+    CDB_ATOM_NODE *in_a, *clk, *l1, *out_z, *c1, *r;
+    CDB_ATOM_BLACKBOX* u;
+    CDB_ATOM_BOUNDARY_PORT *p0, *p1, *p2;
+
+    CDB_ATOM_NODE* add(CDB_ATOM_NETLIST& netlist, HDB_NAMESPACE& ns, CDB_ATOM_NODE* atom, const char* name) {
+        netlist.add_node(atom);
+        atom->set_instance_name(ns.get_root()->create_child(name));
+        return atom;
+    }
+
+    DESIGN() {
+        top.set_namespace(top_ns.get());
+        child.set_namespace(child_ns.get());
+        in_a = add(top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IO_PAD), "in_a");
+        in_a->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+        clk = add(top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IO_PAD), "clk");
+        clk->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+        u = static_cast<CDB_ATOM_BLACKBOX*>(
+            add(top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX), "u"));
+        EXPECT_EQ(u->add_port("d", CDB_PORT_INPUT), 0);
+        EXPECT_EQ(u->add_port("q", CDB_PORT_OUTPUT), 1);
+        EXPECT_EQ(u->add_port("clk", CDB_PORT_INPUT), 2);
+        l1 = add(top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB), "l1");
+        out_z = add(top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IO_PAD), "out_z");
+        out_z->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
+        cdb_connect(in_a->get_output_term(0), u->get_iterm_of_port(0));
+        cdb_connect(in_a->get_output_term(0), l1->get_input_term(1));
+        cdb_connect(clk->get_output_term(0), u->get_iterm_of_port(2));
+        cdb_connect(u->get_oterm_of_port(1), l1->get_input_term(0));
+        cdb_connect(l1->get_output_term(0), out_z->get_input_term(0));
+
+        p0 = static_cast<CDB_ATOM_BOUNDARY_PORT*>(
+            add(child, *child_ns, CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0), "d"));
+        p2 = static_cast<CDB_ATOM_BOUNDARY_PORT*>(
+            add(child, *child_ns, CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 2), "clk"));
+        c1 = add(child, *child_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB), "c1");
+        r = add(child, *child_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF), "r");
+        p1 = static_cast<CDB_ATOM_BOUNDARY_PORT*>(
+            add(child, *child_ns, CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_OUTPUT, 1), "q"));
+        cdb_connect(p0->get_data_oterm(), c1->get_input_term(0));
+        cdb_connect(c1->get_output_term(0), r->get_input_term_by_type(DB_PORT_DATA_IN));
+        cdb_connect(p2->get_data_oterm(), r->get_input_term_by_type(DB_PORT_CLK));
+        r->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
+        cdb_connect(r->get_output_term(0), p1->get_data_iterm());
+        u->set_child_netlist(&child);
+    }
+};
+
+std::vector<std::string> walk(const CDB_ATOM_NETLIST& netlist, CDB_TRAVERSE traversal) {
+    std::vector<std::string> names;
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(traversal))
+        names.push_back(atom->get_instance_name()->get_name());
+    return names;
+}
+
+std::vector<const CDB_ATOM_ITERM*> stateless_fanout(const CDB_ATOM_OTERM* term) {
+    std::vector<const CDB_ATOM_ITERM*> out;
+    for (CDB_ATOM_ITERM* t = term->get_first_fanout(CDB_TRAVERSE::FLATTEN); t != nullptr;
+         t = t->get_next_fanout(CDB_TRAVERSE::FLATTEN))
+        out.push_back(t);
+    return out;
+}
+
+}  // namespace
+
+TEST(CdbAtomNetlist, TraversalsVisitTheRightAtomsInOrder) {
+    DESIGN d;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(walk(d.top, CDB_TRAVERSE::LOCAL), (V{"in_a", "clk", "u", "l1", "out_z"}));
+    // The black box gives way to its child's leaf atoms; the child's boundary ports are not visited.
+    EXPECT_EQ(walk(d.top, CDB_TRAVERSE::FLATTEN), (V{"in_a", "clk", "c1", "r", "l1", "out_z"}));
+    EXPECT_EQ(walk(d.top, CDB_TRAVERSE::EVERY_NODE),
+              (V{"in_a", "clk", "u", "d", "clk", "c1", "r", "q", "l1", "out_z"}));
+    // Boundary ports count in the netlist the walk starts in.
+    EXPECT_EQ(walk(d.child, CDB_TRAVERSE::FLATTEN), (V{"d", "clk", "c1", "r", "q"}));
+    EXPECT_EQ(d.top.size(CDB_TRAVERSE::FLATTEN), 6u);
+
+    // A black box whose child netlist is empty, or missing, is visited like any atom.
+    CDB_ATOM_NETLIST empty;
+    d.u->set_child_netlist(&empty);
+    EXPECT_EQ(walk(d.top, CDB_TRAVERSE::FLATTEN), (V{"in_a", "clk", "u", "l1", "out_z"}));
+    d.u->set_child_netlist(nullptr);
+    EXPECT_EQ(walk(d.top, CDB_TRAVERSE::EVERY_NODE), (V{"in_a", "clk", "u", "l1", "out_z"}));
+    EXPECT_EQ(d.child.get_parent_blackbox(), nullptr);
+}
+
+TEST(CdbAtomNetlist, EquivalentTermsPairBlackBoxPortsWithBoundaryPortsByIndex) {
+    DESIGN d;
+    EXPECT_EQ(d.child.get_parent_blackbox(), d.u);
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(d.u->get_iterm_of_port(0)), d.p0->get_data_oterm());
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(d.p0->get_data_oterm()), d.u->get_iterm_of_port(0));
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(d.u->get_oterm_of_port(1)), d.p1->get_data_iterm());
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(d.p1->get_data_iterm()), d.u->get_oterm_of_port(1));
+    EXPECT_EQ(d.u->get_index(d.u->get_iterm_of_port(2)), 2);
+    EXPECT_EQ(d.u->get_port_by_index(2)->get_name(), "clk");
+    EXPECT_EQ(d.u->get_index(d.l1->get_input_term(0)), -1);
+    // Plain terms have no equivalent, nor does a box without child.
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(d.l1->get_input_term(0)), nullptr);
+    d.u->set_child_netlist(nullptr);
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(d.u->get_iterm_of_port(0)), nullptr);
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(d.p0->get_data_oterm()), nullptr);
+}
+
+TEST(CdbAtomNetlist, SourcesAndFanoutsCrossBoundariesWithFlatten) {
+    DESIGN d;
+    CDB_ATOM_ITERM* l1_a = d.l1->get_input_term(0);
+    EXPECT_EQ(l1_a->get_source(), d.u->get_oterm_of_port(1));
+    EXPECT_EQ(l1_a->get_source(CDB_TRAVERSE::FLATTEN), d.r->get_output_term(0));
+    EXPECT_EQ(d.c1->get_input_term(0)->get_source(CDB_TRAVERSE::FLATTEN), d.in_a->get_output_term(0));
+    EXPECT_EQ(cdb_hier_get_source_oterm(d.r->get_input_term_by_type(DB_PORT_CLK)), d.clk->get_output_term(0));
+
+    const CDB_ATOM_OTERM* a = d.in_a->get_output_term(0);
+    using T = std::vector<const CDB_ATOM_ITERM*>;
+    EXPECT_EQ(a->cfanout(CDB_TRAVERSE::LOCAL), (T{d.u->get_iterm_of_port(0), d.l1->get_input_term(1)}));
+    T flat{d.c1->get_input_term(0), d.l1->get_input_term(1)};
+    EXPECT_EQ(a->cfanout(CDB_TRAVERSE::FLATTEN), flat);
+    EXPECT_EQ(stateless_fanout(a), flat);
+    // Out of the child: the register drives the box output's fan-out in the parent.
+    const CDB_ATOM_OTERM* q = d.r->get_output_term(0);
+    EXPECT_EQ(q->cfanout(CDB_TRAVERSE::FLATTEN), (T{d.l1->get_input_term(0)}));
+    EXPECT_TRUE(q->has_fanout_exactly(1, CDB_TRAVERSE::FLATTEN));
+    EXPECT_FALSE(a->has_fanout_greater_than(2, CDB_TRAVERSE::FLATTEN));
+    // An input whose equivalent has no fan-out is visited itself.
+    cdb_disconnect(d.c1->get_input_term(0));
+    EXPECT_EQ(a->cfanout(CDB_TRAVERSE::FLATTEN), (T{d.u->get_iterm_of_port(0), d.l1->get_input_term(1)}));
+}
+
+TEST(CdbAtomNetlist, BitsIdsAndLocations) {
+    DESIGN d;
+    EXPECT_TRUE(d.l1->bit_is_legal(CDB_ATOM_BIT_PR_WIRE_LUT));
+    EXPECT_FALSE(d.r->bit_is_legal(CDB_ATOM_BIT_PR_WIRE_LUT));
+    d.l1->set_bit(CDB_ATOM_BIT_PR_WIRE_LUT);
+    EXPECT_TRUE(d.l1->test_bit(CDB_ATOM_BIT_PR_WIRE_LUT));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(d.r->set_bit(CDB_ATOM_BIT_PR_WIRE_LUT)), "bit_is_legal(bit)");
+    EXPECT_EQ(d.r->get_location_index(), 0xffffffffu);
+    EXPECT_FALSE(d.r->is_placed());
+
+    EXPECT_LT(d.in_a->get_id(), d.out_z->get_id());
+    std::vector<std::pair<CDB_ATOM_ID, CDB_ATOM_ID>> renamed;
+    CDB_ATOM_ID next = 1000;
+    d.top.reindex_ids(next, [&](CDB_ATOM_ID o, CDB_ATOM_ID n) { renamed.emplace_back(o, n); });
+    EXPECT_EQ(next, 1005u);
+    ASSERT_EQ(renamed.size(), 5u);
+    EXPECT_EQ(renamed[2].second, 1002u);
+    EXPECT_EQ(d.top.get_atom_by_id(1002), d.u);
+    EXPECT_EQ(d.top.get_atom_by_id(renamed[2].first), nullptr);
+    EXPECT_TRUE(d.top.sanity_check(0));
+    EXPECT_TRUE(d.top.get_own_all_nodes());
+}
+
+TEST(CdbAtomNetlist, ConnectionsStayInsideOneNetlist) {
+    DESIGN d;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(cdb_connect(d.in_a->get_output_term(0), d.c1->get_input_term(1))),
+              "source->get_atom()->get_parent_netlist() == sink->get_atom()->get_parent_netlist()");
+}
+
+TEST(CdbAtomNetlistFile, WritesAndReadsBackEqualWithNamesResolvedLater) {
+    DESIGN d;
+    d.l1->get_output_term(0)->set_lutmask(0xdeadbeefcafef00dull);
+    d.l1->set_location(644, 1234);
+    d.l1->get_input_term(3)->tie_to_gnd();
+    d.r->get_output_term(0)->set_instance_name(d.child_ns->get_root()->create_child("r_q"));
+    d.top.set_modifiable(false);
+    for (CDB_ATOM_NETLIST* netlist : {&d.top, &d.child}) {
+        std::stringstream file;
+        cdb_write_atom_netlist(*netlist, file, "n.katm");
+        auto back = cdb_read_atom_netlist(file, "n.katm");
+        EXPECT_TRUE(back->has_unresolved_names());
+        std::string why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(*netlist, *back, &why)) << why;
+        // The names come back in a namespace of the same shape.
+        auto ns = HDB_NAMESPACE::create("x", netlist->get_namespace()->get_root()->get_name());
+        back->set_namespace(ns.get());
+        EXPECT_FALSE(back->has_unresolved_names());
+        EXPECT_TRUE(cdb_atom_netlists_equal(*netlist, *back, &why)) << why;
+        EXPECT_EQ(back->local_nodes()[0]->get_hpath(), netlist->local_nodes()[0]->get_hpath());
+        EXPECT_TRUE(back->sanity_check(0));
+    }
+}
+
+TEST(CdbAtomNetlistFile, ReadBoxAndPortsPairAgainOnceLinked) {
+    DESIGN d;
+    std::stringstream top_file, child_file;
+    cdb_write_atom_netlist(d.top, top_file, "top.katm");
+    cdb_write_atom_netlist(d.child, child_file, "child.katm");
+    auto top = cdb_read_atom_netlist(top_file, "top.katm");
+    auto child = cdb_read_atom_netlist(child_file, "child.katm");
+    ASSERT_EQ(top->blackboxes().size(), 1u);
+    CDB_ATOM_BLACKBOX* box = top->blackboxes()[0];
+    box->set_child_netlist(child.get());
+    EXPECT_EQ(top->size(CDB_TRAVERSE::FLATTEN), 6u);
+    const CDB_ATOM_NODE* in_a = top->local_nodes()[0];
+    const CDB_ATOM_NODE* c1 = child->local_nodes()[2];
+    EXPECT_EQ(c1->get_input_term(0)->get_source(CDB_TRAVERSE::FLATTEN), in_a->get_output_term(0));
+    EXPECT_EQ(box->get_port_by_index(1)->get_name(), "q");
+    EXPECT_EQ(child->get_boundary_port_by_index(2)->get_direction(), CDB_PORT_INPUT);
+}
+
+TEST(CdbAtomNetlistFile, DamagedFilesAreRefusedWithTheFileNamed) {
+    DESIGN d;
+    std::stringstream file;
+    cdb_write_atom_netlist(d.top, file, "good.katm");
+    const std::string good = file.str();
+    struct CASE {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    std::string newer = good;
+    newer[8] = 2;  // format version
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x20;
+    std::string trailing = good + "x";
+    const std::string truncated = "Design database file \"bad.katm\" is truncated";
+    const CASE cases[] = {
+        {"empty", "", truncated},
+        {"header cut", good.substr(0, 40), truncated},
+        {"body cut", good.substr(0, good.size() / 2), truncated},
+        {"last byte missing", good.substr(0, good.size() - 1), truncated},
+        {"other file", "NOTANETLISTFILE-NOTANETLISTFILE-NOTANETLISTFILE-" + good,
+         "Design database file \"bad.katm\" is corrupted: not an atom netlist file"},
+        {"flipped bit", flipped, "Design database file \"bad.katm\" is corrupted: "},
+        {"bytes after the end", trailing,
+         "Design database file \"bad.katm\" is corrupted: bytes after the end mark"},
+        {"newer format", newer,
+         "Design database file \"bad.katm\" was written in format version 2, which is newer than the "
+         "supported"},
+    };
+    for (const CASE& c : cases) {
+        std::stringstream in(c.bytes);
+        try {
+            cdb_read_atom_netlist(in, "bad.katm");
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const KORVANE_EXCEPTION& e) {
+            ASSERT_NE(e.get_error(), nullptr) << c.what;
+            EXPECT_EQ(e.get_error()->get_message().get_text().substr(0, c.text.size()), c.text) << c.what;
+        }
+    }
+}
