@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "kdb_test_model.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
+#include "testkit.h"
+
+namespace {
+
+// Two nets: a driver port -> g1 -> g2 -> sink port, and g5 -> g6 whose second half (g7 -> g8) is
+// joined by a stitch below g6.
+struct ROUTES {
+    CDB_RE_ROUTING routing;
+    int r1, g1, g2, sink, g5, g6, half, g8;
+    ROUTES() {
+        CDB_RE_NODE_WORD out = routing.port_word(CDB_RE_PORT{7, true, DB_PORT_COMBOUT, 0});
+        CDB_RE_NODE_WORD in = routing.port_word(CDB_RE_PORT{9, false, DB_PORT_DATAA, 0});
+        r1 = routing.add_root(out);
+        g1 = routing.add_child(r1, cdb_re_word_of_gid(1));
+        g2 = routing.add_child(g1, cdb_re_word_of_gid(2));
+        sink = routing.add_child(g2, in);
+        g5 = routing.add_root(cdb_re_word_of_gid(5));
+        g6 = routing.add_child(g5, cdb_re_word_of_gid(6));
+        half = routing.add_root(cdb_re_word_of_gid(7));
+        g8 = routing.add_child(half, cdb_re_word_of_gid(8));
+        routing.add_stitch(g6, half);
+    }
+};
+
+std::vector<int> gids(const CDB_RE_ROUTING& routing, const std::vector<int>& elements) {
+    std::vector<int> out;
+    for (int e : elements)
+        out.push_back(cdb_re_is_gid_word(routing.node(e)) ? static_cast<int>(cdb_re_gid_of(routing.node(e)))
+                                                          : -1);
+    return out;
+}
+
+}  // namespace
+
+TEST(CdbReRouting, NodeWordsAndStitchedWalks) {
+    EXPECT_TRUE(cdb_re_is_gid_word(cdb_re_word_of_gid(0)));
+    EXPECT_FALSE(cdb_re_is_gid_word(CDB_RE_NO_NODE));
+    EXPECT_EQ(cdb_re_gid_of(cdb_re_word_of_gid(12345)), 12345u);
+    EXPECT_TRUE(cdb_re_is_port_word(0));
+
+    ROUTES t;
+    CDB_RE_ROUTING& r = t.routing;
+    EXPECT_EQ(r.stitched_parent(t.half), t.g6);  // across the stitch
+    EXPECT_EQ(r.stitched_parent(t.g5), -1);
+    EXPECT_EQ(r.stitched_first_child(t.g6), t.half);
+    EXPECT_EQ(gids(r, r.subtree_range(t.g5)), (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_EQ(r.net_roots(), (std::vector<int>{t.r1, t.g5}));  // the stitched half is no net
+    EXPECT_EQ(r.stitched_next_sibling(t.r1), t.g5);
+    EXPECT_EQ(r.elements(true).size(), 6u);
+
+    // The canonical network joins the halves and sorts children by value.
+    KGL::FOREST<int, int> unified = r.get_canonical_unified_network();
+    EXPECT_EQ(unified.num_used(), 8u);
+    r.extract_component_networks();
+    EXPECT_EQ(r.get_component_network().num_used(), 6u);
+
+    // Removing a half unstitches it; compress closes the free slots.
+    r.remove(t.g1);
+    EXPECT_EQ(r.num_used(), 6u);
+    std::vector<int> map;
+    r.compress(&map);
+    EXPECT_EQ(r.size(), 6u);
+    EXPECT_EQ(map[t.g1], -1);
+    EXPECT_EQ(gids(r, r.subtree_range(map[t.g5])), (std::vector<int>{5, 6, 7, 8}));
+}
+
+TEST(CdbReRouting, TermsMergeAndExtract) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* b = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    netlist.add_node(a);
+    netlist.add_node(b);
+    cdb_connect(a->get_output_term(0), b->get_input_term(2));
+
+    CDB_RE_ROUTING part;
+    int root = part.add_root(part.port_word(*a->get_output_term(0)));
+    int wire = part.add_child(root, cdb_re_word_of_gid(40));
+    int leaf = part.add_child(wire, part.port_word(*b->get_input_term(2)));
+    part.attach_atom_netlist(&netlist, CDB_TRAVERSE::LOCAL);
+    EXPECT_EQ(part.find_element_for_oterm(a->get_output_term(0)), root);
+    EXPECT_EQ(part.find_elements_for_iterm(b->get_input_term(2)), (std::vector<int>{leaf}));
+    EXPECT_EQ(part.port_iterm(part.node(leaf)), b->get_input_term(2));
+
+    CDB_RE_ROUTING chip;
+    chip.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+    ASSERT_TRUE(chip.merge_partition(part, [](uint32_t gid) { return gid + 100; }));
+    EXPECT_EQ(gids(chip, chip.elements(true)), (std::vector<int>{140}));
+    EXPECT_EQ(chip.find_element_for_oterm(a->get_output_term(0)), 0);
+
+    // Extraction keeps the partition's nets, leaving out nodes other partitions own.
+    CDB_RE_ROUTING mine;
+    chip.extract_partition(netlist, mine, {}, {}, {});
+    EXPECT_EQ(mine.num_used(), 3u);
+    CDB_RE_ROUTING without;
+    chip.extract_partition(netlist, without, {}, {140}, {});
+    EXPECT_EQ(without.elements(true).size(), 0u);
+    EXPECT_EQ(without.num_used(), 2u);
+
+    // A merge naming atoms the chip's netlist lacks changes nothing.
+    CDB_ATOM_NETLIST other;
+    chip.attach_atom_netlist(&other, CDB_TRAVERSE::FLATTEN);
+    EXPECT_FALSE(chip.merge_partition(part, nullptr));
+    EXPECT_EQ(chip.num_used(), 3u);
+
+    part.remap_atom_ids([&](CDB_ATOM_ID id, CDB_ATOM_ID& to) {
+        to = id + 1000;
+        return id == a->get_id();
+    });
+    EXPECT_EQ(part.ports()[0].atom, a->get_id() + 1000);
+    EXPECT_EQ(part.ports()[1].atom, b->get_id());
+}
+
+TEST(CdbRoutingModelFile, RoundTripAndDamagedFiles) {
+    TEST_FOLDER folder;
+    std::filesystem::create_directories(folder.path());
+    KDB_PATH path(KDB_VLNV("_compiler", "rev", "blk", "1.0"));
+    path.set_snapshot("routed");
+    path.set_iteration(1);
+    path.set_model("routing");
+    CDB_ROUTING_MODEL_HANDLER handler;
+    std::unique_ptr<CDB_ROUTING_MODEL> model(
+        dynamic_cast<CDB_ROUTING_MODEL*>(handler.create_new_model(path)));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->get_type(), "routing");
+    ROUTES t;
+    *model->get_routing() = t.routing;
+    model->get_network(CDB_ROUTING_MODEL::CRF)
+        ->add_child(model->get_network(CDB_ROUTING_MODEL::CRF)->add_root(3), 4);
+    model->set_tile_settings(
+        std::make_unique<std::vector<CDB_PWR_TILE_SETTING_ENUM>>(3, CDB_PWR_TILE_SETTING_MIN_SETTING));
+    model->set_tile_usage(std::make_unique<std::vector<bool>>(std::vector<bool>{true, false, true}));
+    model->get_preserved_slacks().add({static_cast<uint32_t>(cdb_re_word_of_gid(5)), -20, 300});
+    model->set_power_supply_voltages({{1, 800}, {2, 1800}});
+    model->set_dangling_wires({17, 19});
+    KDB_FILE file(folder.path() + "/routing.kre");
+    ASSERT_TRUE(handler.write_model_to_file(model.get(), file, false));
+
+    std::unique_ptr<CDB_ROUTING_MODEL> back(
+        dynamic_cast<CDB_ROUTING_MODEL*>(handler.read_model_from_file(path, file)));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(*back->get_routing() == t.routing);
+    EXPECT_TRUE(*back->get_network(CDB_ROUTING_MODEL::CRF) == *model->get_network(CDB_ROUTING_MODEL::CRF));
+    EXPECT_EQ(*back->get_tile_settings(), *model->get_tile_settings());
+    EXPECT_EQ(*back->get_tile_usage(), *model->get_tile_usage());
+    EXPECT_TRUE(back->get_preserved_slacks() == model->get_preserved_slacks());
+    EXPECT_EQ(back->get_power_supply_voltages(), model->get_power_supply_voltages());
+    EXPECT_EQ(back->get_dangling_wires(), model->get_dangling_wires());
+
+    std::ifstream in(file.fullpath(), std::ios::binary);
+    std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto refused = [&](const std::string& bytes) {
+        std::ofstream(file.fullpath(), std::ios::binary | std::ios::trunc) << bytes;
+        try {
+            delete handler.read_model_from_file(path, file);
+        } catch (const KORVANE_EXCEPTION& e) {
+            return e.get_error()->get_message().get_text();
+        }
+        return std::string("no error");
+    };
+    const std::string name = "Design database file \"" + file.fullpath() + "\" ";
+    EXPECT_EQ(refused(good.substr(0, good.size() - 3)), name + "is truncated");
+    std::string newer = good;
+    newer[8] = 9;
+    const std::string newer_text = name + "was written in format version 9, which is newer";
+    EXPECT_EQ(refused(newer).substr(0, newer_text.size()), newer_text);
+    std::string flipped = good;
+    flipped[good.size() - 18] ^= 1;  // inside the last dangling wire
+    EXPECT_EQ(refused(flipped), name + "is corrupted: checksum mismatch");
+}
+
+TEST(CdbChipEntry, RegistryTileRulesAndOwnership) {
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    auto* entries = new CDB_DB_ENTRIES(ns.get());
+    auto* chip = new CDB_CHIP_DB_ENTRY;
+    chip->set_atom_netlist(new CDB_ATOM_NETLIST);  // owned by the entry from now on
+    entries->set_chip_db_entry(chip);
+    CDB_CMP_ENTRY::set_db_entries(ns.get(), entries);
+    EXPECT_EQ(CDB_CMP_ENTRY::get_db_entries(ns.get()), entries);
+    EXPECT_EQ(CDB_CMP_ENTRY::get_chip_db_entry(ns.get()), chip);
+    EXPECT_EQ(CDB_CMP_ENTRY::get_db_entries_no_update(nullptr), nullptr);
+
+    CDB_PWR_TILE_SETTING_INFO& tiles = chip->get_pwr_tile_setting_info();
+    chip->init_pwr_tile_setting_info_if_needed(40);
+    chip->init_pwr_tile_setting_info_if_needed(10);
+    EXPECT_EQ(tiles.size(), 40u);
+    tiles.set_constrained(33);
+    tiles.set_setting(33, CDB_PWR_TILE_SETTING_MAX_SETTING);  // no change: allowed
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(tiles.set_setting(33, CDB_PWR_TILE_SETTING_MIN_SETTING)),
+              "Can't change the setting of a constrained tile");
+    tiles.set_forced_setting(1);
+    tiles.set_setting(33, CDB_PWR_TILE_SETTING_MIN_SETTING);  // a forced setting ignores the setter
+    EXPECT_EQ(tiles.get_setting(33), CDB_PWR_TILE_SETTING_MAX_SETTING);
+
+    CDB_CMP_ENTRY::free_all_db_entries();  // frees the entries, the chip entry and its netlist
+    EXPECT_EQ(CDB_CMP_ENTRY::get_db_entries(ns.get()), nullptr);
+}
