@@ -16,7 +16,6 @@ constexpr const char* k_unit = "comp/kpr/kpr_utils";
 
 constexpr auto k_pr_pof_id_value = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
 constexpr auto k_design_hash = static_cast<ACF_VARIABLE_TYPE_ENUM>(1175);
-constexpr auto k_enable_pr_pof_id = static_cast<ACF_VARIABLE_TYPE_ENUM>(1400);
 
 constexpr int k_max_total_pr_partitions = 32;
 constexpr int k_max_top_siblings = 32;
@@ -27,8 +26,9 @@ constexpr int k_max_pr_depth = 7;
     MSG_INTERNAL_ERROR::report(condition, "KPR", k_unit, line);
 }
 
-const HDB_OPTION* single_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable) {
-    return HDB_OPTION::get_option(name, variable, true, 0);
+// A text setting on a partition's root instance.
+const HDB_DERIVED_OPTION<2, 0>* text_setting(const HDB_NAMESPACE& ns, ACF_VARIABLE_TYPE_ENUM variable) {
+    return HDB_DERIVED_OPTION<2, 0>::get_single_option(*ns.get_root(), variable, true);
 }
 
 bool is_recompilable(const HDB_NAMESPACE& ns) {
@@ -75,8 +75,9 @@ bool pof_index_messages_suppressed(const HDB_INSTANCE_NAME& pr_parent_root) {
     const HDB_INSTANCE_NAME* top = &pr_parent_root;
     while (!top->get_short_hpath(HDB_HPATH_FORMAT_0).empty())
         top = top->get_parent();
-    const HDB_OPTION* enable = single_option(*top->get_namespace()->get_root(), k_enable_pr_pof_id);
-    if (enable != nullptr && !enable->get_bool_value())
+    const auto* enable = HDB_DERIVED_OPTION<1, 0>::get_single_option(
+        *top->get_namespace(), ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID, true);
+    if (enable != nullptr && !enable->get_value())
         return true;
     return cfg_is_on("kpr_pr_pof_index_error_to_warning", false);
 }
@@ -133,10 +134,10 @@ std::optional<uint32_t> compute_pr_pof_index(const HDB_NAMESPACE& ns) {
 }
 
 uint32_t parse_pr_pof_value(const HDB_NAMESPACE& ns) {
-    const HDB_OPTION* option = single_option(*ns.get_root(), k_pr_pof_id_value);
+    const auto* option = text_setting(ns, k_pr_pof_id_value);
     if (option == nullptr)
         return 0xFFFFFFFF;
-    std::string hex_string = option->get_string_value();
+    std::string hex_string = option->get_value();
     if (hex_string.size() >= 2 && hex_string[0] == '0' && (hex_string[1] == 'x' || hex_string[1] == 'X'))
         hex_string.erase(0, 2);
     if (hex_string.length() != 8)
@@ -176,8 +177,8 @@ uint32_t get_pr_pof_value(const HDB_NAMESPACE& ns) {
 std::string get_pr_pof_value_data(const HDB_NAMESPACE& ns, bool as_bytes) {
     require_recompilable(ns);
     const HDB_NAMESPACE& p = get_pr_parent(ns);
-    const HDB_OPTION* option = single_option(*p.get_root(), k_pr_pof_id_value);
-    std::string value = option ? option->get_string_value() : std::string();
+    const auto* option = text_setting(p, k_pr_pof_id_value);
+    std::string value = option ? option->get_value() : std::string();
     KPR::trace(2, "Retrieving PR POF ID value '%s' from partition '%s'", value.c_str(),
                get_partition_display_name(p).c_str());
     return as_bytes ? convert_hex_string_to_byte_array(value) : value;
@@ -185,13 +186,13 @@ std::string get_pr_pof_value_data(const HDB_NAMESPACE& ns, bool as_bytes) {
 
 std::string get_design_hash(const HDB_NAMESPACE& ns) {
     const HDB_NAMESPACE& h = is_recompilable(ns) ? ns : get_pr_parent(ns);
-    const HDB_OPTION* option = single_option(*h.get_root(), k_design_hash);
-    if (option == nullptr || option->get_string_value().empty()) {
+    const auto* option = text_setting(h, k_design_hash);
+    if (option == nullptr || option->get_value().empty()) {
         KPR::trace(2, "No DESIGN_HASH could be recovered from the HDB for the partition %s.",
                    get_partition_display_name(ns).c_str());
         return {};
     }
-    const std::string& text = option->get_string_value();
+    const std::string text = option->get_value();
     KPR::trace(2, "A DESIGN_HASH of: %s was recovered from HDB at %s", text.c_str(), short_path(h).c_str());
     return convert_hex_string_to_byte_array(text);
 }

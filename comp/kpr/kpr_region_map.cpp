@@ -3,14 +3,26 @@
 #include <algorithm>
 
 #include "core_msg.h"
+#include "devstore_dygr.h"
 
 namespace {
 
 constexpr const char* k_unit = "comp/kpr/kpr_region_map";
 
+// Element types of the placement sites that let a location keep its region in grid 0.
+constexpr int k_placement_site_types[] = {226, 642, 262, 264, 1336, 3558};
+
 }  // namespace
 
 namespace KPR {
+
+REGION_MAP_2D::REGION_MAP_2D(const DYGR_DIE_INFO* dygr_die_info, const LREGION::MANAGER& manager, int nx,
+                             int ny)
+    : m_nx(nx), m_ny(ny), m_dygr_die_info(dygr_die_info) {
+    if (m_dygr_die_info == nullptr)
+        MSG_INTERNAL_ERROR::report("m_dygr_die_info", "KPR", k_unit, __LINE__);
+    build(manager);
+}
 
 REGION_MAP_2D::REGION_MAP_2D(const LREGION::MANAGER& manager, int nx, int ny)
     : m_nx(nx), m_ny(ny), m_dygr_die_info(nullptr) {
@@ -88,6 +100,34 @@ void REGION_MAP_2D::mark_all_locations_of_poly_in_array(const std::vector<LREGIO
     }
 }
 
+void REGION_MAP_2D::apply_placement_site_filter(int** grid) const {
+    const DYGR_PLACE_INFO* place_info = m_dygr_die_info->get_place_info();
+    if (place_info == nullptr) {
+        free_location_to_region_map(grid);
+        MSG_INTERNAL_ERROR::report("place_info", "KPR", k_unit, __LINE__);
+    }
+    std::vector<bool> has_site(static_cast<size_t>(m_nx) * m_ny, false);
+    for (int type : k_placement_site_types) {
+        for (unsigned gid : place_info->gids(static_cast<DEV_ELEMENT_ENUM>(type))) {
+            int x = -1, y = -1;
+            place_info->get_location(gid, &x, &y);
+            if (!(x >= 0 && x < m_nx)) {
+                free_location_to_region_map(grid);
+                MSG_INTERNAL_ERROR::report("x >= 0 && x < m_nx", "KPR", k_unit, __LINE__);
+            }
+            if (!(y >= 0 && y < m_ny)) {
+                free_location_to_region_map(grid);
+                MSG_INTERNAL_ERROR::report("y >= 0 && y < m_ny", "KPR", k_unit, __LINE__);
+            }
+            has_site[static_cast<size_t>(x) * m_ny + y] = true;
+        }
+    }
+    for (int x = 0; x < m_nx; ++x)
+        for (int y = 0; y < m_ny; ++y)
+            if (!has_site[static_cast<size_t>(x) * m_ny + y])
+                grid[x][y] = LREGION::INVALID_ID;
+}
+
 int REGION_MAP_2D::get_lower_level_pr_region_for_row(DEV_FAMILY_ENUM family, int x_start, int x_end,
                                                      int y) const {
     DEV_FAMILY_MANAGER family_mgr;
@@ -110,18 +150,4 @@ int REGION_MAP_2D::get_lower_level_pr_region_for_row(DEV_FAMILY_ENUM family, int
     return result;
 }
 
-}  // namespace KPR
-
-// PENDING-DEVICE: placement sites arrive with the device model.
-namespace KPR {
-REGION_MAP_2D::REGION_MAP_2D(const DYGR_DIE_INFO* dygr_die_info, const LREGION::MANAGER& manager, int nx,
-                             int ny)
-    : m_nx(nx), m_ny(ny), m_dygr_die_info(dygr_die_info) {
-    if (m_dygr_die_info == nullptr)
-        MSG_INTERNAL_ERROR::report("m_dygr_die_info", "KPR", k_unit, __LINE__);
-    build(manager);
-}
-void REGION_MAP_2D::apply_placement_site_filter(int**) const {
-    MSG_INTERNAL_ERROR::report("place_info", "KPR", k_unit, __LINE__);
-}
 }  // namespace KPR

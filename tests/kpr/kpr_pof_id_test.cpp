@@ -8,21 +8,21 @@ using namespace KPR::UTILS;
 
 namespace {
 
-constexpr auto PR = ACF_PARTITION_PARTIAL_RECONFIGURATION;
-constexpr auto REUSE = ACF_PARTITION_ROOT_PARTITION_REUSE;
+constexpr auto PR = ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION;
+constexpr auto REUSE = ACF_VARIABLE_TYPE_RESERVED_CORE;
+constexpr auto PLAIN = ACF_VARIABLE_TYPE_INVALID;
 constexpr auto POF_ID_VALUE = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
 constexpr auto DESIGN_HASH = static_cast<ACF_VARIABLE_TYPE_ENUM>(1175);
-constexpr auto ENABLE_PR_POF_ID = static_cast<ACF_VARIABLE_TYPE_ENUM>(1400);
 
 constexpr unsigned TOTAL_EXCEEDED = 21857, SIBLINGS_EXCEEDED = 20863, DEPTH_EXCEEDED = 20864;
 
 struct DESIGN {
     std::unique_ptr<HDB_NAMESPACE> top = HDB_NAMESPACE::create("rev", "top");
 
-    // A child partition of parent; kind is PR, REUSE or ACF_VARIABLE_INVALID for a plain one.
+    // A child partition of parent; kind is PR, REUSE or PLAIN for a plain one.
     HDB_NAMESPACE* add(HDB_NAMESPACE* parent, const std::string& name, ACF_VARIABLE_TYPE_ENUM kind = PR) {
         HDB_NAMESPACE* ns = parent->create_child_namespace(parent->get_root()->create_child(name));
-        if (kind != ACF_VARIABLE_INVALID)
+        if (kind != PLAIN)
             set(ns, kind, "on");
         return ns;
     }
@@ -50,7 +50,7 @@ TEST(KprPofIndex, PositionsByPathAndLevel) {
     TK_MESSAGES messages;
     HDB_NAMESPACE* b = d.add(d.top.get(), "b");
     HDB_NAMESPACE* a = d.add(d.top.get(), "a");
-    HDB_NAMESPACE* plain = d.add(a, "plain", ACF_VARIABLE_INVALID);  // skipped, not counted
+    HDB_NAMESPACE* plain = d.add(a, "plain", PLAIN);  // skipped, not counted
     HDB_NAMESPACE* a_z = d.add(a, "z");
     HDB_NAMESPACE* a_x = d.add(plain, "x");
     HDB_NAMESPACE* a_y = d.add(a, "y", REUSE);
@@ -143,7 +143,10 @@ TEST(KprPofIndex, SuppressedLimitMessages) {
         if (way == INI_SWITCH)
             ini.set_on("kpr_pr_pof_index_error_to_warning");
         if (way == ENABLE_OFF || way == ENABLE_ON)
-            DESIGN::set(d.top.get(), ENABLE_PR_POF_ID, way == ENABLE_OFF ? "off" : "on");
+            HDB_CAP_ASSIGNMENT_MAKER(d.top.get(), true)
+                .make(HDB_RAW_ASSIGNMENT_DATA(ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID,
+                                              way == ENABLE_OFF ? "OFF" : "ON"),
+                      true, nullptr);
 
         TK_MESSAGES messages;
         EXPECT_EQ(get_pr_pof_index(*prs[5]), 0u);
@@ -159,7 +162,7 @@ TEST(KprPofIndex, SuppressedLimitMessages) {
 TEST(KprPofValue, ParsedFromThePrParent) {
     DESIGN d;
     HDB_NAMESPACE* a = d.add(d.top.get(), "a");
-    HDB_NAMESPACE* plain = d.add(a, "plain", ACF_VARIABLE_INVALID);
+    HDB_NAMESPACE* plain = d.add(a, "plain", PLAIN);
     HDB_NAMESPACE* inner = d.add(plain, "inner");
 
     EXPECT_EQ(get_pr_pof_value(*a), 0xFFFFFFFFu);  // top has none
@@ -207,7 +210,7 @@ TEST(KprPofValue, ParsedFromThePrParent) {
 TEST(KprDesignHash, ReadFromThePartitionOrItsPrParent) {
     DESIGN d;
     HDB_NAMESPACE* a = d.add(d.top.get(), "a");
-    HDB_NAMESPACE* plain = d.add(a, "plain", ACF_VARIABLE_INVALID);
+    HDB_NAMESPACE* plain = d.add(a, "plain", PLAIN);
 
     msg_clear_debug_lines();
     EXPECT_EQ(get_design_hash(*plain), "");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "devstore_dygr.h"
 #include "kpr_region_map_sys.h"
 #include "testkit.h"
 
@@ -116,4 +117,28 @@ TEST_F(KprRegionMap, Errors) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::REGION_MAP_2D(nullptr, m, 2, 2)), "m_dygr_die_info");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::REGION_MAP_2D::create_for_unit_test(m, -1, 2)),
               "m_nx >= 0 && m_ny >= 0");
+}
+
+TEST_F(KprRegionMap, PlacementSiteFilterOfADeviceBackedMap) {
+    // The die is 8 x 6 with a site at every location; the map's grid is one column and one row
+    // larger, so the last column and row hold no placement site.
+    DYGR_DIE_INFO die("kv_small");
+    int root = region("|", INVALID_ID, false, BOX(0, 0, 8, 6), BOX(0, 0, 8, 6));
+    region("pr", root, true, BOX(6, 4, 8, 6), BOX(6, 4, 8, 6));
+
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::REGION_MAP_2D(&die, m, 9, 7)), "place_info");  // not loaded
+    ASSERT_TRUE(die.load_data(DEV_DIE_INFO_TYPE_PLACE));
+    KPR::REGION_MAP_2D map(&die, m, 9, 7);
+    const std::string route =
+        "......111\n"
+        "......111\n"
+        "......111\n";
+    EXPECT_EQ(picture(map, POLYGON_TYPE_ROUTE, 9, 7).substr(4 * 10), route);
+    EXPECT_EQ(picture(map, POLYGON_TYPE_PLACEMENT, 9, 7).substr(4 * 10),
+              "......11.\n"
+              "......11.\n"
+              ".........\n");
+
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::REGION_MAP_2D(&die, m, 7, 7)), "x >= 0 && x < m_nx");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::REGION_MAP_2D(&die, m, 9, 5)), "y >= 0 && y < m_ny");
 }
