@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,7 @@ class DYGR_CLOCK_REGION {
 
   private:
     friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
     int m_type = 0;
     std::string m_name;
     DYGR_POINT m_lower_left;
@@ -53,6 +55,7 @@ class DYGR_CLOCK_REGION_INFO {
 
   private:
     friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
     std::vector<DYGR_CLOCK_REGION> m_regions;
     std::vector<std::pair<int, std::vector<DYGR_CLOCK_REGION>>> m_by_type;
 };
@@ -83,6 +86,7 @@ class DYGR_PLACE_INFO {
 
   private:
     friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
     int m_cols = 0;
     int m_rows = 0;
     std::vector<DYGR_PLACE_SITE> m_sites;
@@ -108,6 +112,7 @@ class DYGR_ROUTE_ELEMENT {
 
   private:
     friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
     DEV_ELEMENT_ENUM m_type = DEV_ELEMENT_INVALID;
     int m_x = 0;
     int m_y = 0;
@@ -168,11 +173,17 @@ class DYGR_ROUTE_INFO {
 
   private:
     friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
     int m_width = 0;
     int m_height = 0;
     std::vector<DYGR_ROUTE_ELEMENT> m_elements;
     std::vector<std::pair<int, std::vector<unsigned>>> m_by_type;
     std::vector<std::pair<unsigned, unsigned>> m_vepi_pairs;
+    std::unordered_map<unsigned, unsigned> m_vepi_partner;  // each gid's first pair, either side
+    void index_vepi_pair(unsigned first, unsigned second) {
+        m_vepi_partner.emplace(first, second);
+        m_vepi_partner.emplace(second, first);
+    }
 };
 
 // Black-listed locations and routing elements of a die.
@@ -183,6 +194,7 @@ class DYGR_BLACKLISTING {
 
   private:
     friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
     std::vector<unsigned> m_locations;  // ascending
     std::vector<unsigned> m_gids;       // ascending
 };
@@ -216,6 +228,7 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
 
   private:
     friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
     friend class DYGR_BLACKLISTING_LOADER;
     std::string m_name;
     std::unique_ptr<DYGR_PLACE_INFO> m_place;
@@ -231,4 +244,32 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
 class DYGR_BLACKLISTING_LOADER {
   public:
     static void setup_blacklisting(DYGR_DIE_INFO* die_info);
+};
+
+// Builds the data of a die in code (tests, benchmarks, generated devices): a grid, placement sites,
+// clock regions and routing elements with their fan-outs and vepi pairs. install() replaces the die's
+// placement and route information (and empties its black-list) and marks both loaded; fan-ins are
+// derived from the fan-outs as for a die file. An element added without a name keeps an empty one.
+// A location outside the grid, an unknown element type or a gid that names no element is an internal
+// error.
+class DYGR_DIE_BUILDER {
+  public:
+    DYGR_DIE_BUILDER(int columns, int rows);
+    ~DYGR_DIE_BUILDER();
+
+    void reserve_routing(size_t elements);
+    void add_site(DEV_ELEMENT_ENUM type, int x, int y, int z = 0);
+    void add_clock_region(int type, const std::string& name, DYGR_POINT lower_left, DYGR_POINT upper_right);
+    // The new element's gid.
+    unsigned add_routing_element(DEV_ELEMENT_ENUM type, int x, int y, const std::string& name = "",
+                                 int length = 1, DEV_DIRECTION_ENUM direction = DEV_DIRECTION_INVALID);
+    void add_fanout(unsigned from_gid, unsigned to_gid);
+    void add_vepi_pair(unsigned first_gid, unsigned second_gid);
+    size_t num_routing_elements() const;
+    void install(DYGR_DIE_INFO& die);
+
+  private:
+    void check_gid(unsigned gid) const;
+    std::unique_ptr<DYGR_PLACE_INFO> m_place;
+    std::unique_ptr<DYGR_ROUTE_INFO> m_route;
 };

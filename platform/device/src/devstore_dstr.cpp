@@ -89,3 +89,17 @@ DEV_PART_ENUM dstr_get_dev_part_enum_by_string(const std::string& text) {
 bool dstr_is_valid_dev_part_enum(DEV_PART_ENUM part) {
     return dev_catalogue().find_part(part) != nullptr;
 }
+
+std::string dstr_get_user_string(DEV_ELEMENT_CATEGORY_ENUM category) {
+    switch (category) {
+        case DEV_ELEMENT_CATEGORY_NONE:
+            return "none";
+        case DEV_ELEMENT_CATEGORY_BLOCK_WIRE:
+            return "block wire";
+        case DEV_ELEMENT_CATEGORY_INTER_BLOCK_WIRE:
+            return "inter-block wire";
+        case DEV_ELEMENT_CATEGORY_CLOCK:
+            return "clock wire";
+    }
+    return "";
+}

@@ -191,6 +191,7 @@ struct DYGR_DIE_DATA_READER {
                 fail("vepi_pairs", i, "", "a pair holds two routing element indexes");
             route->m_vepi_pairs.emplace_back(DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])),
                                              DYGR_ROUTE_INFO::get_global_id(unsigned(p[1])));
+            route->index_vepi_pair(route->m_vepi_pairs.back().first, route->m_vepi_pairs.back().second);
         }
 
         if (doc.contains("blacklist")) {
@@ -284,13 +285,8 @@ const std::vector<unsigned>& DYGR_ROUTE_INFO::fanout(unsigned gid) const {
 }
 
 unsigned DYGR_ROUTE_INFO::get_vepi_partner(unsigned gid) const {
-    for (const auto& [first, second] : m_vepi_pairs) {
-        if (first == gid)
-            return second;
-        if (second == gid)
-            return first;
-    }
-    return DEV_ILLEGAL_GLOBAL_ID;
+    auto it = m_vepi_partner.find(gid);
+    return it == m_vepi_partner.end() ? DEV_ILLEGAL_GLOBAL_ID : it->second;
 }
 
 bool DYGR_ROUTE_INFO::get_element_descriptor(DEV_ELEMENT_ENUM type, int index, int* first, int* second,
@@ -373,4 +369,102 @@ bool DYGR_DIE_INFO::is_router_id(unsigned gid) const {
 void DYGR_BLACKLISTING_LOADER::setup_blacklisting(DYGR_DIE_INFO* die_info) {
     if (die_info != nullptr && die_info->m_blacklisting)
         die_info->m_blacklisting_ready = true;
+}
+
+// Dies built in code.
+
+DYGR_DIE_BUILDER::DYGR_DIE_BUILDER(int columns, int rows)
+    : m_place(std::make_unique<DYGR_PLACE_INFO>()), m_route(std::make_unique<DYGR_ROUTE_INFO>()) {
+    if (columns <= 0 || rows <= 0)
+        MSG_INTERNAL_ERROR::report("columns > 0 && rows > 0", "DEV", __FILE__, __LINE__);
+    m_place->m_cols = m_route->m_width = columns;
+    m_place->m_rows = m_route->m_height = rows;
+    m_place->m_by_location.resize(static_cast<size_t>(columns) * rows);
+}
+
+DYGR_DIE_BUILDER::~DYGR_DIE_BUILDER() = default;
+
+void DYGR_DIE_BUILDER::reserve_routing(size_t elements) {
+    m_route->m_elements.reserve(elements);
+}
+
+void DYGR_DIE_BUILDER::add_site(DEV_ELEMENT_ENUM type, int x, int y, int z) {
+    if (dev_catalogue().find_element(type) == nullptr)
+        MSG_INTERNAL_ERROR::report_varg(
+            "DEV", __FILE__, __LINE__, "element type %d is not in the element table", static_cast<int>(type));
+    if (x < 0 || x >= m_place->m_cols || y < 0 || y >= m_place->m_rows)
+        MSG_INTERNAL_ERROR::report("site location inside the grid", "DEV", __FILE__, __LINE__);
+    unsigned index = static_cast<unsigned>(m_place->m_sites.size());
+    m_place->m_sites.push_back({type, x, y, z});
+    m_place->m_by_location[static_cast<size_t>(x) * m_place->m_rows + y].push_back(index);
+    add_by_type(m_place->m_by_type, type).push_back(index);
+}
+
+void DYGR_DIE_BUILDER::add_clock_region(int type, const std::string& name, DYGR_POINT lower_left,
+                                        DYGR_POINT upper_right) {
+    DYGR_CLOCK_REGION region;
+    region.m_type = type;
+    region.m_name = name;
+    region.m_lower_left = lower_left;
+    region.m_upper_right = upper_right;
+    m_place->m_clock_regions.m_regions.push_back(region);
+    add_by_type(m_place->m_clock_regions.m_by_type, type).push_back(region);
+}
+
+unsigned DYGR_DIE_BUILDER::add_routing_element(DEV_ELEMENT_ENUM type, int x, int y, const std::string& name,
+                                               int length, DEV_DIRECTION_ENUM direction) {
+    if (dev_catalogue().find_element(type) == nullptr)
+        MSG_INTERNAL_ERROR::report_varg(
+            "DEV", __FILE__, __LINE__, "element type %d is not in the element table", static_cast<int>(type));
+    if (x < 0 || x >= m_route->m_width || y < 0 || y >= m_route->m_height)
+        MSG_INTERNAL_ERROR::report("routing element location inside the grid", "DEV", __FILE__, __LINE__);
+    unsigned gid = DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(m_route->m_elements.size()));
+    DYGR_ROUTE_ELEMENT& e = m_route->m_elements.emplace_back();
+    e.m_type = type;
+    e.m_x = x;
+    e.m_y = y;
+    e.m_length = length;
+    e.m_direction = direction;
+    e.m_name = name;
+    // Elements arrive in index order, so each type's list stays ascending.
+    add_by_type(m_route->m_by_type, type).push_back(gid);
+    return gid;
+}
+
+void DYGR_DIE_BUILDER::check_gid(unsigned gid) const {
+    if (!m_route->is_valid_gid(gid))
+        MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "gid %u names no routing element", gid);
+}
+
+void DYGR_DIE_BUILDER::add_fanout(unsigned from_gid, unsigned to_gid) {
+    check_gid(from_gid);
+    check_gid(to_gid);
+    m_route->m_elements[DYGR_ROUTE_INFO::get_node_id(from_gid)].m_fanout.push_back(to_gid);
+}
+
+void DYGR_DIE_BUILDER::add_vepi_pair(unsigned first_gid, unsigned second_gid) {
+    check_gid(first_gid);
+    check_gid(second_gid);
+    m_route->m_vepi_pairs.emplace_back(first_gid, second_gid);
+    m_route->index_vepi_pair(first_gid, second_gid);
+}
+
+size_t DYGR_DIE_BUILDER::num_routing_elements() const {
+    return m_route->m_elements.size();
+}
+
+void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
+    std::vector<DYGR_ROUTE_ELEMENT>& elements = m_route->m_elements;
+    for (size_t i = 0; i < elements.size(); ++i)
+        for (unsigned gid : elements[i].m_fanout)
+            elements[DYGR_ROUTE_INFO::get_node_id(gid)].m_fanin.push_back(
+                DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(i)));
+    die.m_place = std::move(m_place);
+    die.m_route = std::move(m_route);
+    die.m_blacklisting = std::make_unique<DYGR_BLACKLISTING>();
+    die.m_blacklisting_ready = false;
+    die.m_place_loaded = true;
+    die.m_route_loaded = true;
+    m_place = std::make_unique<DYGR_PLACE_INFO>();
+    m_route = std::make_unique<DYGR_ROUTE_INFO>();
 }
