@@ -498,6 +498,44 @@ class CDB_ATOM_BOUNDARY_PORT : public CDB_ATOM_NODE {
     int m_port_index;
 };
 
+// A term of either kind with the flag telling which (the stand-in has only variant 0).
+template <int VARIANT>
+class CDB_ATOM_PORT_BASE {
+  public:
+    CDB_ATOM_PORT_BASE() = default;
+    explicit CDB_ATOM_PORT_BASE(CDB_ATOM_ITERM* iterm) : m_iterm(iterm), m_is_iterm(true) {}
+    explicit CDB_ATOM_PORT_BASE(CDB_ATOM_OTERM* oterm) : m_oterm(oterm) {}
+    bool is_iterm() const { return m_is_iterm; }
+    CDB_ATOM_ITERM* get_iterm() const { return m_iterm; }
+    CDB_ATOM_OTERM* get_oterm() const { return m_oterm; }
+    bool is_null() const { return m_iterm == nullptr && m_oterm == nullptr; }
+    void clear() { *this = CDB_ATOM_PORT_BASE(); }
+
+  private:
+    CDB_ATOM_ITERM* m_iterm = nullptr;
+    CDB_ATOM_OTERM* m_oterm = nullptr;
+    bool m_is_iterm = false;
+};
+
+// A LUT function of up to six inputs as a truth table: bit i is the output for input values i.
+class CDB_LUTMASK {
+  public:
+    // Keeps the 2^num_inputs bits of the mask that the inputs can select.
+    void set_value(int num_inputs, uint64_t mask) {
+        m_inputs = num_inputs < 0 ? 0 : (num_inputs > 6 ? 6 : num_inputs);
+        m_mask = mask & used_bits();
+    }
+    int get_num_inputs() const { return m_inputs; }
+    uint64_t get_value() const { return m_mask; }
+    bool is_vcc() const { return m_mask == used_bits(); }
+    bool is_gnd() const { return m_mask == 0; }
+
+  private:
+    uint64_t used_bits() const { return m_inputs == 6 ? ~uint64_t{0} : (uint64_t{1} << (1u << m_inputs)) - 1; }
+    int m_inputs = 0;
+    uint64_t m_mask = 0;
+};
+
 // Connects source to sink (sink's old source, if any, is disconnected first); both atoms must be in
 // the same netlist once they are in one.
 void cdb_connect(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink);
