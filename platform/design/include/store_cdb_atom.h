@@ -531,7 +531,9 @@ class CDB_LUTMASK {
     bool is_gnd() const { return m_mask == 0; }
 
   private:
-    uint64_t used_bits() const { return m_inputs == 6 ? ~uint64_t{0} : (uint64_t{1} << (1u << m_inputs)) - 1; }
+    uint64_t used_bits() const {
+        return m_inputs == 6 ? ~uint64_t{0} : (uint64_t{1} << (1u << m_inputs)) - 1;
+    }
     int m_inputs = 0;
     uint64_t m_mask = 0;
 };
