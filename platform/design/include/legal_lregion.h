@@ -31,6 +31,7 @@
 class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
 class CDB_ATOM_NETLIST;
+class CDB_ATOM_NODE;
 
 enum POLYGON_TYPE : int { POLYGON_TYPE_PLACEMENT = 0, POLYGON_TYPE_ROUTE = 1 };
 
@@ -127,6 +128,9 @@ namespace UTIL {
 bool region_is_descendant_of(int region, int ancestor);
 // The nearest PR region at or above the region, or INVALID_ID.
 int get_pr_lregion_id(int region);
+// The PR region of an atom: the region of its instance, or of the nearest ancestor instance that is a
+// region member, lifted to its PR region; INVALID_ID when there is none.
+int get_pr_lregion_id_for_atom(const CDB_ATOM_NODE* atom);
 // See the header comment; INVALID_ID when either id names no region or they lie in different trees.
 int get_lowest_common_ancestor_pr_region(int a, int b);
 // Of two nested regions the deeper one (either when equal); otherwise their lowest common PR ancestor.

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core_kgl.h"
+#include "devstore_dev.h"
 #include "store_cdb_atom.h"
 #include "store_kdb.h"
 
@@ -206,6 +207,35 @@ struct CDB_POWER_SUPPLY_VOLTAGE {
     int32_t millivolts = 0;
     bool operator==(const CDB_POWER_SUPPLY_VOLTAGE&) const = default;
 };
+
+// Routing-graph nodes (gids, bit 31 set) taken as global (clock) nodes by partial-reconfiguration
+// queries.
+class CDB_RE_GLOBAL_NODE_SET {
+  public:
+    // False when the gid was already in the set.
+    bool insert(uint32_t gid) { return m_gids.insert(gid).second; }
+    bool contains(uint32_t gid) const { return m_gids.count(gid) != 0; }
+    size_t size() const { return m_gids.size(); }
+    bool empty() const { return m_gids.empty(); }
+    void clear() { m_gids.clear(); }
+
+  private:
+    std::unordered_set<uint32_t> m_gids;
+};
+
+// Partial-reconfiguration queries on routing-graph element types, from the device's routing category
+// of each type (DEV_ELEMENT_DESC::get_category): every routing wire (block, inter-block or clock) is
+// an inter-block element in the sense of these queries; clock wires are global nodes; a gid is an
+// inter-block gid when its type is an inter-block wire and it is not a global node of the set. The
+// vepi types are the vepi clock elements of every family: 266, 911, 3287 and 1929.
+namespace CDB_RE_PR_NODE_QUERIES {
+bool is_inter_block_element(DEV_ELEMENT_ENUM type);
+bool get_is_node_global(const DEV_BASIC_INFO* basic_info, DEV_FAMILY_ENUM family, DEV_ELEMENT_ENUM type);
+DEV_ELEMENT_CATEGORY_ENUM get_element_category(DEV_ELEMENT_ENUM type);
+bool is_inter_block_gid(const DEV_BASIC_INFO* basic_info, const CDB_RE_GLOBAL_NODE_SET& global_nodes,
+                        DEV_FAMILY_ENUM family, DEV_ELEMENT_ENUM type, uint32_t gid);
+bool is_vepi_type(DEV_ELEMENT_ENUM type);
+}  // namespace CDB_RE_PR_NODE_QUERIES
 
 // Switches of the routing library.
 class CDB_RE_ROUTING_INI {

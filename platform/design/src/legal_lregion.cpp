@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core_msg.h"
+#include "store_cdb_atom.h"
 #include "store_hdb.h"
 
 namespace {
@@ -164,6 +165,14 @@ int get_pr_lregion_id(int region) {
         if (forest().get_value(r).is_pr)
             return r;
     return INVALID_ID;
+}
+
+int get_pr_lregion_id_for_atom(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr || atom->get_instance_name() == nullptr)
+        return INVALID_ID;
+    const MANAGER& manager = MANAGER::get();
+    MANAGER::REGION_ITER it = manager.get_region_iter(*atom->get_instance_name(), true);
+    return it == manager.end_regions() ? INVALID_ID : get_pr_lregion_id(it->id);
 }
 
 int get_lowest_common_ancestor_pr_region(int a, int b) {
