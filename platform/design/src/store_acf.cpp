@@ -5,11 +5,13 @@
 #include <strings.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 
+#include "core_atcl.h"
 #include "core_msg.h"
 #include "devstore_dstr.h"
 
@@ -78,8 +80,11 @@ struct ACF_KSF_READER {
             error = "Cannot read settings file \"" + path + "\".";
             return false;
         }
-        if (Tcl_GetNameOfExecutable() == nullptr)
-            Tcl_FindExecutable(nullptr);
+        static std::once_flag tcl_ready;
+        std::call_once(tcl_ready, [] {
+            if (atcl_get_interpreter() == nullptr)  // a host has set Tcl up already
+                Tcl_FindExecutable(nullptr);
+        });
         Tcl_Interp* master = Tcl_CreateInterp();
         Tcl_Interp* child = Tcl_CreateSlave(master, "ksf", 1);
         bool result = child != nullptr&& restrict(child) && evaluate(child, text);
