@@ -1,0 +1,26 @@
+#include "store_cut.h"
+
+CDB_ATOM_ITERM* CUT_LCELL_UTIL::get_wire_lut_iterm(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr || !atom->is_lcell_comb())
+        return nullptr;
+    CDB_ATOM_ITERM* found = nullptr;
+    for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
+        CDB_ATOM_ITERM* term = *it;
+        int lut_input = term->get_port_type() - DB_PORT_DATAA;
+        if (lut_input < 0 || lut_input > 5 || term->get_source(CDB_TRAVERSE::LOCAL) == nullptr)
+            continue;
+        if (found != nullptr)
+            return nullptr;
+        found = term;
+    }
+    return found;
+}
+
+uint64_t CUT_LCELL_UTIL::get_lutmask(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr)
+        return 0;
+    if (const CDB_ATOM_OTERM* combout = atom->get_output_term_by_type(DB_PORT_COMBOUT))
+        return combout->get_lutmask();
+    auto it = atom->begin_oterm();
+    return it != atom->end_oterm() ? (*it)->get_lutmask() : 0;
+}
