@@ -671,8 +671,9 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     HDB_CAP_ASSIGNMENT_MAKER(HDB_NAMESPACE* ns, bool flag);
     void set_processing_flag(int flag, bool on);
     // The assignment of the record (replacing the value of an equal one) with its option: an empty
-    // target is global, "|" the root, any other path an instance below the root (created with
-    // processing flag 1, else the assignment is refused with null). Origin: generated.
+    // target is global, "|" the root, any other path an instance below the root, looked up with
+    // scope 1 (missing levels created with processing flag 1, else the assignment is refused with
+    // null). Origin: generated.
     HDB_ASSIGNMENT* make(const HDB_RAW_ASSIGNMENT_DATA& data, bool flag, HDB_NAMESPACE** made_in);
 
     // A namespace built from the open revision's settings: library the revision, root and root

@@ -883,7 +883,7 @@ HDB_ASSIGNMENT* HDB_CAP_ASSIGNMENT_MAKER::make(const HDB_RAW_ASSIGNMENT_DATA& da
     std::string to, from;
     if (!data.target.empty()) {
         HDB_INSTANCE_NAME* t =
-            m_namespace->get_root()->find_in_descendants(data.target, create, HDB_SCOPE_LOCAL);
+            m_namespace->get_root()->find_in_descendants(data.target, create, HDB_SCOPE_LINKED);
         if (t == nullptr)
             return nullptr;
         target = t;
@@ -893,7 +893,7 @@ HDB_ASSIGNMENT* HDB_CAP_ASSIGNMENT_MAKER::make(const HDB_RAW_ASSIGNMENT_DATA& da
     }
     if (!data.source.empty()) {
         HDB_INSTANCE_NAME* s =
-            m_namespace->get_root()->find_in_descendants(data.source, create, HDB_SCOPE_LOCAL);
+            m_namespace->get_root()->find_in_descendants(data.source, create, HDB_SCOPE_LINKED);
         if (s == nullptr)
             return nullptr;
         source = s;
@@ -1022,7 +1022,7 @@ bool hdb_set_assignment_in_section(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM sect
     HDB_OPTION_TARGET* option_target = section;
     std::string to;
     if (!target.empty()) {
-        HDB_INSTANCE_NAME* t = ns->get_root()->find_in_descendants(target, true, HDB_SCOPE_LOCAL);
+        HDB_INSTANCE_NAME* t = ns->get_root()->find_in_descendants(target, true, HDB_SCOPE_LINKED);
         option_target = t;
         to = t->get_short_hpath();
     }

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "store_hdb.h"
+#include "testkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto PR = ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION;
+constexpr auto PARTITION = ACF_VARIABLE_TYPE_PARTITION;
+using ON_OFF = HDB_DERIVED_OPTION<1>;
+using TEXT = HDB_DERIVED_OPTION<2>;
+using ENUMERATION = HDB_DERIVED_OPTION<6>;
+
+// A flat namespace holding the whole hierarchy top { u_core { u_pr { leaf } }, u_io }, and the
+// partition namespaces of the loaded design linked below each other: the root partition's below the
+// flat root, u_core's below the root partition's u_core.
+struct LOADED_DESIGN {
+    std::unique_ptr<HDB_NAMESPACE> flat = HDB_NAMESPACE::create("rev", "top");
+    std::unique_ptr<HDB_NAMESPACE> root = HDB_NAMESPACE::create("rev", "root_partition");
+    std::unique_ptr<HDB_NAMESPACE> core = HDB_NAMESPACE::create("rev", "core");
+    std::unique_ptr<HDB_MODEL_LINKER> linker{hdb_create_model_linker()};
+    HDB_INSTANCE_NAME* root_core = root->get_root()->create_child("u_core");
+    HDB_INSTANCE_NAME* root_io = root->get_root()->create_child("u_io");
+    HDB_INSTANCE_NAME* core_pr = core->get_root()->create_child("u_pr");
+    HDB_INSTANCE_NAME* core_leaf = core_pr->create_child("leaf");
+
+    LOADED_DESIGN() {
+        flat->create_instance_name_from_path("u_core|u_pr|leaf");
+        flat->create_instance_name_from_path("u_io");
+        EXPECT_TRUE(linker->link(flat->get_root(), root->get_root()));
+        EXPECT_TRUE(linker->link(root_core, core->get_root()));
+    }
+};
+
+}  // namespace
+
+TEST(HdbNames, ShortPathsInEachFormatAndTheRootsEmptyPath) {
+    LOADED_DESIGN d;
+    EXPECT_EQ(d.flat->get_root()->get_short_hpath(HDB_HPATH_FORMAT_0), "");
+    EXPECT_EQ(d.root->get_root()->get_short_hpath(HDB_HPATH_FORMAT_1), "");
+    EXPECT_EQ(d.core->get_root()->get_short_hpath(HDB_HPATH_FORMAT_0),
+              "u_core");  // takes the linked name's place
+    EXPECT_EQ(d.core_leaf->get_short_hpath(HDB_HPATH_FORMAT_0), "u_core|u_pr|leaf");
+    EXPECT_EQ(d.core_leaf->get_hierarchy_path(), "|u_core|u_pr|leaf");
+    EXPECT_EQ(d.core_leaf->get_hierarchy_depth(), 3);
+
+    // Formats agree until a name has its own text for one of them; descendants carry it.
+    d.root_core->set_hpath_name(HDB_HPATH_FORMAT_1, "\\u_core");
+    d.core_pr->set_hpath_name(HDB_HPATH_FORMAT_2, "core_ent:u_pr");
+    struct CASE {
+        HDB_HPATH_FORMAT_TYPE format;
+        const char* path;
+    };
+    for (const CASE& c :
+         {CASE{HDB_HPATH_FORMAT_0, "u_core|u_pr|leaf"}, CASE{HDB_HPATH_FORMAT_1, "\\u_core|u_pr|leaf"},
+          CASE{HDB_HPATH_FORMAT_2, "u_core|core_ent:u_pr|leaf"}})
+        EXPECT_EQ(d.core_leaf->get_short_hpath(c.format), c.path) << c.format;
+
+    // Unlinked, the lower namespace's root is a root again.
+    ASSERT_TRUE(d.linker->unlink(d.root_core, d.core->get_root()));
+    EXPECT_EQ(d.core_leaf->get_short_hpath(), "u_pr|leaf");
+    EXPECT_EQ(d.core->parent(), nullptr);
+    EXPECT_TRUE(d.root->children().empty());
+}
+
+TEST(HdbNames, FindInDescendantsCrossesModelLinksOnlyWithScopeOne) {
+    LOADED_DESIGN d;
+    HDB_INSTANCE_NAME* top = d.root->get_root();
+    EXPECT_EQ(top->find_in_descendants("u_core|u_pr|leaf", false, HDB_SCOPE_LINKED), d.core_leaf);
+    EXPECT_EQ(top->find_in_descendants("|u_core", false, HDB_SCOPE_LINKED), d.root_core);  // the upper name
+    EXPECT_EQ(top->find_in_descendants("u_core|u_pr", false, HDB_SCOPE_LOCAL), nullptr);
+    EXPECT_EQ(top->find_in_descendants("", false, HDB_SCOPE_LINKED), top);
+    EXPECT_EQ(top->find_in_descendants("|", false, HDB_SCOPE_LOCAL), top);
+    EXPECT_EQ(top->find_in_descendants("u_core|nope", false, HDB_SCOPE_LINKED), nullptr);
+    // From the flat root scope 0 stays in the flat namespace; scope 1 prefers the flat's own names.
+    HDB_INSTANCE_NAME* flat_leaf =
+        d.flat->get_root()->find_in_descendants("u_core|u_pr|leaf", false, HDB_SCOPE_LOCAL);
+    ASSERT_NE(flat_leaf, nullptr);
+    EXPECT_EQ(flat_leaf->get_namespace(), d.flat.get());
+    EXPECT_EQ(d.flat->get_root()->find_in_descendants("u_core|u_pr|leaf", false, HDB_SCOPE_LINKED),
+              flat_leaf);
+
+    // Creating missing levels happens in the namespace of the last name found.
+    HDB_INSTANCE_NAME* made = top->find_in_descendants("u_core|u_pr|new|deeper", true, HDB_SCOPE_LINKED);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_namespace(), d.core.get());
+    EXPECT_EQ(made->get_short_hpath(), "u_core|u_pr|new|deeper");
+    EXPECT_EQ(made->get_parent(true)->get_parent(true), d.core_pr);
+
+    std::vector<std::string> walk;
+    for (HDB_NAME_ITERATOR it = top->begin_child(HDB_SCOPE_LINKED); it != top->end_child(); ++it)
+        walk.push_back((*it)->get_short_hpath());
+    EXPECT_EQ(walk, (std::vector<std::string>{"", "u_core", "u_core|u_pr", "u_core|u_pr|leaf",
+                                              "u_core|u_pr|new", "u_core|u_pr|new|deeper", "u_io"}));
+}
+
+TEST(HdbNames, LinkerRefusesBadLinksAndDestroyedNamespacesLeaveNoLinks) {
+    LOADED_DESIGN d;
+    auto other = HDB_NAMESPACE::create("rev", "other");
+    EXPECT_FALSE(d.linker->link(d.root_io, d.core->get_root()));    // the root is linked already
+    EXPECT_FALSE(d.linker->link(d.root_core, other->get_root()));   // the name links one already
+    EXPECT_FALSE(d.linker->link(d.root_io, d.core_pr));             // not a namespace root
+    EXPECT_FALSE(d.linker->link(d.core_leaf, d.flat->get_root()));  // would put flat below itself
+    EXPECT_EQ(d.core->parent(), d.root.get());
+    EXPECT_EQ(d.root->parent(), d.flat.get());
+    EXPECT_EQ(d.flat->children(), std::vector<HDB_NAMESPACE*>{d.root.get()});
+    EXPECT_EQ(d.core->get_model_linker(), d.linker.get());
+
+    d.core.reset();
+    EXPECT_TRUE(d.root->children().empty());
+    EXPECT_EQ(d.root_core->get_linked_root(), nullptr);
+    EXPECT_EQ(d.linker->size(), 1u);
+    d.linker->prepare();
+    EXPECT_EQ(d.root->parent(), nullptr);
+    EXPECT_EQ(d.linker->size(), 0u);
+}
+
+TEST(HdbNames, ParallelLoadsLinkTheirOwnNamespaces) {
+    auto top = HDB_NAMESPACE::create("rev", "top");
+    std::unique_ptr<HDB_MODEL_LINKER> linker{hdb_create_model_linker()};
+    std::vector<HDB_INSTANCE_NAME*> slots;
+    for (int i = 0; i < 8; ++i)
+        slots.push_back(top->get_root()->create_child("p" + std::to_string(i)));
+    std::vector<std::unique_ptr<HDB_NAMESPACE>> parts(slots.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < slots.size(); ++i)
+        threads.emplace_back([&, i] {
+            parts[i] = HDB_NAMESPACE::create("rev", "p");
+            for (int n = 0; n < 50; ++n)
+                parts[i]->get_root()->create_child("n" + std::to_string(n));
+            EXPECT_TRUE(linker->link(slots[i], parts[i]->get_root()));
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(top->children().size(), slots.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(top->get_root()
+                      ->find_in_descendants("p" + std::to_string(i) + "|n49", false, HDB_SCOPE_LINKED)
+                      ->get_namespace(),
+                  parts[i].get());
+}
+
+TEST(HdbOptions, LookupByVariableTargetAndOrigin) {
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    HDB_INSTANCE_NAME* a = ns->create_instance_name_from_path("a");
+    ns->set_option(*a, PR, "on");
+    ACF_SECTION_TYPE_ENUM used = ACF_SECTION_TYPE_INVALID;
+    ASSERT_TRUE(hdb_set_assignment(ns.get(), &used, ACF_VARIABLE_TYPE_FAMILY, "Zedra Pelorn", ""));
+    EXPECT_EQ(used, ACF_SECTION_TYPE_GLOBAL);
+    ASSERT_TRUE(hdb_set_assignment(ns.get(), &used, PARTITION, "p_a", "a"));
+    EXPECT_EQ(used, ACF_SECTION_TYPE_INSTANCE);
+    EXPECT_FALSE(hdb_set_assignment(ns.get(), &used, ACF_VARIABLE_TYPE_EMPTY, "perhaps", "a"));
+
+    HDB_OPTION* pr = HDB_OPTION::get_option(*a, PR, true, 4);
+    ASSERT_NE(pr, nullptr);
+    EXPECT_TRUE(pr->get_bool_value());
+    EXPECT_EQ(pr->cast_target_to_iname(), a);
+    EXPECT_TRUE(hdb_assignment_is_from_ksf_or_kip(pr->get_assignment()));
+    EXPECT_EQ(pr->get_assignment()->get_origin_str(), "ksf");
+    EXPECT_EQ(pr->get_assignment()->get_target_str(), "a");
+
+    const auto* partition = TEXT::get_single_option(a, PARTITION, true);
+    ASSERT_NE(partition, nullptr);
+    EXPECT_EQ(partition->get_value(), "p_a");
+    EXPECT_FALSE(hdb_assignment_is_from_ksf_or_kip(partition->get_assignment()));
+    EXPECT_EQ(partition->get_assignment()->get_origin_str(), "generated");
+
+    // Global options sit on the namespace; an instance name does not inherit them.
+    EXPECT_EQ(TEXT::get_single_option(ns.get(), ACF_VARIABLE_TYPE_FAMILY, false)->get_value(),
+              "Zedra Pelorn");
+    EXPECT_EQ(HDB_OPTION::get_option(a, ACF_VARIABLE_TYPE_FAMILY, true, 4), nullptr);
+    EXPECT_EQ(HDB_OPTION::get_option(ns->get_root(), PR, true, 4), nullptr);
+
+    // A namespace split off below inherits the global with the flag, not without it.
+    HDB_NAMESPACE* child = ns->create_child_namespace(a);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->get_root(), a);
+    EXPECT_EQ(HDB_OPTION::get_option(child, ACF_VARIABLE_TYPE_FAMILY, false, 0), nullptr);
+    EXPECT_NE(HDB_OPTION::get_option(child, ACF_VARIABLE_TYPE_FAMILY, true, 0), nullptr);
+
+    // Setting again replaces the value; the option follows its assignment.
+    ASSERT_TRUE(hdb_set_assignment(ns.get(), &used, PARTITION, "p_a2", "a"));
+    EXPECT_EQ(partition->get_value(), "p_a2");
+    pr->get_assignment()->set_value("off");
+    EXPECT_FALSE(ON_OFF::get_single_option(a, PR, true)->get_value());
+
+    ASSERT_TRUE(hdb_set_assignment(ns.get(), &used, ACF_VARIABLE_TYPE_REVISION_TYPE, "PR_BASE", ""));
+    EXPECT_EQ(ENUMERATION::get_single_option(ns.get(), ACF_VARIABLE_TYPE_REVISION_TYPE, true)->get_value(),
+              ACF_ENUM_VALUE_PR_BASE);
+
+    std::vector<HDB_OPTION*> generated;
+    ns->get_all_generated_options(PARTITION, &generated, false);
+    ASSERT_EQ(generated.size(), 1u);
+    hdb_destroy_all_options(ns.get());
+    EXPECT_EQ(HDB_OPTION::get_option(a, PARTITION, true, 4), nullptr);
+    EXPECT_EQ(ns->find_assignment(ACF_VARIABLE_TYPE_FAMILY, "")->get_value_str(), "Zedra Pelorn");
+}
+
+TEST(HdbOptions, GeneratedOptionsWalkLinkedChildrenWithTheFlag) {
+    LOADED_DESIGN d;
+    d.root->set_option(*d.root_core, PARTITION, "core");
+    d.core->set_option(*d.core_pr, PR, "on");
+    d.core->set_option(*d.core_leaf, PARTITION, "leaf");
+    std::vector<HDB_OPTION*> options;
+    d.root->get_all_generated_options(PARTITION, &options, false);
+    EXPECT_EQ(options.size(), 1u);
+    options.clear();
+    d.root->get_all_generated_options(PARTITION, &options, true);
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options[1]->get_assignment()->get_target_str(), "u_core|u_pr|leaf");
+}
+
+TEST(HdbSections, RingStartsAndEndsAtTheNamespace) {
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    HDB_SOURCE_COMPONENT* top = ns->create_source_component("top", false);
+    HDB_SECTION* instance = top->create_section(ACF_SECTION_TYPE_INSTANCE, "");
+    HDB_CHIP* chip = ns->create_chip("top", 1);
+    HDB_SECTION* fitter = ns->create_section(ACF_SECTION_TYPE_FITTER_SETTINGS, "");
+    std::vector<HDB_SECTION*> ring{ns.get()};
+    for (HDB_SECTION* s = ns->get_next_section(); s != ns.get(); s = s->get_next_section())
+        ring.push_back(s);
+    EXPECT_EQ(ring, (std::vector<HDB_SECTION*>{ns.get(), top, instance, chip, fitter}));
+    EXPECT_EQ(top->find_section(ACF_SECTION_TYPE_INSTANCE, ""), instance);
+    EXPECT_EQ(ns->find_section(ACF_SECTION_TYPE_FITTER_SETTINGS, ""), fitter);
+    EXPECT_EQ(ns->find_section(ACF_SECTION_TYPE_FITTER_SETTINGS, "x"), nullptr);
+    EXPECT_EQ(chip->get_device()->get_name(), "AUTO");
+    EXPECT_EQ(ns->get_chip(), chip);
+    EXPECT_FALSE(hdb_namespace_is_readonly(ns.get()));
+    EXPECT_FALSE(ns->complete_successfully());
+
+    auto json = nlohmann::json::parse(ns->debug_dump());
+    EXPECT_EQ(json["sections"].size(), 5u);
+    EXPECT_EQ(json["chips"][0]["device"], "AUTO");
+}
+
+TEST(HdbSourceFiles, CreateFindReorderDestroy) {
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    HDB_SOURCE_FILE* a = ns->create_source_file("a.mif", 12, "/proj", "", "", 0);
+    HDB_SOURCE_FILE* b = ns->create_source_file("root_partition.kdb", 42, "/proj", "lib", "", 0);
+    EXPECT_EQ(a->get_fullpath(), "/proj/a.mif");
+    EXPECT_EQ(ns->find_source_file("a.mif", nullptr, nullptr), a);
+    std::string lib = "lib", other = "other";
+    EXPECT_EQ(ns->find_source_file("root_partition.kdb", &lib, nullptr), b);
+    EXPECT_EQ(ns->find_source_file("root_partition.kdb", &other, nullptr), nullptr);
+    ns->reorder_source_files({b});
+    EXPECT_EQ(ns->source_files(), (std::vector<HDB_SOURCE_FILE*>{b, a}));
+    a->set_flag(3);
+    EXPECT_TRUE(a->test_flag(3));
+    ns->destroy_source_file(b);
+    EXPECT_EQ(ns->source_files(), std::vector<HDB_SOURCE_FILE*>{a});
+}
+
+TEST(HdbNameManager, NamesByIdWhileBound) {
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    HDB_INSTANCE_NAME* a = ns->create_instance_name_from_path("a");
+    unsigned id = HDB_NAME_MGR::get_iname_id(a);
+    EXPECT_EQ(HDB_NAME_MGR::get_iname(id), nullptr);  // not bound yet
+    HDB_NAME_MGR::init(ns.get());
+    EXPECT_TRUE(HDB_NAME_MGR::is_initialized());
+    EXPECT_EQ(HDB_NAME_MGR::get_iname(id), a);
+    ns.reset();
+    EXPECT_EQ(HDB_NAME_MGR::get_iname(id), nullptr);
+    EXPECT_EQ(HDB_NAME_MGR::get_namespace(), nullptr);
+    HDB_NAME_MGR::uninit();
+    EXPECT_FALSE(HDB_NAME_MGR::is_initialized());
+}
+
+TEST(HdbFromSettings, NamespaceMirrorsTheOpenRevision) {
+    fs::path dir = fs::temp_directory_path() / ("kv_hdb_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "chip.kpf") << "KHD_MODE = \"on\"\nPROJECT_REVISION = \"rev\"\n";
+    std::ofstream(dir / "rev.ksf")
+        << "set_global_assignment -name TOP_LEVEL_ENTITY_NAME chip_top\n"
+           "set_global_assignment -name DEVICE VT6_PART1\n"
+           "set_instance_assignment -name PARTITION root_partition -to |\n"
+           "set_instance_assignment -name PARTITION p_pr -to u_core|u_pr\n"
+           "set_instance_assignment -name PARTIAL_RECONFIGURATION ON -to u_core|u_pr\n"
+           "set_instance_assignment -name EMPTY ON -to u_x -entity sub\n";
+    EXPECT_EQ(HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL), nullptr);
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    ASSERT_EQ(acf->open_project(dir.string(), "chip", "rev"), ACF_MANAGER::LEGAL);
+    std::unique_ptr<HDB_NAMESPACE> ns =
+        HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
+    acf->close_project(false);
+    fs::remove_all(dir);
+    ASSERT_NE(ns, nullptr);
+
+    EXPECT_EQ(ns->get_library(), "rev");
+    EXPECT_EQ(ns->get_root()->get_name(), "chip_top");
+    EXPECT_EQ(ns->get_chip()->get_device()->get_name(), "VT6_PART1");
+    HDB_INSTANCE_NAME* pr = ns->get_root()->find_in_descendants("u_core|u_pr", false, HDB_SCOPE_LOCAL);
+    ASSERT_NE(pr, nullptr);
+    EXPECT_TRUE(HDB_OPTION::get_option(pr, PR, true, 4)->get_bool_value());
+    EXPECT_EQ(HDB_OPTION::get_option(ns->get_root(), PARTITION, true, 4)->get_value_str(), "root_partition");
+    std::vector<HDB_OPTION*> partitions;
+    ns->get_all_generated_options(PARTITION, &partitions, false);
+    ASSERT_EQ(partitions.size(), 2u);
+    EXPECT_EQ(partitions[0]->get_assignment()->get_target_str(), "");  // recorded on the top itself
+    EXPECT_EQ(partitions[1]->get_assignment()->get_target_str(), "u_core|u_pr");
+    EXPECT_TRUE(hdb_assignment_is_from_ksf_or_kip(partitions[1]->get_assignment()));
+    // Another entity's assignment stays with that entity, without an option.
+    HDB_SOURCE_COMPONENT* sub = ns->find_source_component("sub");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(ns->get_root()->find_in_descendants("u_x", false, HDB_SCOPE_LOCAL), nullptr);
+    EXPECT_EQ(sub->all_assignments().size(), 1u);
+}
