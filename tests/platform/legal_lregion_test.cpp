@@ -109,8 +109,8 @@ TEST_F(LregionTest, RegionTexts) {
 }
 
 TEST_F(LregionTest, InitializeFromFloorplanSettings) {
-    const auto place = static_cast<ACF_VARIABLE_TYPE_ENUM>(1620);
-    const auto route = static_cast<ACF_VARIABLE_TYPE_ENUM>(1621);
+    const auto place = ACF_VARIABLE_TYPE_PLACE_REGION;
+    const auto route = ACF_VARIABLE_TYPE_ROUTE_REGION;
     auto top = HDB_NAMESPACE::create("rev", "top");
     HDB_INSTANCE_NAME* a = top->get_root()->create_child("a");
     HDB_INSTANCE_NAME* a_x = a->create_child("x");
@@ -118,10 +118,10 @@ TEST_F(LregionTest, InitializeFromFloorplanSettings) {
     HDB_INSTANCE_NAME* b = top->get_root()->create_child("b");
     HDB_NAMESPACE* ns_a = top->create_child_namespace(a);
     ns_a->set_option(*a, place, "0 0 9 9");
-    ns_a->set_option(*a, ACF_PARTITION_PARTIAL_RECONFIGURATION, "on");
+    ns_a->set_option(*a, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
     ns_a->set_option(*a_x_y, place, "2 2 3 3");
     ns_a->set_option(*a_x_y, route, "1 1 4 4");
-    ns_a->set_option(*a_x_y, ACF_PARTITION_ROOT_PARTITION_REUSE, "on");
+    ns_a->set_option(*a_x_y, ACF_VARIABLE_TYPE_RESERVED_CORE, "on");
     top->set_option(*b, place, "not a box");
 
     manager().initialize(20, 10, *top, nullptr);

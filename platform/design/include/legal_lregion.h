@@ -8,12 +8,13 @@
 //   one list of boxes per POLYGON_TYPE: 0 the placement (Bastide) polygon, 1 the route polygon.
 //   Boxes are KTL::BBOX<2, int>: low x, low y, high x, high y, both bounds inclusive.
 // - initialize() builds the floorplan from the settings: a root region named "|" covering the whole
-//   grid (members: the top instance), then, in pre-order over the instance tree, one region per
-//   instance carrying the floorplan-region setting 1620 (its placement boxes; the route boxes come
-//   from 1621, else the same boxes). A region is nested under the region of its nearest ancestor
-//   instance, else under the root; it is named by the instance's short path (format 0) and is a PR
-//   region when the instance is a recompilable partition root (1809 or 1810 on). An unreadable box
-//   text gives the region no boxes of that type. The netlist argument is not read by the stand-in.
+//   grid (members: the top instance), then, in pre-order over the instance tree (descending into
+//   linked namespaces), one region per instance carrying the floorplan-region setting 1620 (its
+//   placement boxes; the route boxes come from 1621, else the same boxes). A region is nested under
+//   the region of its nearest ancestor instance, else under the root; it is named by the instance's
+//   short path (format 0) and is a PR region when the instance is a recompilable partition root
+//   (1809 or 1810 on). An unreadable box text gives the region no boxes of that type. The netlist
+//   argument is not read by the stand-in.
 // - Relations (UTIL): "descendant" is strict. The PR region of a region is the nearest PR region at
 //   or above it. The lowest common PR ancestor of two regions is their lowest common ancestor lifted
 //   to its PR region, or to the root of their tree when none of them is PR.
@@ -104,8 +105,9 @@ class MANAGER {
     REGION_ITER begin_regions() const { return REGION_ITER(&m_forest, 0); }
     REGION_ITER end_regions() const { return REGION_ITER(&m_forest, m_forest.size()); }
     REGION_RANGE regions() const { return {begin_regions(), end_regions()}; }
-    // The region that has the instance as a member; with search_ancestors, else the region of its
-    // nearest ancestor instance that has one. end_regions() when none.
+    // The region that has the instance as a member (a namespace root linked below a name counts as
+    // that name); with search_ancestors, else the region of its nearest ancestor instance that has
+    // one. end_regions() when none.
     REGION_ITER get_region_iter(const HDB_INSTANCE_NAME& instance, bool search_ancestors) const;
     // Null when the id names no region.
     const REGION* get_region_by_id(int id) const;

@@ -8,10 +8,6 @@
 
 namespace {
 
-// Floorplan settings read by initialize(); the settings library knows them by number.
-constexpr auto k_place_region = static_cast<ACF_VARIABLE_TYPE_ENUM>(1620);
-constexpr auto k_route_region = static_cast<ACF_VARIABLE_TYPE_ENUM>(1621);
-
 const LREGION::REGION_FOREST& forest() {
     return LREGION::MANAGER::get().region_hierarchy();
 }
@@ -25,6 +21,18 @@ int depth_of(int id) {
     for (int p = forest().get_parent(id); p != KGL::NONE; p = forest().get_parent(p))
         ++depth;
     return depth;
+}
+
+// A namespace root linked below an upper name stands for that name.
+bool same_instance(const HDB_INSTANCE_NAME* a, const HDB_INSTANCE_NAME* b) {
+    auto canonical = [](const HDB_INSTANCE_NAME* n) {
+        return n->get_link_parent() ? n->get_link_parent() : n;
+    };
+    return canonical(a) == canonical(b);
+}
+
+std::vector<HDB_INSTANCE_NAME*> reversed(std::vector<HDB_INSTANCE_NAME*> names) {
+    return {names.rbegin(), names.rend()};
 }
 
 bool is_set(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable) {
@@ -108,7 +116,7 @@ MANAGER::REGION_ITER MANAGER::get_region_iter(const HDB_INSTANCE_NAME& instance,
          name = search_ancestors ? name->get_parent() : nullptr) {
         for (REGION_ITER it = begin_regions(); it != end_regions(); ++it)
             for (const HDB_INSTANCE_NAME* member : it->members)
-                if (member == name)
+                if (same_instance(member, name))
                     return it;
     }
     return end_regions();
@@ -125,25 +133,26 @@ void MANAGER::initialize(int nx, int ny, const HDB_NAMESPACE& top, const CDB_ATO
 
     // Pre-order over the instance tree, each instance with the region it would nest under.
     std::vector<std::pair<const HDB_INSTANCE_NAME*, int>> stack;
-    for (auto it = top_name->children().rbegin(); it != top_name->children().rend(); ++it)
-        stack.emplace_back(*it, root);
+    for (HDB_INSTANCE_NAME* child : reversed(top_name->children(HDB_SCOPE_LINKED)))
+        stack.emplace_back(child, root);
     while (!stack.empty()) {
         auto [name, parent_region] = stack.back();
         stack.pop_back();
         int region = parent_region;
-        if (const HDB_OPTION* place = HDB_OPTION::get_option(*name, k_place_region, true, 4)) {
-            bool pr = is_set(*name, ACF_PARTITION_PARTIAL_RECONFIGURATION) ||
-                      is_set(*name, ACF_PARTITION_ROOT_PARTITION_REUSE);
+        if (const HDB_OPTION* place =
+                HDB_OPTION::get_option(*name, ACF_VARIABLE_TYPE_PLACE_REGION, true, 4)) {
+            bool pr = is_set(*name, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION) ||
+                      is_set(*name, ACF_VARIABLE_TYPE_RESERVED_CORE);
             region = create_region(name->get_short_hpath(HDB_HPATH_FORMAT_0), parent_region, pr);
             REGION& r = m_forest.get_value(region);
             r.members.push_back(name);
             UTIL::get_bboxes(place->get_string_value(), r.boxes[POLYGON_TYPE_PLACEMENT]);
-            const HDB_OPTION* route = HDB_OPTION::get_option(*name, k_route_region, true, 4);
+            const HDB_OPTION* route = HDB_OPTION::get_option(*name, ACF_VARIABLE_TYPE_ROUTE_REGION, true, 4);
             if (route == nullptr || !UTIL::get_bboxes(route->get_string_value(), r.boxes[POLYGON_TYPE_ROUTE]))
                 r.boxes[POLYGON_TYPE_ROUTE] = r.boxes[POLYGON_TYPE_PLACEMENT];
         }
-        for (auto it = name->children().rbegin(); it != name->children().rend(); ++it)
-            stack.emplace_back(*it, region);
+        for (HDB_INSTANCE_NAME* child : reversed(name->children(HDB_SCOPE_LINKED)))
+            stack.emplace_back(child, region);
     }
 }
 
