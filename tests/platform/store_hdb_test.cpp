@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "store_hdb.h"
+#include "store_kdb.h"
 #include "testkit.h"
 
 namespace fs = std::filesystem;
@@ -312,4 +313,81 @@ TEST(HdbFromSettings, NamespaceMirrorsTheOpenRevision) {
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(ns->get_root()->find_in_descendants("u_x", false, HDB_SCOPE_LOCAL), nullptr);
     EXPECT_EQ(sub->all_assignments().size(), 1u);
+}
+
+TEST(HdbModel, NamespaceSurvivesTheDesignDatabase) {
+    fs::path folder = fs::temp_directory_path() / ("kv_hdb_model_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    auto service = kdb_start_service("default", folder.string(), true);
+    ASSERT_NE(service, nullptr);
+    service->set_default_library("rev");
+    ASSERT_TRUE(service->register_handler(new HDB_MODEL_HANDLER, {}));
+    KDB_PATH path(service->get_vlnv("blk"));
+    path.set_snapshot("synthesized");
+    path.set_iteration(1);
+    KDB_PATH model_path = path;
+    model_path.set_model("names");
+
+    std::string saved;
+    {
+        auto* model =
+            dynamic_cast<HDB_MODEL*>(service->create_model(HDB_MODEL::s_model_type_string, model_path));
+        ASSERT_NE(model, nullptr);
+        HDB_NAMESPACE* ns = model->get_namespace();
+        EXPECT_EQ(ns->get_root()->get_name(), "blk");
+        HDB_SOURCE_COMPONENT* top = ns->create_source_component("blk", true);
+        ns->get_root()->set_source_component(top);
+        HDB_INSTANCE_NAME* a = ns->create_instance_name_from_path("a|b");
+        a->set_hpath_name(HDB_HPATH_FORMAT_1, "\\b");
+        a->add_flag(HDB_INSTANCE_NAME_FLAG::POST_FITTING);
+        ns->create_chip("blk", 1)->set_device("VT6_PART1");
+        ns->set_option(*a, PR, "on");
+        ACF_SECTION_TYPE_ENUM used;
+        hdb_set_assignment(ns, &used, ACF_VARIABLE_TYPE_FAMILY, "Zedra Korvane", "");
+        HDB_CREATE_ASGN_INFO p2p;
+        p2p.section_type = ACF_SECTION_TYPE_INSTANCE;
+        p2p.variable = ACF_VARIABLE_TYPE_CLOCK_REGION;
+        p2p.value = "X0_Y0";
+        p2p.to = "a|b";
+        p2p.from = "a";
+        p2p.arguments[ACF_ARGUMENT_TYPE_LIBRARY] = "lib";
+        HDB_ASSIGNMENT* p2p_assignment =
+            top->create_section(ACF_SECTION_TYPE_INSTANCE, "")->create_assignment(p2p);
+        p2p_assignment->set_flag(9);
+        p2p_assignment->create_option(ns->get_root()->find_in_descendants("a", false, HDB_SCOPE_LOCAL), a);
+        ns->create_source_file("m.mif", 12, "/proj", "", "", 1u << 3);
+        ns->set_completion(true);
+        saved = ns->debug_dump();
+
+        KDB_BASIC_STATE state(path);
+        state.put_model(model);
+        ASSERT_TRUE(state.save(service.get(), path));
+    }
+    std::unique_ptr<KDB_MODEL> loaded(service->load_model(model_path));
+    fs::remove_all(folder);
+    auto* model = dynamic_cast<HDB_MODEL*>(loaded.get());
+    ASSERT_NE(model, nullptr);
+    HDB_NAMESPACE* ns = model->get_namespace();
+    EXPECT_EQ(ns->debug_dump(), saved);
+    HDB_INSTANCE_NAME* b = ns->get_root()->find_in_descendants("a|b", false, HDB_SCOPE_LOCAL);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->get_short_hpath(HDB_HPATH_FORMAT_1), "a|\\b");
+    EXPECT_TRUE(b->get_flag().test_flag(HDB_INSTANCE_NAME_FLAG::POST_FITTING));
+    HDB_OPTION* region = HDB_OPTION::get_option(b, ACF_VARIABLE_TYPE_CLOCK_REGION, true, 4);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->get_source(), b->get_parent());
+    EXPECT_TRUE(region->get_assignment()->test_flag(9));
+    std::string library;
+    EXPECT_TRUE(region->get_assignment()->get_argument_value(ACF_ARGUMENT_TYPE_LIBRARY, &library, nullptr));
+    EXPECT_EQ(library, "lib");
+    EXPECT_EQ(ns->get_root()->get_source_component()->get_component_name(), "blk");
+    EXPECT_EQ(ns->find_source_file("m.mif", nullptr, nullptr)->get_fullpath(), "/proj/m.mif");
+
+    EXPECT_FALSE(hdb_namespace_is_readonly(ns));
+    model->set_read_only(true);
+    EXPECT_TRUE(hdb_namespace_is_readonly(ns));
+
+    std::string error;
+    EXPECT_EQ(hdb_namespace_from_json("{\"library\": 1}", &error), nullptr);
+    EXPECT_FALSE(error.empty());
 }

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "store_acf.h"
+#include "store_kdb.h"
 
 class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;
@@ -191,6 +192,7 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
   private:
     friend class HDB_NAMESPACE;
     friend class HDB_MODEL_LINKER;
+    friend struct HDB_MODEL_IO;
     HDB_INSTANCE_NAME(std::string name, std::string entity, std::string library, HDB_INSTANCE_NAME* parent,
                       HDB_NAMESPACE* ns);
     const std::string& format_name(HDB_HPATH_FORMAT_TYPE format) const;
@@ -392,6 +394,7 @@ class HDB_ASSIGNMENT {
 
   private:
     friend class HDB_ASGN_CONTAINER;
+    friend struct HDB_MODEL_IO;
     HDB_ASSIGNMENT() = default;
     ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
     ACF_SECTION_TYPE_ENUM m_section_type = ACF_SECTION_TYPE_GLOBAL;
@@ -431,6 +434,8 @@ class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {
     const std::string& get_name() const { return m_name; }
     HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }
     HDB_SECTION* get_next_section() const { return m_next; }
+    // The section this one was created in (null for namespaces, components and chips).
+    HDB_SECTION* get_owner_section() const { return m_owner; }
     // The direct sub-section of the type and name, or null.
     HDB_SECTION* find_section(ACF_SECTION_TYPE_ENUM type, const std::string& name) const;
     // The direct sub-sections, in creation order.
@@ -448,6 +453,7 @@ class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {
     ACF_SECTION_TYPE_ENUM m_type;
     std::string m_name;
     HDB_NAMESPACE* m_namespace;
+    HDB_SECTION* m_owner = nullptr;
     HDB_SECTION* m_next = nullptr;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
 };
@@ -516,6 +522,7 @@ class HDB_SOURCE_FILE {
 
   private:
     friend class HDB_NAMESPACE;
+    friend struct HDB_MODEL_IO;
     std::string m_filename;
     std::string m_unmodified;
     TYPE m_type = 0;
@@ -597,8 +604,12 @@ class HDB_NAMESPACE : public HDB_SECTION {
         return status >= 0 && status < 32 && (m_status >> status) & 1u;
     }
     void set_compile_status(int status, bool on);
-    bool is_read_only() const { return m_read_only; }
+    // Read-only when marked so or when its model is.
+    bool is_read_only() const;
     void set_read_only(bool read_only) { m_read_only = read_only; }
+    class HDB_MODEL* get_model() const {
+        return m_model;
+    }
 
     // The linker that linked this namespace below its parent, else the namespace's own one.
     HDB_MODEL_LINKER* get_model_linker() const;
@@ -614,6 +625,8 @@ class HDB_NAMESPACE : public HDB_SECTION {
     friend class HDB_SECTION;
     friend class HDB_MODEL_LINKER;
     friend class HDB_CAP_ASSIGNMENT_MAKER;
+    friend struct HDB_MODEL_IO;
+    friend class HDB_MODEL;
     HDB_NAMESPACE(std::string library, std::string name);
     void add_to_ring(HDB_SECTION* section);
     void remove_from_ring(HDB_SECTION* section);
@@ -632,6 +645,7 @@ class HDB_NAMESPACE : public HDB_SECTION {
     std::vector<HDB_SECTION*> m_ring;
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
     std::unique_ptr<HDB_MODEL_LINKER> m_own_linker;
+    class HDB_MODEL* m_model = nullptr;
     bool m_complete = false;
     bool m_read_only = false;
     uint32_t m_status = 0;
@@ -676,6 +690,11 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     // null). Origin: generated.
     HDB_ASSIGNMENT* make(const HDB_RAW_ASSIGNMENT_DATA& data, bool flag, HDB_NAMESPACE** made_in);
 
+    // A new hierarchy model "names" (at the VLNV's path, at the snapshot when one is given) over the
+    // namespace built from the open revision's settings (create_namespace_from_acf); null when no
+    // project is open. The caller owns it.
+    static class HDB_MODEL* create_hdb_from_acf(const KDB_VLNV& vlnv, const std::string& snapshot,
+                                                ACF_FILE_CATEGORY_ENUM category);
     // A namespace built from the open revision's settings: library the revision, root and root
     // component the top-level entity, a chip with the DEVICE value ("AUTO" when none), the global
     // assignments on the namespace and the instance assignments on the instances they target
@@ -717,3 +736,37 @@ void hdb_set_simple_name_mode();
 void hdb_reset_simple_name_mode();
 bool hdb_is_simple_name_mode();
 void hdb_dump_stat(const HDB_NAMESPACE& ns, std::ostream& out);
+
+// A state's hierarchy model (default name "names"): it owns one namespace, which is read-only while
+// the model is.
+class HDB_MODEL : public KDB_MODEL {
+  public:
+    static const std::string s_model_type_string;  // "names"
+
+    HDB_MODEL(const KDB_PATH& path, std::unique_ptr<HDB_NAMESPACE> ns);
+    ~HDB_MODEL() override;
+    HDB_NAMESPACE* get_namespace() const { return m_namespace.get(); }
+
+  private:
+    std::unique_ptr<HDB_NAMESPACE> m_namespace;
+};
+
+// Writes and reads hierarchy models: one archive frame "<model>.hdb" (kind "hdb-names", format
+// version HDB_MODEL_FORMAT_VERSION) holding the namespace as JSON: its names with their flags and
+// path-format texts, components, sections, chips, assignments with their options, source files,
+// completion and compile status. Links and namespaces split off below are not part of a model.
+constexpr unsigned HDB_MODEL_FORMAT_VERSION = 1;
+
+class HDB_MODEL_HANDLER : public KDB_MODEL_HANDLER {
+  public:
+    std::string name_of_handled_type() const override { return HDB_MODEL::s_model_type_string; }
+    std::string get_type_extension() const override { return "hdb"; }
+    // A model over a namespace named after the path's block, of the path's library.
+    KDB_MODEL* create_new_model(const KDB_PATH& path) const override;
+    KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const override;
+    bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
+};
+
+// The namespace as the model's JSON text, and back (null with the reason for a text that is not one).
+std::string hdb_namespace_to_json(const HDB_NAMESPACE& ns);
+std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_json(const std::string& text, std::string* error);

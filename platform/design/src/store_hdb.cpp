@@ -443,6 +443,7 @@ HDB_SECTION* HDB_SECTION::create_section(ACF_SECTION_TYPE_ENUM type, const std::
     if (HDB_SECTION* existing = find_section(type, name))
         return existing;
     m_sections.push_back(std::unique_ptr<HDB_SECTION>(new HDB_SECTION(type, name, m_namespace)));
+    m_sections.back()->m_owner = this;
     m_namespace->add_to_ring(m_sections.back().get());
     return m_sections.back().get();
 }
