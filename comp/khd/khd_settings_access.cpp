@@ -3,7 +3,6 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
-#include <regex>
 
 #include "core_msg.h"
 #include "khd_assert.h"
@@ -55,6 +54,29 @@ ACF_MGR_INPUT_PARAMETERS make_query(const ACF_MANAGER& acf_manager, ACF_VARIABLE
 
 bool starts_with(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool is_word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The path without entity or library qualifiers: every run of word characters followed by ":".
+std::string strip_qualifiers(std::string path) {
+    size_t i = 0;
+    while (i < path.size()) {
+        if (!is_word_char(path[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < path.size() && is_word_char(path[end]))
+            ++end;
+        if (end < path.size() && path[end] == ':')
+            path.erase(i, end + 1 - i);
+        else
+            i = end;
+    }
+    return path;
 }
 
 std::string short_hpath_or_root(const HDB_INSTANCE_NAME* instance_name, HDB_HPATH_FORMAT_TYPE format) {
@@ -127,11 +149,10 @@ bool is_below_preserved_partition(const std::string& hpath) {
     if (hpath.empty() || hpath == "|")
         return false;
     const ACF_ASSIGNMENT_LIST preserves = get_acf_instance_assignments(ACF_VARIABLE_TYPE_PRESERVE);
-    static const std::regex qualifier(R"(\w+:)");
-    const std::string child_hpath = std::regex_replace(hpath, qualifier, "");
+    const std::string child_hpath = strip_qualifiers(hpath);
     for (const ACF_ASSIGNMENT* preserve : preserves) {
         const char* target = preserve->get_target();
-        const std::string parent_hpath = std::regex_replace(target ? target : "", qualifier, "");
+        const std::string parent_hpath = strip_qualifiers(target ? target : "");
         if (parent_hpath != "|" && !starts_with(child_hpath, parent_hpath + "|"))
             continue;
         msg_local_vdebug("KHD", 2, "Found child_hpath: %s starts parent_path: %s", child_hpath.c_str(),

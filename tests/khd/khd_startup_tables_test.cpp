@@ -1,3 +1,6 @@
+// GCC 12 reports a false maybe-uninitialized inside std::regex at -O1.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <regex>
