@@ -1,5 +1,7 @@
 #include "kpr_interface_sys.h"
 
+#include "kpr_mask.h"
+
 namespace KPR {
 
 SPLITTER_DATA::~SPLITTER_DATA() = default;
@@ -17,6 +19,14 @@ INTERFACE::~INTERFACE() = default;
 
 const SPLITTER_DATA* INTERFACE::get_splitter_data() const {
     return m_state->splitter_data.get();
+}
+
+void INTERFACE::initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVICE* device,
+                                         const LREGION::MANAGER& manager,
+                                         const std::vector<const CDB_RE_ROUTING*>& routings) {
+    std::unique_ptr<SPLITTER_DATA> data = build_splitter_data(family, device, manager, routings);
+    // The previous data is destroyed after the new one is installed.
+    m_state->splitter_data.swap(data);
 }
 
 }  // namespace KPR

@@ -1,0 +1,273 @@
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "core_gen.h"
+#include "core_msg.h"
+#include "devstore_dsym.h"
+#include "kpr_mask.h"
+
+namespace {
+
+constexpr const char* k_unit = "comp/kpr/kpr_floorplan_analyser";
+
+#define KPR_ASSERT(cond)                                                \
+    do {                                                                \
+        if (!(cond))                                                    \
+            MSG_INTERNAL_ERROR::report(#cond, "KPR", k_unit, __LINE__); \
+    } while (false)
+
+}  // namespace
+
+namespace KPR::MASK {
+
+std::mutex& analyser_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+template <class DATA_T, class SPLITTER_T>
+std::atomic<size_t> FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::s_flood_reserve{0};
+
+template <class DATA_T, class SPLITTER_T>
+bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_gid_to_lregion(unsigned gid, int region_id,
+                                                                   bool overwrite) {
+    const int e = m_data->m_route_mask.get_region(gid);
+    if (!overwrite && e != LREGION::INVALID_ID) {
+        if (e == region_id)
+            return false;
+        MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__,
+                                        "Trying to assign %u to %d, but it is already added to %d", gid,
+                                        region_id, e);
+    }
+    m_data->m_route_mask.set_region(gid, region_id);
+    if (e == LREGION::INVALID_ID && has_vepi_partner(m_data->m_rt_info, gid))
+        m_new_vepi_gids.push_back(gid);
+    return true;
+}
+
+template <class DATA_T, class SPLITTER_T>
+std::pair<int, int> FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::driver_location(unsigned gid) const {
+    std::pair<int, int> loc = m_data->m_driver_location_util.get_driver_location(m_data->m_rt_info, gid);
+    int xdriver = loc.first, ydriver = loc.second;
+    KPR_ASSERT(xdriver >= 0 && xdriver < m_nx);
+    KPR_ASSERT(ydriver >= 0 && ydriver < m_ny);
+    return loc;
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::work(bool building_splitter_data) {
+    GEN_PROFILER profiler("KPR", "KPR::MASK::FLOORPLAN_ANALYZER::work", "");
+    assign_clock_network_elements();
+    follow_single_fanout_chains();
+    flood_core_blocks();
+    assign_type_279();
+    if (!building_splitter_data) {
+        propagate_vepi_partners();
+        assign_splitter_data_regions();
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_clock_network_elements() {
+    const int* const* grid = m_data->m_region_map.get_loc_to_reg(POLYGON_TYPE_ROUTE);
+    for (DEV_ELEMENT_ENUM type : dsym_get_dev_element_enums()) {
+        if (m_data->m_rt_info->get_num_elements_of_type(type) == 0 ||
+            !is_clock_network_re_type(m_data->m_family_query, m_data->m_basic_info, type))
+            continue;
+        for (unsigned gid : m_data->m_rt_info->gids(type)) {
+            auto [x, y] = driver_location(gid);
+            int lregion_id = grid[x][y];
+            if (lregion_id != LREGION::INVALID_ID)
+                KPR_ASSERT(assign_gid_to_lregion(gid, lregion_id));
+        }
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::follow_single_fanout_chains() {
+    const int* const* grid = m_data->m_region_map.get_loc_to_reg(POLYGON_TYPE_ROUTE);
+    const DYGR_ROUTE_INFO* rt_info = m_data->m_rt_info;
+    std::unordered_set<unsigned> on_chain;
+    for (DEV_ELEMENT_ENUM type : get_chain_start_re_types(m_data->m_family_query)) {
+        for (unsigned start : rt_info->gids(type)) {
+            auto [x, y] = driver_location(start);
+            int region = grid[x][y];
+            // A location outside every region leaves what the chain's elements hold.
+            if (region == LREGION::INVALID_ID)
+                continue;
+            on_chain.clear();
+            for (unsigned gid = start; on_chain.insert(gid).second;) {
+                assign_gid_to_lregion(gid, region, true);
+                if (get_fanout_count(rt_info, gid) != 1)
+                    break;
+                gid = DYGR_ROUTE_INFO::get_global_id(*rt_info->begin_fanout_gids(gid));
+            }
+        }
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood_core_blocks() {
+    const int* const* grid = m_data->m_region_map.get_loc_to_reg(POLYGON_TYPE_PLACEMENT);
+    for (DEV_ELEMENT_ENUM type : dsym_get_dev_element_enums()) {
+        if (!is_core_block_re_type(type))
+            continue;
+        for (unsigned gid : m_data->m_rt_info->gids(type)) {
+            auto [x, y] = driver_location(gid);
+            int region = grid[x][y];
+            if (region != LREGION::INVALID_ID)
+                flood(gid, region, x, y);
+        }
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_type_279() {
+    const int* const* grid = m_data->m_region_map.get_loc_to_reg(POLYGON_TYPE_PLACEMENT);
+    for (unsigned gid : m_data->m_rt_info->gids(static_cast<DEV_ELEMENT_ENUM>(279))) {
+        auto [x, y] = driver_location(gid);
+        int region = grid[x][y];
+        if (region != LREGION::INVALID_ID)
+            assign_gid_to_lregion(gid, region, false);
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::propagate_vepi_partners() {
+    // Gids appended while this step runs are not taken.
+    const size_t count = m_new_vepi_gids.size();
+    for (size_t i = 0; i < count; ++i) {
+        unsigned gid = m_new_vepi_gids[i];
+        unsigned partner = m_data->m_rt_info->get_vepi_partner(gid);
+        int region = m_data->m_route_mask.get_region(gid);
+        if (region != LREGION::INVALID_ID)
+            propagate(partner, region);
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_splitter_data_regions() {
+    for (DEV_ELEMENT_ENUM type : dsym_get_dev_element_enums()) {
+        if (!is_vepi_re_leaf_type(m_data->m_family_query, type))
+            continue;
+        for (unsigned gid : m_data->m_rt_info->gids(type)) {
+            int region = m_splitter_data->get_shared_clock_region(gid);
+            if (region == LREGION::INVALID_ID)
+                continue;
+            assign_gid_to_lregion(gid, region, true);
+            m_data->m_cant_be_lower_than[gid] = region;
+        }
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood_location(unsigned start, int region_id, int x0, int y0,
+                                                            bool is_outside_starting_block,
+                                                            std::set<unsigned>& pending) {
+    const DYGR_ROUTE_INFO* rt_info = m_data->m_rt_info;
+    std::vector<unsigned> work_list;
+    work_list.reserve(s_flood_reserve.load());
+    work_list.push_back(start);
+    bool stop = false;
+    auto look_at = [&](unsigned neighbour) {
+        DEV_ELEMENT_ENUM type = get_re_type(rt_info, neighbour);
+        if (type == 310 || is_clock_network_re_type(m_data->m_family_query, m_data->m_basic_info, type)) {
+            stop = true;
+            return;
+        }
+        if (m_data->m_route_mask.get_region(neighbour) != LREGION::INVALID_ID || type == 1930 ||
+            type == 1931 || is_excluded_re_type(m_data->m_family_query, type))
+            return;
+        auto [x, y] = driver_location(neighbour);
+        if (x == x0 && y == y0) {
+            KPR_ASSERT(!is_outside_starting_block || !is_core_block_re_type(type));
+            work_list.push_back(neighbour);
+        } else if (!is_core_block_re_type(type)) {
+            pending.insert(neighbour);
+        }
+    };
+    for (size_t i = 0; i < work_list.size(); ++i) {
+        unsigned o = work_list[i];
+        if (!assign_gid_to_lregion(o, region_id, false))
+            continue;
+        for (auto it = rt_info->begin_fanin_gids(o); it != rt_info->end_fanin_gids(o); ++it)
+            look_at(DYGR_ROUTE_INFO::get_global_id(*it));
+        for (auto it = rt_info->begin_fanout_gids(o); it != rt_info->end_fanout_gids(o); ++it)
+            look_at(DYGR_ROUTE_INFO::get_global_id(*it));
+    }
+    size_t reserve = s_flood_reserve.load();
+    while (work_list.capacity() > reserve &&
+           !s_flood_reserve.compare_exchange_weak(reserve, work_list.capacity())) {
+    }
+    return !stop;
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood(unsigned start, int region_id, int x0, int y0) {
+    // The floods of pending locations nest: each pending gid, in ascending order, is flooded (with the
+    // floods of its own pending locations) before the next one. An explicit stack keeps that order
+    // without recursion.
+    struct FRAME {
+        std::vector<unsigned> pending;
+        size_t next = 0;
+    };
+    std::vector<FRAME> stack;
+    std::set<unsigned> pending;
+    if (flood_location(start, region_id, x0, y0, false, pending) && !pending.empty())
+        stack.push_back({std::vector<unsigned>(pending.begin(), pending.end())});
+    while (!stack.empty()) {
+        FRAME& top = stack.back();
+        if (top.next == top.pending.size()) {
+            stack.pop_back();
+            continue;
+        }
+        unsigned gid = top.pending[top.next++];
+        auto [x, y] = driver_location(gid);
+        pending.clear();
+        if (flood_location(gid, region_id, x, y, true, pending) && !pending.empty())
+            stack.push_back({std::vector<unsigned>(pending.begin(), pending.end())});
+    }
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::propagate(unsigned start, int region_id) {
+    // Depth first as the fan-out order gives it; a gid reached a second time on one propagation is not
+    // entered again, so a cycle below a vepi partner ends.
+    const DYGR_ROUTE_INFO* rt_info = m_data->m_rt_info;
+    const FAMILY_QUERY& fq = m_data->m_family_query;
+    std::vector<std::pair<unsigned, int>> stack{{start, region_id}};
+    std::unordered_set<unsigned> visited;
+    while (!stack.empty()) {
+        auto [g, r] = stack.back();
+        stack.pop_back();
+        if (!visited.insert(g).second)
+            continue;
+        DEV_ELEMENT_ENUM t = get_re_type(rt_info, g);
+        if (t == 282 || t == 2890)
+            continue;
+        if (is_vepi_re_leaf_type(fq, t)) {
+            int shared = m_splitter_data->get_shared_clock_region(g);
+            if (shared != LREGION::INVALID_ID)
+                r = shared;
+            auto it = m_data->m_cant_be_lower_than.find(g);
+            if (it != m_data->m_cant_be_lower_than.end())
+                r = LREGION::UTIL::get_lowest_common_ancestor_pr_region(r, it->second);
+            m_data->m_cant_be_lower_than[g] = r;
+        }
+        assign_gid_to_lregion(g, r, true);
+        const bool vepi = is_vepi_re_type(fq, t);
+        auto begin = rt_info->begin_fanout_gids(g), end = rt_info->end_fanout_gids(g);
+        for (auto it = end; it != begin;) {
+            unsigned f = DYGR_ROUTE_INFO::get_global_id(*--it);
+            if (!vepi || is_vepi_re_type(fq, get_re_type(rt_info, f)))
+                stack.emplace_back(f, r);
+        }
+    }
+}
+
+template class FLOORPLAN_ANALYZER<DATA, const SPLITTER_DATA>;
+template class FLOORPLAN_ANALYZER<DATA, const SPLITTER_DATA_IMPL<DATA>>;
+
+}  // namespace KPR::MASK
