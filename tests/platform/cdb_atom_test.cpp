@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core_err.h"
@@ -244,14 +246,27 @@ TEST(CdbAtomNetlistFile, DamagedFilesAreRefusedWithTheFileNamed) {
          "Design database file \"bad.katm\" was written in format version 2, which is newer than the "
          "supported"},
     };
+    // Both ways in: a stream, and a file (which is mapped rather than read).
+    const std::string path = std::filesystem::temp_directory_path() / "bad.katm";
     for (const CASE& c : cases) {
-        std::stringstream in(c.bytes);
-        try {
-            cdb_read_atom_netlist(in, "bad.katm");
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const KORVANE_EXCEPTION& e) {
-            ASSERT_NE(e.get_error(), nullptr) << c.what;
-            EXPECT_EQ(e.get_error()->get_message().get_text().substr(0, c.text.size()), c.text) << c.what;
+        for (bool mapped : {false, true}) {
+            try {
+                if (mapped) {
+                    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+                    cdb_read_atom_netlist_file(path);
+                } else {
+                    std::stringstream in(c.bytes);
+                    cdb_read_atom_netlist(in, "bad.katm");
+                }
+                ADD_FAILURE() << c.what << ": no error";
+            } catch (const KORVANE_EXCEPTION& e) {
+                ASSERT_NE(e.get_error(), nullptr) << c.what;
+                std::string text = c.text;
+                if (mapped)
+                    text.replace(text.find("bad.katm"), 8, path);
+                EXPECT_EQ(e.get_error()->get_message().get_text().substr(0, text.size()), text) << c.what;
+            }
         }
     }
+    std::filesystem::remove(path);
 }

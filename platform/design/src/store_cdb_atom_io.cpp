@@ -14,7 +14,10 @@
 //   trailer  checksum of everything between header and trailer, end mark "KVATMEND"
 // Every index read is checked against the counts of the header, so a damaged file can never make
 // the reader touch memory outside what it allocated.
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -121,6 +124,21 @@ std::string relative_path(const HDB_INSTANCE_NAME* name, const std::string& root
     return path;
 }
 
+// Asks for huge pages on the 2 MiB-aligned interior of a fresh allocation before it is first touched.
+void advise_huge(const void* data, size_t bytes) {
+    constexpr uintptr_t k_huge = uintptr_t{2} << 20;
+    auto begin = (reinterpret_cast<uintptr_t>(data) + k_huge - 1) & ~(k_huge - 1);
+    auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(k_huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+template <class V>
+void reserve_huge(V& v, size_t n) {
+    v.reserve(n);
+    advise_huge(v.data(), n * sizeof(typename V::value_type));
+}
+
 }  // namespace
 
 // ---- storage ---------------------------------------------------------------------------------------
@@ -133,15 +151,20 @@ CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
 void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes) {
     if (bytes == 0)
         return nullptr;
+    // Large blocks start on a 2 MiB boundary and ask for huge pages: building a large netlist then
+    // takes a few hundred page faults instead of tens of thousands.
     constexpr size_t k_huge = size_t{2} << 20;
     size_t size = (bytes + 4095) & ~size_t{4095};
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    size_t extra = size >= k_huge ? k_huge : 0;
+    void* data = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED)
         throw std::bad_alloc();
-    if (size >= k_huge)
-        madvise(data, size, MADV_HUGEPAGE);  // fewer page faults while a large netlist is built
-    blocks.emplace_back(data, size);
-    return data;
+    blocks.emplace_back(data, size + extra);
+    if (extra == 0)
+        return data;
+    auto aligned = (reinterpret_cast<uintptr_t>(data) + k_huge - 1) & ~(uintptr_t{k_huge} - 1);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
 }
 
 // ---- the writer and the reader --------------------------------------------------------------------
@@ -149,6 +172,13 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes) {
 struct CDB_ATOM_NETLIST_IO {
     static void write(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin);
     static std::unique_ptr<CDB_ATOM_NETLIST> read(std::istream& in, const std::string& origin);
+    static std::unique_ptr<CDB_ATOM_NETLIST> read_mapped(const char* data, size_t size,
+                                                         const std::string& origin);
+    // Checks the header read (got bytes of it) and returns the size of the body it announces.
+    static uint64_t check_header(const HEADER& h, size_t got, const std::string& origin);
+    // Builds the netlist from the body and trailer held in memory.
+    static std::unique_ptr<CDB_ATOM_NETLIST> build(const HEADER& h, const char* body,
+                                                   const std::string& origin);
     static void resolve_names(CDB_ATOM_NETLIST& netlist);
 };
 
@@ -348,11 +378,9 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, origin);
 }
 
-std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, const std::string& origin) {
-    HEADER h{};
-    in.read(reinterpret_cast<char*>(&h), sizeof h);
-    if (static_cast<size_t>(in.gcount()) < offsetof(HEADER, n_atoms)) {
-        if (in.gcount() >= 8 && std::memcmp(h.magic, k_magic, sizeof k_magic) != 0)
+uint64_t CDB_ATOM_NETLIST_IO::check_header(const HEADER& h, size_t got, const std::string& origin) {
+    if (got < offsetof(HEADER, n_atoms)) {
+        if (got >= 8 && std::memcmp(h.magic, k_magic, sizeof k_magic) != 0)
             corrupt(origin, "not an atom netlist file");
         truncated(origin);
     }
@@ -361,7 +389,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, co
     if (h.version > CDB_ATOM_NETLIST_FORMAT_VERSION)
         pdb_raise(PDB_FORMAT_VERSION_ERRC::get(), EPDB_NEWER_FORMAT, origin, std::to_string(h.version),
                   std::to_string(CDB_ATOM_NETLIST_FORMAT_VERSION));
-    if (static_cast<size_t>(in.gcount()) != sizeof h)
+    if (got != sizeof h)
         truncated(origin);
     if (h.header_bytes != sizeof(HEADER) || h.header_hash != hash_of(&h, offsetof(HEADER, header_hash)))
         corrupt(origin, "damaged header");
@@ -370,27 +398,97 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, co
         h.names_bytes >= k_limit || h.n_boxes > h.n_atoms || h.n_bports > h.n_atoms ||
         h.n_box_ports >= k_limit || h.box_text_bytes >= k_limit)
         corrupt(origin, "impossible element counts");
+    return (h.n_names + 1) * 4 + h.names_bytes + h.n_atoms * sizeof(ATOM_RECORD) +
+           h.n_iterms * sizeof(ITERM_RECORD) + h.n_oterms * sizeof(OTERM_RECORD) +
+           h.n_boxes * sizeof(BOX_RECORD) + h.n_box_ports * sizeof(PORT_RECORD) + h.box_text_bytes +
+           h.n_bports * sizeof(BPORT_RECORD);
+}
 
-    READER r(in, origin);
-    // The counts fix the size of the file: a short file is refused before anything is allocated.
-    r.require((h.n_names + 1) * 4 + h.names_bytes + h.n_atoms * sizeof(ATOM_RECORD) +
-              h.n_iterms * sizeof(ITERM_RECORD) + h.n_oterms * sizeof(OTERM_RECORD) +
-              h.n_boxes * sizeof(BOX_RECORD) + h.n_box_ports * sizeof(PORT_RECORD) + h.box_text_bytes +
-              h.n_bports * sizeof(BPORT_RECORD) + sizeof(TRAILER));
+std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, const std::string& origin) {
+    HEADER h{};
+    in.read(reinterpret_cast<char*>(&h), sizeof h);
+    const uint64_t body_bytes = check_header(h, static_cast<size_t>(in.gcount()), origin);
+    {
+        // A short file is refused before anything is allocated.
+        READER sizer(in, origin);
+        sizer.require(body_bytes + sizeof(TRAILER));
+    }
+    CDB_ATOM_NETLIST::STORAGE buffer;
+    auto* body = static_cast<char*>(buffer.allocate(body_bytes + sizeof(TRAILER)));
+    in.read(body, static_cast<std::streamsize>(body_bytes + sizeof(TRAILER)));
+    if (static_cast<uint64_t>(in.gcount()) != body_bytes + sizeof(TRAILER))
+        truncated(origin);
+    if (in.peek() != std::char_traits<char>::eof())
+        corrupt(origin, "bytes after the end mark");
+    return build(h, body, origin);
+}
+
+std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_mapped(const char* data, size_t size,
+                                                                   const std::string& origin) {
+    HEADER h{};
+    std::memcpy(&h, data, std::min(size, sizeof h));
+    const uint64_t body_bytes = check_header(h, std::min(size, sizeof h), origin);
+    if (size - sizeof h < body_bytes + sizeof(TRAILER))
+        truncated(origin);
+    if (size - sizeof h > body_bytes + sizeof(TRAILER))
+        corrupt(origin, "bytes after the end mark");
+    return build(h, data + sizeof h, origin);
+}
+
+std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, const char* body,
+                                                             const std::string& origin) {
+    const uint64_t names_at = 0;
+    const uint64_t blob_at = names_at + (h.n_names + 1) * 4;
+    const uint64_t atoms_at = blob_at + h.names_bytes;
+    const uint64_t iterms_at = atoms_at + h.n_atoms * sizeof(ATOM_RECORD);
+    const uint64_t oterms_at = iterms_at + h.n_iterms * sizeof(ITERM_RECORD);
+    const uint64_t boxes_at = oterms_at + h.n_oterms * sizeof(OTERM_RECORD);
+    const uint64_t ports_at = boxes_at + h.n_boxes * sizeof(BOX_RECORD);
+    const uint64_t box_text_at = ports_at + h.n_box_ports * sizeof(PORT_RECORD);
+    const uint64_t bports_at = box_text_at + h.box_text_bytes;
+    const uint64_t body_bytes = bports_at + h.n_bports * sizeof(BPORT_RECORD);
+    TRAILER t{};
+    std::memcpy(&t, body + body_bytes, sizeof t);
+    const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
+    if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 ||
+        t.body_hash != CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads))
+        corrupt(origin, "checksum mismatch");
+    auto section = [&](uint64_t at) { return body + at; };
+
     auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
     netlist->m_modifiable = h.modifiable != 0;
     auto pending = std::make_unique<CDB_ATOM_NETLIST::PENDING_NAMES>();
+    reserve_huge(pending->offsets, h.n_names + 1);
     pending->offsets.resize(h.n_names + 1);
-    r.get_bytes(pending->offsets.data(), pending->offsets.size() * sizeof(uint32_t));
+    std::memcpy(pending->offsets.data(), section(names_at), pending->offsets.size() * sizeof(uint32_t));
     if (pending->offsets[0] != 0 || pending->offsets.back() != h.names_bytes)
         corrupt(origin, "name table");
     for (size_t i = 1; i < pending->offsets.size(); ++i)
         if (pending->offsets[i] < pending->offsets[i - 1])
             corrupt(origin, "name table");
-    pending->blob.resize(h.names_bytes);
-    r.get_bytes(pending->blob.data(), pending->blob.size());
+    pending->blob.reserve(h.names_bytes);
+    advise_huge(pending->blob.data(), h.names_bytes);
+    pending->blob.assign(section(blob_at), h.names_bytes);
 
-    // Bulk storage for everything but black boxes and boundary ports (made one by one).
+    // Where each atom's terms start; every count is checked before anything is placed.
+    const auto* atom_records = reinterpret_cast<const ATOM_RECORD*>(section(atoms_at));
+    CDB_ATOM_NETLIST::STORAGE scratch;  // zero-filled temporaries of the build
+    auto* iterm_base = static_cast<uint32_t*>(scratch.allocate((h.n_atoms + 1) * sizeof(uint32_t)));
+    auto* oterm_base = static_cast<uint32_t*>(scratch.allocate((h.n_atoms + 1) * sizeof(uint32_t)));
+    for (uint64_t i = 0; i < h.n_atoms; ++i) {
+        ATOM_RECORD a;
+        std::memcpy(&a, atom_records + i, sizeof a);
+        uint64_t ni = uint64_t{iterm_base[i]} + a.n_iterms, no = uint64_t{oterm_base[i]} + a.n_oterms;
+        if (ni > h.n_iterms || no > h.n_oterms)
+            corrupt(origin, "term counts");
+        iterm_base[i + 1] = static_cast<uint32_t>(ni);
+        oterm_base[i + 1] = static_cast<uint32_t>(no);
+    }
+    if (iterm_base[h.n_atoms] != h.n_iterms || oterm_base[h.n_atoms] != h.n_oterms)
+        corrupt(origin, "term counts");
+
+    // Bulk storage for everything but black boxes and boundary ports (made one by one). Fresh pages
+    // are zero, so a half-built netlist can always be torn down.
     CDB_ATOM_NETLIST::STORAGE& storage =
         *(netlist->m_storage = std::make_unique<CDB_ATOM_NETLIST::STORAGE>());
     auto* atom_block = static_cast<CDB_ATOM_NODE*>(storage.allocate(h.n_atoms * sizeof(CDB_ATOM_NODE)));
@@ -401,142 +499,150 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, co
     auto** oslots = reinterpret_cast<CDB_ATOM_OTERM**>(slot_block + h.n_iterms);
 
     auto& nodes = netlist->m_nodes;
-    nodes.reserve(h.n_atoms);
-    uint64_t iterms_seen = 0, oterms_seen = 0;
-    r.for_each<ATOM_RECORD>(h.n_atoms, [&](const ATOM_RECORD& a) {
-        if (a.n_iterms > h.n_iterms - iterms_seen || a.n_oterms > h.n_oterms - oterms_seen)
-            corrupt(origin, "term counts");
-        if (a.name != NONE && a.name >= h.n_names)
-            corrupt(origin, "atom name index");
-        CDB_ATOM_NODE* atom;
-        auto type = static_cast<CDB_ATOM_TYPE>(a.atom_type);
-        auto basic = static_cast<CDB_ATOM_BASIC_TYPE>(a.basic_type);
-        if ((a.kind == KIND_BLACKBOX) != (basic == CDB_ATOM_BASIC_TYPE_BLACKBOX) ||
-            (a.kind == KIND_BOUNDARY_PORT) != (basic == CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT))
-            corrupt(origin, "atom kind");
-        if (a.kind == KIND_BLACKBOX) {
-            atom = new CDB_ATOM_BLACKBOX(a.id);
-        } else if (a.kind == KIND_BOUNDARY_PORT) {
-            atom = new CDB_ATOM_BOUNDARY_PORT(CDB_PORT_INPUT, -1, a.id);
-        } else if (a.kind == KIND_PLAIN) {
-            atom = new (atom_block + nodes.size()) CDB_ATOM_NODE(type, basic, a.id);
-            atom->m_heap = false;
-        } else {
-            corrupt(origin, "atom kind");
+    reserve_huge(nodes, h.n_atoms);
+    nodes.assign(h.n_atoms, nullptr);
+    // A failure leaves null entries behind; they are dropped before the netlist is torn down.
+    struct DROP_UNMADE {
+        std::vector<CDB_ATOM_NODE*>& nodes;
+        ~DROP_UNMADE() {
+            if (std::find(nodes.begin(), nodes.end(), nullptr) != nodes.end())
+                std::erase(nodes, nullptr);
         }
-        atom->m_atom_type = type;
-        atom->m_basic_type = basic;
-        atom->m_location_index = a.location_index;
-        atom->m_location_element = a.location_element;
-        atom->m_flags = a.flags;
-        atom->m_legal_bits = a.legal_bits;
-        atom->m_bits = a.bits;
-        atom->m_parent = netlist.get();
-        atom->m_iterms.m_data = islots + iterms_seen;
-        atom->m_iterms.m_size = atom->m_iterms.m_capacity = a.n_iterms;
-        atom->m_oterms.m_data = oslots + oterms_seen;
-        atom->m_oterms.m_size = atom->m_oterms.m_capacity = a.n_oterms;
-        nodes.push_back(atom);
-        if (a.name != NONE)
-            pending->atom_names.emplace_back(atom, a.name);
-        iterms_seen += a.n_iterms;
-        oterms_seen += a.n_oterms;
+    } drop_unmade{nodes};
+    // Name index + 1 of each atom and output term (0: none), in zero-filled scratch.
+    auto* atom_names = static_cast<uint32_t*>(scratch.allocate(h.n_atoms * sizeof(uint32_t)));
+    parallel_ranges(h.n_atoms, threads, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            ATOM_RECORD a;
+            std::memcpy(&a, atom_records + i, sizeof a);
+            auto type = static_cast<CDB_ATOM_TYPE>(a.atom_type);
+            auto basic = static_cast<CDB_ATOM_BASIC_TYPE>(a.basic_type);
+            if ((a.kind == KIND_BLACKBOX) != (basic == CDB_ATOM_BASIC_TYPE_BLACKBOX) ||
+                (a.kind == KIND_BOUNDARY_PORT) != (basic == CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT) ||
+                a.kind > KIND_BOUNDARY_PORT)
+                corrupt(origin, "atom kind");
+            if (a.name != NONE && a.name >= h.n_names)
+                corrupt(origin, "atom name index");
+            CDB_ATOM_NODE* atom;
+            if (a.kind == KIND_BLACKBOX) {
+                atom = new CDB_ATOM_BLACKBOX(a.id);
+            } else if (a.kind == KIND_BOUNDARY_PORT) {
+                atom = new CDB_ATOM_BOUNDARY_PORT(CDB_PORT_INPUT, -1, a.id);
+            } else {
+                atom = new (atom_block + i) CDB_ATOM_NODE(type, basic, a.id);
+                atom->m_heap = false;
+            }
+            atom->m_atom_type = type;
+            atom->m_location_index = a.location_index;
+            atom->m_location_element = a.location_element;
+            atom->m_flags = a.flags;
+            atom->m_legal_bits = a.legal_bits;
+            atom->m_bits = a.bits;
+            atom->m_parent = netlist.get();
+            atom->m_iterms.m_data = islots + iterm_base[i];
+            atom->m_iterms.m_size = atom->m_iterms.m_capacity = a.n_iterms;
+            atom->m_oterms.m_data = oslots + oterm_base[i];
+            atom->m_oterms.m_size = atom->m_oterms.m_capacity = a.n_oterms;
+            nodes[i] = atom;
+            atom_names[i] = a.name + 1;
+        }
     });
-    if (iterms_seen != h.n_iterms || oterms_seen != h.n_oterms)
-        corrupt(origin, "term counts");
 
-    size_t atom_at = 0;
-    uint16_t slot = 0;
-    uint64_t term_at = 0;
-    // The atom owning the next term record: terms follow their atoms in order, slot by slot.
-    auto next_owner = [&](bool inputs) {
-        auto count = [&](size_t i) { return inputs ? nodes[i]->m_iterms.m_size : nodes[i]->m_oterms.m_size; };
-        while (atom_at < nodes.size() && slot >= count(atom_at)) {
-            ++atom_at;
-            slot = 0;
-        }
-        if (atom_at >= nodes.size())
-            corrupt(origin, "term counts");
-        return nodes[atom_at];
-    };
-    r.for_each<ITERM_RECORD>(h.n_iterms, [&](const ITERM_RECORD& rec) {
-        CDB_ATOM_NODE* atom = next_owner(true);
-        if ((rec.source != NONE && rec.source >= h.n_oterms) ||
-            (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
-            corrupt(origin, "input term links");
-        if (rec.present) {
-            CDB_ATOM_ITERM* t = new (iterm_block + term_at) CDB_ATOM_ITERM;
-            t->m_atom = atom;
+    // Terms, each range starting at the atom that owns its first term.
+    const auto* iterm_records = reinterpret_cast<const ITERM_RECORD*>(section(iterms_at));
+    parallel_ranges(h.n_iterms, threads, [&](size_t begin, size_t end) {
+        size_t owner = static_cast<size_t>(std::upper_bound(iterm_base, iterm_base + h.n_atoms + 1, begin) -
+                                           iterm_base) -
+                       1;
+        for (size_t k = begin; k < end; ++k) {
+            while (k >= iterm_base[owner + 1])
+                ++owner;
+            ITERM_RECORD rec;
+            std::memcpy(&rec, iterm_records + k, sizeof rec);
+            if ((rec.source != NONE && rec.source >= h.n_oterms) ||
+                (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
+                corrupt(origin, "input term links");
+            if (!rec.present)
+                continue;
+            CDB_ATOM_ITERM* t = new (iterm_block + k) CDB_ATOM_ITERM;
+            t->m_atom = nodes[owner];
             t->m_source = rec.source != NONE ? oterm_block + rec.source : nullptr;
             t->m_next_fanout = rec.next_fanout != NONE ? iterm_block + rec.next_fanout : nullptr;
             t->m_port_type = static_cast<DB_INPUT_PORT_TYPE>(rec.port_type);
             t->m_bb_port = rec.bb_port;
             t->m_literal = rec.literal;
-            t->m_slot = slot;
+            t->m_slot = static_cast<uint16_t>(k - iterm_base[owner]);
             t->m_marks = rec.marks;
             t->m_heap = false;
-            islots[term_at] = t;
+            islots[k] = t;
         }
-        ++slot;
-        ++term_at;
     });
-    atom_at = 0;
-    slot = 0;
-    term_at = 0;
-    r.for_each<OTERM_RECORD>(h.n_oterms, [&](const OTERM_RECORD& rec) {
-        CDB_ATOM_NODE* atom = next_owner(false);
-        if ((rec.first_fanout != NONE && rec.first_fanout >= h.n_iterms) ||
-            (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
-            (rec.name != NONE && rec.name >= h.n_names))
-            corrupt(origin, "output term links");
-        if (rec.present) {
-            CDB_ATOM_OTERM* t = new (oterm_block + term_at) CDB_ATOM_OTERM;
-            t->m_atom = atom;
+    const auto* oterm_records = reinterpret_cast<const OTERM_RECORD*>(section(oterms_at));
+    auto* oterm_names = static_cast<uint32_t*>(scratch.allocate(h.n_oterms * sizeof(uint32_t)));
+    parallel_ranges(h.n_oterms, threads, [&](size_t begin, size_t end) {
+        size_t owner = static_cast<size_t>(std::upper_bound(oterm_base, oterm_base + h.n_atoms + 1, begin) -
+                                           oterm_base) -
+                       1;
+        for (size_t k = begin; k < end; ++k) {
+            while (k >= oterm_base[owner + 1])
+                ++owner;
+            OTERM_RECORD rec;
+            std::memcpy(&rec, oterm_records + k, sizeof rec);
+            if ((rec.first_fanout != NONE && rec.first_fanout >= h.n_iterms) ||
+                (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
+                (rec.name != NONE && rec.name >= h.n_names))
+                corrupt(origin, "output term links");
+            if (!rec.present)
+                continue;
+            CDB_ATOM_OTERM* t = new (oterm_block + k) CDB_ATOM_OTERM;
+            t->m_atom = nodes[owner];
             t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
             t->m_last_fanout = rec.last_fanout != NONE ? iterm_block + rec.last_fanout : nullptr;
             t->m_lutmask = rec.lutmask;
             t->m_port_type = static_cast<DB_OUTPUT_PORT_TYPE>(rec.port_type);
             t->m_bb_port = rec.bb_port;
             t->m_literal = rec.literal;
-            t->m_slot = slot;
+            t->m_slot = static_cast<uint16_t>(k - oterm_base[owner]);
             t->m_marks = rec.marks;
             t->m_heap = false;
-            oslots[term_at] = t;
-            if (rec.name != NONE)
-                pending->oterm_names.emplace_back(t, rec.name);
+            oslots[k] = t;
+            oterm_names[k] = rec.name + 1;
         }
-        ++slot;
-        ++term_at;
     });
     // A link may only name a term that exists.
-    for (uint64_t i = 0; i < h.n_iterms; ++i) {
-        CDB_ATOM_ITERM* t = islots[i];
-        if (t == nullptr)
-            continue;
-        if ((t->m_source != nullptr && oslots[t->m_source - oterm_block] == nullptr) ||
-            (t->m_next_fanout != nullptr && islots[t->m_next_fanout - iterm_block] == nullptr))
-            corrupt(origin, "link to an empty term slot");
-    }
-    for (uint64_t i = 0; i < h.n_oterms; ++i) {
-        CDB_ATOM_OTERM* t = oslots[i];
-        if (t != nullptr &&
-            ((t->m_first_fanout != nullptr && islots[t->m_first_fanout - iterm_block] == nullptr) ||
-             (t->m_last_fanout != nullptr && islots[t->m_last_fanout - iterm_block] == nullptr)))
-            corrupt(origin, "link to an empty term slot");
-    }
+    parallel_ranges(h.n_iterms, threads, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const CDB_ATOM_ITERM* t = islots[i];
+            if (t != nullptr &&
+                ((t->m_source != nullptr && oslots[t->m_source - oterm_block] == nullptr) ||
+                 (t->m_next_fanout != nullptr && islots[t->m_next_fanout - iterm_block] == nullptr)))
+                corrupt(origin, "link to an empty term slot");
+        }
+    });
+    parallel_ranges(h.n_oterms, threads, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const CDB_ATOM_OTERM* t = oslots[i];
+            if (t != nullptr &&
+                ((t->m_first_fanout != nullptr && islots[t->m_first_fanout - iterm_block] == nullptr) ||
+                 (t->m_last_fanout != nullptr && islots[t->m_last_fanout - iterm_block] == nullptr)))
+                corrupt(origin, "link to an empty term slot");
+        }
+    });
 
+    // Black boxes and their ports.
     std::vector<BOX_RECORD> boxes(h.n_boxes);
-    r.get_bytes(boxes.data(), boxes.size() * sizeof(BOX_RECORD));
+    if (!boxes.empty())
+        std::memcpy(boxes.data(), section(boxes_at), boxes.size() * sizeof(BOX_RECORD));
     std::vector<PORT_RECORD> ports(h.n_box_ports);
-    r.get_bytes(ports.data(), ports.size() * sizeof(PORT_RECORD));
-    std::string box_blob(h.box_text_bytes, '\0');
-    r.get_bytes(box_blob.data(), box_blob.size());
+    if (!ports.empty())
+        std::memcpy(ports.data(), section(ports_at), ports.size() * sizeof(PORT_RECORD));
+    std::string box_blob(section(box_text_at), h.box_text_bytes);
     for (const BOX_RECORD& b : boxes) {
         if (b.atom >= nodes.size() || !nodes[b.atom]->is_blackbox() || b.first_port > ports.size() ||
             b.n_ports > ports.size() - b.first_port)
             corrupt(origin, "black-box record");
         auto* box = static_cast<CDB_ATOM_BLACKBOX*>(nodes[b.atom]);
-        if (!box->m_ports.empty())
+        if (!box->m_ports.empty() || !box->m_port_iterms.empty())
             corrupt(origin, "black-box record");
         for (uint32_t i = 0; i < b.n_ports; ++i) {
             const PORT_RECORD& p = ports[b.first_port + i];
@@ -561,7 +667,10 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, co
                 box->m_port_oterms[t->m_bb_port] = t;
             }
     }
-    r.for_each<BPORT_RECORD>(h.n_bports, [&](const BPORT_RECORD& b) {
+    const auto* bport_records = reinterpret_cast<const BPORT_RECORD*>(section(bports_at));
+    for (uint64_t i = 0; i < h.n_bports; ++i) {
+        BPORT_RECORD b;
+        std::memcpy(&b, bport_records + i, sizeof b);
         if (b.atom >= nodes.size() || !nodes[b.atom]->is_boundary_port() || b.port_index < 0 ||
             b.port_index >= static_cast<int32_t>(NONE >> 8) || b.direction < CDB_PORT_INPUT ||
             b.direction > CDB_PORT_BIDIR)
@@ -569,27 +678,27 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, co
         auto* port = static_cast<CDB_ATOM_BOUNDARY_PORT*>(nodes[b.atom]);
         if (port->m_port_index != -1)
             corrupt(origin, "boundary-port record");
-        port->m_port_index = b.port_index;
-        port->m_direction = static_cast<CDB_PORT_DIRECTION>(b.direction);
         if (static_cast<size_t>(b.port_index) < netlist->m_ports_by_index.size() &&
             netlist->m_ports_by_index[b.port_index] != nullptr)
             corrupt(origin, "boundary port index used twice");
+        port->m_port_index = b.port_index;
+        port->m_direction = static_cast<CDB_PORT_DIRECTION>(b.direction);
         netlist->note_boundary_port(port);
-    });
+    }
     for (const CDB_ATOM_NODE* atom : nodes)
         if (atom->is_boundary_port() && static_cast<const CDB_ATOM_BOUNDARY_PORT*>(atom)->m_port_index < 0)
             corrupt(origin, "boundary port without its record");
 
-    uint64_t expected = r.body_hash();
-    TRAILER t{};
-    in.read(reinterpret_cast<char*>(&t), sizeof t);
-    if (static_cast<size_t>(in.gcount()) != sizeof t)
-        truncated(origin);
-    if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 || t.body_hash != expected)
-        corrupt(origin, "checksum mismatch");
-    if (in.peek() != std::char_traits<char>::eof())
-        corrupt(origin, "bytes after the end mark");
-
+    size_t named = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        named += atom_names[i] != 0 ? 1 : 0;
+    reserve_huge(pending->atom_names, named);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (atom_names[i] != 0)
+            pending->atom_names.emplace_back(nodes[i], atom_names[i] - 1);
+    for (size_t k = 0; k < h.n_oterms; ++k)
+        if (oterm_names[k] != 0 && oslots[k] != nullptr)
+            pending->oterm_names.emplace_back(oslots[k], oterm_names[k] - 1);
     if (!pending->atom_names.empty() || !pending->oterm_names.empty())
         netlist->m_pending = std::move(pending);
     return netlist;
@@ -689,10 +798,34 @@ void cdb_write_atom_netlist_file(const CDB_ATOM_NETLIST& netlist, const std::str
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist_file(const std::string& filename) {
-    std::ifstream in(filename, std::ios::binary);
-    if (!in)
+    // The file is mapped, not copied: the body is checked and built straight from the page cache.
+    int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
-    return cdb_read_atom_netlist(in, filename);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        truncated(filename);
+    }
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        std::ifstream in(filename, std::ios::binary);
+        if (!in)
+            pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
+        return cdb_read_atom_netlist(in, filename);
+    }
+    struct UNMAP {
+        void* map;
+        size_t size;
+        ~UNMAP() { ::munmap(map, size); }
+    } unmap{map, size};
+    return CDB_ATOM_NETLIST_IO::read_mapped(static_cast<const char*>(map), size, filename);
 }
 
 // ---- comparison ------------------------------------------------------------------------------------

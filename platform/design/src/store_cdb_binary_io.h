@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -77,6 +78,47 @@ inline uint64_t hash_of(const void* data, size_t size) {
     return c.digest();
 }
 
+// The checksum of a file body: the checksum of the checksums of its 1 MiB chunks, so that a reader
+// holding the whole body can sum its chunks in parallel.
+class CHUNKED_CHECKSUM {
+  public:
+    static constexpr size_t k_chunk = size_t{1} << 20;
+    void update(const void* data, size_t size) {
+        auto* p = static_cast<const char*>(data);
+        while (size > 0) {
+            size_t take = std::min(size, k_chunk - m_in_chunk);
+            m_chunk.update(p, take);
+            m_in_chunk += take;
+            p += take;
+            size -= take;
+            if (m_in_chunk == k_chunk) {
+                m_digests.push_back(m_chunk.digest());
+                m_chunk = CHECKSUM();
+                m_in_chunk = 0;
+            }
+        }
+    }
+    uint64_t digest() const {
+        std::vector<uint64_t> all = m_digests;
+        if (m_in_chunk > 0)
+            all.push_back(m_chunk.digest());
+        return hash_of(all.data(), all.size() * sizeof(uint64_t));
+    }
+    // The same digest of a body held in memory, its chunks summed by the given number of threads.
+    static uint64_t of_buffer(const char* data, size_t size, unsigned threads);
+
+  private:
+    CHECKSUM m_chunk;
+    size_t m_in_chunk = 0;
+    std::vector<uint64_t> m_digests;
+};
+
+// Runs work(begin, end) over [0, count) split into ranges, on up to threads threads (the calling
+// thread takes one range). The first exception raised by any range is rethrown after all joined.
+void parallel_ranges(size_t count, unsigned threads, const std::function<void(size_t, size_t)>& work);
+// Threads worth using for count elements (1 for small counts).
+unsigned threads_for(size_t count);
+
 [[noreturn]] inline void corrupt(const std::string& origin, const std::string& what) {
     pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, origin, what);
 }
@@ -137,7 +179,7 @@ class WRITER {
     std::ostream& m_out;
     const std::string& m_origin;
     std::vector<char> m_buffer;
-    CHECKSUM m_hash;
+    CHUNKED_CHECKSUM m_hash;
 };
 
 // Reads whole records in blocks, with the running checksum of the body.
@@ -217,7 +259,7 @@ class READER {
     static constexpr uint64_t k_unknown = ~uint64_t{0};
     std::istream& m_in;
     const std::string& m_origin;
-    CHECKSUM m_hash;
+    CHUNKED_CHECKSUM m_hash;
     uint64_t m_remaining = k_unknown;
 };
 

@@ -1,0 +1,138 @@
+// Writes a netlist of 1,000,000 atoms with 4 terms each through the design database and reads it
+// back; prints atoms per second both ways and the read time against reading the same bytes from the
+// page cache (goal: at most 3).
+//
+//   cdb_netlist_bench [atoms]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "atom_atmx.h"
+#include "store_cdb_atom.h"
+#include "store_kdb.h"
+
+namespace {
+
+using CLOCK = std::chrono::steady_clock;
+
+double seconds_since(CLOCK::time_point start) {
+    return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+
+// LUTs with three inputs and one output, each fed by earlier atoms (a few long connections), named
+// in blocks of a thousand below the root.
+std::unique_ptr<CDB_ATOM_NETLIST> make_netlist(HDB_NAMESPACE& ns, size_t atoms) {
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    netlist->set_namespace(&ns);
+    std::vector<CDB_ATOM_NODE*> made;
+    made.reserve(atoms);
+    HDB_INSTANCE_NAME* block = nullptr;
+    for (size_t i = 0; i < atoms; ++i) {
+        std::string name = "n";  // built in steps: GCC 12 misreports "literal" + std::string at -O3
+        name += std::to_string(i);
+        if (i % 1000 == 0) {
+            std::string block_name = "blk";
+            block_name += std::to_string(i / 1000);
+            block = ns.get_root()->create_child(block_name);
+        }
+        auto* atom = new CDB_ATOM_NODE(CDB_ATOM_TYPE_LCELL_COMB);
+        for (int k = 0; k < 3; ++k)
+            atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_DATAA + k));
+        atom->add_oterm(DB_PORT_COMBOUT)->set_lutmask(0x6996966996696996ull ^ i);
+        atom->set_location(644, static_cast<uint32_t>(i));
+        netlist->add_node(atom);
+        atom->set_instance_name(block->create_child(name));
+        made.push_back(atom);
+        const size_t from[3] = {i - 1, i - 7, i - 997};
+        for (int k = 0; k < 3; ++k)
+            if (i > 997)
+                cdb_connect(made[from[k]]->get_output_term(0), atom->get_input_term(k));
+    }
+    return netlist;
+}
+
+// Reads the whole file with read(2) into a buffer that was touched beforehand: the pure cost of
+// moving the bytes out of the page cache.
+double page_cache_read_seconds(const std::string& file, std::vector<char>& buffer) {
+    auto start = CLOCK::now();
+    int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    size_t at = 0;
+    for (ssize_t n; at < buffer.size() && (n = ::read(fd, buffer.data() + at, buffer.size() - at)) > 0;)
+        at += static_cast<size_t>(n);
+    ::close(fd);
+    return at == buffer.size() ? seconds_since(start) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t atoms = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+    std::string folder = std::filesystem::temp_directory_path().string();
+    folder += "/cdb_netlist_bench.";
+    folder += std::to_string(getpid());
+    std::filesystem::remove_all(folder);
+    auto service = kdb_start_service("default", folder, true);
+    service->set_default_library("bench");
+    service->register_handler(new ATMX_ATOM_MODEL_HANDLER, {});
+    KDB_PATH path(service->get_vlnv("root_partition"));
+    path.set_snapshot("synthesized");
+    path.set_iteration(1);
+    KDB_PATH model_path = path;
+    model_path.set_model("netlist");
+
+    auto ns = HDB_NAMESPACE::create("bench", "top");
+    auto build_start = CLOCK::now();
+    std::unique_ptr<CDB_ATOM_NETLIST> netlist = make_netlist(*ns, atoms);
+    std::printf("built %zu atoms with 4 terms each in %.3f s\n", atoms, seconds_since(build_start));
+
+    double write_s = 0;
+    {
+        KDB_BASIC_STATE state(path);
+        state.put_model(new CDB_ATOM_KDB_MODEL(model_path, std::move(netlist)));
+        auto start = CLOCK::now();
+        if (!state.save(service.get(), path)) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+        write_s = seconds_since(start);
+    }
+    std::string file = KDB_FILE(service->get_root_directory(), model_path, "katm").fullpath();
+    size_t bytes = std::filesystem::file_size(file);
+
+    // Best of three for both the load and the baseline; the file is in the page cache after the write.
+    std::vector<char> buffer(bytes, 1);
+    double read_s = 1e30, cache_s = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        cache_s = std::min(cache_s, page_cache_read_seconds(file, buffer));
+        auto start = CLOCK::now();
+        KDB_BASIC_STATE state;
+        if (!state.load(service.get(), path) || state.get_model("netlist") == nullptr) {
+            std::fprintf(stderr, "load failed\n");
+            return 1;
+        }
+        read_s = std::min(read_s, seconds_since(start));
+        auto* model = dynamic_cast<CDB_ATOM_KDB_MODEL*>(state.get_model("netlist"));
+        if (model == nullptr || model->get_atom_netlist()->size() != atoms) {
+            std::fprintf(stderr, "read back a different netlist\n");
+            return 1;
+        }
+    }
+    std::filesystem::remove_all(folder);
+
+    std::printf("netlist file: %.1f MB (%.1f bytes per atom)\n", bytes / 1e6,
+                static_cast<double>(bytes) / atoms);
+    std::printf("write: %.3f s, %.0f atoms/s\n", write_s, atoms / write_s);
+    std::printf("read:  %.3f s, %.0f atoms/s\n", read_s, atoms / read_s);
+    std::printf("page-cache read of the same bytes: %.3f s\n", cache_s);
+    std::printf("read / page-cache read: %.2f (goal: at most 3)\n", read_s / cache_s);
+    return 0;
+}
