@@ -140,7 +140,7 @@ TEST_F(KprFloorplanAnalyser, CoreBlockFloodsSpreadByLocationAndStopAtClockElemen
     EXPECT_EQ(mask_of(lab2), b);
     EXPECT_EQ(mask_of(same2), b);
     EXPECT_EQ(mask_of(pending2), -1);
-    EXPECT_EQ(mask_of(clock), b);  // a clock element: the route polygon's region, not the flood's
+    EXPECT_EQ(mask_of(clock), -1);
 }
 
 TEST_F(KprFloorplanAnalyser, CoreBlockMetOutsideItsBlockStops) {

@@ -39,13 +39,14 @@ TEST(KprFamilyQueries, TypesByFamily) {
 TEST(KprFamilyQueries, ClockNetworkTypes) {
     const FAMILY_QUERY f28{FAMILY_28}, f48{FAMILY_48}, f50{FAMILY_50};
     DEV_BASIC_INFO basic(part_of(FAMILY_48));
-    // 271 is in the fixed ranges; 280 has datum 20 = 5; 282 has no clock datum; 3301 has datum 4.
+    // 271 is in the fixed ranges; 280 has datum 20 = 5, 287 datum 4; 282 has none; 311 has datum 3.
     EXPECT_TRUE(
         KPR::MASK::is_clock_network_re_type(f50, &basic, T(271)));  // fixed ranges skip the family test
     EXPECT_TRUE(KPR::MASK::is_clock_network_re_type(f28, &basic, T(280)));
     EXPECT_TRUE(KPR::MASK::is_clock_network_re_type(f48, &basic, T(280)));
     EXPECT_FALSE(KPR::MASK::is_clock_network_re_type(f28, &basic, T(282)));
-    EXPECT_TRUE(KPR::MASK::is_clock_network_re_type(f28, &basic, T(3301)));
+    EXPECT_TRUE(KPR::MASK::is_clock_network_re_type(f28, &basic, T(287)));
+    EXPECT_FALSE(KPR::MASK::is_clock_network_re_type(f48, &basic, T(311)));
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::MASK::is_clock_network_re_type(f50, &basic, T(282))),
               "unhandled family");
 }

@@ -50,8 +50,8 @@ enum DEV_ELEMENT_ENUM : int { DEV_ELEMENT_INVALID = 0 };
 // Integer data of an element description, by number (20: the element's clock category).
 enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int { DEV_ELEMENT_DESC_INT_CLOCK_CATEGORY = 20 };
 // The routing category of an element type, derived from the element table: router elements are
-// inter-block wires, elements with clock category (datum 20) 4 or 5 are clock wires, other elements
-// whose symbol ends in "_RE" are block wires, and the rest (placement sites) have none.
+// inter-block wires, elements with clock category (datum 20) 3 (row clocks), 4 or 5 are clock wires,
+// other elements whose symbol ends in "_RE" are block wires, and the rest (placement sites) have none.
 enum DEV_ELEMENT_CATEGORY_ENUM : int {
     DEV_ELEMENT_CATEGORY_NONE = 0,
     DEV_ELEMENT_CATEGORY_BLOCK_WIRE = 1,
@@ -135,7 +135,7 @@ class DEV_ELEMENT_DESC {
         if (m_router)
             return DEV_ELEMENT_CATEGORY_INTER_BLOCK_WIRE;
         int clock = get_int_data(DEV_ELEMENT_DESC_INT_CLOCK_CATEGORY);
-        if (clock == 4 || clock == 5)
+        if (clock >= 3 && clock <= 5)
             return DEV_ELEMENT_CATEGORY_CLOCK;
         if (m_symbol.size() > 3 && m_symbol.compare(m_symbol.size() - 3, 3, "_RE") == 0)
             return DEV_ELEMENT_CATEGORY_BLOCK_WIRE;
