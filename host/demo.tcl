@@ -1,10 +1,48 @@
-# The demo flow: what exists of the system, run on a small hierarchy.
+# The demo flow: what exists of the system, run on a small project written here.
+
+# A project folder of its own: the project file and the settings file of revision "impl".
+set tmp [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}]
+set demo_dir [file join $tmp korvane_demo_[pid]]
+file mkdir $demo_dir
+proc write_file {path text} {
+    set f [open $path w]
+    puts -nonewline $f $text
+    close $f
+}
+write_file [file join $demo_dir chip.kpf] "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"impl\"\n"
+write_file [file join $demo_dir impl.ksf] {# Revision impl of the demo chip
+set_global_assignment -name FAMILY "Zedra Korvane"
+set_global_assignment -name DEVICE VT6_PART1
+set_global_assignment -name TOP_LEVEL_ENTITY_NAME chip_top
+set_global_assignment -name ENABLE_PR_POF_ID ON
+set_instance_assignment -name PARTITION root_partition -to |
+set_instance_assignment -name PARTITION core -to u_core
+set_instance_assignment -name PARTITION pr0 -to u_core|u_pr0
+set_instance_assignment -name PARTIAL_RECONFIGURATION ON -to u_core|u_pr0
+set_instance_assignment -name PLACE_REGION "2 0 5 3" -to u_core|u_pr0
+set_instance_assignment -name PARTITION sub -to u_core|u_pr0|u_sub
+set_instance_assignment -name PARTITION reuse -to u_reuse
+set_instance_assignment -name RESERVED_CORE ON -to u_reuse
+set_instance_assignment -name PARTITION pr1 -to u_reuse|u_pr1
+set_instance_assignment -name PARTIAL_RECONFIGURATION ON -to u_reuse|u_pr1
+set_instance_assignment -name PARTITION io -to u_io
+}
+
+puts "== Project"
+project_open $demo_dir -revision impl
+puts [project_report]
+
 puts "== Partition kinds"
-hierarchy_create top
-hierarchy_partition u_core
-hierarchy_partition u_core|u_pr0 -pr
-hierarchy_partition u_core|u_pr0|u_sub
-hierarchy_partition u_reuse -reuse
-hierarchy_partition u_reuse|u_pr1 -pr
-hierarchy_partition u_io
+hierarchy_from_project
 puts [kpr_partition_report]
+
+project_close
+file delete -force $demo_dir
+
+puts "== Sample project"
+# One process writes the sample project with its "synthesized" snapshot; a second one opens it.
+set sample [file join [file dirname [info nameofexecutable]] korvane_sample]
+set sample_dir [file join $tmp korvane_sample_[pid]]
+exec $sample $sample_dir
+puts [exec $sample --report $sample_dir]
+file delete -force $sample_dir

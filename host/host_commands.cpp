@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host_project.h"
 #include "kpr_assignments_sys.h"
 #include "store_hdb.h"
 
@@ -118,7 +119,12 @@ int cmd_kpr_partition_report(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const
 
 }  // namespace
 
+void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top) {
+    g_top = std::move(top);
+}
+
 int host_register_commands(Tcl_Interp* interp) {
+    host_register_project_commands(interp);
     Tcl_CreateObjCommand(interp, "hierarchy_create", cmd_hierarchy_create, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "hierarchy_partition", cmd_hierarchy_partition, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "kpr_partition_report", cmd_kpr_partition_report, nullptr, nullptr);

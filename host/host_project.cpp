@@ -1,0 +1,133 @@
+// The host's project commands: open and close a project through the project layer (which fires the
+// open and close notifications), report its settings, and build the partition hierarchy from them.
+#include "host_project.h"
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_commands.h"
+#include "store_acf.h"
+#include "store_hdb.h"
+#include "sysrt_pjc.h"
+
+namespace {
+
+int error(Tcl_Interp* interp, const std::string& text) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), -1));
+    return TCL_ERROR;
+}
+
+// project_open DIR ?-revision REV?: opens the project file of the folder (or the file DIR names).
+int cmd_project_open(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    std::string revision;
+    if (objc != 2 && objc != 4)
+        return error(interp, "usage: project_open dir ?-revision name?");
+    if (objc == 4) {
+        if (std::string(Tcl_GetString(objv[2])) != "-revision")
+            return error(interp,
+                         "unknown option \"" + std::string(Tcl_GetString(objv[2])) + "\": must be -revision");
+        revision = Tcl_GetString(objv[3]);
+    }
+    if (PJC_PROJECT::get_current_project() != nullptr)
+        return error(interp, "a project is open already: call project_close first");
+    if (PJC_PROJECT::open(Tcl_GetString(objv[1]), revision, true, true) != 0) {
+        const std::string& reason = ACF_MANAGER::get_acf_manager()->get_last_error_message();
+        return error(interp, reason.empty() ? "cannot open the project" : reason);
+    }
+    Tcl_SetObjResult(
+        interp,
+        Tcl_NewStringObj(PJC_PROJECT::get_current_project()->get_active_revision()->get_name().c_str(), -1));
+    return TCL_OK;
+}
+
+// project_close: closes the current project (nothing when none is open).
+int cmd_project_close(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return error(interp, "usage: project_close");
+    PJC_PROJECT::close();
+    return TCL_OK;
+}
+
+std::string describe(const ACF_ASSIGNMENT& a) {
+    std::string text = a.get_variable_string() + " = " + a.get_value();
+    if (a.get_source())
+        text += " (from " + std::string(a.get_source()) + ")";
+    if (a.get_entity_name())
+        text += " (entity " + std::string(a.get_entity_name()) + ")";
+    return text;
+}
+
+// project_report: the revision, its global assignments and each partition's instance assignments.
+int cmd_project_report(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    PJC_PROJECT* project = PJC_PROJECT::get_current_project();
+    if (project == nullptr)
+        return error(interp, "no project is open: call project_open first");
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    ACF_READ_LOCK_SCOPE lock(acf);
+    std::ostringstream out;
+    out << "Project " << project->get_name() << ", revision " << project->get_active_revision()->get_name()
+        << " (top-level entity " << acf->get_top_level_entity_name() << ")\n";
+    ACF_ASSIGNMENT_LIST all;
+    acf->get_all_assignments(&all);
+    out << "Global assignments:\n";
+    for (const ACF_ASSIGNMENT* a : all)
+        if (a->is_global())
+            out << "  " << describe(*a) << "\n";
+    // Partitions in path order; a partition's instance assignments are those that target its root.
+    std::vector<const ACF_ASSIGNMENT*> partitions;
+    for (const ACF_ASSIGNMENT* a : all)
+        if (a->get_type() == ACF_VARIABLE_TYPE_PARTITION && a->get_target())
+            partitions.push_back(a);
+    auto key = [](const ACF_ASSIGNMENT* a) {
+        std::string target = a->get_target();
+        return target == "|" ? std::string() : target;
+    };
+    std::stable_sort(partitions.begin(), partitions.end(),
+                     [&](const ACF_ASSIGNMENT* x, const ACF_ASSIGNMENT* y) { return key(x) < key(y); });
+    out << "Partitions and their instance assignments:\n";
+    for (const ACF_ASSIGNMENT* p : partitions) {
+        out << "  " << p->get_target() << " (" << p->get_value() << ")\n";
+        for (const ACF_ASSIGNMENT* a : all)
+            if (a != p && a->get_target() && std::string(a->get_target()) == p->get_target())
+                out << "    " << describe(*a) << "\n";
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(out.str().c_str(), -1));
+    return TCL_OK;
+}
+
+// hierarchy_from_project: the partition hierarchy of the open project's settings: one namespace per
+// PARTITION assignment, enclosing partitions first; it replaces the hierarchy of hierarchy_create.
+int cmd_hierarchy_from_project(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    std::unique_ptr<HDB_NAMESPACE> top =
+        HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
+    if (!top)
+        return error(interp, "no project is open: call project_open first");
+    std::vector<HDB_OPTION*> options;
+    top->get_all_generated_options(ACF_VARIABLE_TYPE_PARTITION, &options, false);
+    std::vector<HDB_INSTANCE_NAME*> roots;
+    for (HDB_OPTION* option : options)
+        if (HDB_INSTANCE_NAME* name = option->cast_target_to_iname();
+            name != nullptr && name != top->get_root())
+            roots.push_back(name);
+    std::sort(roots.begin(), roots.end(), [](const HDB_INSTANCE_NAME* a, const HDB_INSTANCE_NAME* b) {
+        return a->get_short_hpath() < b->get_short_hpath();
+    });
+    for (HDB_INSTANCE_NAME* root : roots)
+        root->get_namespace()->create_child_namespace(root);
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(static_cast<int>(roots.size()) + 1));
+    host_set_hierarchy(std::move(top));
+    return TCL_OK;
+}
+
+}  // namespace
+
+int host_register_project_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "project_open", cmd_project_open, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "project_close", cmd_project_close, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "project_report", cmd_project_report, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "hierarchy_from_project", cmd_hierarchy_from_project, nullptr, nullptr);
+    return TCL_OK;
+}
