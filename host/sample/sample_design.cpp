@@ -1,0 +1,445 @@
+#include "sample_design.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "atom_atmx.h"
+#include "devstore_dstr.h"
+#include "store_acf.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
+#include "store_hdb.h"
+#include "store_kdb.h"
+#include "sysrt_pjc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const k_snapshot = "synthesized";
+const char* const k_family = "Zedra Korvane";
+const char* const k_device = "VT6_PART1";
+const char* const k_top = "sample_top";
+
+// The revision's settings: family, device, top entity, three partitions of which "pr" is
+// reconfigurable, and its placement and routing regions.
+std::string settings_text(const std::string& revision) {
+    return "# Revision " + revision +
+           " of the sample project\n"
+           "set_global_assignment -name FAMILY \"" +
+           k_family +
+           "\"\n"
+           "set_global_assignment -name DEVICE " +
+           k_device +
+           "\n"
+           "set_global_assignment -name TOP_LEVEL_ENTITY_NAME " +
+           k_top +
+           "\n"
+           "set_instance_assignment -name PARTITION root_partition -to |\n"
+           "set_instance_assignment -name PARTITION core -to u_core\n"
+           "set_instance_assignment -name PARTITION pr -to u_core|u_pr\n"
+           "set_instance_assignment -name PARTIAL_RECONFIGURATION ON -to u_core|u_pr\n"
+           "set_instance_assignment -name PLACE_REGION \"2 0 5 3\" -to u_core|u_pr\n"
+           "set_instance_assignment -name ROUTE_REGION \"1 0 6 3\" -to u_core|u_pr\n";
+}
+
+std::unique_ptr<KDB_SERVICE> start_service(const std::string& dir, const std::string& revision) {
+    std::unique_ptr<KDB_SERVICE> service =
+        kdb_start_service("default", (fs::path(dir) / "kdb").string(), true);
+    if (service == nullptr)
+        return nullptr;
+    service->set_default_library(revision);
+    auto* hdb = new HDB_MODEL_HANDLER;
+    service->register_handler(hdb, {});
+    const std::vector<std::string> h = {hdb->name_of_handled_type()};
+    service->register_handler(new CDB_CHIP_MODEL_HANDLER, h);
+    auto* atoms = new ATMX_ATOM_MODEL_HANDLER;
+    service->register_handler(atoms, h);
+    service->register_handler(new ATMX_ATOM_TRAITS_MODEL_HANDLER, {atoms->name_of_handled_type(), h[0]});
+    service->register_handler(new CDB_ROUTING_MODEL_HANDLER, h);
+    return service;
+}
+
+KDB_PATH state_path(KDB_SERVICE& service, const KDB_VLNV& vlnv) {
+    KDB_PATH path(vlnv);
+    path.set_snapshot(k_snapshot);
+    path.set_iteration(service.get_next_iteration(path));
+    return path;
+}
+
+KDB_PATH model_path(const KDB_PATH& state, const std::string& model) {
+    KDB_PATH path = state;
+    path.set_model(model);
+    return path;
+}
+
+// One partition as synthesis leaves it: its namespace (the "names" model) and its netlist.
+struct PARTITION {
+    std::string name;
+    std::unique_ptr<HDB_NAMESPACE> ns;
+    std::unique_ptr<CDB_ATOM_NETLIST> netlist = std::make_unique<CDB_ATOM_NETLIST>();
+
+    PARTITION(std::string partition, const std::string& library, const std::string& root)
+        : name(std::move(partition)), ns(HDB_NAMESPACE::create(library, root)) {
+        netlist->set_namespace(ns.get());
+        ns->set_option(*ns->get_root(), ACF_VARIABLE_TYPE_PARTITION, name);
+    }
+
+    // The instance name at a path below the root ("a|b"), made as needed.
+    HDB_INSTANCE_NAME* instance(const std::string& path) {
+        HDB_INSTANCE_NAME* at = ns->get_root();
+        size_t start = 0;
+        while (start <= path.size()) {
+            size_t bar = path.find('|', start);
+            std::string part = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            HDB_INSTANCE_NAME* next = nullptr;
+            for (HDB_INSTANCE_NAME* c : at->children())
+                if (c->get_name() == part)
+                    next = c;
+            at = next != nullptr ? next : at->create_child(part);
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        return at;
+    }
+    CDB_ATOM_NODE* add(CDB_ATOM_NODE* atom, const std::string& path) {
+        netlist->add_node(atom);
+        atom->set_instance_name(instance(path));
+        return atom;
+    }
+    CDB_ATOM_NODE* add(CDB_ATOM_TYPE type, const std::string& path) {
+        return add(CDB_ATOM_FACTORY::create_node(type), path);
+    }
+    CDB_ATOM_BOUNDARY_PORT* port(CDB_PORT_DIRECTION direction, int index, const std::string& path) {
+        return static_cast<CDB_ATOM_BOUNDARY_PORT*>(
+            add(CDB_ATOM_FACTORY::create_boundary_port(direction, index), path));
+    }
+    CDB_ATOM_BLACKBOX* box(const std::string& path) {
+        return static_cast<CDB_ATOM_BLACKBOX*>(add(CDB_ATOM_TYPE_BLACKBOX, path));
+    }
+    // A register clocked by a global clock.
+    CDB_ATOM_NODE* reg(const std::string& path, CDB_ATOM_OTERM* clock) {
+        CDB_ATOM_NODE* r = add(CDB_ATOM_TYPE_FF, path);
+        CDB_ATOM_ITERM* clk = r->get_input_term_by_type(DB_PORT_CLK);
+        cdb_connect(clock, clk);
+        clk->set_global(true);
+        return r;
+    }
+    // A LUT of the given inputs; a wire LUT (one input, passed through) when marked.
+    CDB_ATOM_NODE* lut(const std::string& path, std::vector<CDB_ATOM_OTERM*> inputs, uint64_t mask,
+                       bool wire_lut = false) {
+        CDB_ATOM_NODE* l = add(CDB_ATOM_TYPE_LCELL_COMB, path);
+        for (size_t i = 0; i < inputs.size(); ++i)
+            cdb_connect(inputs[i], l->get_input_term(static_cast<int>(i)));
+        l->get_output_term(0)->set_lutmask(mask);
+        if (wire_lut)
+            l->set_bit(CDB_ATOM_BIT_PR_WIRE_LUT);
+        return l;
+    }
+};
+
+CDB_ATOM_OTERM* out(CDB_ATOM_NODE* atom) {
+    return atom->get_output_term(0);
+}
+CDB_ATOM_ITERM* data_in(CDB_ATOM_NODE* atom) {
+    return atom->get_input_term_by_type(DB_PORT_DATA_IN);
+}
+
+constexpr uint64_t k_buffer = 0xAAAAAAAAAAAAAAAAull;  // f = A
+constexpr uint64_t k_xor = 0x6666666666666666ull;     // f = A xor B
+constexpr uint64_t k_and = 0x8888888888888888ull;     // f = A and B
+
+// root_partition: pins, the clock buffer, the output registers and the black box of u_core.
+void build_root(PARTITION& p) {
+    CDB_ATOM_NODE* clk = p.add(CDB_ATOM_TYPE_IO_PAD, "clk");
+    clk->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_NODE* buf = p.add(CDB_ATOM_TYPE_CLKBUF, "clk~buf");
+    cdb_connect(out(clk), buf->get_input_term(0));
+    CDB_ATOM_OTERM* clock = out(buf);
+    CDB_ATOM_BLACKBOX* core = p.box("u_core");
+    core->add_port("clk", CDB_PORT_INPUT);
+    for (int i = 0; i < 4; ++i)
+        core->add_port("din[" + std::to_string(i) + "]", CDB_PORT_INPUT);
+    for (int i = 0; i < 4; ++i)
+        core->add_port("dout[" + std::to_string(i) + "]", CDB_PORT_OUTPUT);
+    cdb_connect(clock, core->get_iterm_of_port(0));
+    core->get_iterm_of_port(0)->set_global(true);
+    for (int i = 0; i < 4; ++i) {
+        CDB_ATOM_NODE* din = p.add(CDB_ATOM_TYPE_IO_PAD, "din[" + std::to_string(i) + "]");
+        din->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+        cdb_connect(out(din), core->get_iterm_of_port(1 + i));
+    }
+    for (int i = 0; i < 4; ++i) {
+        CDB_ATOM_NODE* r = p.reg("dout_reg[" + std::to_string(i) + "]", clock);
+        cdb_connect(core->get_oterm_of_port(5 + i), data_in(r));
+        CDB_ATOM_NODE* dout = p.add(CDB_ATOM_TYPE_IO_PAD, "dout[" + std::to_string(i) + "]");
+        dout->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
+        cdb_connect(out(r), data_in(dout));
+    }
+}
+
+// core: mixing LUTs, registers, one RAM and the black box of the reconfigurable partition u_pr;
+// generated LUTs (a chain fed by the mixing LUTs) make a large netlist.
+void build_core(PARTITION& p, size_t generated) {
+    CDB_ATOM_OTERM* clock = p.port(CDB_PORT_INPUT, 0, "clk")->get_data_oterm();
+    std::vector<CDB_ATOM_OTERM*> din;
+    for (int i = 0; i < 4; ++i)
+        din.push_back(p.port(CDB_PORT_INPUT, 1 + i, "din[" + std::to_string(i) + "]")->get_data_oterm());
+    std::vector<CDB_ATOM_ITERM*> dout;
+    for (int i = 0; i < 4; ++i)
+        dout.push_back(p.port(CDB_PORT_OUTPUT, 5 + i, "dout[" + std::to_string(i) + "]")->get_data_iterm());
+    std::vector<CDB_ATOM_NODE*> regs;
+    for (int i = 0; i < 4; ++i) {
+        CDB_ATOM_NODE* mix = p.lut("mix[" + std::to_string(i) + "]", {din[i], din[(i + 1) % 4]}, k_xor);
+        CDB_ATOM_NODE* r = p.reg("r[" + std::to_string(i) + "]", clock);
+        cdb_connect(out(mix), data_in(r));
+        regs.push_back(r);
+    }
+    CDB_ATOM_NODE* mem = p.add(CDB_ATOM_TYPE_RAM_BLOCK, "mem");
+    cdb_connect(clock, mem->get_input_term_by_type(DB_PORT_CLK));
+    mem->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
+    cdb_connect(out(regs[0]), data_in(mem));
+    CDB_ATOM_BLACKBOX* pr = p.box("u_pr");
+    pr->add_port("clk", CDB_PORT_INPUT);
+    pr->add_port("a[0]", CDB_PORT_INPUT);
+    pr->add_port("a[1]", CDB_PORT_INPUT);
+    pr->add_port("y[0]", CDB_PORT_OUTPUT);
+    pr->add_port("y[1]", CDB_PORT_OUTPUT);
+    cdb_connect(clock, pr->get_iterm_of_port(0));
+    pr->get_iterm_of_port(0)->set_global(true);
+    cdb_connect(out(regs[1]), pr->get_iterm_of_port(1));
+    cdb_connect(mem->get_output_term(0), pr->get_iterm_of_port(2));
+    cdb_connect(out(regs[2]), dout[0]);
+    cdb_connect(out(regs[3]), dout[1]);
+    cdb_connect(pr->get_oterm_of_port(3), dout[2]);
+    cdb_connect(pr->get_oterm_of_port(4), dout[3]);
+
+    CDB_ATOM_OTERM* previous = out(regs[0]);
+    for (size_t i = 0; i < generated; ++i) {
+        std::string name = "gen|n";
+        name += std::to_string(i);
+        CDB_ATOM_NODE* g = p.lut(name, {previous, out(regs[i % 4])}, k_and);
+        previous = out(g);
+    }
+}
+
+// pr: a wire LUT at every non-global boundary port, and the logic between them.
+void build_pr(PARTITION& p) {
+    p.ns->set_option(*p.ns->get_root(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "ON");
+    CDB_ATOM_OTERM* clock = p.port(CDB_PORT_INPUT, 0, "clk")->get_data_oterm();
+    CDB_ATOM_OTERM* a0 = p.port(CDB_PORT_INPUT, 1, "a[0]")->get_data_oterm();
+    CDB_ATOM_OTERM* a1 = p.port(CDB_PORT_INPUT, 2, "a[1]")->get_data_oterm();
+    CDB_ATOM_ITERM* y0 = p.port(CDB_PORT_OUTPUT, 3, "y[0]")->get_data_iterm();
+    CDB_ATOM_ITERM* y1 = p.port(CDB_PORT_OUTPUT, 4, "y[1]")->get_data_iterm();
+    CDB_ATOM_NODE* w0 = p.lut("a[0]~wirelut", {a0}, k_buffer, true);
+    CDB_ATOM_NODE* w1 = p.lut("a[1]~wirelut", {a1}, k_buffer, true);
+    CDB_ATOM_NODE* f0 = p.lut("f0", {out(w0), out(w1)}, k_and);
+    CDB_ATOM_NODE* f1 = p.lut("f1", {out(w0), out(w1)}, k_xor);
+    CDB_ATOM_NODE* q0 = p.reg("q0", clock);
+    CDB_ATOM_NODE* q1 = p.reg("q1", clock);
+    cdb_connect(out(f0), data_in(q0));
+    cdb_connect(out(f1), data_in(q1));
+    cdb_connect(out(p.lut("y[0]~wirelut", {out(q0)}, k_buffer, true)), y0);
+    cdb_connect(out(p.lut("y[1]~wirelut", {out(q1)}, k_buffer, true)), y1);
+}
+
+bool write_text(const fs::path& file, const std::string& text, std::ostream& err) {
+    std::ofstream f(file, std::ios::trunc);
+    f << text;
+    f.close();
+    if (!f) {
+        err << "cannot write " << file.string() << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options, std::ostream& err) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string& revision = options.revision;
+    if (!write_text(fs::path(dir) / (revision + ".kpf"),
+                    "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"" + revision + "\"\n", err) ||
+        !write_text(fs::path(dir) / (revision + ".ksf"), settings_text(revision), err))
+        return false;
+    if (PJC_PROJECT::open(dir, revision) != 0) {
+        err << "cannot open the project: " << ACF_MANAGER::get_acf_manager()->get_last_error_message()
+            << "\n";
+        return false;
+    }
+    struct CLOSE {
+        ~CLOSE() { PJC_PROJECT::close(); }
+    } close_project;
+    std::unique_ptr<KDB_SERVICE> service = start_service(dir, revision);
+    if (service == nullptr) {
+        err << "cannot start the design database in " << dir << "\n";
+        return false;
+    }
+
+    // The flat block: the hierarchy from the settings and the chip.
+    KDB_PATH flat_path = state_path(*service, service->get_flat_block_vlnv(revision));
+    HDB_MODEL* flat_names = HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(flat_path.get_vlnv(), k_snapshot,
+                                                                          ACF_FILE_CATEGORY_ALL);
+    if (flat_names == nullptr) {
+        err << "cannot build the hierarchy from the settings\n";
+        return false;
+    }
+    KDB_BASIC_STATE flat(flat_path);
+    flat_names->set_path(model_path(flat_path, HDB_MODEL::s_model_type_string));
+    flat.put_model(flat_names);
+    auto* chip_model = new CDB_CHIP_KDB_MODEL(model_path(flat_path, CDB_CHIP_KDB_MODEL::s_model_type_string));
+    CDB_CHIP_DB_ENTRY& chip = *chip_model->get_chip_db();
+    chip.set_base_family_enum(dstr_get_dev_family_enum_by_string(k_family));
+    chip.set_user_family_enum(chip.get_base_family_enum());
+    chip.set_part_enum(dstr_get_dev_part_enum_by_string(k_device));
+    chip.set_device_name(k_device);
+    chip.set_chip(flat_names->get_namespace()->get_chip());
+    flat.put_model(chip_model);
+    flat.set_validity(0);
+
+    // The partitions, each with its names and its netlist; black boxes stand for the lower ones.
+    std::vector<std::unique_ptr<PARTITION>> partitions;
+    partitions.push_back(std::make_unique<PARTITION>("root_partition", revision, k_top));
+    partitions.push_back(std::make_unique<PARTITION>("core", revision, "u_core"));
+    partitions.push_back(std::make_unique<PARTITION>("pr", revision, "u_pr"));
+    CDB_ATOM_NODE::reset_next_id();
+    build_root(*partitions[0]);
+    build_core(*partitions[1], options.generated_atoms);
+    build_pr(*partitions[2]);
+
+    bool ok = flat.save(service.get(), flat_path);
+    for (auto& p : partitions) {
+        KDB_PATH path = state_path(*service, service->get_vlnv(p->name));
+        KDB_BASIC_STATE state(path);
+        state.set_validity(0);
+        state.put_model(new HDB_MODEL(model_path(path, HDB_MODEL::s_model_type_string), std::move(p->ns)));
+        state.put_model(new CDB_ATOM_KDB_MODEL(model_path(path, "netlist"), std::move(p->netlist)));
+        ok = state.save(service.get(), path) && ok;
+    }
+    if (!ok)
+        err << "cannot save the snapshot\n";
+    return ok;
+}
+
+bool sample_report_project(const std::string& dir, std::ostream& out, std::ostream& err) {
+    if (PJC_PROJECT::open(dir, "") != 0) {
+        err << "cannot open the project in " << dir << ": "
+            << ACF_MANAGER::get_acf_manager()->get_last_error_message() << "\n";
+        return false;
+    }
+    struct CLOSE {
+        ~CLOSE() { PJC_PROJECT::close(); }
+    } close_project;
+    const PJC_PROJECT* project = PJC_PROJECT::get_current_project();
+    const std::string revision = project->get_active_revision()->get_name();
+    std::unique_ptr<KDB_SERVICE> service = start_service(dir, revision);
+    if (service == nullptr) {
+        err << "cannot open the design database in " << dir << "\n";
+        return false;
+    }
+    out << "Project \"" << project->get_name() << "\", revision \"" << revision << "\"\n";
+
+    // States by (snapshot, iteration), the flat block first and then the partitions as stored.
+    std::map<std::pair<std::string, int>, std::vector<KDB_PATH>> snapshots;
+    for (const KDB_PATH& path : service->list_paths(KDB_PATH(), 0, KDB_PATH::ITERATION))
+        snapshots[{path.get_snapshot(), path.get_iteration()}].push_back(path);
+    if (snapshots.empty())
+        out << "No snapshot is stored.\n";
+    for (auto& [key, paths] : snapshots) {
+        std::stable_partition(paths.begin(), paths.end(),
+                              [](const KDB_PATH& p) { return p.get_name() == "_flat"; });
+        out << "Snapshot " << key.first << ", iteration " << key.second << "\n";
+        struct LOADED {
+            std::string name;
+            std::unique_ptr<KDB_BASIC_STATE> state;
+            CDB_ATOM_NETLIST* netlist = nullptr;
+        };
+        std::vector<LOADED> loaded;
+        for (const KDB_PATH& path : paths) {
+            auto state = std::make_unique<KDB_BASIC_STATE>();
+            if (!state->load(service.get(), path)) {
+                out << "  " << path.get_name() << ": cannot be loaded\n";
+                continue;
+            }
+            if (path.get_name() == "_flat") {
+                auto* chip = dynamic_cast<CDB_CHIP_KDB_MODEL*>(
+                    state->get_model(CDB_CHIP_KDB_MODEL::s_model_type_string));
+                out << "  flat block: ";
+                if (chip != nullptr)
+                    out << "family " << dstr_get_user_string(chip->get_chip_db()->get_base_family_enum())
+                        << ", device " << chip->get_chip_db()->get_device_name() << "\n";
+                else
+                    out << "no chip database\n";
+                continue;
+            }
+            auto* names = dynamic_cast<HDB_MODEL*>(state->get_model(HDB_MODEL::s_model_type_string));
+            auto* atoms = dynamic_cast<CDB_ATOM_KDB_MODEL*>(state->get_model("netlist"));
+            LOADED entry{path.get_name(), std::move(state),
+                         atoms != nullptr ? atoms->get_atom_netlist() : nullptr};
+            if (entry.netlist != nullptr && names != nullptr)
+                entry.netlist->set_namespace(names->get_namespace());
+            loaded.push_back(std::move(entry));
+        }
+        // Link every black box to the partition whose root instance it names.
+        for (LOADED& parent : loaded) {
+            if (parent.netlist == nullptr)
+                continue;
+            for (CDB_ATOM_BLACKBOX* box : parent.netlist->blackboxes())
+                for (LOADED& child : loaded)
+                    if (child.netlist != nullptr && child.netlist->get_instance_name() != nullptr &&
+                        box->get_instance_name() != nullptr &&
+                        child.netlist->get_instance_name()->get_name() ==
+                            box->get_instance_name()->get_name())
+                        box->set_child_netlist(child.netlist);
+        }
+        // Partitions in tree order: each top netlist, then depth first through its black boxes.
+        std::vector<const LOADED*> order;
+        auto entry_of = [&](const CDB_ATOM_NETLIST* netlist) -> const LOADED* {
+            for (const LOADED& l : loaded)
+                if (l.netlist == netlist)
+                    return &l;
+            return nullptr;
+        };
+        std::function<void(const LOADED&)> visit = [&](const LOADED& l) {
+            if (std::find(order.begin(), order.end(), &l) != order.end())
+                return;
+            order.push_back(&l);
+            if (l.netlist != nullptr)
+                for (CDB_ATOM_BLACKBOX* box : l.netlist->blackboxes())
+                    if (const LOADED* child = entry_of(box->get_child_netlist()))
+                        visit(*child);
+        };
+        for (const LOADED& l : loaded)
+            if (l.netlist == nullptr || l.netlist->get_parent_blackbox() == nullptr)
+                visit(l);
+        for (const LOADED& l : loaded)
+            visit(l);
+        size_t total = 0;
+        for (const LOADED* p : order) {
+            out << "  partition " << p->name << ": ";
+            if (p->netlist == nullptr) {
+                out << "no netlist\n";
+                continue;
+            }
+            size_t boxes = p->netlist->blackboxes().size(), ports = p->netlist->boundary_ports().size();
+            total += p->netlist->size();
+            out << p->netlist->size() << " atoms (" << boxes
+                << (boxes == 1 ? " black box, " : " black boxes, ") << ports
+                << (ports == 1 ? " boundary port)" : " boundary ports)") << "\n";
+        }
+        for (const LOADED& p : loaded)
+            if (p.netlist != nullptr && p.netlist->get_parent_blackbox() == nullptr)
+                out << "  design from " << p.name << ": " << total << " atoms in " << loaded.size()
+                    << " partitions, " << p.netlist->size(CDB_TRAVERSE::FLATTEN)
+                    << " leaf atoms through the black boxes\n";
+    }
+    return true;
+}

@@ -1,0 +1,44 @@
+// korvane_sample DIR [--atoms N] [--revision NAME]: writes the sample project into DIR.
+// korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "sample_design.h"
+
+namespace {
+int usage() {
+    std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME]\n"
+                 "       korvane_sample --report DIR\n";
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    bool report = false;
+    SAMPLE_OPTIONS options;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--report") {
+            report = true;
+        } else if (word == "--atoms" && i + 1 < argc) {
+            char* end = nullptr;
+            long long n = std::strtoll(argv[++i], &end, 10);
+            if (end == nullptr || *end != '\0' || n < 0)
+                return usage();
+            options.generated_atoms = static_cast<size_t>(n);
+        } else if (word == "--revision" && i + 1 < argc) {
+            options.revision = argv[++i];
+        } else if (!word.empty() && word[0] != '-' && dir.empty()) {
+            dir = word;
+        } else {
+            return usage();
+        }
+    }
+    if (dir.empty())
+        return usage();
+    bool ok = report ? sample_report_project(dir, std::cout, std::cerr)
+                     : sample_write_project(dir, options, std::cerr);
+    return ok ? 0 : 1;
+}
