@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "atom_atmx.h"
 #include "kdb_test_model.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
+#include "store_hdb.h"
 #include "testkit.h"
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 std::unique_ptr<KDB_SERVICE> start_service(const std::string& folder) {
     auto service = kdb_start_service("default", folder, true);
     service->set_default_library("rev");
+    service->register_handler(new HDB_MODEL_HANDLER, {});
     service->register_handler(new CDB_CHIP_MODEL_HANDLER, {});
     service->register_handler(new ATMX_ATOM_MODEL_HANDLER, {});
     service->register_handler(new ATMX_ATOM_TRAITS_MODEL_HANDLER, {CDB_ATOM_KDB_MODEL::s_model_type_string});
@@ -50,6 +54,9 @@ struct NETLISTS {
         CDB_ATOM_NODE::reset_next_id();
         top->set_namespace(top_ns.get());
         sub->set_namespace(sub_ns.get());
+        top_ns->set_option(*top_ns->get_root(), ACF_VARIABLE_TYPE_PARTITION, "root_partition");
+        sub_ns->set_option(*sub_ns->get_root(), ACF_VARIABLE_TYPE_PARTITION, "u_sub");
+        sub_ns->set_option(*sub_ns->get_root(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "ON");
         CDB_ATOM_NODE* pin = add(*top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IO_PAD), "din");
         pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
         pin->set_location(13, 4242);
@@ -120,6 +127,8 @@ int write_snapshot(const std::string& folder) {
         root.set_predecessor(block_path(*service, "root_partition", iteration - 1));
         root.put_model(new CDB_ATOM_KDB_MODEL(block_path(*service, "root_partition", iteration, "netlist"),
                                               std::move(n.top)));
+        root.put_model(
+            new HDB_MODEL(block_path(*service, "root_partition", iteration, "names"), std::move(n.top_ns)));
         auto* routing = new CDB_ROUTING_MODEL(block_path(*service, "root_partition", iteration, "routing"));
         routing->set_dangling_wires({iteration});
         root.put_model(routing);
@@ -128,6 +137,7 @@ int write_snapshot(const std::string& folder) {
         sub.set_compatible(iteration == 2);
         sub.put_model(
             new CDB_ATOM_KDB_MODEL(block_path(*service, "u_sub", iteration, "netlist"), std::move(n.sub)));
+        sub.put_model(new HDB_MODEL(block_path(*service, "u_sub", iteration, "names"), std::move(n.sub_ns)));
         if (!flat.save(service.get(), flat.get_path()) || !root.save(service.get(), root.get_path()) ||
             !sub.save(service.get(), sub.get_path()))
             return 11;
@@ -193,6 +203,24 @@ TEST(CdbRoundTrip, ASecondProcessReadsBackTheSnapshotTheFirstWrote) {
         std::string why;
         EXPECT_TRUE(cdb_atom_netlists_equal(*expected.top, *top->get_atom_netlist(), &why)) << why;
         EXPECT_TRUE(cdb_atom_netlists_equal(*expected.sub, *subm->get_atom_netlist(), &why)) << why;
+        // The names come back with their options and resolve the atoms' instance names.
+        auto* top_names = dynamic_cast<HDB_MODEL*>(root.get_model("names"));
+        auto* sub_names = dynamic_cast<HDB_MODEL*>(sub.get_model("names"));
+        ASSERT_NE(top_names, nullptr);
+        ASSERT_NE(sub_names, nullptr);
+        const HDB_INSTANCE_NAME* sub_root = sub_names->get_namespace()->get_root();
+        const HDB_OPTION* pr =
+            HDB_OPTION::get_option(*sub_root, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, true, 4);
+        ASSERT_NE(pr, nullptr);
+        EXPECT_TRUE(pr->get_bool_value());
+        const HDB_OPTION* partition = HDB_OPTION::get_option(*sub_root, ACF_VARIABLE_TYPE_PARTITION, true, 4);
+        ASSERT_NE(partition, nullptr);
+        EXPECT_EQ(partition->get_string_value(), "u_sub");
+        top->get_atom_netlist()->set_namespace(top_names->get_namespace());
+        subm->get_atom_netlist()->set_namespace(sub_names->get_namespace());
+        EXPECT_TRUE(cdb_atom_netlists_equal(*expected.sub, *subm->get_atom_netlist(), &why)) << why;
+        EXPECT_EQ(subm->get_atom_netlist()->local_nodes()[3]->get_instance_name()->get_name(), "lut");
+
         auto* routing = dynamic_cast<CDB_ROUTING_MODEL*>(root.get_model("routing"));
         ASSERT_NE(routing, nullptr);
         EXPECT_EQ(routing->get_dangling_wires(), std::vector<int>{iteration});
@@ -204,4 +232,22 @@ TEST(CdbRoundTrip, ASecondProcessReadsBackTheSnapshotTheFirstWrote) {
         const CDB_ATOM_NODE* dout = t.local_nodes()[2];
         EXPECT_EQ(dout->get_input_term(0)->get_source(CDB_TRAVERSE::FLATTEN)->get_atom()->get_hpath(), "reg");
     }
+
+    // Load tasks read the models of one state from two threads.
+    KDB_BASIC_STATE shared;
+    ASSERT_TRUE(shared.load(service.get(), block_path(*service, "root_partition", 2)));
+    KDB_MODEL* seen[2][3] = {};
+    auto reader = [&](int t) {
+        const char* names[3] = {"netlist", "names", "routing"};
+        for (int i = 0; i < 3; ++i)
+            seen[t][t == 0 ? i : 2 - i] = shared.get_model(names[t == 0 ? i : 2 - i]);
+    };
+    std::thread a(reader, 0), b(reader, 1);
+    a.join();
+    b.join();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(seen[0][i], nullptr);
+        EXPECT_EQ(seen[0][i], seen[1][i]);
+    }
+    EXPECT_EQ(dynamic_cast<CDB_ATOM_KDB_MODEL*>(seen[0][0])->get_atom_netlist()->size(), 3u);
 }
