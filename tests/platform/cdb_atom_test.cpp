@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "atom_atmx.h"
 #include "core_err.h"
+#include "kdb_test_model.h"
 #include "store_cdb_atom.h"
 #include "store_pdb.h"
 #include "testkit.h"
@@ -269,4 +271,35 @@ TEST(CdbAtomNetlistFile, DamagedFilesAreRefusedWithTheFileNamed) {
         }
     }
     std::filesystem::remove(path);
+}
+
+// Through the design database: a damaged netlist file is refused with its name, and the state keeps
+// no half-read model.
+TEST(CdbAtomNetlistFile, TheDatabaseRefusesADamagedNetlistModel) {
+    TEST_FOLDER folder;
+    auto service = kdb_start_service("default", folder.path(), true);
+    service->set_default_library("rev");
+    service->register_handler(new ATMX_ATOM_MODEL_HANDLER, {});
+    KDB_PATH path(service->get_vlnv("blk"));
+    path.set_snapshot("synthesized");
+    path.set_iteration(1);
+    KDB_PATH model_path = path;
+    model_path.set_model("netlist");
+    {
+        KDB_BASIC_STATE state(path);
+        state.put_model(new CDB_ATOM_KDB_MODEL(model_path, std::make_unique<CDB_ATOM_NETLIST>()));
+        ASSERT_TRUE(state.save(service.get(), path));
+    }
+    const std::string file = KDB_FILE(service->get_root_directory(), model_path, "katm").fullpath();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 5);
+    const auto size = std::filesystem::file_size(file);
+    TK_MESSAGES log;
+    KDB_BASIC_STATE state;
+    ASSERT_TRUE(state.load(service.get(), path));
+    EXPECT_EQ(state.get_model("netlist"), nullptr);
+    EXPECT_TRUE(state.get_models().empty());
+    ASSERT_EQ(log.with_id(EPDB_FILE_TRUNCATED).size(), 1u);
+    EXPECT_EQ(log.with_id(EPDB_FILE_TRUNCATED)[0].text, "Design database file \"" + file + "\" is truncated");
+    EXPECT_EQ(std::filesystem::file_size(file), size);
 }
