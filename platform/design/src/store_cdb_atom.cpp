@@ -874,16 +874,19 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom(const HDB_INSTANCE_NAME* iname, CDB_TR
 
 void CDB_ATOM_NETLIST::reindex_ids(CDB_ATOM_ID& next_id,
                                    const std::function<void(CDB_ATOM_ID, CDB_ATOM_ID)>& renamed) {
+    std::vector<CDB_ATOM_ID> old_ids;
+    old_ids.reserve(m_nodes.size());
     {
         std::lock_guard<std::mutex> lock(id_mutex());
         for (CDB_ATOM_NODE* atom : m_nodes) {
-            CDB_ATOM_ID old_id = atom->m_id;
+            old_ids.push_back(atom->m_id);
             atom->m_id = next_id++;
-            if (renamed)
-                renamed(old_id, atom->m_id);
         }
     }
     invalidate_id_index();
+    if (renamed)  // outside the lock: the callback may make atoms
+        for (size_t i = 0; i < m_nodes.size(); ++i)
+            renamed(old_ids[i], m_nodes[i]->m_id);
 }
 
 bool CDB_ATOM_NETLIST::get_own_all_nodes() const {
