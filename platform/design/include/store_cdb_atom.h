@@ -8,7 +8,7 @@
 //   instance name, a location (element, and an unsigned index where all bits set means not placed),
 //   64 flag bits each with a legal mark (55 = PR wire LUT; 41 = virtual pin; 4/5/6 = input/output/
 //   bidirectional pin), a flag word, and slots of input and output terms in port order.
-//   Where a Part speaks of "atom type 2" or "type 221" it means the basic type (get_node_type).
+//   "Atom type 2" (black box) and "type 221" (boundary port) are basic types: test get_node_type.
 // - An input term has a port type (DB_INPUT_PORT_TYPE), a literal index within that type, a source
 //   output term in the same netlist (or none), marks (connected, global, inverted, tied to VCC/GND)
 //   and its link in the source's fan-out list. An output term has a port type, a literal index, its
