@@ -177,7 +177,7 @@ TEST(KhdPartitionNames, PathsAndVlnv) {
     EXPECT_EQ(child->get_hpath(), "u1");
 }
 
-TEST(KhdPartitionKinds, RecompilableReservedCoreAndHierarchicalPr) {
+TEST(KhdPartitionKindFlags, RecompilableReservedCoreAndHierarchicalPr) {
     // R{A{A1(PR),A2},B(reserved core)}
     auto ns = HDB_NAMESPACE::create("top", "top");
     HDB_INSTANCE_NAME* a = ns->get_root()->create_child("a");
@@ -209,7 +209,7 @@ TEST(KhdPartitionKinds, RecompilableReservedCoreAndHierarchicalPr) {
     }
 }
 
-TEST(KhdPartitionKinds, UserPartitionsAndVisibility) {
+TEST(KhdPartitionKindFlags, UserPartitionsAndVisibility) {
     auto ns = HDB_NAMESPACE::create("top", "top");
     HDB_INSTANCE_NAME* from_settings = ns->get_root()->create_child("s");
     HDB_INSTANCE_NAME* generated = ns->get_root()->create_child("g");
