@@ -45,4 +45,6 @@ set sample [file join [file dirname [info nameofexecutable]] korvane_sample]
 set sample_dir [file join $tmp korvane_sample_[pid]]
 exec $sample $sample_dir
 puts [exec $sample --report $sample_dir]
+puts "== Route masks of the sample project"
+puts [exec $sample --masks $sample_dir]
 file delete -force $sample_dir

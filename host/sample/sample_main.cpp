@@ -1,15 +1,18 @@
 // korvane_sample DIR [--atoms N] [--revision NAME]: writes the sample project into DIR.
 // korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project.
+// korvane_sample --masks DIR: prints how many routing elements each region's route mask holds.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "sample_design.h"
+#include "sample_masks.h"
 
 namespace {
 int usage() {
     std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME]\n"
-                 "       korvane_sample --report DIR\n";
+                 "       korvane_sample --report DIR\n"
+                 "       korvane_sample --masks DIR\n";
     return 2;
 }
 }  // namespace
@@ -17,11 +20,14 @@ int usage() {
 int main(int argc, char** argv) {
     std::string dir;
     bool report = false;
+    bool masks = false;
     SAMPLE_OPTIONS options;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         if (word == "--report") {
             report = true;
+        } else if (word == "--masks") {
+            masks = true;
         } else if (word == "--atoms" && i + 1 < argc) {
             char* end = nullptr;
             long long n = std::strtoll(argv[++i], &end, 10);
@@ -38,6 +44,8 @@ int main(int argc, char** argv) {
     }
     if (dir.empty())
         return usage();
+    if (masks)
+        return sample_report_masks(dir, std::cout, std::cerr) ? 0 : 1;
     bool ok = report ? sample_report_project(dir, std::cout, std::cerr)
                      : sample_write_project(dir, options, std::cerr);
     return ok ? 0 : 1;
