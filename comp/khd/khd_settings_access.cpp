@@ -8,6 +8,7 @@
 #include "khd_assert.h"
 #include "khd_design_utils_sys.h"
 #include "khd_msg.h"
+#include "khd_partition_sys.h"
 #include "store_hdb.h"
 
 namespace {
@@ -145,6 +146,19 @@ ACF_ASSIGNMENT_LIST get_acf_instance_assignments(ACF_VARIABLE_TYPE_ENUM type) {
     return assignments;
 }
 
+std::vector<HDB_ASSIGNMENT*> get_all_partition_assignments(HDB_MODEL& model) {
+    std::vector<HDB_OPTION*> options;
+    model.get_namespace()->get_all_generated_options(ACF_VARIABLE_TYPE_PARTITION, &options, false);
+    std::vector<HDB_ASSIGNMENT*> assignments;
+    for (const HDB_OPTION* option : options) {
+        HDB_ASSIGNMENT* assignment = option->get_assignment();
+        KHD_ASSERT(assignment);
+        if (!assignment->get_target_str().empty())
+            assignments.push_back(assignment);
+    }
+    return assignments;
+}
+
 bool is_below_preserved_partition(const std::string& hpath) {
     if (hpath.empty() || hpath == "|")
         return false;
@@ -197,6 +211,19 @@ boost::optional<FIO_PATH> find_project_ip_file(const std::string& path) {
         if (file.filename() == name)
             return file;
     return boost::none;
+}
+
+void update_vlnv_in_partition_hierarchy_assignment(KHD_PARTITION& partition, const std::string& vlnv) {
+    const HDB_INSTANCE_NAME* root = partition.get_instance_name();
+    msg_local_vdebug(
+        "KHD", 2,
+        "KHD_DATABASE_UTILS::update_vlnv_in_partition_hierarchy_assignment partition(%s) new_vlnv(%s)",
+        root->get_short_hpath(HDB_HPATH_FORMAT_0).c_str(), vlnv.c_str());
+    const HDB_OPTION* option = HDB_OPTION::get_option(root, ACF_VARIABLE_TYPE_PARTITION, true, 4);
+    KHD_ASSERT(option);
+    HDB_ASSIGNMENT* assignment = option->get_assignment();
+    KHD_ASSERT(assignment);
+    assignment->set_value(vlnv, nullptr);
 }
 
 void reset_project_ip_files() {

@@ -121,6 +121,29 @@ TEST_F(KhdSettingsAccess, InstanceAndGlobalLookups) {
     EXPECT_STREQ(all[2]->get_target(), "a|b");
 }
 
+TEST_F(KhdSettingsAccess, InstanceLookupTriesFormatOneThenFormatTwo) {
+    open(
+        "set_instance_assignment -name PARTITION by_two -to {x_two}\n"
+        "set_instance_assignment -name PARTITION one -to {y_one}\n"
+        "set_instance_assignment -name PARTITION two -to {y_two}\n");
+    auto top = HDB_NAMESPACE::create("p", "top");
+    HDB_INSTANCE_NAME* x = top->get_root()->create_child("x");
+    x->set_hpath_name(HDB_HPATH_FORMAT_1, "x_one");
+    x->set_hpath_name(HDB_HPATH_FORMAT_2, "x_two");
+    HDB_INSTANCE_NAME* y = top->get_root()->create_child("y");
+    y->set_hpath_name(HDB_HPATH_FORMAT_1, "y_one");
+    y->set_hpath_name(HDB_HPATH_FORMAT_2, "y_two");
+    HDB_INSTANCE_NAME* z = top->get_root()->create_child("z");
+
+    const ACF_ASSIGNMENT* found = KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_PARTITION, x);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->get_value(), "by_two");
+    found = KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_PARTITION, y);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->get_value(), "one");
+    EXPECT_EQ(KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_PARTITION, z), nullptr);
+}
+
 TEST_F(KhdSettingsAccess, ChildPartitionNeedsAWholeComponentBelow) {
     open(
         "set_instance_assignment -name PARTITION pa -to {a}\n"
@@ -187,4 +210,22 @@ TEST_F(KhdSettingsAccess, ProjectIpFilesAreReadAgainForTheNextProject) {
     KHD_UTILS::reset_project_ip_files();
     open("set_global_assignment -name IP_FILE {" + (second / "core.ip").string() + "}\n");
     EXPECT_EQ(KHD_UTILS::find_project_ip_file("core.ip")->fullpath(), (second / "core.ip").string());
+}
+
+TEST(KhdPartitionAssignments, ModelPartitionsWithoutTheTop) {
+    HDB_MODEL model(KDB_PATH(KDB_VLNV("_compiler", "p", "u_top", "1.0")), HDB_NAMESPACE::create("p", "top"));
+    ACF_SECTION_TYPE_ENUM section;
+    ASSERT_TRUE(
+        hdb_set_assignment(model.get_namespace(), &section, ACF_VARIABLE_TYPE_PARTITION, "u_top", "|"));
+    EXPECT_TRUE(KHD_UTILS::get_all_partition_assignments(model).empty());
+
+    ASSERT_TRUE(
+        hdb_set_assignment(model.get_namespace(), &section, ACF_VARIABLE_TYPE_PARTITION, "u_b", "a|b"));
+    ASSERT_TRUE(
+        hdb_set_assignment(model.get_namespace(), &section, ACF_VARIABLE_TYPE_PRESERVE, "final", "a"));
+    ASSERT_TRUE(hdb_set_assignment(model.get_namespace(), &section, ACF_VARIABLE_TYPE_PARTITION, "u_a", "a"));
+    std::vector<std::string> found;
+    for (const HDB_ASSIGNMENT* assignment : KHD_UTILS::get_all_partition_assignments(model))
+        found.push_back(assignment->get_target_str() + "=" + assignment->get_value_str());
+    EXPECT_EQ(found, (std::vector<std::string>{"a|b=u_b", "a=u_a"}));
 }
