@@ -40,11 +40,14 @@ project_close
 file delete -force $demo_dir
 
 puts "== Sample project"
-# One process writes the sample project with its "synthesized" snapshot; a second one opens it.
+# One process writes the sample project with its "synthesized" and fitted ("final") snapshots; a
+# second one opens it.
 set sample [file join [file dirname [info nameofexecutable]] korvane_sample]
 set sample_dir [file join $tmp korvane_sample_[pid]]
 exec $sample $sample_dir
 puts [exec $sample --report $sample_dir]
 puts "== Route masks of the sample project"
 puts [exec $sample --masks $sample_dir]
+puts "== Programming identifiers and boundary checks of the fitted sample"
+puts [exec $sample --pr-checks $sample_dir]
 file delete -force $sample_dir

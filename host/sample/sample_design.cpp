@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "atom_atmx.h"
+#include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "devstore_dygr.h"
 #include "store_acf.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
@@ -22,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const k_snapshot = "synthesized";
+const char* const k_fitted_snapshot = "final";
 const char* const k_family = "Zedra Korvane";
 const char* const k_device = "VT6_PART1";
 const char* const k_top = "sample_top";
@@ -65,9 +68,9 @@ std::unique_ptr<KDB_SERVICE> start_service(const std::string& dir, const std::st
     return service;
 }
 
-KDB_PATH state_path(KDB_SERVICE& service, const KDB_VLNV& vlnv) {
+KDB_PATH state_path(KDB_SERVICE& service, const KDB_VLNV& vlnv, const std::string& snapshot = k_snapshot) {
     KDB_PATH path(vlnv);
-    path.set_snapshot(k_snapshot);
+    path.set_snapshot(snapshot);
     path.set_iteration(service.get_next_iteration(path));
     return path;
 }
@@ -249,6 +252,38 @@ void build_pr(PARTITION& p) {
     cdb_connect(out(p.lut("y[1]~wirelut", {out(q1)}, k_buffer, true)), y1);
 }
 
+// The fitter's part of the fitted snapshot: every atom that the die has a site type for (logic cells and
+// registers on ALM sites, RAM on M20K sites, DSP blocks on DSP sites) takes the first free site of its
+// type, the reconfigurable partition's atoms inside its placement region "2 0 5 3" and the others
+// outside it. The die has no I/O or clock-buffer sites: pins and the clock buffer stay unplaced.
+void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions, const DYGR_PLACE_INFO& place) {
+    auto site_types = [](const CDB_ATOM_NODE& atom) -> std::vector<int> {
+        if (atom.is_lcell_comb() || atom.is_register())
+            return {644, 645};
+        if (atom.is_ram())
+            return {262};
+        if (atom.is_dsp())
+            return {264};
+        return {};
+    };
+    auto in_pr_region = [](int x, int y) { return x >= 2 && x <= 5 && y >= 0 && y <= 3; };
+    std::vector<bool> used(place.size(), false);
+    for (const auto& p : partitions) {
+        const bool pr = p->name == "pr";
+        for (CDB_ATOM_NODE* atom : p->netlist->nodes(CDB_TRAVERSE::LOCAL))
+            for (int type : site_types(*atom))
+                if (!atom->is_placed())
+                    for (unsigned site : place.gids(static_cast<DEV_ELEMENT_ENUM>(type))) {
+                        int x = 0, y = 0;
+                        if (used[site] || !place.get_location(site, &x, &y) || in_pr_region(x, y) != pr)
+                            continue;
+                        used[site] = true;
+                        atom->set_location(type, site);
+                        break;
+                    }
+    }
+}
+
 bool write_text(const fs::path& file, const std::string& text, std::ostream& err) {
     std::ofstream f(file, std::ios::trunc);
     f << text;
@@ -261,6 +296,10 @@ bool write_text(const fs::path& file, const std::string& text, std::ostream& err
 }
 
 }  // namespace
+
+std::unique_ptr<KDB_SERVICE> sample_open_database(const std::string& dir, const std::string& revision) {
+    return start_service(dir, revision);
+}
 
 bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options, std::ostream& err) {
     std::error_code ec;
@@ -305,25 +344,43 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     flat.put_model(chip_model);
     flat.set_validity(0);
 
-    // The partitions, each with its names and its netlist; black boxes stand for the lower ones.
-    std::vector<std::unique_ptr<PARTITION>> partitions;
-    partitions.push_back(std::make_unique<PARTITION>("root_partition", revision, k_top));
-    partitions.push_back(std::make_unique<PARTITION>("core", revision, "u_core"));
-    partitions.push_back(std::make_unique<PARTITION>("pr", revision, "u_pr"));
-    CDB_ATOM_NODE::reset_next_id();
-    build_root(*partitions[0]);
-    build_core(*partitions[1], options.generated_atoms);
-    build_pr(*partitions[2]);
-
-    bool ok = flat.save(service.get(), flat_path);
-    for (auto& p : partitions) {
-        KDB_PATH path = state_path(*service, service->get_vlnv(p->name));
-        KDB_BASIC_STATE state(path);
-        state.set_validity(0);
-        state.put_model(new HDB_MODEL(model_path(path, HDB_MODEL::s_model_type_string), std::move(p->ns)));
-        state.put_model(new CDB_ATOM_KDB_MODEL(model_path(path, "netlist"), std::move(p->netlist)));
-        ok = state.save(service.get(), path) && ok;
+    // The partitions, each with its names and its netlist; black boxes stand for the lower ones. The
+    // fitted snapshot (written unless the netlist was generated large) holds the same netlists with
+    // their atoms placed on the device.
+    const DYGR_PLACE_INFO* place = nullptr;
+    if (options.generated_atoms == 0 && DMGR_UTILITY::create_device(chip.get_part_enum())) {
+        DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+        if (die->load_data(DEV_DIE_INFO_TYPE_PLACE))
+            place = die->get_place_info();
     }
+    bool ok = flat.save(service.get(), flat_path);
+    for (const char* snapshot : {k_snapshot, k_fitted_snapshot}) {
+        const bool fitted = snapshot != k_snapshot;
+        if (fitted && place == nullptr)
+            break;
+        std::vector<std::unique_ptr<PARTITION>> partitions;
+        partitions.push_back(std::make_unique<PARTITION>("root_partition", revision, k_top));
+        partitions.push_back(std::make_unique<PARTITION>("core", revision, "u_core"));
+        partitions.push_back(std::make_unique<PARTITION>("pr", revision, "u_pr"));
+        CDB_ATOM_NODE::reset_next_id();
+        build_root(*partitions[0]);
+        build_core(*partitions[1], options.generated_atoms);
+        build_pr(*partitions[2]);
+        if (fitted)
+            place_atoms(partitions, *place);
+
+        for (auto& p : partitions) {
+            KDB_PATH path = state_path(*service, service->get_vlnv(p->name), snapshot);
+            KDB_BASIC_STATE state(path);
+            state.set_validity(0);
+            state.put_model(
+                new HDB_MODEL(model_path(path, HDB_MODEL::s_model_type_string), std::move(p->ns)));
+            state.put_model(new CDB_ATOM_KDB_MODEL(model_path(path, "netlist"), std::move(p->netlist)));
+            ok = state.save(service.get(), path) && ok;
+        }
+    }
+    if (place != nullptr)
+        DMGR_UTILITY::destroy_device();
     if (!ok)
         err << "cannot save the snapshot\n";
     return ok;

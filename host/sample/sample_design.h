@@ -1,10 +1,14 @@
-// The sample project: its settings files and its "synthesized" snapshot, written through the platform
-// libraries as synthesis would have left them, and a report of what a later process finds in it.
+// The sample project: its settings files, its "synthesized" snapshot as synthesis would have left it
+// and its fitted snapshot ("final", atoms placed on the device) as a fitter would, written through the
+// platform libraries, and a report of what a later process finds in it.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
+
+class KDB_SERVICE;
 
 struct SAMPLE_OPTIONS {
     std::string revision = "sample";
@@ -12,10 +16,15 @@ struct SAMPLE_OPTIONS {
     size_t generated_atoms = 0;
 };
 
-// Writes <dir>/<revision>.kpf, <dir>/<revision>.ksf and the snapshot below <dir>/kdb. False (with
-// the reason on err) when something could not be written.
+// Writes <dir>/<revision>.kpf, <dir>/<revision>.ksf and the snapshots below <dir>/kdb (the fitted one
+// only when no atoms are generated). False (with the reason on err) when something could not be
+// written.
 bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options, std::ostream& err);
 
 // Opens the project of dir and its design database and prints every stored snapshot with its
 // partitions and their atom counts.
 bool sample_report_project(const std::string& dir, std::ostream& out, std::ostream& err);
+
+// The design database of the project in dir with the handlers of the sample's models; null when it
+// cannot be started.
+std::unique_ptr<KDB_SERVICE> sample_open_database(const std::string& dir, const std::string& revision);

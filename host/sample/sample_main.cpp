@@ -1,18 +1,22 @@
 // korvane_sample DIR [--atoms N] [--revision NAME]: writes the sample project into DIR.
 // korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project.
 // korvane_sample --masks DIR: prints how many routing elements each region's route mask holds.
+// korvane_sample --pr-checks DIR: prints the programming-file identifiers and boundary-port findings of
+// the reconfigurable partitions of DIR's fitted snapshot.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "sample_design.h"
 #include "sample_masks.h"
+#include "sample_pr_checks.h"
 
 namespace {
 int usage() {
     std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME]\n"
                  "       korvane_sample --report DIR\n"
-                 "       korvane_sample --masks DIR\n";
+                 "       korvane_sample --masks DIR\n"
+                 "       korvane_sample --pr-checks DIR\n";
     return 2;
 }
 }  // namespace
@@ -21,6 +25,7 @@ int main(int argc, char** argv) {
     std::string dir;
     bool report = false;
     bool masks = false;
+    bool pr_checks = false;
     SAMPLE_OPTIONS options;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
@@ -28,6 +33,8 @@ int main(int argc, char** argv) {
             report = true;
         } else if (word == "--masks") {
             masks = true;
+        } else if (word == "--pr-checks") {
+            pr_checks = true;
         } else if (word == "--atoms" && i + 1 < argc) {
             char* end = nullptr;
             long long n = std::strtoll(argv[++i], &end, 10);
@@ -46,6 +53,8 @@ int main(int argc, char** argv) {
         return usage();
     if (masks)
         return sample_report_masks(dir, std::cout, std::cerr) ? 0 : 1;
+    if (pr_checks)
+        return sample_report_pr_checks(dir, std::cout, std::cerr) ? 0 : 1;
     bool ok = report ? sample_report_project(dir, std::cout, std::cerr)
                      : sample_write_project(dir, options, std::cerr);
     return ok ? 0 : 1;
