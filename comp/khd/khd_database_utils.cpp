@@ -1,0 +1,101 @@
+#include <algorithm>
+
+#include "core_cfg_ini.h"
+#include "core_gen.h"
+#include "core_msg.h"
+#include "iofloor_fpp.h"
+#include "khd_assert.h"
+#include "khd_database_utils_impl.h"
+#include "khd_design_sys.h"
+#include "khd_msg.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "store_idb.h"
+
+namespace {
+
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "^[A-Za-z][A-Za-z0-9_]*$"
+bool is_legal_partition_name(const std::string& name) {
+    return !name.empty() && is_ascii_letter(name.front()) &&
+           std::all_of(name.begin() + 1, name.end(),
+                       [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+}  // namespace
+
+KHD_DATABASE_UTILS::IMPL::IMPL(KHD_DESIGN& design) : m_khd_design(design) {
+    m_kdb_service = KHD_ROOT::get().get_kdb_service();
+    KHD_ASSERT(m_kdb_service != nullptr);
+    m_model_linker = hdb_create_model_linker();
+}
+
+KHD_DATABASE_UTILS::IMPL::~IMPL() {
+    delete m_model_linker;
+    m_model_linker = nullptr;
+}
+
+KHD_DATABASE_UTILS::KHD_DATABASE_UTILS(KHD_DESIGN& design) : m_impl(std::make_unique<IMPL>(design)) {}
+
+KHD_DATABASE_UTILS::~KHD_DATABASE_UTILS() = default;
+
+void KHD_DATABASE_UTILS::unload_design() {
+    GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::unload_design", "Databases");
+    std::unique_lock<std::mutex> lock(m_impl->m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    delete m_impl->m_model_linker;
+    m_impl->m_model_linker = nullptr;
+
+    IDB_DATABASE::get_instance().set_kdb_service_and_state(nullptr, nullptr);
+    FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_service(nullptr);
+    FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_state(nullptr);
+
+    KDB_STATE& flat_state = *m_impl->m_khd_design.get_flat().get_kdb_state();
+    const auto& models = flat_state.get_models();
+    const bool has_names = std::any_of(models.begin(), models.end(),
+                                       [](const KDB_MODEL* model) { return model->get_name() == "names"; });
+    if (has_names) {
+        HDB_MODEL* model = m_impl->m_khd_design.get_flat().get_typed_model<HDB_MODEL>("");
+        KHD_ASSERT(model);
+        flat_state.clear_models_by_filter("names");
+        if (!flat_state.models_are_owned_by_snapshot())
+            delete model;
+    }
+    m_impl->m_loaded = false;
+}
+
+bool KHD_DATABASE_UTILS::is_loaded() const {
+    return m_impl->m_loaded;
+}
+
+HDB_MODEL_LINKER* KHD_DATABASE_UTILS::get_model_linker() {
+    return m_impl->m_model_linker;
+}
+
+KHD_SNAPSHOT KHD_DATABASE_UTILS::get_current_snapshot() {
+    return m_impl->m_current_snapshot;
+}
+
+bool KHD_DATABASE_UTILS::valid_partition_name(const std::string& name, bool as_warning) {
+    bool valid = true;
+    auto post = [as_warning](MSG_POST* message) {
+        if (as_warning)
+            message->set_type(MSG_POST_TYPE_WARNING);
+        message->post();
+        delete message;
+    };
+    const size_t max_length = KDB_SERVICE::get_max_block_name_length();
+    if (cfg_is_on("khd_enable_partition_name_length_check", true) && name.size() > max_length) {
+        post(khd_msg_partition_name_too_long(name, static_cast<int>(max_length)));
+        valid = false;
+    }
+    if (!is_legal_partition_name(name)) {
+        post(khd_msg_illegal_partition_name(name));
+        valid = false;
+    }
+    return valid;
+}
