@@ -146,6 +146,15 @@ TEST_F(AcfProject, SettingAnAssignmentReplacesTheEqualOneAndChecksItsValue) {
     EXPECT_EQ(acf->set_assignment(set), nullptr);
     EXPECT_EQ(a->get_value(), "ON");
 
+    // Digests follow the assignments' values and differ by smart action.
+    ACF_SMART_ACTION_DIGEST on(all);
+    EXPECT_EQ(on.get_all_digest().size(), 16u);
+    EXPECT_EQ(ACF_SMART_ACTION_DIGEST(all).get_digest("fit"), on.get_digest("fit"));
+    EXPECT_NE(on.get_digest("fit"), on.get_digest("asm"));
+    set.set_value_string("OFF");
+    acf->set_assignment(set);
+    EXPECT_NE(ACF_SMART_ACTION_DIGEST(all).get_all_digest(), on.get_all_digest());
+
     // An entity in a query matches its own assignments and those naming none.
     ACF_MGR_INPUT_PARAMETERS scoped;
     scoped.set_variable_type(ACF_VARIABLE_TYPE_PRESERVE);

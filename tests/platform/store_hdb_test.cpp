@@ -357,6 +357,7 @@ TEST(HdbModel, NamespaceSurvivesTheDesignDatabase) {
         p2p_assignment->create_option(ns->get_root()->find_in_descendants("a", false, HDB_SCOPE_LOCAL), a);
         ns->create_source_file("m.mif", 12, "/proj", "", "", 1u << 3);
         ns->set_completion(true);
+        ns->set_smart_action_digest("fit", "0123456789abcdef");
         saved = ns->debug_dump();
 
         KDB_BASIC_STATE state(path);
@@ -383,6 +384,8 @@ TEST(HdbModel, NamespaceSurvivesTheDesignDatabase) {
     EXPECT_EQ(ns->get_root()->get_source_component()->get_component_name(), "blk");
     EXPECT_EQ(ns->find_source_file("m.mif", nullptr, nullptr)->get_fullpath(), "/proj/m.mif");
 
+    EXPECT_EQ(ns->get_smart_action_digest("fit"), "0123456789abcdef");
+    EXPECT_EQ(ns->get_smart_action_digest("asm"), "");
     EXPECT_FALSE(hdb_namespace_is_readonly(ns));
     model->set_read_only(true);
     EXPECT_TRUE(hdb_namespace_is_readonly(ns));

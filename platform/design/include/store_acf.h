@@ -356,6 +356,20 @@ class ACF_MANAGER : public ACF_REVISION_MANAGER {
     STATUS m_last_status = LEGAL;
 };
 
+// Digests of a revision's assignments by smart action (the compiler stage whose result they affect);
+// here every assignment affects every smart action, so a word's digest covers all assignments and
+// the word. Digests are 16 hexadecimal digits (FNV-1a over the assignments' set commands).
+class ACF_SMART_ACTION_DIGEST {
+  public:
+    explicit ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_LIST& assignments);
+    std::string get_digest(const std::string& smart_action) const;
+    // The digest of the assignments alone.
+    const std::string& get_all_digest() const { return m_all; }
+
+  private:
+    std::string m_all;
+};
+
 // Holds the manager's read lock for its lifetime when neither lock was held at construction; the
 // manager must be locked afterwards (internal error otherwise). A null manager is an internal error.
 class ACF_READ_LOCK_SCOPE {

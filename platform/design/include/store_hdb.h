@@ -611,6 +611,15 @@ class HDB_NAMESPACE : public HDB_SECTION {
         return m_model;
     }
 
+    // Digests of the settings the namespace was built from: by smart action, the settings' own digest
+    // standing for every smart action without one of its own ("" when none was set).
+    void set_all_smart_action_digest(const ACF_SMART_ACTION_DIGEST& digest);
+    void set_smart_action_digest(const std::string& smart_action, const std::string& digest);
+    std::string get_smart_action_digest(const std::string& smart_action) const;
+    // Point-to-point options of this model's names keep their sources across links here: nothing to
+    // restore.
+    void restore_p2p_source_link(HDB_INSTANCE_NAME* root, bool flag) const;
+
     // The linker that linked this namespace below its parent, else the namespace's own one.
     HDB_MODEL_LINKER* get_model_linker() const;
 
@@ -646,6 +655,7 @@ class HDB_NAMESPACE : public HDB_SECTION {
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
     std::unique_ptr<HDB_MODEL_LINKER> m_own_linker;
     class HDB_MODEL* m_model = nullptr;
+    std::map<std::string, std::string> m_digests;  // "" holds the settings' own digest
     bool m_complete = false;
     bool m_read_only = false;
     uint32_t m_status = 0;

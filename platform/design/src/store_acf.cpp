@@ -605,6 +605,46 @@ bool ACF_MANAGER::read_assignment_setting_file(const std::string& path,
     return true;
 }
 
+// Smart-action digests.
+
+namespace {
+
+uint64_t fnv1a(const std::string& text, uint64_t hash = 1469598103934665603ull) {
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string hex16(uint64_t value) {
+    static const char* const k_digits = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        out[static_cast<size_t>(i)] = k_digits[value & 0xF];
+    return out;
+}
+
+}  // namespace
+
+ACF_SMART_ACTION_DIGEST::ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_LIST& assignments) {
+    std::vector<std::string> commands;
+    for (const ACF_ASSIGNMENT* a : assignments) {
+        std::string command;
+        if (a != nullptr && a->get_variable_tcl_set_command(&command, nullptr))
+            commands.push_back(command);
+    }
+    std::sort(commands.begin(), commands.end());
+    uint64_t hash = fnv1a("");
+    for (const std::string& command : commands)
+        hash = fnv1a(command + "\n", hash);
+    m_all = hex16(hash);
+}
+
+std::string ACF_SMART_ACTION_DIGEST::get_digest(const std::string& smart_action) const {
+    return hex16(fnv1a(smart_action + ":" + m_all));
+}
+
 // The scoped read lock.
 
 ACF_READ_LOCK_SCOPE::ACF_READ_LOCK_SCOPE(ACF_REVISION_MANAGER* manager) : m_manager(manager) {

@@ -762,6 +762,24 @@ void HDB_NAMESPACE::set_compile_status(int status, bool on) {
         m_status &= ~(1u << status);
 }
 
+void HDB_NAMESPACE::set_all_smart_action_digest(const ACF_SMART_ACTION_DIGEST& digest) {
+    m_digests.clear();
+    m_digests[""] = digest.get_all_digest();
+}
+
+void HDB_NAMESPACE::set_smart_action_digest(const std::string& smart_action, const std::string& digest) {
+    m_digests[smart_action] = digest;
+}
+
+std::string HDB_NAMESPACE::get_smart_action_digest(const std::string& smart_action) const {
+    auto it = m_digests.find(smart_action);
+    if (it == m_digests.end())
+        it = m_digests.find("");
+    return it == m_digests.end() ? std::string() : it->second;
+}
+
+void HDB_NAMESPACE::restore_p2p_source_link(HDB_INSTANCE_NAME*, bool) const {}
+
 HDB_MODEL_LINKER* HDB_NAMESPACE::get_model_linker() const {
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     if (m_root != nullptr && m_root->m_linker != nullptr)

@@ -34,6 +34,7 @@ struct HDB_MODEL_IO {
         doc["name"] = ns.get_name();
         doc["complete"] = ns.m_complete;
         doc["status"] = ns.m_status;
+        doc["digests"] = ns.m_digests;
         JSON names = JSON::array();
         for (const auto& n : ns.m_names) {
             JSON e = {{"name", n->m_name},
@@ -110,6 +111,8 @@ struct HDB_MODEL_IO {
             new HDB_NAMESPACE(doc.at("library").get<std::string>(), doc.at("name").get<std::string>()));
         ns->m_complete = doc.at("complete").get<bool>();
         ns->m_status = doc.at("status").get<uint32_t>();
+        if (doc.contains("digests"))
+            ns->m_digests = doc["digests"].get<std::map<std::string, std::string>>();
         const JSON& sections = doc.at("sections");
         std::vector<HDB_SECTION*> ring{ns.get()};
         for (size_t i = 1; i < sections.size(); ++i) {
