@@ -172,6 +172,21 @@ TEST(DevCurrentDevice, DieWithSitesClockRegionsAndRoutingGraph) {
     ASSERT_TRUE(route->get_element_descriptor(element(318), 0, &first, &second, nullptr));
     EXPECT_EQ(second, 2);
 
+    // Tiles: a length-4 wire to the right spans four cells of its row; a site has its own cell.
+    unsigned h4 = route->gids(element(283)).at(0);
+    const DYGR_ROUTE_ELEMENT* wire = route->get_route_element(h4);
+    int height = place->get_num_rows();
+    EXPECT_EQ(dygr_get_tile_ids(die, h4), (std::vector<int>{wire->get_x() * height + wire->get_y(),
+                                                            (wire->get_x() + 1) * height + wire->get_y(),
+                                                            (wire->get_x() + 2) * height + wire->get_y(),
+                                                            (wire->get_x() + 3) * height + wire->get_y()}));
+    EXPECT_EQ(dygr_get_tile_ids(die, h4, route->gids(element(283)).at(1), -1).size(), 5u);  // (0,0) to (4,0)
+    unsigned site = place->gids(element(1336)).at(0);
+    int sx = 0, sy = 0;
+    place->get_location(site, &sx, &sy);
+    EXPECT_EQ(dygr_get_tile_id(die, site), sx * height + sy);
+    EXPECT_EQ(dygr_get_tile_id(die, 0xFFFFFFFFu), -1);
+
     EXPECT_EQ(die->get_blacklisting(), nullptr);
     DYGR_BLACKLISTING_LOADER::setup_blacklisting(die);
     ASSERT_NE(die->get_blacklisting(), nullptr);

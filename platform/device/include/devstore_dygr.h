@@ -136,6 +136,10 @@ class DYGR_ROUTE_INFO {
     size_t get_num_node_ids() const { return m_elements.size(); }
 
     static unsigned get_global_id(unsigned index) { return index | DEV_GLOBAL_ID_BIT; }
+    // The same for a graph of the die; the die has one routing graph, graph 0.
+    static unsigned get_global_id(int graph, unsigned index) {
+        return graph == 0 ? get_global_id(index) : DEV_ILLEGAL_GLOBAL_ID;
+    }
     // The element index of a gid (the mask index of the element).
     static unsigned get_node_id(unsigned gid) { return gid & ~DEV_GLOBAL_ID_BIT; }
     bool is_valid_gid(unsigned gid) const {
@@ -240,6 +244,17 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     bool m_fail_route = false;
     bool m_blacklisting_ready = false;
 };
+
+// Tiles are the grid's cells, numbered x * rows + y. The tiles a routing element spans: from its
+// location along its direction for its length (its own cell when it has no direction), clipped to
+// the grid; empty for a gid that names no element or before the routing data is loaded.
+std::vector<int> dygr_get_tile_ids(const DYGR_DIE_INFO* die, unsigned gid);
+// The tiles of a wire between two router elements: the cells from the first one's location along x,
+// then along y to the second one's.
+std::vector<int> dygr_get_tile_ids(const DYGR_DIE_INFO* die, unsigned from_gid, unsigned to_gid, int graph);
+// The tile of a placement site (an atom's location index); -1 for none, or before the placement data
+// is loaded.
+int dygr_get_tile_id(const DYGR_DIE_INFO* die, unsigned location_index);
 
 class DYGR_BLACKLISTING_LOADER {
   public:

@@ -468,3 +468,63 @@ void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
     m_place = std::make_unique<DYGR_PLACE_INFO>();
     m_route = std::make_unique<DYGR_ROUTE_INFO>();
 }
+
+std::vector<int> dygr_get_tile_ids(const DYGR_DIE_INFO* die, unsigned gid) {
+    std::vector<int> tiles;
+    const DYGR_ROUTE_INFO* route = die ? die->get_route_info() : nullptr;
+    const DYGR_ROUTE_ELEMENT* e = route ? route->get_route_element(gid) : nullptr;
+    if (e == nullptr)
+        return tiles;
+    int dx = 0, dy = 0;
+    switch (e->get_direction()) {
+        case DEV_DIRECTION_LEFT:
+            dx = -1;
+            break;
+        case DEV_DIRECTION_RIGHT:
+            dx = 1;
+            break;
+        case DEV_DIRECTION_UP:
+            dy = 1;
+            break;
+        case DEV_DIRECTION_DOWN:
+            dy = -1;
+            break;
+        case DEV_DIRECTION_INVALID:
+            break;
+    }
+    int length = dx == 0 && dy == 0 ? 1 : std::max(1, e->get_length());
+    for (int i = 0; i < length; ++i) {
+        int x = e->get_x() + i * dx, y = e->get_y() + i * dy;
+        if (x >= 0 && x < route->get_width() && y >= 0 && y < route->get_height())
+            tiles.push_back(x * route->get_height() + y);
+    }
+    return tiles;
+}
+
+std::vector<int> dygr_get_tile_ids(const DYGR_DIE_INFO* die, unsigned from_gid, unsigned to_gid, int graph) {
+    std::vector<int> tiles;
+    const DYGR_ROUTE_INFO* route = die ? die->get_route_info() : nullptr;
+    const DYGR_ROUTE_ELEMENT* a = route ? route->get_route_element(from_gid) : nullptr;
+    const DYGR_ROUTE_ELEMENT* b = route ? route->get_route_element(to_gid) : nullptr;
+    if (a == nullptr || b == nullptr || (graph != 0 && graph != -1))
+        return tiles;
+    int x = a->get_x(), y = a->get_y();
+    tiles.push_back(x * route->get_height() + y);
+    while (x != b->get_x()) {
+        x += b->get_x() > x ? 1 : -1;
+        tiles.push_back(x * route->get_height() + y);
+    }
+    while (y != b->get_y()) {
+        y += b->get_y() > y ? 1 : -1;
+        tiles.push_back(x * route->get_height() + y);
+    }
+    return tiles;
+}
+
+int dygr_get_tile_id(const DYGR_DIE_INFO* die, unsigned location_index) {
+    const DYGR_PLACE_INFO* place = die ? die->get_place_info() : nullptr;
+    int x = 0, y = 0;
+    if (place == nullptr || !place->get_location(location_index, &x, &y))
+        return -1;
+    return x * place->get_num_rows() + y;
+}
