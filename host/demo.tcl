@@ -46,6 +46,14 @@ set sample [file join [file dirname [info nameofexecutable]] korvane_sample]
 set sample_dir [file join $tmp korvane_sample_[pid]]
 exec $sample $sample_dir
 puts [exec $sample --report $sample_dir]
+puts "== Design model of the sample project"
+# The open notification sets the design model up; the design loads its flat block at "synthesized"
+# and finds its partitions in the settings.
+project_open $sample_dir
+puts "Partitions: [khd_design_open -snapshot synthesized]"
+puts [khd_partition_tree]
+khd_design_close
+project_close
 puts "== Route masks of the sample project"
 puts [exec $sample --masks $sample_dir]
 puts "== Programming identifiers and boundary checks of the fitted sample"

@@ -1,5 +1,6 @@
 #include "host_commands.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -7,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "khd_design_sys.h"
+#include "khd_partition_kinds_sys.h"
+#include "khd_root_sys.h"
 #include "host_project.h"
 #include "kpr_assignments_sys.h"
 #include "store_hdb.h"
@@ -117,6 +121,73 @@ int cmd_kpr_partition_report(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const
     return TCL_OK;
 }
 
+// khd_design_open ?-snapshot NAME?: creates the compile's design of the open project, loads its flat
+// block at the snapshot ("synthesized" by default) and discovers its partitions; returns their number.
+int cmd_khd_design_open(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    std::string snapshot = "synthesized";
+    for (int i = 1; i < objc; ++i) {
+        const std::string option = Tcl_GetString(objv[i]);
+        if (option != "-snapshot" || i + 1 == objc)
+            return error(interp, "usage: khd_design_open ?-snapshot name?");
+        snapshot = Tcl_GetString(objv[++i]);
+    }
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (!root.ensure_initialized())
+        return error(interp, "no project is open: call project_open first");
+    if (root.has_design(""))
+        return error(interp, "the design is open already");
+    KHD_DESIGN* design = root.create_design("");
+    if (!design->load_flat_block(snapshot, false)) {
+        root.destroy_design("");
+        return error(interp, "cannot load the flat block at snapshot " + snapshot);
+    }
+    design->discover_partitions(design->get_flat().get_hdb());
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(static_cast<int>(design->get_num_partitions())));
+    return TCL_OK;
+}
+
+std::string partition_kind(const KHD_DESIGN& design, const KHD_PARTITION& partition) {
+    auto listed = [&](const std::vector<const KHD_PARTITION*>& partitions) {
+        return std::find(partitions.begin(), partitions.end(), &partition) != partitions.end();
+    };
+    std::string kind;
+    auto add = [&kind](const char* text) { kind += (kind.empty() ? "" : ", ") + std::string(text); };
+    if (listed(KHD_DESIGN_UTILS::get_cots_partitions(design)))
+        add("reserved core");
+    else if (listed(KHD_DESIGN_UTILS::get_pr_partitions(design)))
+        add("partial reconfiguration");
+    if (listed(KHD_DESIGN_UTILS::get_hpr_partitions(design)))
+        add("hierarchical PR");
+    return kind.empty() ? "plain" : kind;
+}
+
+// khd_partition_tree: the open design's partitions, walked from the top partition, one line each with
+// its hierarchy path, block name and kind.
+int cmd_khd_partition_tree(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    if (!KHD_ROOT::get().has_design(""))
+        return error(interp, "no design is open: call khd_design_open first");
+    const KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
+    std::ostringstream out;
+    out << std::left << std::setw(22) << "Partition" << std::setw(18) << "Block"
+        << "Kind\n";
+    const KHD_PARTITION& top = design.get_top_partition();
+    for (auto it = top.begin_tree(); it != top.end_tree(); ++it) {
+        int depth = 0;
+        for (const KHD_PARTITION* p = it->get_parent(); p != nullptr; p = p->get_parent())
+            ++depth;
+        out << std::left << std::setw(22) << (std::string(2 * depth, ' ') + it->get_hpath()) << std::setw(18)
+            << it->get_partition_name() << partition_kind(design, *it) << "\n";
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(out.str().c_str(), -1));
+    return TCL_OK;
+}
+
+// khd_design_close: destroys the compile's design.
+int cmd_khd_design_close(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    KHD_ROOT::get().destroy_design("");
+    return TCL_OK;
+}
+
 }  // namespace
 
 void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top) {
@@ -128,5 +199,8 @@ int host_register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "hierarchy_create", cmd_hierarchy_create, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "hierarchy_partition", cmd_hierarchy_partition, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "kpr_partition_report", cmd_kpr_partition_report, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_design_open", cmd_khd_design_open, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_partition_tree", cmd_khd_partition_tree, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_design_close", cmd_khd_design_close, nullptr, nullptr);
     return TCL_OK;
 }
