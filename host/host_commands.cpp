@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host_project.h"
 #include "khd_design_sys.h"
 #include "khd_partition_kinds_sys.h"
 #include "khd_root_sys.h"
-#include "host_project.h"
 #include "kpr_assignments_sys.h"
 #include "store_hdb.h"
 
