@@ -6,10 +6,12 @@
 
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "devstore_dsym.h"
 #include "devstore_dygr.h"
 #include "kpr_interface_sys.h"
 #include "legal_lregion.h"
 #include "store_acf.h"
+#include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "sysrt_pjc.h"
 
@@ -39,6 +41,33 @@ std::map<std::string, REGION_SETTINGS> region_settings() {
             regions[a->get_target()].is_pr = value == "ON";
     }
     return regions;
+}
+
+// The fitted chip's routing: one static signal net, from a LUT of the top partition to a register,
+// over the horizontal wires of the die's first rows, held as its CRF tree and its stitched network.
+// Returns the number of wires it uses.
+size_t route_static_net(CDB_CHIP_DB_ENTRY& chip, KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE>& stitched,
+                        const DYGR_ROUTE_INFO& rt_info) {
+    const std::vector<unsigned>& wires = rt_info.gids(static_cast<DEV_ELEMENT_ENUM>(283));
+    if (wires.empty())
+        return 0;
+    auto* netlist = new CDB_ATOM_NETLIST;
+    CDB_ATOM_NODE* lut = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* reg = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+    netlist->add_node(lut);
+    netlist->add_node(reg);
+    chip.set_atom_netlist(netlist);
+    const size_t used = std::min<size_t>(wires.size(), 4);
+    KGL::FOREST<int, int>& crf = *chip.get_crf_re_network();
+    int crf_node = -1;
+    int stitched_node = stitched.add_root({static_cast<int>(lut->get_id()), dsym_get_max_enum()});
+    for (size_t i = 0; i < used; ++i) {
+        int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(wires[i]));
+        crf_node = crf_node < 0 ? crf.add_root(index) : crf.add_child(crf_node, index);
+        stitched_node = stitched.add_child(stitched_node, {static_cast<int>(wires[i]), -1});
+    }
+    stitched.add_child(stitched_node, {static_cast<int>(reg->get_id()), 0});
+    return used;
 }
 
 }  // namespace
@@ -99,12 +128,14 @@ bool sample_report_masks(const std::string& dir, std::ostream& out, std::ostream
     chip.set_base_family_enum(DEV_FAMILY_MANAGER().get_base_family_enum(family));
     chip.set_part_enum(part);
     KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE> stitched;
+    size_t net_wires = route_static_net(chip, stitched, *rt_info);
     KPR::MASK::ROUTE_MASK<DYGR_ROUTE_INFO> mask = pr.generate_pr_route_masks(&chip, &stitched);
 
     std::map<int, size_t> counts;
     for (int id : mask.get_region_ids())
         ++counts[id];
-    out << "Route mask of " << dstr_get_user_string(part) << ": " << mask.size() << " routing elements\n";
+    out << "Route mask of " << dstr_get_user_string(part) << ": " << mask.size() << " routing elements, "
+        << net_wires << " of them routing a static net\n";
     for (const auto& [id, count] : counts)
         out << "  "
             << (id == LREGION::INVALID_ID ? std::string("(no region)") : LREGION::UTIL::get_region_name(id))
