@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <list>
+
+#include "khd_design_fixture.h"
+#include "khd_utils_sys.h"
+#include "store_idb.h"
+#include "store_rdb.h"
+#include "testkit.h"
+
+namespace {
+
+class KhdFlatBlockExport : public KHD_DESIGN_FIXTURE {
+  protected:
+    // A report model of the revision stored in the design database.
+    void store_report(int type) {
+        auto* report = new RDB_MODEL(RDB_REPORT::get_kdb_path("top", RDB_REPORT_TYPE(type, 0)));
+        report->get_panels()["Summary"] = "ok";
+        ASSERT_TRUE(m_helper->service()->save_model(*report));
+        delete report;
+    }
+    std::list<std::string> exported(bool backup) {
+        std::list<FIO_PATH> files;
+        EXPECT_TRUE(KHD_UTILS::export_flat_block_and_reports(*m_design, (m_folder / "export").string(),
+                                                             backup, files));
+        std::list<std::string> texts;
+        for (const FIO_PATH& file : files)
+            texts.push_back(file.fullpath().substr(m_folder.string().size() + 1));
+        return texts;
+    }
+};
+
+}  // namespace
+
+// The flat block and the compilation report always go; the other report and the IDB model only
+// without the backup flag and with switch 20 on.
+TEST_F(KhdFlatBlockExport, WhatGoesWithTheExportedDesign) {
+    start_loaded();
+    store_report(1);
+    store_report(14);
+    KDB_PATH idb_path = m_design->get_flat().get_kdb_state()->get_path();
+    idb_path.set_model(IDB_MODEL::s_model_type_string);
+    auto* idb = new IDB_MODEL(idb_path);
+    ASSERT_TRUE(m_helper->service()->save_model(*idb));
+    m_design->get_flat().get_kdb_state()->put_model(idb);
+
+    const std::string flat = "export/" + m_design->get_flat().get_kdb_state()->get_path().as_string();
+    const std::string report_1 = "export/_compiler/top/top/1.0/_all";
+    EXPECT_EQ(exported(true), (std::list<std::string>{flat, report_1}));
+    EXPECT_EQ(exported(false), (std::list<std::string>{flat, report_1}));
+    TK_INI_SCOPE ini({{cfg_get_ini_var_name(CFG_INI_VAR_EXPORT_REPORT_MODELS_WITH_DESIGN), "on"}});
+    EXPECT_EQ(exported(true), (std::list<std::string>{flat, report_1}));
+    idb_path.set_model("");
+    EXPECT_EQ(exported(false),
+              (std::list<std::string>{flat, report_1, report_1, "export/" + idb_path.as_string()}));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "export" / "_compiler" / "top" / "_flat"));
+}
+
+TEST_F(KhdFlatBlockExport, AMissingCompilationReportIsAnInternalError) {
+    start_loaded();
+    std::list<FIO_PATH> files;
+    EXPECT_EQ(
+        TK_INTERNAL_ERROR_OF(KHD_UTILS::export_flat_block_and_reports(*m_design, "export", false, files)),
+        "service.model_exists(rdb_path)");
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(KhdFlatBlockExport, TheRootIsExportableOnlyInADesignWithARecompilablePartition) {
+    start_loaded("set_instance_assignment -name PARTITION u_a -to a\n");
+    ASSERT_TRUE(m_design->discover_partitions(flat()));
+    EXPECT_FALSE(KHD_UTILS::partition_is_exportable(*m_design, m_design->get_top_partition()));
+    EXPECT_TRUE(KHD_UTILS::partition_is_exportable(*m_design, m_design->get_partition(std::string("a"))));
+    flat().set_option(*iname("a"), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
+    EXPECT_TRUE(KHD_UTILS::partition_is_exportable(*m_design, m_design->get_top_partition()));
+}
