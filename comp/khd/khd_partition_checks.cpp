@@ -8,13 +8,19 @@
 #include "core_cfg_ini.h"
 #include "core_msg.h"
 #include "khd_assert.h"
+#include "khd_design_sys.h"
 #include "khd_design_utils_impl.h"
 #include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
 #include "store_hdb.h"
 
 namespace {
 
 using PREDICATE = std::function<bool(const ACF_ASSIGNMENT*)>;
+
+// The source-file type of a partition database file.
+constexpr HDB_SOURCE_FILE::TYPE k_partition_database_file_type = 42;
 
 std::string upper(const std::string& text) {
     std::string result = text;
@@ -173,6 +179,60 @@ bool check_for_incompatible_partition_attributes(const std::string& hpath, std::
     if (broken == nullptr)
         return true;
     problem = broken;
+    return false;
+}
+
+bool check_parent_preservation_not_later_than_child(const KHD_PARTITION& partition, KHD_SNAPSHOT own,
+                                                    KHD_SNAPSHOT parent_snapshot, KHD_SNAPSHOT load) {
+    const KHD_PARTITION* parent = partition.get_parent();
+    if (parent == nullptr || partition.is_root_recompilable() || !(parent_snapshot > load) ||
+        !(parent_snapshot > own))
+        return true;
+    if (!cfg_is_on("khd_inherit_preservation", true))
+        return true;
+    std::unique_ptr<MSG_E> error(khd_msg_preserved_snapshot_of_parent_partition_is_later_than_child(
+        parent->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_0), parent_snapshot.to_string(),
+        partition.get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_0), own.to_string()));
+    error->set_report(nullptr);
+    error->post();
+    return false;
+}
+
+bool check_user_partitions_supported(KHD_DESIGN& design, DEV_FAMILY_ENUM family) {
+    static const bool partitions_enabled = cfg_is_on("khd_enable_partitions", false);
+    if (partitions_enabled)
+        return true;
+    bool has_user = false;
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        if (partition.has_parent() && KHD_PARTITION::is_user_partition(partition.get_instance_name())) {
+            has_user = true;
+            break;
+        }
+    }
+    if (!has_user || DEV_FAMILY_MANAGER().test_trait_of(family, DEV_FAMILY_TRAIT_ALL_USER_PARTITIONS))
+        return true;
+    std::unique_ptr<MSG_E> error(khd_msg_user_partitions_not_supported());
+    error->set_report(nullptr);
+    error->post();
+    return false;
+}
+
+bool check_root_kdb_file_partition_has_user_partition(KHD_DESIGN& design) {
+    const HDB_NAMESPACE& flat = design.get_flat().get_hdb();
+    const bool root_from_file =
+        std::any_of(flat.begin_source_file(), flat.end_source_file(), [](const HDB_SOURCE_FILE* file) {
+            return file->get_type() == k_partition_database_file_type &&
+                   file->get_unmodified_filename() == "root_partition.kdb";
+        });
+    bool has_user_child = false;
+    for (const KHD_PARTITION& child : design.get_top_partition().children())
+        has_user_child |=
+            KHD_PARTITION::is_user_partition(child.get_instance_name()) && !child.has_derived_option_1813();
+    if (!root_from_file || has_user_child)
+        return true;
+    std::unique_ptr<MSG_E> error(khd_msg_root_partition_kdb_no_user_partition());
+    error->set_report(nullptr);
+    error->post();
     return false;
 }
 

@@ -8,6 +8,8 @@
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
 #include "khd_design_utils_sys.h"
+#include "khd_utils_design.h"
+#include "store_cdb_mgr.h"
 #include "testkit.h"
 
 namespace {
@@ -104,4 +106,96 @@ TEST(KhdFamilyFeatures, UnifiedFlowByTraitOrSwitch) {
     }
     EXPECT_TRUE(KHD_UTILS::unified_hd_flow_is_enabled(static_cast<DEV_FAMILY_ENUM>(48)));
     EXPECT_FALSE(KHD_UTILS::unified_hd_flow_is_enabled(static_cast<DEV_FAMILY_ENUM>(28)));
+}
+
+namespace {
+
+class KhdDesignFamily : public KHD_UTILS_DESIGN {};
+
+constexpr DEV_FAMILY_ENUM family(int number) {
+    return static_cast<DEV_FAMILY_ENUM>(number);
+}
+
+}  // namespace
+
+TEST_F(KhdDesignFamily, FromTheChipDatabaseElseTheFamilySetting) {
+    start();
+    EXPECT_EQ(KHD_UTILS::get_family(*m_design), DEV_FAMILY_NONE);
+    ASSERT_TRUE(m_design->load_flat_block("synthesized", false));
+    ASSERT_FALSE(m_design->get_flat().has_chip_db());
+    EXPECT_EQ(KHD_UTILS::get_family(*m_design), family(50));
+}
+
+TEST_F(KhdDesignFamily, TheChipDatabaseWins) {
+    build();
+    ASSERT_TRUE(m_design->get_flat().has_chip_db());
+    m_design->get_flat().get_chip_db().set_base_family_enum(family(28));
+    EXPECT_EQ(KHD_UTILS::get_family(*m_design), family(28));
+}
+
+TEST_F(KhdDesignFamily, AnUnknownFamilyNameGivesNone) {
+    start_loaded();
+    ACF_SECTION_TYPE_ENUM section;
+    ASSERT_TRUE(hdb_set_assignment(&m_design->get_flat().get_hdb(), &section, ACF_VARIABLE_TYPE_FAMILY,
+                                   "Zedra Nowhere", ""));
+    EXPECT_EQ(KHD_UTILS::get_family(*m_design), DEV_FAMILY_NONE);
+}
+
+TEST_F(KhdDesignFamily, EarlyFeaturesByFamilyTraitsAndSwitches) {
+    build();
+    using KHD_UTILS::is_early_feature_enabled;
+    struct CASE {
+        int family;
+        const char* itc;   // vt_enable_itc
+        bool expected[6];  // features 0 to 5
+    };
+    const CASE cases[] = {
+        // 28 has trait A, 48 trait B; the switches count for 28 only.
+        {28, "off", {true, true, false, false, false, false}},
+        {28, "on", {true, true, true, true, true, true}},
+        {48, "off", {false, false, true, true, true, true}},
+        {48, "on", {false, false, true, true, true, true}},
+        {50, "on", {false, false, false, false, false, false}},
+        {15, "off", {false, false, false, false, false, false}},
+        {23, "off", {false, false, false, false, false, false}},
+        {51, "on", {false, false, false, false, false, false}},
+    };
+    for (const CASE& c : cases) {
+        TK_INI_SCOPE ini{{"vt_enable_itc", c.itc}, {"vt_enable_ipri", "on"}};
+        for (int feature = 0; feature < 6; ++feature) {
+            SCOPED_TRACE("family " + std::to_string(c.family) + " itc " + c.itc + " feature " +
+                         std::to_string(feature));
+            const KHD_DESIGN* design = feature % 2 == 0 ? m_design : nullptr;
+            EXPECT_EQ(is_early_feature_enabled(static_cast<KHD_UTILS::EARLY_FEATURE>(feature),
+                                               family(c.family), design),
+                      c.expected[feature]);
+        }
+    }
+}
+
+TEST_F(KhdDesignFamily, EarlyFeatureMisuseStops) {
+    build();
+    using KHD_UTILS::is_early_feature_enabled;
+    // The generic family answers no before anything is checked.
+    for (int feature = 0; feature < 7; ++feature) {
+        EXPECT_FALSE(
+            is_early_feature_enabled(static_cast<KHD_UTILS::EARLY_FEATURE>(feature), family(72), m_design));
+        EXPECT_FALSE(
+            is_early_feature_enabled(static_cast<KHD_UTILS::EARLY_FEATURE>(feature), family(72), nullptr));
+    }
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_ITC_GUI, family(50), m_design)),
+              "The design should not be used in GUI-related flows.");
+    EXPECT_EQ(
+        TK_INTERNAL_ERROR_OF(is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_ITC, family(50), nullptr)),
+        "The design must be provided for non-GUI features.");
+    EXPECT_EQ(
+        TK_INTERNAL_ERROR_OF(is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_IPRI_GUI, family(0), nullptr)),
+        "Invalid Family");
+    EXPECT_EQ(
+        TK_INTERNAL_ERROR_OF(is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_IPRI_GUI, family(5), nullptr)),
+        "Unknown family - aster");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  is_early_feature_enabled(static_cast<KHD_UTILS::EARLY_FEATURE>(6), family(50), nullptr)),
+              "family and/or feature not tested in is_early_feature_enabled");
 }
