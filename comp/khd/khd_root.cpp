@@ -14,6 +14,7 @@
 #include "khd_assert.h"
 #include "khd_cli_impl.h"
 #include "khd_design_sys.h"
+#include "khd_design_utils_sys.h"
 #include "khd_kdb_pdb_model_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
@@ -293,6 +294,8 @@ void KHD_ROOT_IMPL::reset() {
     m_initialized = false;
     m_forced_on = false;
     KHD_CLI_IMPL::get_instance().clear();
+    // The project's IP files are read again for the next project.
+    KHD_UTILS::reset_project_ip_files();
     hdb_reset_simple_name_mode();
 }
 

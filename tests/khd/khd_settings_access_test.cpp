@@ -7,6 +7,7 @@
 #include "khd_design_utils_sys.h"
 #include "khd_settings_project.h"
 #include "store_hdb.h"
+#include "sysrt_pjc.h"
 #include "testkit.h"
 
 namespace {
@@ -199,17 +200,23 @@ TEST_F(KhdSettingsAccess, ProjectIpFileByFileName) {
 }
 
 TEST_F(KhdSettingsAccess, ProjectIpFilesAreReadAgainForTheNextProject) {
-    fs::path first = make_dir();
-    fs::path second = make_dir();
-    std::ofstream(first / "core.ip") << "";
-    std::ofstream(second / "core.ip") << "";
-    open("set_global_assignment -name IP_FILE {" + (first / "core.ip").string() + "}\n");
-    EXPECT_EQ(KHD_UTILS::find_project_ip_file("core.ip")->fullpath(), (first / "core.ip").string());
-
-    // What the root does when the project closes.
-    KHD_UTILS::reset_project_ip_files();
-    open("set_global_assignment -name IP_FILE {" + (second / "core.ip").string() + "}\n");
-    EXPECT_EQ(KHD_UTILS::find_project_ip_file("core.ip")->fullpath(), (second / "core.ip").string());
+    // Through the project layer: its close notification resets the design model's root.
+    std::vector<fs::path> projects;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path dir = make_dir();
+        std::ofstream(dir / "core.ip") << "";
+        std::ofstream(dir / "p.kpf") << "PROJECT_REVISION = \"p\"\n";
+        std::ofstream(dir / "p.ksf") << "set_global_assignment -name IP_FILE {" + (dir / "core.ip").string() +
+                                            "}\n";
+        projects.push_back(dir);
+    }
+    ACF_MANAGER::get_acf_manager()->close_project();
+    ASSERT_EQ(PJC_PROJECT::open((projects[0] / "p.kpf").string(), ""), 0);
+    EXPECT_EQ(KHD_UTILS::find_project_ip_file("core.ip")->fullpath(), (projects[0] / "core.ip").string());
+    PJC_PROJECT::close();
+    ASSERT_EQ(PJC_PROJECT::open((projects[1] / "p.kpf").string(), ""), 0);
+    EXPECT_EQ(KHD_UTILS::find_project_ip_file("core.ip")->fullpath(), (projects[1] / "core.ip").string());
+    PJC_PROJECT::close();
 }
 
 TEST(KhdPartitionAssignments, ModelPartitionsWithoutTheTop) {
