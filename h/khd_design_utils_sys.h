@@ -152,3 +152,15 @@ bool has_bbic_partitions(const KHD_DESIGN& design);
 bool partition_is_empty(const KHD_PARTITION& partition);
 
 }  // namespace KHD_UTILS
+
+namespace KHD_UTILS {
+
+// ---- Preserved clock regions.
+
+// From the routed snapshot on, gives every clock input of a user-visible child partition the clock
+// region its driver's spine clocks cover, recorded on the input's atom inside the partition the first
+// time, and warns (WKHD_DIFFERENT_PRESERVED_CLOCK_REGION) when a recorded region differs from the
+// current one. Needs the flat block's chip database and the current device's route information.
+void process_preserved_clock_regions(KHD_DESIGN& design);
+
+}  // namespace KHD_UTILS
