@@ -26,6 +26,10 @@ set_instance_assignment -name RESERVED_CORE ON -to u_reuse
 set_instance_assignment -name PARTITION pr1 -to u_reuse|u_pr1
 set_instance_assignment -name PARTIAL_RECONFIGURATION ON -to u_reuse|u_pr1
 set_instance_assignment -name PARTITION io -to u_io
+set_instance_assignment -name PRESERVE final -to u_core
+set_instance_assignment -name PRESERVE synthesized -to u_core|u_pr0|u_sub
+set_instance_assignment -name EMPTY ON -to u_io
+set_instance_assignment -name PRESERVE placed -to u_io
 }
 
 puts "== Project"
@@ -35,6 +39,9 @@ puts [project_report]
 puts "== Partition kinds"
 hierarchy_from_project
 puts [kpr_partition_report]
+
+puts "== Partition preservation, attribute rules and family features"
+puts [khd_partition_utilities]
 
 project_close
 file delete -force $demo_dir
@@ -52,6 +59,7 @@ puts "== Design model of the sample project"
 project_open $sample_dir
 puts "Partitions: [khd_design_open -snapshot synthesized]"
 puts [khd_partition_tree]
+puts [khd_partition_utilities]
 khd_design_close
 project_close
 puts "== Route masks of the sample project"

@@ -10,6 +10,7 @@
 
 #include "host_project.h"
 #include "khd_design_sys.h"
+#include "khd_design_utils_sys.h"
 #include "khd_partition_kinds_sys.h"
 #include "khd_root_sys.h"
 #include "kpr_assignments_sys.h"
@@ -188,6 +189,66 @@ int cmd_khd_design_close(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
     return TCL_OK;
 }
 
+// khd_partition_utilities: one line per partition (those of the open design, else those the open
+// project's settings name) with its preservation, the verdict of the partition attribute rules, and the
+// early-feature and unified-flow answers of the family (the design's, else the project's).
+int cmd_khd_partition_utilities(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    if (!acf->is_project_open())
+        return error(interp, "no project is open: call project_open first");
+    const KHD_DESIGN* design = KHD_ROOT::get().has_design("") ? KHD_ROOT::get().get_design("") : nullptr;
+    std::vector<std::string> hpaths;
+    if (design != nullptr) {
+        for (const KHD_PARTITION& partition : design->get_partitions())
+            hpaths.push_back(partition.get_hpath());
+    } else {
+        for (const ACF_ASSIGNMENT* assignment :
+             KHD_UTILS::get_acf_instance_assignments(ACF_VARIABLE_TYPE_PARTITION))
+            hpaths.push_back(assignment->get_target());
+    }
+
+    const DEV_FAMILY_ENUM family =
+        design != nullptr ? KHD_UTILS::get_family(*design) : acf->get_project_family_enum();
+    const std::vector<int> supported = {50, 15, 48, 28, 23, 51};
+    std::string features;
+    if (std::find(supported.begin(), supported.end(), family) == supported.end()) {
+        features = "none (family not supported)";
+    } else {
+        // Design features with the design, GUI features without one.
+        const int first = design != nullptr ? 0 : 1;
+        for (int feature = first; feature < 6; feature += 2)
+            features += "f" + std::to_string(feature) + "=" +
+                        (KHD_UTILS::is_early_feature_enabled(static_cast<KHD_UTILS::EARLY_FEATURE>(feature),
+                                                             family, design)
+                             ? "on "
+                             : "off ");
+    }
+    features += std::string("unified=") + (KHD_UTILS::unified_hd_flow_is_enabled(family) ? "on" : "off");
+
+    std::ostringstream out;
+    out << std::left << std::setw(22) << "Partition" << std::setw(12) << "Preserve" << std::setw(12)
+        << "Attributes"
+        << "Family features\n";
+    for (const std::string& hpath : hpaths) {
+        const ACF_ASSIGNMENT* preserve =
+            KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_PRESERVE, hpath);
+        std::string problem;
+        const bool ok = KHD_UTILS::check_for_incompatible_partition_attributes(hpath, problem);
+        out << std::left << std::setw(22) << hpath << std::setw(12)
+            << (preserve ? preserve->get_value() : "-") << std::setw(12) << (ok ? "ok" : "broken") << features
+            << "\n";
+        if (!ok) {
+            std::string shown = problem;
+            const size_t at = shown.find("%s");
+            if (at != std::string::npos)
+                shown.replace(at, 2, hpath);
+            out << "    " << shown << "\n";
+        }
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(out.str().c_str(), -1));
+    return TCL_OK;
+}
+
 }  // namespace
 
 void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top) {
@@ -202,5 +263,6 @@ int host_register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "khd_design_open", cmd_khd_design_open, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "khd_partition_tree", cmd_khd_partition_tree, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "khd_design_close", cmd_khd_design_close, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_partition_utilities", cmd_khd_partition_utilities, nullptr, nullptr);
     return TCL_OK;
 }
