@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -198,4 +204,60 @@ TEST_F(KhdDesignFamily, EarlyFeatureMisuseStops) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(
                   is_early_feature_enabled(static_cast<KHD_UTILS::EARLY_FEATURE>(6), family(50), nullptr)),
               "family and/or feature not tested in is_early_feature_enabled");
+}
+
+TEST_F(KhdDesignFamily, TervalundeWithoutTraitsFollowsItsPartitionsAndSwitches) {
+    // The catalogue gives family 28 trait A; a copy of the device data without it is read by a fresh
+    // process (the catalogue is read once per process, at load).
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "khd_tervalunde_device_data";
+    const char* previous = std::getenv("KORVANE_DEVICE_DATA");
+    const std::string restore = previous != nullptr ? previous : "";
+    // The child process re-runs this body with the copy already in place.
+    const bool prepared = restore == data.string();
+    if (!prepared) {
+        std::filesystem::create_directories(data);
+        for (const auto& entry : std::filesystem::directory_iterator(dev_data_directory()))
+            std::filesystem::copy_file(entry.path(), data / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::ifstream in(data / "families.json");
+        std::string families((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string with_a = "\"tervalunde\", \"traits\": [40, 41, 146, 203, 212, 215, 220]";
+        ASSERT_NE(families.find(with_a), std::string::npos);
+        families.replace(families.find(with_a), with_a.size(),
+                         "\"tervalunde\", \"traits\": [40, 41, 146, 203, 212, 220]");
+        std::ofstream(data / "families.json") << families;
+        setenv("KORVANE_DEVICE_DATA", data.c_str(), 1);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            auto expect = [&failures](bool condition, int bit) { failures |= condition ? 0 : bit; };
+            build();
+            const DEV_FAMILY_ENUM tervalunde = family(28);
+            expect(!DEV_FAMILY_MANAGER().test_trait_of(tervalunde, DEV_FAMILY_TRAIT_EARLY_FEATURE_A), 1);
+            using KHD_UTILS::is_early_feature_enabled;
+            cfg_set_off("vt_enable_ipri");
+            expect(!is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_IPRI, tervalunde, m_design), 2);
+            expect(is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_IPRI_GUI, tervalunde, nullptr), 4);
+            cfg_set_on("vt_enable_ipri");
+            expect(is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_IPRI, tervalunde, m_design), 8);
+            cfg_set_off("vt_enable_ipri");
+            KHD_PARTITION& reuse = child(*m_root, "r", "u_r");
+            m_root->get_hdb().set_option(*reuse.get_instance_name(), ACF_VARIABLE_TYPE_RESERVED_CORE, "on");
+            expect(is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_IPRI, tervalunde, m_design), 16);
+            m_root->get_hdb().remove_option(*reuse.get_instance_name(), ACF_VARIABLE_TYPE_RESERVED_CORE);
+            m_root->get_hdb().set_option(*reuse.get_instance_name(),
+                                         ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
+            expect(is_early_feature_enabled(KHD_UTILS::EARLY_FEATURE_IPRI, tervalunde, m_design), 32);
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (prepared)
+        return;
+    if (previous != nullptr)
+        setenv("KORVANE_DEVICE_DATA", restore.c_str(), 1);
+    else
+        unsetenv("KORVANE_DEVICE_DATA");
+    std::filesystem::remove_all(data);
 }
