@@ -49,10 +49,6 @@ void reset_project_ip_files();
 // Points the PARTITION assignment of the partition's root instance at a new VLNV path text.
 void update_vlnv_in_partition_hierarchy_assignment(KHD_PARTITION& partition, const std::string& vlnv);
 
-}  // namespace KHD_UTILS
-
-namespace KHD_UTILS {
-
 // ---- Family features and device databases.
 
 // The base family of the design's chip database, else of the flat block's FAMILY setting; 0 when
@@ -81,10 +77,6 @@ bool unified_hd_flow_is_enabled(DEV_FAMILY_ENUM family);
 // a failed load is answered through it (false); without one it is an internal error.
 void load_place_and_route_ddb(bool* loaded = nullptr);
 
-}  // namespace KHD_UTILS
-
-namespace KHD_UTILS {
-
 // ---- Partition attribute and preservation rules. A broken rule answers false.
 
 // Judges the partition at hpath (not empty) against the project's partition assignments; on false
@@ -101,10 +93,6 @@ bool check_root_kdb_file_partition_has_user_partition(KHD_DESIGN& design);
 bool check_parent_preservation_not_later_than_child(const KHD_PARTITION& partition, KHD_SNAPSHOT own,
                                                     KHD_SNAPSHOT parent_snapshot, KHD_SNAPSHOT load);
 
-}  // namespace KHD_UTILS
-
-namespace KHD_UTILS {
-
 // ---- Load-time operations of the design database engine.
 
 // Hands the text of the variable's option (385 or 845) to the process INI layer; nothing without one.
@@ -115,10 +103,6 @@ void apply_ini_vars_from_option(HDB_OPTION_INTERFACE* options, ACF_VARIABLE_TYPE
 void derive_child_vlnv(KHD_SNAPSHOT parent_chosen, KHD_SNAPSHOT requested, KHD_PARTITION& child);
 // Copies the partition's MIF and HEX source files the flat block does not have yet.
 void copy_mif_hex_file_asgns_to_flat(HDB_NAMESPACE& flat, const HDB_NAMESPACE& partition);
-
-}  // namespace KHD_UTILS
-
-namespace KHD_UTILS {
 
 // ---- Partition lookup and hierarchy mapping.
 
@@ -150,10 +134,6 @@ std::vector<const KHD_PARTITION*> get_non_cots_pr_partitions(const KHD_DESIGN& d
 bool has_bbic_partitions(const KHD_DESIGN& design);
 // Whether EMPTY is set on the partition's root instance.
 bool partition_is_empty(const KHD_PARTITION& partition);
-
-}  // namespace KHD_UTILS
-
-namespace KHD_UTILS {
 
 // ---- Preserved clock regions.
 
