@@ -10,6 +10,7 @@
 #include "khd_msg.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
+#include "khd_state_details_sys.h"
 #include "store_idb.h"
 
 namespace {
