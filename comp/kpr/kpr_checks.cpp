@@ -181,15 +181,8 @@ std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_dangling_pr_ports(const CDB_ATOM_
     if (!ASSIGNMENTS::is_root_recompilable_partition(*nspace->get_root()))
         MSG_INTERNAL_ERROR::report("ASSIGNMENTS::is_root_recompilable_partition(*nspace->get_root())", "KPR",
                                    k_unit, __LINE__);
-    std::vector<const CDB_ATOM_BOUNDARY_PORT*> ports;
-    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL)) {
-        if (!atom->is_boundary_port())
-            continue;
-        const auto* port = static_cast<const CDB_ATOM_BOUNDARY_PORT*>(atom);
-        if (is_dangling_pr_port(*port))
-            ports.push_back(port);
-    }
-    return ports;
+    return BOUNDARY::boundary_ports_where(
+        netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) { return is_dangling_pr_port(port); });
 }
 
 bool is_dangling_pr_input_port_for_drc(const CDB_ATOM_BOUNDARY_PORT* port) {

@@ -49,20 +49,6 @@ void require_recompilable_netlist(const CDB_ATOM_NETLIST& netlist) {
         internal_error("KPR::ASSIGNMENTS::is_root_recompilable_partition(*nspace->get_root())", __LINE__);
 }
 
-// The boundary ports of the netlist, in netlist order, that the predicate keeps.
-template <class PRED>
-std::vector<const CDB_ATOM_BOUNDARY_PORT*> boundary_ports_where(const CDB_ATOM_NETLIST& netlist, PRED keep) {
-    std::vector<const CDB_ATOM_BOUNDARY_PORT*> ports;
-    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL)) {
-        if (!atom->is_boundary_port())
-            continue;
-        const auto* port = static_cast<const CDB_ATOM_BOUNDARY_PORT*>(atom);
-        if (keep(*port))
-            ports.push_back(port);
-    }
-    return ports;
-}
-
 // Unregistered boundary ports
 
 bool is_lut_atom(const CDB_ATOM_NODE& atom) {
@@ -275,7 +261,7 @@ boost::optional<INSERT_WIRELUT_REQ> get_insert_wl_in_parent_partition(const CDB_
 std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_dangling_pr_input_ports_for_drc(
     const CDB_ATOM_NETLIST& netlist) {
     require_recompilable_netlist(netlist);
-    return boundary_ports_where(netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) {
+    return BOUNDARY::boundary_ports_where(netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) {
         return port.is_input() && CHECKS::is_dangling_pr_input_port_for_drc(&port);
     });
 }
@@ -283,7 +269,7 @@ std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_dangling_pr_input_ports_for_drc(
 std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_constant_driven_pr_output_ports(
     const CDB_ATOM_NETLIST& netlist) {
     require_recompilable_netlist(netlist);
-    return boundary_ports_where(netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) {
+    return BOUNDARY::boundary_ports_where(netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) {
         return port.is_output() && CHECKS::is_constant_driven_pr_output_port(&port);
     });
 }
@@ -291,7 +277,7 @@ std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_constant_driven_pr_output_ports(
 std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_unregistered_pr_boundary_ports(
     const CDB_ATOM_NETLIST& netlist) {
     require_recompilable_netlist(netlist);
-    return boundary_ports_where(netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) {
+    return BOUNDARY::boundary_ports_where(netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) {
         return port.is_input() ? is_unregistered_input_port(port) : is_unregistered_output_port(port);
     });
 }
