@@ -170,6 +170,52 @@ TEST(CdbAtomNetlist, BitsIdsAndLocations) {
     EXPECT_TRUE(d.top.get_own_all_nodes());
 }
 
+TEST(CdbAtomNetlist, LookupByIdAnswersForAtomsOfChildNetlistsAndFollowsTheirChanges) {
+    DESIGN d;
+    // The top answers for the atoms below its black box; a child does not answer for its parent's.
+    for (const CDB_ATOM_NODE* atom :
+         {d.in_a, static_cast<CDB_ATOM_NODE*>(d.u), d.c1, d.r, static_cast<CDB_ATOM_NODE*>(d.p1)})
+        EXPECT_EQ(d.top.get_atom_by_id(atom->get_id()), atom);
+    EXPECT_EQ(d.child.get_atom_by_id(d.r->get_id()), d.r);
+    EXPECT_EQ(d.child.get_atom_by_id(d.l1->get_id()), nullptr);
+
+    // A grandchild below a box of the child, then changes made below: the top's answers follow.
+    CDB_ATOM_NETLIST grandchild;
+    auto* box = static_cast<CDB_ATOM_BLACKBOX*>(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX));
+    d.child.add_node(box);
+    box->set_child_netlist(&grandchild);
+    CDB_ATOM_NODE* deep = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+    const CDB_ATOM_ID deep_id = deep->get_id();
+    EXPECT_EQ(d.top.get_atom_by_id(deep_id), nullptr);
+    grandchild.add_node(deep);
+    EXPECT_EQ(d.top.get_atom_by_id(deep_id), deep);
+    EXPECT_EQ(d.child.get_atom_by_id(deep_id), deep);
+    grandchild.delete_node(deep);
+    EXPECT_EQ(d.top.get_atom_by_id(deep_id), nullptr);
+
+    const CDB_ATOM_ID old_c1 = d.c1->get_id();
+    CDB_ATOM_ID next = 5000;
+    d.child.reindex_ids(next, {});
+    EXPECT_EQ(d.top.get_atom_by_id(old_c1), nullptr);
+    EXPECT_EQ(d.top.get_atom_by_id(d.c1->get_id()), d.c1);
+
+    d.u->set_child_netlist(nullptr);
+    EXPECT_EQ(d.top.get_atom_by_id(d.c1->get_id()), nullptr);
+    d.u->set_child_netlist(&d.child);
+    EXPECT_EQ(d.top.get_atom_by_id(d.c1->get_id()), d.c1);
+    // A child netlist destroyed before its parent leaves no stale answer behind.
+    {
+        CDB_ATOM_NETLIST brief;
+        CDB_ATOM_NODE* gone = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+        brief.add_node(gone);
+        d.u->set_child_netlist(&brief);
+        EXPECT_EQ(d.top.get_atom_by_id(gone->get_id()), gone);
+    }
+    EXPECT_EQ(d.u->get_child_netlist(), nullptr);
+    EXPECT_EQ(d.top.get_atom_by_id(d.c1->get_id()), nullptr);
+    d.u->set_child_netlist(&d.child);
+}
+
 TEST(CdbAtomNetlist, ConnectionsStayInsideOneNetlist) {
     DESIGN d;
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(cdb_connect(d.in_a->get_output_term(0), d.c1->get_input_term(1))),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core_msg.h"
@@ -529,6 +530,8 @@ void CDB_ATOM_BLACKBOX::set_child_netlist(CDB_ATOM_NETLIST* child) {
     m_child = child;
     if (child != nullptr)
         child->m_parent_blackbox = this;
+    if (get_parent_netlist() != nullptr)
+        get_parent_netlist()->invalidate_id_index();
 }
 
 int CDB_ATOM_BLACKBOX::add_port(const std::string& name, CDB_PORT_DIRECTION direction) {
@@ -732,17 +735,21 @@ template class CDB_SYS_ATOM_ITERATOR_T<const CDB_ATOM_NODE*>;
 
 // ---- netlists --------------------------------------------------------------------------------------
 
+// Atoms by id, own atoms and those of the child netlists below the black boxes.
 struct CDB_ATOM_NETLIST::ID_INDEX {
     std::mutex mutex;
     bool built = false;
-    std::vector<std::pair<CDB_ATOM_ID, CDB_ATOM_NODE*>> sorted;
+    std::unordered_map<CDB_ATOM_ID, CDB_ATOM_NODE*> by_id;
 };
 
 CDB_ATOM_NETLIST::CDB_ATOM_NETLIST() : m_id_index(std::make_unique<ID_INDEX>()) {}
 
 CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST() {
-    if (m_parent_blackbox != nullptr && m_parent_blackbox->m_child == this)
+    if (m_parent_blackbox != nullptr && m_parent_blackbox->m_child == this) {
         m_parent_blackbox->m_child = nullptr;
+        if (m_parent_blackbox->get_parent_netlist() != nullptr)
+            m_parent_blackbox->get_parent_netlist()->invalidate_id_index();
+    }
     for (CDB_ATOM_NODE* atom : m_nodes) {
         if (atom->is_blackbox()) {
             auto* box = static_cast<CDB_ATOM_BLACKBOX*>(atom);
@@ -756,10 +763,19 @@ CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST() {
     }
 }
 
+// The index of every ancestor holds this netlist's atoms too.
 void CDB_ATOM_NETLIST::invalidate_id_index() {
-    std::lock_guard<std::mutex> lock(m_id_index->mutex);
-    m_id_index->built = false;
-    m_id_index->sorted.clear();
+    CDB_ATOM_NETLIST* netlist = this;
+    for (int guard = 0; netlist != nullptr; ++guard) {
+        CDB_ASSERT(guard < 100000, "hierarchy depth");
+        {
+            std::lock_guard<std::mutex> lock(netlist->m_id_index->mutex);
+            netlist->m_id_index->built = false;
+            netlist->m_id_index->by_id.clear();
+        }
+        CDB_ATOM_BLACKBOX* box = netlist->m_parent_blackbox;
+        netlist = box != nullptr ? box->get_parent_netlist() : nullptr;
+    }
 }
 
 void CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE* atom, bool) {
@@ -850,19 +866,18 @@ CDB_ATOM_BOUNDARY_PORT* CDB_ATOM_NETLIST::get_boundary_port_by_index(int index) 
 
 CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom_by_id(CDB_ATOM_ID id) const {
     std::lock_guard<std::mutex> lock(m_id_index->mutex);
-    auto& sorted = m_id_index->sorted;
+    auto& by_id = m_id_index->by_id;
     if (!m_id_index->built) {
-        sorted.clear();
-        sorted.reserve(m_nodes.size());
-        for (CDB_ATOM_NODE* atom : m_nodes)
-            sorted.emplace_back(atom->get_id(), atom);
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        by_id.clear();
+        by_id.reserve(m_nodes.size());
+        for (CDB_ATOM_NODE* atom : m_nodes)  // own atoms win over a child's with the same id
+            by_id.emplace(atom->get_id(), atom);
+        for (CDB_ATOM_NODE* atom : nodes(CDB_TRAVERSE::EVERY_NODE))
+            by_id.emplace(atom->get_id(), atom);
         m_id_index->built = true;
     }
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), id,
-                               [](const auto& entry, CDB_ATOM_ID key) { return entry.first < key; });
-    return it != sorted.end() && it->first == id ? it->second : nullptr;
+    auto it = by_id.find(id);
+    return it != by_id.end() ? it->second : nullptr;
 }
 
 CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom(const HDB_INSTANCE_NAME* iname, CDB_TRAVERSE traversal) const {
