@@ -1,9 +1,13 @@
 // Route-mask generation over generated devices of 1 and 5 million routing elements with nested PR
 // regions: splitter data and the mask of a chip of a family whose masks use it. Generation walks the
-// whole routing graph, so its time must grow linearly: the 5M / 1M ratio stays close to 5.
+// whole routing graph, so its time must grow linearly (the 5M / 1M ratio stays close to 5) and stay
+// within a small factor of a plain breadth-first walk over the same graph, measured in the same run.
+// Each figure is the median of three runs; mask and walk runs alternate so that both see the same load.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -93,10 +97,52 @@ void build_floorplan(int width, int height) {
     region("b", root, true, LREGION::BOX(width / 2, 0, width - 1, height - 1));
 }
 
+constexpr int RUNS = 3;
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Every element and fan-out edge once: breadth first from each element not yet reached, with a
+// visited bit per element. Returns the number of edges seen (kept so the walk is not optimised away).
+size_t plain_walk(const DYGR_ROUTE_INFO& rt_info) {
+    const size_t n = rt_info.size();
+    std::vector<uint64_t> visited((n + 63) / 64, 0);
+    std::vector<unsigned> queue;
+    queue.reserve(n);
+    size_t edges = 0;
+    auto visit = [&](unsigned index) {
+        uint64_t bit = uint64_t{1} << (index % 64);
+        if (visited[index / 64] & bit)
+            return;
+        visited[index / 64] |= bit;
+        queue.push_back(index);
+    };
+    for (unsigned root = 0; root < n; ++root) {
+        size_t head = queue.size();
+        visit(root);
+        for (; head < queue.size(); ++head) {
+            unsigned gid = DYGR_ROUTE_INFO::get_global_id(queue[head]);
+            for (auto it = rt_info.begin_fanout_gids(gid); it != rt_info.end_fanout_gids(gid); ++it) {
+                ++edges;
+                visit(DYGR_ROUTE_INFO::get_node_id(*it));
+            }
+        }
+    }
+    return edges;
+}
+
 struct RESULT {
     size_t elements;
+    size_t edges;
     double splitter_seconds;
     double mask_seconds;
+    double walk_seconds;
     size_t attributed;
 };
 
@@ -104,21 +150,35 @@ RESULT run(int width, int height) {
     RESULT r{};
     r.elements = build_device(width, height);
     build_floorplan(width, height);
+    const DYGR_ROUTE_INFO& rt_info =
+        *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_route_info();
     KPR::INTERFACE pr;
     CDB_CHIP_DB_ENTRY chip;
     chip.set_base_family_enum(FAMILY);
     KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE> stitched;
-    auto t0 = std::chrono::steady_clock::now();
-    pr.initialize_splitter_data(FAMILY, DMGR_UTILITY::get_current_device(), LREGION::MANAGER::get(), {});
-    auto t1 = std::chrono::steady_clock::now();
-    KPR::MASK::ROUTE_MASK<DYGR_ROUTE_INFO> mask = pr.generate_pr_route_masks(&chip, &stitched);
-    auto t2 = std::chrono::steady_clock::now();
-    r.splitter_seconds = std::chrono::duration<double>(t1 - t0).count();
-    r.mask_seconds = std::chrono::duration<double>(t2 - t1).count();
-    for (int id : mask.get_region_ids())
-        r.attributed += id != -1;
-    if (mask.size() != r.elements)
-        std::printf("mask holds %zu entries for %zu elements\n", mask.size(), r.elements);
+    std::vector<double> splitter, mask, walk;
+    for (int i = 0; i < RUNS; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        pr.initialize_splitter_data(FAMILY, DMGR_UTILITY::get_current_device(), LREGION::MANAGER::get(), {});
+        splitter.push_back(seconds_since(t0));
+
+        t0 = std::chrono::steady_clock::now();
+        KPR::MASK::ROUTE_MASK<DYGR_ROUTE_INFO> m = pr.generate_pr_route_masks(&chip, &stitched);
+        mask.push_back(seconds_since(t0));
+        if (i == 0) {
+            for (int id : m.get_region_ids())
+                r.attributed += id != -1;
+            if (m.size() != r.elements)
+                std::printf("mask holds %zu entries for %zu elements\n", m.size(), r.elements);
+        }
+
+        t0 = std::chrono::steady_clock::now();
+        r.edges = plain_walk(rt_info);
+        walk.push_back(seconds_since(t0));
+    }
+    r.splitter_seconds = median(splitter);
+    r.mask_seconds = median(mask);
+    r.walk_seconds = median(walk);
     return r;
 }
 
@@ -132,16 +192,23 @@ int main() {
     // About 4.1 elements per location: 1M and 5M elements.
     const RESULT small = run(500, 488);
     const RESULT large = run(1118, 1092);
+    std::printf("median of %d runs\n", RUNS);
     for (const RESULT* r : {&small, &large}) {
         std::printf(
-            "%9zu elements: splitter data %.3f s, route mask %.3f s (%.0f elements/s), %zu attributed\n",
-            r->elements, r->splitter_seconds, r->mask_seconds, r->elements / r->mask_seconds, r->attributed);
+            "%9zu elements, %zu edges: splitter data %.3f s, route mask %.3f s (%.0f elements/s), "
+            "plain walk %.3f s, %zu attributed\n",
+            r->elements, r->edges, r->splitter_seconds, r->mask_seconds, r->elements / r->mask_seconds,
+            r->walk_seconds, r->attributed);
+        std::printf("%9zu elements: route mask / plain walk %.2f (goal <= 3)\n", r->elements,
+                    r->mask_seconds / r->walk_seconds);
     }
     std::printf("peak memory: %ld MB\n", peak_rss_mb());
     double element_ratio = static_cast<double>(large.elements) / small.elements;
-    std::printf("time ratio 5M/1M: route mask %.2f, splitter data %.2f (element ratio %.2f)\n",
-                large.mask_seconds / small.mask_seconds, large.splitter_seconds / small.splitter_seconds,
-                element_ratio);
+    std::printf(
+        "time ratio 5M/1M: route mask %.2f (goal <= 5.5), plain walk %.2f, splitter data %.2f "
+        "(element ratio %.2f)\n",
+        large.mask_seconds / small.mask_seconds, large.walk_seconds / small.walk_seconds,
+        large.splitter_seconds / small.splitter_seconds, element_ratio);
     LREGION::MANAGER::get().destroy();
     DMGR_UTILITY::destroy_device();
     return 0;
