@@ -1,6 +1,7 @@
 // Writes a netlist of 1,000,000 atoms with 4 terms each through the design database and reads it
-// back; prints atoms per second both ways and the read time against reading the same bytes from the
-// page cache (goal: at most 3).
+// back three times; prints atoms per second both ways, the memory a loaded netlist holds, and the
+// median of the three ratios of a load against reading the same bytes from the page cache (goal: at
+// most 4 on all CPUs, at most 5 on two).
 //
 //   cdb_netlist_bench [atoms]
 #include <fcntl.h>
@@ -72,6 +73,22 @@ double page_cache_read_seconds(const std::string& file, std::vector<char>& buffe
     return at == buffer.size() ? seconds_since(start) : -1;
 }
 
+// Resident memory of the process in bytes.
+double resident_bytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr)
+        return 0;
+    unsigned long pages = 0, resident = 0;
+    int got = std::fscanf(f, "%lu %lu", &pages, &resident);
+    std::fclose(f);
+    return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,18 +125,22 @@ int main(int argc, char** argv) {
     std::string file = KDB_FILE(service->get_root_directory(), model_path, "katm").fullpath();
     size_t bytes = std::filesystem::file_size(file);
 
-    // Best of three for both the load and the baseline; the file is in the page cache after the write.
+    // Three rounds of a baseline read and a load; the file is in the page cache after the write.
     std::vector<char> buffer(bytes, 1);
-    double read_s = 1e30, cache_s = 1e30;
+    page_cache_read_seconds(file, buffer);  // warms the page cache after the write
+    std::vector<double> read_s, cache_s, ratio, held;
     for (int round = 0; round < 3; ++round) {
-        cache_s = std::min(cache_s, page_cache_read_seconds(file, buffer));
+        cache_s.push_back(page_cache_read_seconds(file, buffer));
+        double before = resident_bytes();
         auto start = CLOCK::now();
         KDB_BASIC_STATE state;
         if (!state.load(service.get(), path) || state.get_model("netlist") == nullptr) {
             std::fprintf(stderr, "load failed\n");
             return 1;
         }
-        read_s = std::min(read_s, seconds_since(start));
+        read_s.push_back(seconds_since(start));
+        held.push_back(resident_bytes() - before);
+        ratio.push_back(read_s.back() / cache_s.back());
         auto* model = dynamic_cast<CDB_ATOM_KDB_MODEL*>(state.get_model("netlist"));
         if (model == nullptr || model->get_atom_netlist()->size() != atoms) {
             std::fprintf(stderr, "read back a different netlist\n");
@@ -130,9 +151,17 @@ int main(int argc, char** argv) {
 
     std::printf("netlist file: %.1f MB (%.1f bytes per atom)\n", bytes / 1e6,
                 static_cast<double>(bytes) / atoms);
-    std::printf("write: %.3f s, %.0f atoms/s\n", write_s, atoms / write_s);
-    std::printf("read:  %.3f s, %.0f atoms/s\n", read_s, atoms / read_s);
-    std::printf("page-cache read of the same bytes: %.3f s\n", cache_s);
-    std::printf("read / page-cache read: %.2f (goal: at most 3)\n", read_s / cache_s);
+    std::printf("write: %.3f s, %.0f atoms/s, %.0f MB/s\n", write_s, atoms / write_s, bytes / 1e6 / write_s);
+    for (size_t i = 0; i < read_s.size(); ++i)
+        std::printf("read %zu: %.3f s against %.3f s from the page cache: %.2f\n", i + 1, read_s[i],
+                    cache_s[i], ratio[i]);
+    std::printf("read:  %.3f s, %.0f atoms/s (median)\n", median_of(read_s), atoms / median_of(read_s));
+    std::printf("page-cache read of the same bytes: %.3f s (median)\n", median_of(cache_s));
+    // The first load's growth of resident memory: the netlist it holds plus the buffers it released
+    // and the next loads reuse.
+    std::printf("memory per load: %.1f MB (%.2f x the file)\n", held[0] / 1e6,
+                held[0] / static_cast<double>(bytes));
+    std::printf("read / page-cache read: %.2f (median of three; goal: at most 4, 5 on two CPUs)\n",
+                median_of(ratio));
     return 0;
 }

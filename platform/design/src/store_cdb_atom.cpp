@@ -817,7 +817,7 @@ void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom) {
         static_cast<CDB_ATOM_BLACKBOX*>(atom)->set_child_netlist(nullptr);
     m_nodes.erase(it);
     if (m_pending != nullptr)
-        std::erase_if(m_pending->atom_names, [atom](const auto& e) { return e.first == atom; });
+        m_pending->atom_names.erase_if([atom](const auto& e) { return e.first == atom; });
     invalidate_id_index();
     if (atom->m_heap) {
         atom->m_parent = nullptr;

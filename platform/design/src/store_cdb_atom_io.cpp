@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -143,28 +144,92 @@ void reserve_huge(V& v, size_t n) {
 
 // ---- storage ---------------------------------------------------------------------------------------
 
-CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
-    for (auto& [data, size] : blocks)
-        munmap(data, size);
+namespace {
+
+constexpr size_t k_huge_page = size_t{2} << 20;
+// Released large blocks kept for reuse, at most this many bytes.
+constexpr size_t k_block_cache_limit = size_t{1} << 30;
+
+struct BLOCK_CACHE {
+    std::mutex mutex;
+    std::vector<std::pair<void*, size_t>> blocks;
+    size_t bytes = 0;
+};
+BLOCK_CACHE& block_cache() {
+    static auto* cache = new BLOCK_CACHE;  // outlives every netlist destroyed at exit
+    return *cache;
 }
 
-void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes) {
+// The smallest cached mapping of at least length bytes (and not much more), or null.
+std::pair<void*, size_t> take_cached_block(size_t length) {
+    BLOCK_CACHE& cache = block_cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    size_t best = cache.blocks.size();
+    for (size_t i = 0; i < cache.blocks.size(); ++i) {
+        size_t have = cache.blocks[i].second;
+        if (have >= length && have <= 2 * length + k_huge_page &&
+            (best == cache.blocks.size() || have < cache.blocks[best].second))
+            best = i;
+    }
+    if (best == cache.blocks.size())
+        return {nullptr, 0};
+    auto block = cache.blocks[best];
+    cache.blocks.erase(cache.blocks.begin() + static_cast<std::ptrdiff_t>(best));
+    cache.bytes -= block.second;
+    return block;
+}
+
+}  // namespace
+
+CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
+    BLOCK_CACHE& cache = block_cache();
+    for (auto& [data, size] : blocks) {
+        if (size > k_huge_page) {
+            std::lock_guard<std::mutex> lock(cache.mutex);
+            if (cache.bytes + size <= k_block_cache_limit) {
+                cache.blocks.emplace_back(data, size);
+                cache.bytes += size;
+                continue;
+            }
+        }
+        munmap(data, size);
+    }
+}
+
+void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads) {
     if (bytes == 0)
         return nullptr;
-    // Large blocks start on a 2 MiB boundary and ask for huge pages: building a large netlist then
-    // takes a few hundred page faults instead of tens of thousands.
-    constexpr size_t k_huge = size_t{2} << 20;
     size_t size = (bytes + 4095) & ~size_t{4095};
-    size_t extra = size >= k_huge ? k_huge : 0;
-    void* data = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (size < k_huge_page) {
+        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        blocks.emplace_back(data, size);
+        return data;
+    }
+    // Large blocks start on a 2 MiB boundary on huge pages: a few hundred page faults instead of
+    // tens of thousands, taken up front by all threads.
+    auto aligned = [](void* data) {
+        return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(data) + k_huge_page - 1) &
+                                       ~(uintptr_t{k_huge_page} - 1));
+    };
+    auto [reused, length] = take_cached_block(size + k_huge_page);
+    if (reused != nullptr) {
+        blocks.emplace_back(reused, length);
+        return aligned(reused);
+    }
+    void* data =
+        mmap(nullptr, size + k_huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (data == MAP_FAILED)
         throw std::bad_alloc();
-    blocks.emplace_back(data, size + extra);
-    if (extra == 0)
-        return data;
-    auto aligned = (reinterpret_cast<uintptr_t>(data) + k_huge - 1) & ~(uintptr_t{k_huge} - 1);
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    blocks.emplace_back(data, size + k_huge_page);
+    char* start = aligned(data);
+    madvise(start, size, MADV_HUGEPAGE);
+    parallel_ranges((size + k_huge_page - 1) / k_huge_page, threads, [&](size_t begin, size_t end) {
+        size_t to = std::min(size, end * k_huge_page);
+        madvise(start + begin * k_huge_page, to - begin * k_huge_page, MADV_POPULATE_WRITE);
+    });
+    return start;
 }
 
 // ---- the writer and the reader --------------------------------------------------------------------
@@ -172,13 +237,14 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes) {
 struct CDB_ATOM_NETLIST_IO {
     static void write(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin);
     static std::unique_ptr<CDB_ATOM_NETLIST> read(std::istream& in, const std::string& origin);
-    static std::unique_ptr<CDB_ATOM_NETLIST> read_mapped(const char* data, size_t size,
-                                                         const std::string& origin);
+    static std::unique_ptr<CDB_ATOM_NETLIST> read_file(int fd, size_t size, const std::string& origin);
     // Checks the header read (got bytes of it) and returns the size of the body it announces.
     static uint64_t check_header(const HEADER& h, size_t got, const std::string& origin);
-    // Builds the netlist from the body and trailer held in memory.
+    // Builds the netlist from the body and trailer held in memory; body_hash is the checksum of the
+    // body when the caller has already summed it.
     static std::unique_ptr<CDB_ATOM_NETLIST> build(const HEADER& h, const char* body,
-                                                   const std::string& origin);
+                                                   const std::string& origin,
+                                                   const uint64_t* body_hash = nullptr);
     static void resolve_names(CDB_ATOM_NETLIST& netlist);
 };
 
@@ -423,20 +489,51 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, co
     return build(h, body, origin);
 }
 
-std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_mapped(const char* data, size_t size,
-                                                                   const std::string& origin) {
+std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_file(int fd, size_t size,
+                                                                 const std::string& origin) {
     HEADER h{};
-    std::memcpy(&h, data, std::min(size, sizeof h));
-    const uint64_t body_bytes = check_header(h, std::min(size, sizeof h), origin);
+    ssize_t got = ::pread(fd, &h, sizeof h, 0);
+    if (got < 0)
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, origin);
+    const uint64_t body_bytes = check_header(h, static_cast<size_t>(got), origin);
     if (size - sizeof h < body_bytes + sizeof(TRAILER))
         truncated(origin);
     if (size - sizeof h > body_bytes + sizeof(TRAILER))
         corrupt(origin, "bytes after the end mark");
-    return build(h, data + sizeof h, origin);
+    // The body is read into huge-page storage by all threads at once, each summing the chunks it
+    // has just read while they are still in its cache.
+    CDB_ATOM_NETLIST::STORAGE buffer;
+    auto* body = static_cast<char*>(buffer.allocate(body_bytes + sizeof(TRAILER)));
+    const size_t chunk = CHUNKED_CHECKSUM::k_chunk;
+    const size_t chunks = static_cast<size_t>((body_bytes + chunk - 1) / chunk);
+    std::vector<uint64_t> digests(chunks);
+    parallel_ranges(chunks + 1, threads_for(h.n_atoms + h.n_iterms), [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c) {
+            // The last range holds the trailer.
+            size_t at = c * chunk;
+            size_t want = c < chunks ? std::min<size_t>(chunk, body_bytes - at) : sizeof(TRAILER);
+            if (c == chunks)
+                at = body_bytes;
+            for (size_t done = 0; done < want;) {
+                ssize_t n =
+                    ::pread(fd, body + at + done, want - done, static_cast<off_t>(sizeof h + at + done));
+                if (n < 0)
+                    pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, origin);
+                if (n == 0)
+                    truncated(origin);
+                done += static_cast<size_t>(n);
+            }
+            if (c < chunks)
+                digests[c] = hash_of(body + at, want);
+        }
+    });
+    const uint64_t hash = hash_of(digests.data(), digests.size() * sizeof(uint64_t));
+    return build(h, body, origin, &hash);
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, const char* body,
-                                                             const std::string& origin) {
+                                                             const std::string& origin,
+                                                             const uint64_t* body_hash) {
     const uint64_t names_at = 0;
     const uint64_t blob_at = names_at + (h.n_names + 1) * 4;
     const uint64_t atoms_at = blob_at + h.names_bytes;
@@ -451,50 +548,95 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     std::memcpy(&t, body + body_bytes, sizeof t);
     const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
     if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 ||
-        t.body_hash != CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads))
+        t.body_hash !=
+            (body_hash != nullptr ? *body_hash : CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads)))
         corrupt(origin, "checksum mismatch");
     auto section = [&](uint64_t at) { return body + at; };
 
     auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
     netlist->m_modifiable = h.modifiable != 0;
     auto pending = std::make_unique<CDB_ATOM_NETLIST::PENDING_NAMES>();
-    reserve_huge(pending->offsets, h.n_names + 1);
-    pending->offsets.resize(h.n_names + 1);
-    std::memcpy(pending->offsets.data(), section(names_at), pending->offsets.size() * sizeof(uint32_t));
-    if (pending->offsets[0] != 0 || pending->offsets.back() != h.names_bytes)
-        corrupt(origin, "name table");
-    for (size_t i = 1; i < pending->offsets.size(); ++i)
-        if (pending->offsets[i] < pending->offsets[i - 1])
+    {
+        // Offsets and text copied and checked in parallel.
+        auto* offsets = pending->storage.allocate_array<uint32_t>(h.n_names + 1, threads);
+        auto* blob = pending->storage.allocate_array<char>(h.names_bytes, threads);
+        pending->offsets = offsets;
+        pending->blob = blob;
+        const char* offset_bytes = section(names_at);
+        parallel_ranges(h.n_names + 1, threads, [&](size_t begin, size_t end) {
+            std::memcpy(offsets + begin, offset_bytes + begin * 4, (end - begin) * 4);
+            uint32_t previous = 0;
+            if (begin > 0)
+                std::memcpy(&previous, offset_bytes + (begin - 1) * 4, 4);
+            for (size_t i = begin; i < end; ++i) {
+                if (offsets[i] < previous)
+                    corrupt(origin, "name table");
+                previous = offsets[i];
+            }
+        });
+        if (offsets[0] != 0 || offsets[h.n_names] != h.names_bytes)
             corrupt(origin, "name table");
-    pending->blob.reserve(h.names_bytes);
-    advise_huge(pending->blob.data(), h.names_bytes);
-    pending->blob.assign(section(blob_at), h.names_bytes);
+        const char* text = section(blob_at);
+        parallel_ranges(h.names_bytes, threads, [&](size_t begin, size_t end) {
+            std::memcpy(blob + begin, text + begin, end - begin);
+        });
+    }
 
     // Where each atom's terms start; every count is checked before anything is placed.
     const auto* atom_records = reinterpret_cast<const ATOM_RECORD*>(section(atoms_at));
-    CDB_ATOM_NETLIST::STORAGE scratch;  // zero-filled temporaries of the build
-    auto* iterm_base = static_cast<uint32_t*>(scratch.allocate((h.n_atoms + 1) * sizeof(uint32_t)));
-    auto* oterm_base = static_cast<uint32_t*>(scratch.allocate((h.n_atoms + 1) * sizeof(uint32_t)));
-    for (uint64_t i = 0; i < h.n_atoms; ++i) {
-        ATOM_RECORD a;
-        std::memcpy(&a, atom_records + i, sizeof a);
-        uint64_t ni = uint64_t{iterm_base[i]} + a.n_iterms, no = uint64_t{oterm_base[i]} + a.n_oterms;
-        if (ni > h.n_iterms || no > h.n_oterms)
+    CDB_ATOM_NETLIST::STORAGE scratch;  // temporaries of the build
+    auto* iterm_base = scratch.allocate_array<uint32_t>(h.n_atoms + 1, threads);
+    auto* oterm_base = scratch.allocate_array<uint32_t>(h.n_atoms + 1, threads);
+    {
+        // Prefix sums in two parallel passes: the sums of each part, then each part from its start.
+        const size_t parts = threads;
+        const size_t step = (h.n_atoms + parts - 1) / std::max<size_t>(parts, 1);
+        std::vector<uint64_t> part_i(parts + 1), part_o(parts + 1);
+        auto each_part = [&](auto&& visit) {
+            parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
+                for (size_t p = begin; p < end; ++p)
+                    visit(p, std::min<size_t>(h.n_atoms, p * step),
+                          std::min<size_t>(h.n_atoms, (p + 1) * step));
+            });
+        };
+        each_part([&](size_t p, size_t first, size_t last) {
+            uint64_t ni = 0, no = 0;
+            for (size_t i = first; i < last; ++i) {
+                ni += atom_records[i].n_iterms;
+                no += atom_records[i].n_oterms;
+            }
+            part_i[p + 1] = ni;
+            part_o[p + 1] = no;
+        });
+        for (size_t p = 0; p < parts; ++p) {
+            part_i[p + 1] += part_i[p];
+            part_o[p + 1] += part_o[p];
+        }
+        if (part_i[parts] != h.n_iterms || part_o[parts] != h.n_oterms)
             corrupt(origin, "term counts");
-        iterm_base[i + 1] = static_cast<uint32_t>(ni);
-        oterm_base[i + 1] = static_cast<uint32_t>(no);
+        each_part([&](size_t p, size_t first, size_t last) {
+            auto ni = static_cast<uint32_t>(part_i[p]), no = static_cast<uint32_t>(part_o[p]);
+            for (size_t i = first; i < last; ++i) {
+                iterm_base[i] = ni;
+                oterm_base[i] = no;
+                ni += atom_records[i].n_iterms;
+                no += atom_records[i].n_oterms;
+            }
+        });
+        iterm_base[h.n_atoms] = static_cast<uint32_t>(h.n_iterms);
+        oterm_base[h.n_atoms] = static_cast<uint32_t>(h.n_oterms);
     }
     if (iterm_base[h.n_atoms] != h.n_iterms || oterm_base[h.n_atoms] != h.n_oterms)
         corrupt(origin, "term counts");
 
-    // Bulk storage for everything but black boxes and boundary ports (made one by one). Fresh pages
-    // are zero, so a half-built netlist can always be torn down.
+    // Bulk storage for everything but black boxes and boundary ports (made one by one). An atom's
+    // slots are emptied when it is made, so a half-built netlist can always be torn down.
     CDB_ATOM_NETLIST::STORAGE& storage =
         *(netlist->m_storage = std::make_unique<CDB_ATOM_NETLIST::STORAGE>());
-    auto* atom_block = static_cast<CDB_ATOM_NODE*>(storage.allocate(h.n_atoms * sizeof(CDB_ATOM_NODE)));
-    auto* iterm_block = static_cast<CDB_ATOM_ITERM*>(storage.allocate(h.n_iterms * sizeof(CDB_ATOM_ITERM)));
-    auto* oterm_block = static_cast<CDB_ATOM_OTERM*>(storage.allocate(h.n_oterms * sizeof(CDB_ATOM_OTERM)));
-    auto* slot_block = static_cast<void**>(storage.allocate((h.n_iterms + h.n_oterms) * sizeof(void*)));
+    auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, threads);
+    auto* iterm_block = storage.allocate_array<CDB_ATOM_ITERM>(h.n_iterms, threads);
+    auto* oterm_block = storage.allocate_array<CDB_ATOM_OTERM>(h.n_oterms, threads);
+    auto* slot_block = storage.allocate_array<void*>(h.n_iterms + h.n_oterms, threads);
     auto** islots = reinterpret_cast<CDB_ATOM_ITERM**>(slot_block);
     auto** oslots = reinterpret_cast<CDB_ATOM_OTERM**>(slot_block + h.n_iterms);
 
@@ -509,9 +651,11 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 std::erase(nodes, nullptr);
         }
     } drop_unmade{nodes};
-    // Name index + 1 of each atom and output term (0: none), in zero-filled scratch.
-    auto* atom_names = static_cast<uint32_t*>(scratch.allocate(h.n_atoms * sizeof(uint32_t)));
+    // Name index + 1 of each atom and output term (0: none).
+    auto* atom_names = scratch.allocate_array<uint32_t>(h.n_atoms, threads);
+    std::atomic<uint64_t> boundary_ports{0};
     parallel_ranges(h.n_atoms, threads, [&](size_t begin, size_t end) {
+        uint64_t ports = 0;
         for (size_t i = begin; i < end; ++i) {
             ATOM_RECORD a;
             std::memcpy(&a, atom_records + i, sizeof a);
@@ -543,10 +687,16 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             atom->m_iterms.m_size = atom->m_iterms.m_capacity = a.n_iterms;
             atom->m_oterms.m_data = oslots + oterm_base[i];
             atom->m_oterms.m_size = atom->m_oterms.m_capacity = a.n_oterms;
+            std::fill_n(atom->m_iterms.m_data, a.n_iterms, nullptr);
+            std::fill_n(atom->m_oterms.m_data, a.n_oterms, nullptr);
             nodes[i] = atom;
             atom_names[i] = a.name + 1;
+            ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
         }
+        boundary_ports += ports;
     });
+    if (boundary_ports != h.n_bports)
+        corrupt(origin, "boundary port without its record");
 
     // Terms, each range starting at the atom that owns its first term.
     const auto* iterm_records = reinterpret_cast<const ITERM_RECORD*>(section(iterms_at));
@@ -578,7 +728,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         }
     });
     const auto* oterm_records = reinterpret_cast<const OTERM_RECORD*>(section(oterms_at));
-    auto* oterm_names = static_cast<uint32_t*>(scratch.allocate(h.n_oterms * sizeof(uint32_t)));
+    auto* oterm_names = scratch.allocate_array<uint32_t>(h.n_oterms, threads);
     parallel_ranges(h.n_oterms, threads, [&](size_t begin, size_t end) {
         size_t owner = static_cast<size_t>(std::upper_bound(oterm_base, oterm_base + h.n_atoms + 1, begin) -
                                            oterm_base) -
@@ -685,20 +835,40 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         port->m_direction = static_cast<CDB_PORT_DIRECTION>(b.direction);
         netlist->note_boundary_port(port);
     }
-    for (const CDB_ATOM_NODE* atom : nodes)
-        if (atom->is_boundary_port() && static_cast<const CDB_ATOM_BOUNDARY_PORT*>(atom)->m_port_index < 0)
-            corrupt(origin, "boundary port without its record");
 
-    size_t named = 0;
-    for (size_t i = 0; i < nodes.size(); ++i)
-        named += atom_names[i] != 0 ? 1 : 0;
-    reserve_huge(pending->atom_names, named);
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (atom_names[i] != 0)
-            pending->atom_names.emplace_back(nodes[i], atom_names[i] - 1);
-    for (size_t k = 0; k < h.n_oterms; ++k)
-        if (oterm_names[k] != 0 && oslots[k] != nullptr)
-            pending->oterm_names.emplace_back(oslots[k], oterm_names[k] - 1);
+    // The pending names in order, counted and then placed part by part in parallel.
+    auto place_names = [&](auto& out, uint64_t count, auto&& named, auto&& entry) {
+        const size_t parts = threads;
+        const size_t step = (count + parts - 1) / std::max<size_t>(parts, 1);
+        std::vector<size_t> start(parts + 1);
+        parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p)
+                for (size_t k = std::min<size_t>(count, p * step);
+                     k < std::min<size_t>(count, (p + 1) * step); ++k)
+                    start[p + 1] += named(k) ? 1 : 0;
+        });
+        for (size_t p = 0; p < parts; ++p)
+            start[p + 1] += start[p];
+        using ENTRY = std::remove_reference_t<decltype(*out.data)>;
+        out.data = pending->storage.allocate_array<ENTRY>(start[parts], threads);
+        out.size = start[parts];
+        parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p) {
+                size_t at = start[p];
+                for (size_t k = std::min<size_t>(count, p * step);
+                     k < std::min<size_t>(count, (p + 1) * step); ++k)
+                    if (named(k))
+                        out.data[at++] = entry(k);
+            }
+        });
+    };
+    place_names(
+        pending->atom_names, h.n_atoms, [&](size_t i) { return atom_names[i] != 0; },
+        [&](size_t i) { return std::pair<CDB_ATOM_NODE*, uint32_t>(nodes[i], atom_names[i] - 1); });
+    place_names(
+        pending->oterm_names, h.n_oterms,
+        [&](size_t k) { return oslots[k] != nullptr && oterm_names[k] != 0; },
+        [&](size_t k) { return std::pair<CDB_ATOM_OTERM*, uint32_t>(oslots[k], oterm_names[k] - 1); });
     if (!pending->atom_names.empty() || !pending->oterm_names.empty())
         netlist->m_pending = std::move(pending);
     return netlist;
@@ -798,34 +968,20 @@ void cdb_write_atom_netlist_file(const CDB_ATOM_NETLIST& netlist, const std::str
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist_file(const std::string& filename) {
-    // The file is mapped, not copied: the body is checked and built straight from the page cache.
     int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
+    struct CLOSE {
+        int fd;
+        ~CLOSE() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0)
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
-    }
     size_t size = static_cast<size_t>(st.st_size);
-    if (size == 0) {
-        ::close(fd);
+    if (size == 0)
         truncated(filename);
-    }
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED) {
-        std::ifstream in(filename, std::ios::binary);
-        if (!in)
-            pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
-        return cdb_read_atom_netlist(in, filename);
-    }
-    struct UNMAP {
-        void* map;
-        size_t size;
-        ~UNMAP() { ::munmap(map, size); }
-    } unmap{map, size};
-    return CDB_ATOM_NETLIST_IO::read_mapped(static_cast<const char*>(map), size, filename);
+    return CDB_ATOM_NETLIST_IO::read_file(fd, size, filename);
 }
 
 // ---- comparison ------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "store_cdb_binary_io.h"
 
+#include <sched.h>
+
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -41,11 +43,20 @@ void parallel_ranges(size_t count, unsigned threads, const std::function<void(si
         std::rethrow_exception(failure);
 }
 
+unsigned usable_cpus() {
+    // The CPUs this process may run on (a pinned process gets fewer than the machine has).
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1u : hardware;
+}
+
 unsigned threads_for(size_t count) {
     if (count < (size_t{1} << 16))
         return 1;
-    unsigned hardware = std::thread::hardware_concurrency();
-    return std::max(1u, std::min(hardware == 0 ? 1u : hardware, 8u));
+    return std::max(1u, std::min(usable_cpus(), 8u));
 }
 
 uint64_t CHUNKED_CHECKSUM::of_buffer(const char* data, size_t size, unsigned threads) {

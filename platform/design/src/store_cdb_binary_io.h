@@ -39,8 +39,22 @@ class CHECKSUM {
             block(m_buffer);
             m_buffered = 0;
         }
-        for (; size >= 32; p += 32, size -= 32)
-            block(p);
+        if (size >= 32) {
+            // The lanes stay in registers for the whole run of blocks.
+            uint64_t a = m_lane[0], b = m_lane[1], c = m_lane[2], d = m_lane[3];
+            for (; size >= 32; p += 32, size -= 32) {
+                uint64_t w[4];
+                std::memcpy(w, p, 32);
+                a = round(a, w[0]);
+                b = round(b, w[1]);
+                c = round(c, w[2]);
+                d = round(d, w[3]);
+            }
+            m_lane[0] = a;
+            m_lane[1] = b;
+            m_lane[2] = c;
+            m_lane[3] = d;
+        }
         std::memcpy(m_buffer, p, size);
         m_buffered = size;
     }
@@ -116,8 +130,9 @@ class CHUNKED_CHECKSUM {
 // Runs work(begin, end) over [0, count) split into ranges, on up to threads threads (the calling
 // thread takes one range). The first exception raised by any range is rethrown after all joined.
 void parallel_ranges(size_t count, unsigned threads, const std::function<void(size_t, size_t)>& work);
-// Threads worth using for count elements (1 for small counts).
+// Threads worth using for count elements (1 for small counts), at most the CPUs the process may use.
 unsigned threads_for(size_t count);
+unsigned usable_cpus();
 
 [[noreturn]] inline void corrupt(const std::string& origin, const std::string& what) {
     pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, origin, what);
