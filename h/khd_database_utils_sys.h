@@ -3,16 +3,30 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "khd_snapshot_sys.h"
 
 class HDB_MODEL_LINKER;
 class KHD_DESIGN;
+class KHD_PARTITION;
 
 class KHD_DATABASE_UTILS {
   public:
     struct IMPL;
+
+    enum class LOAD_TYPE : int {
+        NORMAL = 0,         // everything, side effects allowed
+        LIGHT = 1,          // flat block and partition tree for viewing
+        GUI_FLAT_ONLY = 2,  // flat block only
+    };
+
+    struct LOAD_SETTING {
+        bool checks_as_warnings = false;         // load-time checks post warnings and never fail the load
+        bool reread_global_assignments = false;  // re-read the settings file's globals after the flat block
+        bool keep_stale_snapshots = false;       // keep snapshots later than the one made current
+    };
 
     // The engine of the design; the root must hold a design-database service.
     explicit KHD_DATABASE_UTILS(KHD_DESIGN& design);
@@ -26,6 +40,21 @@ class KHD_DATABASE_UTILS {
     // The linker with which partition namespaces are linked below their parents; null after an unload.
     HDB_MODEL_LINKER* get_model_linker();
     KHD_SNAPSHOT get_current_snapshot();
+
+    // Snapshots of the flat block on disk with a "names" model ("fastforward" and unreadable paths
+    // never count), ordered by index; successful_only keeps the successfully compiled ones.
+    static std::set<KHD_SNAPSHOT> get_available_snapshots(bool successful_only);
+    static KHD_SNAPSHOT get_latest_snapshot();
+    static KHD_SNAPSHOT get_latest_successful_snapshot();
+    // The latest of them ("none" when there is none), filling the set with all of them when given.
+    static KHD_SNAPSHOT get_latest_snapshot(bool successful_only, std::set<KHD_SNAPSHOT>* snapshots);
+    // The flat block's state at the snapshot exists, loads and is valid.
+    static bool is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot);
+    // The snapshot to load the partition at for the stage; false when the choice is refused (posted).
+    bool get_snapshot_to_load(const KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot,
+                              KHD_SNAPSHOT& snapshot) const;
+    // Whether a descendant of the partition was emptied.
+    static bool partition_has_any_empty_descendant(const KHD_PARTITION* partition);
 
     // Posts why a partition name is not acceptable (as warnings when asked) and answers whether it is.
     static bool valid_partition_name(const std::string& name, bool as_warning);

@@ -1,16 +1,20 @@
 #include <algorithm>
+#include <map>
 
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "iofloor_fpp.h"
 #include "khd_assert.h"
+#include "khd_check_design.h"
 #include "khd_database_utils_impl.h"
+#include "khd_debug_sys.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
-#include "khd_state_sys.h"
 #include "khd_state_details_sys.h"
+#include "khd_state_sys.h"
 #include "store_idb.h"
 
 namespace {
@@ -32,11 +36,31 @@ KHD_DATABASE_UTILS::IMPL::IMPL(KHD_DESIGN& design) : m_khd_design(design) {
     m_kdb_service = KHD_ROOT::get().get_kdb_service();
     KHD_ASSERT(m_kdb_service != nullptr);
     m_model_linker = hdb_create_model_linker();
+    if (MSG_D::debug_messages_enabled()) {
+        m_minimal_debug = KHD_DEBUG::minimal_debug_enabled();
+        m_full_debug = KHD_DEBUG::full_debug_enabled();
+        if (m_full_debug)
+            m_minimal_debug = true;
+        khd_debug_printf(2, "KHD minimal debug mode is %s", m_minimal_debug ? "ON" : "OFF");
+        khd_debug_printf(2, "KHD full debug mode is %s", m_full_debug ? "ON" : "OFF");
+    }
 }
 
 KHD_DATABASE_UTILS::IMPL::~IMPL() {
     delete m_model_linker;
     m_model_linker = nullptr;
+    m_atom_target_map.clear();
+    m_preservation_levels.clear();
+    m_partition_kdb_files.clear();
+}
+
+const std::string& KHD_DATABASE_UTILS::IMPL::get_load_type_description(LOAD_TYPE load_type) {
+    static const std::map<LOAD_TYPE, std::string> descriptions = {
+        {LOAD_TYPE::NORMAL, "Normal mode load"},
+        {LOAD_TYPE::LIGHT, "Light load (Typically GUI)"},
+        {LOAD_TYPE::GUI_FLAT_ONLY, "Flat block load"},
+    };
+    return descriptions.at(load_type);
 }
 
 KHD_DATABASE_UTILS::KHD_DATABASE_UTILS(KHD_DESIGN& design) : m_impl(std::make_unique<IMPL>(design)) {}
@@ -67,6 +91,7 @@ void KHD_DATABASE_UTILS::unload_design() {
             delete model;
     }
     m_impl->m_loaded = false;
+    m_impl->m_lregion_initialized = false;
 }
 
 bool KHD_DATABASE_UTILS::is_loaded() const {
@@ -79,6 +104,18 @@ HDB_MODEL_LINKER* KHD_DATABASE_UTILS::get_model_linker() {
 
 KHD_SNAPSHOT KHD_DATABASE_UTILS::get_current_snapshot() {
     return m_impl->m_current_snapshot;
+}
+
+bool KHD_DATABASE_UTILS::partition_has_any_empty_descendant(const KHD_PARTITION* partition) {
+    const KHD_PARTITION* last = partition->get_last_child();
+    KHD_SIBLING_ITER<const KHD_PARTITION> end(last != nullptr ? last->get_next_sibling() : nullptr);
+    for (KHD_SIBLING_ITER<const KHD_PARTITION> child(partition->get_first_child()); child != end; ++child) {
+        if (child->get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->get_emptied())
+            return true;
+        if (partition_has_any_empty_descendant(&*child))
+            return true;
+    }
+    return false;
 }
 
 bool KHD_DATABASE_UTILS::valid_partition_name(const std::string& name, bool as_warning) {

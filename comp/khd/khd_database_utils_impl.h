@@ -1,11 +1,21 @@
 // The engine state behind a design's KHD_DATABASE_UTILS.
 #pragma once
 
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "core_ktl.h"
+#include "devstore_dev.h"
 #include "khd_database_utils_sys.h"
+#include "store_cdb_atom.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
+
+class CDB_CHIP_DB_ENTRY;
+class KHD_PARTITION;
 
 struct KHD_DATABASE_UTILS::IMPL {
     explicit IMPL(KHD_DESIGN& design);
@@ -13,10 +23,49 @@ struct KHD_DATABASE_UTILS::IMPL {
     IMPL(const IMPL&) = delete;
     IMPL& operator=(const IMPL&) = delete;
 
+    // The description a load prints first; std::out_of_range for a value outside the enumeration.
+    static const std::string& get_load_type_description(LOAD_TYPE load_type);
+
+    // The latest snapshot of a block on disk, from "final" down to the minimum ("fastforward" never);
+    // with imported_only, only an imported one.
+    std::optional<KHD_SNAPSHOT> get_latest_snapshot(const KDB_PATH& path, KHD_SNAPSHOT minimum,
+                                                    bool imported_only) const;
+    std::optional<KHD_SNAPSHOT> get_latest_snapshot(const KHD_PARTITION& partition, KHD_SNAPSHOT minimum,
+                                                    bool imported_only) const;
+    // The preservation of a partition: the command line first, then its PRESERVE assignment; "none"
+    // when there is none. False when a value is refused (posted).
+    bool get_preserve_option_on_partition(const KHD_PARTITION& partition, KHD_SNAPSHOT& snapshot) const;
+    bool get_preserve_option_from_command_line(const KHD_PARTITION& partition, KHD_SNAPSHOT& snapshot) const;
+    bool get_preserve_snapshot_from_assignment(const std::string& hpath, KHD_SNAPSHOT& snapshot) const;
+    // The snapshot to load a partition at for a stage; fixed at the partition's first success.
+    bool get_snapshot_to_load(const KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot,
+                              KHD_SNAPSHOT& snapshot);
+    // What the choice recorded for a partition name; empty when nothing was.
+    std::string get_preservation_level(const std::string& partition_name) const;
+    std::string get_partition_kdb_file(const std::string& partition_name) const;
+
+    // Makes the part of the chip entry (may be null) the current device unless it already is.
+    void try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db);
+    // m_user_family from the flat block's chip entry, whose families (and part) are filled from the
+    // family setting when its base family is not set.
+    void set_user_family_from_chip_db();
+
+    DEV_FAMILY_ENUM m_user_family = static_cast<DEV_FAMILY_ENUM>(0);
     KDB_SERVICE* m_kdb_service = nullptr;
     HDB_MODEL_LINKER* m_model_linker = nullptr;  // owned
     KHD_DESIGN& m_khd_design;
     KHD_SNAPSHOT m_current_snapshot = KHD_SNAPSHOT::NONE;
+    bool m_checks_as_warnings = false;
+    bool m_side_effects_allowed = false;
+    bool m_lregion_initialized = false;
+    bool m_minimal_debug = false;
+    bool m_full_debug = false;
     bool m_loaded = false;
+    // Partition name -> KDB_FILE_PARTITION value, recorded when an imported snapshot is chosen.
+    KTL_HASH_LITE<std::string, std::string> m_partition_kdb_files;
+    // Partition name -> name of the snapshot it is preserved, imported or inherited at.
+    KTL_HASH_LITE<std::string, std::string> m_preservation_levels;
     std::mutex m_mutex;
+    // (partition netlist name, atom id) -> the loaded atom, for giving constraints their targets back.
+    std::map<std::pair<std::string, CDB_ATOM_ID>, CDB_ATOM_NODE*> m_atom_target_map;
 };

@@ -160,7 +160,7 @@ std::vector<MSG_RECORD> msg_posted_messages();
 void msg_clear_posted_messages();
 int msg_error_count();
 
-// Debug lines: tag, level and the formatted text. Printed only when MSG_DEBUG=1 in the environment.
+// Debug lines: tag, level and the formatted text (shown as MSG_D below decides).
 struct MSG_DEBUG_LINE {
     std::string tag;
     int level;
@@ -171,6 +171,25 @@ void msg_local_vdebug(const char* tag, int level, const char* format, ...)
 void msg_local_vdebug_va(const char* tag, int level, const char* format, va_list args);
 std::vector<MSG_DEBUG_LINE> msg_debug_lines();
 void msg_clear_debug_lines();
+
+// Debug output switched per component: a level per component tag, 0 (off) unless set. Every line
+// is recorded whatever the levels; a line is shown on standard error when its component's level
+// reaches the line's level, or for every line when MSG_DEBUG=1 in the environment.
+class MSG_D {
+  public:
+    // With a component: its level is above 0; without: some component's level is.
+    static bool debug_messages_enabled(const char* component = nullptr);
+    static void set_debug_level(const std::string& component, int level);
+    static int get_debug_level(const std::string& component);
+    static void reset_debug_levels();
+};
+
+// How messages are shown. The IPC mode is set when the compiler runs under the GUI, which reads
+// status lines from standard output.
+class MSG_DISPLAY {
+  public:
+    static bool m_ipc_mode;
+};
 
 // Broken invariants. Never returns: prints and aborts in programs; the test kit makes it throw.
 class MSG_INTERNAL_ERROR {

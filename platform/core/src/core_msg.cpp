@@ -12,6 +12,7 @@ struct MSG_STATE {
     std::vector<MSG_RECORD> posted;
     std::map<unsigned, std::pair<MSG_POST_TYPE, int>> registry;  // id -> type, registrations
     std::vector<MSG_DEBUG_LINE> debug;
+    std::map<std::string, int> debug_levels;  // component -> level above 0
     MSG_INTERNAL_ERROR::HANDLER handler;
 };
 
@@ -184,7 +185,8 @@ void msg_local_vdebug_va(const char* tag, int level, const char* format, va_list
         return v != nullptr && std::string(v) == "1";
     }();
     std::lock_guard<std::mutex> lock(state().mutex);
-    if (echo)
+    auto level_of = state().debug_levels.find(tag ? tag : "");
+    if (echo || (level_of != state().debug_levels.end() && level_of->second >= level))
         std::cerr << "[" << tag << ":" << level << "] " << buffer << "\n";
     state().debug.push_back({tag, level, buffer});
 }
@@ -204,6 +206,34 @@ std::vector<MSG_DEBUG_LINE> msg_debug_lines() {
 void msg_clear_debug_lines() {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().debug.clear();
+}
+
+bool MSG_DISPLAY::m_ipc_mode = false;
+
+bool MSG_D::debug_messages_enabled(const char* component) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (component == nullptr)
+        return !state().debug_levels.empty();
+    return state().debug_levels.count(component) != 0;
+}
+
+void MSG_D::set_debug_level(const std::string& component, int level) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (level > 0)
+        state().debug_levels[component] = level;
+    else
+        state().debug_levels.erase(component);
+}
+
+int MSG_D::get_debug_level(const std::string& component) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    auto it = state().debug_levels.find(component);
+    return it == state().debug_levels.end() ? 0 : it->second;
+}
+
+void MSG_D::reset_debug_levels() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().debug_levels.clear();
 }
 
 MSG_INTERNAL_ERROR::HANDLER MSG_INTERNAL_ERROR::set_handler(HANDLER handler) {
