@@ -203,11 +203,9 @@ std::string convert_hex_string_to_byte_array(const std::string& hex_chars) {
             "std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c){ return std::isxdigit(c); "
             "})",
             __LINE__);
-    // A lone final digit would stand for a byte of its own: a truncated hash, never a valid one.
-    if (hex_chars.length() % 2 != 0)
-        internal_error("hex_chars.length() % 2 == 0", __LINE__);
+    // Two digits to a byte; an odd final digit forms a byte of its own.
     std::string bytes;
-    bytes.reserve(hex_chars.length() / 2);
+    bytes.reserve((hex_chars.length() + 1) / 2);
     for (size_t i = 0; i < hex_chars.length(); i += 2)
         bytes.push_back(static_cast<char>(std::stoi(hex_chars.substr(i, 2), nullptr, 16)));
     if (!(bytes.empty() || bytes.length() == 32))

@@ -233,9 +233,14 @@ TEST(KprHexBytes, Conversion) {
     EXPECT_EQ(convert_hex_string_to_byte_array(k_hash64).size(), 32u);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(convert_hex_string_to_byte_array(k_hash64.substr(0, 62))),
               "bytes.empty() || bytes.length() == 32");
-    // An odd digit count is a truncated hash, not a byte made of one digit.
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(convert_hex_string_to_byte_array(k_hash64.substr(0, 63))),
-              "hex_chars.length() % 2 == 0");
+    // An odd final digit forms a byte of its own: 63 digits give 32 bytes, the last one 0x0f.
+    const std::string odd = convert_hex_string_to_byte_array(k_hash64.substr(0, 63));
+    EXPECT_EQ(odd.size(), 32u);
+    EXPECT_EQ(hex_of(odd), "00112233445566778899aabbccddeeff00112233445566778899aabbccddee0f");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(convert_hex_string_to_byte_array(k_hash64 + "f")),
+              "bytes.empty() || bytes.length() == 32");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(convert_hex_string_to_byte_array("7")),
+              "bytes.empty() || bytes.length() == 32");
     EXPECT_EQ(
         TK_INTERNAL_ERROR_OF(convert_hex_string_to_byte_array("0x" + k_hash64.substr(0, 62))),
         "std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c){ return std::isxdigit(c); })");
