@@ -5,6 +5,8 @@
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_tst.h"
+#include "devstore_dev.h"
+#include "devstore_dstr.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
@@ -15,7 +17,9 @@
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
+#include "store_cdb_mgr.h"
 #include "store_fstatus.h"
+#include "store_hdb.h"
 
 namespace {
 
@@ -309,4 +313,35 @@ std::string KHD_DATABASE_UTILS::IMPL::get_preservation_level(const std::string& 
 std::string KHD_DATABASE_UTILS::IMPL::get_partition_kdb_file(const std::string& partition_name) const {
     const std::string* file = m_partition_kdb_files.find(partition_name);
     return file != nullptr ? *file : std::string();
+}
+
+// ---- device family ----
+
+void KHD_DATABASE_UTILS::IMPL::set_user_family_from_chip_db() {
+    KHD_STATE& flat = m_khd_design.get_flat();
+    KHD_ASSERT(m_khd_design.get_flat().has_chip_db());
+    CDB_CHIP_DB_ENTRY& chip_db = flat.get_chip_db();
+    const DEV_FAMILY_ENUM base_family = chip_db.get_base_family_enum();
+    if (base_family > DEV_FAMILY_NONE && base_family < DEV_FAMILY_GENERIC) {
+        m_user_family = chip_db.get_user_family_enum();
+        return;
+    }
+    const auto* family_opt =
+        HDB_DERIVED_OPTION<2>::get_single_option(flat.get_hdb(), ACF_VARIABLE_TYPE_FAMILY, true);
+    KHD_ASSERT(family_opt != nullptr);
+    const DEV_FAMILY_MANAGER family_manager;
+    m_user_family = dstr_get_dev_family_enum_by_string(family_opt->get_value());
+    const DEV_FAMILY_ENUM base = family_manager.get_base_family_enum(m_user_family);
+    khd_debug_printf(2, "Using user family \"%s,\" base family \"%s\"",
+                     dstr_get_debug_string(m_user_family).c_str(), dstr_get_debug_string(base).c_str());
+    chip_db.set_base_family_enum(base);
+    chip_db.set_user_family_enum(m_user_family);
+
+    const HDB_CHIP* chip = flat.get_hdb().get_chip();
+    const std::string device_name =
+        chip != nullptr && chip->get_device() != nullptr ? chip->get_device()->get_name() : "";
+    if (dstr_exists_dev_part_enum_by_string(device_name)) {
+        chip_db.set_part_enum(dstr_get_dev_part_enum_by_string(device_name));
+        khd_debug_printf(2, "Part name: %s", device_name.c_str());
+    }
 }

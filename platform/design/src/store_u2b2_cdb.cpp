@@ -1,6 +1,24 @@
 #include "store_u2b2_cdb.h"
 
+#include <memory>
+#include <mutex>
+
 #include "design_model_file.h"
+
+namespace {
+
+struct U2B2_PROCESS_OBJECTS {
+    std::mutex mutex;
+    std::unique_ptr<U2B2_CFG_DB_MANAGER> cfg_manager;
+    std::unique_ptr<U2B2_PORT_MAP_INTERFACE> port_map_interface;
+};
+
+U2B2_PROCESS_OBJECTS& u2b2_process_objects() {
+    static U2B2_PROCESS_OBJECTS objects;
+    return objects;
+}
+
+}  // namespace
 
 const std::string U2B2_MAPPING_MODEL::s_model_type_string = "u2b2_mapping";
 
@@ -25,4 +43,50 @@ KDB_MODEL* U2B2_MAPPING_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path
 bool U2B2_MAPPING_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool) const {
     return dsn_write_table_model<U2B2_MAPPING_MODEL, &U2B2_MAPPING_MODEL::get_mappings>(
         model, file, U2B2_MAPPING_MODEL::s_model_type_string);
+}
+
+std::string U2B2_PORT_MAP_DB::get(int type, const KEY& key) const {
+    const auto& map = m_maps.at(type);
+    const auto it = map.find(key);
+    return it == map.end() ? std::string() : it->second;
+}
+
+U2B2_CFG_DB_MANAGER* U2B2_CFG_DB_MANAGER::create_instance(bool flag) {
+    U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    if (!objects.cfg_manager)
+        objects.cfg_manager.reset(new U2B2_CFG_DB_MANAGER(flag));
+    return objects.cfg_manager.get();
+}
+
+U2B2_CFG_DB_MANAGER* U2B2_CFG_DB_MANAGER::get_instance() {
+    U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    return objects.cfg_manager.get();
+}
+
+void U2B2_CFG_DB_MANAGER::destroy_instance() {
+    U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    objects.cfg_manager.reset();
+}
+
+U2B2_PORT_MAP_INTERFACE* U2B2_PORT_MAP_INTERFACE::get_instance() {
+    U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    if (!objects.port_map_interface)
+        objects.port_map_interface = std::make_unique<U2B2_PORT_MAP_INTERFACE>();
+    return objects.port_map_interface.get();
+}
+
+bool U2B2_PORT_MAP_INTERFACE::exists() {
+    U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    return objects.port_map_interface != nullptr;
+}
+
+void U2B2_PORT_MAP_INTERFACE::destroy_instance() {
+    U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    objects.port_map_interface.reset();
 }

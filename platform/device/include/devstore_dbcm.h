@@ -1,28 +1,145 @@
 // Configuration-bit database: the configuration data of a chip, of its extension chips and of the
-// device, kept with the flat block in the design database.
+// device, kept with the flat block in the design database; the process-wide objects a loaded design
+// works with (the current manager, the bundle, the power-down database).
 //
-// Stand-in model: each of the three models is an ordered table of setting name -> value text (the
-// flat block's configuration model is usually named "config"), stored as one archive frame of the
-// model's kind.
+// Stand-in model:
+// - Each of the three models is an ordered table of setting name -> value text (the flat block's
+//   configuration model is usually named "config") and, for a DBCM_MODEL, the parts of its
+//   manager's chips; stored as one archive frame of the model's kind.
+// - A DBCM_DB_MANAGER holds chips, one per part it was asked for, in creation order. A DBCM_MODEL
+//   holds its manager (owned until someone destroys the manager). A model without one (read from
+//   disk, or whose manager was destroyed) builds a new one with the chip parts it keeps on first
+//   use. Destroying a manager hands its chip parts back to its model and stops it being current.
+// - The bundle singleton owns the bundle it was given; the bundle borrows its chip, netlist and base
+//   port-map database (whoever created them frees them).
+// - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
+//   catalogue ships none, so none is loaded unless a test puts one there.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "devstore_dev.h"
 #include "store_kdb.h"
+
+class CDB_ATOM_NETLIST;
+class DBCM_MODEL;
+class U2B2_PORT_MAP_DB;
+
+// The configuration bits of one chip of a part.
+class DBCM_CHIP {
+  public:
+    explicit DBCM_CHIP(DEV_PART_ENUM part) : m_part(part) {}
+    DEV_PART_ENUM get_part_enum() const { return m_part; }
+
+  private:
+    DEV_PART_ENUM m_part;
+};
+
+class DBCM_DB_MANAGER {
+  public:
+    explicit DBCM_DB_MANAGER(std::string name) : m_name(std::move(name)) {}
+    ~DBCM_DB_MANAGER();
+    DBCM_DB_MANAGER(const DBCM_DB_MANAGER&) = delete;
+    DBCM_DB_MANAGER& operator=(const DBCM_DB_MANAGER&) = delete;
+
+    const std::string& get_name() const { return m_name; }
+    // A new chip of the part; null for a part the catalogue does not have.
+    DBCM_CHIP* create_chip(DEV_PART_ENUM part);
+    // The chip at the index in creation order; null past the last.
+    DBCM_CHIP* get_chip(size_t index) const;
+    size_t get_num_chips() const { return m_chips.size(); }
+
+    // The current manager of the process, or null.
+    static DBCM_DB_MANAGER* get_instance();
+    // Makes the manager (null: none) current; the previous one is not freed.
+    static void set_instance_for_khd(DBCM_DB_MANAGER* manager);
+
+  private:
+    friend class DBCM_MODEL;
+    std::string m_name;
+    std::vector<std::unique_ptr<DBCM_CHIP>> m_chips;
+    DBCM_MODEL* m_model = nullptr;  // the model holding this manager
+};
 
 class DBCM_MODEL : public KDB_MODEL {
   public:
     static const std::string s_model_type_string;  // "dbcm"
     explicit DBCM_MODEL(const KDB_PATH& path, const std::string& type = s_model_type_string)
         : KDB_MODEL(path, type) {}
+    // A model over the manager, which it holds from now on.
+    DBCM_MODEL(const KDB_PATH& path, DBCM_DB_MANAGER* manager);
+    ~DBCM_MODEL() override;
 
     std::map<std::string, std::string>& get_settings() { return m_settings; }
     const std::map<std::string, std::string>& get_settings() const { return m_settings; }
 
+    // The manager of the model: the one it holds, else a new one named after the library of the
+    // model's path with the kept chip parts.
+    DBCM_DB_MANAGER* get_manager();
+    // Parts of the chips to build the manager with when it is first asked for (read from disk).
+    void set_stored_chip_parts(std::vector<DEV_PART_ENUM> parts) { m_stored_parts = std::move(parts); }
+    // The parts of the manager's chips, in order (the stored ones while no manager was built).
+    std::vector<DEV_PART_ENUM> get_chip_parts() const;
+
   private:
+    friend class DBCM_DB_MANAGER;
     std::map<std::string, std::string> m_settings;
+    DBCM_DB_MANAGER* m_manager = nullptr;
+    bool m_manager_built = false;  // m_manager is the model's manager (a given one may be null)
+    std::vector<DEV_PART_ENUM> m_stored_parts;
+};
+
+// The process-wide configuration-bit data of the loaded design's chip.
+class DBCM_BUNDLE {
+  public:
+    DBCM_BUNDLE(DBCM_CHIP* chip, CDB_ATOM_NETLIST* netlist, U2B2_PORT_MAP_DB* port_map_db)
+        : m_chip(chip), m_netlist(netlist), m_port_map_db(port_map_db) {}
+
+    DBCM_CHIP* get_chip() const { return m_chip; }
+    void set_chip(DBCM_CHIP* chip) { m_chip = chip; }
+    CDB_ATOM_NETLIST* get_atom_netlist() const { return m_netlist; }
+    void set_atom_netlist(CDB_ATOM_NETLIST* netlist) { m_netlist = netlist; }
+    U2B2_PORT_MAP_DB* get_base_port_map_db() const { return m_port_map_db; }
+    void set_base_port_map_db(U2B2_PORT_MAP_DB* db) { m_port_map_db = db; }
+
+  private:
+    DBCM_CHIP* m_chip;
+    CDB_ATOM_NETLIST* m_netlist;
+    U2B2_PORT_MAP_DB* m_port_map_db;
+};
+
+class DBCM_BUNDLE_SINGLETON {
+  public:
+    // The installed bundle, or null.
+    static DBCM_BUNDLE* get_bundle();
+    // Installs the bundle (taken over); one installed before is freed.
+    static void create_instance(DBCM_BUNDLE* bundle);
+    // Frees the installed bundle, if any.
+    static void destroy_instance();
+};
+
+// The power-down data of a device.
+class DBCM_POWERDOWN_DB {
+  public:
+    explicit DBCM_POWERDOWN_DB(std::string path) : m_path(std::move(path)) {}
+    const std::string& get_path() const { return m_path; }
+
+    // The file of the device's data; "" without a device.
+    static std::string get_ddb_filepath_for_device(const DEV_DEVICE* device);
+    // The data of the file (owned by the caller); null when there is no such file.
+    static DBCM_POWERDOWN_DB* load_pdb(const std::string& path);
+    // Keeps the data (taken over) as the process's power-down database; one kept before is freed.
+    static void store_db_singleton(DBCM_POWERDOWN_DB* db);
+    // The kept database, or null.
+    static DBCM_POWERDOWN_DB* obtain();
+    static void destroy_db_singleton();
+
+  private:
+    std::string m_path;
 };
 
 // The models of the three handlers differ only in their type.

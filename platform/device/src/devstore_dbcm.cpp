@@ -1,9 +1,99 @@
 #include "devstore_dbcm.h"
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
+
+#include "devstore_dstr.h"
 
 namespace {
-constexpr unsigned k_dbcm_format = 1;
+
+// Version 2 adds the chip parts of a DBCM_MODEL after the settings.
+constexpr unsigned k_dbcm_format = 2;
+
+struct DBCM_PROCESS_OBJECTS {
+    std::mutex mutex;
+    DBCM_DB_MANAGER* manager = nullptr;
+    std::unique_ptr<DBCM_BUNDLE> bundle;
+    std::unique_ptr<DBCM_POWERDOWN_DB> powerdown;
+};
+
+DBCM_PROCESS_OBJECTS& dbcm_process_objects() {
+    static DBCM_PROCESS_OBJECTS objects;
+    return objects;
+}
+
+}  // namespace
+
+// ---- manager and chips ----
+
+DBCM_DB_MANAGER::~DBCM_DB_MANAGER() {
+    if (m_model != nullptr) {
+        // The model keeps the chips to build its next manager with.
+        m_model->m_stored_parts = m_model->get_chip_parts();
+        m_model->m_manager = nullptr;
+        m_model->m_manager_built = false;
+    }
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    if (objects.manager == this)
+        objects.manager = nullptr;
+}
+
+DBCM_CHIP* DBCM_DB_MANAGER::create_chip(DEV_PART_ENUM part) {
+    if (!dstr_is_valid_dev_part_enum(part))
+        return nullptr;
+    m_chips.push_back(std::make_unique<DBCM_CHIP>(part));
+    return m_chips.back().get();
+}
+
+DBCM_CHIP* DBCM_DB_MANAGER::get_chip(size_t index) const {
+    return index < m_chips.size() ? m_chips[index].get() : nullptr;
+}
+
+DBCM_DB_MANAGER* DBCM_DB_MANAGER::get_instance() {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    return objects.manager;
+}
+
+void DBCM_DB_MANAGER::set_instance_for_khd(DBCM_DB_MANAGER* manager) {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    objects.manager = manager;
+}
+
+// ---- models ----
+
+DBCM_MODEL::DBCM_MODEL(const KDB_PATH& path, DBCM_DB_MANAGER* manager)
+    : KDB_MODEL(path, s_model_type_string), m_manager(manager), m_manager_built(true) {
+    if (manager != nullptr)
+        manager->m_model = this;
+}
+
+DBCM_MODEL::~DBCM_MODEL() {
+    delete m_manager;  // detaches itself
+}
+
+DBCM_DB_MANAGER* DBCM_MODEL::get_manager() {
+    if (!m_manager_built) {
+        m_manager_built = true;
+        m_manager = new DBCM_DB_MANAGER(get_path().get(KDB_PATH::LIBRARY));
+        m_manager->m_model = this;
+        for (DEV_PART_ENUM part : m_stored_parts)
+            m_manager->create_chip(part);
+        m_stored_parts.clear();
+    }
+    return m_manager;
+}
+
+std::vector<DEV_PART_ENUM> DBCM_MODEL::get_chip_parts() const {
+    if (!m_manager_built)
+        return m_stored_parts;
+    std::vector<DEV_PART_ENUM> parts;
+    for (size_t i = 0; m_manager != nullptr && i < m_manager->get_num_chips(); ++i)
+        parts.push_back(m_manager->get_chip(i)->get_part_enum());
+    return parts;
 }
 
 const std::string DBCM_MODEL::s_model_type_string = "dbcm";
@@ -11,15 +101,24 @@ const std::string DBCM_CHIPX_MODEL::s_model_type_string = "dbcm_chipx";
 const std::string DBCM_DEVICE_MODEL::s_model_type_string = "dbcm_device";
 
 KDB_MODEL* DBCM_MODEL_HANDLER_BASE::read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const {
-    PDB_SEGMENT segment(pdb_read_frame(file.fullpath(), m_type, k_dbcm_format), file.fullpath());
+    unsigned version = 0;
+    PDB_SEGMENT segment(pdb_read_frame(file.fullpath(), m_type, k_dbcm_format, &version), file.fullpath());
     std::unique_ptr<KDB_MODEL> model(create_new_model(path));
-    auto& settings = static_cast<DBCM_MODEL&>(*model).get_settings();
+    auto& dbcm = static_cast<DBCM_MODEL&>(*model);
     const uint64_t count = segment.read_collection_begin(2 * sizeof(uint64_t));
     for (uint64_t i = 0; i < count; ++i) {
         std::string name = segment.read_string();
-        settings[name] = segment.read_string();
+        dbcm.get_settings()[name] = segment.read_string();
     }
     segment.read_collection_end();
+    if (version >= 2) {
+        std::vector<DEV_PART_ENUM> parts;
+        const uint64_t chips = segment.read_collection_begin(sizeof(int32_t));
+        for (uint64_t i = 0; i < chips; ++i)
+            parts.push_back(static_cast<DEV_PART_ENUM>(segment.read<int32_t>()));
+        segment.read_collection_end();
+        dbcm.set_stored_chip_parts(std::move(parts));
+    }
     if (segment.remaining() != 0)
         segment.raise_corrupt("unread bytes after the settings");
     return model.release();
@@ -36,6 +135,59 @@ bool DBCM_MODEL_HANDLER_BASE::write_model_to_file(KDB_MODEL* model, const KDB_FI
         segment.write_string(value);
     }
     segment.end_collection();
+    const std::vector<DEV_PART_ENUM> parts = dbcm->get_chip_parts();
+    segment.begin_collection(parts.size());
+    for (DEV_PART_ENUM part : parts)
+        segment.write<int32_t>(part);
+    segment.end_collection();
     pdb_write_frame(file.fullpath(), m_type, k_dbcm_format, segment.data());
     return true;
+}
+
+// ---- process-wide objects ----
+
+DBCM_BUNDLE* DBCM_BUNDLE_SINGLETON::get_bundle() {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    return objects.bundle.get();
+}
+
+void DBCM_BUNDLE_SINGLETON::create_instance(DBCM_BUNDLE* bundle) {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    objects.bundle.reset(bundle);
+}
+
+void DBCM_BUNDLE_SINGLETON::destroy_instance() {
+    create_instance(nullptr);
+}
+
+std::string DBCM_POWERDOWN_DB::get_ddb_filepath_for_device(const DEV_DEVICE* device) {
+    if (device == nullptr)
+        return "";
+    return dev_data_directory() + "/" + dstr_get_user_string(device->get_basic_info()->get_part_enum()) +
+           ".pdn";
+}
+
+DBCM_POWERDOWN_DB* DBCM_POWERDOWN_DB::load_pdb(const std::string& path) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return nullptr;
+    return new DBCM_POWERDOWN_DB(path);
+}
+
+void DBCM_POWERDOWN_DB::store_db_singleton(DBCM_POWERDOWN_DB* db) {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    objects.powerdown.reset(db);
+}
+
+DBCM_POWERDOWN_DB* DBCM_POWERDOWN_DB::obtain() {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    return objects.powerdown.get();
+}
+
+void DBCM_POWERDOWN_DB::destroy_db_singleton() {
+    store_db_singleton(nullptr);
 }
