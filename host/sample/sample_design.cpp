@@ -284,6 +284,69 @@ void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions, cons
     }
 }
 
+CDB_ATOM_NODE* find_atom(const PARTITION& p, const std::string& name) {
+    for (CDB_ATOM_NODE* atom : p.netlist->local_nodes())
+        if (atom->get_instance_name() != nullptr && atom->get_instance_name()->get_name() == name)
+            return atom;
+    return nullptr;
+}
+
+// The router's part of the fitted snapshot, kept in the root partition's "routing" model: the clock
+// from the clock buffer through the clock control to a sector clock tap (a BLC tree), a static net from
+// core's r[1] into the reconfigurable partition's wire LUT of a[0], and two nets inside that partition (CRF
+// trees), each over the die's length-4 wires at fixed places (the local wires pair as vepi partners with
+// elements of their own kind, which a signal's attribution does not take). Null when the die lacks one of
+// them.
+std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
+    const KDB_PATH& path, const std::vector<std::unique_ptr<PARTITION>>& partitions,
+    const DYGR_ROUTE_INFO& rt_info) {
+    struct WIRE {
+        int type, x, y;
+    };
+    struct NET {
+        size_t source_partition;
+        const char* source;
+        std::vector<WIRE> wires;
+        size_t sink_partition;
+        const char* sink;  // "" for a clock that ends on the die's clock tree
+        bool clock;
+    };
+    const NET nets[] = {
+        {0, "clk~buf", {{271, 0, 0}, {318, 7, 5}}, 0, "", true},
+        {1, "r[1]", {{283, 0, 1}}, 2, "a[0]~wirelut", false},
+        {2, "f0", {{283, 0, 2}}, 2, "q0", false},
+        {2, "f1", {{283, 4, 2}}, 2, "q1", false},
+    };
+    auto routing = std::make_unique<CDB_RE_ROUTING>();
+    auto blc = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
+    auto crf = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
+    for (const NET& net : nets) {
+        CDB_ATOM_NODE* source = find_atom(*partitions[net.source_partition], net.source);
+        CDB_ATOM_NODE* sink = *net.sink ? find_atom(*partitions[net.sink_partition], net.sink) : nullptr;
+        if (source == nullptr || (*net.sink && sink == nullptr))
+            return nullptr;
+        CDB_ROUTING_MODEL::NETWORK& network = net.clock ? *blc : *crf;
+        int element = routing->add_root(routing->port_word(*source->get_output_term(0)));
+        int node = -1;
+        for (const WIRE& w : net.wires) {
+            unsigned gid = rt_info.get_gid(static_cast<DEV_ELEMENT_ENUM>(w.type), 0, w.x, w.y);
+            if (gid == DEV_ILLEGAL_GLOBAL_ID)
+                return nullptr;
+            element = routing->add_child(element, cdb_re_word_of_gid(gid));
+            int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
+            node = node < 0 ? network.add_root(index) : network.add_child(node, index);
+        }
+        if (sink != nullptr) {
+            CDB_ATOM_ITERM* in = sink->is_register() ? data_in(sink) : sink->get_input_term(0);
+            routing->add_child(element, routing->port_word(*in));
+        }
+    }
+    auto model = std::make_unique<CDB_ROUTING_MODEL>(path, std::move(blc), std::move(crf),
+                                                     std::make_unique<CDB_ROUTING_MODEL::NETWORK>());
+    model->set_routing(std::move(routing));
+    return model;
+}
+
 bool write_text(const fs::path& file, const std::string& text, std::ostream& err) {
     std::ofstream f(file, std::ios::trunc);
     f << text;
@@ -348,10 +411,13 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     // fitted snapshot (written unless the netlist was generated large) holds the same netlists with
     // their atoms placed on the device.
     const DYGR_PLACE_INFO* place = nullptr;
+    const DYGR_ROUTE_INFO* route = nullptr;
     if (options.generated_atoms == 0 && DMGR_UTILITY::create_device(chip.get_part_enum())) {
         DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
         if (die->load_data(DEV_DIE_INFO_TYPE_PLACE))
             place = die->get_place_info();
+        if (die->load_data(DEV_DIE_INFO_TYPE_ROUTE))
+            route = die->get_route_info();
     }
     bool ok = flat.save(service.get(), flat_path);
     for (const char* snapshot : {k_snapshot, k_fitted_snapshot}) {
@@ -373,6 +439,16 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             KDB_PATH path = state_path(*service, service->get_vlnv(p->name), snapshot);
             KDB_BASIC_STATE state(path);
             state.set_validity(0);
+            if (fitted && route != nullptr && p == partitions.front()) {
+                auto routing = route_fitted_chip(model_path(path, CDB_ROUTING_MODEL::s_model_type_string),
+                                                 partitions, *route);
+                if (routing == nullptr) {
+                    err << "the fitted chip cannot be routed on " << k_device << "\n";
+                    ok = false;
+                } else {
+                    state.put_model(routing.release());
+                }
+            }
             state.put_model(
                 new HDB_MODEL(model_path(path, HDB_MODEL::s_model_type_string), std::move(p->ns)));
             state.put_model(new CDB_ATOM_KDB_MODEL(model_path(path, "netlist"), std::move(p->netlist)));

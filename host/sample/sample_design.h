@@ -1,6 +1,6 @@
 // The sample project: its settings files, its "synthesized" snapshot as synthesis would have left it
-// and its fitted snapshot ("final", atoms placed on the device) as a fitter would, written through the
-// platform libraries, and a report of what a later process finds in it.
+// and its fitted snapshot ("final", atoms placed and nets routed on the device) as a fitter would,
+// written through the platform libraries, and a report of what a later process finds in it.
 #pragma once
 
 #include <cstddef>

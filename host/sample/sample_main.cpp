@@ -1,6 +1,7 @@
 // korvane_sample DIR [--atoms N] [--revision NAME]: writes the sample project into DIR.
 // korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project.
-// korvane_sample --masks DIR: prints how many routing elements each region's route mask holds.
+// korvane_sample --masks DIR: prints the route masks of DIR's fitted snapshot: each routed net's wires
+// with their regions, and how many routing elements each region holds.
 // korvane_sample --pr-checks DIR: prints the programming-file identifiers and boundary-port findings of
 // the reconfigurable partitions of DIR's fitted snapshot.
 #include <cstdlib>
