@@ -101,12 +101,21 @@ CDB_ATOM_OTERM* CDB_ATOM_ITERM::get_source(CDB_TRAVERSE traversal) const {
     if (traversal == CDB_TRAVERSE::LOCAL)
         return m_source;
     CDB_ATOM_OTERM* source = m_source;
-    for (int guard = 0; source != nullptr && source->get_atom()->is_hierarchical(); ++guard) {
-        CDB_ASSERT(guard < 100000, "hierarchy depth");
+    // A walk back at a term it passed (a loop made only of boundary crossings) has no driver; the mark
+    // moves at every power of two steps, so any loop is found.
+    const CDB_ATOM_OTERM* mark = source;
+    for (size_t steps = 1, limit = 1; source != nullptr && source->get_atom()->is_hierarchical(); ++steps) {
         CDB_ATOM_ITERM* across = cdb_hier_get_equivalent_iterm(source);
         if (across == nullptr)
             return source;  // a port or box whose other side is missing drives the net here
         source = across->m_source;
+        if (source == mark)
+            return nullptr;
+        if (steps == limit) {
+            mark = source;
+            limit *= 2;
+            steps = 0;
+        }
     }
     return source;
 }
@@ -817,7 +826,7 @@ void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom) {
         static_cast<CDB_ATOM_BLACKBOX*>(atom)->set_child_netlist(nullptr);
     m_nodes.erase(it);
     if (m_pending != nullptr)
-        m_pending->atom_names.erase_if([atom](const auto& e) { return e.first == atom; });
+        m_pending->forget(atom);
     invalidate_id_index();
     if (atom->m_heap) {
         atom->m_parent = nullptr;

@@ -258,24 +258,16 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     // Names: resolved ones by path, unresolved ones as they were read.
     std::string names_blob;
     std::vector<uint32_t> name_offsets{0};
-    std::unordered_map<const void*, uint32_t> pending_atom, pending_oterm;
-    if (netlist.m_pending != nullptr) {
-        for (auto& [atom, index] : netlist.m_pending->atom_names)
-            pending_atom[atom] = index;
-        for (auto& [term, index] : netlist.m_pending->oterm_names)
-            pending_oterm[term] = index;
-    }
     auto add_name = [&](std::string_view path) {
         names_blob.append(path);
         name_offsets.push_back(static_cast<uint32_t>(names_blob.size()));
         return static_cast<uint32_t>(name_offsets.size() - 2);
     };
-    auto name_of = [&](const HDB_INSTANCE_NAME* name, const void* object,
-                       const std::unordered_map<const void*, uint32_t>& pending) -> uint32_t {
+    auto name_of = [&](const HDB_INSTANCE_NAME* name, const auto* object) -> uint32_t {
         if (name != nullptr)
             return add_name(relative_path(name, root_path));
-        auto it = pending.find(object);
-        return it != pending.end() ? add_name(netlist.m_pending->path(it->second)) : NONE;
+        uint32_t index = netlist.m_pending != nullptr ? netlist.m_pending->name_of(object) : NONE;
+        return index != NONE ? add_name(netlist.m_pending->path(index)) : NONE;
     };
 
     uint64_t n_iterms = 0, n_oterms = 0, n_boxes = 0, n_box_ports = 0, n_bports = 0, box_text = 0;
@@ -329,7 +321,7 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
         r.location_index = atom->m_location_index;
         r.location_element = atom->m_location_element;
         r.flags = atom->m_flags;
-        r.name = name_of(atom->m_name, atom, pending_atom);
+        r.name = name_of(atom->m_name, atom);
         r.legal_bits = atom->m_legal_bits;
         r.bits = atom->m_bits;
         r.n_iterms = atom->m_iterms.m_size;
@@ -342,7 +334,7 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     oterm_names.reserve(n_oterms);
     for (const CDB_ATOM_NODE* atom : nodes)
         for (const CDB_ATOM_OTERM* t : atom->oterms())
-            oterm_names.push_back(t != nullptr ? name_of(t->m_name, t, pending_oterm) : NONE);
+            oterm_names.push_back(t != nullptr ? name_of(t->m_name, t) : NONE);
 
     HEADER h{};
     std::memcpy(h.magic, k_magic, sizeof h.magic);
@@ -651,11 +643,11 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 std::erase(nodes, nullptr);
         }
     } drop_unmade{nodes};
-    // Name index + 1 of each atom and output term (0: none).
-    auto* atom_names = scratch.allocate_array<uint32_t>(h.n_atoms, threads);
-    std::atomic<uint64_t> boundary_ports{0};
+    // Name index of each atom and output term (NONE: none), kept until the names are resolved.
+    auto* atom_names = pending->storage.allocate_array<uint32_t>(h.n_atoms, threads);
+    std::atomic<uint64_t> boundary_ports{0}, named{0};
     parallel_ranges(h.n_atoms, threads, [&](size_t begin, size_t end) {
-        uint64_t ports = 0;
+        uint64_t ports = 0, named_here = 0;
         for (size_t i = begin; i < end; ++i) {
             ATOM_RECORD a;
             std::memcpy(&a, atom_records + i, sizeof a);
@@ -690,17 +682,21 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             std::fill_n(atom->m_iterms.m_data, a.n_iterms, nullptr);
             std::fill_n(atom->m_oterms.m_data, a.n_oterms, nullptr);
             nodes[i] = atom;
-            atom_names[i] = a.name + 1;
+            atom_names[i] = a.name;
             ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
+            named_here += a.name != NONE ? 1 : 0;
         }
         boundary_ports += ports;
+        named += named_here;
     });
     if (boundary_ports != h.n_bports)
         corrupt(origin, "boundary port without its record");
 
     // Terms, each range starting at the atom that owns its first term.
     const auto* iterm_records = reinterpret_cast<const ITERM_RECORD*>(section(iterms_at));
+    std::atomic<uint64_t> absent{0};  // terms of empty slots
     parallel_ranges(h.n_iterms, threads, [&](size_t begin, size_t end) {
+        uint64_t absent_here = 0;
         size_t owner = static_cast<size_t>(std::upper_bound(iterm_base, iterm_base + h.n_atoms + 1, begin) -
                                            iterm_base) -
                        1;
@@ -712,8 +708,10 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             if ((rec.source != NONE && rec.source >= h.n_oterms) ||
                 (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
                 corrupt(origin, "input term links");
-            if (!rec.present)
+            if (!rec.present) {
+                ++absent_here;
                 continue;
+            }
             CDB_ATOM_ITERM* t = new (iterm_block + k) CDB_ATOM_ITERM;
             t->m_atom = nodes[owner];
             t->m_source = rec.source != NONE ? oterm_block + rec.source : nullptr;
@@ -726,10 +724,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             t->m_heap = false;
             islots[k] = t;
         }
+        absent += absent_here;
     });
     const auto* oterm_records = reinterpret_cast<const OTERM_RECORD*>(section(oterms_at));
-    auto* oterm_names = scratch.allocate_array<uint32_t>(h.n_oterms, threads);
+    auto* oterm_names = pending->storage.allocate_array<uint32_t>(h.n_oterms, threads);
     parallel_ranges(h.n_oterms, threads, [&](size_t begin, size_t end) {
+        uint64_t absent_here = 0, named_here = 0;
         size_t owner = static_cast<size_t>(std::upper_bound(oterm_base, oterm_base + h.n_atoms + 1, begin) -
                                            oterm_base) -
                        1;
@@ -742,8 +742,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
                 (rec.name != NONE && rec.name >= h.n_names))
                 corrupt(origin, "output term links");
-            if (!rec.present)
+            oterm_names[k] = rec.present ? rec.name : NONE;
+            if (!rec.present) {
+                ++absent_here;
                 continue;
+            }
+            named_here += rec.name != NONE ? 1 : 0;
             CDB_ATOM_OTERM* t = new (oterm_block + k) CDB_ATOM_OTERM;
             t->m_atom = nodes[owner];
             t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
@@ -756,11 +760,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             t->m_marks = rec.marks;
             t->m_heap = false;
             oslots[k] = t;
-            oterm_names[k] = rec.name + 1;
         }
+        absent += absent_here;
+        named += named_here;
     });
-    // A link may only name a term that exists.
-    parallel_ranges(h.n_iterms, threads, [&](size_t begin, size_t end) {
+    // A link may only name a term that exists (checked only when a slot is empty).
+    parallel_ranges(absent > 0 ? h.n_iterms : 0, threads, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const CDB_ATOM_ITERM* t = islots[i];
             if (t != nullptr &&
@@ -769,7 +774,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 corrupt(origin, "link to an empty term slot");
         }
     });
-    parallel_ranges(h.n_oterms, threads, [&](size_t begin, size_t end) {
+    parallel_ranges(absent > 0 ? h.n_oterms : 0, threads, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const CDB_ATOM_OTERM* t = oslots[i];
             if (t != nullptr &&
@@ -794,6 +799,8 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         auto* box = static_cast<CDB_ATOM_BLACKBOX*>(nodes[b.atom]);
         if (!box->m_ports.empty() || !box->m_port_iterms.empty())
             corrupt(origin, "black-box record");
+        if (atom_names[b.atom] != NONE)
+            pending->made_atom_names.emplace_back(box, atom_names[b.atom]);
         for (uint32_t i = 0; i < b.n_ports; ++i) {
             const PORT_RECORD& p = ports[b.first_port + i];
             if (p.name_offset > box_blob.size() || p.name_length > box_blob.size() - p.name_offset ||
@@ -834,42 +841,17 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         port->m_port_index = b.port_index;
         port->m_direction = static_cast<CDB_PORT_DIRECTION>(b.direction);
         netlist->note_boundary_port(port);
+        if (atom_names[b.atom] != NONE)
+            pending->made_atom_names.emplace_back(port, atom_names[b.atom]);
     }
 
-    // The pending names in order, counted and then placed part by part in parallel.
-    auto place_names = [&](auto& out, uint64_t count, auto&& named, auto&& entry) {
-        const size_t parts = threads;
-        const size_t step = (count + parts - 1) / std::max<size_t>(parts, 1);
-        std::vector<size_t> start(parts + 1);
-        parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
-            for (size_t p = begin; p < end; ++p)
-                for (size_t k = std::min<size_t>(count, p * step);
-                     k < std::min<size_t>(count, (p + 1) * step); ++k)
-                    start[p + 1] += named(k) ? 1 : 0;
-        });
-        for (size_t p = 0; p < parts; ++p)
-            start[p + 1] += start[p];
-        using ENTRY = std::remove_reference_t<decltype(*out.data)>;
-        out.data = pending->storage.allocate_array<ENTRY>(start[parts], threads);
-        out.size = start[parts];
-        parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
-            for (size_t p = begin; p < end; ++p) {
-                size_t at = start[p];
-                for (size_t k = std::min<size_t>(count, p * step);
-                     k < std::min<size_t>(count, (p + 1) * step); ++k)
-                    if (named(k))
-                        out.data[at++] = entry(k);
-            }
-        });
-    };
-    place_names(
-        pending->atom_names, h.n_atoms, [&](size_t i) { return atom_names[i] != 0; },
-        [&](size_t i) { return std::pair<CDB_ATOM_NODE*, uint32_t>(nodes[i], atom_names[i] - 1); });
-    place_names(
-        pending->oterm_names, h.n_oterms,
-        [&](size_t k) { return oslots[k] != nullptr && oterm_names[k] != 0; },
-        [&](size_t k) { return std::pair<CDB_ATOM_OTERM*, uint32_t>(oslots[k], oterm_names[k] - 1); });
-    if (!pending->atom_names.empty() || !pending->oterm_names.empty())
+    pending->atom_block = atom_block;
+    pending->atom_name = atom_names;
+    pending->n_atoms = h.n_atoms;
+    pending->oterm_block = oterm_block;
+    pending->oterm_name = oterm_names;
+    pending->n_oterms = h.n_oterms;
+    if (named > 0)
         netlist->m_pending = std::move(pending);
     return netlist;
 }
@@ -912,10 +894,13 @@ void CDB_ATOM_NETLIST_IO::resolve_names(CDB_ATOM_NETLIST& netlist) {
         prefixes.emplace(std::move(key), name);
         return name;
     };
-    for (auto& [atom, index] : pending.atom_names)
-        atom->m_name = resolve(pending.path(index));
-    for (auto& [term, index] : pending.oterm_names)
-        term->m_name = resolve(pending.path(index));
+    for (CDB_ATOM_NODE* atom : netlist.m_nodes)
+        if (uint32_t index = pending.name_of(atom); index != NONE)
+            atom->m_name = resolve(pending.path(index));
+    for (CDB_ATOM_NODE* atom : netlist.m_nodes)
+        for (CDB_ATOM_OTERM* term : atom->oterms())
+            if (uint32_t index = term != nullptr ? pending.name_of(term) : NONE; index != NONE)
+                term->m_name = resolve(pending.path(index));
     netlist.m_pending.reset();
 }
 
@@ -925,11 +910,8 @@ void CDB_ATOM_NETLIST::set_namespace(HDB_NAMESPACE* ns) {
 }
 
 std::string CDB_ATOM_NETLIST::get_unresolved_name(const CDB_ATOM_NODE* atom) const {
-    if (m_pending != nullptr)
-        for (const auto& [a, index] : m_pending->atom_names)
-            if (a == atom)
-                return std::string(m_pending->path(index));
-    return {};
+    uint32_t index = m_pending != nullptr ? m_pending->name_of(atom) : PENDING_NAMES::k_none;
+    return index != PENDING_NAMES::k_none ? std::string(m_pending->path(index)) : std::string();
 }
 
 // ---- the model -------------------------------------------------------------------------------------
@@ -943,11 +925,8 @@ CDB_ATOM_KDB_MODEL::CDB_ATOM_KDB_MODEL(const KDB_PATH& path, std::unique_ptr<CDB
 CDB_ATOM_KDB_MODEL::~CDB_ATOM_KDB_MODEL() = default;
 
 std::string CDB_ATOM_NETLIST::get_unresolved_name(const CDB_ATOM_OTERM* term) const {
-    if (m_pending != nullptr)
-        for (const auto& [t, index] : m_pending->oterm_names)
-            if (t == term)
-                return std::string(m_pending->path(index));
-    return {};
+    uint32_t index = m_pending != nullptr ? m_pending->name_of(term) : PENDING_NAMES::k_none;
+    return index != PENDING_NAMES::k_none ? std::string(m_pending->path(index)) : std::string();
 }
 
 // ---- entry points ----------------------------------------------------------------------------------
