@@ -11,6 +11,7 @@
 class HDB_MODEL_LINKER;
 class KHD_DESIGN;
 class KHD_PARTITION;
+class RDB_TABLE_OBJECT;
 
 class KHD_DATABASE_UTILS {
   public:
@@ -56,8 +57,22 @@ class KHD_DATABASE_UTILS {
     // Whether a descendant of the partition was emptied.
     static bool partition_has_any_empty_descendant(const KHD_PARTITION* partition);
 
+    // A new table (owned by the caller) with one row per partition whose snapshot was chosen, parents
+    // first and indented by depth: name, hierarchy path, type, classification (hidden), preservation,
+    // emptied, KDB file. A partition without a choice is left out with its subtree.
+    RDB_TABLE_OBJECT* create_partition_summary_table(const std::string& name);
+    // The first partition, by id, whose KDB_FILE_PARTITION assignment is exactly the file; null if none.
+    KHD_PARTITION* get_partition_for_kdb_file(const std::string& file);
+    // The snapshot name the partition is preserved at; "" when none was recorded.
+    std::string get_partition_preservation_level(const KHD_PARTITION& partition) const;
+
     // Posts why a partition name is not acceptable (as warnings when asked) and answers whether it is.
     static bool valid_partition_name(const std::string& name, bool as_warning);
+    // The partition's name; for the root partition its PARTITION assignment and name must be
+    // "root_partition".
+    static bool valid_partition_name(const KHD_PARTITION* partition, bool as_warning);
+    // Posts unless the name is "root_partition".
+    static bool valid_root_partition_name(const std::string& name, bool as_warning);
 
   private:
     std::unique_ptr<IMPL> m_impl;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "core_cfg_ini.h"
 #include "core_gen.h"
@@ -10,12 +11,15 @@
 #include "khd_database_utils_impl.h"
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
+#include "khd_design_utils_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
+#include "store_hdb.h"
 #include "store_idb.h"
+#include "store_rdb.h"
 
 namespace {
 
@@ -118,22 +122,112 @@ bool KHD_DATABASE_UTILS::partition_has_any_empty_descendant(const KHD_PARTITION*
     return false;
 }
 
+// ---- partition summary table and partition names ----
+
+namespace {
+
+struct PARTITION_KIND_TEXTS {
+    const char* type;
+    const char* classification;
+};
+
+PARTITION_KIND_TEXTS partition_kind_texts(const KHD_PARTITION& partition) {
+    if (partition.is_root_recompilable() && partition.is_reserved_core())
+        return {RDB_SYNTH_PARTITION_SUMMARY_TYPE_RESERVED_CORE,
+                RDB_SYNTH_PARTITION_SUMMARY_CLASSIFICATION_RESERVED_CORE};
+    if (partition.is_root_recompilable())
+        return {RDB_SYNTH_PARTITION_SUMMARY_TYPE_RECONFIGURABLE,
+                RDB_SYNTH_PARTITION_SUMMARY_CLASSIFICATION_RECONFIGURABLE};
+    if (partition.get_parent() == nullptr)
+        return {RDB_SYNTH_PARTITION_SUMMARY_TYPE_DEFAULT, RDB_SYNTH_PARTITION_SUMMARY_CLASSIFICATION_TOP};
+    if (partition.has_derived_option_1813())
+        return {RDB_SYNTH_PARTITION_SUMMARY_TYPE_DEFAULT, RDB_SYNTH_PARTITION_SUMMARY_CLASSIFICATION_SLD};
+    return {RDB_SYNTH_PARTITION_SUMMARY_TYPE_DEFAULT, RDB_SYNTH_PARTITION_SUMMARY_CLASSIFICATION_USER};
+}
+
+}  // namespace
+
+RDB_TABLE_OBJECT* KHD_DATABASE_UTILS::create_partition_summary_table(const std::string& name) {
+    RDB_TABLE_OBJECT* table_object = rdb_create_table(name);
+    KHD_ASSERT(table_object);
+    RDB_TABLE_ROW* table_row = rdb_create_row(
+        {RDB_PARTITION_NAME, RDB_SYNTH_PARTITION_HIERARCHY_PATH, RDB_SYNTH_PARTITION_SUMMARY_TYPE,
+         RDB_SYNTH_PARTITION_SUMMARY_CLASSIFICATION, RDB_SYNTH_PARTITION_SUMMARY_PRESERVATION,
+         RDB_SYNTH_PARTITION_SUMMARY_EMPTY, RDB_SYNTH_PARTITION_SUMMARY_KDB_FILE});
+    KHD_ASSERT(table_row);
+    table_object->add_row(table_row);
+
+    const KHD_DESIGN& design = m_impl->m_khd_design;
+    auto add_rows = [&](const auto& self, const KHD_PARTITION& partition, size_t depth) -> void {
+        if (design.get_first_snapshot(partition) == KHD_SNAPSHOT::NONE) {
+            khd_debug_printf(
+                2,
+                "ALERT: get_snapshot_to_load() not called on partition %s - skipping partition in "
+                "Partition Summary Report",
+                partition.get_hpath().c_str());
+            return;
+        }
+        const std::string partition_name = partition.get_partition_name();
+        const PARTITION_KIND_TEXTS kind = partition_kind_texts(partition);
+        RDB_TABLE_ROW* table_row =
+            rdb_create_row({std::string(depth, ' ') + partition_name, partition.get_partition_hpath(),
+                            kind.type, kind.classification, get_partition_preservation_level(partition),
+                            KHD_UTILS::partition_is_empty(partition) ? "Yes" : "",
+                            m_impl->get_partition_kdb_file(partition_name)});
+        KHD_ASSERT(table_row);
+        table_object->add_row(table_row);
+        for (const KHD_PARTITION& child : partition.children())
+            self(self, child, depth + 1);
+    };
+    add_rows(add_rows, design.get_top_partition(), 0);
+
+    table_object->hide_column(table_object->find_col_index(RDB_SYNTH_PARTITION_SUMMARY_CLASSIFICATION));
+    return table_object;
+}
+
+KHD_PARTITION* KHD_DATABASE_UTILS::get_partition_for_kdb_file(const std::string& file) {
+    for (KHD_PARTITION& partition : m_impl->m_khd_design.get_partitions()) {
+        const auto* option = HDB_DERIVED_OPTION<2>::get_single_option(
+            partition.get_instance_name(), ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, false);
+        if (option != nullptr && option->get_value() == file)
+            return &partition;
+    }
+    return nullptr;
+}
+
+std::string KHD_DATABASE_UTILS::get_partition_preservation_level(const KHD_PARTITION& partition) const {
+    return m_impl->get_preservation_level(partition.get_partition_name());
+}
+
 bool KHD_DATABASE_UTILS::valid_partition_name(const std::string& name, bool as_warning) {
     bool valid = true;
-    auto post = [as_warning](MSG_POST* message) {
-        if (as_warning)
-            message->set_type(MSG_POST_TYPE_WARNING);
-        message->post();
-        delete message;
-    };
     const size_t max_length = KDB_SERVICE::get_max_block_name_length();
     if (cfg_is_on("khd_enable_partition_name_length_check", true) && name.size() > max_length) {
-        post(khd_msg_partition_name_too_long(name, static_cast<int>(max_length)));
+        khd_post_error_or_warning(khd_msg_partition_name_too_long(name, static_cast<int>(max_length)),
+                                  as_warning);
         valid = false;
     }
     if (!is_legal_partition_name(name)) {
-        post(khd_msg_illegal_partition_name(name));
+        khd_post_error_or_warning(khd_msg_illegal_partition_name(name), as_warning);
         valid = false;
     }
     return valid;
+}
+
+bool KHD_DATABASE_UTILS::valid_partition_name(const KHD_PARTITION* partition, bool as_warning) {
+    KHD_ASSERT(partition != nullptr);
+    if (partition->get_parent() != nullptr)
+        return valid_partition_name(partition->get_partition_name(), as_warning);
+    const auto* option = HDB_DERIVED_OPTION<2>::get_single_option(partition->get_instance_name(),
+                                                                  ACF_VARIABLE_TYPE_PARTITION, false);
+    if (option != nullptr && !valid_root_partition_name(option->get_value(), as_warning))
+        return false;
+    return valid_root_partition_name(partition->get_partition_name(), as_warning);
+}
+
+bool KHD_DATABASE_UTILS::valid_root_partition_name(const std::string& name, bool as_warning) {
+    if (name == "root_partition")
+        return true;
+    khd_post_error_or_warning(khd_msg_illegal_root_partition_name(), as_warning);
+    return false;
 }

@@ -85,3 +85,50 @@ bool RDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& fi
     pdb_write_frame(file.fullpath(), RDB_MODEL::s_model_type_string, k_rdb_format, segment.data());
     return true;
 }
+
+// ---- texts and tables ----
+
+#define RDB_TEXT(name, text) const char* const name = text;
+#include "store_rdb_texts.def"
+#undef RDB_TEXT
+
+RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT() {
+    for (RDB_TABLE_ROW* row : m_rows) {
+        for (RDB_TABLE_ELEMENT* cell : *row)
+            delete cell;
+        delete row;
+    }
+}
+
+void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW* row) {
+    if (row != nullptr)
+        m_rows.push_back(row);
+}
+
+std::string RDB_TABLE_OBJECT::get_cell_string(size_t row, size_t column) const {
+    const RDB_TABLE_ROW& cells = get_row(row);
+    return column < cells.size() && cells[column] != nullptr ? cells[column]->get_string() : std::string();
+}
+
+int RDB_TABLE_OBJECT::find_col_index(const std::string& title) const {
+    if (m_rows.empty())
+        return -1;
+    const RDB_TABLE_ROW& heads = *m_rows.front();
+    for (size_t i = 0; i < heads.size(); ++i) {
+        if (heads[i] != nullptr && heads[i]->get_string() == title)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+RDB_TABLE_OBJECT* rdb_create_table(const std::string& name) {
+    return new RDB_TABLE_OBJECT(name);
+}
+
+RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts) {
+    auto* row = new RDB_TABLE_ROW();
+    row->reserve(texts.size());
+    for (const std::string& text : texts)
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(text));
+    return row;
+}
