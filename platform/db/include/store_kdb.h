@@ -406,6 +406,13 @@ class KDB_SERVICE {
     bool delete_path(const KDB_PATH& path, bool report_missing = false);
     void delete_model(const KDB_PATH& path, bool& success) { success = delete_path(path, true); }
 
+    // Read-only marks: paths a GUI may be reading while the compiler runs. A mark is kept once per
+    // path until released; the marks live with the service and change nothing on disk.
+    void mark_read_only(const KDB_PATH& path);
+    void release_read_only(const KDB_PATH& path);
+    bool is_marked_read_only(const KDB_PATH& path) const;
+    std::vector<KDB_PATH> get_read_only_marks() const;  // in marking order
+
   private:
     friend class KDB_STATE;
     struct STORED_STATE;
@@ -430,6 +437,7 @@ class KDB_SERVICE {
     std::vector<std::vector<std::string>> m_handler_types;
     std::mutex m_iteration_mutex;
     std::vector<std::pair<KDB_PATH, int>> m_handed_out;  // (block+snapshot, iteration)
+    std::vector<KDB_PATH> m_read_only_marks;
 };
 
 // ---- models of the library itself ----

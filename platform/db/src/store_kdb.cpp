@@ -943,6 +943,24 @@ bool KDB_SERVICE::copy(const KDB_PATH& from, const KDB_PATH& to, int kind) {
     return write_state_file(m_folder, target, to_state);
 }
 
+void KDB_SERVICE::mark_read_only(const KDB_PATH& path) {
+    if (!is_marked_read_only(path))
+        m_read_only_marks.push_back(path);
+}
+
+void KDB_SERVICE::release_read_only(const KDB_PATH& path) {
+    m_read_only_marks.erase(std::remove(m_read_only_marks.begin(), m_read_only_marks.end(), path),
+                            m_read_only_marks.end());
+}
+
+bool KDB_SERVICE::is_marked_read_only(const KDB_PATH& path) const {
+    return std::find(m_read_only_marks.begin(), m_read_only_marks.end(), path) != m_read_only_marks.end();
+}
+
+std::vector<KDB_PATH> KDB_SERVICE::get_read_only_marks() const {
+    return m_read_only_marks;
+}
+
 bool KDB_SERVICE::delete_path(const KDB_PATH& path, bool report_missing) {
     if (!path.get_model().empty()) {
         KDB_PATH p = path.state_path();
