@@ -347,12 +347,14 @@ void KHD_DESIGN_IMPL::relink_partition_names_to_flat() {
         const std::string hpath = partition->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_0);
         HDB_INSTANCE_NAME* iname2 = flat_root->find_in_descendants(hpath, false, HDB_SCOPE_LOCAL);
         if (iname2 == nullptr) {
-            HDB_MODEL_LINKER* linker = get_db_utils().get_model_linker();
+            // None after the design was unloaded.
+            HDB_MODEL_LINKER* model_linker = get_db_utils().get_model_linker();
+            KHD_ASSERT(model_linker);
             KHD_ASSERT(top_root);
-            linker->unlink(flat_root, top_root);
+            model_linker->unlink(flat_root, top_root);
             iname2 = flat_namespace.create_instance_name_from_path(hpath, flat_root);
             KHD_ASSERT(iname2->get_namespace() == &flat_namespace);
-            linker->link(flat_root, top_root);
+            model_linker->link(flat_root, top_root);
         }
         if (iname2 != partition->get_instance_name()) {
             msg_local_vdebug("KHD", 2, "Changed partition name %s to name in flat namespace", hpath.c_str());

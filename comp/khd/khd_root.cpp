@@ -179,7 +179,9 @@ bool KHD_ROOT_IMPL::set_up(const std::string& revision_name, const std::string& 
 
 bool KHD_ROOT_IMPL::start_kdb_service(const std::string& folder, const std::string& revision_name) {
     KHD_ASSERT(m_kdb == 0);
-    const int path_limit = cfg_get_int_value("path_limit", k_default_path_limit);
+    int path_limit = cfg_get_int_value("path_limit", k_default_path_limit);
+    if (path_limit < 0)
+        path_limit = k_default_path_limit;
     if (folder.size() > static_cast<size_t>(path_limit)) {
         khd_post_and_delete(khd_msg_base_path_too_long(static_cast<int>(folder.size()), path_limit, folder));
         return false;
@@ -309,48 +311,15 @@ extern "C" CDB_ATOM_NETLIST* khd_root_netlist_factory() {
 
 // ---- project notifications ----
 
-namespace {
+int KHD_NTF_HANDLER::ntf_msg_notify_project_open(uint64_t) {
+    KHD_ROOT::get().initialize("", "", "", "");
+    return 1;
+}
 
-class KHD_NTF_HANDLER : public NTF_NOTIFY_TARGET {
-  public:
-    ~KHD_NTF_HANDLER() override = default;
-
-  protected:
-    const NTF_NOTIFY_MAP* get_notify_map() const override { return &s_notify_map; }
-
-  private:
-    int ntf_msg_notify_project_open(uint64_t) {
-        KHD_ROOT::get().initialize("", "", "", "");
-        return 1;
-    }
-    int ntf_msg_notify_project_close(uint64_t) {
-        KHD_ROOT::get().reset();
-        return 1;
-    }
-
-    static const NTF_NOTIFY_MAP_ENTRY s_notify_map_entries[3];
-    static const NTF_NOTIFY_MAP s_notify_map;
-};
-
-const NTF_NOTIFY_MAP_ENTRY KHD_NTF_HANDLER::s_notify_map_entries[3] = {
-    {ntf_get_registered_message("PJC_NOTIFY_PROJECT_OPEN"),
-     static_cast<NTF_HANDLER>(&KHD_NTF_HANDLER::ntf_msg_notify_project_open)},
-    {ntf_get_registered_message("PJC_NOTIFY_PROJECT_CLOSE"),
-     static_cast<NTF_HANDLER>(&KHD_NTF_HANDLER::ntf_msg_notify_project_close)},
-    {0, nullptr}};
-const NTF_NOTIFY_MAP KHD_NTF_HANDLER::s_notify_map = {&NTF_NOTIFY_TARGET::get_base_notify_map,
-                                                      KHD_NTF_HANDLER::s_notify_map_entries};
-
-}  // namespace
-
-NTFQ_NOTIFY_MAP_ENTRY KHD_NTFQ_NOTIFY_TARGET::m_notify_map_entries[3] = {
-    {ntfq_get_message("NTFQ_MSG_NOTIFY_PROJECT_OPEN"),
-     static_cast<NTFQ_HANDLER>(&KHD_NTFQ_NOTIFY_TARGET::ntfq_msg_notify_project_open), 0},
-    {ntfq_get_message("NTFQ_MSG_POST_NOTIFY_PROJECT_CLOSE"),
-     static_cast<NTFQ_HANDLER>(&KHD_NTFQ_NOTIFY_TARGET::ntfq_msg_post_notify_project_close), 0},
-    {0, nullptr, -1}};
-const NTFQ_NOTIFY_MAP KHD_NTFQ_NOTIFY_TARGET::m_notify_map = {&KHD_NTFQ_NOTIFY_TARGET::get_base_notify_map,
-                                                              KHD_NTFQ_NOTIFY_TARGET::m_notify_map_entries};
+int KHD_NTF_HANDLER::ntf_msg_notify_project_close(uint64_t) {
+    KHD_ROOT::get().reset();
+    return 1;
+}
 
 KHD_NTFQ_NOTIFY_TARGET::KHD_NTFQ_NOTIFY_TARGET() = default;
 KHD_NTFQ_NOTIFY_TARGET::~KHD_NTFQ_NOTIFY_TARGET() = default;
@@ -374,9 +343,3 @@ bool KHD_NTFQ_NOTIFY_TARGET::ntfq_msg_post_notify_project_close(uint64_t, bool) 
     KHD_ROOT::get().reset();
     return true;
 }
-
-namespace {
-// Built when designhub loads, destroyed when it unloads.
-KHD_NTF_HANDLER g_khd_ntf_handler;
-KHD_NTFQ_NOTIFY_TARGET g_khd_ntfq_notify_target;
-}  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "core_ntf.h"
 #include "khd_root_sys.h"
 
 class KHD_ROOT_IMPL final : public KHD_ROOT {
@@ -43,4 +44,21 @@ class KHD_ROOT_IMPL final : public KHD_ROOT {
     std::string m_project_path;
     bool m_initialized = false;
     bool m_forced_on = false;
+};
+
+// Follows the host's project notifications: open initialises the root, close resets it. Its map
+// and its one object are built at load with designhub's other start-up objects.
+class KHD_NTF_HANDLER : public NTF_NOTIFY_TARGET {
+  public:
+    ~KHD_NTF_HANDLER() override = default;
+
+  protected:
+    const NTF_NOTIFY_MAP* get_notify_map() const override { return &s_notify_map; }
+
+  private:
+    int ntf_msg_notify_project_open(uint64_t data);
+    int ntf_msg_notify_project_close(uint64_t data);
+
+    static const NTF_NOTIFY_MAP_ENTRY s_notify_map_entries[3];
+    static const NTF_NOTIFY_MAP s_notify_map;
 };

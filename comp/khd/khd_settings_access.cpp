@@ -16,8 +16,10 @@ namespace {
 // Holds the revision read lock for a query when nobody held a lock before it.
 class KHD_ACF_READ_SCOPE {
   public:
-    KHD_ACF_READ_SCOPE() : m_acf_manager(ACF_MANAGER::get_acf_manager()) {
-        KHD_ASSERT(m_acf_manager);
+    KHD_ACF_READ_SCOPE() {
+        ACF_MANAGER* acf_manager = ACF_MANAGER::get_acf_manager();
+        KHD_ASSERT(acf_manager);
+        m_acf_manager = acf_manager;
         if (!is_locked()) {
             m_acf_manager->read_lock(true);
             m_took_lock = true;
@@ -28,8 +30,9 @@ class KHD_ACF_READ_SCOPE {
     }
     ~KHD_ACF_READ_SCOPE() {
         if (m_took_lock) {
-            KHD_ASSERT(m_acf_manager != nullptr);
-            m_acf_manager->read_unlock();
+            ACF_MANAGER* acf_manager = m_acf_manager;
+            KHD_ASSERT(acf_manager != nullptr);
+            acf_manager->read_unlock();
         }
     }
     KHD_ACF_READ_SCOPE(const KHD_ACF_READ_SCOPE&) = delete;
@@ -40,7 +43,7 @@ class KHD_ACF_READ_SCOPE {
   private:
     bool is_locked() const { return m_acf_manager->is_read_locked() || m_acf_manager->is_write_locked(); }
 
-    ACF_MANAGER* m_acf_manager;
+    ACF_MANAGER* m_acf_manager = nullptr;
     bool m_took_lock = false;
 };
 

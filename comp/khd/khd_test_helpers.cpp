@@ -30,20 +30,6 @@ constexpr DEV_FAMILY_ENUM k_chip_db_family = static_cast<DEV_FAMILY_ENUM>(50);
 // Whether open_project_and_revision opened (or found) the project.
 bool g_khd_test_project_opened = false;
 
-std::vector<KHD_TEST::FAMILY_INFO> make_families() {
-    const struct {
-        int family;
-        const char* code_name;
-        const char* part;
-    } rows[] = {{50, "morvalest", "MORVALEST5_F1932BC2"},
-                {48, "brisko", "BK_MINIDEV_45_PART1"},
-                {28, "tervalunde", "VT6_PART1"}};
-    std::vector<KHD_TEST::FAMILY_INFO> families;
-    for (const auto& row : rows)
-        families.push_back({row.family, row.code_name, dstr_get_dev_part_enum_by_string(row.part)});
-    return families;
-}
-
 bool replace_file(const std::string& file, const std::string& text) {
     if (!FIO_FILE_SYSTEM::remove_if_exists(file))
         return false;
@@ -55,6 +41,18 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// Keeps a linker made by the builders while it holds links; the namespaces undo their links when they
+// go, and linkers left without any are released on the next call.
+HDB_MODEL_LINKER* keep_model_linker(HDB_MODEL_LINKER* linker) {
+    static std::vector<std::unique_ptr<HDB_MODEL_LINKER>> linkers;
+    linkers.erase(
+        std::remove_if(linkers.begin(), linkers.end(),
+                       [](const std::unique_ptr<HDB_MODEL_LINKER>& kept) { return kept->size() == 0; }),
+        linkers.end());
+    linkers.emplace_back(linker);
+    return linker;
 }
 
 KDB_SERVICE* root_kdb_service() {
@@ -77,8 +75,6 @@ MODEL* create_service_model(const KDB_PATH& path) {
 }
 
 }  // namespace
-
-const std::vector<KHD_TEST::FAMILY_INFO> KHD_TEST::families = make_families();
 
 // ---- files and projects ----
 
@@ -224,7 +220,7 @@ DEV_FAMILY_ENUM KHD_TEST::find_included_family() {
 int KHD_TEST::find_included_device() {
     const DEV_FAMILY_ENUM family = find_included_family();
     for (const FAMILY_INFO& info : families)
-        if (info.family == family && info.part != DEV_PART_INVALID)
+        if (info.family == family)
             return info.part;
     KHD_INTERNAL_ERROR("There are no recognized device parts in the current build.");
 }
@@ -304,8 +300,7 @@ KHD_PARTITION* KHD_TEST::create_design_models(KHD_DESIGN& design, const KDB_VLNV
     KHD_PARTITION* root = set_root_partition_model(design, create_hdb_model(root_vlnv));
     HDB_NAMESPACE& flat_namespace = design.get_flat().get_hdb();
     HDB_NAMESPACE& root_namespace = root->get_hdb();
-    // The flat namespace's own linker keeps the link for the namespace's life.
-    flat_namespace.get_model_linker()->link(flat_namespace.get_root(), root_namespace.get_root());
+    keep_model_linker(hdb_create_model_linker())->link(flat_namespace.get_root(), root_namespace.get_root());
 
     CDB_ATOM_KDB_MODEL* atom_model = create_cdb_atom_model(root, root_vlnv);
     atom_model->get_atom_netlist()->set_namespace(&root_namespace);
