@@ -60,6 +60,9 @@ project_open $sample_dir
 puts "Partitions: [khd_design_open -snapshot synthesized]"
 puts [khd_partition_tree]
 puts [khd_partition_utilities]
+puts "== Snapshot choice of the sample project"
+# The partition pr preserved at its fitted snapshot, as the command-line option "--preserve pr@final".
+puts [khd_snapshot_choice -preserve pr@final]
 khd_design_close
 project_close
 puts "== Route masks of the sample project"

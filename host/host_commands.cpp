@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "host_project.h"
+#include "khd_cli_sys.h"
+#include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
 #include "khd_partition_kinds_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "kpr_assignments_sys.h"
 #include "store_hdb.h"
@@ -189,6 +192,45 @@ int cmd_khd_design_close(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
     return TCL_OK;
 }
 
+// khd_snapshot_choice ?-preserve VALUE ...?: the flat block's snapshots on disk, each valid or not, then
+// the snapshot each partition of the open design loads at for a "synthesized" stage, in tree order, with
+// the preservation values added to the command-line options first.
+int cmd_khd_snapshot_choice(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    std::vector<std::string> preserve;
+    for (int i = 1; i < objc; ++i) {
+        const std::string option = Tcl_GetString(objv[i]);
+        if (option != "-preserve" || i + 1 == objc)
+            return error(interp, "usage: khd_snapshot_choice ?-preserve partition@snapshot ...?");
+        preserve.push_back(Tcl_GetString(objv[++i]));
+    }
+    if (!KHD_ROOT::get().has_design(""))
+        return error(interp, "no design is open: call khd_design_open first");
+    KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
+    for (const std::string& value : preserve)
+        KHD_CLI::get().add("preserve", value);
+
+    std::ostringstream out;
+    out << "Available snapshots:\n";
+    for (const KHD_SNAPSHOT& snapshot : KHD_DATABASE_UTILS::get_available_snapshots(false))
+        out << "  " << snapshot.to_string()
+            << (KHD_DATABASE_UTILS::is_successful_compiled_snapshot(snapshot) ? " (valid)" : " (invalid)")
+            << "\n";
+    const KHD_DATABASE_UTILS& db_utils = design.get_db_utils();
+    const KHD_PARTITION& top = design.get_top_partition();
+    for (auto it = top.begin_tree(); it != top.end_tree(); ++it) {
+        KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::NONE;
+        out << it->get_partition_name() << ": ";
+        if (!db_utils.get_snapshot_to_load(*it, KHD_SNAPSHOT::SYNTHESIZED, snapshot)) {
+            out << "refused\n";
+            continue;
+        }
+        out << snapshot.to_string()
+            << (db_utils.get_partition_preservation_level(*it).empty() ? "" : " (preserved)") << "\n";
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(out.str().c_str(), -1));
+    return TCL_OK;
+}
+
 // khd_partition_utilities: one line per partition (those of the open design, else those the open
 // project's settings name) with its preservation, the verdict of the partition attribute rules, and the
 // early-feature and unified-flow answers of the family (the design's, else the project's).
@@ -264,5 +306,6 @@ int host_register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "khd_partition_tree", cmd_khd_partition_tree, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "khd_design_close", cmd_khd_design_close, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "khd_partition_utilities", cmd_khd_partition_utilities, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_snapshot_choice", cmd_khd_snapshot_choice, nullptr, nullptr);
     return TCL_OK;
 }
