@@ -28,6 +28,7 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(82), "IP_FILE", TEXT, "", G},
     {v(109), "IP_COMPONENT", TEXT, "", I},
     {v(146), "USER_LIBRARIES", TEXT, "", G},
+    {v(150), "MESSAGE_DISABLE", TEXT, "", G},
     {v(178), "REVISION_TYPE", ENUM, "", G},
     {v(180), "HPS_ISW_DATA", TEXT, "", A},
     {v(324), "OPTIMIZATION_MODE", ENUM, "", G},
