@@ -184,6 +184,24 @@ TEST_F(KhdDesign, PartitionsAreFoundByBlockName) {
     EXPECT_TRUE(debug_line_written("Couldn't find partition with block name \"u_none\"."));
 }
 
+// An unloaded design has no model linker left: relinking a partition name that the flat block lacks
+// stops on it rather than using the released one.
+TEST_F(KhdDesign, RelinkingToTheFlatBlockAfterAnUnloadStopsOnTheMissingLinker) {
+    start();
+    KHD_PARTITION* root = KHD_TEST::create_design_models(
+        *m_design, KDB_VLNV("_compiler", "top", "top", "1.0"), KHD_SNAPSHOT::SYNTHESIZED);
+    HDB_INSTANCE_NAME* name = KHD_TEST::create_name(&root->get_hdb(), "u1", "", "", nullptr);
+    ASSERT_NE(KHD_TEST::create_partition(*m_design, name, vlnv("u_1"), *root), nullptr);
+    // The flat block's names outlive the unload, as when the snapshot owns them.
+    KDB_STATE& flat_state = *m_design->get_flat().get_kdb_state();
+    KDB_MODEL* names = flat_state.get_model("names");
+    ASSERT_TRUE(flat_state.clear_models_by_filter("names"));
+    m_design->get_db_utils().unload_design();
+    flat_state.put_model(names);
+    ASSERT_EQ(m_design->get_db_utils().get_model_linker(), nullptr);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(m_design->relink_partition_names_to_flat()), "model_linker");
+}
+
 // Partition names move into the flat namespace and back into their parents' namespaces.
 TEST_F(KhdDesign, PartitionNamesAreRelinkedToTheFlatBlockAndBack) {
     start();

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <list>
+#include <memory>
 
 #include "khd_design_fixture.h"
 #include "khd_utils_sys.h"
 #include "store_idb.h"
+#include "store_kdb.h"
 #include "store_rdb.h"
 #include "testkit.h"
 
@@ -14,9 +16,9 @@ namespace {
 class KhdFlatBlockExport : public KHD_DESIGN_FIXTURE {
   protected:
     // A report model of the revision stored in the design database.
-    void store_report(int type) {
+    void store_report(int type, const std::string& summary = "ok") {
         auto* report = new RDB_MODEL(RDB_REPORT::get_kdb_path("top", RDB_REPORT_TYPE(type, 0)));
-        report->get_panels()["Summary"] = "ok";
+        report->get_panels()["Summary"] = summary;
         ASSERT_TRUE(m_helper->service()->save_model(*report));
         delete report;
     }
@@ -55,6 +57,47 @@ TEST_F(KhdFlatBlockExport, WhatGoesWithTheExportedDesign) {
     EXPECT_EQ(exported(false),
               (std::list<std::string>{flat, report_1, report_1, "export/" + idb_path.as_string()}));
     EXPECT_TRUE(std::filesystem::exists(m_folder / "export" / "_compiler" / "top" / "_flat"));
+}
+
+// The two reports are told apart by what they hold; each carries the backup mark of its export.
+TEST_F(KhdFlatBlockExport, EachReportGoesAsItselfWithTheBackupMark) {
+    start_loaded();
+    store_report(1, "compilation");
+    store_report(14, "messages");
+    TK_INI_SCOPE ini({{cfg_get_ini_var_name(CFG_INI_VAR_EXPORT_REPORT_MODELS_WITH_DESIGN), "on"}});
+    auto debug_line_written = [](const std::string& text) {
+        for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+            if (line.text == text)
+                return true;
+        return false;
+    };
+    for (bool backup : {true, false}) {
+        const std::string directory = (m_folder / (backup ? "backup" : "export")).string();
+        std::list<FIO_PATH> files;
+        msg_clear_debug_lines();
+        ASSERT_TRUE(KHD_UTILS::export_flat_block_and_reports(*m_design, directory, backup, files));
+        std::unique_ptr<KDB_SERVICE> reader = kdb_start_service("reader", directory, false);
+        ASSERT_TRUE(reader);
+        reader->register_handler(new RDB_MODEL_HANDLER(), {});
+        for (int type : {1, 14}) {
+            const KDB_PATH path = RDB_REPORT::get_kdb_path("top", RDB_REPORT_TYPE(type, 0));
+            const std::string label = std::to_string(type) + (backup ? " backup" : "");
+            const bool written = type == 1 || !backup;
+            ASSERT_EQ(reader->model_exists(path), written) << label;
+            EXPECT_EQ(debug_line_written((type == 1 ? "... Also exporting cmp report ("
+                                                    : "... Also exporting report report (") +
+                                         path.as_string() + ")"),
+                      written)
+                << label;
+            if (!written)
+                continue;
+            std::unique_ptr<KDB_MODEL> model(reader->load_model(path));
+            auto* report = dynamic_cast<RDB_MODEL*>(model.get());
+            ASSERT_NE(report, nullptr) << label;
+            EXPECT_EQ(report->get_panels()["Summary"], type == 1 ? "compilation" : "messages") << label;
+            EXPECT_EQ(report->get_header().is_bak(), backup) << label;
+        }
+    }
 }
 
 TEST_F(KhdFlatBlockExport, AMissingCompilationReportIsAnInternalError) {

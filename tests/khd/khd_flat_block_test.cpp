@@ -170,6 +170,41 @@ TEST_F(KhdFlatBlock, AnUnsupportedFamilyStopsTheLoadUnlessAllFamiliesAreAllowed)
     EXPECT_EQ(messages.size(), 0u);
 }
 
+// Without an open project the settings give no flat block: the load says which revision failed.
+TEST_F(KhdFlatBlock, SettingsWithoutAProjectCannotBeLoaded) {
+    ASSERT_TRUE(KHD_ROOT::get().debug_initialize("top", project_dir()));
+    KHD_DESIGN* design = KHD_ROOT::get().create_design("");
+    TK_MESSAGES messages;
+    EXPECT_FALSE(design->load_flat_block("", true));
+    ASSERT_EQ(messages.count(16412), 1u);
+    EXPECT_EQ(messages.with_id(16412).front().text, "Unable to load KSF for revision \"top\".");
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(design->get_flat().has_hdb());
+    EXPECT_EQ(design->get_num_partitions(), 0u);
+    KHD_ROOT::get().reset();
+}
+
+// One family on the command line replaces the settings' family without a warning, also when it is
+// one the design database does not support.
+TEST_F(KhdFlatBlock, ASingleCommandLineFamilyOverridesTheSettings) {
+    struct CASE {
+        const char* family;
+        bool loaded;
+    } cases[] = {{"brisko", true}, {"Zedra Aster", false}};
+    for (const CASE& c : cases) {
+        start();
+        KHD_CLI::get().add("family", c.family);
+        TK_MESSAGES messages;
+        EXPECT_EQ(m_design->load_flat_block("synthesized", false), c.loaded) << c.family;
+        EXPECT_EQ(messages.count(k_two_families), 0u) << c.family;
+        EXPECT_EQ(messages.count(k_unsupported_family), c.loaded ? 0u : 1u) << c.family;
+        EXPECT_EQ(
+            HDB_DERIVED_OPTION<2>::get_single_option(flat(), ACF_VARIABLE_TYPE_FAMILY, true)->get_value(),
+            c.family);
+        m_helper.reset();
+    }
+}
+
 // Saving copies the loaded constraints into the flat block's constraints model and translates them
 // by snapshot; the configuration model is stored only where the configuration-bit rule says, and
 // stays with the flat block either way.

@@ -170,6 +170,22 @@ TEST_F(KhdDesignTestHelper, SetUpReplacesAnOldDatabaseWithTheMockModels) {
     EXPECT_TRUE(KHD_UNIT_TEST::unit_test());
 }
 
+// The root partition's names hang below the flat block by a linker of their own, not by the flat
+// namespace's linker; relinking goes through it.
+TEST_F(KhdDesignTestHelper, DesignModelsLinkTheRootPartitionWithANewLinker) {
+    start();
+    KHD_PARTITION* root = KHD_TEST::create_design_models(
+        *m_design, KDB_VLNV("_compiler", "top", "any", "1.0"), KHD_SNAPSHOT::SYNTHESIZED);
+    HDB_NAMESPACE& flat_namespace = m_design->get_flat().get_hdb();
+    HDB_INSTANCE_NAME* root_root = root->get_hdb().get_root();
+    EXPECT_EQ(root_root->get_link_parent(), flat_namespace.get_root());
+    HDB_MODEL_LINKER* linker = root->get_hdb().get_model_linker();
+    EXPECT_NE(linker, flat_namespace.get_model_linker());
+    EXPECT_EQ(linker->size(), 1u);
+    EXPECT_TRUE(linker->unlink(flat_namespace.get_root(), root_root));
+    EXPECT_TRUE(linker->link(flat_namespace.get_root(), root_root));
+}
+
 TEST_F(KhdDesignTestHelper, DesignModelsGiveARootPartitionWithItsOwnSettingsAndNetlist) {
     start();
     const KDB_VLNV vlnv("_compiler", "top", "any", "1.0");
