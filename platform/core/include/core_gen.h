@@ -26,6 +26,22 @@ std::string gen_generate_pdb_filename(const std::string& base_name, const std::s
 bool gen_is_utst_mode();
 void gen_set_utst_mode(bool on);
 
+// Process mode: true in the GUI process (set by the host), false in every other process.
+bool gen_get_is_qt();
+void gen_set_is_qt(bool on);
+
+// Wall-clock seconds since the epoch, and the time elapsed since such a value as "HH:MM:SS" (hours
+// beyond 99 are written in full; a start in the future counts as no time).
+double gen_get_sec_wallclock();
+std::string gen_format_elapsed_sec(double start_sec);
+
+// Announcements before memory shared with other components is invalidated. Stand-in: nothing holds
+// such memory, so it is always safe.
+namespace GEN_DEP {
+void memory_is_being_invalidated(const void* owner);
+bool memory_is_now_safe_to_invalidate(const void* owner);
+}  // namespace GEN_DEP
+
 void gen_set_db_dir_path(const std::string& path);
 std::string gen_get_db_dir_path();
 void gen_set_project_dir_path(const std::string& path);

@@ -1,6 +1,8 @@
 #include "core_gen.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 
 const char* const GEN_KDB_DIR_NAME = "kdb";
@@ -33,6 +35,41 @@ bool gen_is_utst_mode() {
 void gen_set_utst_mode(bool on) {
     g_utst_mode.store(on);
 }
+
+namespace {
+std::atomic<bool> g_is_qt{false};
+}
+
+bool gen_get_is_qt() {
+    return g_is_qt.load();
+}
+
+void gen_set_is_qt(bool on) {
+    g_is_qt.store(on);
+}
+
+double gen_get_sec_wallclock() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string gen_format_elapsed_sec(double start_sec) {
+    const double elapsed = gen_get_sec_wallclock() - start_sec;
+    const long long total = elapsed > 0 ? static_cast<long long>(elapsed) : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    return text;
+}
+
+namespace GEN_DEP {
+
+void memory_is_being_invalidated(const void* /*owner*/) {}
+
+bool memory_is_now_safe_to_invalidate(const void* /*owner*/) {
+    return true;
+}
+
+}  // namespace GEN_DEP
 
 void gen_set_db_dir_path(const std::string& path) {
     std::lock_guard<std::mutex> lock(dirs().mutex);

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core_gen.h"
+#include "core_msg.h"
+#include "core_tst.h"
+
+namespace core_modes_test {
+
+// Resets the debug levels for its lifetime.
+class DEBUG_LEVELS {
+  public:
+    ~DEBUG_LEVELS() { MSG_D::reset_debug_levels(); }
+};
+
+}  // namespace core_modes_test
+
+TEST(CoreModes, DebugLevelsPerComponent) {
+    core_modes_test::DEBUG_LEVELS levels;
+    EXPECT_FALSE(MSG_D::debug_messages_enabled());
+    EXPECT_FALSE(MSG_D::debug_messages_enabled("KHD"));
+    MSG_D::set_debug_level("KHD", 2);
+    EXPECT_TRUE(MSG_D::debug_messages_enabled());
+    EXPECT_TRUE(MSG_D::debug_messages_enabled("KHD"));
+    EXPECT_FALSE(MSG_D::debug_messages_enabled("KPR"));
+    EXPECT_EQ(MSG_D::get_debug_level("KHD"), 2);
+
+    // Lines are recorded whatever the level; only those at or below the level are shown.
+    msg_clear_debug_lines();
+    testing::internal::CaptureStderr();
+    msg_local_vdebug("KHD", 2, "shown %d", 2);
+    msg_local_vdebug("KHD", 3, "kept %d", 3);
+    msg_local_vdebug("KPR", 1, "other");
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(msg_debug_lines().size(), 3u);
+    if (std::getenv("MSG_DEBUG") == nullptr) {
+        EXPECT_EQ(shown, "[KHD:2] shown 2\n");
+    }
+
+    MSG_D::set_debug_level("KHD", 0);
+    EXPECT_FALSE(MSG_D::debug_messages_enabled());
+}
+
+TEST(CoreModes, ProcessModesAndElapsedTime) {
+    EXPECT_FALSE(MSG_DISPLAY::m_ipc_mode);
+    EXPECT_FALSE(gen_get_is_qt());
+    gen_set_is_qt(true);
+    EXPECT_TRUE(gen_get_is_qt());
+    gen_set_is_qt(false);
+    EXPECT_FALSE(tst_is_regtest_mode());
+    tst_set_regtest_mode(true);
+    EXPECT_TRUE(tst_is_regtest_mode());
+    tst_set_regtest_mode(false);
+
+    const double now = gen_get_sec_wallclock();
+    EXPECT_EQ(gen_format_elapsed_sec(now + 100), "00:00:00");
+    EXPECT_EQ(gen_format_elapsed_sec(now - (2 * 3600 + 3 * 60 + 4.5)).substr(0, 7), "02:03:0");
+    EXPECT_EQ(gen_format_elapsed_sec(now - 120 * 3600.0).substr(0, 4), "120:");
+    int owner = 0;
+    GEN_DEP::memory_is_being_invalidated(&owner);
+    EXPECT_TRUE(GEN_DEP::memory_is_now_safe_to_invalidate(&owner));
+}
