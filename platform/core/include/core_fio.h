@@ -9,6 +9,19 @@
 #include <string>
 #include <vector>
 
+// Extension types of the platform's file names, and their texts.
+enum FIO_EXTENSION_TYPE : int {
+    FIO_EXTENSION_TYPE_DATABASE = 20,     // ".kdbd": a design's database directory
+    FIO_EXTENSION_TYPE_REPORT = 131,      // ".rpt": a message or report file
+    FIO_EXTENSION_TYPE_REPORT_JSON = 132  // ".rpt.json"
+};
+
+class FIO_EXTENSION_TYPE_INFO {
+  public:
+    // The extension text with its leading "."; "" for an unknown type.
+    static const char* get_extension_string(FIO_EXTENSION_TYPE type);
+};
+
 class FIO_PATH {
   public:
     FIO_PATH() = default;
@@ -18,9 +31,11 @@ class FIO_PATH {
     const std::string& fullpath() const { return m_text; }
     bool empty() const { return m_text.empty(); }
 
-    std::string filename() const;      // last component: "dir/a.txt" -> "a.txt"; "" for "dir/"
-    std::string base() const;          // file name without extension: "a"
-    std::string extension() const;     // "txt"; "" when none
+    std::string filename() const;   // last component: "dir/a.txt" -> "a.txt"; "" for "dir/"
+    std::string base() const;       // file name without extension: "a"
+    std::string extension() const;  // "txt"; "" when none
+    // A name followed by the extension text of the type: "fit" and 131 -> "fit.rpt".
+    static std::string extension(const std::string& name, FIO_EXTENSION_TYPE type);
     std::string no_extension() const;  // the whole text without ".txt"
     std::string directory() const;     // everything before the file name, no trailing "/": "dir"
     std::string tail() const;          // last non-empty component, also for "dir/sub/"
@@ -61,6 +76,14 @@ class FIO_FILE_SYSTEM {
     // that are older than the given number of seconds; with a pattern, only names containing it.
     // Returns how many were removed.
     static int remove_temp_files(const FIO_PATH& folder, int age_seconds, const char* pattern = nullptr);
+    // Splits a path into drive ("" here), directory (up to and including the last "/"), file name
+    // (up to its last ".") and extension (from that "." on); null outputs are skipped.
+    static void splitpath(const std::string& path, std::string* drive, std::string* directory,
+                          std::string* name, std::string* extension);
+    // Joins the pieces back; a directory without a final "/" gets one, an extension without a
+    // leading "." gets one.
+    static std::string makepath(const std::string& drive, const std::string& directory,
+                                const std::string& name, const std::string& extension);
     static std::string get_current_directory();
     static bool change_current_directory(const std::string& directory);
 };

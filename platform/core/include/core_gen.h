@@ -46,3 +46,36 @@ void gen_set_db_dir_path(const std::string& path);
 std::string gen_get_db_dir_path();
 void gen_set_project_dir_path(const std::string& path);
 std::string gen_get_project_dir_path();
+
+// Further directories and search paths of the project, set by the compile facade.
+void gen_set_db_dir_full_name(const std::string& name);
+std::string gen_get_db_dir_full_name();
+void gen_set_project_output_directory(const std::string& directory);
+std::string gen_get_project_output_directory();
+// ";"-separated library search paths: the project's and the user's.
+void gen_set_project_library_paths(const std::string& paths);
+std::string gen_get_project_library_paths();
+void gen_set_user_library_paths(const std::string& paths);
+std::string gen_get_user_library_paths();
+
+// Whether this is a customer build (false here).
+bool gen_debug_is_customer_build();
+
+// C-string helpers: case-insensitive comparison (<0, 0, >0; null is the empty text), the leading
+// decimal integer as atoi reads it (0 for null), and the length (0 for null).
+int gen_stricmp(const char* a, const char* b);
+int gen_atoi(const char* text);
+size_t gen_strlen(const char* text);
+
+// CPU time of the process since start() (named for the profiler; the name is kept only).
+class GEN_PROCESS_STOPWATCH {
+  public:
+    explicit GEN_PROCESS_STOPWATCH(const char* name) : m_name(name ? name : "") {}
+    void start();
+    double get_elapsed_cpu_time() const;  // seconds; 0 before start()
+    const std::string& get_name() const { return m_name; }
+
+  private:
+    std::string m_name;
+    double m_start = -1;
+};

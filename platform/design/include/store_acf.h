@@ -51,6 +51,9 @@ enum ACF_VARIABLE_TYPE_ENUM : int {
     ACF_VARIABLE_TYPE_ROUTE_REGION = 1621,
     ACF_VARIABLE_TYPE_RESERVE_PLACE_REGION = 1622,
     ACF_VARIABLE_TYPE_CORE_ONLY_PLACE_REGION = 1624,
+    ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS = 148,
+    ACF_VARIABLE_TYPE_MESSAGE_DISABLE = 150,
+    ACF_VARIABLE_TYPE_PRINT_DEBUG_MSG_AND_EXIT = 1160,
     ACF_VARIABLE_TYPE_PARTITION = 1798,
     ACF_VARIABLE_TYPE_KDB_FILE_PARTITION = 1800,
     ACF_VARIABLE_TYPE_ENTITY_REBINDING = 1802,
@@ -125,8 +128,22 @@ ACF_VALUE_TYPE_ENUM acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type);
 // The default value text; the family is accepted for the callers' sake (defaults do not vary by
 // family here). Empty when the variable has none.
 std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
-// Every variable of the table applies to every family.
+// Whether the variable applies to the family: every variable of the table does, except those listed
+// for some families only (PHYSICAL_SYNTHESIS_EFFORT: family 48).
 bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
+// Settings traits of a variable (trait 66 on ADVANCED_PHYSICAL_OPTIMIZATION only).
+bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
+ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string& name);
+// The variables of a family's programming mode, device I/O standard, user and EPROM JTAG codes,
+// technology mapper, optimisation technique and JTAG boundary-scan support (1040 to 1046) for every
+// real family; ACF_VARIABLE_TYPE_INVALID for family 0 and the generic family.
+ACF_VARIABLE_TYPE_ENUM acf_get_programming_mode_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_device_io_standard_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_user_jtag_code_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_eprom_jtag_code_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_tech_mapper_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_optimization_technique_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family);
 // Enumeration values: text to number (ACF_ENUM_VALUE_INVALID when unknown) and back ("" when unknown).
 ACF_ENUM_VALUE_ENUM acf_string_to_enum_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text);
 std::string acf_enum_type_to_string(ACF_ENUM_VALUE_ENUM value);
@@ -314,6 +331,9 @@ class ACF_MANAGER : public ACF_REVISION_MANAGER {
     // The error text of the last failed open (naming the file and, for settings files, the line).
     const std::string& get_last_error_message() const { return m_last_error; }
     STATUS get_last_error_status() const { return m_last_status; }
+    // Selected warnings of later reads become errors (recorded only: counted).
+    void promote_selected_warnings_to_errors() { ++m_promotions; }
+    int get_promotion_count() const { return m_promotions; }
 
     const std::string& get_project_name() const { return m_project; }
     // The project folder and the project file's full path; "" when none is open.
@@ -354,6 +374,7 @@ class ACF_MANAGER : public ACF_REVISION_MANAGER {
     std::vector<std::string> m_revisions;
     std::string m_last_error;
     STATUS m_last_status = LEGAL;
+    int m_promotions = 0;
 };
 
 // Digests of a revision's assignments by smart action (the compiler stage whose result they affect);

@@ -69,6 +69,26 @@ class CDB_PWR_TILE_SETTING_INFO {
     int m_forced = -1;
 };
 
+// The chip database's views of a family: the family the compiler works with (internal) and the one
+// the user named (external). Family 0 until set.
+class CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW {
+  public:
+    DEV_FAMILY_ENUM get_internal_family_enum() const { return m_family; }
+    void set_internal_family_enum(DEV_FAMILY_ENUM family) { m_family = family; }
+
+  private:
+    DEV_FAMILY_ENUM m_family = DEV_FAMILY_NONE;
+};
+
+class CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW {
+  public:
+    DEV_FAMILY_ENUM get_external_family_enum() const { return m_family; }
+    void set_external_family_enum(DEV_FAMILY_ENUM family) { m_family = family; }
+
+  private:
+    DEV_FAMILY_ENUM m_family = DEV_FAMILY_NONE;
+};
+
 class CDB_CHIP_DB_ENTRY {
   public:
     using NETWORK = KGL::FOREST<int, int>;
@@ -89,6 +109,16 @@ class CDB_CHIP_DB_ENTRY {
     void set_internal_family_enum(DEV_FAMILY_ENUM family) { m_internal_family = family; }
     DEV_PART_ENUM get_part_enum() const { return m_part; }
     void set_part_enum(DEV_PART_ENUM part) { m_part = part; }
+    // The entry's family views (the compile facade keeps them in step with its own; not part of the
+    // chip model file).
+    CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW* get_internal_family_view() { return &m_internal_view; }
+    const CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW* get_internal_family_view() const {
+        return &m_internal_view;
+    }
+    CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW* get_external_family_view() { return &m_external_view; }
+    const CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW* get_external_family_view() const {
+        return &m_external_view;
+    }
     // The part timing analysis uses; the part while none was set.
     DEV_PART_ENUM get_part_enum_for_timing() const {
         return m_part_for_timing != DEV_PART_INVALID ? m_part_for_timing : m_part;
@@ -147,6 +177,8 @@ class CDB_CHIP_DB_ENTRY {
     DEV_FAMILY_ENUM m_internal_family = DEV_FAMILY_INVALID;
     DEV_PART_ENUM m_part = DEV_PART_INVALID;
     DEV_PART_ENUM m_part_for_timing = DEV_PART_INVALID;
+    CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW m_internal_view;
+    CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW m_external_view;
     std::string m_device_name;
     CDB_ATOM_NETLIST* m_netlist = nullptr;
     bool m_initialized_by_mpp = false;

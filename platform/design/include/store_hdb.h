@@ -728,12 +728,19 @@ class HDB_NAME_MGR {
     // The name with the id when the manager is bound and the name lives; null otherwise.
     static HDB_INSTANCE_NAME* get_iname(unsigned id);
     static unsigned get_iname_id(const HDB_INSTANCE_NAME* name) { return name ? name->get_id() : 0; }
+    // The current manager: non-null while initialised.
+    static HDB_NAME_MGR* get_current();
+    // The action point (cap namespace) open in the manager: the bound namespace. Opening another one
+    // rebinds the manager.
+    static HDB_NAMESPACE* get_open_cap_inst() { return get_namespace(); }
+    static void open_cap_inst(HDB_NAMESPACE* ns);
 };
 
 bool hdb_namespace_is_readonly(const HDB_NAMESPACE* ns);
 bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT* assignment);
 // Sets (or replaces) a generated assignment with its option in the namespace: global for an empty
-// target, else on the instance at the target path. The section type used is returned.
+// target, else on the instance at the target path. The section type used is returned: the device
+// section type (24) for the device variable, else the assignment's own.
 bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
                         ACF_VARIABLE_TYPE_ENUM variable, const std::string& value, const std::string& target);
 // The same in the namespace's sub-section of the type and name (created when missing).

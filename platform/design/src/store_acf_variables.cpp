@@ -28,7 +28,9 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(82), "IP_FILE", TEXT, "", G},
     {v(109), "IP_COMPONENT", TEXT, "", I},
     {v(146), "USER_LIBRARIES", TEXT, "", G},
+    {v(148), "NUM_PARALLEL_PROCESSORS", TEXT, "", G},
     {v(150), "MESSAGE_DISABLE", TEXT, "", G},
+    {v(155), "PROJECT_IDENTIFIER", TEXT, "", G},
     {v(178), "REVISION_TYPE", ENUM, "", G},
     {v(180), "HPS_ISW_DATA", TEXT, "", A},
     {v(324), "OPTIMIZATION_MODE", ENUM, "", G},
@@ -45,8 +47,19 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(698), "DEVICE", TEXT, "AUTO", G},
     {v(845), "TOOL_INI_VARS", TEXT, "", G},
     {v(870), "OUTPUT_ENABLE_GROUP", INT, "-1", I},
+    {v(1040), "PROGRAMMING_MODE", TEXT, "", G},
+    {v(1041), "DEVICE_IO_STANDARD", TEXT, "", G},
+    {v(1042), "USER_JTAG_CODE", TEXT, "", G},
+    {v(1043), "EPROM_JTAG_CODE", TEXT, "", G},
+    {v(1044), "TECHNOLOGY_MAPPER", INT, "84", A},
+    {v(1045), "OPTIMIZATION_TECHNIQUE", INT, "51", A},
+    {v(1046), "JTAG_BST_SUPPORT", BOOL, "OFF", G},
+    {v(1048), "ADVANCED_PHYSICAL_OPTIMIZATION", BOOL, "OFF", G},
+    {v(1049), "PHYSICAL_SYNTHESIS_EFFORT", TEXT, "NORMAL", G},
+    {v(1050), "EDA_FORMAL_VERIFICATION_TOOL", TEXT, "", G},
     {v(1120), "EXTENDED_REPORTING", BOOL, "OFF", G},
     {v(1142), "CLOCK_REGION", TEXT, "", I},
+    {v(1160), "PRINT_DEBUG_MSG_AND_EXIT", TEXT, "", G},
     {v(1170), "CONFIGURATION_CLOCK_FREQUENCY", DBL, "0", G},
     {v(1171), "ENABLE_CONFIGURATION_CHECKS", BOOL, "OFF", G},
     {v(1174), "PR_POF_ID", TEXT, "", I},
@@ -68,6 +81,16 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1810), "RESERVED_CORE", BOOL, "OFF", I},
     {v(1813), "PARTITION_HIDDEN", BOOL, "OFF", I},
     {v(1814), "EMPTY", BOOL, "OFF", I},
+};
+
+// Settings traits by variable (66: the variable is never set by implied settings).
+const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
+    {v(1048), 66},
+};
+
+// Variables that apply to some families only (every other variable applies to all).
+const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, DEV_FAMILY_ENUM>> k_family_coverage = {
+    {v(1049), static_cast<DEV_FAMILY_ENUM>(48)},
 };
 
 struct ENUM_VALUE {
@@ -145,8 +168,58 @@ std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMI
     return info ? info->default_value : "";
 }
 
-bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM) {
-    return acf_get_variable_info(type) != nullptr;
+bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family) {
+    if (acf_get_variable_info(type) == nullptr)
+        return false;
+    bool limited = false;
+    for (const auto& [variable, covered] : k_family_coverage) {
+        if (variable != type)
+            continue;
+        limited = true;
+        if (covered == family)
+            return true;
+    }
+    return !limited;
+}
+
+bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait) {
+    for (const auto& [variable, t] : k_traits)
+        if (variable == type && t == trait)
+            return true;
+    return false;
+}
+
+ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string& name) {
+    return acf_string_to_variable_type(name);
+}
+
+namespace {
+// The family-specific variables exist for every real family; family 0 and the generic family have none.
+ACF_VARIABLE_TYPE_ENUM family_variable(DEV_FAMILY_ENUM family, int number) {
+    return family > DEV_FAMILY_NONE && family < DEV_FAMILY_GENERIC ? v(number) : ACF_VARIABLE_TYPE_INVALID;
+}
+}  // namespace
+
+ACF_VARIABLE_TYPE_ENUM acf_get_programming_mode_variable(DEV_FAMILY_ENUM family) {
+    return family_variable(family, 1040);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_device_io_standard_variable(DEV_FAMILY_ENUM family) {
+    return family_variable(family, 1041);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_user_jtag_code_variable(DEV_FAMILY_ENUM family) {
+    return family_variable(family, 1042);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_eprom_jtag_code_variable(DEV_FAMILY_ENUM family) {
+    return family_variable(family, 1043);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_tech_mapper_variable(DEV_FAMILY_ENUM family) {
+    return family_variable(family, 1044);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_optimization_technique_variable(DEV_FAMILY_ENUM family) {
+    return family_variable(family, 1045);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family) {
+    return family_variable(family, 1046);
 }
 
 ACF_ENUM_VALUE_ENUM acf_string_to_enum_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text) {

@@ -996,6 +996,16 @@ HDB_NAMESPACE* HDB_NAME_MGR::get_namespace() {
     return registry().bound;
 }
 
+HDB_NAME_MGR* HDB_NAME_MGR::get_current() {
+    static HDB_NAME_MGR current;
+    return is_initialized() ? &current : nullptr;
+}
+
+void HDB_NAME_MGR::open_cap_inst(HDB_NAMESPACE* ns) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    registry().bound = ns;
+}
+
 HDB_INSTANCE_NAME* HDB_NAME_MGR::get_iname(unsigned id) {
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     if (!registry().initialized)
@@ -1024,7 +1034,7 @@ bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
     maker.set_processing_flag(HDB_CAP_ASSIGNMENT_MAKER::PROCESSING_CREATE_TARGETS, true);
     HDB_ASSIGNMENT* a = maker.make(HDB_RAW_ASSIGNMENT_DATA(variable, value, target), true, nullptr);
     if (a != nullptr && section_type != nullptr)
-        *section_type = a->get_type();
+        *section_type = variable == ACF_VARIABLE_TYPE_DEVICE ? ACF_SECTION_TYPE_DEVICE : a->get_type();
     return a != nullptr;
 }
 

@@ -28,6 +28,9 @@ enum DEV_FAMILY_ENUM : int {
 };
 
 enum DEV_FAMILY_TRAIT_ENUM : int {
+    DEV_FAMILY_TRAIT_COMPILER_SUPPORT = 5,
+    DEV_FAMILY_TRAIT_ARCHIVED_SUPPORT = 6,
+    DEV_FAMILY_TRAIT_INSTALLED = 9,
     DEV_FAMILY_TRAIT_SUPPORTS_PR = 40,
     DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR = 41,
     DEV_FAMILY_TRAIT_UNIFIED_HD_FLOW = 42,
@@ -42,7 +45,14 @@ enum DEV_FAMILY_TRAIT_ENUM : int {
 
 enum DEV_PART_ENUM : int { DEV_PART_INVALID = 0, DEV_PART_GENERIC = 4096 };
 enum DEV_DEVICE_ENUM : int { DEV_DEVICE_INVALID = 0 };
-enum DEV_PART_TRAIT_ENUM : int { DEV_PART_TRAIT_AS_DEVICE = 48, DEV_PART_TRAIT_PR_POF_ID = 53 };
+enum DEV_PART_TRAIT_ENUM : int {
+    DEV_PART_TRAIT_NO_POF = 4,
+    DEV_PART_TRAIT_NOT_LISTED = 7,
+    DEV_PART_TRAIT_NO_PIN_OUT = 9,
+    DEV_PART_TRAIT_UNSUPPORTED = 16,
+    DEV_PART_TRAIT_AS_DEVICE = 48,
+    DEV_PART_TRAIT_PR_POF_ID = 53
+};
 enum DEV_DEVICE_TRAIT_ENUM : int { DEV_DEVICE_TRAIT_SUPPORTS_PR = 32 };
 
 // Element types are numbers of the element table ("elements.json"); 0 is no element.
@@ -80,7 +90,9 @@ struct DEV_FAMILY_INFO {
     std::string name;        // user string
     std::string debug_name;  // code name
     DEV_FAMILY_ENUM base_family;
-    std::vector<int> traits;  // ascending
+    std::vector<int> traits;    // ascending
+    int auto_default_part = 0;  // "auto_part"; DEV_PART_INVALID when the family has none
+    bool new_ddb = true;        // "new_ddb": device data of the new device database
 };
 
 struct DEV_DEVICE_INFO {
@@ -107,6 +119,9 @@ class DEV_FAMILY_MANAGER {
     // Every family of the catalogue, in ascending number.
     const std::vector<DEV_FAMILY_INFO>& families() const;
     const DEV_FAMILY_INFO* find(DEV_FAMILY_ENUM family) const;
+    // The part chosen for the device "AUTO"; DEV_PART_INVALID when the family has none.
+    DEV_PART_ENUM get_auto_default_part_of(DEV_FAMILY_ENUM family) const;
+    bool has_new_ddb_support(DEV_FAMILY_ENUM family) const;
 };
 
 class DEV_PART_MANAGER {
@@ -115,6 +130,9 @@ class DEV_PART_MANAGER {
     bool test_device_trait_of(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait) const;
     DEV_DEVICE_ENUM get_device_of(DEV_PART_ENUM part) const;  // DEV_DEVICE_INVALID for unknown parts
     DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;  // DEV_FAMILY_NONE for unknown parts
+    // The family views of a part: both are the part's family here.
+    DEV_FAMILY_ENUM get_internal_family_of(DEV_PART_ENUM part) const { return get_family_of(part); }
+    DEV_FAMILY_ENUM get_external_family_of(DEV_PART_ENUM part) const { return get_family_of(part); }
     // Every catalogue part is installed; the path argument is the installation folder, unused.
     bool device_is_installed(DEV_PART_ENUM part, const std::string& path) const;
     const std::vector<DEV_PART_INFO>& parts() const;  // ascending part number

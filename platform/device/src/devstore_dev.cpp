@@ -73,6 +73,8 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.base_family =
             static_cast<DEV_FAMILY_ENUM>(dev_json_get_or<int>(e, "base", info.family, file, i));
         info.traits = sorted_traits(e, file, i);
+        info.auto_default_part = dev_json_get_or<int>(e, "auto_part", DEV_PART_INVALID, file, i);
+        info.new_ddb = dev_json_get_or<bool>(e, "new_ddb", true, file, i);
         if (info.family <= 0)
             dev_entry_error(file, i, info.name, "family numbers start at 1");
         families.push_back(std::move(info));
@@ -223,6 +225,16 @@ bool DEV_FAMILY_MANAGER::is_valid(DEV_FAMILY_ENUM family) const {
 DEV_FAMILY_ENUM DEV_FAMILY_MANAGER::get_base_family_enum(DEV_FAMILY_ENUM family) const {
     const DEV_FAMILY_INFO* info = find(family);
     return info ? info->base_family : DEV_FAMILY_NONE;
+}
+
+DEV_PART_ENUM DEV_FAMILY_MANAGER::get_auto_default_part_of(DEV_FAMILY_ENUM family) const {
+    const DEV_FAMILY_INFO* info = find(family);
+    return info ? static_cast<DEV_PART_ENUM>(info->auto_default_part) : DEV_PART_INVALID;
+}
+
+bool DEV_FAMILY_MANAGER::has_new_ddb_support(DEV_FAMILY_ENUM family) const {
+    const DEV_FAMILY_INFO* info = find(family);
+    return info != nullptr && info->new_ddb;
 }
 
 const std::vector<DEV_FAMILY_INFO>& DEV_FAMILY_MANAGER::families() const {

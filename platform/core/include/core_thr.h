@@ -1,0 +1,21 @@
+// Thread library: the inter-process mode and the run-time loader of libraries by name.
+//
+// Stand-in model: loading a library by name only records the name (in load order) and marks it
+// loaded; a name can be marked as failing to load (tests). The inter-process mode is a process-wide
+// flag.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool thr_drl_is_loaded(const std::string& name);
+// True when the library is loaded afterwards.
+bool thr_drl_load(const std::string& name);
+// Every load attempt, in order.
+std::vector<std::string> thr_drl_load_log();
+// Forgets every load (tests).
+void thr_drl_reset();
+void thr_drl_set_load_failure(const std::string& name, bool fail);
+
+bool thr_is_interprocess_mode();
+void thr_set_interprocess_mode(bool on);

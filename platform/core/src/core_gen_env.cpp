@@ -1,0 +1,95 @@
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+#include "core_gen.h"
+
+namespace {
+
+struct GEN_ENV {
+    std::mutex mutex;
+    std::string db_full_name;
+    std::string output_directory;
+    std::string project_library_paths;
+    std::string user_library_paths;
+};
+
+GEN_ENV& env() {
+    static GEN_ENV e;
+    return e;
+}
+
+void put(std::string GEN_ENV::*field, const std::string& value) {
+    std::lock_guard<std::mutex> lock(env().mutex);
+    env().*field = value;
+}
+
+std::string get(std::string GEN_ENV::*field) {
+    std::lock_guard<std::mutex> lock(env().mutex);
+    return env().*field;
+}
+
+double cpu_seconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+}  // namespace
+
+void gen_set_db_dir_full_name(const std::string& name) {
+    put(&GEN_ENV::db_full_name, name);
+}
+std::string gen_get_db_dir_full_name() {
+    return get(&GEN_ENV::db_full_name);
+}
+void gen_set_project_output_directory(const std::string& directory) {
+    put(&GEN_ENV::output_directory, directory);
+}
+std::string gen_get_project_output_directory() {
+    return get(&GEN_ENV::output_directory);
+}
+void gen_set_project_library_paths(const std::string& paths) {
+    put(&GEN_ENV::project_library_paths, paths);
+}
+std::string gen_get_project_library_paths() {
+    return get(&GEN_ENV::project_library_paths);
+}
+void gen_set_user_library_paths(const std::string& paths) {
+    put(&GEN_ENV::user_library_paths, paths);
+}
+std::string gen_get_user_library_paths() {
+    return get(&GEN_ENV::user_library_paths);
+}
+
+bool gen_debug_is_customer_build() {
+    return false;
+}
+
+int gen_stricmp(const char* a, const char* b) {
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a ? a : "");
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b ? b : "");
+    for (;; ++x, ++y) {
+        int cx = std::tolower(*x), cy = std::tolower(*y);
+        if (cx != cy || cx == 0)
+            return cx - cy;
+    }
+}
+
+int gen_atoi(const char* text) {
+    return text ? std::atoi(text) : 0;
+}
+
+size_t gen_strlen(const char* text) {
+    size_t n = 0;
+    while (text && text[n] != '\0')
+        ++n;
+    return n;
+}
+
+void GEN_PROCESS_STOPWATCH::start() {
+    m_start = cpu_seconds();
+}
+
+double GEN_PROCESS_STOPWATCH::get_elapsed_cpu_time() const {
+    return m_start < 0 ? 0.0 : cpu_seconds() - m_start;
+}

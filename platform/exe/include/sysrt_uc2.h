@@ -1,0 +1,5 @@
+// Usage-report library: the compiler's call data. Stand-in model: the calls are only counted.
+#pragma once
+
+void uc2_compiler_call_init_data();
+int uc2_compiler_call_init_count();
