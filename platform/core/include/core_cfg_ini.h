@@ -31,3 +31,18 @@ bool cfg_is_set(const std::string& name);
 // Applies INI text ("name=value" lines, or ";"-separated pairs): each value replaces the current one.
 // The flag tells whether the text is the user's own INI file; the settings pass false.
 void cfg_process_ini_string(const std::string& text, bool from_user_ini_file);
+
+// Values of the user's own INI settings by number (54 library paths, 77 processor count, 103 search
+// paths); empty when unset. Kept apart from the switches; set by the host and tests.
+enum CFG_USER_INI_VAR_ENUM : int {
+    CFG_USER_INI_LIBRARY_PATHS = 54,
+    CFG_USER_INI_NUM_PARALLEL_PROCESSORS = 77,
+    CFG_USER_INI_SEARCH_PATHS = 103,
+};
+std::string cfg_get_user_ini_value(CFG_USER_INI_VAR_ENUM variable);
+void cfg_set_user_ini_value(CFG_USER_INI_VAR_ENUM variable, const std::string& value);
+
+// Applies "<directory>/korvane.ini" (when it exists) as the project's INI file; the flag is the
+// regression-test mode (unused). True when a file was read. Each call is recorded.
+bool cfg_read_project_ini_file(const std::string& directory, bool regtest_mode);
+int cfg_project_ini_read_count();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace KTL {
@@ -76,6 +77,17 @@ class KTL_HASH_LITE {
 
   private:
     MAP m_map;
+};
+
+// A hash set of small values.
+template <class T>
+using KTL_HASH_SET_LITE = std::unordered_set<T>;
+
+// Regular expressions (ECMAScript syntax).
+class KTL_REGEXP {
+  public:
+    // Whether the whole text matches the pattern.
+    static bool exact_match_exists(const std::string& pattern, const std::string& text);
 };
 
 class KTL_ZOFSTREAM {

@@ -1,5 +1,7 @@
 #include "core_ktl.h"
 
+#include <regex>
+
 #include <zlib.h>
 
 KTL_ZOFSTREAM::~KTL_ZOFSTREAM() {
@@ -29,4 +31,8 @@ bool KTL_ZOFSTREAM::close() {
         m_failed = true;
     m_file = nullptr;
     return !m_failed;
+}
+
+bool KTL_REGEXP::exact_match_exists(const std::string& pattern, const std::string& text) {
+    return std::regex_match(text, std::regex(pattern));
 }
