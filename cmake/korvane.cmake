@@ -18,14 +18,25 @@ function(kv_deliverable name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kv_test_suite(<name> DEPS <targets...>)
-# One GoogleTest program per folder of tests/, every *_test.cpp in it; each test is its own CTest entry.
+# kv_test_suite(<name> DEPS <targets...> [OWN_PROCESS <Suite.Test>...])
+# One GoogleTest program per folder of tests/, every *_test.cpp in it, compiled as a unity build (file-local
+# names go in a namespace named after the file). Each source file is one CTest entry running its tests in one
+# process; tests of values read once per process are listed in OWN_PROCESS and get an entry of their own.
 function(kv_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;OWN_PROCESS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kv_testkit GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(settings ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${settings} CONTENT
+"set(KV_EXE [==[$<TARGET_FILE:${name}>]==])
+set(KV_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake]==])
+set(KV_SETTINGS [==[${settings}]==])
+set(KV_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(KV_ENV [==[KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}]==])
+set(KV_OWN_PROCESS [==[${ARG_OWN_PROCESS}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/kv_test_groups.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${settings})
 endfunction()

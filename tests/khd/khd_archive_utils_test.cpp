@@ -9,15 +9,13 @@
 #include "store_kdb.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_archive_utils_test {
 
 using ENTRIES = std::list<std::string>;
 
 std::string root_entry(const std::string& snapshot, const std::string& file = "names.hdbx") {
     return "kdb/_null/_null/_kdb_root/1.0/" + snapshot + "/1/" + file;
 }
-
-}  // namespace
 
 TEST(KhdArchiveUtils, LatestSnapshotOfTheRootPartitionInAnArchiveListing) {
     struct CASE {
@@ -80,3 +78,5 @@ TEST(KhdArchiveUtils, ImportServiceHoldsAFullDesignWhenAModelIsNamedLikeItsDesig
     EXPECT_TRUE(KHD_UTILS::import_service_holds_full_design(&service));
     std::filesystem::remove_all(folder);
 }
+
+}  // namespace khd_archive_utils_test

@@ -2,7 +2,7 @@
 
 #include "khd_cli_impl.h"
 
-namespace {
+namespace khd_cli_test {
 
 class KhdCli : public ::testing::Test {
   protected:
@@ -10,8 +10,6 @@ class KhdCli : public ::testing::Test {
     void TearDown() override { KHD_CLI_IMPL::get_instance().clear(); }
     using VALUES = std::vector<std::string>;
 };
-
-}  // namespace
 
 TEST_F(KhdCli, KeepsValuesPerNameInInsertionOrderWithDuplicates) {
     KHD_CLI& cli = KHD_CLI::get();
@@ -45,3 +43,5 @@ TEST_F(KhdCli, ClearEmptiesEveryNameAndBothAccessorsShareTheStore) {
     EXPECT_EQ(KHD_CLI_IMPL::get_instance().get_values("preserve"), VALUES{});
     EXPECT_EQ(KHD_CLI_IMPL::get_instance().get_values("kdb_path"), VALUES{});
 }
+
+}  // namespace khd_cli_test

@@ -12,7 +12,7 @@ class KHD_DESIGN_TEST_ACCESS {
     }
 };
 
-namespace {
+namespace khd_design_test {
 
 class KhdDesign : public KHD_DESIGN_FIXTURE {};
 
@@ -22,8 +22,6 @@ bool debug_line_written(const std::string& text) {
             return true;
     return false;
 }
-
-}  // namespace
 
 TEST_F(KhdDesign, TheRootPartitionAnswersToBarAndEmptyPath) {
     start();
@@ -219,3 +217,5 @@ TEST_F(KhdDesign, PartitionNamesAreRelinkedToTheFlatBlockAndBack) {
     m_design->relink_partition_names_to_parent();
     EXPECT_EQ(child->get_instance_name(), name);
 }
+
+}  // namespace khd_design_test

@@ -18,7 +18,7 @@
 #include "store_cdb_mgr.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_family_features_test {
 
 class KhdDeviceDatabases : public ::testing::Test {
   protected:
@@ -38,8 +38,6 @@ class KhdDeviceDatabases : public ::testing::Test {
 
     DYGR_DIE_INFO* m_die = nullptr;
 };
-
-}  // namespace
 
 TEST_F(KhdDeviceDatabases, LoadsWhatIsMissing) {
     bool loaded = false;
@@ -114,15 +112,11 @@ TEST(KhdFamilyFeatures, UnifiedFlowByTraitOrSwitch) {
     EXPECT_FALSE(KHD_UTILS::unified_hd_flow_is_enabled(static_cast<DEV_FAMILY_ENUM>(28)));
 }
 
-namespace {
-
 class KhdDesignFamily : public KHD_UTILS_DESIGN {};
 
 constexpr DEV_FAMILY_ENUM family(int number) {
     return static_cast<DEV_FAMILY_ENUM>(number);
 }
-
-}  // namespace
 
 TEST_F(KhdDesignFamily, FromTheChipDatabaseElseTheFamilySetting) {
     start();
@@ -261,3 +255,5 @@ TEST_F(KhdDesignFamily, TervalundeWithoutTraitsFollowsItsPartitionsAndSwitches) 
         unsetenv("KORVANE_DEVICE_DATA");
     std::filesystem::remove_all(data);
 }
+
+}  // namespace khd_family_features_test

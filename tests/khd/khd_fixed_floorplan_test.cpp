@@ -12,7 +12,7 @@
 #include "store_cdb_mgr.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_fixed_floorplan_test {
 
 constexpr auto k_region = static_cast<ACF_VARIABLE_TYPE_ENUM>(1620);
 constexpr auto k_region_switch = static_cast<ACF_VARIABLE_TYPE_ENUM>(1624);
@@ -84,8 +84,6 @@ class KhdFixedFloorplan : public KHD_DESIGN_FIXTURE {
         return leaf;
     }
 };
-
-}  // namespace
 
 struct PGD_CASE {
     const char* part;
@@ -191,3 +189,5 @@ TEST_F(KhdFixedFloorplan, DesignsWithoutPrPartitionsMayUseEveryGid) {
     EXPECT_FALSE(KHD_DESIGN_UTILS::has_pr_partition(*m_design));
     EXPECT_TRUE(KHD_UTILS::allowed_to_use_vepi_gid(*m_design, 0x80000000u));
 }
+
+}  // namespace khd_fixed_floorplan_test

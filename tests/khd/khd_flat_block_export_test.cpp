@@ -11,7 +11,7 @@
 #include "store_rdb.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_flat_block_export_test {
 
 class KhdFlatBlockExport : public KHD_DESIGN_FIXTURE {
   protected:
@@ -32,8 +32,6 @@ class KhdFlatBlockExport : public KHD_DESIGN_FIXTURE {
         return texts;
     }
 };
-
-}  // namespace
 
 // The flat block and the compilation report always go; the other report and the IDB model only
 // without the backup flag and with switch 20 on.
@@ -117,3 +115,5 @@ TEST_F(KhdFlatBlockExport, TheRootIsExportableOnlyInADesignWithARecompilablePart
     flat().set_option(*iname("a"), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
     EXPECT_TRUE(KHD_UTILS::partition_is_exportable(*m_design, m_design->get_top_partition()));
 }
+
+}  // namespace khd_flat_block_export_test

@@ -205,6 +205,22 @@ TEST_F(KhdFlatBlock, ASingleCommandLineFamilyOverridesTheSettings) {
     }
 }
 
+// A flat block made from the settings carries their digest, so that a later change of the settings
+// shows; the settings are read under the read lock, which is given back.
+TEST_F(KhdFlatBlock, AFlatBlockMadeFromTheSettingsCarriesTheirDigest) {
+    std::vector<std::string> digests;
+    for (const char* settings : {"", "", "set_instance_assignment -name PARTITION u_a -to a\n"}) {
+        start(settings);
+        ASSERT_TRUE(m_design->load_flat_block("", true));
+        EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->is_read_locked());
+        digests.push_back(flat().get_smart_action_digest(""));
+        m_helper.reset();
+    }
+    EXPECT_FALSE(digests[0].empty());
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_NE(digests[0], digests[2]);
+}
+
 // Saving copies the loaded constraints into the flat block's constraints model and translates them
 // by snapshot; the configuration model is stored only where the configuration-bit rule says, and
 // stays with the flat block either way.

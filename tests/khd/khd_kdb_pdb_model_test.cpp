@@ -7,7 +7,7 @@
 #include "khd_kdb_pdb_model_sys.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_kdb_pdb_model_test {
 
 using CONSTRAINTS_MODEL = KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>;
 using CONSTRAINTS_HANDLER = KDB_PDB_MODEL_HANDLER<CDB_CONSTRAINTS_DB, 0>;
@@ -59,8 +59,6 @@ class KhdConstraintsModelHandler : public ::testing::Test {
     std::filesystem::path m_dir;
     KDB_PATH m_path;
 };
-
-}  // namespace
 
 TEST_F(KhdConstraintsModelHandler, NamesItsTypeAndTheBaseSegmentExtension) {
     EXPECT_EQ(m_handler.name_of_handled_type(), "constraints");
@@ -179,3 +177,5 @@ TEST_F(KhdConstraintsModelHandler, CorruptFileReadsAsNullWithItsMessage) {
     EXPECT_EQ(m_handler.read_model_from_file(m_path, file()), nullptr);
     EXPECT_EQ(log.size(), 1u);
 }
+
+}  // namespace khd_kdb_pdb_model_test

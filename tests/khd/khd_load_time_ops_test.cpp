@@ -9,7 +9,7 @@
 #include "store_hdb.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_load_time_ops_test {
 
 std::vector<std::string> debug_texts() {
     std::vector<std::string> texts;
@@ -32,8 +32,6 @@ std::vector<FILE_ENTRY> files_of(const HDB_NAMESPACE& ns) {
         files.push_back({file->get_unmodified_filename(), file->get_type(), file->test_flag(3)});
     return files;
 }
-
-}  // namespace
 
 TEST(KhdLoadTimeOps, IniTextOfAModelOptionReachesTheIniLayer) {
     TK_INI_SCOPE ini{{"khd_test_from_model", "old"}, {"khd_test_from_tool", "old"}};
@@ -79,3 +77,5 @@ TEST(KhdLoadTimeOps, MemoryInitialisationFilesReachTheFlatBlockOnce) {
                                         "Copying the MIF/HEX assignment for shared.hex to the flat block",
                                         "Copying the MIF/HEX assignment for ram.hex to the flat block"}));
 }
+
+}  // namespace khd_load_time_ops_test

@@ -9,7 +9,7 @@
 #include "khd_msg.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_msg_test {
 
 struct CATALOGUE_ROW {
     std::function<MSG_POST*()> build;
@@ -45,8 +45,6 @@ bool post(MSG_POST* message) {
     delete message;
     return posted;
 }
-
-}  // namespace
 
 TEST(KhdMessages, EveryFactoryBuildsItsIdTypeLevelAndText) {
     ASSERT_EQ(std::size(k_catalogue), 174u);
@@ -199,3 +197,5 @@ TEST(KhdStartUp, HoldsItsMemoryTag) {
     auto tags = mem_registered_tags();
     EXPECT_EQ(std::count(tags.begin(), tags.end(), "KHD"), 1);
 }
+
+}  // namespace khd_msg_test

@@ -6,7 +6,7 @@
 #include "khd_settings_project.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_partition_checks_test {
 
 using KhdPartitionAttributes = KHD_SETTINGS_PROJECT;
 
@@ -47,8 +47,6 @@ const char* const RULE_7 = "The partition at '%s' has a child partition and ther
 const char* const RULE_8 =
     "A partition has a preservation directive on one of its ancestor partitions at a snapshot later than its "
     "own.";
-
-}  // namespace
 
 TEST_F(KhdPartitionAttributes, FirstBrokenRuleGivesItsProblem) {
     struct CASE {
@@ -108,3 +106,5 @@ TEST_F(KhdPartitionAttributes, BrokenInvariantsStop) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_UTILS::check_for_incompatible_partition_attributes("z", problem)),
               "The preservation assignment at a|b does not have a snapshot value");
 }
+
+}  // namespace khd_partition_checks_test

@@ -3,7 +3,7 @@
 #include "khd_design_fixture.h"
 #include "khd_partition_kinds_sys.h"
 
-namespace {
+namespace khd_partition_kinds_test {
 
 class KhdPartitionKindQueries : public KHD_DESIGN_FIXTURE {
   protected:
@@ -32,8 +32,6 @@ std::string partition(const std::string& path, const std::string& name) {
 std::string set_on(const std::string& variable, const std::string& path, const std::string& value = "on") {
     return "set_instance_assignment -name " + variable + " " + value + " -to \"" + path + "\"\n";
 }
-
-}  // namespace
 
 TEST_F(KhdPartitionKindQueries, ADesignWithOnlyItsTopHasNoKinds) {
     discover("");
@@ -84,3 +82,5 @@ TEST_F(KhdPartitionKindQueries, ListsFollowIdsNotTheTree) {
     EXPECT_EQ(hpr(), "root_partition u_a");
     EXPECT_EQ(inner->get_parent()->get_partition_name(), "u_a");
 }
+
+}  // namespace khd_partition_kinds_test

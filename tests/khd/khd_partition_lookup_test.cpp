@@ -12,7 +12,7 @@
 #include "store_cdb_atom.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_partition_lookup_test {
 
 class KhdPartitionLookup : public KHD_UTILS_DESIGN {
   protected:
@@ -64,8 +64,6 @@ class KhdBlackboxValidation : public KHD_TEST_PROJECT {
     KHD_DESIGN* m_design = nullptr;
     KHD_PARTITION* m_root = nullptr;
 };
-
-}  // namespace
 
 TEST_F(KhdPartitionLookup, FindsThePartitionHoldingAPath) {
     build_tree();
@@ -240,3 +238,5 @@ TEST_F(KhdPartitionLookup, BbicStatesMarkTheDesign) {
     m_b->create_state(KHD_PARTITION::BBIC);
     EXPECT_TRUE(KHD_UTILS::has_bbic_partitions(*m_design));
 }
+
+}  // namespace khd_partition_lookup_test

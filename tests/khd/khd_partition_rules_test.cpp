@@ -9,7 +9,7 @@
 #include "khd_utils_design.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_partition_rules_test {
 
 constexpr unsigned USER_PARTITIONS_NOT_SUPPORTED = 19793;
 constexpr unsigned ROOT_KDB_NO_USER_PARTITION = 19794;
@@ -19,8 +19,6 @@ const DEV_FAMILY_ENUM WITH_USER_PARTITIONS = static_cast<DEV_FAMILY_ENUM>(50);
 const DEV_FAMILY_ENUM WITHOUT_USER_PARTITIONS = static_cast<DEV_FAMILY_ENUM>(48);
 
 class KhdPartitionRules : public KHD_UTILS_DESIGN {};
-
-}  // namespace
 
 TEST_F(KhdPartitionRules, UserPartitionsNeedAFamilyThatAllowsThem) {
     build();
@@ -192,3 +190,5 @@ TEST_F(KhdPartitionRules, ChildAssignmentFollowsOnlyWhenTheParentIsNotLater) {
         EXPECT_TRUE(written);
     }
 }
+
+}  // namespace khd_partition_rules_test

@@ -12,7 +12,7 @@
 #include "store_hdb.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_partition_test {
 
 using STATE = KHD_PARTITION::STATE_ENUM;
 constexpr auto k_pr = static_cast<ACF_VARIABLE_TYPE_ENUM>(1809);
@@ -40,8 +40,6 @@ class KhdPartition : public ::testing::Test {
     KHD_PARTITION_FIXTURE m_tree;
     KHD_PARTITION_IMPL* m_partition = m_tree.add("u1");
 };
-
-}  // namespace
 
 TEST_F(KhdPartition, StartsWithTheDefaultStateOnly) {
     EXPECT_EQ(m_partition->get_num_states(), 1u);
@@ -298,3 +296,5 @@ TEST(KhdPartitionLoad, LoadsTheDefaultStateFromTheService) {
     }
     std::filesystem::remove_all(dir);
 }
+
+}  // namespace khd_partition_test

@@ -5,7 +5,7 @@
 #include "khd_partition_fixture.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_partition_tree_test {
 
 using NAMES = std::vector<std::string>;
 
@@ -19,8 +19,6 @@ class KhdPartitionTree : public ::testing::Test {
     KHD_PARTITION_IMPL* a2 = m_tree.add("A2", a);
     KHD_PARTITION_IMPL* b = m_tree.add("B", r);
 };
-
-}  // namespace
 
 TEST_F(KhdPartitionTree, WalksVisitPartitionsInPreOrder) {
     struct CASE {
@@ -126,3 +124,5 @@ TEST_F(KhdPartitionTree, NavigationQueriesAndCheckedReferences) {
         EXPECT_EQ(c.partition->has_siblings(), c.siblings);
     }
 }
+
+}  // namespace khd_partition_tree_test

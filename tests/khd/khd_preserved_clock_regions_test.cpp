@@ -16,7 +16,7 @@
 #include "store_cdb_re.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_preserved_clock_regions_test {
 
 constexpr unsigned DIFFERENT_PRESERVED_CLOCK_REGION = 20808;
 constexpr auto DEEPEST_SCLK = static_cast<DEV_ELEMENT_ENUM>(659);
@@ -112,8 +112,6 @@ class KhdPreservedClockRegions : public KHD_UTILS_DESIGN {
     unsigned m_sclk_2_3 = 0, m_sclk_5_1 = 0, m_sclk_8_7 = 0, m_mux = 0;
     std::map<std::string, CDB_ATOM_NODE*> m_inputs;
 };
-
-}  // namespace
 
 TEST_F(KhdPreservedClockRegions, FirstCompileRecordsTheRegionLaterOnesCompare) {
     CDB_ATOM_OTERM* clk = clock("clk_buf");
@@ -220,10 +218,7 @@ TEST_F(KhdPreservedClockRegions, APartitionWithoutBlackBoxStops) {
     bb->set_child_netlist(nullptr);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(run()), "bb");
 }
-
-namespace {
 class KhdClockRegionsWithoutChip : public KHD_UTILS_DESIGN {};
-}  // namespace
 
 TEST_F(KhdClockRegionsWithoutChip, AFlatBlockWithoutChipDatabaseIsLeftAlone) {
     start_loaded();
@@ -232,3 +227,5 @@ TEST_F(KhdClockRegionsWithoutChip, AFlatBlockWithoutChipDatabaseIsLeftAlone) {
     ASSERT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
     KHD_UTILS::process_preserved_clock_regions(*m_design);
 }
+
+}  // namespace khd_preserved_clock_regions_test
