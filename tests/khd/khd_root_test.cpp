@@ -23,7 +23,7 @@
 #include "sysrt_pjc.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_root_test {
 
 class KhdRoot : public KHD_TEST_PROJECT {
   protected:
@@ -41,8 +41,6 @@ class KhdRoot : public KHD_TEST_PROJECT {
         return folder;
     }
 };
-
-}  // namespace
 
 TEST_F(KhdRoot, ProjectOpenStartsTheServiceWithTheHandlersInOrderAndCloseResets) {
     write_project();
@@ -234,3 +232,5 @@ TEST_F(KhdRoot, StoicSwitchSilencesTwoMessages) {
     MSG_INDEX::get_default_index()->reset();
     ACF_MANAGER::get_acf_manager()->close_project(false);
 }
+
+}  // namespace khd_root_test

@@ -10,12 +10,10 @@
 #include "sysrt_pjc.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_settings_access_test {
 
 constexpr unsigned IMPORT_UNDER_PRESERVE = 19934;
 using KhdSettingsAccess = KHD_SETTINGS_PROJECT;
-
-}  // namespace
 
 TEST_F(KhdSettingsAccess, BelowPreservedPartitionIsStrictlyBelowWithWholeComponents) {
     open(preserve("a|b"));
@@ -236,3 +234,5 @@ TEST(KhdPartitionAssignments, ModelPartitionsWithoutTheTop) {
         found.push_back(assignment->get_target_str() + "=" + assignment->get_value_str());
     EXPECT_EQ(found, (std::vector<std::string>{"a|b=u_b", "a=u_a"}));
 }
+
+}  // namespace khd_settings_access_test

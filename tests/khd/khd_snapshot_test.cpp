@@ -4,14 +4,12 @@
 #include "khd_snapshot_sys.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_snapshot_test {
 
 const char* const k_names[] = {"none",        "source",      "elaborated",   "partitioned", "wysiwyg",
                                "synthesized", "planned",     "early_placed", "placed",      "routed",
                                "retimed",     "fastforward", "final",        "_all",        "legacy",
                                "live",        "invalid"};
-
-}  // namespace
 
 TEST(KhdSnapshot, EveryIndexNamesItselfAndParsesBack) {
     for (int index = 0; index < KHD_SNAPSHOT_BASE::s_count; ++index) {
@@ -65,3 +63,5 @@ TEST(KhdDbcmRules, TableOverEverySnapshotIndexWithTheSwitchOffAndOn) {
         }
     }
 }
+
+}  // namespace khd_snapshot_test

@@ -12,7 +12,7 @@
 #include "store_hdb.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_state_test {
 
 KDB_PATH model_path(const std::string& name) {
     KDB_PATH path(KDB_VLNV("_compiler", "top", "u1", "1.0"));
@@ -44,8 +44,6 @@ CDB_CHIP_KDB_MODEL* put_chip_model(KHD_STATE& state) {
     state.get_kdb_state()->put_model(model);
     return model;
 }
-
-}  // namespace
 
 TEST(KhdState, FreshStatesHaveNoModels) {
     KHD_NATIVE_STATE native;
@@ -165,3 +163,5 @@ TEST(KhdState, DestroyingAStateDestroysItsModels) {
     }
     EXPECT_EQ(deleted, 2);
 }
+
+}  // namespace khd_state_test

@@ -12,7 +12,7 @@
 #include "store_cdb_mgr.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_test_helpers_test {
 
 class KhdTestBuilders : public KHD_TEST_PROJECT {};
 class KhdDesignTestHelper : public KHD_DESIGN_FIXTURE {};
@@ -32,8 +32,6 @@ class ENV_SCOPE {
   private:
     std::vector<std::string> m_names;
 };
-
-}  // namespace
 
 TEST_F(KhdTestBuilders, ProjectFilesAreWrittenAsTheSettingsManagerReadsThem) {
     ASSERT_TRUE(KHD_TEST::create_kpf("p", {{"a", ""}, {"b", ""}}));
@@ -215,3 +213,5 @@ TEST_F(KhdDesignTestHelper, DesignModelsGiveARootPartitionWithItsOwnSettingsAndN
     std::unique_ptr<KDB_IP_XACT_MODEL> meta(KHD_DESIGN_TEST_HELPER::create_new_ip_xact_model(nullptr));
     EXPECT_EQ(meta->get_name(), "meta");
 }
+
+}  // namespace khd_test_helpers_test

@@ -6,7 +6,7 @@
 
 using namespace KPR::ASSIGNMENTS;
 
-namespace {
+namespace kpr_assignments_test {
 
 constexpr auto PR = ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION;
 constexpr auto REUSE = ACF_VARIABLE_TYPE_RESERVED_CORE;
@@ -23,8 +23,6 @@ struct HIERARCHY {
         ns->set_option(*ns->get_root(), variable, value);
     }
 };
-
-}  // namespace
 
 TEST(KprAssignments, KindFromTheTwoSettings) {
     struct CASE {
@@ -104,3 +102,5 @@ TEST(KprAssignments, NoPartitionExpectsWireLutsInItsParent) {
     for (const HDB_NAMESPACE* ns : {h.top.get(), h.a, h.a1, h.a1x, h.b})
         EXPECT_FALSE(expects_wireluts_in_parent_partition(*ns));
 }
+
+}  // namespace kpr_assignments_test

@@ -7,7 +7,7 @@
 
 using namespace KPR;
 
-namespace {
+namespace kpr_checks_test {
 
 using PORTS = std::vector<const CDB_ATOM_BOUNDARY_PORT*>;
 constexpr uint64_t VCC = ~uint64_t{0};
@@ -57,8 +57,6 @@ struct BOUNDARY : KPR_PR_NETLISTS {
     PORTS constant_driven() const { return UTILS::get_constant_driven_pr_output_ports(*u.netlist); }
     PORTS unregistered() const { return UTILS::get_unregistered_pr_boundary_ports(*u.netlist); }
 };
-
-}  // namespace
 
 TEST(KprBoundaryChecks, CleanBoundaryReportsNothing) {
     BOUNDARY b;
@@ -180,3 +178,5 @@ TEST(KprBoundaryChecks, OnlyForRecompilablePartitionsAfterFitting) {
         "Atom [ u|wl_in ] is not a PR wirelut but we assumed it should be. Please run the check on post-fit "
         "snapshots.");
 }
+
+}  // namespace kpr_checks_test

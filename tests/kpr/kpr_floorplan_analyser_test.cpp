@@ -7,7 +7,7 @@
 using namespace kpr_mask_test;
 using LREGION::BOX;
 
-namespace {
+namespace kpr_floorplan_analyser_test {
 
 // Splitter data with fixed answers.
 class FIXED_SPLITTER_DATA : public KPR::SPLITTER_DATA {
@@ -46,8 +46,6 @@ class KprFloorplanAnalyser : public KprMaskTest {
     FIXED_SPLITTER_DATA splitter;
     int root = -1, a = -1, a1 = -1, b = -1;
 };
-
-}  // namespace
 
 TEST_F(KprFloorplanAnalyser, ClockNetworkElementsTakeTheRoutePolygonRegion) {
     die(8, 4);
@@ -210,3 +208,5 @@ TEST_F(KprFloorplanAnalyser, VepiPartnersPropagateUnlessBuildingSplitterData) {
     EXPECT_EQ(mask_of(stop), -1);  // below a vepi element only vepi elements are followed
     EXPECT_EQ(run->data->m_cant_be_lower_than.at(leaf_below), b);
 }
+
+}  // namespace kpr_floorplan_analyser_test

@@ -6,7 +6,7 @@ using namespace kpr_mask_test;
 using KPR::MASK::ASSIGNMENT_POLICY;
 using LREGION::BOX;
 
-namespace {
+namespace kpr_mask_data_test {
 
 // Regions: root "|" over the whole 8 x 4 grid; PR "a" (x 0-3) holding PR "a1" (x 0-1) holding PR
 // "a11" (x 0); PR "b" (x 4-7).
@@ -38,8 +38,6 @@ std::string conflict_text(unsigned gid, const std::string& element, int n, const
            ") because it's already added to another incompatible region (" + std::to_string(e) + " " +
            e_name + ")";
 }
-
-}  // namespace
 
 TEST_F(KprMaskData, RegionPolicyTable) {
     struct CASE {
@@ -183,3 +181,5 @@ TEST_F(KprMaskData, CrfSubtreeStopsAtGlobalNodesOnlyForStaticNets) {
     EXPECT_EQ(generator.calls[2].first, gids[2]);
     EXPECT_EQ(mask_of(gids[2]), a);
 }
+
+}  // namespace kpr_mask_data_test

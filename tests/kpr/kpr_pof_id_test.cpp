@@ -6,7 +6,7 @@
 
 using namespace KPR::UTILS;
 
-namespace {
+namespace kpr_pof_id_test {
 
 constexpr auto PR = ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION;
 constexpr auto REUSE = ACF_VARIABLE_TYPE_RESERVED_CORE;
@@ -42,8 +42,6 @@ std::string hex_of(const std::string& bytes) {
 }
 
 const std::string k_hash64 = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
-
-}  // namespace
 
 TEST(KprPofIndex, PositionsByPathAndLevel) {
     DESIGN d;
@@ -245,3 +243,5 @@ TEST(KprHexBytes, Conversion) {
         TK_INTERNAL_ERROR_OF(convert_hex_string_to_byte_array("0x" + k_hash64.substr(0, 62))),
         "std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c){ return std::isxdigit(c); })");
 }
+
+}  // namespace kpr_pof_id_test

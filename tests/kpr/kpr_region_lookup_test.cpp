@@ -51,11 +51,9 @@ TEST(KprFamilyQueries, ClockNetworkTypes) {
               "unhandled family");
 }
 
-namespace {
+namespace kpr_region_lookup_test {
 
 class KprRegionLookup : public KprMaskTest {};
-
-}  // namespace
 
 TEST_F(KprRegionLookup, RowClockTypeOfFamily28DependsOnTheDevice) {
     die(4, 2);
@@ -70,8 +68,6 @@ TEST_F(KprRegionLookup, RowClockTypeOfFamily28DependsOnTheDevice) {
     EXPECT_EQ(KPR::MASK::get_rowclk_re_type({FAMILY_48}, rt()), T(311));
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::MASK::get_rowclk_re_type({FAMILY_50}, rt())), "unhandled family");
 }
-
-namespace {
 
 // The static-network walk over a family-50 device: root "|" and PR "a" (x 0-3) holding PR "a1" (x 0-1).
 class KprStaticWalk : public KprMaskTest {
@@ -93,8 +89,6 @@ class KprStaticWalk : public KprMaskTest {
     std::unique_ptr<RECORDING_GENERATOR> generator;
     int root = -1, a = -1, a1 = -1;
 };
-
-}  // namespace
 
 TEST_F(KprStaticWalk, CycleTerminatesAndARootMetAsFanOutIsTreatedAsBoth) {
     die(8, 4);
@@ -179,3 +173,5 @@ TEST_F(KprStaticWalk, SpanOverTheRootRegionStops) {
                   data.m_root_region_id, false)),
               "coord_region != m_root_region_id");
 }
+
+}  // namespace kpr_region_lookup_test

@@ -8,7 +8,7 @@ using LREGION::BOX;
 using LREGION::INVALID_ID;
 using LREGION::MANAGER;
 
-namespace {
+namespace kpr_region_map_test {
 
 constexpr auto FAMILY_WITH_ROW_CLOCKS = static_cast<DEV_FAMILY_ENUM>(28);
 constexpr auto FAMILY_WITHOUT_ROW_CLOCKS = static_cast<DEV_FAMILY_ENUM>(50);
@@ -39,8 +39,6 @@ class KprRegionMap : public ::testing::Test {
 
     MANAGER& m = MANAGER::get();
 };
-
-}  // namespace
 
 TEST_F(KprRegionMap, NoPrRegionsGiveEmptyGrids) {
     int root = region("|", INVALID_ID, false, BOX(0, 0, 3, 1), BOX(0, 0, 3, 1));
@@ -142,3 +140,5 @@ TEST_F(KprRegionMap, PlacementSiteFilterOfADeviceBackedMap) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::REGION_MAP_2D(&die, m, 7, 7)), "x >= 0 && x < m_nx");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KPR::REGION_MAP_2D(&die, m, 9, 5)), "y >= 0 && y < m_ny");
 }
+
+}  // namespace kpr_region_map_test

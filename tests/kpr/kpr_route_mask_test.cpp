@@ -7,7 +7,7 @@ using namespace kpr_mask_test;
 using KPR::MASK::ASSIGNMENT_POLICY;
 using LREGION::BOX;
 
-namespace {
+namespace kpr_route_mask_test {
 
 // A chip of a family on the current device: root "|" and PR "a" (x 0-3) holding PR "a1" (x 0-1), PR
 // "b" (x 4-6) on an 8 x 4 grid.
@@ -48,8 +48,6 @@ class KprRouteMask : public KprMaskTest {
 int index_of(unsigned gid) {
     return static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
 }
-
-}  // namespace
 
 TEST_F(KprRouteMask, GeneratorByBaseFamily) {
     struct CASE {
@@ -223,3 +221,5 @@ TEST_F(KprRouteMask, SignalNetworksOfFamily50ByNetsType) {
     EXPECT_EQ(mask.get_region(c0), root);
     EXPECT_EQ(mask.get_region(c1), root);
 }
+
+}  // namespace kpr_route_mask_test

@@ -12,7 +12,7 @@ using namespace kpr_mask_test;
 using LREGION::BOX;
 using SPLITTER = KPR::SPLITTER_DATA_IMPL<KPR::MASK::DATA>;
 
-namespace {
+namespace kpr_splitter_data_test {
 
 // Family 48 on an 8 x 4 grid: root "|", PR "a" (x 0-3) holding PR "a1" (x 0-1), PR "b" (x 4-6);
 // column 7 lies in no PR region. A shared vepi leaf L (type 1929) sits at column 7 and feeds S1 and
@@ -54,8 +54,6 @@ class KprSplitterData : public KprMaskTest {
     unsigned L = 0, s1 = 0, s2 = 0, f1 = 0, f2 = 0, rowclk = 0;
     int root = -1, a = -1, a1 = -1, b = -1;
 };
-
-}  // namespace
 
 TEST_F(KprSplitterData, WithoutOwnedPairsTheMapStaysEmpty) {
     device(7, 7);  // F1 and F2 outside every PR region: both candidates are the root region
@@ -205,3 +203,5 @@ TEST_F(KprSplitterData, InterfaceReplacesItsSplitterData) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(pr.initialize_splitter_data(FAMILY_48, dev, LREGION::MANAGER::get(), {})),
               "place_info");
 }
+
+}  // namespace kpr_splitter_data_test

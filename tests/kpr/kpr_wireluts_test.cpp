@@ -8,7 +8,7 @@
 
 using namespace KPR;
 
-namespace {
+namespace kpr_wireluts_test {
 
 constexpr unsigned MISSING_WIRELUT = 20836;
 
@@ -39,8 +39,6 @@ struct FITTED : KPR_PR_NETLISTS {
         connect(out(ck), reg->get_input_term_by_type(DB_PORT_CLK));
     }
 };
-
-}  // namespace
 
 TEST(KprWireluts, ExpectedAtEachPortOnTheChildSide) {
     FITTED f;
@@ -248,3 +246,5 @@ TEST(KprWireluts, VerificationOfPreservedNetlists) {
     EXPECT_TRUE(CHECKS::verify_wireluts_inserted_properly_for_pr_cots_fusa(netlists));
     EXPECT_EQ(messages.size(), 0u);
 }
+
+}  // namespace kpr_wireluts_test

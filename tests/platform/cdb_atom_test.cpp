@@ -11,7 +11,7 @@
 #include "store_pdb.h"
 #include "testkit.h"
 
-namespace {
+namespace cdb_atom_test {
 
 // A top netlist with a black box U standing for a child partition:
 //   top:   in_a (input pin) -> U.d, L1.datab;  U.q -> L1.dataa;  L1 -> out_z (output pin);  U.clk <- clk
@@ -82,8 +82,6 @@ std::vector<const CDB_ATOM_ITERM*> stateless_fanout(const CDB_ATOM_OTERM* term) 
         out.push_back(t);
     return out;
 }
-
-}  // namespace
 
 TEST(CdbAtomNetlist, TraversalsVisitTheRightAtomsInOrder) {
     DESIGN d;
@@ -349,3 +347,5 @@ TEST(CdbAtomNetlistFile, TheDatabaseRefusesADamagedNetlistModel) {
     EXPECT_EQ(log.with_id(EPDB_FILE_TRUNCATED)[0].text, "Design database file \"" + file + "\" is truncated");
     EXPECT_EQ(std::filesystem::file_size(file), size);
 }
+
+}  // namespace cdb_atom_test

@@ -13,7 +13,7 @@
 #include "store_hdb.h"
 #include "testkit.h"
 
-namespace {
+namespace cdb_round_trip_test {
 
 std::unique_ptr<KDB_SERVICE> start_service(const std::string& folder) {
     auto service = kdb_start_service("default", folder, true);
@@ -145,8 +145,6 @@ int write_snapshot(const std::string& folder) {
     return 0;
 }
 
-}  // namespace
-
 TEST(CdbRoundTrip, ASecondProcessReadsBackTheSnapshotTheFirstWrote) {
     TEST_FOLDER folder;
     pid_t child = fork();
@@ -251,3 +249,5 @@ TEST(CdbRoundTrip, ASecondProcessReadsBackTheSnapshotTheFirstWrote) {
     }
     EXPECT_EQ(dynamic_cast<CDB_ATOM_KDB_MODEL*>(seen[0][0])->get_atom_netlist()->size(), 3u);
 }
+
+}  // namespace cdb_round_trip_test

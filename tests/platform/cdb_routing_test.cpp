@@ -8,7 +8,7 @@
 #include "store_cdb_re.h"
 #include "testkit.h"
 
-namespace {
+namespace cdb_routing_test {
 
 // Two nets: a driver port -> g1 -> g2 -> sink port, and g5 -> g6 whose second half (g7 -> g8) is
 // joined by a stitch below g6.
@@ -37,8 +37,6 @@ std::vector<int> gids(const CDB_RE_ROUTING& routing, const std::vector<int>& ele
                                                           : -1);
     return out;
 }
-
-}  // namespace
 
 TEST(CdbReRouting, NodeWordsAndStitchedWalks) {
     EXPECT_TRUE(cdb_re_is_gid_word(cdb_re_word_of_gid(0)));
@@ -202,3 +200,5 @@ TEST(CdbChipEntry, RegistryTileRulesAndOwnership) {
     CDB_CMP_ENTRY::free_all_db_entries();  // frees the entries, the chip entry and its netlist
     EXPECT_EQ(CDB_CMP_ENTRY::get_db_entries(ns.get()), nullptr);
 }
+
+}  // namespace cdb_routing_test

@@ -85,7 +85,7 @@ TEST(CoreCfgIni, ValuesSwitchesAndScopeRestore) {
     EXPECT_EQ(cfg_get_value("tst_count"), "");
 }
 
-namespace {
+namespace core_test {
 class NTF_PROBE : public NTF_NOTIFY_TARGET {
   public:
     int opened = 0;
@@ -119,7 +119,6 @@ class NTFQ_PROBE : public NTFQ_NOTIFY_TARGET {
         return &map;
     }
 };
-}  // namespace
 
 TEST(CoreNtf, TargetsReceiveTheirMappedMessagesWhileAlive) {
     {
@@ -134,3 +133,5 @@ TEST(CoreNtf, TargetsReceiveTheirMappedMessagesWhileAlive) {
     EXPECT_EQ(ntf_broadcast("PJC_NOTIFY_PROJECT_OPEN", 0), 0);
     EXPECT_EQ(ntfq_broadcast("NTFQ_MSG_POST_NOTIFY_PROJECT_CLOSE", 1, false), 0);
 }
+
+}  // namespace core_test

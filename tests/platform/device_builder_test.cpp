@@ -14,7 +14,7 @@
 #include "store_cut_dev.h"
 #include "testkit.h"
 
-namespace {
+namespace device_builder_test {
 
 DEV_ELEMENT_ENUM T(int type) {
     return static_cast<DEV_ELEMENT_ENUM>(type);
@@ -28,8 +28,6 @@ class DeviceBuilder : public ::testing::Test {
     void TearDown() override { DMGR_UTILITY::destroy_device(); }
     DYGR_DIE_INFO& die() { return *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info(); }
 };
-
-}  // namespace
 
 TEST_F(DeviceBuilder, InstalledDieDerivesFanInsAndPartners) {
     DYGR_DIE_BUILDER b(4, 3);
@@ -148,3 +146,5 @@ TEST(KtlZofstream, WritesAGzipFile) {
     EXPECT_EQ(map.find(4), nullptr);
     EXPECT_EQ(map.size(), 1u);
 }
+
+}  // namespace device_builder_test

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace device_test {
 
 DEV_FAMILY_ENUM family(int n) {
     return static_cast<DEV_FAMILY_ENUM>(n);
@@ -21,8 +21,6 @@ DEV_FAMILY_ENUM family(int n) {
 DEV_ELEMENT_ENUM element(int n) {
     return static_cast<DEV_ELEMENT_ENUM>(n);
 }
-
-}  // namespace
 
 TEST(DevFamilies, TraitsOfTheFamiliesTheSystemTests) {
     struct CASE {
@@ -242,3 +240,5 @@ TEST(DevData, MalformedFilesNameTheFileAndTheEntry) {
     EXPECT_EQ(error.rfind(copy.string() + "/devices.json: not valid JSON", 0), 0u) << error;
     fs::remove_all(copy);
 }
+
+}  // namespace device_test

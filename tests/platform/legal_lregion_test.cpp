@@ -6,7 +6,7 @@
 
 using namespace LREGION;
 
-namespace {
+namespace legal_lregion_test {
 
 class LregionTest : public ::testing::Test {
   protected:
@@ -25,8 +25,6 @@ struct FLOORPLAN {
     int b = m.create_region("b", root, false);
     int b1 = m.create_region("b|b1", b, true);
 };
-
-}  // namespace
 
 TEST_F(LregionTest, RegionRelations) {
     FLOORPLAN f;
@@ -151,3 +149,5 @@ TEST_F(LregionTest, InitializeFromFloorplanSettings) {
     EXPECT_TRUE(region_b->get_boxes(POLYGON_TYPE_PLACEMENT).empty());
     EXPECT_EQ(manager().num_regions(), 4);
 }
+
+}  // namespace legal_lregion_test

@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace store_acf_test {
 
 // A folder of its own for the project files of one test.
 class AcfProject : public ::testing::Test {
@@ -61,8 +61,6 @@ ACF_MGR_INPUT_PARAMETERS query(ACF_VARIABLE_TYPE_ENUM type, const std::string& t
         q.set_to(to);
     return q;
 }
-
-}  // namespace
 
 TEST_F(AcfProject, OpensTheRevisionAndAnswersAssignmentQueries) {
     write_project("chip", {"a", "b"});
@@ -311,8 +309,6 @@ TEST(AcfVariables, TableNamesTypesAndValues) {
         EXPECT_EQ(acf_is_legal_value(v.type, v.text), v.legal) << v.text;
 }
 
-namespace {
-
 // Records what the project layer broadcasts, and whether the project was open at that moment.
 struct EVENTS {
     static std::vector<std::string>& log() {
@@ -377,8 +373,6 @@ class NTFQ_RECORDER : public NTFQ_NOTIFY_TARGET {
     }
 };
 
-}  // namespace
-
 TEST_F(AcfProject, ProjectLayerFiresBothNotificationKinds) {
     NTF_RECORDER ntf;
     NTFQ_RECORDER ntfq;
@@ -405,3 +399,5 @@ TEST_F(AcfProject, ProjectLayerFiresBothNotificationKinds) {
     EXPECT_EQ(illegal, "/*");
     EXPECT_FALSE(PJC_PROJECT::contains_illegal_characters("top_rev", &illegal));
 }
+
+}  // namespace store_acf_test

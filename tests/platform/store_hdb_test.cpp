@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace store_hdb_test {
 
 constexpr auto PR = ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION;
 constexpr auto PARTITION = ACF_VARIABLE_TYPE_PARTITION;
@@ -40,8 +40,6 @@ struct LOADED_DESIGN {
         EXPECT_TRUE(linker->link(root_core, core->get_root()));
     }
 };
-
-}  // namespace
 
 TEST(HdbNames, ShortPathsInEachFormatAndTheRootsEmptyPath) {
     LOADED_DESIGN d;
@@ -394,3 +392,5 @@ TEST(HdbModel, NamespaceSurvivesTheDesignDatabase) {
     EXPECT_EQ(hdb_namespace_from_json("{\"library\": 1}", &error), nullptr);
     EXPECT_FALSE(error.empty());
 }
+
+}  // namespace store_hdb_test

@@ -9,7 +9,7 @@
 #include "store_fstatus.h"
 #include "testkit.h"
 
-namespace {
+namespace store_kdb_test {
 
 // A service on a fresh folder with handlers for "alpha" and "beta" and default library "rev".
 class KdbStore : public ::testing::Test {
@@ -708,4 +708,4 @@ TEST_F(KdbStore, DirectoryAndIpXactModelsRoundTrip) {
     EXPECT_NE(xml.find("<ipxact:value>1 &amp; 2</ipxact:value>"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace store_kdb_test

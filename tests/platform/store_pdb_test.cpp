@@ -3,7 +3,7 @@
 #include "kdb_test_model.h"
 #include "testkit.h"
 
-namespace {
+namespace store_pdb_test {
 
 class PdbArchive : public ::testing::Test {
   protected:
@@ -170,4 +170,4 @@ TEST(CoreFio, PathPiecesAndSimplification) {
     EXPECT_EQ(FIO_PATH("/../x").become_simplified().fullpath(), "/x");
 }
 
-}  // namespace
+}  // namespace store_pdb_test
