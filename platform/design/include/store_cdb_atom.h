@@ -32,7 +32,8 @@
 //   until the netlist is given its namespace (set_namespace), which finds or creates them.
 // - The netlist model file (CDB_ATOM_KDB_MODEL, written by atom_atmx's handler) is a compact binary
 //   layout of fixed-size records, described in store_cdb_atom.cpp.
-// Reading one netlist touches no process-wide state, so two threads may read models at once.
+// Reading one netlist shares nothing with other reads but a locked cache of released bulk storage, so
+// two threads may read models at once.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <mutex>
 
@@ -499,26 +500,29 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_file(int fd, size_t 
     const size_t chunk = CHUNKED_CHECKSUM::k_chunk;
     const size_t chunks = static_cast<size_t>((body_bytes + chunk - 1) / chunk);
     std::vector<uint64_t> digests(chunks);
-    parallel_ranges(chunks + 1, threads_for(h.n_atoms + h.n_iterms), [&](size_t begin, size_t end) {
-        for (size_t c = begin; c < end; ++c) {
-            // The last range holds the trailer.
-            size_t at = c * chunk;
-            size_t want = c < chunks ? std::min<size_t>(chunk, body_bytes - at) : sizeof(TRAILER);
-            if (c == chunks)
-                at = body_bytes;
-            for (size_t done = 0; done < want;) {
-                ssize_t n =
-                    ::pread(fd, body + at + done, want - done, static_cast<off_t>(sizeof h + at + done));
-                if (n < 0)
-                    pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, origin);
-                if (n == 0)
-                    truncated(origin);
-                done += static_cast<size_t>(n);
-            }
-            if (c < chunks)
-                digests[c] = hash_of(body + at, want);
+    auto read_exactly = [&](size_t at, size_t want) {
+        for (size_t done = 0; done < want;) {
+            ssize_t n = ::pread(fd, body + at + done, want - done, static_cast<off_t>(sizeof h + at + done));
+            if (n < 0)
+                pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, origin);
+            if (n == 0)
+                truncated(origin);
+            done += static_cast<size_t>(n);
         }
-    });
+    };
+    // Chunks go in pairs (summed side by side); the trailer comes with the last pair.
+    const size_t pairs = (chunks + 1) / 2;
+    parallel_ranges(
+        std::max<size_t>(pairs, 1), threads_for(h.n_atoms + h.n_iterms), [&](size_t begin, size_t end) {
+            for (size_t pair = begin; pair < end; ++pair) {
+                size_t at = pair * 2 * chunk;
+                size_t want = std::min<size_t>(2 * chunk, body_bytes - std::min<size_t>(body_bytes, at));
+                read_exactly(at, want);
+                CHUNKED_CHECKSUM::chunk_digests(body + at, want, digests.data() + pair * 2);
+                if (pair + 1 >= pairs)
+                    read_exactly(body_bytes, sizeof(TRAILER));
+            }
+        });
     const uint64_t hash = hash_of(digests.data(), digests.size() * sizeof(uint64_t));
     return build(h, body, origin, &hash);
 }
@@ -621,8 +625,8 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     if (iterm_base[h.n_atoms] != h.n_iterms || oterm_base[h.n_atoms] != h.n_oterms)
         corrupt(origin, "term counts");
 
-    // Bulk storage for everything but black boxes and boundary ports (made one by one). An atom's
-    // slots are emptied when it is made, so a half-built netlist can always be torn down.
+    // Bulk storage for everything but black boxes and boundary ports (made one by one). The term
+    // phases fill every slot; a failure empties them all, so a half-built netlist can be torn down.
     CDB_ATOM_NETLIST::STORAGE& storage =
         *(netlist->m_storage = std::make_unique<CDB_ATOM_NETLIST::STORAGE>());
     auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, threads);
@@ -638,11 +642,15 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     // A failure leaves null entries behind; they are dropped before the netlist is torn down.
     struct DROP_UNMADE {
         std::vector<CDB_ATOM_NODE*>& nodes;
+        void** slots;
+        size_t n_slots;
         ~DROP_UNMADE() {
+            if (std::uncaught_exceptions() > 0)
+                std::fill_n(slots, n_slots, nullptr);
             if (std::find(nodes.begin(), nodes.end(), nullptr) != nodes.end())
                 std::erase(nodes, nullptr);
         }
-    } drop_unmade{nodes};
+    } drop_unmade{nodes, slot_block, static_cast<size_t>(h.n_iterms + h.n_oterms)};
     // Name index of each atom and output term (NONE: none), kept until the names are resolved.
     auto* atom_names = pending->storage.allocate_array<uint32_t>(h.n_atoms, threads);
     std::atomic<uint64_t> boundary_ports{0}, named{0};
@@ -679,8 +687,6 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             atom->m_iterms.m_size = atom->m_iterms.m_capacity = a.n_iterms;
             atom->m_oterms.m_data = oslots + oterm_base[i];
             atom->m_oterms.m_size = atom->m_oterms.m_capacity = a.n_oterms;
-            std::fill_n(atom->m_iterms.m_data, a.n_iterms, nullptr);
-            std::fill_n(atom->m_oterms.m_data, a.n_oterms, nullptr);
             nodes[i] = atom;
             atom_names[i] = a.name;
             ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
@@ -709,6 +715,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
                 corrupt(origin, "input term links");
             if (!rec.present) {
+                islots[k] = nullptr;
                 ++absent_here;
                 continue;
             }
@@ -744,6 +751,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 corrupt(origin, "output term links");
             oterm_names[k] = rec.present ? rec.name : NONE;
             if (!rec.present) {
+                oslots[k] = nullptr;
                 ++absent_here;
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -59,12 +60,57 @@ unsigned threads_for(size_t count) {
     return std::max(1u, std::min(usable_cpus(), 8u));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// Two whole chunks side by side: the four lanes of each in one 512-bit register.
+__attribute__((target("avx512f,avx512dq"))) void two_chunk_digests(const char* a, const char* b,
+                                                                   uint64_t* out) {
+    using V = unsigned long long __attribute__((vector_size(64)));
+    using HALF = unsigned long long __attribute__((vector_size(32)));
+    constexpr unsigned long long P1 = 0x9E3779B185EBCA87ull, P2 = 0xC2B2AE3D27D4EB4Full;
+    const auto* init = CHECKSUM::k_initial_lanes;
+    V acc = {init[0], init[1], init[2], init[3], init[0], init[1], init[2], init[3]};
+    const V p1 = {P1, P1, P1, P1, P1, P1, P1, P1};
+    const V p2 = {P2, P2, P2, P2, P2, P2, P2, P2};
+    for (size_t at = 0; at < CHUNKED_CHECKSUM::k_chunk; at += 32) {
+        HALF lo, hi;
+        std::memcpy(&lo, a + at, 32);
+        std::memcpy(&hi, b + at, 32);
+        V x = acc + __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7) * p2;
+        acc = ((x << 31) | (x >> 33)) * p1;
+    }
+    uint64_t lanes[8];
+    std::memcpy(lanes, &acc, sizeof lanes);
+    out[0] = CHECKSUM::digest_of_blocks(lanes, CHUNKED_CHECKSUM::k_chunk);
+    out[1] = CHECKSUM::digest_of_blocks(lanes + 4, CHUNKED_CHECKSUM::k_chunk);
+}
+
+bool has_vector_lanes() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return has;
+}
+
+}  // namespace
+#endif
+
+void CHUNKED_CHECKSUM::chunk_digests(const char* data, size_t size, uint64_t* out) {
+    size_t c = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_vector_lanes())
+        for (; (c + 2) * k_chunk <= size; c += 2)
+            two_chunk_digests(data + c * k_chunk, data + (c + 1) * k_chunk, out + c);
+#endif
+    for (; c * k_chunk < size; ++c)
+        out[c] = hash_of(data + c * k_chunk, std::min(k_chunk, size - c * k_chunk));
+}
+
 uint64_t CHUNKED_CHECKSUM::of_buffer(const char* data, size_t size, unsigned threads) {
     size_t chunks = (size + k_chunk - 1) / k_chunk;
     std::vector<uint64_t> digests(chunks);
-    parallel_ranges(chunks, threads, [&](size_t begin, size_t end) {
-        for (size_t c = begin; c < end; ++c)
-            digests[c] = hash_of(data + c * k_chunk, std::min(k_chunk, size - c * k_chunk));
+    parallel_ranges((chunks + 1) / 2, threads, [&](size_t begin, size_t end) {
+        size_t from = begin * 2 * k_chunk, to = std::min(size, end * 2 * k_chunk);
+        chunk_digests(data + from, to - from, digests.data() + begin * 2);
     });
     return hash_of(digests.data(), digests.size() * sizeof(uint64_t));
 }

@@ -59,9 +59,7 @@ class CHECKSUM {
         m_buffered = size;
     }
     uint64_t digest() const {
-        uint64_t h = std::rotl(m_lane[0], 1) + std::rotl(m_lane[1], 7) + std::rotl(m_lane[2], 12) +
-                     std::rotl(m_lane[3], 18);
-        h ^= m_total * P1;
+        uint64_t h = mix_lanes(m_lane, m_total);
         for (size_t i = 0; i < m_buffered; ++i)
             h = std::rotl(h ^ (m_buffer[i] * P3), 11) * P1;
         h ^= h >> 33;
@@ -70,7 +68,23 @@ class CHECKSUM {
         return h;
     }
 
+    // The digest of total bytes that were whole blocks, from the lanes they left.
+    static uint64_t digest_of_blocks(const uint64_t lane[4], uint64_t total) {
+        uint64_t h = mix_lanes(lane, total);
+        h ^= h >> 33;
+        h *= P2;
+        h ^= h >> 29;
+        return h;
+    }
+    static constexpr uint64_t k_initial_lanes[4] = {0x9E3779B185EBCA87ull + 0xC2B2AE3D27D4EB4Full,
+                                                    0xC2B2AE3D27D4EB4Full, 0, 0 - 0x9E3779B185EBCA87ull};
+
   private:
+    static uint64_t mix_lanes(const uint64_t lane[4], uint64_t total) {
+        return (std::rotl(lane[0], 1) + std::rotl(lane[1], 7) + std::rotl(lane[2], 12) +
+                std::rotl(lane[3], 18)) ^
+               (total * P1);
+    }
     static constexpr uint64_t P1 = 0x9E3779B185EBCA87ull, P2 = 0xC2B2AE3D27D4EB4Full,
                               P3 = 0x165667B19E3779F9ull;
     static uint64_t round(uint64_t acc, uint64_t input) { return std::rotl(acc + input * P2, 31) * P1; }
@@ -80,7 +94,7 @@ class CHECKSUM {
         for (int i = 0; i < 4; ++i)
             m_lane[i] = round(m_lane[i], w[i]);
     }
-    uint64_t m_lane[4] = {P1 + P2, P2, 0, 0 - P1};
+    uint64_t m_lane[4] = {k_initial_lanes[0], k_initial_lanes[1], k_initial_lanes[2], k_initial_lanes[3]};
     unsigned char m_buffer[32] = {};
     size_t m_buffered = 0;
     uint64_t m_total = 0;
@@ -120,6 +134,9 @@ class CHUNKED_CHECKSUM {
     }
     // The same digest of a body held in memory, its chunks summed by the given number of threads.
     static uint64_t of_buffer(const char* data, size_t size, unsigned threads);
+    // The checksums of the consecutive chunks of data (two at a time in vector lanes where the CPU
+    // has them).
+    static void chunk_digests(const char* data, size_t size, uint64_t* out);
 
   private:
     CHECKSUM m_chunk;

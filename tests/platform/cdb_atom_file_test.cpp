@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core_err.h"
+#include "store_cdb_atom.h"
+#include "store_pdb.h"
+
+namespace cdb_atom_file_test {
+
+// A netlist large enough for a file of several checksum chunks and a load on several threads: named
+// LUTs fed by earlier ones, a few with an emptied input slot.
+struct LARGE_NETLIST {
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("big", "top");
+    CDB_ATOM_NETLIST netlist;
+
+    explicit LARGE_NETLIST(size_t atoms) {
+        netlist.set_namespace(ns.get());
+        std::vector<CDB_ATOM_NODE*> made;
+        HDB_INSTANCE_NAME* block = nullptr;
+        for (size_t i = 0; i < atoms; ++i) {
+            if (i % 1000 == 0)
+                block = ns->get_root()->create_child("blk" + std::to_string(i / 1000));
+            auto* atom = new CDB_ATOM_NODE(CDB_ATOM_TYPE_LCELL_COMB);
+            for (int k = 0; k < 3; ++k)
+                atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_DATAA + k));
+            atom->add_oterm(DB_PORT_COMBOUT)->set_lutmask(0x8000000000000001ull ^ i);
+            netlist.add_node(atom);
+            atom->set_instance_name(block->create_child("n" + std::to_string(i)));
+            made.push_back(atom);
+            if (i > 997)
+                for (int k = 0; k < 3; ++k)
+                    cdb_connect(made[i - (k == 0   ? 1
+                                          : k == 1 ? 7
+                                                   : 997)]
+                                    ->get_output_term(0),
+                                atom->get_input_term(k));
+            if (i % 4099 == 5)
+                atom->remove_iterm(atom->get_input_term(1));
+        }
+    }
+};
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string error_text(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const KORVANE_EXCEPTION& e) {
+        return e.get_error() != nullptr ? e.get_error()->get_message().get_text() : "no error text";
+    }
+    return "no error";
+}
+
+// The checksum of a large body is summed chunk by chunk on several threads (and two chunks at a
+// time); it must agree with the writer's running checksum, and a load into storage left behind by
+// an earlier load must build the same netlist.
+TEST(CdbAtomNetlistLargeFile, ReadsBackEqualFromFileAndStreamAndRefusesAFlippedByte) {
+    LARGE_NETLIST big(20000);
+    const std::string path = std::filesystem::temp_directory_path() / "cdb_atom_file_test.katm";
+    cdb_write_atom_netlist_file(big.netlist, path);
+    const std::string good = read_bytes(path);
+    ASSERT_GT(good.size(), size_t{5} << 19);  // two whole chunks and a part
+
+    for (int round = 0; round < 2; ++round) {
+        std::string why;
+        auto from_file = cdb_read_atom_netlist_file(path);
+        EXPECT_TRUE(cdb_atom_netlists_equal(big.netlist, *from_file, &why)) << round << ": " << why;
+        EXPECT_TRUE(from_file->sanity_check(0));
+    }
+    std::stringstream stream(good);
+    auto from_stream = cdb_read_atom_netlist(stream, "big.katm");
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(big.netlist, *from_stream, &why)) << why;
+
+    // A flipped byte in the first or second chunk of a pair, or in the last partial chunk.
+    for (size_t at : {size_t{300}, (size_t{1} << 20) + 17, good.size() - 40}) {
+        std::string bad = good;
+        bad[at] ^= 0x10;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        const std::string prefix = "Design database file \"" + path + "\" is corrupted";
+        EXPECT_EQ(error_text([&] { cdb_read_atom_netlist_file(path); }).substr(0, prefix.size()), prefix)
+            << at;
+        std::stringstream stream(bad);
+        EXPECT_EQ(error_text([&] { cdb_read_atom_netlist(stream, "big.katm"); }).substr(0, 38),
+                  "Design database file \"big.katm\" is cor")
+            << at;
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace cdb_atom_file_test
