@@ -8,7 +8,7 @@
 #include "store_cdb_constraints.h"
 #include "testkit.h"
 
-namespace {
+namespace khd_flat_block_test {
 
 constexpr unsigned k_cannot_load_database = 16546;
 constexpr unsigned k_not_for_recompile = 21954;
@@ -43,8 +43,6 @@ class KhdFlatBlock : public KHD_DESIGN_FIXTURE {
         return false;
     }
 };
-
-}  // namespace
 
 TEST_F(KhdFlatBlock, NoSnapshotAndNoCreationLoadsNothing) {
     start();
@@ -278,3 +276,5 @@ TEST_F(KhdFlatBlock, TheSettingsIniTextIsAppliedAfterTheLoad) {
     EXPECT_TRUE(cfg_is_on("khd_flat_block_test_switch"));
     EXPECT_TRUE(debug_line_written("Processed INI_VARS: khd_flat_block_test_switch=on"));
 }
+
+}  // namespace khd_flat_block_test
