@@ -1,9 +1,11 @@
 // Message library: message objects, posting, the message index, ID registration, debug lines and
 // internal errors.
 //
-// Stand-in model: a posted message is rendered ("%N!s!"/"%N!d!" filled by argument number), printed
-// on standard output as "Error (ID): text", "Warning (ID): text" or "Info (ID): text" (sub-messages
-// indented below their parent) and appended to the process-wide post log that tests read back.
+// Stand-in model: a posted message is rendered ("%N!s!" text, "%N!d!"/"%N!i!" integer, filled by
+// argument number), printed on standard output as "Error (ID): text", "Warning (ID): text" or
+// "Info (ID): text" (sub-messages indented below their parent) and appended to the process-wide post
+// log that tests read back. The default report counts what is posted and, once it has an output
+// file, appends the same lines to that file.
 // The message string handed to fill_args is "text/NAME"; the text shown is the part before the last
 // "/" and the name is kept beside it. Posting, the index, the registry and the debug log are guarded
 // by one mutex (designhub posts from load tasks).
@@ -15,12 +17,21 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 enum MSG_POST_TYPE : int { MSG_POST_TYPE_ERROR = 0, MSG_POST_TYPE_INFO = 1, MSG_POST_TYPE_WARNING = 2 };
 
-class MSG_REPORT;  // where a message is reported; only "no report" is used
+class MSG_REPORT;
+
+// A source location attached to a message.
+struct MSG_LOCATION {
+    std::string source_text;  // the source text as first recorded
+    std::string location;
+    std::string unit_name;
+    std::string extra;
+};
 
 // One message as it was posted.
 struct MSG_RECORD {
@@ -30,6 +41,7 @@ struct MSG_RECORD {
     std::string name;  // e.g. "EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED"; empty when the string had none
     int severity_level = 0;
     std::vector<MSG_RECORD> subs;
+    std::vector<MSG_LOCATION> locations;
 };
 
 using MSG_ARG = std::variant<std::string, int>;
@@ -48,7 +60,7 @@ class MSG_BASE {
     void set_severity_level(int level) { m_level = level; }
     int get_severity_level() const { return m_level; }
 
-    // Arguments in placeholder-number order: texts fill "!s!", 32-bit integers "!d!".
+    // Arguments in placeholder-number order: texts fill "!s!", 32-bit integers "!d!" and "!i!".
     template <class... ARGS>
     void fill_args(const std::string& message_string, const ARGS&... args) {
         fill_args_list(message_string, std::vector<MSG_ARG>{to_arg(args)...});
@@ -84,6 +96,9 @@ class MSG_POST : public MSG_BASE {
     // Takes ownership of the sub-message.
     virtual void add_msg(MSG_POST* sub);
     size_t get_num_submsg() const { return m_subs.size(); }
+    void add_location(const std::string& source_text, const std::string& location,
+                      const std::string& unit_name, const std::string& extra);
+    const std::vector<MSG_LOCATION>& get_locations() const { return m_locations; }
     void set_type(int type) { m_type = type; }
     int get_type() const { return m_type; }
 
@@ -95,6 +110,7 @@ class MSG_POST : public MSG_BASE {
   private:
     int m_type;
     std::vector<std::unique_ptr<MSG_POST>> m_subs;
+    std::vector<MSG_LOCATION> m_locations;
 };
 
 class MSG_E : public MSG_POST {
@@ -128,17 +144,49 @@ class MSG_I_NULL : public MSG_I {
     bool is_null() const override { return true; }
 };
 
-// Decides per ID whether warnings and infos are shown.
+// Tells the message index which IDs the user suppressed.
+class MSG_SUPPRESSION_LOOKUP {
+  public:
+    virtual ~MSG_SUPPRESSION_LOOKUP();
+    virtual bool is_suppressed(unsigned id) = 0;
+};
+
+// Decides per ID whether warnings and infos are shown: an ID is suppressed when it was disabled or
+// when any registered lookup says so (asked in registration order, outside the library's lock).
 class MSG_INDEX {
   public:
     static MSG_INDEX* get_default_index();
     bool is_suppressed(unsigned id) const;
     void set_enabled(unsigned id, int enabled);
-    void reset();  // every ID enabled again
+    void reset();  // every ID enabled again; the lookups stay
+    // Registering a lookup again changes nothing; the caller keeps ownership.
+    void register_lookup_handler(MSG_SUPPRESSION_LOOKUP* lookup);
+    void unregister_lookup_handler(MSG_SUPPRESSION_LOOKUP* lookup);
+    bool has_lookup_handler(const MSG_SUPPRESSION_LOOKUP* lookup) const;
 
   private:
     std::map<unsigned, bool> m_disabled;
+    std::vector<MSG_SUPPRESSION_LOOKUP*> m_lookups;
 };
+
+// Where posted messages are reported. The default report counts every posted message by type and,
+// with an output file, appends each message as printed; pointing it at a file empties that file
+// unless it is already the output file.
+class MSG_REPORT {
+  public:
+    void set_output_file(const std::string& path);  // "" stops writing to a file
+    std::string get_output_file() const;
+    int get_count(int type) const;  // messages of the post type since the last reset
+    void reset_counts();
+
+  private:
+    friend class MSG_POST;
+    std::string m_file;
+    int m_counts[3] = {0, 0, 0};
+};
+
+// The process-wide default report (never null).
+MSG_REPORT* msg_get_default_report();
 
 // Registers message IDs with their post types for the lifetime of the object.
 class MSG_ID_REGISTRAR {
@@ -154,6 +202,8 @@ class MSG_ID_REGISTRAR {
 
 // Every registered ID with its post type.
 std::map<unsigned, MSG_POST_TYPE> msg_registered_ids();
+// The IDs of each live registrar in its order, registrars in construction order.
+std::vector<std::vector<std::pair<unsigned, MSG_POST_TYPE>>> msg_id_registrations();
 
 // The posted messages since the last clear, oldest first.
 std::vector<MSG_RECORD> msg_posted_messages();

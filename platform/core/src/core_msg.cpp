@@ -1,9 +1,12 @@
 #include "core_msg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -11,6 +14,8 @@ struct MSG_STATE {
     std::mutex mutex;
     std::vector<MSG_RECORD> posted;
     std::map<unsigned, std::pair<MSG_POST_TYPE, int>> registry;  // id -> type, registrations
+    std::vector<std::pair<const MSG_ID_REGISTRAR*, std::vector<std::pair<unsigned, MSG_POST_TYPE>>>>
+        registrars;
     std::vector<MSG_DEBUG_LINE> debug;
     std::map<std::string, int> debug_levels;  // component -> level above 0
     MSG_INTERNAL_ERROR::HANDLER handler;
@@ -32,13 +37,14 @@ const char* type_word(int type) {
     }
 }
 
-// Fills "%N!s!" and "%N!d!" by argument number; anything else is copied as it stands.
+// Fills "%N!s!", "%N!d!" and "%N!i!" by argument number; anything else is copied as it stands.
 std::string render(const std::string& format, const std::vector<MSG_ARG>& args) {
     std::string out;
     out.reserve(format.size() + 32);
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 4 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' &&
-            format[i + 2] == '!' && (format[i + 3] == 's' || format[i + 3] == 'd') && format[i + 4] == '!') {
+            format[i + 2] == '!' && (format[i + 3] == 's' || format[i + 3] == 'd' || format[i + 3] == 'i') &&
+            format[i + 4] == '!') {
             size_t n = static_cast<size_t>(format[i + 1] - '1');
             if (n < args.size()) {
                 if (const auto* s = std::get_if<std::string>(&args[n]))
@@ -54,11 +60,11 @@ std::string render(const std::string& format, const std::vector<MSG_ARG>& args) 
     return out;
 }
 
-void print_record(const MSG_RECORD& r, int depth) {
+void print_record(std::ostream& out, const MSG_RECORD& r, int depth) {
     std::string indent(static_cast<size_t>(depth) * 4, ' ');
-    std::cout << indent << type_word(r.type) << " (" << r.id << "): " << r.text << "\n";
+    out << indent << type_word(r.type) << " (" << r.id << "): " << r.text << "\n";
     for (const auto& sub : r.subs)
-        print_record(sub, depth + 1);
+        print_record(out, sub, depth + 1);
 }
 
 }  // namespace
@@ -99,17 +105,63 @@ MSG_RECORD MSG_POST::to_record() const {
     for (const auto& sub : m_subs)
         if (!sub->is_null())
             r.subs.push_back(sub->to_record());
+    r.locations = m_locations;
     return r;
+}
+
+void MSG_POST::add_location(const std::string& source_text, const std::string& location,
+                            const std::string& unit_name, const std::string& extra) {
+    m_locations.push_back({source_text, location, unit_name, extra});
 }
 
 bool MSG_POST::post() {
     MSG_RECORD r = to_record();
+    std::ostringstream lines;
+    print_record(lines, r, 0);
     std::lock_guard<std::mutex> lock(state().mutex);
-    print_record(r, 0);
+    std::cout << lines.str();
     std::cout.flush();
+    MSG_REPORT* report = msg_get_default_report();
+    if (r.type >= 0 && r.type < 3)
+        ++report->m_counts[r.type];
+    if (!report->m_file.empty()) {
+        std::ofstream file(report->m_file, std::ios::app);
+        file << lines.str();
+    }
     state().posted.push_back(std::move(r));
     return true;
 }
+
+void MSG_REPORT::set_output_file(const std::string& path) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (path == m_file)
+        return;
+    m_file = path;
+    if (!m_file.empty())
+        std::ofstream(m_file, std::ios::trunc);
+}
+
+std::string MSG_REPORT::get_output_file() const {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return m_file;
+}
+
+int MSG_REPORT::get_count(int type) const {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return type >= 0 && type < 3 ? m_counts[type] : 0;
+}
+
+void MSG_REPORT::reset_counts() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    m_counts[0] = m_counts[1] = m_counts[2] = 0;
+}
+
+MSG_REPORT* msg_get_default_report() {
+    static MSG_REPORT report;
+    return &report;
+}
+
+MSG_SUPPRESSION_LOOKUP::~MSG_SUPPRESSION_LOOKUP() = default;
 
 MSG_INDEX* MSG_INDEX::get_default_index() {
     static MSG_INDEX index;
@@ -117,9 +169,35 @@ MSG_INDEX* MSG_INDEX::get_default_index() {
 }
 
 bool MSG_INDEX::is_suppressed(unsigned id) const {
+    std::vector<MSG_SUPPRESSION_LOOKUP*> lookups;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        auto it = m_disabled.find(id);
+        if (it != m_disabled.end() && it->second)
+            return true;
+        lookups = m_lookups;
+    }
+    // A lookup may read settings or post debug lines, so it runs unlocked.
+    for (MSG_SUPPRESSION_LOOKUP* lookup : lookups)
+        if (lookup->is_suppressed(id))
+            return true;
+    return false;
+}
+
+void MSG_INDEX::register_lookup_handler(MSG_SUPPRESSION_LOOKUP* lookup) {
     std::lock_guard<std::mutex> lock(state().mutex);
-    auto it = m_disabled.find(id);
-    return it != m_disabled.end() && it->second;
+    if (lookup != nullptr && std::find(m_lookups.begin(), m_lookups.end(), lookup) == m_lookups.end())
+        m_lookups.push_back(lookup);
+}
+
+void MSG_INDEX::unregister_lookup_handler(MSG_SUPPRESSION_LOOKUP* lookup) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    m_lookups.erase(std::remove(m_lookups.begin(), m_lookups.end(), lookup), m_lookups.end());
+}
+
+bool MSG_INDEX::has_lookup_handler(const MSG_SUPPRESSION_LOOKUP* lookup) const {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return std::find(m_lookups.begin(), m_lookups.end(), lookup) != m_lookups.end();
 }
 
 void MSG_INDEX::set_enabled(unsigned id, int enabled) {
@@ -135,11 +213,15 @@ void MSG_INDEX::reset() {
 MSG_ID_REGISTRAR::MSG_ID_REGISTRAR(const unsigned* ids, const MSG_POST_TYPE* types, size_t count)
     : m_ids(ids, ids + count) {
     std::lock_guard<std::mutex> lock(state().mutex);
+    std::vector<std::pair<unsigned, MSG_POST_TYPE>> registered;
+    registered.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         auto& entry = state().registry[ids[i]];
         entry.first = types[i];
         ++entry.second;
+        registered.emplace_back(ids[i], types[i]);
     }
+    state().registrars.emplace_back(this, std::move(registered));
 }
 
 MSG_ID_REGISTRAR::~MSG_ID_REGISTRAR() {
@@ -149,6 +231,18 @@ MSG_ID_REGISTRAR::~MSG_ID_REGISTRAR() {
         if (it != state().registry.end() && --it->second.second == 0)
             state().registry.erase(it);
     }
+    auto& registrars = state().registrars;
+    registrars.erase(std::remove_if(registrars.begin(), registrars.end(),
+                                    [this](const auto& entry) { return entry.first == this; }),
+                     registrars.end());
+}
+
+std::vector<std::vector<std::pair<unsigned, MSG_POST_TYPE>>> msg_id_registrations() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    std::vector<std::vector<std::pair<unsigned, MSG_POST_TYPE>>> out;
+    for (const auto& entry : state().registrars)
+        out.push_back(entry.second);
+    return out;
 }
 
 std::map<unsigned, MSG_POST_TYPE> msg_registered_ids() {

@@ -7,12 +7,27 @@
 // model "report_<label>" (label and snapshot of the report type; "report_<label>_<snapshot>" for a
 // snapshot other than 0).
 //
+// Reports in memory: the report database keeps the open reports by (revision, report type) and, for
+// linked reports, by (revision, application name). get_report gives a registered report or null; a
+// report is registered by add_report and freed by free_report or free_all_reports. A report owns its
+// main folder; its current folder is one of the folders below (or the main folder itself).
+// write_all_reports counts its calls and keeps the name it was given; it writes nothing of its own.
+//
+// Objects: every report object has a name, a type, a parent folder (null until a folder takes it), a
+// creator module, a visibility flag and a footer. A folder owns its children in order: adding hands
+// an object over, removing or clearing deletes it; names are matched exactly (case-sensitive), and a
+// path names one child per level with the levels joined by "||".
+//
 // Tables: a table is a named object whose rows are vectors of cells, the first row holding the
 // column heads; the table owns the rows it was given and their cells. Columns can be hidden (kept,
-// marked). The RDB_ texts are defined once, in store_rdb_texts.def.
+// marked). A summary table is a table of (key, value) rows without a head row. The RDB_ texts are
+// defined once, in store_rdb_texts.def.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,13 +44,53 @@ struct RDB_REPORT_TYPE {
         : label(label_value), snapshot(snapshot_value) {}
 };
 
+class RDB_FOLDER_OBJECT;
+
 class RDB_REPORT {
   public:
+    // A new report with an empty main folder named after the report; it belongs to the caller until
+    // add_report registers it.
+    explicit RDB_REPORT(std::string name);
+    ~RDB_REPORT();
+    RDB_REPORT(const RDB_REPORT&) = delete;
+    RDB_REPORT& operator=(const RDB_REPORT&) = delete;
+
     static void set_kdb_path(const KDB_PATH& path);
     static KDB_PATH get_kdb_path();
     // The path of the report model of a revision's report of that type.
     static KDB_PATH get_kdb_path(const std::string& revision, const RDB_REPORT_TYPE& type);
+
+    // The registered report; null when none is registered under the key.
+    static RDB_REPORT* get_report(const std::string& revision, const RDB_REPORT_TYPE& type);
+    static RDB_REPORT* get_report(const std::string& revision, const std::string& app_name);
+    // Registers the report (taken over), replacing and deleting one registered under the same key.
+    static void add_report(const std::string& revision, const RDB_REPORT_TYPE& type, RDB_REPORT* report);
+    static void add_report(const std::string& revision, const std::string& app_name, RDB_REPORT* report);
+    static void free_report(const std::string& revision, const RDB_REPORT_TYPE& type);
+    static void free_all_reports();
+    static bool write_all_reports(std::string name);
+    static int get_write_all_reports_count();
+    static std::string get_last_write_all_reports_name();
+    // The name of the inter-process mutex guarding the report of (revision, type).
+    static std::string get_interprocess_mutex(const std::string& revision, const RDB_REPORT_TYPE& type);
+
+    const std::string& get_name() const { return m_name; }
+    RDB_FOLDER_OBJECT* get_main_folder() const { return m_main.get(); }
+    // Replaces (and deletes) the main folder; the new one becomes the current folder.
+    void add_main_folder(RDB_FOLDER_OBJECT* folder);
+    RDB_FOLDER_OBJECT* get_current_folder() const { return m_current; }
+    void set_current_folder(RDB_FOLDER_OBJECT* folder) { m_current = folder; }
+    // The summary table named "Flow Summary" in the main folder; null when none.
+    class RDB_SUMMARY_TABLE_OBJECT* find_flow_summary() const;
+
+  private:
+    std::string m_name;
+    std::unique_ptr<RDB_FOLDER_OBJECT> m_main;
+    RDB_FOLDER_OBJECT* m_current = nullptr;
 };
+
+// Whether reports are linked per application (off in this stand-in).
+bool rdb_is_using_link_rpt();
 
 class RDB_MODEL : public KDB_MODEL {
   public:
@@ -64,18 +119,99 @@ class RDB_MODEL_HANDLER : public KDB_MODEL_HANDLER {
 #undef RDB_TEXT
 
 // ---- objects and tables ----
+enum RDB_OBJECT_TYPE : int {
+    RDB_FOLDER_TYPE = 1,
+    RDB_TEXT_TYPE = 2,
+    RDB_LEGAL_TYPE = 3,
+    RDB_TABLE_TYPE = 4,
+    RDB_EMBEDDED_TYPE = 5,
+    RDB_TCL_TABLE_TYPE = 6,
+    RDB_SUMMARY_TYPE = 7,
+};
+
 class RDB_OBJECT {
   public:
-    explicit RDB_OBJECT(std::string name) : m_name(std::move(name)) {}
+    explicit RDB_OBJECT(std::string name, RDB_OBJECT_TYPE type = RDB_TEXT_TYPE)
+        : m_name(std::move(name)), m_type(type) {}
     virtual ~RDB_OBJECT() = default;
     RDB_OBJECT(const RDB_OBJECT&) = delete;
     RDB_OBJECT& operator=(const RDB_OBJECT&) = delete;
 
     const std::string& get_name() const { return m_name; }
     void set_name(const std::string& name) { m_name = name; }
+    RDB_OBJECT_TYPE get_type() const { return m_type; }
+    RDB_FOLDER_OBJECT* get_parent() const { return m_parent; }
+    void set_creator_module(const std::string& module) { m_creator = module; }
+    const std::string& get_creator_module() const { return m_creator; }
+    void set_visible(bool visible) { m_visible = visible; }
+    bool is_visible() const { return m_visible; }
+    void set_footer(const std::string& footer) { m_footer = footer; }
+    const std::string& get_footer() const { return m_footer; }
 
   private:
+    friend class RDB_FOLDER_OBJECT;
     std::string m_name;
+    RDB_OBJECT_TYPE m_type;
+    RDB_FOLDER_OBJECT* m_parent = nullptr;
+    std::string m_creator;
+    bool m_visible = true;
+    std::string m_footer;
+};
+
+// A text object (the legal notice is one of type RDB_LEGAL_TYPE).
+class RDB_TEXT_OBJECT : public RDB_OBJECT {
+  public:
+    RDB_TEXT_OBJECT(std::string name, std::string text, RDB_OBJECT_TYPE type = RDB_TEXT_TYPE)
+        : RDB_OBJECT(std::move(name), type), m_text(std::move(text)) {}
+    const std::string& get_text() const { return m_text; }
+
+  private:
+    std::string m_text;
+};
+
+class RDB_LEGAL_OBJECT : public RDB_TEXT_OBJECT {
+  public:
+    explicit RDB_LEGAL_OBJECT(std::string text)
+        : RDB_TEXT_OBJECT("Legal Notice", std::move(text), RDB_LEGAL_TYPE) {}
+};
+
+class RDB_FOLDER_OBJECT : public RDB_OBJECT {
+  public:
+    using OBJECTS = std::vector<RDB_OBJECT*>;
+    using const_iterator = OBJECTS::const_iterator;
+
+    explicit RDB_FOLDER_OBJECT(std::string name) : RDB_OBJECT(std::move(name), RDB_FOLDER_TYPE) {}
+    ~RDB_FOLDER_OBJECT() override;
+
+    // The first child of the name; null when none.
+    RDB_OBJECT* find_object(const std::string& name) const;
+    // The object at the "||"-separated path below this folder; null when a level is missing or is
+    // not a folder on the way.
+    RDB_OBJECT* find_object_by_path(const std::string& path) const;
+
+    // Take the object over (null adds nothing), at the end or first.
+    void add_object_to_list(RDB_OBJECT* object);
+    void add_object_to_list_top(RDB_OBJECT* object);
+    void push_back(RDB_OBJECT* object) { add_object_to_list(object); }
+    // Remove and delete the child (the first of the name); false when it is not a child.
+    bool remove_object_from_list(RDB_OBJECT* object);
+    bool remove_object_from_list(const std::string& name);
+    // Takes the child out without deleting it; the caller owns it again.
+    bool remove_object_from_list_without_delete(RDB_OBJECT* object);
+    // Deletes every child.
+    void clear();
+    // Takes every child out, in order, and hands them to the caller; the folder is left empty.
+    OBJECTS clear_and_transfer();
+
+    const_iterator begin() const { return m_objects.begin(); }
+    const_iterator end() const { return m_objects.end(); }
+    size_t size() const { return m_objects.size(); }
+    bool empty() const { return m_objects.empty(); }
+
+  private:
+    friend void rdb_reorder_objects(RDB_FOLDER_OBJECT*, const std::vector<std::string>&,
+                                    const std::vector<std::string>&);
+    OBJECTS m_objects;
 };
 
 class RDB_TABLE_ELEMENT {
@@ -98,11 +234,25 @@ using RDB_TABLE_ROW = std::vector<RDB_TABLE_ELEMENT*>;
 
 class RDB_TABLE_OBJECT : public RDB_OBJECT {
   public:
-    explicit RDB_TABLE_OBJECT(std::string name) : RDB_OBJECT(std::move(name)) {}
+    explicit RDB_TABLE_OBJECT(std::string name, RDB_OBJECT_TYPE type = RDB_TABLE_TYPE)
+        : RDB_OBJECT(std::move(name), type) {}
     ~RDB_TABLE_OBJECT() override;
 
     // Appends the row (taken over with its cells; null adds nothing).
     void add_row(RDB_TABLE_ROW* row);
+    // Deletes every row, the head row included.
+    void clear_rows();
+    // Deletes the row; false past the end.
+    bool remove_row(size_t index);
+    // The cells of the widest row.
+    size_t get_number_of_columns() const;
+    // The cell; null past the end.
+    RDB_TABLE_ELEMENT* get_element(size_t row, size_t column) const;
+    // The text shown above the table; empty for none.
+    void set_header(const std::string& header) { m_header = header; }
+    const std::string& get_header() const { return m_header; }
+    // Writes each row's first cell, the separator and its second cell, one row a line.
+    void output_data_strings(std::ostream& out, const std::string& separator) const;
     // Every row, the head row included.
     size_t get_number_of_rows() const { return m_rows.size(); }
     const RDB_TABLE_ROW& get_row(size_t index) const { return *m_rows.at(index); }
@@ -116,9 +266,44 @@ class RDB_TABLE_OBJECT : public RDB_OBJECT {
   private:
     std::vector<RDB_TABLE_ROW*> m_rows;
     std::set<int> m_hidden;
+    std::string m_header;
 };
 
-// A new table of the name (owned by the caller until handed to a folder).
+// A summary table: (key, value) rows in the order the keys were first set.
+class RDB_SUMMARY_TABLE_OBJECT : public RDB_TABLE_OBJECT {
+  public:
+    explicit RDB_SUMMARY_TABLE_OBJECT(std::string name)
+        : RDB_TABLE_OBJECT(std::move(name), RDB_SUMMARY_TYPE) {}
+    // Sets the value of the key's row, appending the row when the key is new.
+    void set_data(const std::string& key, const std::string& value);
+    // The value of the key; false when the key has no row.
+    bool get_data(const std::string& key, std::string* value) const;
+};
+
+// A new table of the name (owned by the caller until handed to a folder); null for an empty name.
 RDB_TABLE_OBJECT* rdb_create_table(const std::string& name);
+// A new table of the name unless the folder already holds an object of that name (then null).
+RDB_TABLE_OBJECT* rdb_create_unique_table(const RDB_FOLDER_OBJECT* folder, const std::string& name);
+// A new summary table of the name; null for an empty name.
+RDB_SUMMARY_TABLE_OBJECT* rdb_create_summary_object(const std::string& name);
 // A new row of one text cell per text, in order.
 RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts);
+
+// ---- folder helpers ----
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT* folder, const std::string& name);
+// The child folder of the name; with create, a missing one is appended and returned. Null when the
+// folder is null, when the name is missing without create, or when the child is not a folder.
+RDB_FOLDER_OBJECT* rdb_get_folder_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name, bool create);
+// Orders the children: those named in the leading list first, in the list's order, then the others in
+// their former order, then those named in the trailing list, in the list's order. Names without a
+// child are passed over.
+void rdb_reorder_objects(RDB_FOLDER_OBJECT* folder, const std::vector<std::string>& leading,
+                         const std::vector<std::string>& trailing);
+// Adds the object at the end unless it is null, the folder is null or already holds an object of its
+// name; true when the folder took it (otherwise it stays with the caller).
+bool rdb_check_and_add_object_to_folder(RDB_FOLDER_OBJECT* folder, RDB_OBJECT* object);
+// The summary table of the name in the folder; null when none. With recursive, folders below are
+// searched too (depth first, in order).
+RDB_SUMMARY_TABLE_OBJECT* rdb_find_summary(const RDB_FOLDER_OBJECT* folder, bool recursive,
+                                           const std::string& name = "");
+void rdb_set_summary_data(RDB_SUMMARY_TABLE_OBJECT* table, const std::string& key, const std::string& value);

@@ -1,5 +1,6 @@
 #include "store_rdb.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,122 @@ RDB_PATH_RECORD& rdb_path_record() {
 void RDB_REPORT::set_kdb_path(const KDB_PATH& path) {
     std::lock_guard<std::mutex> lock(rdb_path_record().mutex);
     rdb_path_record().path = path;
+}
+
+namespace {
+
+struct RDB_REGISTRY {
+    std::mutex mutex;
+    std::map<std::pair<std::string, std::pair<int, int>>, std::unique_ptr<RDB_REPORT>> by_type;
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<RDB_REPORT>> by_app;
+    int writes = 0;
+    std::string last_write_name;
+};
+
+RDB_REGISTRY& rdb_registry() {
+    static RDB_REGISTRY registry;
+    return registry;
+}
+
+std::pair<std::string, std::pair<int, int>> rdb_key(const std::string& revision,
+                                                    const RDB_REPORT_TYPE& type) {
+    return {revision, {type.label, type.snapshot}};
+}
+
+template <class MAP, class KEY>
+RDB_REPORT* rdb_find(MAP& map, const KEY& key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+RDB_REPORT::RDB_REPORT(std::string name) : m_name(std::move(name)), m_main(new RDB_FOLDER_OBJECT(m_name)) {
+    m_current = m_main.get();
+}
+
+RDB_REPORT::~RDB_REPORT() = default;
+
+void RDB_REPORT::add_main_folder(RDB_FOLDER_OBJECT* folder) {
+    m_main.reset(folder);
+    m_current = folder;
+}
+
+RDB_SUMMARY_TABLE_OBJECT* RDB_REPORT::find_flow_summary() const {
+    return rdb_find_summary(m_main.get(), false, "Flow Summary");
+}
+
+RDB_REPORT* RDB_REPORT::get_report(const std::string& revision, const RDB_REPORT_TYPE& type) {
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    return rdb_find(rdb_registry().by_type, rdb_key(revision, type));
+}
+
+RDB_REPORT* RDB_REPORT::get_report(const std::string& revision, const std::string& app_name) {
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    return rdb_find(rdb_registry().by_app, std::make_pair(revision, app_name));
+}
+
+void RDB_REPORT::add_report(const std::string& revision, const RDB_REPORT_TYPE& type, RDB_REPORT* report) {
+    std::unique_ptr<RDB_REPORT> replaced;
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    auto& slot = rdb_registry().by_type[rdb_key(revision, type)];
+    if (slot.get() != report) {
+        replaced = std::move(slot);
+        slot.reset(report);
+    }
+}
+
+void RDB_REPORT::add_report(const std::string& revision, const std::string& app_name, RDB_REPORT* report) {
+    std::unique_ptr<RDB_REPORT> replaced;
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    auto& slot = rdb_registry().by_app[std::make_pair(revision, app_name)];
+    if (slot.get() != report) {
+        replaced = std::move(slot);
+        slot.reset(report);
+    }
+}
+
+void RDB_REPORT::free_report(const std::string& revision, const RDB_REPORT_TYPE& type) {
+    std::unique_ptr<RDB_REPORT> freed;
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    auto it = rdb_registry().by_type.find(rdb_key(revision, type));
+    if (it != rdb_registry().by_type.end()) {
+        freed = std::move(it->second);
+        rdb_registry().by_type.erase(it);
+    }
+}
+
+void RDB_REPORT::free_all_reports() {
+    std::map<std::pair<std::string, std::pair<int, int>>, std::unique_ptr<RDB_REPORT>> by_type;
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<RDB_REPORT>> by_app;
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    by_type.swap(rdb_registry().by_type);
+    by_app.swap(rdb_registry().by_app);
+}
+
+bool RDB_REPORT::write_all_reports(std::string name) {
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    ++rdb_registry().writes;
+    rdb_registry().last_write_name = std::move(name);
+    return true;
+}
+
+int RDB_REPORT::get_write_all_reports_count() {
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    return rdb_registry().writes;
+}
+
+std::string RDB_REPORT::get_last_write_all_reports_name() {
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    return rdb_registry().last_write_name;
+}
+
+std::string RDB_REPORT::get_interprocess_mutex(const std::string& revision, const RDB_REPORT_TYPE& type) {
+    return "rdb." + revision + "." + std::to_string(type.label) + "." + std::to_string(type.snapshot);
+}
+
+bool rdb_is_using_link_rpt() {
+    return false;
 }
 
 KDB_PATH RDB_REPORT::get_kdb_path() {
@@ -92,12 +209,221 @@ bool RDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& fi
 #include "store_rdb_texts.def"
 #undef RDB_TEXT
 
-RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT() {
-    for (RDB_TABLE_ROW* row : m_rows) {
-        for (RDB_TABLE_ELEMENT* cell : *row)
-            delete cell;
-        delete row;
+namespace {
+
+void rdb_delete_row(RDB_TABLE_ROW* row) {
+    for (RDB_TABLE_ELEMENT* cell : *row)
+        delete cell;
+    delete row;
+}
+
+}  // namespace
+
+// ---- folders ----
+
+RDB_FOLDER_OBJECT::~RDB_FOLDER_OBJECT() {
+    clear();
+}
+
+RDB_OBJECT* RDB_FOLDER_OBJECT::find_object(const std::string& name) const {
+    for (RDB_OBJECT* object : m_objects)
+        if (object->get_name() == name)
+            return object;
+    return nullptr;
+}
+
+RDB_OBJECT* RDB_FOLDER_OBJECT::find_object_by_path(const std::string& path) const {
+    const RDB_FOLDER_OBJECT* folder = this;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = path.find("||", start);
+        RDB_OBJECT* object =
+            folder->find_object(path.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos || object == nullptr)
+            return object;
+        folder = dynamic_cast<const RDB_FOLDER_OBJECT*>(object);
+        if (folder == nullptr)
+            return nullptr;
+        start = bar + 2;
     }
+}
+
+void RDB_FOLDER_OBJECT::add_object_to_list(RDB_OBJECT* object) {
+    if (object == nullptr)
+        return;
+    object->m_parent = this;
+    m_objects.push_back(object);
+}
+
+void RDB_FOLDER_OBJECT::add_object_to_list_top(RDB_OBJECT* object) {
+    if (object == nullptr)
+        return;
+    object->m_parent = this;
+    m_objects.insert(m_objects.begin(), object);
+}
+
+bool RDB_FOLDER_OBJECT::remove_object_from_list_without_delete(RDB_OBJECT* object) {
+    auto it = std::find(m_objects.begin(), m_objects.end(), object);
+    if (it == m_objects.end())
+        return false;
+    m_objects.erase(it);
+    object->m_parent = nullptr;
+    return true;
+}
+
+bool RDB_FOLDER_OBJECT::remove_object_from_list(RDB_OBJECT* object) {
+    if (!remove_object_from_list_without_delete(object))
+        return false;
+    delete object;
+    return true;
+}
+
+bool RDB_FOLDER_OBJECT::remove_object_from_list(const std::string& name) {
+    RDB_OBJECT* object = find_object(name);
+    return object != nullptr && remove_object_from_list(object);
+}
+
+void RDB_FOLDER_OBJECT::clear() {
+    for (RDB_OBJECT* object : clear_and_transfer())
+        delete object;
+}
+
+RDB_FOLDER_OBJECT::OBJECTS RDB_FOLDER_OBJECT::clear_and_transfer() {
+    OBJECTS objects;
+    objects.swap(m_objects);
+    for (RDB_OBJECT* object : objects)
+        object->m_parent = nullptr;
+    return objects;
+}
+
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT* folder, const std::string& name) {
+    return folder != nullptr && folder->find_object(name) != nullptr;
+}
+
+RDB_FOLDER_OBJECT* rdb_get_folder_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name, bool create) {
+    if (folder == nullptr)
+        return nullptr;
+    if (RDB_OBJECT* object = folder->find_object(name))
+        return dynamic_cast<RDB_FOLDER_OBJECT*>(object);
+    if (!create)
+        return nullptr;
+    auto* child = new RDB_FOLDER_OBJECT(name);
+    folder->add_object_to_list(child);
+    return child;
+}
+
+void rdb_reorder_objects(RDB_FOLDER_OBJECT* folder, const std::vector<std::string>& leading,
+                         const std::vector<std::string>& trailing) {
+    if (folder == nullptr)
+        return;
+    RDB_FOLDER_OBJECT::OBJECTS rest = folder->m_objects;
+    RDB_FOLDER_OBJECT::OBJECTS front;
+    RDB_FOLDER_OBJECT::OBJECTS back;
+    // Takes the first remaining object of the name out of rest.
+    auto take = [&rest](const std::string& name, RDB_FOLDER_OBJECT::OBJECTS* into) {
+        auto it =
+            std::find_if(rest.begin(), rest.end(), [&](RDB_OBJECT* o) { return o->get_name() == name; });
+        if (it != rest.end()) {
+            into->push_back(*it);
+            rest.erase(it);
+        }
+    };
+    for (const std::string& name : leading)
+        take(name, &front);
+    for (const std::string& name : trailing)
+        take(name, &back);
+    front.insert(front.end(), rest.begin(), rest.end());
+    front.insert(front.end(), back.begin(), back.end());
+    folder->m_objects = std::move(front);
+}
+
+bool rdb_check_and_add_object_to_folder(RDB_FOLDER_OBJECT* folder, RDB_OBJECT* object) {
+    if (folder == nullptr || object == nullptr || folder->find_object(object->get_name()) != nullptr)
+        return false;
+    folder->add_object_to_list(object);
+    return true;
+}
+
+RDB_SUMMARY_TABLE_OBJECT* rdb_find_summary(const RDB_FOLDER_OBJECT* folder, bool recursive,
+                                           const std::string& name) {
+    if (folder == nullptr)
+        return nullptr;
+    for (RDB_OBJECT* object : *folder) {
+        auto* summary = dynamic_cast<RDB_SUMMARY_TABLE_OBJECT*>(object);
+        if (summary != nullptr && (name.empty() || summary->get_name() == name))
+            return summary;
+        if (recursive)
+            if (auto* child = dynamic_cast<const RDB_FOLDER_OBJECT*>(object))
+                if (RDB_SUMMARY_TABLE_OBJECT* found = rdb_find_summary(child, true, name))
+                    return found;
+    }
+    return nullptr;
+}
+
+void rdb_set_summary_data(RDB_SUMMARY_TABLE_OBJECT* table, const std::string& key, const std::string& value) {
+    if (table != nullptr)
+        table->set_data(key, value);
+}
+
+// ---- tables ----
+
+RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT() {
+    clear_rows();
+}
+
+void RDB_TABLE_OBJECT::clear_rows() {
+    for (RDB_TABLE_ROW* row : m_rows)
+        rdb_delete_row(row);
+    m_rows.clear();
+}
+
+bool RDB_TABLE_OBJECT::remove_row(size_t index) {
+    if (index >= m_rows.size())
+        return false;
+    rdb_delete_row(m_rows[index]);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+size_t RDB_TABLE_OBJECT::get_number_of_columns() const {
+    size_t columns = 0;
+    for (const RDB_TABLE_ROW* row : m_rows)
+        columns = std::max(columns, row->size());
+    return columns;
+}
+
+RDB_TABLE_ELEMENT* RDB_TABLE_OBJECT::get_element(size_t row, size_t column) const {
+    if (row >= m_rows.size() || column >= m_rows[row]->size())
+        return nullptr;
+    return (*m_rows[row])[column];
+}
+
+void RDB_TABLE_OBJECT::output_data_strings(std::ostream& out, const std::string& separator) const {
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        out << get_cell_string(row, 0) << separator << get_cell_string(row, 1) << "\n";
+}
+
+void RDB_SUMMARY_TABLE_OBJECT::set_data(const std::string& key, const std::string& value) {
+    for (size_t row = 0; row < get_number_of_rows(); ++row) {
+        if (get_cell_string(row, 0) != key)
+            continue;
+        RDB_TABLE_ELEMENT* cell = get_element(row, 1);
+        if (auto* text = dynamic_cast<RDB_TABLE_STRING_ELEMENT*>(cell))
+            text->set_string(value);
+        return;
+    }
+    add_row(rdb_create_row({key, value}));
+}
+
+bool RDB_SUMMARY_TABLE_OBJECT::get_data(const std::string& key, std::string* value) const {
+    for (size_t row = 0; row < get_number_of_rows(); ++row) {
+        if (get_cell_string(row, 0) == key) {
+            if (value != nullptr)
+                *value = get_cell_string(row, 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW* row) {
@@ -122,7 +448,17 @@ int RDB_TABLE_OBJECT::find_col_index(const std::string& title) const {
 }
 
 RDB_TABLE_OBJECT* rdb_create_table(const std::string& name) {
-    return new RDB_TABLE_OBJECT(name);
+    return name.empty() ? nullptr : new RDB_TABLE_OBJECT(name);
+}
+
+RDB_TABLE_OBJECT* rdb_create_unique_table(const RDB_FOLDER_OBJECT* folder, const std::string& name) {
+    if (rdb_object_exists_in_folder(folder, name))
+        return nullptr;
+    return rdb_create_table(name);
+}
+
+RDB_SUMMARY_TABLE_OBJECT* rdb_create_summary_object(const std::string& name) {
+    return name.empty() ? nullptr : new RDB_SUMMARY_TABLE_OBJECT(name);
 }
 
 RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts) {
