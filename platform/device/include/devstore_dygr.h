@@ -95,7 +95,9 @@ class DYGR_PLACE_INFO {
     DYGR_CLOCK_REGION_INFO m_clock_regions;
 };
 
-class DYGR_ROUTE_ELEMENT {
+// Graph walks read an element's type, location, vepi partner and fan-in and fan-out lists: those sit
+// in the first cache line of the element, the rest in the second.
+class alignas(64) DYGR_ROUTE_ELEMENT {
   public:
     DEV_ELEMENT_ENUM get_element_enum() const { return m_type; }
     int get_x() const { return m_x; }
@@ -113,15 +115,17 @@ class DYGR_ROUTE_ELEMENT {
   private:
     friend struct DYGR_DIE_DATA_READER;
     friend class DYGR_DIE_BUILDER;
+    friend class DYGR_ROUTE_INFO;
     DEV_ELEMENT_ENUM m_type = DEV_ELEMENT_INVALID;
     int m_x = 0;
     int m_y = 0;
+    unsigned m_vepi_partner = DEV_ILLEGAL_GLOBAL_ID;  // the other side of its first vepi pair
+    std::vector<unsigned> m_fanin;                    // gids
+    std::vector<unsigned> m_fanout;                   // gids
     int m_index = 0;
     int m_length = 1;
     DEV_DIRECTION_ENUM m_direction = DEV_DIRECTION_INVALID;
     std::string m_name;
-    std::vector<unsigned> m_fanin;   // gids
-    std::vector<unsigned> m_fanout;  // gids
     int m_descriptor[2] = {0, 0};
 };
 
@@ -149,7 +153,9 @@ class DYGR_ROUTE_INFO {
     // Every element, by index.
     const std::vector<DYGR_ROUTE_ELEMENT>& elements() const { return m_elements; }
     // The element of a gid; null for a gid that names none.
-    const DYGR_ROUTE_ELEMENT* get_route_element(unsigned gid) const;
+    const DYGR_ROUTE_ELEMENT* get_route_element(unsigned gid) const {
+        return is_valid_gid(gid) ? &m_elements[get_node_id(gid)] : nullptr;
+    }
     // The gid of the element of a type and index at (x, y); DEV_ILLEGAL_GLOBAL_ID when none.
     unsigned get_gid(DEV_ELEMENT_ENUM type, int index, int x, int y) const;
     // Gids of the elements of one type, ascending; and how many there are.
@@ -161,14 +167,20 @@ class DYGR_ROUTE_INFO {
     GID_ITERATOR end_fanin_gids(unsigned gid) const { return fanin(gid).end(); }
     GID_ITERATOR begin_fanout_gids(unsigned gid) const { return fanout(gid).begin(); }
     GID_ITERATOR end_fanout_gids(unsigned gid) const { return fanout(gid).end(); }
-    const std::vector<unsigned>& fanin(unsigned gid) const;
-    const std::vector<unsigned>& fanout(unsigned gid) const;
+    const std::vector<unsigned>& fanin(unsigned gid) const {
+        return is_valid_gid(gid) ? m_elements[get_node_id(gid)].m_fanin : no_gids();
+    }
+    const std::vector<unsigned>& fanout(unsigned gid) const {
+        return is_valid_gid(gid) ? m_elements[get_node_id(gid)].m_fanout : no_gids();
+    }
 
     // Vepi partner pairs (first, second), in file order.
     VEPI_ITERATOR get_begin_itr_vepi_hash() const { return m_vepi_pairs.begin(); }
     VEPI_ITERATOR get_end_itr_vepi_hash() const { return m_vepi_pairs.end(); }
     // The partner of a gid (either side of a pair); DEV_ILLEGAL_GLOBAL_ID when it has none.
-    unsigned get_vepi_partner(unsigned gid) const;
+    unsigned get_vepi_partner(unsigned gid) const {
+        return is_valid_gid(gid) ? m_elements[get_node_id(gid)].m_vepi_partner : DEV_ILLEGAL_GLOBAL_ID;
+    }
 
     // The descriptor of the element of a type and index (over all elements of that type): its two
     // integers and name; false when there is no such element.
@@ -178,15 +190,22 @@ class DYGR_ROUTE_INFO {
   private:
     friend struct DYGR_DIE_DATA_READER;
     friend class DYGR_DIE_BUILDER;
+    static const std::vector<unsigned>& no_gids();
+    // Fills every element's fan-in list from the fan-out lists, each list sized once and allocated in
+    // element order, so that walks in element order read them from neighbouring memory.
+    void link_fanins();
     int m_width = 0;
     int m_height = 0;
     std::vector<DYGR_ROUTE_ELEMENT> m_elements;
     std::vector<std::pair<int, std::vector<unsigned>>> m_by_type;
     std::vector<std::pair<unsigned, unsigned>> m_vepi_pairs;
-    std::unordered_map<unsigned, unsigned> m_vepi_partner;  // each gid's first pair, either side
+    // Records the pair on both sides; a side already in an earlier pair keeps that one.
     void index_vepi_pair(unsigned first, unsigned second) {
-        m_vepi_partner.emplace(first, second);
-        m_vepi_partner.emplace(second, first);
+        for (auto [side, other] : {std::pair{first, second}, std::pair{second, first}}) {
+            unsigned& partner = m_elements[get_node_id(side)].m_vepi_partner;
+            if (partner == DEV_ILLEGAL_GLOBAL_ID)
+                partner = other;
+        }
     }
 };
 

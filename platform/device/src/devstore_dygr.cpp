@@ -174,10 +174,7 @@ struct DYGR_DIE_DATA_READER {
             }
             add_by_type(route->m_by_type, re.m_type).push_back(DYGR_ROUTE_INFO::get_global_id(unsigned(i)));
         }
-        for (size_t i = 0; i < route->m_elements.size(); ++i)
-            for (unsigned gid : route->m_elements[i].m_fanout)
-                route->m_elements[DYGR_ROUTE_INFO::get_node_id(gid)].m_fanin.push_back(
-                    DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(i)));
+        route->link_fanins();
 
         const auto& pairs = list(doc, "vepi_pairs");
         for (size_t i = 0; i < pairs.size(); ++i) {
@@ -259,10 +256,6 @@ bool DYGR_PLACE_INFO::get_location(unsigned location_index, int* x, int* y) cons
     return true;
 }
 
-const DYGR_ROUTE_ELEMENT* DYGR_ROUTE_INFO::get_route_element(unsigned gid) const {
-    return is_valid_gid(gid) ? &m_elements[get_node_id(gid)] : nullptr;
-}
-
 unsigned DYGR_ROUTE_INFO::get_gid(DEV_ELEMENT_ENUM type, int index, int x, int y) const {
     for (unsigned gid : gids(type)) {
         const DYGR_ROUTE_ELEMENT& e = m_elements[get_node_id(gid)];
@@ -276,17 +269,22 @@ const std::vector<unsigned>& DYGR_ROUTE_INFO::gids(DEV_ELEMENT_ENUM type) const 
     return find_by_type(m_by_type, type, empty_ids());
 }
 
-const std::vector<unsigned>& DYGR_ROUTE_INFO::fanin(unsigned gid) const {
-    return is_valid_gid(gid) ? m_elements[get_node_id(gid)].fanin_gids() : empty_ids();
+const std::vector<unsigned>& DYGR_ROUTE_INFO::no_gids() {
+    return empty_ids();
 }
 
-const std::vector<unsigned>& DYGR_ROUTE_INFO::fanout(unsigned gid) const {
-    return is_valid_gid(gid) ? m_elements[get_node_id(gid)].fanout_gids() : empty_ids();
-}
-
-unsigned DYGR_ROUTE_INFO::get_vepi_partner(unsigned gid) const {
-    auto it = m_vepi_partner.find(gid);
-    return it == m_vepi_partner.end() ? DEV_ILLEGAL_GLOBAL_ID : it->second;
+void DYGR_ROUTE_INFO::link_fanins() {
+    std::vector<unsigned> count(m_elements.size(), 0);
+    for (const DYGR_ROUTE_ELEMENT& e : m_elements)
+        for (unsigned gid : e.m_fanout)
+            ++count[get_node_id(gid)];
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        m_elements[i].m_fanin.clear();
+        m_elements[i].m_fanin.reserve(count[i]);
+    }
+    for (size_t i = 0; i < m_elements.size(); ++i)
+        for (unsigned gid : m_elements[i].m_fanout)
+            m_elements[get_node_id(gid)].m_fanin.push_back(get_global_id(static_cast<unsigned>(i)));
 }
 
 bool DYGR_ROUTE_INFO::get_element_descriptor(DEV_ELEMENT_ENUM type, int index, int* first, int* second,
@@ -454,11 +452,7 @@ size_t DYGR_DIE_BUILDER::num_routing_elements() const {
 }
 
 void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
-    std::vector<DYGR_ROUTE_ELEMENT>& elements = m_route->m_elements;
-    for (size_t i = 0; i < elements.size(); ++i)
-        for (unsigned gid : elements[i].m_fanout)
-            elements[DYGR_ROUTE_INFO::get_node_id(gid)].m_fanin.push_back(
-                DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(i)));
+    m_route->link_fanins();
     die.m_place = std::move(m_place);
     die.m_route = std::move(m_route);
     die.m_blacklisting = std::make_unique<DYGR_BLACKLISTING>();
