@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <set>
-#include <unordered_set>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core_gen.h"
@@ -89,7 +89,6 @@ template <class DATA_T, class SPLITTER_T>
 void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::follow_single_fanout_chains() {
     const int* const* grid = m_data->m_region_map.get_loc_to_reg(POLYGON_TYPE_ROUTE);
     const DYGR_ROUTE_INFO* rt_info = m_data->m_rt_info;
-    std::unordered_set<unsigned> on_chain;
     for (DEV_ELEMENT_ENUM type : get_chain_start_re_types(m_data->m_family_query)) {
         for (unsigned start : rt_info->gids(type)) {
             auto [x, y] = driver_location(start);
@@ -97,13 +96,13 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::follow_single_fanout_chains() {
             // A location outside every region leaves what the chain's elements hold.
             if (region == LREGION::INVALID_ID)
                 continue;
-            on_chain.clear();
-            for (unsigned gid = start; on_chain.insert(gid).second;) {
+            for (unsigned gid = start; mark(gid);) {
                 assign_gid_to_lregion(gid, region, true);
                 if (get_fanout_count(rt_info, gid) != 1)
                     break;
                 gid = DYGR_ROUTE_INFO::get_global_id(*rt_info->begin_fanout_gids(gid));
             }
+            clear_marks();
         }
     }
 }
@@ -138,6 +137,8 @@ template <class DATA_T, class SPLITTER_T>
 void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::propagate_vepi_partners() {
     // Gids appended while this step runs are not taken.
     const size_t count = m_new_vepi_gids.size();
+    // Room for one bound per propagation: most reach a single vepi leaf.
+    m_data->m_cant_be_lower_than.reserve(m_data->m_cant_be_lower_than.size() + count);
     for (size_t i = 0; i < count; ++i) {
         unsigned gid = m_new_vepi_gids[i];
         unsigned partner = m_data->m_rt_info->get_vepi_partner(gid);
@@ -163,29 +164,82 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_splitter_data_regions() {
 }
 
 template <class DATA_T, class SPLITTER_T>
+template <class QUESTION>
+bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::answer_once(DEV_ELEMENT_ENUM type, unsigned question,
+                                                         QUESTION ask) {
+    if (type < 0)
+        return ask(type);
+    if (static_cast<size_t>(type) >= m_type_answers.size())
+        m_type_answers.resize(static_cast<size_t>(type) + 1, 0);
+    uint8_t& answers = m_type_answers[type];
+    const uint8_t known = static_cast<uint8_t>(1u << (2 * question)), yes = static_cast<uint8_t>(known << 1);
+    if (!(answers & known))
+        answers |= ask(type) ? known | yes : known;
+    return answers & yes;
+}
+
+template <class DATA_T, class SPLITTER_T>
+bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::stops_flood(DEV_ELEMENT_ENUM type) {
+    return answer_once(type, 0, [this](DEV_ELEMENT_ENUM t) {
+        return t == 310 || is_clock_network_re_type(m_data->m_family_query, m_data->m_basic_info, t);
+    });
+}
+
+template <class DATA_T, class SPLITTER_T>
+bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::never_flooded(DEV_ELEMENT_ENUM type) {
+    return answer_once(type, 1, [this](DEV_ELEMENT_ENUM t) {
+        return t == 1930 || t == 1931 || is_excluded_re_type(m_data->m_family_query, t);
+    });
+}
+
+template <class DATA_T, class SPLITTER_T>
+bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::mark(unsigned gid) {
+    if (m_marks.empty())
+        m_marks.assign((m_data->m_rt_info->size() + 63) / 64, 0);
+    const size_t index = DYGR_ROUTE_INFO::get_node_id(gid);
+    // A gid that names no element is left to the caller's next step, which reports it.
+    if (index >= m_data->m_rt_info->size())
+        return true;
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    if (m_marks[index / 64] & bit)
+        return false;
+    m_marks[index / 64] |= bit;
+    m_marked.push_back(gid);
+    return true;
+}
+
+template <class DATA_T, class SPLITTER_T>
+void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::clear_marks() {
+    for (unsigned gid : m_marked) {
+        const size_t index = DYGR_ROUTE_INFO::get_node_id(gid);
+        m_marks[index / 64] &= ~(uint64_t{1} << (index % 64));
+    }
+    m_marked.clear();
+}
+
+template <class DATA_T, class SPLITTER_T>
 bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood_location(unsigned start, int region_id, int x0, int y0,
-                                                            bool is_outside_starting_block,
-                                                            std::set<unsigned>& pending) {
+                                                            bool is_outside_starting_block) {
     const DYGR_ROUTE_INFO* rt_info = m_data->m_rt_info;
-    std::vector<unsigned> work_list;
+    std::vector<unsigned>& work_list = m_work_list;
+    work_list.clear();
     work_list.reserve(s_flood_reserve.load());
     work_list.push_back(start);
     bool stop = false;
     auto look_at = [&](unsigned neighbour) {
         DEV_ELEMENT_ENUM type = get_re_type(rt_info, neighbour);
-        if (type == 310 || is_clock_network_re_type(m_data->m_family_query, m_data->m_basic_info, type)) {
+        if (stops_flood(type)) {
             stop = true;
             return;
         }
-        if (m_data->m_route_mask.get_region(neighbour) != LREGION::INVALID_ID || type == 1930 ||
-            type == 1931 || is_excluded_re_type(m_data->m_family_query, type))
+        if (m_data->m_route_mask.get_region(neighbour) != LREGION::INVALID_ID || never_flooded(type))
             return;
         auto [x, y] = driver_location(neighbour);
         if (x == x0 && y == y0) {
             KPR_ASSERT(!is_outside_starting_block || !is_core_block_re_type(type));
             work_list.push_back(neighbour);
         } else if (!is_core_block_re_type(type)) {
-            pending.insert(neighbour);
+            m_pending.push_back(neighbour);
         }
     };
     for (size_t i = 0; i < work_list.size(); ++i) {
@@ -208,26 +262,36 @@ template <class DATA_T, class SPLITTER_T>
 void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood(unsigned start, int region_id, int x0, int y0) {
     // The floods of pending locations nest: each pending gid, in ascending order, is flooded (with the
     // floods of its own pending locations) before the next one. An explicit stack keeps that order
-    // without recursion.
-    struct FRAME {
-        std::vector<unsigned> pending;
-        size_t next = 0;
+    // without recursion; each level's pending gids are one sorted run at the end of m_pending.
+    struct LEVEL {
+        size_t begin;
+        size_t end;
+        size_t next;
     };
-    std::vector<FRAME> stack;
-    std::set<unsigned> pending;
-    if (flood_location(start, region_id, x0, y0, false, pending) && !pending.empty())
-        stack.push_back({std::vector<unsigned>(pending.begin(), pending.end())});
-    while (!stack.empty()) {
-        FRAME& top = stack.back();
-        if (top.next == top.pending.size()) {
-            stack.pop_back();
+    std::vector<LEVEL> levels;
+    auto flood_one = [&](unsigned gid, int x, int y, bool is_outside_starting_block) {
+        const size_t begin = m_pending.size();
+        if (!flood_location(gid, region_id, x, y, is_outside_starting_block) || m_pending.size() == begin) {
+            m_pending.resize(begin);
+            return;
+        }
+        std::sort(m_pending.begin() + static_cast<std::ptrdiff_t>(begin), m_pending.end());
+        m_pending.erase(std::unique(m_pending.begin() + static_cast<std::ptrdiff_t>(begin), m_pending.end()),
+                        m_pending.end());
+        levels.push_back({begin, m_pending.size(), begin});
+    };
+    m_pending.clear();
+    flood_one(start, x0, y0, false);
+    while (!levels.empty()) {
+        LEVEL& top = levels.back();
+        if (top.next == top.end) {
+            m_pending.resize(top.begin);
+            levels.pop_back();
             continue;
         }
-        unsigned gid = top.pending[top.next++];
+        unsigned gid = m_pending[top.next++];
         auto [x, y] = driver_location(gid);
-        pending.clear();
-        if (flood_location(gid, region_id, x, y, true, pending) && !pending.empty())
-            stack.push_back({std::vector<unsigned>(pending.begin(), pending.end())});
+        flood_one(gid, x, y, true);
     }
 }
 
@@ -237,12 +301,12 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::propagate(unsigned start, int regio
     // entered again, so a cycle below a vepi partner ends.
     const DYGR_ROUTE_INFO* rt_info = m_data->m_rt_info;
     const FAMILY_QUERY& fq = m_data->m_family_query;
-    std::vector<std::pair<unsigned, int>> stack{{start, region_id}};
-    std::unordered_set<unsigned> visited;
+    std::vector<std::pair<unsigned, int>>& stack = m_propagation;
+    stack.assign(1, {start, region_id});
     while (!stack.empty()) {
         auto [g, r] = stack.back();
         stack.pop_back();
-        if (!visited.insert(g).second)
+        if (!mark(g))
             continue;
         DEV_ELEMENT_ENUM t = get_re_type(rt_info, g);
         if (t == 282 || t == 2890)
@@ -265,6 +329,7 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::propagate(unsigned start, int regio
                 stack.emplace_back(f, r);
         }
     }
+    clear_marks();
 }
 
 template class FLOORPLAN_ANALYZER<DATA, const SPLITTER_DATA>;

@@ -275,18 +275,34 @@ class FLOORPLAN_ANALYZER {
     void assign_type_279();
     void propagate_vepi_partners();
     void assign_splitter_data_regions();
-    // One flood at a block location; fills pending with gids met at other locations. False when the
-    // flood met a clock element and its pending locations stay unflooded.
-    bool flood_location(unsigned start, int region_id, int x0, int y0, bool is_outside_starting_block,
-                        std::set<unsigned>& pending);
+    // One flood at a block location; appends the gids met at other locations to m_pending. False when
+    // the flood met a clock element and its pending locations stay unflooded.
+    bool flood_location(unsigned start, int region_id, int x0, int y0, bool is_outside_starting_block);
     void flood(unsigned start, int region_id, int x0, int y0);
     void propagate(unsigned start, int region_id);
+
+    // What a flood does with a neighbour of a type, each answer asked of the family queries once.
+    bool stops_flood(DEV_ELEMENT_ENUM type);
+    bool never_flooded(DEV_ELEMENT_ENUM type);
+    template <class QUESTION>
+    bool answer_once(DEV_ELEMENT_ENUM type, unsigned question, QUESTION ask);
+    // Marks a gid on the current walk; false when it was marked already. clear_marks ends the walk.
+    bool mark(unsigned gid);
+    void clear_marks();
 
     DATA_T* m_data;
     SPLITTER_T* m_splitter_data;
     int m_nx;
     int m_ny;
     std::vector<unsigned> m_new_vepi_gids;
+
+    // Working storage kept across the many small walks of one run, so that they allocate nothing.
+    std::vector<uint8_t> m_type_answers;  // per element type, two bits per question: known, yes
+    std::vector<uint64_t> m_marks;        // one bit per routing element
+    std::vector<unsigned> m_marked;
+    std::vector<unsigned> m_work_list;
+    std::vector<unsigned> m_pending;  // the pending gids of the nested floods, one run per level
+    std::vector<std::pair<unsigned, int>> m_propagation;
 
     static std::atomic<size_t> s_flood_reserve;
 };
