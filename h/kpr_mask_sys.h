@@ -31,7 +31,7 @@ class ROUTE_MASK {
     size_t checked_index(unsigned gid) const {
         size_t index = RT_INFO::get_node_id(gid);
         if (index >= m_region_ids.size())
-            MSG_INTERNAL_ERROR::report_varg("KPR", __FILE__, __LINE__,
+            MSG_INTERNAL_ERROR::report_varg("KPR", "comp/kpr/kpr_route_mask", __LINE__,
                                             "gid %u lies outside the route mask of %zu routing elements", gid,
                                             m_region_ids.size());
         return index;

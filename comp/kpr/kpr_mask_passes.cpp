@@ -359,7 +359,8 @@ void create_signal_rowclk_usages(DATA& data, GENERATOR_INTERFACE& generator) {
 }
 
 void attribute_crf_networks(DATA& data, GENERATOR_INTERFACE& generator) {
-    KPR_ASSERT(data.m_crf);
+    if (data.m_crf == nullptr)
+        MSG_INTERNAL_ERROR::report("m_data.m_crf", "KPR", k_unit, __LINE__);
     const RE_NETWORK& crf = *data.m_crf;
     const DYGR_ROUTE_INFO* rt_info = data.m_rt_info;
     if (crf.empty())
@@ -411,7 +412,8 @@ void attribute_clock_routing_trees(DATA& data) {
 }
 
 void attribute_signals_mz(DATA& data, GENERATOR_INTERFACE& generator, int32_t pass) {
-    KPR_ASSERT(data.m_crf);
+    if (data.m_crf == nullptr)
+        MSG_INTERNAL_ERROR::report("m_data.m_crf", "KPR", k_unit, __LINE__);
     const RE_NETWORK& crf = *data.m_crf;
     if (crf.empty())
         return;

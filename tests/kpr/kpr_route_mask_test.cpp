@@ -222,4 +222,30 @@ TEST_F(KprRouteMask, SignalNetworksOfFamily50ByNetsType) {
     EXPECT_EQ(mask.get_region(c1), root);
 }
 
+TEST_F(KprRouteMask, InternalErrorsNameTheMissingNetworkAndTheRegionkitUnit) {
+    die(8, 4);
+    unsigned g = add(290, 1, 1);
+    prepare(FAMILY_48);
+    RUN& r = make_run();
+    KPR::MASK::DATA no_crf(r.family, r.rt_info, r.basic, r.region_map, r.mask, r.driver_locations,
+                           r.clock_regions, nullptr, &r.netlist, &r.stitched, &r.routing, nullptr, &r.blc);
+    KPR::MASK::GENERATOR<KPR::MASK::DATA, const KPR::SPLITTER_DATA> generator(&no_crf, nullptr);
+    KPR::MASK::GENERATOR_MZ<KPR::MASK::DATA> mz(&no_crf);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(generator.attribute_routing_gids_for_signals(1)), "m_data.m_crf");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(mz.attribute_routing_gids_for_signals(1)), "m_data.m_crf");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(mz.attribute_routing_gids_for_signals(2)), "m_data.m_crf");
+
+    // A gid outside the mask reports from the route-mask unit, named as regionkit's other units are.
+    auto unit_of = [](auto statement) {
+        try {
+            statement();
+        } catch (const TK_INTERNAL_ERROR& e) {
+            return e.file();
+        }
+        return std::string("no internal error");
+    };
+    EXPECT_EQ(unit_of([&] { r.mask.set_region(g + 1, a); }), "comp/kpr/kpr_route_mask");
+    EXPECT_EQ(unit_of([&] { generator.attribute_routing_gids_for_signals(1); }), "comp/kpr/kpr_mask_passes");
+}
+
 }  // namespace kpr_route_mask_test
