@@ -2,11 +2,12 @@
 // regions: splitter data and the mask of a chip of a family whose masks use it. Generation walks the
 // whole routing graph, so its time must grow linearly (the 5M / 1M ratio stays close to 5) and stay
 // within a small factor of a plain breadth-first walk over the same graph, measured in the same run.
-// Each figure is the median of three runs; mask and walk runs alternate so that both see the same load.
+// Each figure is the median of three runs of the thread's CPU time (other processes on a busy machine
+// would otherwise decide the figures); mask and walk runs alternate so that both see the same caches.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -99,8 +100,10 @@ void build_floorplan(int width, int height) {
 
 constexpr int RUNS = 3;
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double median(std::vector<double> v) {
@@ -158,13 +161,13 @@ RESULT run(int width, int height) {
     KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE> stitched;
     std::vector<double> splitter, mask, walk;
     for (int i = 0; i < RUNS; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_seconds();
         pr.initialize_splitter_data(FAMILY, DMGR_UTILITY::get_current_device(), LREGION::MANAGER::get(), {});
-        splitter.push_back(seconds_since(t0));
+        splitter.push_back(cpu_seconds() - t0);
 
-        t0 = std::chrono::steady_clock::now();
+        t0 = cpu_seconds();
         KPR::MASK::ROUTE_MASK<DYGR_ROUTE_INFO> m = pr.generate_pr_route_masks(&chip, &stitched);
-        mask.push_back(seconds_since(t0));
+        mask.push_back(cpu_seconds() - t0);
         if (i == 0) {
             for (int id : m.get_region_ids())
                 r.attributed += id != -1;
@@ -172,9 +175,9 @@ RESULT run(int width, int height) {
                 std::printf("mask holds %zu entries for %zu elements\n", m.size(), r.elements);
         }
 
-        t0 = std::chrono::steady_clock::now();
+        t0 = cpu_seconds();
         r.edges = plain_walk(rt_info);
-        walk.push_back(seconds_since(t0));
+        walk.push_back(cpu_seconds() - t0);
     }
     r.splitter_seconds = median(splitter);
     r.mask_seconds = median(mask);
@@ -192,7 +195,7 @@ int main() {
     // About 4.1 elements per location: 1M and 5M elements.
     const RESULT small = run(500, 488);
     const RESULT large = run(1118, 1092);
-    std::printf("median of %d runs\n", RUNS);
+    std::printf("CPU time, median of %d runs\n", RUNS);
     for (const RESULT* r : {&small, &large}) {
         std::printf(
             "%9zu elements, %zu edges: splitter data %.3f s, route mask %.3f s (%.0f elements/s), "
