@@ -220,3 +220,34 @@ TEST_F(KhdPartitionSummary, RootPartitionNameMustBeExactlyRootPartition) {
         "Remove any setting(s) in the Design Partitions Window or .ksf assignment(s) that alters the name "
         "of the \"root_partition\".");
 }
+
+TEST_F(KhdPartitionSummary, PartitionNameFindingsInOrder) {
+    constexpr unsigned TOO_LONG = 18977;
+    const std::string long_name(KDB_SERVICE::get_max_block_name_length() + 1, 'a');
+    struct CASE {
+        std::string name;
+        std::vector<unsigned> ids;  // empty: valid
+    };
+    const CASE cases[] = {
+        {"a1_b", {}},
+        {"1ab", {ILLEGAL_PARTITION_NAME}},
+        {"a-b", {ILLEGAL_PARTITION_NAME}},
+        {"", {ILLEGAL_PARTITION_NAME}},
+        {long_name, {TOO_LONG}},
+        {long_name + "-", {TOO_LONG, ILLEGAL_PARTITION_NAME}},
+    };
+    for (const CASE& c : cases) {
+        TK_MESSAGES messages;
+        EXPECT_EQ(KHD_DATABASE_UTILS::valid_partition_name(c.name, false), c.ids.empty()) << c.name;
+        std::vector<unsigned> ids;
+        for (const MSG_RECORD& record : messages.all())
+            ids.push_back(record.id);
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+    TK_INI_SCOPE ini({{"khd_enable_partition_name_length_check", "off"}});
+    TK_MESSAGES messages;
+    EXPECT_TRUE(KHD_DATABASE_UTILS::valid_partition_name(long_name, false));
+    EXPECT_FALSE(KHD_DATABASE_UTILS::valid_partition_name(long_name + "-", false));
+    EXPECT_EQ(messages.count(TOO_LONG), 0u);
+    EXPECT_EQ(messages.count(ILLEGAL_PARTITION_NAME), 1u);
+}
