@@ -1,0 +1,56 @@
+// Objects compileutil builds at load, in this order, and destroys in reverse order at unload: the
+// memory-tracking initialiser first (so it goes last), the message-ID registrar, the static
+// suppression lookup, the processor cap and the processor-count keywords.
+#include <iterator>
+
+#include "core_cfg_ini.h"
+#include "core_mem.h"
+#include "core_msg.h"
+#include "kcu_msg_suppression_lookup_sys.h"
+#include "kcu_startup_tables.h"
+
+namespace {
+
+const MEM_INITIALIZER g_kcu_mem_initializer("KCU");
+
+#define KCU_MSG_POST_TYPE_E MSG_POST_TYPE_ERROR
+#define KCU_MSG_POST_TYPE_W MSG_POST_TYPE_WARNING
+#define KCU_MSG_POST_TYPE_I MSG_POST_TYPE_INFO
+
+#define KCU_MSG(sev, NAME, name, id, sig, text) id,
+#define KCU_MSG_ID(id, sev) id,
+const unsigned k_kcu_message_ids[] = {
+#include "kcu_msg.def"
+};
+#undef KCU_MSG
+#undef KCU_MSG_ID
+
+#define KCU_MSG(sev, NAME, name, id, sig, text) KCU_MSG_POST_TYPE_##sev,
+#define KCU_MSG_ID(id, sev) KCU_MSG_POST_TYPE_##sev,
+const MSG_POST_TYPE k_kcu_message_types[] = {
+#include "kcu_msg.def"
+};
+#undef KCU_MSG
+#undef KCU_MSG_ID
+
+static_assert(std::size(k_kcu_message_ids) == 39);
+static_assert(std::size(k_kcu_message_types) == std::size(k_kcu_message_ids));
+
+const MSG_ID_REGISTRAR g_kcu_registrar(k_kcu_message_ids, k_kcu_message_types, std::size(k_kcu_message_ids));
+
+KCU_MSG_SUPPRESSION_LOOKUP g_kcu_msg_suppression_lookup;
+
+const int g_kcu_max_default_processors = cfg_get_int_value("KCU_MAX_DEFAULT_PROCESSORS", 16);
+
+}  // namespace
+
+const std::string KCU_PROCS_KEYWORD_ALL = "ALL";
+const std::string KCU_PROCS_KEYWORD_DEFAULT = "DEFAULT";
+
+KCU_MSG_SUPPRESSION_LOOKUP* KCU_MSG_SUPPRESSION_LOOKUP::get() {
+    return &g_kcu_msg_suppression_lookup;
+}
+
+int kcu_max_default_processors() {
+    return g_kcu_max_default_processors;
+}
