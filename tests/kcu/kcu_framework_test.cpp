@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cmp_kcu_facade.h"
+#include "kcu_framework_sys.h"
+#include "kcu_msg.h"
+#include "kcu_msg_suppression_lookup_sys.h"
+#include "kcu_test_project.h"
+#include "kcu_utility_sys.h"
+#include "testkit.h"
+
+namespace kcu_framework_test {
+
+using kcu_test_project::KCU_TEST_PROJECT;
+
+constexpr auto k_inverted_registers = static_cast<ACF_VARIABLE_TYPE_ENUM>(569);
+constexpr auto k_debug_exit = static_cast<ACF_VARIABLE_TYPE_ENUM>(1160);
+
+// The framework of a fitter executable with hooks that succeed.
+class FIT_FRAMEWORK : public KCU_FRAMEWORK {
+  public:
+    FIT_FRAMEWORK() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
+    bool hook1() override { return true; }
+    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
+    bool hook2() override { return true; }
+    bool hook3() override { return true; }
+    void hook4() override {}
+    void hook5() override {}
+    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
+};
+
+// A fresh folder made the current directory; the previous one and the default report's file are put
+// back afterwards.
+class SCRATCH_DIR {
+  public:
+    SCRATCH_DIR() : m_previous(std::filesystem::current_path()) {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("kcu_framework_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count));
+        std::filesystem::create_directories(m_dir);
+        std::filesystem::current_path(m_dir);
+    }
+    ~SCRATCH_DIR() {
+        msg_get_default_report()->set_output_file("");
+        std::filesystem::current_path(m_previous);
+        std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    const std::filesystem::path& path() const { return m_dir; }
+
+  private:
+    static inline int s_count = 0;
+    std::filesystem::path m_previous;
+    std::filesystem::path m_dir;
+};
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool has_debug_line(const std::string& text) {
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        if (line.text == text)
+            return true;
+    return false;
+}
+
+TEST(KcuFramework, FacadeOfAProjectPathWithoutRevisionWritesTheReportBesideTheDatabase) {
+    SCRATCH_DIR scratch;
+    std::filesystem::create_directories("dir/sub");
+    std::ofstream("dir/sub/top.kpf") << "PROJECT_REVISION = \"top\"\n";
+    TK_INI_SCOPE ini{{"khd_set_legacy_db_path_to_kdb", "off"}};
+    msg_clear_debug_lines();
+    FIT_FRAMEWORK framework;
+    EXPECT_EQ(KCU_FRAMEWORK::get_kcu_instance(), &framework);
+    EXPECT_EQ(std::string(framework.get_short_app_name()), "fit");
+    EXPECT_TRUE(framework.process_file_argument("elsewhere/other.kpf"));
+    EXPECT_FALSE(framework.process_file_argument("dir/sub/top.kpf"));
+    ASSERT_TRUE(framework.create_facade());
+
+    EXPECT_TRUE(has_debug_line("Action point defaulting to dir/sub/top.kpf"));
+    EXPECT_EQ(std::string(framework.get_project()), "top");
+    EXPECT_EQ(std::string(framework.get_cap()), "top");
+    CMP_FACADE* facade = framework.get_facade();
+    ASSERT_NE(facade, nullptr);
+    EXPECT_EQ(facade->get_revision_name(), "top");
+    EXPECT_EQ(KCU_FACADE_UTIL::get_instance()->get_facade(), facade);
+    EXPECT_TRUE(MSG_INDEX::get_default_index()->has_lookup_handler(KCU_MSG_SUPPRESSION_LOOKUP::get()));
+
+    const std::string report = (scratch.path() / "dir/sub/db/top.fit.rpt").string();
+    EXPECT_EQ(msg_get_default_report()->get_output_file(), report);
+    MSG_E* error = kcu_msg_project_does_not_exist("nowhere");
+    error->post();
+    delete error;
+    EXPECT_NE(file_text(report).find("Project \"nowhere\" does not exist"), std::string::npos) << report;
+
+    framework.set_facade(nullptr);
+    EXPECT_EQ(framework.get_facade(), nullptr);
+    EXPECT_EQ(KCU_FACADE_UTIL::get_instance()->get_facade(), nullptr);
+}
+
+TEST(KcuFramework, NoFacadeForAProjectInAMissingDirectory) {
+    SCRATCH_DIR scratch;
+    TK_INI_SCOPE ini{{"khd_set_legacy_db_path_to_kdb", "off"}};
+    FIT_FRAMEWORK framework;
+    framework.set_project("missing/top.kpf");
+    framework.set_cap("rev");
+    TK_MESSAGES messages;
+    EXPECT_FALSE(framework.create_facade());
+    EXPECT_EQ(framework.get_facade(), nullptr);
+    EXPECT_EQ(std::string(framework.get_project()), "missing/top.kpf");
+    EXPECT_EQ(std::string(framework.get_cap()), "rev");
+    ASSERT_EQ(messages.count(20003), 1u);
+}
+
+TEST(KcuFramework, DatabasePathOfADirectoryThatCannotBeEnteredIsAbsoluteBelowIt) {
+    SCRATCH_DIR scratch;
+    TK_INI_SCOPE ini{{"khd_set_legacy_db_path_to_kdb", "off"}};
+    FIT_FRAMEWORK framework;
+    const std::string here = scratch.path().string();
+    struct CASE {
+        std::string project;
+        std::string db;
+    };
+    std::vector<CASE> cases = {
+        {"nodir/x/top.kpf", here + "/nodir/x/db/"},
+        {"nodir/../other/./top.kpf", here + "/other/db/"},
+        {"/kcu_no_such_dir/a/../b/top.kpf", "/kcu_no_such_dir/b/db/"},
+    };
+    if (::geteuid() != 0) {
+        std::filesystem::create_directories("locked");
+        std::filesystem::permissions("locked", std::filesystem::perms::none);
+        cases.push_back({"locked/top.kpf", here + "/locked/db/"});
+    }
+    for (const CASE& c : cases) {
+        EXPECT_EQ(kcu_get_project_db_path(c.project.c_str()), c.db) << c.project;
+        EXPECT_EQ(std::filesystem::current_path(), scratch.path()) << c.project;
+    }
+    std::filesystem::create_directories("real/sub");
+    EXPECT_EQ(kcu_get_project_db_path("real/sub/top.kpf"), here + "/real/sub/db/");
+}
+
+TEST(KcuFramework, IllegalSetAssignmentIsSkippedWithAWarningAndTheNextApplied) {
+    KCU_TEST_PROJECT project("");
+    FIT_FRAMEWORK framework;
+    CMP_FACADE* facade = kcu_create_facade("top", project.dir().c_str(), "top");
+    facade->set_hdb_section(project.cap(), 0);
+    framework.set_facade(facade);
+
+    framework.add_assignment(k_inverted_registers, "many");
+    framework.add_assignment(k_inverted_registers, "50");
+    EXPECT_EQ(framework.get_assignment(k_inverted_registers), "50");
+    TK_MESSAGES messages;
+    EXPECT_TRUE(framework.set_assignments());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.all()[0].id, 20001u);
+    EXPECT_EQ(messages.all()[0].type, MSG_POST_TYPE_WARNING);
+    EXPECT_EQ(messages.all()[0].text,
+              "Ignored setting NUMBER_OF_INVERTED_REGISTERS_REPORTED -- value \"many\" is illegal.  Refer to "
+              "--help for legal values.");
+    EXPECT_EQ(project.value_of(k_inverted_registers), "50");
+
+    framework.add_assignment(k_debug_exit, "now");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(framework.set_assignments());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string line = "PRINT_DEBUG_MSG_AND_EXIT set : now\n";
+    ASSERT_GE(out.size(), line.size());
+    EXPECT_EQ(out.substr(out.size() - line.size()), line);  // after the illegal value's warning
+    EXPECT_EQ(messages.count(20001), 2u);
+    framework.set_facade(nullptr);
+}
+
+TEST(KcuFramework, SettingsFilesAreNeverWritten) {
+    SCRATCH_DIR scratch;
+    FIT_FRAMEWORK framework;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(framework.write_ksf()), "this->is_write_ksf()");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(framework.set_write_ksf("")), "::gen_strlen(ksf_fullpath) > 0");
+    framework.add_assignment(k_inverted_registers, "50");
+    framework.set_write_ksf(scratch.path().c_str());
+    TK_MESSAGES messages;
+    EXPECT_TRUE(framework.write_ksf());
+    EXPECT_TRUE(framework.write_assignments());
+    EXPECT_EQ(messages.count(17863), 2u);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
+}  // namespace kcu_framework_test
