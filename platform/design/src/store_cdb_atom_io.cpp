@@ -585,7 +585,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     auto* oterm_base = scratch.allocate_array<uint32_t>(h.n_atoms + 1, threads);
     {
         // Prefix sums in two parallel passes: the sums of each part, then each part from its start.
-        const size_t parts = threads;
+        const size_t parts = size_t{threads} * 4;
         const size_t step = (h.n_atoms + parts - 1) / std::max<size_t>(parts, 1);
         std::vector<uint64_t> part_i(parts + 1), part_o(parts + 1);
         auto each_part = [&](auto&& visit) {

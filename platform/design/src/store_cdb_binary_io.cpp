@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -28,16 +29,19 @@ void parallel_ranges(size_t count, unsigned threads, const std::function<void(si
                 failure = std::current_exception();
         }
     };
+    // Four pieces per thread, taken in turn: a thread the system holds back delays only its piece.
+    const size_t pieces = std::min<size_t>(count, size_t{threads} * 4);
+    const size_t step = (count + pieces - 1) / pieces;
+    std::atomic<size_t> next{0};
+    auto take_pieces = [&] {
+        for (size_t piece; (piece = next++) * step < count;)
+            run(piece * step, std::min(count, (piece + 1) * step));
+    };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    size_t step = (count + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t) {
-        size_t begin = std::min(count, t * step);
-        size_t end = std::min(count, begin + step);
-        if (begin < end)
-            pool.emplace_back(run, begin, end);
-    }
-    run(0, std::min(count, step));
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(take_pieces);
+    take_pieces();
     for (std::thread& thread : pool)
         thread.join();
     if (failure)
