@@ -17,6 +17,7 @@
 #include "kcu_startup_tables.h"
 #include "kcu_utility_sys.h"
 #include "store_acf.h"
+#include "store_rdb.h"
 
 namespace {
 
@@ -325,4 +326,55 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
     }
     PUT_PROCESSOR_MANAGER::initialize(cores, threads);
     return true;
+}
+
+void KCU_THREAD_RESOURCE_MANAGER::create_report_panel(RDB_REPORT* report) {
+    KCU_ASSERT(report != NULL);
+    RDB_FOLDER_OBJECT* parent_folder = report->get_current_folder();
+    KCU_ASSERT(parent_folder != NULL);
+    create_report_panel(parent_folder);
+}
+
+void KCU_THREAD_RESOURCE_MANAGER::create_report_panel(RDB_FOLDER_OBJECT* folder) {
+    if (!PUT_PROCESSOR_MANAGER::is_initialized()) {
+        KCU_DEBUG("PUT is not being initialized. No parallel process is being used.");
+        return;
+    }
+    const PUT_PROCESSOR_MANAGER::STATS stats = PUT_PROCESSOR_MANAGER::get_stats();
+    KCU_ASSERT(stats.max_procs_allowed >= 1);
+    KCU_ASSERT(stats.max_procs_used >= 1);
+    KCU_ASSERT(stats.max_procs_significantly_used >= 1);
+    bool logical_count_success = false;
+    int detected = GEN_MACHINE_INFO::get_logical_cpu_count(&logical_count_success);
+    if (!logical_count_success)
+        detected = stats.max_procs_used;
+    if (stats.max_procs_allowed == 1 && detected == 1)
+        return;
+    if (!s_on_by_default && stats.max_procs_used == 1)
+        return;
+
+    RDB_TABLE_OBJECT* table = nullptr;
+    if (RDB_OBJECT* parallel_object = folder->find_object_by_path(RDB_PARALLEL_COMPILATION)) {
+        KCU_DEBUG("Parallel: reusing old report panel");
+        KCU_ASSERT(parallel_object->get_type() == RDB_TABLE_TYPE);
+        table = static_cast<RDB_TABLE_OBJECT*>(parallel_object);
+        table->clear_rows();
+        table->set_header("");
+    } else {
+        KCU_DEBUG("Parallel: creating new report panel");
+        table = rdb_create_table(RDB_PARALLEL_COMPILATION);
+        folder->add_object_to_list_top(table);
+    }
+
+    table->add_row(rdb_create_row({"Processors", "Number"}));
+    if (stats.max_procs_allowed == 1 && detected > 1 && s_on_by_default)
+        table->set_header(
+            "Parallel compilation was disabled, but you have multiple processors available. Enable parallel "
+            "compilation to reduce compilation time.");
+    else if (detected < stats.max_procs_allowed)
+        table->set_header(
+            "Parallel compilation attempted to use more processors than were available, which may cause "
+            "increased compilation time. For lowest compilation time, correct your settings.");
+    table->add_row(rdb_create_row({"Number detected on machine", std::to_string(detected)}));
+    table->add_row(rdb_create_row({"Maximum allowed", std::to_string(stats.max_procs_allowed)}));
 }

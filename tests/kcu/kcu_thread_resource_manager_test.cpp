@@ -9,6 +9,7 @@
 #include "core_put.h"
 #include "kcu_thread_resource_manager_sys.h"
 #include "store_acf.h"
+#include "store_rdb.h"
 #include "testkit.h"
 
 namespace kcu_thread_resource_manager_test {
@@ -115,6 +116,101 @@ TEST_F(KcuProcessors, LowerCaseAllInTheEnvironmentIsNoKeyword) {
     unsetenv("KORVANE_NUM_PARALLEL_PROCESSORS");
     EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), 8);
     EXPECT_EQ(messages.count(19354), 0u);  // the user gave a count
+}
+
+std::vector<std::vector<std::string>> rows_of(const RDB_TABLE_OBJECT& table) {
+    std::vector<std::vector<std::string>> rows;
+    for (size_t r = 0; r < table.get_number_of_rows(); ++r) {
+        rows.emplace_back();
+        for (size_t c = 0; c < table.get_row(r).size(); ++c)
+            rows.back().push_back(table.get_cell_string(r, c));
+    }
+    return rows;
+}
+
+const char* const k_disabled_header =
+    "Parallel compilation was disabled, but you have multiple processors available. Enable parallel "
+    "compilation to reduce compilation time.";
+const char* const k_too_many_header =
+    "Parallel compilation attempted to use more processors than were available, which may cause increased "
+    "compilation time. For lowest compilation time, correct your settings.";
+
+TEST_F(KcuProcessors, PanelShowsDetectedAndAllowedCountsWithTheirWarning) {
+    OPEN_PROJECT project("");
+    RDB_FOLDER_OBJECT folder("Flow");
+    KCU_THREAD_RESOURCE_MANAGER::create_report_panel(&folder);  // manager not initialised
+    EXPECT_TRUE(folder.empty());
+
+    struct CASE {
+        int cores, threads;  // of the machine
+        int command;         // the command-line count
+        bool on_by_default;
+        int rows;  // 0: no panel
+        const char* header;
+    };
+    const CASE cases[] = {
+        {8, 16, 0, true, 3, ""},
+        {8, 8, 4, true, 3, ""},
+        {8, 8, 1, true, 3, k_disabled_header},
+        {8, 8, 1, false, 0, ""},
+        {2, 2, 6, true, 3, k_too_many_header},
+        {1, 1, 0, true, 0, ""},
+    };
+    for (const CASE& c : cases) {
+        const std::string label = std::to_string(c.cores) + "/" + std::to_string(c.threads) + " -" +
+                                  std::to_string(c.command) + (c.on_by_default ? " on" : " off");
+        GEN_MACHINE_INFO::set_counts(c.cores, c.threads);
+        KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(c.command);
+        ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, c.on_by_default)) << label;
+        RDB_FOLDER_OBJECT out("Flow");
+        out.add_object_to_list(new RDB_TEXT_OBJECT("Flow Summary", "text"));
+        KCU_THREAD_RESOURCE_MANAGER::create_report_panel(&out);
+        if (c.rows == 0) {
+            EXPECT_EQ(out.size(), 1u) << label;
+            continue;
+        }
+        ASSERT_EQ(out.size(), 2u) << label;
+        EXPECT_EQ((*out.begin())->get_name(), "Parallel Compilation") << label;  // first in the folder
+        auto* table = dynamic_cast<RDB_TABLE_OBJECT*>(*out.begin());
+        ASSERT_NE(table, nullptr);
+        const int allowed = PUT_PROCESSOR_MANAGER::get_stats().max_procs_allowed;
+        EXPECT_EQ(rows_of(*table), (std::vector<std::vector<std::string>>{
+                                       {"Processors", "Number"},
+                                       {"Number detected on machine", std::to_string(c.threads)},
+                                       {"Maximum allowed", std::to_string(allowed)}}))
+            << label;
+        EXPECT_EQ(table->get_header(), c.header) << label;
+    }
+}
+
+TEST_F(KcuProcessors, PanelIsReusedThroughTheReportsCurrentFolder) {
+    OPEN_PROJECT project("");
+    KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(1);
+    ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+    RDB_REPORT report("top");
+    RDB_FOLDER_OBJECT* folder = report.get_current_folder();
+    ASSERT_NE(folder, nullptr);
+    KCU_THREAD_RESOURCE_MANAGER::create_report_panel(&report);
+    ASSERT_EQ(folder->size(), 1u);
+    auto* table = static_cast<RDB_TABLE_OBJECT*>(*folder->begin());
+    EXPECT_EQ(table->get_header(), k_disabled_header);
+
+    KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(4);
+    ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+    KCU_THREAD_RESOURCE_MANAGER::create_report_panel(&report);
+    ASSERT_EQ(folder->size(), 1u);
+    EXPECT_EQ(*folder->begin(), table);
+    EXPECT_EQ(table->get_header(), "");
+    EXPECT_EQ(table->get_number_of_rows(), 3u);
+    EXPECT_EQ(table->get_cell_string(2, 1), "4");
+
+    folder->clear();
+    folder->add_object_to_list(new RDB_TEXT_OBJECT("Parallel Compilation", "not a table"));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KCU_THREAD_RESOURCE_MANAGER::create_report_panel(folder)),
+              "parallel_object->get_type() == RDB_TABLE_TYPE");
+    report.set_current_folder(nullptr);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KCU_THREAD_RESOURCE_MANAGER::create_report_panel(&report)),
+              "parent_folder != NULL");
 }
 
 // Own process: the cap is read once at load.
