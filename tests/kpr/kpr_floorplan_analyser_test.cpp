@@ -209,4 +209,27 @@ TEST_F(KprFloorplanAnalyser, VepiPartnersPropagateUnlessBuildingSplitterData) {
     EXPECT_EQ(run->data->m_cant_be_lower_than.at(leaf_below), b);
 }
 
+TEST_F(KprFloorplanAnalyser, EachChainAndEachPropagationStartsAfresh) {
+    // Two chains and two vepi propagations share their last element: the later one reaches it too.
+    die(8, 4);
+    unsigned chain_a1 = add(287, 1, 0), chain_b = add(287, 5, 0);
+    unsigned chain_end = add(290, 6, 1);
+    edge(chain_a1, chain_end);
+    edge(chain_b, chain_end);
+    unsigned lab_a1 = add(282, 1, 1), lab_b = add(282, 5, 1);
+    unsigned partner_a1 = add(1929, 7, 0), partner_b = add(1929, 7, 1);
+    unsigned shared_leaf = add(1929, 7, 2);
+    edge(partner_a1, shared_leaf);
+    edge(partner_b, shared_leaf);
+    builder->add_vepi_pair(lab_a1, partner_a1);
+    builder->add_vepi_pair(lab_b, partner_b);
+    prepare();
+    analyse();
+    EXPECT_EQ(mask_of(chain_end), b);
+    EXPECT_EQ(mask_of(partner_a1), a1);
+    EXPECT_EQ(mask_of(partner_b), b);
+    EXPECT_EQ(mask_of(shared_leaf), root);  // a1 and b meet at the root
+    EXPECT_EQ(run->data->m_cant_be_lower_than.at(shared_leaf), root);
+}
+
 }  // namespace kpr_floorplan_analyser_test
