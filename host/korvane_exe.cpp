@@ -1,0 +1,101 @@
+// korvane_exe [--ipc | --ipc_json] [--revision NAME] PROJECT_FILE: a stand-in compiler executable (the
+// fitter's framework). It opens the project, binds the compile facade to the revision's settings,
+// decides the processor counts of its parallel phase and runs the "place" stage with its progress,
+// writing the GUI's status lines on standard output in an IPC mode and its messages to the revision's
+// report file.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cmp_kexe.h"
+#include "core_fio.h"
+#include "kcu_framework_sys.h"
+#include "store_hdb.h"
+#include "sysrt_pjc.h"
+
+namespace {
+
+class KORVANE_EXE_FRAMEWORK : public KCU_FRAMEWORK {
+  public:
+    KORVANE_EXE_FRAMEWORK() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, false) {}
+    bool hook1() override { return true; }
+    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
+    bool hook2() override { return true; }
+    bool hook3() override { return true; }
+    void hook4() override {}
+    void hook5() override {}
+    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
+};
+
+int usage() {
+    std::cerr << "usage: korvane_exe [--ipc | --ipc_json] [--revision NAME] PROJECT_FILE\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string project_file;
+    std::string revision;
+    bool ipc = false;
+    bool ipc_json = false;
+    std::string command_line = "korvane_exe";
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        command_line += " " + word;
+        if (word == "--ipc")
+            ipc = true;
+        else if (word == "--ipc_json")
+            ipc_json = true;
+        else if (word == "--revision" && i + 1 < argc)
+            revision = argv[++i];
+        else if (!word.empty() && word[0] != '-' && project_file.empty())
+            project_file = word;
+        else
+            return usage();
+    }
+    if (project_file.empty())
+        return usage();
+    kexe_set_command_line(command_line);
+    kexe_set_ipc_mode(ipc, ipc_json);
+
+    // The facade enters the project's directory: keep it as an absolute path.
+    std::string drive, directory;
+    FIO_FILE_SYSTEM::splitpath(project_file, &drive, &directory, nullptr, nullptr);
+    FIO_PATH project_dir(FIO_FILE_SYSTEM::makepath(drive, directory.empty() ? "./" : directory, "", ""));
+    project_dir.become_absolute("");
+
+    KORVANE_EXE_FRAMEWORK framework;
+    framework.process_file_argument(project_file.c_str());
+    if (!revision.empty())
+        framework.set_cap(revision.c_str());
+    if (!framework.create_facade()) {
+        std::cerr << "korvane_exe: no project at " << project_file << "\n";
+        return 1;
+    }
+    CMP_FACADE* facade = framework.get_facade();
+
+    if (PJC_PROJECT::open(project_dir.fullpath(), facade->get_revision_name()) != 0) {
+        std::cerr << "korvane_exe: cannot open the project of " << project_file << "\n";
+        return 1;
+    }
+    std::unique_ptr<HDB_NAMESPACE> settings =
+        HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
+    facade->set_hdb_section(settings.get(), 0);
+
+    int status = 0;
+    if (!framework.parallel_begin()) {
+        status = 1;
+    } else {
+        facade->begin_compile_stage("place");
+        for (int percent : {0, 1, 50, 100})
+            facade->set_progress(percent);
+        facade->end_compile_stage("place", true);
+        framework.parallel_end();
+    }
+    framework.release_databases();
+    framework.set_facade(nullptr);
+    settings.reset();
+    PJC_PROJECT::close();
+    return status;
+}
