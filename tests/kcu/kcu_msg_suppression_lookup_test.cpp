@@ -8,7 +8,9 @@
 
 #include "kcu_msg.h"
 #include "kcu_msg_suppression_lookup_sys.h"
+#include "kcu_test_project.h"
 #include "store_acf.h"
+#include "store_hdb.h"
 #include "testkit.h"
 
 namespace kcu_msg_suppression_lookup_test {
@@ -93,6 +95,46 @@ TEST_F(KcuSuppressionProject, AnUnregisteredLookupIsNotAsked) {
     EXPECT_TRUE(MSG_INDEX::get_default_index()->is_suppressed(20030));
     MSG_INDEX::get_default_index()->unregister_lookup_handler(KCU_MSG_SUPPRESSION_LOOKUP::get());
     EXPECT_FALSE(MSG_INDEX::get_default_index()->has_lookup_handler(KCU_MSG_SUPPRESSION_LOOKUP::get()));
+}
+
+// The facade's section holds 20030 (set in the design model only); the revision's settings disable 20031.
+class KcuSuppressionSection : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_project = std::make_unique<kcu_test_project::KCU_TEST_PROJECT>(
+            "set_global_assignment -name MESSAGE_DISABLE 20031\n");
+        ACF_SECTION_TYPE_ENUM type{};
+        ASSERT_TRUE(hdb_set_assignment(m_project->cap(), &type, static_cast<ACF_VARIABLE_TYPE_ENUM>(150),
+                                       "020030", ""));
+        MSG_INDEX::get_default_index()->register_lookup_handler(KCU_MSG_SUPPRESSION_LOOKUP::get());
+    }
+    void TearDown() override {
+        HDB_NAME_MGR::uninit();
+        MSG_INDEX::get_default_index()->unregister_lookup_handler(KCU_MSG_SUPPRESSION_LOOKUP::get());
+        m_project.reset();
+    }
+
+    std::unique_ptr<kcu_test_project::KCU_TEST_PROJECT> m_project;
+};
+
+TEST_F(KcuSuppressionSection, TheSectionDecidesOnceTheNameManagerIsBound) {
+    HDB_NAME_MGR::init(m_project->cap());
+    EXPECT_TRUE(KCU_MSG_SUPPRESSION_LOOKUP::get()->is_suppressed(20030));
+    // The section answered, so the settings manager is not asked.
+    EXPECT_FALSE(KCU_MSG_SUPPRESSION_LOOKUP::get()->is_suppressed(20031));
+    TK_MESSAGES log;
+    std::unique_ptr<MSG_I> info(kcu_msg_parallel_autodetect_multiple_processors(8, 8));
+    EXPECT_TRUE(info->is_null());
+    EXPECT_FALSE(info->post());
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(KcuSuppressionSection, WithoutTheNameManagerTheGlobalAssignmentsDecide) {
+    ASSERT_FALSE(HDB_NAME_MGR::is_initialized());
+    EXPECT_FALSE(KCU_MSG_SUPPRESSION_LOOKUP::get()->is_suppressed(20030));
+    EXPECT_TRUE(KCU_MSG_SUPPRESSION_LOOKUP::get()->is_suppressed(20031));
+    std::unique_ptr<MSG_W> warning(kcu_msg_parallel_too_many_processors(32, 8));
+    EXPECT_TRUE(warning->is_null());
 }
 
 }  // namespace kcu_msg_suppression_lookup_test

@@ -13,8 +13,11 @@ using MERVAN_BOOL = bool;
 MERVAN_BOOL cfg_is_on(const std::string& name, bool default_value = false);
 
 // Predefined switches by number; each stands for a named switch (default off):
-// 20 "export_report_models_with_design".
-enum CFG_INI_VAR_ENUM : int { CFG_INI_VAR_EXPORT_REPORT_MODELS_WITH_DESIGN = 20 };
+// 18 "msg_report_alternate_extension", 20 "export_report_models_with_design".
+enum CFG_INI_VAR_ENUM : int {
+    CFG_INI_VAR_MSG_REPORT_ALTERNATE_EXTENSION = 18,
+    CFG_INI_VAR_EXPORT_REPORT_MODELS_WITH_DESIGN = 20
+};
 MERVAN_BOOL cfg_is_on(CFG_INI_VAR_ENUM variable);
 // The name of a predefined switch; "" for a number without one.
 const char* cfg_get_ini_var_name(CFG_INI_VAR_ENUM variable);

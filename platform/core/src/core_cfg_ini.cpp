@@ -55,6 +55,8 @@ INI& ini() {
 
 const char* cfg_get_ini_var_name(CFG_INI_VAR_ENUM variable) {
     switch (variable) {
+        case CFG_INI_VAR_MSG_REPORT_ALTERNATE_EXTENSION:
+            return "msg_report_alternate_extension";
         case CFG_INI_VAR_EXPORT_REPORT_MODELS_WITH_DESIGN:
             return "export_report_models_with_design";
     }
