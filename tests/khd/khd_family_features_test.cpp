@@ -215,10 +215,12 @@ TEST_F(KhdDesignFamily, TervalundeWithoutTraitsFollowsItsPartitionsAndSwitches) 
                                        std::filesystem::copy_options::overwrite_existing);
         std::ifstream in(data / "families.json");
         std::string families((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string with_a = "\"tervalunde\", \"traits\": [40, 41, 146, 203, 212, 215, 220]";
-        ASSERT_NE(families.find(with_a), std::string::npos);
-        families.replace(families.find(with_a), with_a.size(),
-                         "\"tervalunde\", \"traits\": [40, 41, 146, 203, 212, 220]");
+        // Trait A (215) taken out of the family's trait list, whatever else the list holds.
+        const size_t entry = families.find("\"tervalunde\"");
+        ASSERT_NE(entry, std::string::npos);
+        const size_t trait_a = families.find(" 215,", entry);
+        ASSERT_LT(trait_a, families.find(']', entry));
+        families.erase(trait_a, 5);
         std::ofstream(data / "families.json") << families;
         setenv("KORVANE_DEVICE_DATA", data.c_str(), 1);
     }
