@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core_cfg_ini.h"
@@ -213,13 +214,34 @@ TEST_F(KcuProcessors, PanelIsReusedThroughTheReportsCurrentFolder) {
               "parent_folder != NULL");
 }
 
-// Own process: the cap is read once at load.
+// Own process: the cap is read once at load. KCU_EXPECTED_CAP names the cap the process must have
+// read (set by the test below, which runs this one in a folder with its own INI file).
 TEST(KcuProcessorCap, CapLimitsAllProcessors) {
     GEN_MACHINE_INFO::set_counts(16, 16);
     ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, false));
     EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(),
               KCU_THREAD_RESOURCE_MANAGER::get_max_num_procs_supported());
+    if (const char* expected = std::getenv("KCU_EXPECTED_CAP")) {
+        EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), std::atoi(expected));
+        EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_cores(), std::atoi(expected));
+    }
     GEN_MACHINE_INFO::reset_counts();
+}
+
+TEST(KcuProcessorCap, IniCapOfFourLimitsASixteenThreadMachine) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kcu_cap_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "korvane.ini") << "KCU_MAX_DEFAULT_PROCESSORS=4\n";
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "cd '" + dir.string() + "' && KCU_EXPECTED_CAP=4 '" + program +
+                                "' --gtest_filter=KcuProcessorCap.CapLimitsAllProcessors > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir / "out.txt");
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace kcu_thread_resource_manager_test
