@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cmp_kcu_facade.h"
+#include "cmp_kexe.h"
 #include "kcu_framework_sys.h"
 #include "kcu_msg.h"
 #include "kcu_msg_suppression_lookup_sys.h"
@@ -191,6 +192,42 @@ TEST(KcuFramework, SettingsFilesAreNeverWritten) {
     EXPECT_EQ(messages.count(17863), 2u);
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
+TEST(KcuFramework, DesignNamesRevisionDefaultAndReportFileOfAParallelChild) {
+    SCRATCH_DIR scratch;
+    TK_INI_SCOPE ini{{"khd_set_legacy_db_path_to_kdb", "off"}};
+    {
+        TK_MESSAGES messages;
+        EXPECT_EQ(kcu_get_design_name(""), "");
+        EXPECT_EQ(kcu_get_design_name("dir/"), "");
+        EXPECT_EQ(kcu_get_design_name("top.kpf"), "top");
+        EXPECT_EQ(messages.size(), 0u);
+        EXPECT_EQ(kcu_get_design_name("nowhere/top.kpf"), "");
+        EXPECT_EQ(messages.count(20003), 1u);
+    }
+    FIT_FRAMEWORK framework;
+    framework.set_project("top.kpf");
+    EXPECT_EQ(kcu_resolve_revision_name("top", framework), "top");
+    EXPECT_EQ(std::string(framework.get_cap()), "top");
+    framework.set_cap("sub/rev.kpf");
+    std::filesystem::create_directories("sub");
+    EXPECT_EQ(kcu_resolve_revision_name("top", framework), "rev");
+    EXPECT_LE(framework.get_elapsed_time(), 1);
+
+    const FIO_PATH project = kcu_get_project_path(framework);
+    EXPECT_EQ(project.fullpath(), (scratch.path() / "top.kpf").string());
+    const std::string report = (scratch.path() / "db/rev.fit.rpt").string();
+    kexe_set_command_line("korvane_fit top --parallel_synthesis");
+    kcu_set_up_report_file(project, "rev", framework);  // first run of the child: no file yet
+    EXPECT_EQ(msg_get_default_report()->get_output_file(), report);
+    std::ofstream(report) << "kept\n";
+    msg_get_default_report()->set_output_file("");
+    kcu_set_up_report_file(project, "rev", framework);
+    EXPECT_EQ(msg_get_default_report()->get_output_file(), "");
+    kexe_set_command_line("korvane_fit top");
+    kcu_set_up_report_file(project, "rev", framework);
+    EXPECT_EQ(msg_get_default_report()->get_output_file(), report);
 }
 
 }  // namespace kcu_framework_test
