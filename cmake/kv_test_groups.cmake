@@ -54,9 +54,11 @@ if(NOT EXISTS "${KV_LIST}" OR "${KV_EXE}" IS_NEWER_THAN "${KV_LIST}" OR "${KV_SE
   endforeach()
 
   set(script "")
+  # Each entry runs in a folder of its own: entries run side by side and write files by fixed names.
   macro(kv_entry entry filter)
-    string(APPEND script "add_test([==[${entry}]==] [==[${KV_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
-           "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${KV_WORKDIR}]==] "
+    string(APPEND script "file(MAKE_DIRECTORY [==[${KV_WORKDIR}/run/${entry}]==])\n"
+           "add_test([==[${entry}]==] [==[${KV_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
+           "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${KV_WORKDIR}/run/${entry}]==] "
            "ENVIRONMENT [==[${KV_ENV}]==])\n")
   endmacro()
   foreach(stem IN LISTS stems)
