@@ -8,6 +8,7 @@
 
 #include "cmp_kcu_facade.h"
 #include "cmp_kexe.h"
+#include "core_thr.h"
 #include "kcu_framework_sys.h"
 #include "kcu_msg.h"
 #include "kcu_msg_suppression_lookup_sys.h"
@@ -228,6 +229,37 @@ TEST(KcuFramework, DesignNamesRevisionDefaultAndReportFileOfAParallelChild) {
     kexe_set_command_line("korvane_fit top");
     kcu_set_up_report_file(project, "rev", framework);
     EXPECT_EQ(msg_get_default_report()->get_output_file(), report);
+}
+
+TEST(KcuFramework, DeviceResourceLibrariesLoadInOrderAndTheTclFrameworkReleasesNothing) {
+    thr_drl_reset();
+    thr_drl_load("legal_lips");
+    thr_drl_set_load_failure("store_u2b2_dsp", true);
+    {
+        // Loads its device-resource libraries, skipping those loaded and ignoring failures.
+        struct FULL : KCU_FRAMEWORK {
+            FULL() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, false) {}
+            bool hook1() override { return true; }
+            bool create_facade() override { return false; }
+            bool hook2() override { return true; }
+            bool hook3() override { return true; }
+            void hook4() override {}
+            void hook5() override {}
+            bool release_databases() override { return true; }
+        } framework;
+        EXPECT_EQ(thr_drl_load_log(),
+                  (std::vector<std::string>{"legal_lips", "legal_lab", "legal_lblk", "store_u2b2_clk",
+                                            "store_u2b2_dsp", "store_u2b2_ioss", "store_u2b2_uib"}));
+    }
+    thr_drl_set_load_failure("store_u2b2_dsp", false);
+    EXPECT_EQ(KCU_FRAMEWORK::get_kcu_instance(), nullptr);
+
+    KCU_TEST_PROJECT project("");
+    fstr_set_module_enum(FSTR_EXECUTABLE_FIT);
+    KCU_TCL_FRAMEWORK* tcl = KCU_TCL_FRAMEWORK::get();
+    EXPECT_EQ(KCU_TCL_FRAMEWORK::get(), tcl);
+    EXPECT_TRUE(tcl->release_databases());
+    EXPECT_EQ(CDB_CMP_ENTRY::get_chip_db_entry(project.cap()), project.chip());
 }
 
 }  // namespace kcu_framework_test
