@@ -6,6 +6,7 @@
 
 #include "core_mem.h"
 #include "kcu_msg.h"
+#include "msg_catalogue_check.h"
 #include "testkit.h"
 
 namespace kcu_msg_test {
@@ -120,48 +121,13 @@ const std::pair<unsigned, MSG_POST_TYPE> k_registered[] = {
     {13198, I}, {16303, I}, {16304, I}, {19354, I}, {18893, E}, {20386, E}, {20456, E},
 };
 
-// Suppresses IDs for its lifetime.
-class SUPPRESS_SCOPE {
-  public:
-    ~SUPPRESS_SCOPE() { MSG_INDEX::get_default_index()->reset(); }
-    void suppress(unsigned id) { MSG_INDEX::get_default_index()->set_enabled(id, 0); }
-};
-
-bool post_and_delete(MSG_POST* message) {
-    message->set_report(nullptr);
-    bool posted = message->post();
-    delete message;
-    return posted;
-}
+using kv_test_support::post_and_delete;
+using SUPPRESS_SCOPE = kv_test_support::MSG_SUPPRESS_SCOPE;
 
 TEST(KcuMessages, EveryFactoryBuildsItsIdTypeNameAndText) {
     ASSERT_EQ(std::size(k_catalogue), 26u);
-    for (const CATALOGUE_ROW& row : k_catalogue) {
-        SCOPED_TRACE(row.name);
-        TK_MESSAGES log;
-        std::unique_ptr<MSG_POST> message(row.build());
-        EXPECT_FALSE(message->is_null());
-        EXPECT_EQ(message->get_type(), row.type);
-        EXPECT_EQ(message->get_id(), row.id);
-        switch (row.type) {
-            case MSG_POST_TYPE_ERROR:
-                EXPECT_NE(dynamic_cast<MSG_E*>(message.get()), nullptr);
-                break;
-            case MSG_POST_TYPE_WARNING:
-                EXPECT_NE(dynamic_cast<MSG_W*>(message.get()), nullptr);
-                break;
-            case MSG_POST_TYPE_INFO:
-                EXPECT_NE(dynamic_cast<MSG_I*>(message.get()), nullptr);
-                break;
-        }
-        EXPECT_TRUE(post_and_delete(message.release()));
-        auto posted = log.all();
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0].id, row.id);
-        EXPECT_EQ(posted[0].type, row.type);
-        EXPECT_EQ(posted[0].name, row.name);
-        EXPECT_EQ(posted[0].text, row.text);
-    }
+    for (const CATALOGUE_ROW& row : k_catalogue)
+        kv_test_support::expect_factory_posts_row(row);
 }
 
 TEST(KcuMessages, SuppressedWarningsAndInfosAreNullWhileErrorsAreNeverSuppressed) {

@@ -7,6 +7,7 @@
 
 #include "core_mem.h"
 #include "khd_msg.h"
+#include "msg_catalogue_check.h"
 #include "testkit.h"
 
 namespace khd_msg_test {
@@ -32,48 +33,13 @@ const std::pair<unsigned, MSG_POST_TYPE> k_ids_without_factory[] = {
 const std::set<unsigned> k_regionkit_ids = {20637, 20638, 20836, 21857, 20863, 20864};
 
 // Suppresses IDs for its lifetime.
-class SUPPRESS_SCOPE {
-  public:
-    SUPPRESS_SCOPE() = default;
-    ~SUPPRESS_SCOPE() { MSG_INDEX::get_default_index()->reset(); }
-    void suppress(unsigned id) { MSG_INDEX::get_default_index()->set_enabled(id, 0); }
-};
-
-bool post(MSG_POST* message) {
-    message->set_report(nullptr);
-    bool posted = message->post();
-    delete message;
-    return posted;
-}
+using kv_test_support::post_and_delete;
+using SUPPRESS_SCOPE = kv_test_support::MSG_SUPPRESS_SCOPE;
 
 TEST(KhdMessages, EveryFactoryBuildsItsIdTypeLevelAndText) {
     ASSERT_EQ(std::size(k_catalogue), 174u);
-    for (const CATALOGUE_ROW& row : k_catalogue) {
-        SCOPED_TRACE(row.name);
-        TK_MESSAGES log;
-        std::unique_ptr<MSG_POST> message(row.build());
-        EXPECT_FALSE(message->is_null());
-        EXPECT_EQ(message->get_type(), row.type);
-        switch (row.type) {
-            case MSG_POST_TYPE_ERROR:
-                EXPECT_NE(dynamic_cast<MSG_E*>(message.get()), nullptr);
-                break;
-            case MSG_POST_TYPE_WARNING:
-                EXPECT_NE(dynamic_cast<MSG_W*>(message.get()), nullptr);
-                break;
-            case MSG_POST_TYPE_INFO:
-                EXPECT_NE(dynamic_cast<MSG_I*>(message.get()), nullptr);
-                break;
-        }
-        EXPECT_TRUE(post(message.release()));
-        auto posted = log.all();
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0].id, row.id);
-        EXPECT_EQ(posted[0].type, row.type);
-        EXPECT_EQ(posted[0].severity_level, row.level);
-        EXPECT_EQ(posted[0].name, row.name);
-        EXPECT_EQ(posted[0].text, row.text);
-    }
+    for (const CATALOGUE_ROW& row : k_catalogue)
+        kv_test_support::expect_factory_posts_row(row);
 }
 
 TEST(KhdMessages, SuppressedWarningsAndInfosPostNothingWhileErrorsStillBuild) {
@@ -90,7 +56,7 @@ TEST(KhdMessages, SuppressedWarningsAndInfosPostNothingWhileErrorsStillBuild) {
             EXPECT_FALSE(first->is_null());
             EXPECT_EQ(first->get_id(), row.id);
             delete second;
-            EXPECT_TRUE(post(first));
+            EXPECT_TRUE(post_and_delete(first));
             continue;
         }
         EXPECT_TRUE(first->is_null());
@@ -101,7 +67,7 @@ TEST(KhdMessages, SuppressedWarningsAndInfosPostNothingWhileErrorsStillBuild) {
         // The posting protocol stays valid on a null message.
         first->add_msg(khd_msg_string_message("sub"));
         first->set_type(MSG_POST_TYPE_WARNING);
-        EXPECT_FALSE(post(first));
+        EXPECT_FALSE(post_and_delete(first));
         delete second;
     }
     auto posted = log.all();
@@ -169,7 +135,7 @@ TEST(KhdMessages, SubMessagesPostUnderTheirParent) {
     MSG_W* parent = khd_msg_dangling_pr_input_port();
     parent->add_msg(khd_msg_dangling_pr_input_port_sub("din[0]", "u_pr"));
     parent->add_msg(khd_msg_dangling_pr_input_port_sub("din[1]", "u_pr"));
-    EXPECT_TRUE(post(parent));
+    EXPECT_TRUE(post_and_delete(parent));
     auto posted = log.all();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].severity_level, 1);
