@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core_cfg_ini.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "kcu_test_project.h"
 #include "kcu_utility_sys.h"
 #include "store_cdb_atom.h"
@@ -199,6 +201,35 @@ TEST(KcuBlackboxes, UnresolvedPartitionsPostOneErrorWithOneLinePerPartition) {
         for (CDB_ATOM_BLACKBOX* box : boxes)
             box->set_child_netlist(nullptr);
     }
+}
+
+TEST(KcuRequireDdb, MakesTheChipsDeviceOnceAndSwitchesToTheTimingPartKeepingLoadedKinds) {
+    KCU_TEST_PROJECT project(global_line("FAMILY", "Zedra Korvane"));
+    project.chip()->set_base_family_enum(k_korvane);
+    project.chip()->set_part_enum(static_cast<DEV_PART_ENUM>(4));
+    DMGR_UTILITY::destroy_device();
+    ASSERT_TRUE(kcu_require_ddb(project.facade(), false));
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->get_basic_info()->get_part_enum(), static_cast<DEV_PART_ENUM>(4));
+    EXPECT_FALSE(kcu_require_ddb(project.facade(), false));
+    EXPECT_FALSE(kcu_require_ddb(project.facade(), true));  // the timing part is the part
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), device);
+
+    ASSERT_TRUE(device->get_die_info()->get_dygr_die_info()->load_data(DEV_DIE_INFO_TYPE_ROUTE));
+    project.chip()->set_part_enum_for_timing(static_cast<DEV_PART_ENUM>(5));
+    ASSERT_TRUE(kcu_require_ddb(project.facade(), true));
+    device = DMGR_UTILITY::get_current_device();
+    EXPECT_EQ(device->get_basic_info()->get_part_enum(), static_cast<DEV_PART_ENUM>(5));
+    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
+    EXPECT_TRUE(die->is_loaded(DEV_DIE_INFO_TYPE_ROUTE));
+    EXPECT_FALSE(die->is_loaded(DEV_DIE_INFO_TYPE_PLACE));
+
+    // A family without the new device database makes none.
+    DMGR_UTILITY::destroy_device();
+    project.chip()->set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(73));
+    EXPECT_FALSE(kcu_require_ddb(project.facade(), false));
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
 }
 
 TEST(KcuSubstateInternalError, TriggeredByTheSubstateNameInAnyCase) {
