@@ -232,6 +232,31 @@ TEST(KcuRequireDdb, MakesTheChipsDeviceOnceAndSwitchesToTheTimingPartKeepingLoad
     EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
 }
 
+TEST(KcuFormalVerification, TheToolOfTheToolSettingsSectionSwitchesOneOn) {
+    KCU_TEST_PROJECT project("");
+    HDB_NAMESPACE* cap = project.cap();
+    auto switches = [cap] {
+        return std::vector<bool>{kcu_conformal_formal_verification_is_on(cap),
+                                 kcu_formality_formal_verification_is_on(cap),
+                                 kcu_custom_formal_verification_is_on(cap)};
+    };
+    EXPECT_EQ(switches(), (std::vector<bool>{false, false, false}));  // no tool-settings section
+    const auto tool_settings = static_cast<ACF_SECTION_TYPE_ENUM>(7);
+    const auto formal_tool = static_cast<ACF_VARIABLE_TYPE_ENUM>(1050);
+    const struct {
+        const char* tool;
+        std::vector<bool> on;
+    } cases[] = {{"Conformal", {true, false, false}},
+                 {"Formality", {false, true, false}},
+                 {"Custom", {false, false, true}},
+                 {"Other", {false, false, false}}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(hdb_set_assignment_in_section(cap, tool_settings, formal_tool, c.tool, "", ""));
+        EXPECT_EQ(switches(), c.on) << c.tool;
+    }
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(kcu_custom_formal_verification_is_on(nullptr)), "cap != nullptr");
+}
+
 TEST(KcuSubstateInternalError, TriggeredByTheSubstateNameInAnyCase) {
     TK_INI_SCOPE ini{{"kexe_trigger_substate_ie", "Place"}};
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(kcu_trigger_substate_ie("place")),
