@@ -3,8 +3,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "khd_snapshot_sys.h"
+
+class CDB_CHIP_DB_ENTRY;
+class KHD_DESIGN;
+class KHD_PARTITION;
+class MSG_POST;
+enum ACF_VARIABLE_TYPE_ENUM : int;
+enum DEV_FAMILY_ENUM : int;
 
 namespace KHD_CHECK_DESIGN {
 
@@ -14,5 +22,40 @@ namespace KHD_CHECK_DESIGN {
 // the first time the pair was seen in the process; an empty snapshot text is such a failure too.
 std::optional<KHD_SNAPSHOT> validate_preserve_snapshot(const std::string& partition,
                                                        const std::string& snapshot, bool as_warning);
+
+// Partial-reconfiguration (PR) and reserved-core rules. A rule that fails has posted its message.
+
+// False when the design has both PR and reserved-core partitions (INI khd_skip_mixed_pr_cots_check,
+// default on, skips the rule).
+bool check_for_exclusive_pr_or_cots_partitions(KHD_DESIGN& design);
+// One warning listing (up to ten) input ports of PR and reserved-core partitions that drive nothing.
+void check_for_dangling_pr_input_ports(KHD_DESIGN& design);
+
+bool check_for_pr_support(KHD_DESIGN& design);
+// False when hierarchical PR is used on a family that does not support it (INI khd_enable_hpr allows it).
+bool check_hpr_support(KHD_DESIGN& design);
+// False at the first PR or reserved-core assignment that is on and names no partition.
+bool check_for_valid_pr_partitions(KHD_DESIGN& design, bool as_warning);
+bool check_for_multiple_pr_partitions(const KHD_SNAPSHOT& snapshot, KHD_DESIGN& design);
+bool check_power_up_level_in_pr_partitions(KHD_DESIGN& design);
+// False when the partition lacks the region assignment, or with require_on has it off.
+bool check_pr_cots_partitions_have_bsr(bool as_warning, const KHD_PARTITION& partition,
+                                       ACF_VARIABLE_TYPE_ENUM variable, bool require_on);
+
+bool check_pr_device_support(KHD_DESIGN& design, CDB_CHIP_DB_ENTRY* chip, bool as_warning);
+bool check_project_enables_pr_pof_id(KHD_DESIGN& design, bool apply_to_every_part);
+// Every PR or reserved-core assignment, on or off, must name a partition; each offender is reported.
+bool check_pr_partitions_are_valid(KHD_DESIGN& design);
+bool check_pr_region_assignments(KHD_DESIGN& design, bool as_warning);
+bool check_assignment_legality(KHD_DESIGN& design, bool as_warning);
+bool check_pr_reserved_core_periphery_ip(KHD_DESIGN& design, bool as_warning);
+void report_pr_partition_periphery_atoms(MSG_POST* message, const std::vector<std::string>& atom_paths);
+
+bool has_valid_partition_options_for_pr(const KHD_PARTITION* partition, DEV_FAMILY_ENUM family,
+                                        bool as_warning);
+bool check_root_partition_is_not_pr(const KHD_DESIGN& design);
+bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM family);
+bool run_pr_revision_type_checks_before_fit(KHD_DESIGN& design);
+void warn_periphery_reuse_ignores_revision(const KHD_DESIGN& design);
 
 }  // namespace KHD_CHECK_DESIGN

@@ -1,3 +1,394 @@
 // Partial-reconfiguration and reserved-core design rules.
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core_cfg_ini.h"
+#include "devstore_dev.h"
+#include "devstore_dstr.h"
+#include "khd_design_sys.h"
+#include "khd_design_utils_sys.h"
+#include "khd_msg.h"
+#include "khd_partition_kinds_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "kpr_assignments_sys.h"
+#include "kpr_checks_sys.h"
+#include "store_acf.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_hdb.h"
+
+namespace {
+
+constexpr const char* k_pr_source = "comp/khd/khd_check_pr_design";
+constexpr ACF_VARIABLE_TYPE_ENUM k_var_power_up_level = static_cast<ACF_VARIABLE_TYPE_ENUM>(421);
+constexpr size_t k_max_listed_items = 10;
+
+void require_partition(const KHD_PARTITION* partition) {
+    if (partition == nullptr)
+        MSG_INTERNAL_ERROR::report("partition != nullptr", "KHD", k_pr_source, __LINE__);
+}
+
+bool option_is_on(const HDB_OPTION* option) {
+    return option != nullptr && option->get_bool_value();
+}
+
+// The PR options (1809) and then the reserved-core options (1810) of the flat block.
+std::vector<HDB_OPTION*> pr_and_cots_options(const KHD_DESIGN& design) {
+    const HDB_NAMESPACE& ns = design.get_flat().get_hdb();
+    std::vector<HDB_OPTION*> options;
+    ns.get_all_generated_options(ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, &options, false);
+    ns.get_all_generated_options(ACF_VARIABLE_TYPE_RESERVED_CORE, &options, false);
+    return options;
+}
+
+std::string target_of(const HDB_OPTION& option) {
+    return option.get_assignment() != nullptr ? option.get_assignment()->get_target_str() : std::string();
+}
+
+const HDB_INSTANCE_NAME* find_target(const KHD_DESIGN& design, const std::string& target) {
+    HDB_INSTANCE_NAME* root = design.get_flat().get_hdb().get_root();
+    return root != nullptr ? root->find_in_descendants(target, false, HDB_SCOPE_LINKED) : nullptr;
+}
+
+// The flat block's revision type; empty without one.
+std::optional<int> revision_type(const KHD_DESIGN& design) {
+    const auto* option = HDB_DERIVED_OPTION<6, 0>::get_single_option(design.get_flat().get_hdb(),
+                                                                     ACF_VARIABLE_TYPE_REVISION_TYPE, true);
+    if (option == nullptr)
+        return std::nullopt;
+    return static_cast<int16_t>(option->get_value());
+}
+
+bool has_own_option(const HDB_INSTANCE_NAME* name, ACF_VARIABLE_TYPE_ENUM variable) {
+    return HDB_OPTION::get_option(name, variable, false, 0) != nullptr;
+}
+
+// No PR partition below the top partition (reserved-core partitions alone do not count).
+bool pr_masks_not_required(const KHD_DESIGN& design) {
+    const KHD_STATE& top = design.get_top_partition().get_state(KHD_PARTITION::s_unspecified);
+    return !KPR::ASSIGNMENTS::is_mask_generation_required(top.get_hdb());
+}
+
+}  // namespace
+
+namespace KHD_CHECK_DESIGN {
+
+bool check_for_exclusive_pr_or_cots_partitions(KHD_DESIGN& design) {
+    if (cfg_is_on("khd_skip_mixed_pr_cots_check", true))
+        return true;
+    bool seen_pr = false;
+    bool seen_cots = false;
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        const HDB_INSTANCE_NAME* name = partition.get_instance_name();
+        seen_pr |= option_is_on(
+            HDB_DERIVED_OPTION<1>::get_single_option(name, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, true));
+        seen_cots |= option_is_on(
+            HDB_DERIVED_OPTION<1>::get_single_option(name, ACF_VARIABLE_TYPE_RESERVED_CORE, true));
+    }
+    if (!(seen_pr && seen_cots))
+        return true;
+    khd_post_error_or_warning(khd_msg_mixed_pr_and_cots(), false);
+    return false;
+}
+
+void check_for_dangling_pr_input_ports(KHD_DESIGN& design) {
+    MSG_POST* warning = nullptr;
+    size_t listed = 0;
+    bool ellipsis_added = false;
+    for (KHD_PARTITION* partition : KHD_DESIGN_UTILS::get_pr_partitions(design)) {
+        const KHD_STATE& state = partition->get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_netlist())
+            continue;
+        const std::string partition_name = partition->get_partition_name();
+        for (const CDB_ATOM_BOUNDARY_PORT* port : KPR::CHECKS::get_dangling_pr_ports(state.get_netlist())) {
+            if (!port->is_input())
+                continue;
+            if (warning == nullptr)
+                warning = khd_msg_dangling_pr_input_port();
+            const std::string port_path = port->get_string_hpath();
+            khd_debug_printf(2, "Dangling port %s on partition %s", port_path.c_str(),
+                             partition_name.c_str());
+            if (listed < k_max_listed_items) {
+                warning->add_msg(khd_msg_dangling_pr_input_port_sub(port_path, partition_name));
+                ++listed;
+            } else if (!ellipsis_added) {
+                warning->add_msg(khd_msg_string_message("..."));
+                ellipsis_added = true;
+            }
+        }
+    }
+    if (warning != nullptr)
+        khd_post_message(warning, nullptr);
+}
+
+bool check_for_pr_support(KHD_DESIGN& design) {
+    return check_hpr_support(design);
+}
+
+bool check_hpr_support(KHD_DESIGN& design) {
+    const HDB_OPTION* family_option =
+        HDB_OPTION::get_option(design.get_flat().get_hdb(), ACF_VARIABLE_TYPE_FAMILY, true, 4);
+    const DEV_FAMILY_ENUM family =
+        dstr_get_dev_family_enum_by_string(family_option != nullptr ? family_option->get_value_str() : "");
+    if (!KHD_DESIGN_UTILS::has_hierarchical_pr_partition(design))
+        return true;
+    if (DEV_FAMILY_MANAGER().test_trait_of(family, DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR) ||
+        cfg_is_on("khd_enable_hpr"))
+        return true;
+    MSG_E* error = khd_msg_disabled_pr_due_to_no_hpr_support();
+    for (const KHD_PARTITION* partition : KHD_DESIGN_UTILS::get_hpr_partitions(std::as_const(design)))
+        error->add_msg(khd_msg_hier_partial_reconfig_partition(partition->get_hpath()));
+    khd_post_error_or_warning(error, false);
+    return false;
+}
+
+bool check_for_valid_pr_partitions(KHD_DESIGN& design, bool as_warning) {
+    for (const HDB_OPTION* option : pr_and_cots_options(design)) {
+        if (!option->get_bool_value())
+            continue;
+        const std::string target = target_of(*option);
+        const HDB_INSTANCE_NAME* found = find_target(design, target);
+        if (found == nullptr) {
+            khd_post_error_or_warning(khd_msg_partial_reconfiguration_invalid_partition_no_name(target),
+                                      as_warning);
+            return false;
+        }
+        if (!design.is_partition(found)) {
+            khd_post_error_or_warning(khd_msg_partial_reconfiguration_invalid_partition(target), as_warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool check_for_multiple_pr_partitions(const KHD_SNAPSHOT& snapshot, KHD_DESIGN& design) {
+    if (snapshot.get_index() != KHD_SNAPSHOT::SYNTHESIZED || KHD_DESIGN_UTILS::has_cots_partition(design))
+        return true;
+    const size_t pr = KHD_DESIGN_UTILS::get_pr_partitions(std::as_const(design)).size();
+    const size_t hpr = KHD_DESIGN_UTILS::get_hpr_partitions(std::as_const(design)).size();
+    if (pr > hpr + 1)
+        khd_post_message(khd_msg_partial_reconfiguration_multiple_partitions(), nullptr);
+    return true;
+}
+
+bool check_power_up_level_in_pr_partitions(KHD_DESIGN& design) {
+    for (const KHD_PARTITION* partition : KHD_UTILS::get_non_cots_pr_partitions(design)) {
+        const KHD_STATE& state = partition->get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_netlist())
+            continue;
+        for (const CDB_ATOM_NODE* atom : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL)) {
+            if (!atom->is_register() || atom->get_instance_name() == nullptr ||
+                HDB_OPTION::get_option(atom->get_instance_name(), k_var_power_up_level, false, 0) == nullptr)
+                continue;
+            khd_post_message(khd_msg_power_up_level_assignment_used_in_pr_partition(atom->get_string_hpath(),
+                                                                                    partition->get_hpath()),
+                             nullptr);
+        }
+    }
+    return true;
+}
+
+bool check_pr_cots_partitions_have_bsr(bool as_warning, const KHD_PARTITION& partition,
+                                       ACF_VARIABLE_TYPE_ENUM variable, bool require_on) {
+    const HDB_OPTION* option = HDB_OPTION::get_option(partition.get_instance_name(), variable, false, 0);
+    if (option != nullptr && (!require_on || option->get_bool_value()))
+        return true;
+    khd_post_error_or_warning(khd_msg_missing_bsr_for_pr_cots_partition(
+                                  partition.is_reserved_core() ? "Reserved Core" : "Partial Reconfiguration",
+                                  partition.get_partition_name(), acf_variable_type_to_string(variable)),
+                              as_warning);
+    return false;
+}
+
+}  // namespace KHD_CHECK_DESIGN
+
+namespace KHD_CHECK_DESIGN {
+
+bool check_pr_device_support(KHD_DESIGN& design, CDB_CHIP_DB_ENTRY* chip, bool as_warning) {
+    static const bool skip = cfg_is_on("khd_skip_pr_device_check");
+    if (skip || chip == nullptr)
+        return true;
+    if (pr_masks_not_required(design))
+        return true;
+    const DEV_PART_ENUM part = chip->get_part_enum();
+    const DEV_FAMILY_ENUM base_family = chip->get_base_family_enum();
+    // The chip entry's caller reports an entry without a usable part or family.
+    if (part <= DEV_PART_INVALID || part >= DEV_PART_GENERIC || base_family < 1 || base_family > 71)
+        return false;
+    const DEV_PART_MANAGER parts;
+    const bool device_answer =
+        parts.test_device_trait_of(parts.get_device_of(part), DEV_DEVICE_TRAIT_SUPPORTS_PR);
+    const bool family_answer = DEV_FAMILY_MANAGER().test_trait_of(base_family, DEV_FAMILY_TRAIT_SUPPORTS_PR);
+    const bool supported = (base_family == 15 || base_family == 50) ? device_answer : family_answer;
+    if (!supported)
+        khd_post_error_or_warning(khd_msg_pr_unsupported_by_device(dstr_get_user_string(part)), as_warning);
+    return supported;
+}
+
+bool check_project_enables_pr_pof_id(KHD_DESIGN& design, bool apply_to_every_part) {
+    const DEV_PART_ENUM part = design.get_flat().get_chip_db().get_part_enum();
+    if (!DEV_PART_MANAGER().test_part_trait_of(part, DEV_PART_TRAIT_PR_POF_ID) && !apply_to_every_part)
+        return true;
+    const auto* option = HDB_DERIVED_OPTION<1>::get_single_option(design.get_flat().get_hdb(),
+                                                                  ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID, true);
+    if (option != nullptr && option->get_value())
+        return true;
+    khd_post_error_or_warning(khd_msg_enable_pr_pof_id_is_disabled(), false);
+    return false;
+}
+
+bool check_pr_partitions_are_valid(KHD_DESIGN& design) {
+    bool valid = true;
+    for (const HDB_OPTION* option : pr_and_cots_options(design)) {
+        const std::string target = target_of(*option);
+        const HDB_INSTANCE_NAME* found = find_target(design, target);
+        if (found != nullptr && design.is_partition(found))
+            continue;
+        khd_post_error_or_warning(khd_msg_partial_reconfiguration_invalid_partition(target), false);
+        valid = false;
+    }
+    return valid;
+}
+
+bool check_pr_region_assignments(KHD_DESIGN& design, bool as_warning) {
+    if (cfg_is_on("khd_skip_pr_region_check"))
+        return true;
+    struct REGION_RULE {
+        ACF_VARIABLE_TYPE_ENUM variable;
+        bool require_on;
+    };
+    static constexpr REGION_RULE k_rules[] = {
+        {ACF_VARIABLE_TYPE_PLACE_REGION, false},
+        {ACF_VARIABLE_TYPE_ROUTE_REGION, false},
+        {ACF_VARIABLE_TYPE_RESERVE_PLACE_REGION, true},
+        {ACF_VARIABLE_TYPE_CORE_ONLY_PLACE_REGION, true},
+    };
+    bool valid = true;
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        if (!partition.is_root_recompilable())
+            continue;
+        for (const REGION_RULE& rule : k_rules)
+            valid &= check_pr_cots_partitions_have_bsr(as_warning, partition, rule.variable, rule.require_on);
+    }
+    return valid;
+}
+
+bool check_assignment_legality(KHD_DESIGN& design, bool as_warning) {
+    return check_pr_region_assignments(design, as_warning);
+}
+
+}  // namespace KHD_CHECK_DESIGN
+
+namespace KHD_CHECK_DESIGN {
+
+bool has_valid_partition_options_for_pr(const KHD_PARTITION* partition, DEV_FAMILY_ENUM, bool as_warning) {
+    require_partition(partition);
+    if (!partition->is_root_recompilable())
+        return true;
+    const HDB_INSTANCE_NAME* name = partition->get_instance_name();
+    auto own_or_project = [name](ACF_VARIABLE_TYPE_ENUM variable) {
+        return has_own_option(name, variable) ||
+               KHD_UTILS::get_acf_instance_assignment(variable, name) != nullptr;
+    };
+    const bool preserve = own_or_project(ACF_VARIABLE_TYPE_PRESERVE);
+    const bool file = own_or_project(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION);
+    const bool empty = has_own_option(name, ACF_VARIABLE_TYPE_EMPTY);
+    if (!empty && !(preserve && file))
+        return true;
+    khd_post_error_or_warning(
+        khd_msg_invalid_partition_options_for_pr(
+            partition->get_hpath(),
+            KHD_UTILS::is_non_cots_pr_partition(*partition) ? "Partial Reconfiguration" : "Core Reuse"),
+        as_warning);
+    return false;
+}
+
+bool check_root_partition_is_not_pr(const KHD_DESIGN& design) {
+    if (!design.get_top_partition().is_root_recompilable())
+        return true;
+    khd_post_error_or_warning(khd_msg_root_partition_is_pr(), false);
+    return false;
+}
+
+bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM family) {
+    if (pr_masks_not_required(design)) {
+        warn_periphery_reuse_ignores_revision(design);
+        return true;
+    }
+    if (cfg_is_on("khd_skip_pr_revision_type_check"))
+        return true;
+    const std::optional<int> type = revision_type(design);
+    const bool has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
+    if (!type) {
+        if (!has_pr)
+            return true;
+        khd_post_message(khd_msg_pr_revision_type_not_found(), nullptr);
+        return false;
+    }
+    switch (*type) {
+        case ACF_ENUM_VALUE_PR_BASE:
+            if (!has_pr)
+                khd_post_message(khd_msg_pr_base_has_no_pr_partition(), nullptr);
+            return true;
+        case ACF_ENUM_VALUE_PR_IMPL:
+            if (!KHD_UTILS::unified_hd_flow_is_enabled(family)) {
+                khd_post_message(khd_msg_pr_impl_cannot_run_syn(), nullptr);
+                return false;
+            }
+            if (!KHD_UTILS::root_has_kdb_file_partition()) {
+                khd_post_message(khd_msg_kdb_file_partition_assignment_missing_on_root(), nullptr);
+                return false;
+            }
+            return true;
+        case ACF_ENUM_VALUE_PR_SYNTHESIS:
+            if (KHD_UTILS::unified_hd_flow_is_enabled(family) &&
+                !cfg_is_on("allow_syn_revision_in_simplified_pr")) {
+                khd_post_message(khd_msg_synthesis_revision_used_in_simplified_pr(), nullptr);
+                return false;
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool run_pr_revision_type_checks_before_fit(KHD_DESIGN& design) {
+    if (pr_masks_not_required(design)) {
+        warn_periphery_reuse_ignores_revision(design);
+        return true;
+    }
+    if (cfg_is_on("khd_skip_pr_revision_type_check"))
+        return true;
+    const std::optional<int> type = revision_type(design);
+    const bool has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
+    if (!type) {
+        if (!has_pr)
+            return true;
+        khd_post_message(khd_msg_pr_revision_type_not_found(), nullptr);
+        return false;
+    }
+    switch (*type) {
+        case ACF_ENUM_VALUE_PR_IMPL:
+            if (has_pr)
+                return true;
+            khd_post_message(khd_msg_pr_impl_has_no_pr_partition(), nullptr);
+            return false;
+        case ACF_ENUM_VALUE_PR_SYNTHESIS:
+            khd_post_message(khd_msg_pr_syn_cannot_run_fit(), nullptr);
+            return false;
+        default:
+            return true;
+    }
+}
+
+void warn_periphery_reuse_ignores_revision(const KHD_DESIGN& design) {
+    if (KHD_DESIGN_UTILS::has_cots_partition(design) && revision_type(design))
+        khd_post_message(khd_msg_periphery_reuse_ignore_revision(), nullptr);
+}
+
+}  // namespace KHD_CHECK_DESIGN

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "khd_check_design_sys.h"
+#include "khd_design_fixture.h"
+#include "khd_partition_kinds_sys.h"
+#include "store_cdb_mgr.h"
+#include "store_hdb.h"
+#include "testkit.h"
+
+namespace khd_check_pr_rules_test {
+
+std::string partition(const std::string& path, const std::string& name) {
+    return "set_instance_assignment -name PARTITION " + name + " -to \"" + path + "\"\n";
+}
+std::string instance(const std::string& variable, const std::string& path, const std::string& value = "on") {
+    return "set_instance_assignment -name " + variable + " " + value + " -to \"" + path + "\"\n";
+}
+std::string global(const std::string& variable, const std::string& value) {
+    return "set_global_assignment -name " + variable + " \"" + value + "\"\n";
+}
+std::string pr_partition(const std::string& path, const std::string& name) {
+    return partition(path, name) + instance("PARTIAL_RECONFIGURATION", path);
+}
+std::string cots_partition(const std::string& path, const std::string& name) {
+    return partition(path, name) + instance("RESERVED_CORE", path);
+}
+
+class KhdPrRules : public KHD_DESIGN_FIXTURE {
+  protected:
+    void discover(const std::string& settings) {
+        start_loaded(settings);
+        ASSERT_TRUE(m_design->discover_partitions(flat()));
+    }
+    KHD_PARTITION* partition_named(const std::string& name) {
+        for (KHD_PARTITION& p : m_design->get_partitions())
+            if (p.get_partition_name() == name)
+                return &p;
+        return nullptr;
+    }
+    // The top partition's settings namespace, with a child namespace per path below it whose root
+    // carries the variable on: what the loaded top partition sees of PR partitions below it.
+    void give_top_names(const std::vector<std::pair<std::string, ACF_VARIABLE_TYPE_ENUM>>& children) {
+        KHD_PARTITION& top = m_design->get_top_partition();
+        KDB_PATH path(top.get_vlnv());
+        path.set_snapshot("synthesized");
+        path.set_model("names");
+        HDB_MODEL* model = KHD_TEST::create_names_model(path);
+        HDB_NAMESPACE* ns = model->get_namespace();
+        for (const auto& [child, variable] : children) {
+            HDB_NAMESPACE* sub = ns->create_child_namespace(ns->create_instance_name_from_path(child));
+            sub->set_option(*sub->get_root(), variable, "on");
+        }
+        top.get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->put_model(model);
+    }
+    static std::vector<unsigned> ids(const std::vector<MSG_RECORD>& records) {
+        std::vector<unsigned> result;
+        for (const MSG_RECORD& record : records)
+            result.push_back(record.id);
+        return result;
+    }
+};
+
+constexpr auto k_pr = ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION;
+constexpr auto k_cots = ACF_VARIABLE_TYPE_RESERVED_CORE;
+constexpr auto k_unified_family = static_cast<DEV_FAMILY_ENUM>(48);
+constexpr auto k_split_family = static_cast<DEV_FAMILY_ENUM>(28);
+
+TEST_F(KhdPrRules, ReservedCoreAloneSkipsBothRevisionRulesAndWarnsOnlyWhenATypeIsSet) {
+    for (const char* type : {"", "PR_SYNTHESIS"}) {
+        SCOPED_TRACE(type);
+        discover(cots_partition("r", "u_r") + (*type ? global("REVISION_TYPE", type) : ""));
+        give_top_names({{"r", k_cots}});
+        TK_MESSAGES log;
+        EXPECT_TRUE(KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_syn(*m_design, k_unified_family));
+        EXPECT_TRUE(KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_fit(*m_design));
+        EXPECT_EQ(ids(log.all()), *type ? (std::vector<unsigned>{19716, 19716}) : std::vector<unsigned>{});
+        if (*type) {
+            EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+        }
+        m_helper.reset();
+    }
+}
+
+struct REVISION_CASE {
+    const char* name;
+    std::string settings;  // beside the PR partition u_p (when with_pr)
+    bool with_pr;
+    DEV_FAMILY_ENUM family;
+    const char* ini;  // switched on for the case
+    bool syn_result;
+    std::vector<unsigned> syn_ids;
+    bool fit_result;
+    std::vector<unsigned> fit_ids;
+};
+
+TEST_F(KhdPrRules, RevisionTypeRulesBeforeSynthesisAndBeforeFitting) {
+    const std::string root_kdb = instance("KDB_FILE_PARTITION", "|", "root.kdb");
+    const REVISION_CASE cases[] = {
+        {"base without PR",
+         global("REVISION_TYPE", "PR_BASE"),
+         false,
+         k_unified_family,
+         "",
+         true,
+         {18887},
+         true,
+         {}},
+        {"base with PR", global("REVISION_TYPE", "PR_BASE"), true, k_unified_family, "", true, {}, true, {}},
+        {"impl, flow off, root file",
+         global("REVISION_TYPE", "PR_IMPL") + root_kdb,
+         true,
+         k_split_family,
+         "",
+         false,
+         {18853},
+         true,
+         {}},
+        {"impl without root file",
+         global("REVISION_TYPE", "PR_IMPL"),
+         true,
+         k_unified_family,
+         "",
+         false,
+         {19798},
+         true,
+         {}},
+        {"impl with root file",
+         global("REVISION_TYPE", "PR_IMPL") + root_kdb,
+         true,
+         k_unified_family,
+         "",
+         true,
+         {},
+         true,
+         {}},
+        {"impl without PR",
+         global("REVISION_TYPE", "PR_IMPL") + root_kdb,
+         false,
+         k_unified_family,
+         "",
+         true,
+         {},
+         false,
+         {18886}},
+        {"synthesis, unified flow",
+         global("REVISION_TYPE", "PR_SYNTHESIS"),
+         true,
+         k_unified_family,
+         "",
+         false,
+         {19877},
+         false,
+         {18849}},
+        {"synthesis allowed",
+         global("REVISION_TYPE", "PR_SYNTHESIS"),
+         true,
+         k_unified_family,
+         "allow_syn_revision_in_simplified_pr",
+         true,
+         {},
+         false,
+         {18849}},
+        {"synthesis, flow off",
+         global("REVISION_TYPE", "PR_SYNTHESIS"),
+         true,
+         k_split_family,
+         "",
+         true,
+         {},
+         false,
+         {18849}},
+        {"no type with PR", "", true, k_unified_family, "", false, {18885}, false, {18885}},
+        {"no type, skipped",
+         "",
+         true,
+         k_unified_family,
+         "khd_skip_pr_revision_type_check",
+         true,
+         {},
+         true,
+         {}},
+    };
+    for (const REVISION_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TK_INI_SCOPE ini;
+        if (*c.ini)
+            ini.set_on(c.ini);
+        // Without PR, a PR partition below the top still asks for masks: only the kind on the flat
+        // block's instance is left off.
+        discover(partition("p", "u_p") + (c.with_pr ? instance("PARTIAL_RECONFIGURATION", "p") : "") +
+                 c.settings);
+        give_top_names({{"p", k_pr}});
+        TK_MESSAGES log;
+        EXPECT_EQ(KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_syn(*m_design, c.family),
+                  c.syn_result);
+        EXPECT_EQ(ids(log.all()), c.syn_ids);
+        log.clear();
+        EXPECT_EQ(KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_fit(*m_design), c.fit_result);
+        EXPECT_EQ(ids(log.all()), c.fit_ids);
+        m_helper.reset();
+    }
+}
+
+TEST_F(KhdPrRules, PartitionOptionsRejectPreserveWithAFileAndEmptyOnTheInstance) {
+    struct CASE {
+        const char* name;
+        std::string settings;
+        bool on_instance_empty;
+        bool valid;
+    };
+    const CASE cases[] = {
+        {"preserve alone", instance("PRESERVE", "p", "final"), false, true},
+        {"preserve and file",
+         instance("PRESERVE", "p", "final") + instance("KDB_FILE_PARTITION", "p", "p.kdb"), false, false},
+        {"empty on the instance", "", true, false},
+        {"empty only in the settings", "", false, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool settings_empty = std::string(c.name) == "empty only in the settings";
+        discover(pr_partition("p", "u_p") + c.settings + (settings_empty ? instance("EMPTY", "p") : ""));
+        if (c.on_instance_empty)
+            flat().set_option(*iname("p"), ACF_VARIABLE_TYPE_EMPTY, "on");
+        if (settings_empty)
+            flat().remove_option(*iname("p"), ACF_VARIABLE_TYPE_EMPTY);
+        TK_MESSAGES log;
+        EXPECT_EQ(KHD_CHECK_DESIGN::has_valid_partition_options_for_pr(partition_named("u_p"),
+                                                                       k_unified_family, false),
+                  c.valid);
+        if (c.valid) {
+            EXPECT_EQ(log.size(), 0u);
+        } else {
+            ASSERT_EQ(ids(log.all()), std::vector<unsigned>{19500});
+            EXPECT_EQ(
+                log.all()[0].text,
+                "The partition \"" + partition_named("u_p")->get_hpath() +
+                    "\" has both \"Partial Reconfiguration\" and other hierarchical flow options (\"Empty\", "
+                    "\"Preserve\") . The combination of the Partial Reconfiguration flow and other "
+                    "hierarchical design flows is not allowed.");
+        }
+        m_helper.reset();
+    }
+}
+
+TEST_F(KhdPrRules, PartitionOptionsOfAReservedCoreNameCoreReuseAndANullPartitionIsAnInternalError) {
+    discover(cots_partition("r", "u_r"));
+    flat().set_option(*iname("r"), ACF_VARIABLE_TYPE_EMPTY, "on");
+    TK_MESSAGES log;
+    EXPECT_FALSE(
+        KHD_CHECK_DESIGN::has_valid_partition_options_for_pr(partition_named("u_r"), k_unified_family, true));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+    EXPECT_NE(log.all()[0].text.find("\"Core Reuse\""), std::string::npos);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_CHECK_DESIGN::has_valid_partition_options_for_pr(nullptr, k_unified_family, false)),
+              "partition != nullptr");
+}
+
+TEST_F(KhdPrRules, TheRootPartitionMustNotBeRecompilable) {
+    discover(pr_partition("p", "u_p"));
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_root_partition_is_not_pr(*m_design));
+    flat().set_option(*flat().get_root(), k_pr, "on");
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_root_partition_is_not_pr(*m_design));
+    EXPECT_EQ(ids(log.all()), std::vector<unsigned>{21627});
+}
+
+}  // namespace khd_check_pr_rules_test
+
+namespace khd_check_pr_rules_test {
+
+std::vector<std::string> sub_texts(const MSG_RECORD& record) {
+    std::vector<std::string> texts;
+    for (const MSG_RECORD& sub : record.subs)
+        texts.push_back(sub.text);
+    return texts;
+}
+
+TEST_F(KhdPrRules, HierarchicalPrNeedsFamilyTrait41OrTheSwitch) {
+    const std::string design = pr_partition("a", "u_a") + pr_partition("a|b", "u_b");
+    discover(design + global("FAMILY", "Zedra Brae"));
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_pr_support(*m_design));
+    ASSERT_EQ(ids(log.all()), std::vector<unsigned>{18776});
+    EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
+    EXPECT_EQ(sub_texts(log.all()[0]),
+              (std::vector<std::string>{"Partition \"" + m_design->get_top_partition().get_hpath() +
+                                            "\" is a hierarchical partial reconfiguration partition.",
+                                        "Partition \"" + partition_named("u_a")->get_hpath() +
+                                            "\" is a hierarchical partial reconfiguration partition."}));
+    log.clear();
+    {
+        TK_INI_SCOPE ini;
+        ini.set_on("khd_enable_hpr");
+        EXPECT_TRUE(KHD_CHECK_DESIGN::check_hpr_support(*m_design));
+    }
+    m_helper.reset();
+    discover(design + global("FAMILY", "Zedra Korvane"));
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_hpr_support(*m_design));
+    m_helper.reset();
+    discover(partition("a", "u_a") + global("FAMILY", "Zedra Brae"));
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_hpr_support(*m_design)) << "no PR partition";
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(KhdPrRules, LoadTimePrAssignmentsStopAtTheFirstBadOneAndIgnoreOffOnes) {
+    discover(instance("PARTIAL_RECONFIGURATION", "nowhere|deep", "off") + pr_partition("p", "u_p") +
+             instance("PARTIAL_RECONFIGURATION", "q") + instance("RESERVED_CORE", "s"));
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_valid_pr_partitions(*m_design, true));
+    ASSERT_EQ(ids(log.all()), std::vector<unsigned>{18078});
+    EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+    EXPECT_NE(log.all()[0].text.find("\"q\""), std::string::npos);
+
+    // The post-synthesis twin checks off assignments too and reports every offender.
+    log.clear();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_partitions_are_valid(*m_design));
+    std::vector<std::string> texts;
+    for (const MSG_RECORD& record : log.with_id(18078))
+        texts.push_back(record.text.substr(0, record.text.find("\" specified")));
+    EXPECT_EQ(texts, (std::vector<std::string>{"The instance hierarchy \"nowhere|deep",
+                                               "The instance hierarchy \"q", "The instance hierarchy \"s"}));
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(KhdPrRules, MultiplePrWarningAtTheSynthesizedSnapshotOnly) {
+    struct CASE {
+        const char* name;
+        std::string settings;
+        bool warned;
+    };
+    const CASE cases[] = {
+        {"3 PR against 1", pr_partition("a", "u_a") + pr_partition("b", "u_b") + pr_partition("c", "u_c"),
+         true},
+        {"2 against 1", pr_partition("a", "u_a") + pr_partition("b", "u_b"), false},
+        {"2 against 2", pr_partition("a", "u_a") + pr_partition("a|b", "u_b"), false},
+        {"1 against 2", partition("a", "u_a") + pr_partition("a|b", "u_b"), false},
+        {"3 against 1 with a reserved core",
+         pr_partition("a", "u_a") + pr_partition("b", "u_b") + cots_partition("c", "u_c"), false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        discover(c.settings);
+        TK_MESSAGES log;
+        EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_multiple_pr_partitions(KHD_SNAPSHOT::PLANNED, *m_design));
+        EXPECT_EQ(log.size(), 0u);
+        EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_multiple_pr_partitions(KHD_SNAPSHOT::SYNTHESIZED, *m_design));
+        EXPECT_EQ(ids(log.all()), c.warned ? std::vector<unsigned>{19270} : std::vector<unsigned>{});
+        if (c.warned) {
+            EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+        }
+        m_helper.reset();
+    }
+}
+
+TEST_F(KhdPrRules, RegionAssignmentMustExistAndSomeMustBeOn) {
+    struct CASE {
+        const char* value;  // nullptr: no assignment
+        bool require_on;
+        bool passes;
+    };
+    const CASE cases[] = {{"on", false, true},  {"on", true, true},      {"off", false, true},
+                          {"off", true, false}, {nullptr, false, false}, {nullptr, true, false}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.value ? c.value : "missing") + (c.require_on ? " required on" : ""));
+        discover(pr_partition("p", "u_p") +
+                 (c.value ? instance("RESERVE_PLACE_REGION", "p", c.value) : std::string()));
+        TK_MESSAGES log;
+        EXPECT_EQ(
+            KHD_CHECK_DESIGN::check_pr_cots_partitions_have_bsr(
+                c.require_on, *partition_named("u_p"), ACF_VARIABLE_TYPE_RESERVE_PLACE_REGION, c.require_on),
+            c.passes);
+        if (c.passes) {
+            EXPECT_EQ(log.size(), 0u);
+        } else {
+            ASSERT_EQ(ids(log.all()), std::vector<unsigned>{20586});
+            EXPECT_EQ(log.all()[0].type, c.require_on ? MSG_POST_TYPE_WARNING : MSG_POST_TYPE_ERROR);
+            EXPECT_EQ(log.all()[0].text,
+                      "The Partial Reconfiguration partition \"u_p\" does not have "
+                      "RESERVE_PLACE_REGION assigned to it, or the assignment is turned off.");
+        }
+        m_helper.reset();
+    }
+}
+
+TEST_F(KhdPrRules, EveryMissingRegionAssignmentOfEveryRecompilablePartitionIsReported) {
+    discover(pr_partition("p", "u_p") + cots_partition("r", "u_r") + partition("n", "u_n") +
+             instance("PLACE_REGION", "p", "X1_Y1_X2_Y2") + instance("ROUTE_REGION", "p", "X1_Y1_X2_Y2") +
+             instance("RESERVE_PLACE_REGION", "p") + instance("CORE_ONLY_PLACE_REGION", "p", "off") +
+             instance("CORE_ONLY_PLACE_REGION", "r"));
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_assignment_legality(*m_design, false));
+    std::vector<std::string> texts;
+    for (const MSG_RECORD& record : log.all())
+        texts.push_back(std::to_string(record.id) + " " +
+                        record.text.substr(0, record.text.find(" assigned")));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "20586 The Partial Reconfiguration partition \"u_p\" does not have CORE_ONLY_PLACE_REGION",
+                  "20586 The Reserved Core partition \"u_r\" does not have PLACE_REGION",
+                  "20586 The Reserved Core partition \"u_r\" does not have ROUTE_REGION",
+                  "20586 The Reserved Core partition \"u_r\" does not have RESERVE_PLACE_REGION",
+              }));
+    TK_INI_SCOPE ini;
+    ini.set_on("khd_skip_pr_region_check");
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_assignment_legality(*m_design, false));
+}
+
+TEST_F(KhdPrRules, MixedPrAndReservedCorePartitionsFailOnlyWithTheSkipSwitchOff) {
+    const std::string mixed = pr_partition("p", "u_p") + cots_partition("r", "u_r");
+    const std::string both = pr_partition("p", "u_p") + instance("RESERVED_CORE", "p");
+    const std::string off =
+        pr_partition("p", "u_p") + partition("r", "u_r") + instance("RESERVED_CORE", "r", "off");
+    discover(mixed);
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_exclusive_pr_or_cots_partitions(*m_design)) << "default INI";
+    EXPECT_EQ(log.size(), 0u);
+    TK_INI_SCOPE ini;
+    ini.set_off("khd_skip_mixed_pr_cots_check");
+    for (const auto& [settings, passes] :
+         {std::pair{mixed, false}, std::pair{both, false}, std::pair{off, true}}) {
+        m_helper.reset();
+        discover(settings);
+        log.clear();
+        EXPECT_EQ(KHD_CHECK_DESIGN::check_for_exclusive_pr_or_cots_partitions(*m_design), passes) << settings;
+        EXPECT_EQ(ids(log.all()), passes ? std::vector<unsigned>{} : std::vector<unsigned>{19533});
+        if (!passes) {
+            EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
+        }
+    }
+}
+
+}  // namespace khd_check_pr_rules_test
