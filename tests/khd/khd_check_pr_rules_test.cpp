@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "devstore_dstr.h"
 #include "khd_check_design_sys.h"
 #include "khd_design_fixture.h"
 #include "khd_partition_kinds_sys.h"
@@ -428,6 +429,84 @@ TEST_F(KhdPrRules, MixedPrAndReservedCorePartitionsFailOnlyWithTheSkipSwitchOff)
         EXPECT_EQ(ids(log.all()), passes ? std::vector<unsigned>{} : std::vector<unsigned>{19533});
         if (!passes) {
             EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
+        }
+    }
+}
+
+}  // namespace khd_check_pr_rules_test
+
+namespace khd_check_pr_rules_test {
+
+TEST_F(KhdPrRules, DeviceRuleFollowsDeviceTrait32ForBaseFamilies15And50AndFamilyTrait40Otherwise) {
+    struct CASE {
+        int part;
+        int base_family;
+        bool supported;
+        bool posts;
+    };
+    // Part 8 lies on a device without trait 32, parts 1 and 4 on devices with it; family 51 lacks
+    // trait 40, families 15, 28 and 50 have it.
+    const CASE cases[] = {
+        {8, 15, false, true},  {1, 15, true, false},  {1, 50, true, false},     {8, 50, false, true},
+        {8, 28, true, false},  {4, 51, false, true},  {4096, 28, false, false}, {4, 0, false, false},
+        {4, 72, false, false}, {0, 28, false, false},
+    };
+    discover(pr_partition("p", "u_p"));
+    give_top_names({{"p", k_pr}});
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.part) + " on base family " + std::to_string(c.base_family));
+        CDB_CHIP_DB_ENTRY chip;
+        chip.set_part_enum(static_cast<DEV_PART_ENUM>(c.part));
+        chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(c.base_family));
+        TK_MESSAGES log;
+        EXPECT_EQ(KHD_CHECK_DESIGN::check_pr_device_support(*m_design, &chip, true), c.supported);
+        ASSERT_EQ(log.size(), c.posts ? 1u : 0u);
+        if (c.posts) {
+            EXPECT_EQ(log.all()[0].id, 18615u);
+            EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+            EXPECT_EQ(log.all()[0].text, "The current device (" + dstr_get_user_string(chip.get_part_enum()) +
+                                             ") does not support partial reconfiguration.");
+        }
+    }
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_device_support(*m_design, nullptr, false));
+}
+
+TEST_F(KhdPrRules, DeviceRulePassesWithoutAPrPartitionBelowTheTop) {
+    discover(cots_partition("r", "u_r"));
+    give_top_names({{"r", k_cots}});
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_part_enum(static_cast<DEV_PART_ENUM>(8));
+    chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(15));
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_device_support(*m_design, &chip, false));
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(KhdPrRules, PofIdMustBeOnForPartsWithTrait53WithOrWithoutPr) {
+    struct CASE {
+        int part;
+        const char* pof_id;  // nullptr: no assignment
+        bool every_part;
+        bool passes;
+    };
+    const CASE cases[] = {
+        {4, nullptr, false, false}, {4, "off", false, false},  {4, "on", false, true},
+        {8, nullptr, false, true},  {8, nullptr, true, false}, {8, "on", true, true},
+    };
+    for (const bool with_pr : {false, true}) {
+        for (const CASE& c : cases) {
+            SCOPED_TRACE(std::to_string(c.part) + (c.pof_id ? c.pof_id : " missing") +
+                         (with_pr ? " PR" : ""));
+            discover((with_pr ? pr_partition("p", "u_p") : std::string()) +
+                     (c.pof_id ? global("ENABLE_PR_POF_ID", c.pof_id) : std::string()));
+            CDB_CHIP_KDB_MODEL* chip =
+                KHD_TEST::create_chip_db_model(vlnv("_flat"), static_cast<DEV_FAMILY_ENUM>(28));
+            chip->get_chip_db()->set_part_enum(static_cast<DEV_PART_ENUM>(c.part));
+            m_design->get_flat().get_kdb_state()->put_model(chip);
+            TK_MESSAGES log;
+            EXPECT_EQ(KHD_CHECK_DESIGN::check_project_enables_pr_pof_id(*m_design, c.every_part), c.passes);
+            EXPECT_EQ(ids(log.all()), c.passes ? std::vector<unsigned>{} : std::vector<unsigned>{21862});
+            m_helper.reset();
         }
     }
 }
