@@ -512,3 +512,109 @@ TEST_F(KhdPrRules, PofIdMustBeOnForPartsWithTrait53WithOrWithoutPr) {
 }
 
 }  // namespace khd_check_pr_rules_test
+
+namespace khd_check_pr_rules_test {
+
+// Netlists handed to partitions: each on a settings namespace of its own whose root carries the
+// partition's kind, as the partition's loaded state has it.
+class KhdPrNetlistRules : public KhdPrRules {
+  protected:
+    void TearDown() override {
+        KhdPrRules::TearDown();
+        m_namespaces.clear();
+    }
+    struct NETLIST_OF {
+        HDB_NAMESPACE* ns;
+        CDB_ATOM_NETLIST* netlist;
+    };
+    NETLIST_OF give_netlist(const std::string& partition_name, ACF_VARIABLE_TYPE_ENUM kind) {
+        KHD_PARTITION* partition = partition_named(partition_name);
+        m_namespaces.push_back(HDB_NAMESPACE::create("top", partition_name));
+        HDB_NAMESPACE* ns = m_namespaces.back().get();
+        ns->set_option(*ns->get_root(), kind, "on");
+        auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+        netlist->set_namespace(ns);
+        CDB_ATOM_NETLIST* raw = netlist.get();
+        KDB_PATH path(partition->get_vlnv());
+        path.set_snapshot("synthesized");
+        path.set_model("netlist");
+        partition->get_state(KHD_PARTITION::s_unspecified)
+            .get_kdb_state()
+            ->put_model(new CDB_ATOM_KDB_MODEL(path, std::move(netlist)));
+        return {ns, raw};
+    }
+    static CDB_ATOM_NODE* add_atom(const NETLIST_OF& n, CDB_ATOM_NODE* atom, const std::string& name) {
+        n.netlist->add_node(atom);
+        atom->set_instance_name(n.ns->get_root()->create_child(name));
+        return atom;
+    }
+    static void add_unused_input(const NETLIST_OF& n, const std::string& name) {
+        const int index = static_cast<int>(n.netlist->local_nodes().size());
+        add_atom(n, CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, index), name);
+    }
+
+    std::vector<std::unique_ptr<HDB_NAMESPACE>> m_namespaces;
+};
+
+TEST_F(KhdPrNetlistRules, TwelveDanglingInputsGiveOneWarningWithTenPortsAndAnEllipsis) {
+    discover(pr_partition("a", "u_a") + pr_partition("b", "u_b") + partition("c", "u_c"));
+    const NETLIST_OF a = give_netlist("u_a", k_pr);
+    const NETLIST_OF b = give_netlist("u_b", k_pr);
+    for (int i = 0; i < 7; ++i)
+        add_unused_input(a, "in" + std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+        add_unused_input(b, "in" + std::to_string(i));
+    msg_clear_debug_lines();
+    TK_MESSAGES log;
+    KHD_CHECK_DESIGN::check_for_dangling_pr_input_ports(*m_design);
+    ASSERT_EQ(ids(log.all()), std::vector<unsigned>{20727});
+    const MSG_RECORD warning = log.all()[0];
+    EXPECT_EQ(warning.type, MSG_POST_TYPE_WARNING);
+    ASSERT_EQ(warning.subs.size(), 11u);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(warning.subs[i].id, 20728u);
+    EXPECT_EQ(warning.subs[0].text, "The input port in0 is dangling on partition u_a.");
+    EXPECT_EQ(warning.subs[9].text, "The input port in2 is dangling on partition u_b.");
+    EXPECT_EQ(warning.subs[10].id, 20186u);
+    EXPECT_EQ(warning.subs[10].text, "....");
+    size_t dangling_lines = 0;
+    for (const auto& line : msg_debug_lines())
+        dangling_lines += line.tag == "KHD" && line.level == 2 && line.text.rfind("Dangling port ", 0) == 0;
+    EXPECT_EQ(dangling_lines, 12u);
+}
+
+TEST_F(KhdPrNetlistRules, NoDanglingInputNoWarning) {
+    discover(pr_partition("a", "u_a"));
+    give_netlist("u_a", k_pr);
+    TK_MESSAGES log;
+    KHD_CHECK_DESIGN::check_for_dangling_pr_input_ports(*m_design);
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(KhdPrNetlistRules, PowerUpLevelWarnsPerRegisterOfPrPartitionsButNotOfReservedCores) {
+    discover(pr_partition("a", "u_a") + cots_partition("r", "u_r"));
+    const NETLIST_OF a = give_netlist("u_a", k_pr);
+    const NETLIST_OF r = give_netlist("u_r", k_cots);
+    for (const NETLIST_OF* n : {&a, &r}) {
+        for (const char* name : {"reg1", "reg2", "plain"}) {
+            CDB_ATOM_NODE* reg = add_atom(*n, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF), name);
+            if (std::string(name) != "plain")
+                n->ns->set_option(*reg->get_instance_name(), static_cast<ACF_VARIABLE_TYPE_ENUM>(421),
+                                  "HIGH");
+        }
+    }
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_power_up_level_in_pr_partitions(*m_design));
+    std::vector<std::string> texts;
+    for (const MSG_RECORD& record : log.with_id(19519))
+        texts.push_back(record.text.substr(0, record.text.find(", is ignored")));
+    const std::string in_a =
+        "\", in reconfigurable partition \"" + partition_named("u_a")->get_hpath() + "\"";
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "The instance assignment \"POWER_UP_LEVEL\" on register \"reg1" + in_a,
+                         "The instance assignment \"POWER_UP_LEVEL\" on register \"reg2" + in_a,
+                     }));
+    EXPECT_EQ(log.size(), 2u);
+}
+
+}  // namespace khd_check_pr_rules_test
