@@ -3,7 +3,8 @@
 // Stand-in model: KTL::BBOX is an axis-aligned box of DIM dimensions with a low and a high corner,
 // both inclusive; a box whose low coordinate is above its high one in some dimension is empty.
 // KTL_HASH_LITE is a hash map whose iteration order depends only on the sequence of insertions.
-// KTL_ZOFSTREAM writes a gzip-compressed file (zlib).
+// KTL_ZOFSTREAM writes a gzip-compressed file, KTL_ZIFSTREAM reads one (zlib; plain files are read as
+// they are).
 #pragma once
 
 #include <array>
@@ -107,4 +108,24 @@ class KTL_ZOFSTREAM {
   private:
     void* m_file = nullptr;  // gzFile
     bool m_failed = false;
+};
+
+class KTL_ZIFSTREAM {
+  public:
+    KTL_ZIFSTREAM() = default;
+    ~KTL_ZIFSTREAM();
+    KTL_ZIFSTREAM(const KTL_ZIFSTREAM&) = delete;
+    KTL_ZIFSTREAM& operator=(const KTL_ZIFSTREAM&) = delete;
+
+    // False when the file cannot be opened.
+    bool open(const std::string& path);
+    bool is_open() const { return m_file != nullptr; }
+    // The next line without its end; false at the end of the file or on a read error.
+    bool getline(std::string& line);
+    // The rest of the file; false on a read error.
+    bool read_all(std::string& text);
+    void close();
+
+  private:
+    void* m_file = nullptr;  // gzFile
 };

@@ -33,6 +33,49 @@ bool KTL_ZOFSTREAM::close() {
     return !m_failed;
 }
 
+KTL_ZIFSTREAM::~KTL_ZIFSTREAM() {
+    close();
+}
+
+bool KTL_ZIFSTREAM::open(const std::string& path) {
+    close();
+    m_file = gzopen(path.c_str(), "rb");
+    return m_file != nullptr;
+}
+
+bool KTL_ZIFSTREAM::getline(std::string& line) {
+    line.clear();
+    if (m_file == nullptr)
+        return false;
+    bool any = false;
+    for (int c = gzgetc(static_cast<gzFile>(m_file)); c != -1; c = gzgetc(static_cast<gzFile>(m_file))) {
+        any = true;
+        if (c == '\n')
+            return true;
+        line.push_back(static_cast<char>(c));
+    }
+    int error = Z_OK;
+    gzerror(static_cast<gzFile>(m_file), &error);
+    return any && (error == Z_OK || error == Z_BUF_ERROR);
+}
+
+bool KTL_ZIFSTREAM::read_all(std::string& text) {
+    text.clear();
+    if (m_file == nullptr)
+        return false;
+    char buffer[4096];
+    int n = 0;
+    while ((n = gzread(static_cast<gzFile>(m_file), buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    return n == 0;
+}
+
+void KTL_ZIFSTREAM::close() {
+    if (m_file != nullptr)
+        gzclose(static_cast<gzFile>(m_file));
+    m_file = nullptr;
+}
+
 bool KTL_REGEXP::exact_match_exists(const std::string& pattern, const std::string& text) {
     return std::regex_match(text, std::regex(pattern));
 }

@@ -6,6 +6,7 @@
 //   definition: which ports and bits it has), a basic type (CDB_ATOM_BASIC_TYPE, also called its node
 //   type: 2 black box, 221 boundary port, 202 combinational LUT, 4 global clock buffer, ...), an
 //   instance name, a location (element, and an unsigned index where all bits set means not placed),
+//   string data by kind (read and written through atom_cga; not kept in netlist files),
 //   64 flag bits each with a legal mark (55 = PR wire LUT; 41 = virtual pin; 4/5/6 = input/output/
 //   bidirectional pin), a flag word, and slots of input and output terms in port order.
 //   "Atom type 2" (black box) and "type 221" (boundary port) are basic types: test get_node_type.
@@ -414,6 +415,7 @@ class CDB_ATOM_NODE {
   private:
     friend class CDB_ATOM_NETLIST;
     friend struct CDB_ATOM_NETLIST_IO;
+    friend class CGA_INTERFACE;
     template <class T>
     T* add_term(CDB_ATOM_TERM_SLOTS<T>& slots, T* term);
 
@@ -432,6 +434,7 @@ class CDB_ATOM_NODE {
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> m_iterms;
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> m_oterms;
     bool m_heap = true;  // made with new (else placed in its netlist's bulk storage)
+    std::unique_ptr<std::unordered_map<int, std::string>> m_string_data;  // atom_cga's, by kind
 };
 
 // A port of a black box.

@@ -1,5 +1,9 @@
 #include "store_kcd.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "design_model_file.h"
 
 const std::string KHD_SDC_DATABASE_MODEL::s_model_type_string = "sdc_database";
@@ -28,6 +32,31 @@ bool KHD_SDC_DATABASE_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const
 }
 
 const std::string KHD_SOURCE_DATABASE_MODEL::s_model_type_string = "source_database";
+const std::string KHD_SOURCE_DATABASE_MODEL::s_hssi_dynamic_reconfig_model_name = "hssi_dynamic_reconfig";
+
+std::optional<std::string> KHD_SOURCE_DATABASE_MODEL::add_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path))
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    const std::filesystem::path file(path);
+    const std::string stem = file.stem().string();
+    const std::string extension = file.extension().string();
+    std::string name = file.filename().string();
+    for (int n = 1;; ++n) {
+        const auto it = m_table.find(name);
+        if (it == m_table.end()) {
+            m_table.emplace(name, text.str());
+            return name;
+        }
+        if (it->second == text.str())
+            return name;
+        name = stem + "_" + std::to_string(n) + extension;
+    }
+}
 
 std::string KHD_SOURCE_DATABASE_MODEL_HANDLER::name_of_handled_type() const {
     return KHD_SOURCE_DATABASE_MODEL::s_model_type_string;

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 
 #include "design_model_file.h"
+#include "devstore_dbcm.h"
 
 namespace {
 
@@ -49,6 +51,24 @@ std::string U2B2_PORT_MAP_DB::get(int type, const KEY& key) const {
     const auto& map = m_maps.at(type);
     const auto it = map.find(key);
     return it == map.end() ? std::string() : it->second;
+}
+
+void U2B2_PORT_MAP_DB::merge(const U2B2_PORT_MAP_DB& source) {
+    for (size_t type = 0; type < m_maps.size(); ++type)
+        for (const auto& [key, port] : source.m_maps[type])
+            m_maps[type][key] = port;
+}
+
+void U2B2_PORT_MAP_DB::relocate_portmap(const CDB_ATOM_NETLIST* netlist) {
+    m_relocated_onto = netlist;
+    ++m_num_relocations;
+}
+
+void U2B2_PORT_MAP_DB::debug_dump(std::ostream& out, int type, const DBCM_CHIP* device) const {
+    out << "u2b2 port map " << type << " part "
+        << (device != nullptr ? static_cast<int>(device->get_part_enum()) : -1) << "\n";
+    for (const auto& [key, port] : m_maps.at(type))
+        out << key.first << " " << key.second << " " << port << "\n";
 }
 
 U2B2_CFG_DB_MANAGER* U2B2_CFG_DB_MANAGER::create_instance(bool flag) {

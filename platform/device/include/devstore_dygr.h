@@ -281,7 +281,8 @@ class DYGR_BLACKLISTING_LOADER {
 };
 
 // Builds the data of a die in code (tests, benchmarks, generated devices): a grid, placement sites,
-// clock regions and routing elements with their fan-outs and vepi pairs. install() replaces the die's
+// clock regions and routing elements with their fan-outs and vepi pairs; a routing element's index
+// counts the elements of its type added before it at its location. install() replaces the die's
 // placement and route information (and empties its black-list) and marks both loaded; fan-ins are
 // derived from the fan-outs as for a die file. An element added without a name keeps an empty one.
 // A location outside the grid, an unknown element type or a gid that names no element is an internal
@@ -306,4 +307,5 @@ class DYGR_DIE_BUILDER {
     void check_gid(unsigned gid) const;
     std::unique_ptr<DYGR_PLACE_INFO> m_place;
     std::unique_ptr<DYGR_ROUTE_INFO> m_route;
+    std::unordered_map<uint64_t, int> m_next_index;  // (type, x, y) -> index of the next element there
 };

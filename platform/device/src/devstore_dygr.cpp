@@ -417,7 +417,12 @@ unsigned DYGR_DIE_BUILDER::add_routing_element(DEV_ELEMENT_ENUM type, int x, int
     if (x < 0 || x >= m_route->m_width || y < 0 || y >= m_route->m_height)
         MSG_INTERNAL_ERROR::report("routing element location inside the grid", "DEV", __FILE__, __LINE__);
     unsigned gid = DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(m_route->m_elements.size()));
+    // The index counts the elements of the type at the location.
+    const uint64_t place = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 40) |
+                           (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 20) | static_cast<uint32_t>(y);
+    const int index = m_next_index[place]++;
     DYGR_ROUTE_ELEMENT& e = m_route->m_elements.emplace_back();
+    e.m_index = index;
     e.m_type = type;
     e.m_x = x;
     e.m_y = y;
@@ -461,6 +466,7 @@ void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
     die.m_route_loaded = true;
     m_place = std::make_unique<DYGR_PLACE_INFO>();
     m_route = std::make_unique<DYGR_ROUTE_INFO>();
+    m_next_index.clear();
 }
 
 std::vector<int> dygr_get_tile_ids(const DYGR_DIE_INFO* die, unsigned gid) {
