@@ -2,9 +2,14 @@
 // of a loaded design.
 #pragma once
 
+#include <cstdint>
+
 #include "khd_snapshot_sys.h"
 
 class KHD_DESIGN;
+class KHD_STATE;
+class KHD_PARTITION;
+class U2B2_MAPPING_MODEL;
 
 namespace KHD_DATABASE_MODEL_UTILS {
 
@@ -29,5 +34,37 @@ bool flat_load_bcm(KHD_DESIGN& design, FLAT_BCM mode);
 
 // Frees what flat_load_bcm created (the current manager included); harmless without a load.
 void flat_unload_bcm();
+
+// Whether any model of the state is read-only (false for a state without models).
+bool khd_is_state_read_only(const KHD_STATE& state);
+
+// Where a clone partition's region lies against its master's: x' = x_offset + x (x_offset - x when
+// flipped), y' = y_offset + y.
+struct KHD_CLONE_OFFSET {
+    bool flip = false;
+    int32_t y_offset = 0;
+    int32_t x_offset = 0;
+};
+
+// INI khd_reuse_kdb_for_clone_partition (default off), read once per process.
+bool reuse_kdb_for_clone_partition();
+// The process's clone table, keyed by the partition object: sets (or replaces) its entry.
+void set_clone_offset(const KHD_PARTITION& partition, int32_t x_offset, int32_t y_offset, bool flip);
+void clear_clone_offsets();
+// The routing-graph element a clone's element moves to under the relocation that the routing merge
+// set for the partition being merged: the element of the same kind and index at the moved (x, y).
+// Unchanged when both offsets are 0. Bit 31 of the id is kept as given. An element that is not in the
+// graph, or one with no counterpart at the moved location, is an internal error.
+uint32_t relocate_clone_re_id(uint32_t re_id);
+// Moves the base port-map database onto the flat chip entry's atom netlist (not at "final", and only
+// with routing-graph die data). Always true; no configuration-bit bundle or base database is an
+// internal error once there is a device (or in unit-test mode).
+bool relocate_base_port_map(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot);
+
+// Merges the partition's port maps into the configuration-bit bundle's base database; the first
+// partition's are copied into an empty base. dump writes the base database before and after as gzip
+// files. No bundle or base database is an internal error.
+void merge_u2b2_port_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model, const KHD_SNAPSHOT& snapshot,
+                         bool dump);
 
 }  // namespace KHD_DATABASE_MODEL_UTILS

@@ -74,6 +74,20 @@ class KHD_DATABASE_UTILS {
     // Posts unless the name is "root_partition".
     static bool valid_root_partition_name(const std::string& name, bool as_warning);
 
+    // Rebuilds the flat chip entry's routing from the routing models of the partitions' current
+    // states (from "routed" on, emptied first), clone partitions relocated when clone reuse is on.
+    // dump writes the routings as gzip files. False when a partition's routing cannot be merged; the
+    // partitions after it are left out and the chip routing is compressed all the same.
+    static bool merge_re_networks(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot, bool dump);
+
+    // Creates the empty transceiver reconfiguration source model in the partition's state (its netlist
+    // must be modifiable).
+    bool create_dynamic_reconfig_model_for_partition(KHD_PARTITION& partition);
+    // Copies the settings file of every transceiver atom of the partition's netlist into that model
+    // and points the atom at the stored copy. False at the first file that cannot be found (posted)
+    // or stored; the atoms before it keep their new references.
+    bool populate_dynamic_reconfig_model_for_partition(KHD_PARTITION& partition);
+
   private:
     std::unique_ptr<IMPL> m_impl;
 };

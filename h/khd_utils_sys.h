@@ -13,6 +13,11 @@
 class KHD_DESIGN;
 class KHD_PARTITION;
 
+// The file a transceiver atom's reconfiguration settings reference names: an absolute reference as it
+// is, a relative one in the current project's directory, else in the working directory; nothing when
+// there is no such file.
+std::optional<std::string> get_resolved_hssi_reconfig_settings_file_path(const std::string& reference);
+
 namespace KHD_UTILS {
 
 // Exports the flat block's state and the report models of the revision into the directory next to an

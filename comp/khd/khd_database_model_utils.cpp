@@ -1,18 +1,28 @@
 #include "khd_database_model_utils_sys.h"
 
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "core_cfg_ini.h"
 #include "core_gen.h"
+#include "core_ktl.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "devstore_dygr.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_utils_impl.h"
+#include "khd_debug_sys.h"
 #include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
+#include "khd_unit_test_sys.h"
 #include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
@@ -109,7 +119,219 @@ void flat_unload_bcm() {
         DBCM_POWERDOWN_DB::destroy_db_singleton();
 }
 
+namespace {
+
+// Clone partitions found by the clone check, until the load has handled them.
+std::map<const KHD_PARTITION*, KHD_CLONE_OFFSET>& clone_offsets() {
+    static std::map<const KHD_PARTITION*, KHD_CLONE_OFFSET> table;
+    return table;
+}
+
+// The relocation of the partition whose routing is being merged.
+struct CLONE_RELOCATION {
+    const DYGR_ROUTE_INFO* route_info = nullptr;
+    KHD_CLONE_OFFSET offset;
+};
+CLONE_RELOCATION& current_relocation() {
+    static CLONE_RELOCATION relocation;
+    return relocation;
+}
+
+// The routing-graph die of the current device, or null.
+DYGR_DIE_INFO* current_dygr_die_info() {
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        return nullptr;
+    DEV_DIE_INFO* die = device->get_die_info();
+    return die != nullptr ? die->get_dygr_die_info() : nullptr;
+}
+
+void write_gzip_file(const std::string& name, const std::string& text) {
+    KTL_ZOFSTREAM out;
+    if (!out.open(name)) {
+        khd_debug_printf(2, "Cannot write %s", name.c_str());
+        return;
+    }
+    out << text;
+    out.close();
+}
+
+void dump_routing(const CDB_RE_ROUTING& routing, bool with_ports, const std::string& file_name) {
+    std::ostringstream text;
+    routing.debug_dump(text, with_ports);
+    write_gzip_file(file_name, text.str());
+}
+
+void dump_port_maps(const KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, const U2B2_PORT_MAP_DB& db,
+                    const DBCM_CHIP* device, const char* pattern) {
+    const std::pair<int, const char*> dumps[] = {{0, "u2b2_port_map_timing"}, {1, "u2b2_port_map_top_level"}};
+    for (const auto& [type, extension] : dumps) {
+        std::ostringstream text;
+        db.debug_dump(text, type, device);
+        write_gzip_file(khd_partition_debug_file_name(partition, snapshot, true, extension, pattern) + ".gz",
+                        text.str());
+    }
+}
+
+// The name the design-database service gives the run, first in routing dump file names.
+std::string kdb_run_name() {
+    const KDB_SERVICE* service = KHD_ROOT::get().get_kdb_service();
+    return service != nullptr ? service->get_name() : std::string("kdb");
+}
+
+}  // namespace
+
+bool reuse_kdb_for_clone_partition() {
+    static const bool on = cfg_is_on("khd_reuse_kdb_for_clone_partition", false);
+    return on;
+}
+
+void set_clone_offset(const KHD_PARTITION& partition, int32_t x_offset, int32_t y_offset, bool flip) {
+    KHD_CLONE_OFFSET& entry = clone_offsets()[&partition];
+    entry.x_offset = x_offset;
+    entry.y_offset = y_offset;
+    entry.flip = flip;
+}
+
+void clear_clone_offsets() {
+    clone_offsets().clear();
+}
+
+uint32_t relocate_clone_re_id(uint32_t re_id) {
+    const CLONE_RELOCATION& relocation = current_relocation();
+    const KHD_CLONE_OFFSET& offset = relocation.offset;
+    if (offset.x_offset == 0 && offset.y_offset == 0)
+        return re_id;
+    const DYGR_ROUTE_INFO* route_info = relocation.route_info;
+    KHD_ASSERT(route_info != nullptr);
+    const DYGR_ROUTE_ELEMENT* element = route_info->get_route_element(DYGR_ROUTE_INFO::get_global_id(re_id));
+    KHD_ASSERT(element != nullptr);
+    const int x = offset.flip ? offset.x_offset - element->get_x() : offset.x_offset + element->get_x();
+    const int y = offset.y_offset + element->get_y();
+    const unsigned gid = route_info->get_gid(element->get_element_enum(), element->get_index(), x, y);
+    KHD_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+    return DYGR_ROUTE_INFO::get_node_id(gid) | (re_id & DEV_GLOBAL_ID_BIT);
+}
+
+bool relocate_base_port_map(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot) {
+    if (!design.get_flat().has_chip_db())
+        return true;
+    if (DMGR_UTILITY::get_current_device() == nullptr && !KHD_UNIT_TEST::unit_test())
+        return true;
+    DYGR_DIE_INFO* die = current_dygr_die_info();
+    if (die != nullptr) {
+        die->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
+        die->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
+    }
+    DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    KHD_ASSERT(bundle);
+    U2B2_PORT_MAP_DB* base_db = bundle->get_base_port_map_db();
+    KHD_ASSERT(base_db);
+    if (die != nullptr && snapshot != KHD_SNAPSHOT::FINALIZED)
+        base_db->relocate_portmap(design.get_flat().get_chip_db().get_atom_netlist());
+    return true;
+}
+
+void merge_u2b2_port_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model, const KHD_SNAPSHOT& snapshot,
+                         bool dump) {
+    DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    KHD_ASSERT(bundle);
+    const DBCM_CHIP* device = bundle->get_chip();
+    const U2B2_PORT_MAP_DB* base_db = bundle->get_base_port_map_db();
+    KHD_ASSERT(base_db);
+    const U2B2_PORT_MAP_DB& source = model.get_port_map_db();
+    const std::string name = partition.get_partition_name();
+    if (dump) {
+        khd_debug_printf(2, "Dumping pre-merge portmaps for %s", name.c_str());
+        dump_port_maps(partition, snapshot, *bundle->get_base_port_map_db(), device, "FLAT-before-%s");
+    }
+    U2B2_PORT_MAP_DB* base = bundle->get_base_port_map_db();
+    if (base->empty()) {
+        khd_debug_printf(2, "u2b2 copy instead of merge");
+        bundle->set_base_port_map_db(new U2B2_PORT_MAP_DB(source));
+        delete base;
+    } else {
+        base->merge(source);
+    }
+    if (dump) {
+        khd_debug_printf(2, "Dumping post-merge portmaps for %s", name.c_str());
+        dump_port_maps(partition, snapshot, *bundle->get_base_port_map_db(), device, "FLAT-after-%s");
+    }
+}
+
 }  // namespace KHD_DATABASE_MODEL_UTILS
+
+bool KHD_DATABASE_UTILS::merge_re_networks(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot, bool dump) {
+    using namespace KHD_DATABASE_MODEL_UTILS;
+    GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::merge_re_networks", "Databases");
+    if (!design.get_flat().has_chip_db())
+        return true;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr && !KHD_UNIT_TEST::unit_test())
+        return true;
+    CDB_CHIP_DB_ENTRY& chip = design.get_flat().get_chip_db();
+    DYGR_DIE_INFO* die = current_dygr_die_info();
+    if (die != nullptr) {
+        die->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
+        die->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
+    }
+    const DYGR_ROUTE_INFO* route_info = die != nullptr ? die->get_route_info() : nullptr;
+    const bool planned_or_later = snapshot >= KHD_SNAPSHOT::PLANNED;
+    const bool routed_or_later = snapshot >= KHD_SNAPSHOT::ROUTED;
+    CDB_RE_ROUTING* chip_routing = chip.get_routing();
+    KHD_ASSERT(chip_routing);
+    CDB_RE_ROUTING* routing = chip_routing;
+    const std::string run_name = kdb_run_name();
+    const std::string snapshot_name = snapshot.to_string();
+    if (dump)
+        dump_routing(*routing, planned_or_later,
+                     "khd_debug." + run_name + ".__flat__." + snapshot_name + ".initial-routing.gz");
+    if (chip.has_routing_information())
+        khd_debug_printf(2, "merge_partition started with non-empty chip routing!");
+    if (routed_or_later)
+        routing->clear();
+    routing->attach_atom_netlist(chip.get_atom_netlist(), CDB_TRAVERSE::FLATTEN);
+
+    bool result = true;
+    for (KHD_PARTITION& partition : design.get_partitions()) {
+        KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_routing() && !planned_or_later)
+            continue;
+        CDB_RE_ROUTING* part = state.get_routing().get_routing();
+        const std::string& vlnv_name = partition.get_vlnv().name;
+        khd_debug_printf(2, "Merging partition %s", vlnv_name.c_str());
+        if (part == nullptr)
+            continue;
+        if (dump)
+            dump_routing(
+                *part, planned_or_later,
+                "khd_debug." + run_name + "." + vlnv_name + "." + snapshot_name + ".initial-routing.gz");
+        part->attach_atom_netlist(&partition.get_netlist(), CDB_TRAVERSE::LOCAL);
+        std::function<uint32_t(uint32_t)> translate = [](uint32_t id) { return id; };
+        if (reuse_kdb_for_clone_partition()) {
+            CLONE_RELOCATION& relocation = current_relocation();
+            relocation.route_info = route_info;
+            relocation.offset = KHD_CLONE_OFFSET();
+            const auto entry = clone_offsets().find(&partition);
+            if (entry != clone_offsets().end() && route_info != nullptr)
+                relocation.offset = entry->second;
+            khd_debug_printf(2, "merge_partition with offset: (%d, %d) flip %s", relocation.offset.x_offset,
+                             relocation.offset.y_offset, relocation.offset.flip ? "true" : "false");
+            translate = relocate_clone_re_id;
+        }
+        if (!routing->merge_partition(*part, translate)) {
+            result = false;
+            break;
+        }
+    }
+    routing->compress();
+    if (result && dump)
+        dump_routing(*routing, planned_or_later,
+                     "khd_debug." + run_name + ".__merged__." + snapshot_name + ".merged-routing.gz");
+    khd_debug_printf(2, "After merge_partition chip_entry routing=%u",
+                     static_cast<unsigned>(routing->num_used()));
+    return result;
+}
 
 void KHD_DATABASE_UTILS::IMPL::try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::IMPL::try_load_ddb", "Databases");
@@ -133,4 +355,11 @@ void KHD_DATABASE_UTILS::IMPL::try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db
     KHD_ASSERT(device);
     const DEV_BASIC_INFO* basic_info = device->get_basic_info();
     KHD_ASSERT(basic_info);
+}
+
+bool KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(const KHD_STATE& state) {
+    for (const KDB_MODEL* model : state.get_kdb_state()->get_models())
+        if (model->is_read_only())
+            return true;
+    return false;
 }

@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "atom_cga.h"
 
 #include "core_cfg_ini.h"
 #include "core_gen.h"
@@ -17,9 +22,13 @@
 #include "khd_root_sys.h"
 #include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
+#include "khd_utils_sys.h"
+#include "store_cdb_atom.h"
 #include "store_hdb.h"
 #include "store_idb.h"
+#include "store_kcd.h"
 #include "store_rdb.h"
+#include "sysrt_pjc.h"
 
 namespace {
 
@@ -230,4 +239,91 @@ bool KHD_DATABASE_UTILS::valid_root_partition_name(const std::string& name, bool
         return true;
     khd_post_error_or_warning(khd_msg_illegal_root_partition_name(), as_warning);
     return false;
+}
+
+std::optional<std::string> get_resolved_hssi_reconfig_settings_file_path(const std::string& reference) {
+    namespace fs = std::filesystem;
+    if (reference.empty())
+        return std::nullopt;
+    const fs::path file(reference);
+    std::vector<fs::path> candidates;
+    if (file.is_absolute()) {
+        candidates.push_back(file);
+    } else {
+        if (const PJC_PROJECT* project = PJC_PROJECT::get_current_project())
+            candidates.push_back(fs::path(project->get_directory()) / file);
+        candidates.push_back(fs::current_path() / file);
+    }
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error))
+            return fs::absolute(candidate, error).lexically_normal().string();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool src_db_model_error_to_warning() {
+    static const bool on = cfg_is_on("khd_src_db_model_error_to_warning", false);
+    return on;
+}
+
+// Copies the atom's settings file into the model and points the atom at the copy.
+bool add_reconfig_settings_file(CDB_ATOM_NODE* atom, KHD_SOURCE_DATABASE_MODEL& model) {
+    std::string reference;
+    if (!cga_current_interface()->get_string_data(atom, CGA_STRING_RECONFIG_SETTINGS, reference) ||
+        reference.empty() || reference == "{}")
+        return true;
+    const std::optional<std::string> full_path = get_resolved_hssi_reconfig_settings_file_path(reference);
+    if (!full_path) {
+        khd_post_error_or_warning(khd_msg_khd_source_database_model_cannot_add_file(reference),
+                                  src_db_model_error_to_warning());
+        return false;
+    }
+    khd_debug_printf(2, "get_resolved_hssi_reconfig_settings_file_path converted %s to %s", reference.c_str(),
+                     full_path->c_str());
+    const std::optional<std::string> opt = model.add_file(*full_path);
+    if (!opt)
+        return false;
+    khd_debug_printf(2, "Added %s as %s", full_path->c_str(), opt->c_str());
+    if (!cga_current_interface()->set_string_data(atom, CGA_STRING_RECONFIG_SETTINGS, *opt))
+        KHD_INTERNAL_ERROR(
+            "cga_current_interface()->set_string_data(atom, CGA_STRING_RECONFIG_SETTINGS, *opt)");
+    return true;
+}
+
+}  // namespace
+
+bool KHD_DATABASE_UTILS::create_dynamic_reconfig_model_for_partition(KHD_PARTITION& partition) {
+    khd_debug_printf(2, "Creating a HSSI Dynamic Reconfiguration Source Database for partition \"%s\"",
+                     partition.get_partition_name().c_str());
+    KHD_ASSERT(partition.get_netlist().is_modifiable());
+    KDB_STATE* state = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+    KDB_PATH path = state->get_path();
+    path.set_model(KHD_SOURCE_DATABASE_MODEL::s_hssi_dynamic_reconfig_model_name);
+    KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
+    KHD_ASSERT(kdb != nullptr);
+    KDB_MODEL* model = kdb->create_model(KHD_SOURCE_DATABASE_MODEL::s_model_type_string, path);
+    KHD_ASSERT(model != nullptr);
+    if (dynamic_cast<KHD_SOURCE_DATABASE_MODEL*>(model) == nullptr) {
+        delete model;
+        KHD_INTERNAL_ERROR("kdb_model_cast_to<KHD_SOURCE_DATABASE_MODEL>(model) != nullptr");
+    }
+    state->put_model(model);
+    return true;
+}
+
+bool KHD_DATABASE_UTILS::populate_dynamic_reconfig_model_for_partition(KHD_PARTITION& partition) {
+    khd_debug_printf(2, "Populating the HSSI Dynamic Reconfiguration Source Database for partition \"%s\"",
+                     partition.get_partition_name().c_str());
+    CDB_ATOM_NETLIST& netlist = partition.get_netlist();
+    KHD_ASSERT(netlist.is_modifiable());
+    KHD_SOURCE_DATABASE_MODEL* model = partition.get_state(KHD_PARTITION::s_unspecified)
+                                           .get_typed_model<KHD_SOURCE_DATABASE_MODEL>(
+                                               KHD_SOURCE_DATABASE_MODEL::s_hssi_dynamic_reconfig_model_name);
+    for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+        if (!add_reconfig_settings_file(atom, *model))
+            return false;
+    return true;
 }
