@@ -7,6 +7,8 @@
 
 #include "khd_snapshot_sys.h"
 
+class HDB_NAMESPACE;
+
 class CDB_CHIP_DB_ENTRY;
 class KHD_DESIGN;
 class KHD_PARTITION;
@@ -57,5 +59,29 @@ bool check_root_partition_is_not_pr(const KHD_DESIGN& design);
 bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM family);
 bool run_pr_revision_type_checks_before_fit(KHD_DESIGN& design);
 void warn_periphery_reuse_ignores_revision(const KHD_DESIGN& design);
+
+// Periphery IP placement on the namespace of the root partition: every IP instance in the root
+// partition; all instances of one IP category in one partition, with no partition declared below
+// them. Errors (warnings with INI khd_allow_periphery_partition) are posted per failed category.
+bool check_ip_things_are_in_root_partition(HDB_NAMESPACE* ns);
+bool check_ip_things_are_in_same_partition(HDB_NAMESPACE* ns);
+// The short hierarchy paths of the namespace's IP instances, category by category.
+std::vector<std::string> get_any_ips_in_partition(HDB_NAMESPACE* ns);
+
+// Every ENTITY_REBINDING assignment must target a PR or reserved-core partition that was not imported
+// below an imported parent; each offender is reported.
+bool check_entity_rebinding_targets(KHD_DESIGN& design);
+// False, with a debug line only, at the first rebinding whose instance does not have the entity
+// (compared case-sensitively). INI khd_skip_entity_rebind_check skips it.
+bool check_entity_rebind_correctly_applied(KHD_DESIGN& design);
+
+// With PR or reserved-core partitions, no other partition may be preserved or imported at "final"
+// unless the root is.
+bool check_preserve_pr_in_pr_base(KHD_DESIGN& design);
+bool is_preserved_at_final(const KHD_PARTITION& partition);
+
+// A PR implementation's settings against the top partition's base assignments; true when INI
+// khd_compare_global_assignments_for_pr is off or there is no base.
+bool check_for_base_assignment_changes(KHD_DESIGN& design);
 
 }  // namespace KHD_CHECK_DESIGN

@@ -9,6 +9,7 @@
 #include "khd_snapshot_sys.h"
 
 class HDB_MODEL_LINKER;
+class HDB_NAMESPACE;
 class KHD_DESIGN;
 class KHD_PARTITION;
 class RDB_TABLE_OBJECT;
@@ -73,6 +74,10 @@ class KHD_DATABASE_UTILS {
     static bool valid_partition_name(const KHD_PARTITION* partition, bool as_warning);
     // Posts unless the name is "root_partition".
     static bool valid_root_partition_name(const std::string& name, bool as_warning);
+
+    // The periphery IP placement rules on a namespace (the handle itself is not used).
+    bool check_ip_things_are_in_root_partition(HDB_NAMESPACE* ns) const;
+    bool check_ip_things_are_in_same_partition(HDB_NAMESPACE* ns) const;
 
     // Rebuilds the flat chip entry's routing from the routing models of the partitions' current
     // states (from "routed" on, emptied first), clone partitions relocated when clone reuse is on.

@@ -2,9 +2,14 @@
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core_cfg_ini.h"
 #include "devstore_dev.h"
@@ -392,3 +397,160 @@ void warn_periphery_reuse_ignores_revision(const KHD_DESIGN& design) {
 }
 
 }  // namespace KHD_CHECK_DESIGN
+
+// ---- Entity rebinding; preserve and import rules in a PR base.
+
+namespace {
+
+const HDB_INSTANCE_NAME* find_rebinding_target(KHD_DESIGN& design, const ACF_ASSIGNMENT& assignment) {
+    const char* target = assignment.get_target();
+    HDB_INSTANCE_NAME* root = design.get_top_partition().get_hdb().get_root();
+    return root != nullptr
+               ? root->find_in_descendants(target != nullptr ? target : "", false, HDB_SCOPE_LINKED)
+               : nullptr;
+}
+
+bool state_is_imported(const KHD_PARTITION& partition) {
+    const KDB_STATE* state = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+    return state != nullptr && state->get_imported();
+}
+
+bool is_imported_at_final(const KHD_DESIGN& design, const KHD_PARTITION& partition) {
+    const HDB_INSTANCE_NAME* name = partition.get_instance_name();
+    const bool has_file =
+        KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, name) != nullptr ||
+        HDB_OPTION::get_option(name, ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, false, 0) != nullptr;
+    return has_file && design.get_first_snapshot(partition).get_index() == KHD_SNAPSHOT_BASE::FINALIZED;
+}
+
+}  // namespace
+
+bool KHD_CHECK_DESIGN::check_entity_rebinding_targets(KHD_DESIGN& design) {
+    bool ok = true;
+    for (const ACF_ASSIGNMENT* assignment :
+         KHD_UTILS::get_acf_instance_assignments(ACF_VARIABLE_TYPE_ENTITY_REBINDING)) {
+        const std::string target = assignment->get_target() != nullptr ? assignment->get_target() : "";
+        const HDB_INSTANCE_NAME* name = find_rebinding_target(design, *assignment);
+        if (name == nullptr || !design.is_partition(name)) {
+            khd_post_message(khd_msg_invalid_target_partition_for_assignment(target, "ENTITY_REBINDING"),
+                             nullptr);
+            ok = false;
+            continue;
+        }
+        const KHD_PARTITION& partition = design.get_partition(name);
+        const KHD_PARTITION* parent = partition.get_parent();
+        if (!partition.is_root_recompilable() || state_is_imported(partition) || parent == nullptr ||
+            !state_is_imported(*parent)) {
+            khd_post_message(khd_msg_rebinding_entity_invalid_partition(target), nullptr);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool KHD_CHECK_DESIGN::check_entity_rebind_correctly_applied(KHD_DESIGN& design) {
+    khd_debug_printf(2, "KHD_CHECK_DESIGN::check_entity_rebind_correctly_applied");
+    if (cfg_is_on("khd_skip_entity_rebind_check", false))
+        return true;
+    for (const ACF_ASSIGNMENT* assignment :
+         KHD_UTILS::get_acf_instance_assignments(ACF_VARIABLE_TYPE_ENTITY_REBINDING)) {
+        const HDB_INSTANCE_NAME* name = find_rebinding_target(design, *assignment);
+        if (name == nullptr)
+            MSG_INTERNAL_ERROR::report("name", "KHD", k_pr_source, __LINE__);
+        const HDB_SOURCE_COMPONENT* component = name->get_source_component();
+        const std::string entity = component != nullptr ? component->get_component_name() : std::string();
+        const std::string& value = assignment->get_value();
+        if (entity != value) {
+            khd_debug_printf(
+                2,
+                "KHD_CHECK_DESIGN found entity_rebind \"%s\" assignment not applied to partition %s "
+                "(current entity = %s)",
+                value.c_str(), name->get_short_hpath(HDB_HPATH_FORMAT_0).c_str(), entity.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KHD_CHECK_DESIGN::is_preserved_at_final(const KHD_PARTITION& partition) {
+    const HDB_INSTANCE_NAME* name = partition.get_instance_name();
+    const ACF_ASSIGNMENT* preserve = KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_PRESERVE, name);
+    if (preserve == nullptr)
+        return false;
+    const std::optional<KHD_SNAPSHOT> snapshot =
+        validate_preserve_snapshot(name->get_short_hpath(HDB_HPATH_FORMAT_0), preserve->get_value(), false);
+    return snapshot && snapshot->get_index() == KHD_SNAPSHOT_BASE::FINALIZED;
+}
+
+bool KHD_CHECK_DESIGN::check_preserve_pr_in_pr_base(KHD_DESIGN& design) {
+    if (!KHD_DESIGN_UTILS::has_pr_partition(design))
+        return true;
+    const KHD_PARTITION& root = design.get_top_partition();
+    if (is_preserved_at_final(root) || is_imported_at_final(design, root))
+        return true;
+    bool ok = true;
+    for (const KHD_PARTITION& partition : std::as_const(design).get_partitions()) {
+        if (partition.get_parent() == nullptr)
+            continue;
+        const bool preserved = is_preserved_at_final(partition);
+        if (preserved || is_imported_at_final(design, partition)) {
+            khd_post_message(khd_msg_preserve_pr_in_pr_base(partition.get_partition_name(),
+                                                            preserved ? "preserve" : "import", "imported"),
+                             nullptr);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// ---- A PR implementation against its base global assignments.
+
+namespace {
+
+constexpr const char* k_base_dump_file = "khd_debug.base_namespace_for_pr_assignment_diff.json";
+constexpr const char* k_current_dump_file = "khd_debug.current_namespace_for_pr_assignment_diff.json";
+
+void write_dump_file(const char* file, const HDB_NAMESPACE* ns, bool pointer) {
+    std::ofstream out(std::filesystem::absolute(file), std::ios::out | std::ios::trunc);
+    if (!out)
+        return;
+    if (pointer)
+        khd_write_debug_dump_of_pointer(out, ns);
+    else
+        khd_write_debug_dump(out, *ns);
+    out.close();
+}
+
+}  // namespace
+
+void khd_write_debug_dump(std::ostream& out, const HDB_NAMESPACE& ns) {
+    // Object keys come out sorted; invalid UTF-8 throws.
+    out << ns.debug_dump().dump(1, '\t', false, nlohmann::json::error_handler_t::strict);
+}
+
+void khd_write_debug_dump_of_pointer(std::ostream& out, const HDB_NAMESPACE* ns) {
+    if (ns == nullptr)
+        MSG_INTERNAL_ERROR::report("data", "KHD", k_pr_source, __LINE__);
+    khd_write_debug_dump(out, *ns);
+}
+
+bool KHD_CHECK_DESIGN::check_for_base_assignment_changes(KHD_DESIGN& design) {
+    static const bool compare = cfg_is_on("khd_compare_global_assignments_for_pr", true);
+    static const bool dump = cfg_is_on("khd_dump_namespaces_for_pr_assignment_diff", false);
+    if (!compare)
+        return true;
+    HDB_NAMESPACE* base = get_base_assignments_namespace(design);
+    khd_debug_printf(2, "KHD_DATABASE: To perform base assignment check => %d", base != nullptr ? 1 : 0);
+    if (base == nullptr && KHD_DESIGN_UTILS::has_pr_partition(design) &&
+        design.get_first_snapshot(design.get_top_partition()).get_index() == KHD_SNAPSHOT_BASE::FINALIZED)
+        MSG_INTERNAL_ERROR::report("PR base assignments model (root_partition/base_assignments.hdb) missing!",
+                                   "KHD", k_pr_source, __LINE__);
+    if (base == nullptr)
+        return true;
+    HDB_NAMESPACE* current = &design.get_flat().get_hdb();
+    if (dump) {
+        write_dump_file(k_base_dump_file, base, true);
+        write_dump_file(k_current_dump_file, current, false);
+    }
+    return verify_global_assignments_against_base(current, base);
+}

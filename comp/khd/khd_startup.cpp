@@ -17,7 +17,9 @@ namespace {
 
 const MEM_INITIALIZER g_khd_mem_initializer("KHD");
 
-const std::vector<KHD_IP_CATEGORY> g_khd_ip_categories = {
+}  // namespace
+
+const std::vector<KHD_CHECK_DESIGN::IP_CATEGORY> KHD_CHECK_DESIGN::ip_categories = {
     {{"mervan_xcvr_native", "mervan_xcvr_atx_pll", "mervan_xcvr_cdr_pll", "mervan_xcvr_fpll"},
      "HSSI Transceiver"},
     {{"mervan_emif_"}, "External Memory interface"},
@@ -27,7 +29,9 @@ const std::vector<KHD_IP_CATEGORY> g_khd_ip_categories = {
     {{"mervan_lumetra10_hps"}, "Hard Processor System (HPS)"},
 };
 
-const std::vector<std::string> g_khd_ip_exemptions = {"mervan_emif_tg_wbl_"};
+const std::vector<std::string> KHD_CHECK_DESIGN::exempt_ip_libraries = {"mervan_emif_tg_wbl_"};
+
+namespace {
 
 #define KHD_MSG_POST_TYPE_E MSG_POST_TYPE_ERROR
 #define KHD_MSG_POST_TYPE_W MSG_POST_TYPE_WARNING
@@ -117,28 +121,21 @@ std::string regex_escape(const std::string& text) {
 
 }  // namespace
 
-const std::vector<KHD_IP_CATEGORY>& khd_ip_categories() {
-    return g_khd_ip_categories;
-}
-
-const std::vector<std::string>& khd_ip_exemptions() {
-    return g_khd_ip_exemptions;
-}
-
-bool khd_ip_category_matches(const KHD_IP_CATEGORY& row, const std::string& library) {
-    return std::any_of(row.prefixes.begin(), row.prefixes.end(),
+bool khd_ip_category_matches(const KHD_CHECK_DESIGN::IP_CATEGORY& row, const std::string& library) {
+    return std::any_of(row.library_prefixes.begin(), row.library_prefixes.end(),
                        [&](const std::string& prefix) { return begins_with(library, prefix); });
 }
 
 bool khd_ip_library_is_exempt(const std::string& library) {
-    return std::any_of(g_khd_ip_exemptions.begin(), g_khd_ip_exemptions.end(),
+    return std::any_of(KHD_CHECK_DESIGN::exempt_ip_libraries.begin(),
+                       KHD_CHECK_DESIGN::exempt_ip_libraries.end(),
                        [&](const std::string& prefix) { return begins_with(library, prefix); });
 }
 
-const KHD_IP_CATEGORY* khd_find_ip_category(const std::string& library) {
+const KHD_CHECK_DESIGN::IP_CATEGORY* khd_find_ip_category(const std::string& library) {
     if (khd_ip_library_is_exempt(library))
         return nullptr;
-    for (const KHD_IP_CATEGORY& row : g_khd_ip_categories)
+    for (const KHD_CHECK_DESIGN::IP_CATEGORY& row : KHD_CHECK_DESIGN::ip_categories)
         if (khd_ip_category_matches(row, library))
             return &row;
     return nullptr;

@@ -9,16 +9,17 @@
 #include "khd_startup_tables.h"
 
 TEST(KhdStartupTables, IpCategoriesInTableOrder) {
-    const auto& rows = khd_ip_categories();
+    const auto& rows = KHD_CHECK_DESIGN::ip_categories;
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0].prefixes, (std::vector<std::string>{"mervan_xcvr_native", "mervan_xcvr_atx_pll",
-                                                          "mervan_xcvr_cdr_pll", "mervan_xcvr_fpll"}));
+    EXPECT_EQ(rows[0].library_prefixes,
+              (std::vector<std::string>{"mervan_xcvr_native", "mervan_xcvr_atx_pll", "mervan_xcvr_cdr_pll",
+                                        "mervan_xcvr_fpll"}));
     const char* const categories[] = {
         "HSSI Transceiver", "External Memory interface",    "LVDS",
         "Sendara",          "High Bandwidth Memory (HBM2)", "Hard Processor System (HPS)"};
     for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i].category, categories[i]);
-    EXPECT_EQ(khd_ip_exemptions(), std::vector<std::string>{"mervan_emif_tg_wbl_"});
+        EXPECT_EQ(rows[i].name, categories[i]);
+    EXPECT_EQ(KHD_CHECK_DESIGN::exempt_ip_libraries, std::vector<std::string>{"mervan_emif_tg_wbl_"});
 }
 
 TEST(KhdStartupTables, LibrariesBelongByPrefixUnlessExempt) {
@@ -46,8 +47,8 @@ TEST(KhdStartupTables, LibrariesBelongByPrefixUnlessExempt) {
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.library);
         EXPECT_EQ(khd_ip_library_is_exempt(c.library), c.exempt);
-        const KHD_IP_CATEGORY* row = khd_find_ip_category(c.library);
-        EXPECT_EQ(row ? row->category : "(none)", c.category ? c.category : "(none)");
+        const KHD_CHECK_DESIGN::IP_CATEGORY* row = khd_find_ip_category(c.library);
+        EXPECT_EQ(row ? row->name : "(none)", c.category ? c.category : "(none)");
     }
 }
 

@@ -235,7 +235,7 @@ TEST(HdbSections, RingStartsAndEndsAtTheNamespace) {
     EXPECT_FALSE(hdb_namespace_is_readonly(ns.get()));
     EXPECT_FALSE(ns->complete_successfully());
 
-    auto json = nlohmann::json::parse(ns->debug_dump());
+    const nlohmann::json json = ns->debug_dump();
     EXPECT_EQ(json["sections"].size(), 5u);
     EXPECT_EQ(json["chips"][0]["device"], "AUTO");
 }
@@ -326,7 +326,7 @@ TEST(HdbModel, NamespaceSurvivesTheDesignDatabase) {
     KDB_PATH model_path = path;
     model_path.set_model("names");
 
-    std::string saved;
+    nlohmann::json saved;
     {
         auto* model =
             dynamic_cast<HDB_MODEL*>(service->create_model(HDB_MODEL::s_model_type_string, model_path));

@@ -40,6 +40,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "store_acf.h"
 #include "store_kdb.h"
 
@@ -394,6 +396,7 @@ class HDB_ASSIGNMENT {
 
   private:
     friend class HDB_ASGN_CONTAINER;
+    friend class HDB_NAMESPACE;
     friend struct HDB_MODEL_IO;
     HDB_ASSIGNMENT() = default;
     ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
@@ -557,9 +560,10 @@ class HDB_NAMESPACE : public HDB_SECTION {
     // root or a name of another namespace.
     HDB_NAMESPACE* create_child_namespace(HDB_INSTANCE_NAME* at);
 
-    // Sets (or replaces) an instance option as if read from the settings file; the instance must be
-    // a name of this namespace.
-    void set_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable, const std::string& value);
+    // Sets (or replaces) an instance option as if read from the settings file, with the assignment's
+    // arguments (kept when replacing with none); the instance must be a name of this namespace.
+    void set_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable, const std::string& value,
+                    const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string>& arguments = {});
     // Destroys the assignments of the variable on the instance.
     void remove_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable);
     const HDB_OPTION* find_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable) const {
@@ -625,9 +629,9 @@ class HDB_NAMESPACE : public HDB_SECTION {
 
     // The ring of sections, from the namespace on.
     std::vector<HDB_SECTION*> ring() const;
-    // The namespace as JSON text: library, name, flags, names with their paths and options, sections
-    // with their assignments, chips and source files.
-    std::string debug_dump() const;
+    // The namespace as a JSON value: library, name, flags, names with their paths and options,
+    // sections with their assignments, chips and source files.
+    nlohmann::json debug_dump() const;
     void dump_stat(std::ostream& out) const;
 
   private:

@@ -610,7 +610,8 @@ HDB_SECTION* HDB_NAMESPACE::instance_section() {
 }
 
 void HDB_NAMESPACE::set_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_ENUM variable,
-                               const std::string& value) {
+                               const std::string& value,
+                               const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string>& arguments) {
     if (name.m_namespace != this)
         return;
     HDB_SECTION* section = instance_section();
@@ -619,6 +620,8 @@ void HDB_NAMESPACE::set_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_
         if (a->get_acf_type() == variable && !a->options().empty() &&
             a->options().front()->get_target() == &name) {
             a->set_value(value);
+            if (!arguments.empty())
+                a->m_arguments = arguments;
             return;
         }
     HDB_CREATE_ASGN_INFO info;
@@ -627,6 +630,7 @@ void HDB_NAMESPACE::set_option(const HDB_INSTANCE_NAME& name, ACF_VARIABLE_TYPE_
     info.to = target;
     info.value = value;
     info.origin = HDB_ORIGIN_SETTINGS_FILE;
+    info.arguments = arguments;
     if (HDB_ASSIGNMENT* a = section->create_assignment(info))
         a->create_option(const_cast<HDB_INSTANCE_NAME*>(&name));
 }
@@ -1095,7 +1099,7 @@ void HDB_NAMESPACE::dump_stat(std::ostream& out) const {
         << m_files.size() << " source files, " << m_children.size() << " linked children\n";
 }
 
-std::string HDB_NAMESPACE::debug_dump() const {
+nlohmann::json HDB_NAMESPACE::debug_dump() const {
     nlohmann::json doc;
     doc["library"] = m_library;
     doc["name"] = get_name();
@@ -1140,5 +1144,5 @@ std::string HDB_NAMESPACE::debug_dump() const {
     for (const HDB_SOURCE_FILE* file : m_file_order)
         doc["source_files"].push_back(
             {{"name", file->get_unmodified_filename()}, {"type", file->get_type()}});
-    return doc.dump(1);
+    return doc;
 }
