@@ -9,6 +9,7 @@
 #include "khd_snapshot_sys.h"
 
 class HDB_MODEL_LINKER;
+class KDB_PATH;
 class HDB_NAMESPACE;
 class KHD_DESIGN;
 class KHD_PARTITION;
@@ -42,6 +43,16 @@ class KHD_DATABASE_UTILS {
     // The linker with which partition namespaces are linked below their parents; null after an unload.
     HDB_MODEL_LINKER* get_model_linker();
     KHD_SNAPSHOT get_current_snapshot();
+    // Makes the snapshot current before a stage writes it: the flat block and the partitions being
+    // recompiled move to a new iteration of it and their stale snapshots are deleted (unless kept);
+    // the partitions that keep their results become read-only. eco: nothing moves, all writable.
+    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots);
+    // Deletes the snapshots of the block path (no iteration, no model) that writing the snapshot
+    // makes stale; the single form deletes that one snapshot.
+    void invalidate_stale_snapshots(const KDB_PATH& path, KHD_SNAPSHOT snapshot);
+    void invalidate_stale_snapshot(const KDB_PATH& path, KHD_SNAPSHOT snapshot);
+    // Whether the partition's state, or one of its predecessors, was imported.
+    static bool partition_was_imported(const KHD_PARTITION& partition);
 
     // Snapshots of the flat block on disk with a "names" model ("fastforward" and unreadable paths
     // never count), ordered by index; successful_only keeps the successfully compiled ones.

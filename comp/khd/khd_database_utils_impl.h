@@ -44,6 +44,26 @@ struct KHD_DATABASE_UTILS::IMPL {
     std::string get_preservation_level(const std::string& partition_name) const;
     std::string get_partition_kdb_file(const std::string& partition_name) const;
 
+    // Makes s the current snapshot: the flat block and every partition that is recompiled move to a
+    // new iteration of s (stale snapshots of those blocks deleted unless kept); the others become
+    // read-only. In ECO mode nothing moves and every partition stays writable.
+    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots);
+    // Whether the flat block's state is at another snapshot than s.
+    bool is_new_snapshot(KHD_SNAPSHOT snapshot, bool eco) const;
+    void start_new_flat_snapshot(KHD_SNAPSHOT snapshot, bool keep_stale_snapshots, bool skip_cached_copy);
+    void set_partition_read_only(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, bool new_snapshot, bool eco,
+                                 bool keep_stale_snapshots, bool skip_cached_copy);
+    // The partition was loaded at s or later.
+    bool first_snapshot_at_or_after(const KHD_PARTITION& partition, KHD_SNAPSHOT snapshot) const;
+    void start_new_partition_snapshot(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
+                                      bool keep_stale_snapshots, bool skip_cached_copy);
+    // Deletes the snapshots of the block (a path without iteration and model) that writing s makes
+    // stale: s up to "final" ("fastforward" kept after "routed"), or "fastforward" alone.
+    void invalidate_stale_snapshots(KDB_PATH path, KHD_SNAPSHOT snapshot);
+    void invalidate_stale_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot);
+    // An imported, read-only partition whose state holds no port maps: committing writes it again.
+    bool needs_port_map_recommit(KHD_PARTITION& partition) const;
+
     // Makes the part of the chip entry (may be null) the current device unless it already is.
     void try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db);
     // m_user_family from the flat block's chip entry, whose families (and part) are filled from the
