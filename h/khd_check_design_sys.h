@@ -58,6 +58,7 @@ bool has_valid_partition_options_for_pr(const KHD_PARTITION* partition, DEV_FAMI
 bool check_root_partition_is_not_pr(const KHD_DESIGN& design);
 bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM family);
 bool run_pr_revision_type_checks_before_fit(KHD_DESIGN& design);
+bool require_entity_rebinding_for_pr_and_periphery_reuse(KHD_DESIGN& design, DEV_FAMILY_ENUM family);
 void warn_periphery_reuse_ignores_revision(const KHD_DESIGN& design);
 
 // Periphery IP placement on the namespace of the root partition: every IP instance in the root

@@ -89,6 +89,8 @@ class KHD_DATABASE_UTILS {
     // The periphery IP placement rules on a namespace (the handle itself is not used).
     bool check_ip_things_are_in_root_partition(HDB_NAMESPACE* ns) const;
     bool check_ip_things_are_in_same_partition(HDB_NAMESPACE* ns) const;
+    // The design may not have both PR and reserved-core partitions (see the design rule).
+    bool check_for_exclusive_pr_or_cots_partitions() const;
 
     // Rebuilds the flat chip entry's routing from the routing models of the partitions' current
     // states (from "routed" on, emptied first), clone partitions relocated when clone reuse is on.

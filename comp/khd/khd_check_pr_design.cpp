@@ -14,6 +14,8 @@
 #include "core_cfg_ini.h"
 #include "devstore_dev.h"
 #include "devstore_dstr.h"
+#include "khd_database_utils_impl.h"
+#include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
 #include "khd_msg.h"
@@ -71,6 +73,10 @@ std::optional<int> revision_type(const KHD_DESIGN& design) {
 
 bool has_own_option(const HDB_INSTANCE_NAME* name, ACF_VARIABLE_TYPE_ENUM variable) {
     return HDB_OPTION::get_option(name, variable, false, 0) != nullptr;
+}
+
+bool has_derived_option(const HDB_INSTANCE_NAME* name, ACF_VARIABLE_TYPE_ENUM variable) {
+    return HDB_DERIVED_OPTION<2>::get_single_option(name, variable, true) != nullptr;
 }
 
 // No PR partition below the top partition (reserved-core partitions alone do not count).
@@ -396,6 +402,44 @@ void warn_periphery_reuse_ignores_revision(const KHD_DESIGN& design) {
         khd_post_message(khd_msg_periphery_reuse_ignore_revision(), nullptr);
 }
 
+bool require_entity_rebinding_for_pr_and_periphery_reuse(KHD_DESIGN& design, DEV_FAMILY_ENUM family) {
+    if (cfg_is_on("khd_skip_entity_rebinding_check"))
+        return true;
+    const std::optional<int> type = revision_type(design);
+    if (type && KHD_DESIGN_UTILS::has_pr_partition(design) && KHD_UTILS::unified_hd_flow_is_enabled(family) &&
+        *type == ACF_ENUM_VALUE_PR_IMPL) {
+        const KHD_PARTITION* root = &design.get_top_partition();
+        require_partition(root);
+        std::vector<const KHD_PARTITION*> next_siblings;
+        const KHD_PARTITION* current = root;
+        while (current != nullptr) {
+            const HDB_INSTANCE_NAME* name = current->get_instance_name();
+            const bool rebinding = has_derived_option(name, ACF_VARIABLE_TYPE_ENTITY_REBINDING);
+            const bool file = has_derived_option(name, ACF_VARIABLE_TYPE_KDB_FILE_PARTITION);
+            if (current->is_root_recompilable() && !rebinding && !file)
+                khd_post_message(khd_msg_partition_has_no_entity_rebinding_assignment(
+                                     "Partial reconfiguration", current->get_partition_name(),
+                                     "an ENTITY_REBINDING or a KDB_FILE_PARTITION"),
+                                 nullptr);
+            if (current->is_reserved_core() && !rebinding)
+                khd_post_message(khd_msg_partition_has_no_entity_rebinding_assignment(
+                                     "Periphery reuse", current->get_partition_name(), "an ENTITY_REBINDING"),
+                                 nullptr);
+            if (current->is_hierarchical_pr() && !rebinding) {
+                next_siblings.push_back(current->get_next_sibling());
+                current = current->get_first_child();
+            } else {
+                current = current->get_next_sibling();
+            }
+            while (current == nullptr && !next_siblings.empty()) {
+                current = next_siblings.back();
+                next_siblings.pop_back();
+            }
+        }
+    }
+    return check_entity_rebinding_targets(design);
+}
+
 }  // namespace KHD_CHECK_DESIGN
 
 // ---- Entity rebinding; preserve and import rules in a PR base.
@@ -553,4 +597,8 @@ bool KHD_CHECK_DESIGN::check_for_base_assignment_changes(KHD_DESIGN& design) {
         write_dump_file(k_current_dump_file, current, false);
     }
     return verify_global_assignments_against_base(current, base);
+}
+
+bool KHD_DATABASE_UTILS::check_for_exclusive_pr_or_cots_partitions() const {
+    return KHD_CHECK_DESIGN::check_for_exclusive_pr_or_cots_partitions(m_impl->m_khd_design);
 }

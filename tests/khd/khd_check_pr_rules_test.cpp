@@ -4,6 +4,7 @@
 
 #include "devstore_dstr.h"
 #include "khd_check_design_sys.h"
+#include "khd_database_utils_sys.h"
 #include "khd_design_fixture.h"
 #include "khd_partition_kinds_sys.h"
 #include "store_cdb_mgr.h"
@@ -268,6 +269,38 @@ TEST_F(KhdPrRules, TheRootPartitionMustNotBeRecompilable) {
     EXPECT_EQ(ids(log.all()), std::vector<unsigned>{21627});
 }
 
+TEST_F(KhdPrRules, EntityRebindingWalkWarnsPerPartitionAndSkipsPartitionsBelowARebinding) {
+    discover(global("REVISION_TYPE", "PR_IMPL") + partition("a", "u_a") + pr_partition("a|c", "u_c") +
+             pr_partition("b", "u_b") + cots_partition("r", "u_r") + pr_partition("f", "u_f") +
+             instance("KDB_FILE_PARTITION", "f", "f.kdb"));
+    // u_a is a plain partition above a PR one: its rebinding keeps the walk out of u_c. It is set on the
+    // instance only, so that no project assignment asks the target check for a partition state.
+    flat().set_option(*iname("a"), ACF_VARIABLE_TYPE_ENTITY_REBINDING, "ent_a");
+    TK_MESSAGES log;
+    EXPECT_TRUE(
+        KHD_CHECK_DESIGN::require_entity_rebinding_for_pr_and_periphery_reuse(*m_design, k_unified_family));
+    std::vector<std::string> texts;
+    for (const MSG_RECORD& r : log.with_id(19881))
+        texts.push_back(r.text);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "\"Partial reconfiguration\" partition \"u_b\" does not have \"an ENTITY_REBINDING or a "
+                  "KDB_FILE_PARTITION\" assignment.",
+                  "\"Partial reconfiguration\" partition \"u_r\" does not have \"an ENTITY_REBINDING or a "
+                  "KDB_FILE_PARTITION\" assignment.",
+                  "\"Periphery reuse\" partition \"u_r\" does not have \"an ENTITY_REBINDING\" assignment.",
+              }));
+    log.clear();
+    EXPECT_TRUE(
+        KHD_CHECK_DESIGN::require_entity_rebinding_for_pr_and_periphery_reuse(*m_design, k_split_family));
+    EXPECT_EQ(log.count(19881), 0u);
+    TK_INI_SCOPE ini;
+    ini.set_on("khd_skip_entity_rebinding_check");
+    EXPECT_TRUE(
+        KHD_CHECK_DESIGN::require_entity_rebinding_for_pr_and_periphery_reuse(*m_design, k_unified_family));
+    EXPECT_EQ(log.size(), 0u);
+}
+
 }  // namespace khd_check_pr_rules_test
 
 namespace khd_check_pr_rules_test {
@@ -426,7 +459,10 @@ TEST_F(KhdPrRules, MixedPrAndReservedCorePartitionsFailOnlyWithTheSkipSwitchOff)
         discover(settings);
         log.clear();
         EXPECT_EQ(KHD_CHECK_DESIGN::check_for_exclusive_pr_or_cots_partitions(*m_design), passes) << settings;
-        EXPECT_EQ(ids(log.all()), passes ? std::vector<unsigned>{} : std::vector<unsigned>{19533});
+        EXPECT_EQ(m_design->get_db_utils().check_for_exclusive_pr_or_cots_partitions(), passes) << settings;
+        const std::vector<unsigned> expected =
+            passes ? std::vector<unsigned>{} : std::vector<unsigned>{19533, 19533};
+        EXPECT_EQ(ids(log.all()), expected);
         if (!passes) {
             EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
         }
