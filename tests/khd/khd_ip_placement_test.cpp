@@ -104,6 +104,13 @@ TEST_F(KhdIpPlacement, IpOutsideTheRootListsOnlyTheOutsideInstancesSorted) {
     messages.clear();
     EXPECT_FALSE(m_design->get_db_utils().check_ip_things_are_in_root_partition(ns()));
     EXPECT_EQ(messages.size(), 2u);
+    {
+        // Read on every call.
+        TK_INI_SCOPE skip({{"khd_skip_periphery_ip_in_root_drc", "on"}});
+        messages.clear();
+        EXPECT_TRUE(KHD_CHECK_DESIGN::check_ip_things_are_in_root_partition(ns()));
+        EXPECT_EQ(messages.size(), 0u);
+    }
     EXPECT_EQ(KHD_CHECK_DESIGN::get_any_ips_in_partition(ns()),
               (std::vector<std::string>{"emif", "a|lv_y", "c|lv_z", "lv_root", "a|b|hbm"}));
 }

@@ -119,6 +119,8 @@ TEST_F(KhdPrBaseRules, OnlyTheRootMayComeFromAFinalCompileInAPrDesign) {
         "set_instance_assignment -name PRESERVE synthesized -to \"a|b\"\n"
         "set_instance_assignment -name KDB_FILE_PARTITION c.kdb -to c\n");
     m_design->record_first_snapshot(*m_c, KHD_SNAPSHOT::FINALIZED);
+    // a is preserved and imported at "final": reported once, as preserved.
+    m_design->record_first_snapshot(*m_a, KHD_SNAPSHOT::FINALIZED);
     TK_MESSAGES messages;
     // No PR partition: nothing is looked at.
     EXPECT_TRUE(KHD_CHECK_DESIGN::check_preserve_pr_in_pr_base(*m_design));

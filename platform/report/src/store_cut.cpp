@@ -24,3 +24,12 @@ uint64_t CUT_LCELL_UTIL::get_lutmask(const CDB_ATOM_NODE* atom) {
     auto it = atom->begin_oterm();
     return it != atom->end_oterm() ? (*it)->get_lutmask() : 0;
 }
+
+bool CUT_ATOM_UTIL::can_be_in_core(const CDB_ATOM_NODE* atom) {
+    return atom != nullptr &&
+           (atom->is_lcell_comb() || atom->is_register() || atom->is_ram() || atom->is_dsp());
+}
+
+bool CUT_ATOM_UTIL::is_hierarchical(const CDB_ATOM_NODE* atom) {
+    return atom != nullptr && atom->is_hierarchical();
+}
