@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <set>
 #include <string>
@@ -380,4 +382,80 @@ TEST_F(KhdCurrentSnapshot, TheItcFlowCheckRefusesARecompiledPartitionPreservedLa
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(db_utils().set_current_snapshot(S::PLACED, false, false)),
               "preserved_check && (preserve_snapshot < next_snapshot)");
     KHD_CLI_IMPL::get_instance().clear();
+}
+
+TEST_F(KhdCurrentSnapshot, SkippedCachedCopiesLeaveTheNewIterationsEmptyButForTheIdbModel) {
+    for (const bool skip : {false, true}) {
+        SCOPED_TRACE(skip ? "skipped" : "copied");
+        if (m_design == nullptr)
+            build_stored();
+        else
+            db_utils().set_current_snapshot(S::SYNTHESIZED, true, false);
+        // b's loaded state also holds a directory model.
+        const std::string folder = project_dir() + "/ip_files";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/f.txt") << "x\n";
+        KDB_PATH old_b = store(m_b->get_vlnv(), "synthesized");
+        KDB_BASIC_STATE stored;
+        ASSERT_TRUE(service().load_state(stored, old_b, false, nullptr));
+        KDB_PATH directory_path = old_b;
+        directory_path.set_model("ip_dir");
+        auto* directory = new KDB_DIRECTORY_MODEL(directory_path);
+        directory->set_fio_path(FIO_PATH(folder));
+        stored.put_model(directory);
+        ASSERT_TRUE(stored.save(&service(), old_b));
+        state_of(*m_b).set_path(old_b);
+        KDB_PATH old_flat(flat_vlnv());
+        old_flat.set_snapshot("synthesized");
+        old_flat.set_iteration(1);
+        flat_state().set_path(old_flat);
+
+        TK_INI_SCOPE ini;
+        if (skip)
+            ini.set_on("khd_skip_cached_model_copy");
+        db_utils().set_current_snapshot(S::PLANNED, false, false);
+
+        KDB_PATH flat_model = flat_state().get_path();
+        ASSERT_EQ(flat_model.get_snapshot(), "planned");
+        for (const char* model : {"idb", "names"}) {
+            flat_model.set_model(model);
+            EXPECT_EQ(service().model_exists(flat_model), !skip || flat_model.get_model() == "idb") << model;
+        }
+        KDB_PATH b_model = state_of(*m_b).get_path();
+        ASSERT_EQ(b_model.get_snapshot(), "planned");
+        for (const char* model : {"names", "ip_dir"}) {
+            b_model.set_model(model);
+            EXPECT_EQ(service().model_exists(b_model), !skip) << model;
+        }
+    }
+}
+
+TEST_F(KhdCurrentSnapshot, AFlatBlockWithoutSnapshot) {
+    build_stored();
+    flat_state().set_path(KDB_PATH());
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(db_utils().set_current_snapshot(S::PLANNED, false, false)),
+              "!flat_snapshot.empty()");
+
+    // Before "planned" it is a new snapshot without predecessor: the stale ones go, nothing is copied.
+    db_utils().set_current_snapshot(S::SYNTHESIZED, false, false);
+    EXPECT_EQ(flat_state().get_path().get_snapshot(), "synthesized");
+    EXPECT_TRUE(flat_state().get_predecessor().is_empty());
+    EXPECT_TRUE(on_disk(flat_vlnv()).empty());
+}
+
+// Run in a process of its own: the switch is read once per process.
+TEST_F(KhdCurrentSnapshot, SwitchedOffInvalidationDeletesNothingAndTellsNoOne) {
+    TK_INI_SCOPE ini{{"khd_disable_invalidate_stale_snapshots", "on"}};
+    build_stored();
+    msg_clear_debug_lines();
+    db_utils().invalidate_stale_snapshots(KDB_PATH(m_c->get_vlnv()), S::PLACED);
+    db_utils().invalidate_stale_snapshot(KDB_PATH(m_c->get_vlnv()), S::FINALIZED);
+    db_utils().set_current_snapshot(S::PLACED, false, false);
+    EXPECT_EQ(state_of(*m_c).get_path().get_snapshot(), "placed");
+    for (const KDB_VLNV& block : blocks())
+        EXPECT_EQ(on_disk(block), all_but({})) << block.name;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines()) {
+        EXPECT_EQ(line.text.find("Delete snapshot"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("no longer valid"), std::string::npos) << line.text;
+    }
 }
