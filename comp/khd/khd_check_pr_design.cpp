@@ -27,6 +27,7 @@
 #include "store_acf.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
+#include "store_cut.h"
 #include "store_hdb.h"
 
 namespace {
@@ -598,6 +599,42 @@ bool KHD_CHECK_DESIGN::check_for_base_assignment_changes(KHD_DESIGN& design) {
     }
     return verify_global_assignments_against_base(current, base);
 }
+
+namespace KHD_CHECK_DESIGN {
+
+void report_pr_partition_periphery_atoms(MSG_POST* message, const std::vector<std::string>& atom_paths) {
+    for (const std::string& path : atom_paths)
+        message->add_msg(khd_msg_pr_partition_with_periphery_atoms_iname_list(path));
+}
+
+bool check_pr_reserved_core_periphery_ip(KHD_DESIGN& design, bool as_warning) {
+    std::set<std::string> partitions;
+    std::vector<std::string> listed;
+    size_t offending = 0;
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_netlist() || !partition.is_root_recompilable())
+            continue;
+        for (const CDB_ATOM_NODE* atom : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL)) {
+            if (CUT_ATOM_UTIL::can_be_in_core(atom) || CUT_ATOM_UTIL::is_hierarchical(atom))
+                continue;
+            partitions.insert("\"" + partition.get_hpath() + "\"");
+            if (++offending <= k_max_listed_items)
+                listed.push_back(atom->get_string_hpath());
+        }
+    }
+    if (offending == 0)
+        return true;
+    std::string names;
+    for (const std::string& name : partitions)
+        names += (names.empty() ? "" : ", ") + name;
+    MSG_E* error = khd_msg_pr_partition_with_periphery_atoms(names, static_cast<int>(k_max_listed_items));
+    report_pr_partition_periphery_atoms(error, listed);
+    khd_post_error_or_warning(error, as_warning);
+    return false;
+}
+
+}  // namespace KHD_CHECK_DESIGN
 
 bool KHD_DATABASE_UTILS::check_for_exclusive_pr_or_cots_partitions() const {
     return KHD_CHECK_DESIGN::check_for_exclusive_pr_or_cots_partitions(m_impl->m_khd_design);

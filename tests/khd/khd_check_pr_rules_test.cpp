@@ -654,3 +654,60 @@ TEST_F(KhdPrNetlistRules, PowerUpLevelWarnsPerRegisterOfPrPartitionsButNotOfRese
 }
 
 }  // namespace khd_check_pr_rules_test
+
+namespace khd_check_pr_rules_test {
+
+TEST_F(KhdPrNetlistRules, PeripheryAtomsOfPrAndReservedCorePartitionsAreListedTenAtATime) {
+    discover(pr_partition("b", "u_b") + cots_partition("a", "u_a") + partition("c", "u_c"));
+    const NETLIST_OF b = give_netlist("u_b", k_pr);
+    const NETLIST_OF a = give_netlist("u_a", k_cots);
+    for (const NETLIST_OF* n : {&b, &a}) {
+        // Core atoms and hierarchy never count.
+        add_atom(*n, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF), "reg");
+        add_atom(*n, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB), "lut");
+        add_unused_input(*n, "port");
+    }
+    for (int i = 0; i < 8; ++i)
+        add_atom(b, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IO_PAD), "pad" + std::to_string(i));
+    for (int i = 0; i < 7; ++i)
+        add_atom(a, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IOPLL), "pll" + std::to_string(i));
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_reserved_core_periphery_ip(*m_design, false));
+    ASSERT_EQ(ids(log.all()), std::vector<unsigned>{18549});
+    const MSG_RECORD error = log.all()[0];
+    EXPECT_EQ(error.type, MSG_POST_TYPE_ERROR);
+    const std::string names =
+        "\"" + partition_named("u_a")->get_hpath() + "\", \"" + partition_named("u_b")->get_hpath() + "\"";
+    EXPECT_EQ(
+        error.text,
+        "The following partial reconfiguration or Reserved Core partitions contain periphery IP: " + names +
+            ". Modify your design to ensure that no partial reconfiguration or Reserved Core partitions "
+            "contain periphery logic. Specifically, the periphery IP instances listed below cannot be in any "
+            "partial reconfiguration or Reserved Core partitions (only the first 10 are shown):");
+    // In the design's partition order, u_a first.
+    std::vector<std::string> expected_subs;
+    for (int i = 0; i < 7; ++i)
+        expected_subs.push_back("pll" + std::to_string(i) + ".");
+    for (int i = 0; i < 3; ++i)
+        expected_subs.push_back("pad" + std::to_string(i) + ".");
+    EXPECT_EQ(sub_texts(error), expected_subs);
+    for (const MSG_RECORD& sub : error.subs)
+        EXPECT_EQ(sub.id, 19739u);
+
+    log.clear();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_reserved_core_periphery_ip(*m_design, true));
+    EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+}
+
+TEST_F(KhdPrNetlistRules, CoreAndHierarchicalAtomsAreNoPeripheryIp) {
+    discover(pr_partition("b", "u_b") + partition("c", "u_c"));
+    const NETLIST_OF b = give_netlist("u_b", k_pr);
+    add_atom(b, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF), "reg");
+    add_atom(b, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_DSP), "dsp");
+    add_unused_input(b, "port");
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_reserved_core_periphery_ip(*m_design, false));
+    EXPECT_EQ(log.size(), 0u);
+}
+
+}  // namespace khd_check_pr_rules_test
