@@ -282,13 +282,24 @@ TEST_F(KhdBaseAssignments, CriticalDifferencesFailAndImportantOnesWarn) {
 
 TEST_F(KhdBaseAssignments, DeviceTextsNamingOnePartPassAndDifferentPartsFail) {
     build_tree();
-    HDB_NAMESPACE* base = add_base("nonesuch_part_a");
-    set_flat_part("nonesuch_part_b");
     HDB_NAMESPACE& current = m_design->get_flat().get_hdb();
+    set_flat_part("VT6_PART1");
+    HDB_NAMESPACE* base = add_base("vt6_part1");
     TK_MESSAGES messages;
-    // Two unknown texts name the same (invalid) part.
     EXPECT_TRUE(KHD_CHECK_DESIGN::check_device_matches_base(&current, base));
     EXPECT_EQ(messages.size(), 0u);
+
+    set_flat_part("PLX7205M31C3S2QRT");
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_device_matches_base(&current, base));
+    const auto posted = messages.with_id(18501);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].text,
+              "The current device (\"PLX7205M31C3S2QRT\") does not match the device used in the base design "
+              "(\"vt6_part1\").");
+    // The whole comparison fails with it.
+    messages.clear();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::verify_global_assignments_against_base(&current, base));
+    EXPECT_EQ(messages.count(18501), 1u);
 }
 
 TEST_F(KhdBaseAssignments, SwitchedOffTheCheckReadsNoModel) {
