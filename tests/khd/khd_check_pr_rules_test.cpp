@@ -711,3 +711,26 @@ TEST_F(KhdPrNetlistRules, CoreAndHierarchicalAtomsAreNoPeripheryIp) {
 }
 
 }  // namespace khd_check_pr_rules_test
+
+namespace khd_check_pr_rules_test {
+
+TEST_F(KhdPrRules, AnOnAssignmentWhoseTargetIsNoInstanceCannotBeFound) {
+    discover(pr_partition("p", "u_p") + instance("PARTIAL_RECONFIGURATION", "ghost") +
+             instance("PARTIAL_RECONFIGURATION", "q"));
+    // The instance the assignment was made on no longer answers to its path.
+    iname("ghost")->set_hpath_name(HDB_HPATH_FORMAT_0, "renamed");
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_valid_pr_partitions(*m_design, false));
+    ASSERT_EQ(ids(log.all()), std::vector<unsigned>{18552});
+    EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
+    EXPECT_EQ(log.all()[0].text,
+              "The instance hierarchy \"ghost\" specified in the PARTIAL_RECONFIGURATION assignment cannot "
+              "be found. "
+              "Specify a valid name that refers to an instance hierarchy.");
+    // After synthesis an unknown target reads as no partition, and every offender is reported.
+    log.clear();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_partitions_are_valid(*m_design));
+    EXPECT_EQ(ids(log.all()), (std::vector<unsigned>{18078, 18078}));
+}
+
+}  // namespace khd_check_pr_rules_test
