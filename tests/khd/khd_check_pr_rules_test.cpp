@@ -480,7 +480,7 @@ TEST_F(KhdPrRules, DeviceRuleFollowsDeviceTrait32ForBaseFamilies15And50AndFamily
         bool supported;
         bool posts;
     };
-    // Part 8 lies on a device without trait 32, parts 1 and 4 on devices with it; family 51 lacks
+    // Catalogue part 8 lies on a device without trait 32, parts 1 and 4 on devices with it; family 51 lacks
     // trait 40, families 15, 28 and 50 have it.
     const CASE cases[] = {
         {8, 15, false, true},  {1, 15, true, false},  {1, 50, true, false},     {8, 50, false, true},
