@@ -327,21 +327,32 @@ bool check_root_partition_is_not_pr(const KHD_DESIGN& design) {
     return false;
 }
 
-bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM family) {
+// The start both revision-type checks share: a verdict when one is reached before the type decides,
+// else the revision type and whether the design has PR partitions.
+static std::optional<bool> revision_type_check_start(KHD_DESIGN& design, std::optional<int>& type,
+                                                     bool& has_pr) {
     if (pr_masks_not_required(design)) {
         warn_periphery_reuse_ignores_revision(design);
-        return true;
+        return {true};
     }
     if (cfg_is_on("khd_skip_pr_revision_type_check"))
-        return true;
-    const std::optional<int> type = revision_type(design);
-    const bool has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
+        return {true};
+    type = revision_type(design);
+    has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
     if (!type) {
         if (!has_pr)
-            return true;
+            return {true};
         khd_post_message(khd_msg_pr_revision_type_not_found(), nullptr);
-        return false;
+        return {false};
     }
+    return std::nullopt;
+}
+
+bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM family) {
+    bool has_pr = false;
+    std::optional<int> type;
+    if (const std::optional<bool> verdict = revision_type_check_start(design, type, has_pr))
+        return *verdict;
     switch (*type) {
         case ACF_ENUM_VALUE_PR_BASE:
             if (!has_pr)
@@ -370,20 +381,10 @@ bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM 
 }
 
 bool run_pr_revision_type_checks_before_fit(KHD_DESIGN& design) {
-    if (pr_masks_not_required(design)) {
-        warn_periphery_reuse_ignores_revision(design);
-        return true;
-    }
-    if (cfg_is_on("khd_skip_pr_revision_type_check"))
-        return true;
-    const std::optional<int> type = revision_type(design);
-    const bool has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
-    if (!type) {
-        if (!has_pr)
-            return true;
-        khd_post_message(khd_msg_pr_revision_type_not_found(), nullptr);
-        return false;
-    }
+    bool has_pr = false;
+    std::optional<int> type;
+    if (const std::optional<bool> verdict = revision_type_check_start(design, type, has_pr))
+        return *verdict;
     switch (*type) {
         case ACF_ENUM_VALUE_PR_IMPL:
             if (has_pr)
