@@ -3,13 +3,26 @@
 //
 // Stand-in model: each of the three models is an ordered table of name -> text (nodes of the gate
 // netlist; reconstruction entries; the hierarchy records of the reconstruction), stored as one file
-// of the model's kind.
+// of the model's kind. The gate netlist model has a hierarchy, which is not stored: a loader gives it
+// the partition's settings namespace.
 #pragma once
 
 #include <map>
 #include <string>
 
 #include "store_kdb.h"
+
+class HDB_NAMESPACE;
+
+// The hierarchy a netlist's nodes are named in.
+class CDB_HIERARCHY_BASE {
+  public:
+    HDB_NAMESPACE* get_namespace() const { return m_namespace; }
+    void set_namespace(HDB_NAMESPACE* ns) { m_namespace = ns; }
+
+  private:
+    HDB_NAMESPACE* m_namespace = nullptr;
+};
 
 class CDB_SGATE_KDB_MODEL : public KDB_MODEL {
   public:
@@ -18,9 +31,11 @@ class CDB_SGATE_KDB_MODEL : public KDB_MODEL {
 
     std::map<std::string, std::string>& get_nodes() { return m_table; }
     const std::map<std::string, std::string>& get_nodes() const { return m_table; }
+    CDB_HIERARCHY_BASE* get_sgate_hierarchy() { return &m_hierarchy; }
 
   private:
     std::map<std::string, std::string> m_table;
+    CDB_HIERARCHY_BASE m_hierarchy;
 };
 
 class CDB_SGATE_MODEL_HANDLER : public KDB_MODEL_HANDLER {
