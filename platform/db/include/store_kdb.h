@@ -371,6 +371,13 @@ class KDB_SERVICE {
     bool resolve(KDB_PATH& path, int mode) const { return complete_path(path, mode); }
     // Highest iteration on disk of the path's block and snapshot plus one (1 when none).
     int get_next_iteration(const KDB_PATH& path);
+    // Iteration of the stored state the path names (the newest on disk when the path has none); -1
+    // when no such state is stored.
+    int get_iteration(const KDB_PATH& path) const;
+    // The state at the snapshot on the path's predecessor chain: the path's own state when it is at
+    // that snapshot, else the first stored predecessor (following each state's predecessor) that is.
+    // An empty path when the path is not stored or the chain never reaches the snapshot.
+    KDB_PATH get_predecessor(const KDB_PATH& path, const std::string& snapshot) const;
     // The paths stored below a path (its leading set components), cut after component level: state
     // paths for 5, one path per stored model for 6. Ordered by component (iterations by number).
     std::vector<KDB_PATH> list_paths(const KDB_PATH& below, int flags, int level) const;

@@ -601,6 +601,28 @@ bool KDB_SERVICE::state_exists(const KDB_PATH& path) const {
     return resolve_for_read(p);
 }
 
+int KDB_SERVICE::get_iteration(const KDB_PATH& path) const {
+    KDB_PATH p = path.state_path();
+    if (!resolve_for_read(p))
+        return -1;
+    return p.get_iteration();
+}
+
+KDB_PATH KDB_SERVICE::get_predecessor(const KDB_PATH& path, const std::string& snapshot) const {
+    KDB_PATH p = path.state_path();
+    std::vector<KDB_PATH> seen;  // a cycle of predecessors ends the walk
+    while (resolve_for_read(p) && std::find(seen.begin(), seen.end(), p) == seen.end()) {
+        if (p.get_snapshot() == snapshot)
+            return p;
+        STORED_STATE st;
+        if (read_state_file(m_folder, p, st, false) != 0)
+            break;
+        seen.push_back(p);
+        p = st.predecessor.state_path();
+    }
+    return KDB_PATH();
+}
+
 bool KDB_SERVICE::model_exists(const KDB_PATH& path) const {
     KDB_PATH p = path.state_path();
     STORED_STATE st;
