@@ -54,6 +54,9 @@ TEST_F(DeviceBuilder, InstalledDieDerivesFanInsAndPartners) {
     EXPECT_EQ(rt->get_vepi_partner(a), d);
     EXPECT_EQ(rt->get_vepi_partner(d), a);
     EXPECT_EQ(rt->get_vepi_partner(c), d);
+    EXPECT_TRUE(CUT_DEV_VEPI_UTIL::is_vepi_gid(&die(), c));
+    EXPECT_FALSE(CUT_DEV_VEPI_UTIL::is_vepi_gid(&die(), DYGR_ROUTE_INFO::get_global_id(9)));
+    EXPECT_FALSE(CUT_DEV_VEPI_UTIL::is_vepi_gid(nullptr, a));
     EXPECT_EQ(rt->get_route_element(a)->get_length(), 4);
     EXPECT_EQ(rt->get_route_element(d)->get_name(), "");
     EXPECT_EQ(rt->gids(T(290)), std::vector<unsigned>{c});

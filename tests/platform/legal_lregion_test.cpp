@@ -135,6 +135,8 @@ TEST_F(LregionTest, InitializeFromFloorplanSettings) {
     EXPECT_TRUE(it->is_pr);
     EXPECT_EQ(it->get_boxes(POLYGON_TYPE_PLACEMENT), std::vector<BOX>{BOX(2, 2, 3, 3)});
     EXPECT_EQ(it->get_boxes(POLYGON_TYPE_ROUTE), std::vector<BOX>{BOX(1, 1, 4, 4)});
+    EXPECT_EQ(it->route_region_boxes, std::vector<BOX>{BOX(1, 1, 4, 4)});
+    EXPECT_FALSE(it->is_exempt || it->is_secondary);
     int region_a = manager().get_region_iter(*a, false)->id;
     EXPECT_EQ(manager().region_hierarchy().get_parent(it->id), region_a);
 
@@ -142,6 +144,7 @@ TEST_F(LregionTest, InitializeFromFloorplanSettings) {
     EXPECT_EQ(manager().get_region_iter(*a_x, true)->id, region_a);
     EXPECT_EQ(manager().get_region_by_id(region_a)->get_boxes(POLYGON_TYPE_ROUTE),
               std::vector<BOX>{BOX(0, 0, 9, 9)});  // no route setting: the placement boxes
+    EXPECT_TRUE(manager().get_region_by_id(region_a)->route_region_boxes.empty());
 
     auto region_b = manager().get_region_iter(*b, false);
     ASSERT_NE(region_b, manager().end_regions());

@@ -4,6 +4,8 @@ const char* FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE typ
     switch (type) {
         case FIO_EXTENSION_TYPE_DATABASE:
             return ".kdbd";
+        case FIO_EXTENSION_TYPE_STAGE_SCRIPT:
+            return ".tcl";
         case FIO_EXTENSION_TYPE_REPORT:
             return ".rpt";
         case FIO_EXTENSION_TYPE_REPORT_JSON:

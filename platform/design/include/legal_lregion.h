@@ -7,6 +7,11 @@
 // - A region has a name, a PR flag, member instances, an exclusion flag, a compiler-placed flag and
 //   one list of boxes per POLYGON_TYPE: 0 the placement (Bastide) polygon, 1 the route polygon.
 //   Boxes are KTL::BBOX<2, int>: low x, low y, high x, high y, both bounds inclusive.
+// - The exclusion flag is the marker kept after the member list: walks that pair partitions by their
+//   regions pass marked regions over. A region also has route-region rectangles (its own ROUTE_REGION
+//   boxes, empty when the route polygon only repeats the placement boxes), an exemption flag that
+//   takes it out of the DSP-column rule, and a secondary flag: a secondary record stands beside the
+//   instance's primary one and the region checks do not count it. initialize() sets neither flag.
 // - initialize() builds the floorplan from the settings: a root region named "|" covering the whole
 //   grid (members: the top instance), then, in pre-order over the instance tree (descending into
 //   linked namespaces), one region per instance carrying the floorplan-region setting 1620 (its
@@ -50,6 +55,9 @@ struct REGION {
     std::vector<const HDB_INSTANCE_NAME*> members;
     bool is_excluded = false;
     bool is_compiler_placed = false;
+    std::vector<BOX> route_region_boxes;
+    bool is_exempt = false;
+    bool is_secondary = false;
 
     const std::vector<BOX>& get_boxes(POLYGON_TYPE type) const { return boxes.at(type); }
 };

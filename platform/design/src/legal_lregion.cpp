@@ -150,6 +150,8 @@ void MANAGER::initialize(int nx, int ny, const HDB_NAMESPACE& top, const CDB_ATO
             const HDB_OPTION* route = HDB_OPTION::get_option(*name, ACF_VARIABLE_TYPE_ROUTE_REGION, true, 4);
             if (route == nullptr || !UTIL::get_bboxes(route->get_string_value(), r.boxes[POLYGON_TYPE_ROUTE]))
                 r.boxes[POLYGON_TYPE_ROUTE] = r.boxes[POLYGON_TYPE_PLACEMENT];
+            else
+                r.route_region_boxes = r.boxes[POLYGON_TYPE_ROUTE];
         }
         for (HDB_INSTANCE_NAME* child : reversed(name->children(HDB_SCOPE_LINKED)))
             stack.emplace_back(child, region);

@@ -7,6 +7,7 @@
 //   clock-region list of that type (DYGR_CLOCK_REGION_INFO, in list order; a region's number is its
 //   position in that list). A routing element lies in the first region of the list that contains its
 //   (x, y); an element outside every region, or a gid that names no element, has none (-1).
+// - A vepi register location is a gid of a routing element that has a vepi partner.
 #pragma once
 
 #include <utility>
@@ -18,6 +19,13 @@ class CUT_DEV_DRIVER_LOCATION_UTIL {
   public:
     // (x, y) of the element's driver; (-1, -1) for a gid that names no routing element.
     std::pair<int, int> get_driver_location(const DYGR_ROUTE_INFO* rt_info, unsigned gid) const;
+};
+
+class CUT_DEV_VEPI_UTIL {
+  public:
+    // Whether the location (a gid) is a vepi register location of the die; false before the routing
+    // data is loaded.
+    static bool is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid);
 };
 
 class CUT_DEV_CLOCK_REGION_LOOKUP {

@@ -54,3 +54,8 @@ bool CUT_DEV_CLOCK_REGION_LOOKUP::get_clock_region_size(short region, int& xmin,
     ymax = e.ymax;
     return true;
 }
+
+bool CUT_DEV_VEPI_UTIL::is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
+    const DYGR_ROUTE_INFO* rt_info = die_info != nullptr ? die_info->get_route_info() : nullptr;
+    return rt_info != nullptr && rt_info->get_vepi_partner(gid) != DEV_ILLEGAL_GLOBAL_ID;
+}
