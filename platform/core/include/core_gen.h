@@ -26,6 +26,11 @@ std::string gen_generate_pdb_filename(const std::string& base_name, const std::s
 bool gen_is_utst_mode();
 void gen_set_utst_mode(bool on);
 
+// The process command line as one text (program and arguments joined by blanks); "" unless the host
+// or a test set it.
+std::string gen_get_command_line();
+void gen_set_command_line(const std::string& text);
+
 // Process mode: true in the GUI process (set by the host), false in every other process.
 bool gen_get_is_qt();
 void gen_set_is_qt(bool on);

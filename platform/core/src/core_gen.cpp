@@ -38,6 +38,26 @@ void gen_set_utst_mode(bool on) {
 
 namespace {
 std::atomic<bool> g_is_qt{false};
+
+std::mutex& command_line_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& command_line() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+std::string gen_get_command_line() {
+    std::lock_guard<std::mutex> lock(command_line_mutex());
+    return command_line();
+}
+
+void gen_set_command_line(const std::string& text) {
+    std::lock_guard<std::mutex> lock(command_line_mutex());
+    command_line() = text;
 }
 
 bool gen_get_is_qt() {

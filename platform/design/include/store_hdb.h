@@ -788,6 +788,30 @@ class HDB_MODEL_HANDLER : public KDB_MODEL_HANDLER {
     bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
 };
 
+// Interface descriptions of instances. The description of an instance is the JSON text of its own
+// INTERFACE_DESCRIPTION option (variable 1900), an object whose "types" member lists the instance's
+// interface type texts; a text that is not such an object describes no type.
+class HDB_IF_INTERFACE {
+  public:
+    enum TYPE : int { CONDUIT = 0, CLOCK = 1, RESET = 2, POST_FIT_TAP = 3 };
+    // Whether the type text names the type: "conduit", "clock", "reset", "post_fit_tap".
+    static bool is_type(const std::string& text, TYPE type);
+};
+
+class HDB_IF_JSON {
+  public:
+    explicit HDB_IF_JSON(const HDB_INSTANCE_NAME* instance) : m_instance(instance) {}
+    // Reads the instance's description (nothing for a null instance).
+    void init();
+    bool has_assignment() const { return m_has_assignment; }
+    const std::vector<std::string>& get_types() const { return m_types; }
+
+  private:
+    const HDB_INSTANCE_NAME* m_instance;
+    bool m_has_assignment = false;
+    std::vector<std::string> m_types;
+};
+
 // The namespace as the model's JSON text, and back (null with the reason for a text that is not one).
 std::string hdb_namespace_to_json(const HDB_NAMESPACE& ns);
 std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_json(const std::string& text, std::string* error);

@@ -33,6 +33,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(155), "PROJECT_IDENTIFIER", TEXT, "", G},
     {v(178), "REVISION_TYPE", ENUM, "", G},
     {v(180), "HPS_ISW_DATA", TEXT, "", A},
+    {v(182), "EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED", TEXT, "", I},
+    {v(183), "EXPORT_PARTITION_SNAPSHOT_FINAL", TEXT, "", I},
     {v(324), "OPTIMIZATION_MODE", ENUM, "", G},
     {v(356), "SEARCH_PATH", TEXT, "", G},
     {v(357), "SEARCH_PATH_LIST", TEXT, "", G},
@@ -81,6 +83,7 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1810), "RESERVED_CORE", BOOL, "OFF", I},
     {v(1813), "PARTITION_HIDDEN", BOOL, "OFF", I},
     {v(1814), "EMPTY", BOOL, "OFF", I},
+    {v(1900), "INTERFACE_DESCRIPTION", TEXT, "", I},
 };
 
 // Settings traits by variable (66: the variable is never set by implied settings).

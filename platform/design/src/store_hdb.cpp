@@ -1146,3 +1146,27 @@ nlohmann::json HDB_NAMESPACE::debug_dump() const {
             {{"name", file->get_unmodified_filename()}, {"type", file->get_type()}});
     return doc;
 }
+
+bool HDB_IF_INTERFACE::is_type(const std::string& text, TYPE type) {
+    static const char* const names[] = {"conduit", "clock", "reset", "post_fit_tap"};
+    const int index = static_cast<int>(type);
+    return index >= 0 && index < 4 && text == names[index];
+}
+
+void HDB_IF_JSON::init() {
+    m_has_assignment = false;
+    m_types.clear();
+    if (m_instance == nullptr)
+        return;
+    const HDB_OPTION* option =
+        HDB_OPTION::get_option(m_instance, static_cast<ACF_VARIABLE_TYPE_ENUM>(1900), false, 0);
+    if (option == nullptr)
+        return;
+    m_has_assignment = true;
+    const nlohmann::json doc = nlohmann::json::parse(option->get_value_str(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("types") || !doc["types"].is_array())
+        return;
+    for (const nlohmann::json& type : doc["types"])
+        if (type.is_string())
+            m_types.push_back(type.get<std::string>());
+}
