@@ -4,8 +4,11 @@
 // Stand-in model: the IPC modes, the progress-bar name and the command line are process-wide values
 // set by the host (kexe_set_ipc_mode, kexe_set_command_line). KEXE_FRAMEWORK declares the executables'
 // framework operations in slot order; the base implements only parallel_publicly_supported (true).
+// Option tables are arrays of KEXE_OPTION_DEFINITION rows ended by an all-zero row; kexe_parse_options
+// walks a command line over such tables and calls the handlers of the options it finds.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,3 +61,37 @@ void kexe_set_ipc_mode(bool text_mode, bool json_mode);
 // The progress-bar name the GUI shows; empty when none.
 const std::string& kexe_ipc_progress_bar_name();
 void kexe_set_ipc_progress_bar_name(const std::string& name);
+
+// One row of a command-line option table: thirteen pointer-sized fields. Argument kinds:
+// 0 and 1 take no argument; 3 takes an optional argument attached with "=" ("--name=value");
+// 4 takes an optional argument attached with "=" or given as the next word when that does not begin
+// with "-". An option given without its optional argument reaches its handler with null.
+using KEXE_OPTION_HANDLER = bool (*)(void* context, const char* argument);
+
+struct KEXE_OPTION_DEFINITION {
+    intptr_t short_name;  // the single letter, 0 for none
+    const char* long_name;
+    const void* reserved1;
+    const void* reserved2;
+    const char* placeholder;  // the argument's name in the help
+    intptr_t argument_kind;
+    intptr_t hidden;
+    KEXE_OPTION_HANDLER handler;
+    const char* option_id;
+    const char* help_file;
+    const void* reserved3;
+    const void* reserved4;
+    const void* reserved5;
+};
+
+// Whether the row is the all-zero row that ends a table.
+bool kexe_is_end_of_options(const KEXE_OPTION_DEFINITION& row);
+
+// Parses argv[1..argc) over the tables: "--long", "--long=value" and "-x" name a row of any table
+// (long names compare exactly; the first row found wins); each is dispatched to the row's handler
+// with the context. Words that name no row (and words that do not begin with "-") are appended to
+// the rest in order. False as soon as a handler refuses its option; the rest then holds what came
+// before it.
+bool kexe_parse_options(int argc, const char* const* argv,
+                        const std::vector<const KEXE_OPTION_DEFINITION*>& tables, void* context,
+                        std::vector<std::string>* rest);

@@ -262,9 +262,13 @@ class RDB_TABLE_OBJECT : public RDB_OBJECT {
     int find_col_index(const std::string& title) const;
     void hide_column(int column) { m_hidden.insert(column); }
     bool is_column_hidden(int column) const { return m_hidden.count(column) != 0; }
+    // The colour a row is shown in (kept with the row); 0 for none.
+    void set_row_color(size_t row, int color);
+    int get_row_color(size_t row) const;
 
   private:
     std::vector<RDB_TABLE_ROW*> m_rows;
+    std::map<const RDB_TABLE_ROW*, int> m_row_colors;
     std::set<int> m_hidden;
     std::string m_header;
 };
@@ -288,6 +292,14 @@ RDB_TABLE_OBJECT* rdb_create_unique_table(const RDB_FOLDER_OBJECT* folder, const
 RDB_SUMMARY_TABLE_OBJECT* rdb_create_summary_object(const std::string& name);
 // A new row of one text cell per text, in order.
 RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts);
+
+// The tables reports add rows to as they are built.
+using RDB_NEW_TABLE_OBJECT = RDB_TABLE_OBJECT;
+
+// Row colours by number (0 none).
+enum RDB_COLOR_NAME : int { RDB_COLOR_NONE = 0, RDB_COLOR_HIGHLIGHT = 4 };
+// Colours the table's row (the flag asks for the whole row; only whole rows are coloured here).
+void rdb_set_table_row_color(RDB_TABLE_OBJECT* table, size_t row, RDB_COLOR_NAME color, bool whole_row);
 
 // ---- folder helpers ----
 bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT* folder, const std::string& name);

@@ -375,11 +375,30 @@ void RDB_TABLE_OBJECT::clear_rows() {
     for (RDB_TABLE_ROW* row : m_rows)
         rdb_delete_row(row);
     m_rows.clear();
+    m_row_colors.clear();
+}
+
+void RDB_TABLE_OBJECT::set_row_color(size_t row, int color) {
+    if (row < m_rows.size())
+        m_row_colors[m_rows[row]] = color;
+}
+
+int RDB_TABLE_OBJECT::get_row_color(size_t row) const {
+    if (row >= m_rows.size())
+        return 0;
+    const auto it = m_row_colors.find(m_rows[row]);
+    return it == m_row_colors.end() ? 0 : it->second;
+}
+
+void rdb_set_table_row_color(RDB_TABLE_OBJECT* table, size_t row, RDB_COLOR_NAME color, bool) {
+    if (table != nullptr)
+        table->set_row_color(row, color);
 }
 
 bool RDB_TABLE_OBJECT::remove_row(size_t index) {
     if (index >= m_rows.size())
         return false;
+    m_row_colors.erase(m_rows[index]);
     rdb_delete_row(m_rows[index]);
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
