@@ -125,13 +125,13 @@ std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type);
 // ACF_VARIABLE_TYPE_INVALID for a name the table does not have.
 ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string& name);
 ACF_VALUE_TYPE_ENUM acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type);
-// The default value text; the family is accepted for the callers' sake (defaults do not vary by
-// family here). Empty when the variable has none.
+// The default value text for the family (a few variables have family defaults of their own);
+// empty when the variable has none.
 std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
 // Whether the variable applies to the family: every variable of the table does, except those listed
-// for some families only (PHYSICAL_SYNTHESIS_EFFORT: family 48).
+// for some families only (PHYSICAL_SYNTHESIS_EFFORT and AUTO_RESOURCE_SHARING: family 48).
 bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
-// Settings traits of a variable (trait 66 on ADVANCED_PHYSICAL_OPTIMIZATION only).
+// Settings traits of a variable (a table of the variables that have each trait).
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
 ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string& name);
 // The variables of a family's programming mode, device I/O standard, user and EPROM JTAG codes,
@@ -145,8 +145,35 @@ ACF_VARIABLE_TYPE_ENUM acf_get_tech_mapper_variable(DEV_FAMILY_ENUM family);
 ACF_VARIABLE_TYPE_ENUM acf_get_optimization_technique_variable(DEV_FAMILY_ENUM family);
 ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family);
 // Enumeration values: text to number (ACF_ENUM_VALUE_INVALID when unknown) and back ("" when unknown).
+// Each value has a settings-file text and a user text; both name it, in any case. The values of
+// an on/off variable are OFF (1) and ON (2).
 ACF_ENUM_VALUE_ENUM acf_string_to_enum_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text);
 std::string acf_enum_type_to_string(ACF_ENUM_VALUE_ENUM value);
+std::string acf_enum_type_to_user_string(ACF_ENUM_VALUE_ENUM value);
+// The value of the variable named by the text (settings-file or user text, ignoring case with the flag).
+ACF_ENUM_VALUE_ENUM acf_variable_ui_string_to_enum(ACF_VARIABLE_TYPE_ENUM type, const std::string& text,
+                                                   bool ignore_case);
+// The variable's values in its order, debug values included; the flag and the family change nothing
+// here (values do not vary by family).
+std::vector<ACF_ENUM_VALUE_ENUM> acf_get_variable_enum_value_types(ACF_VARIABLE_TYPE_ENUM type, bool flag,
+                                                                   DEV_FAMILY_ENUM family);
+// Whether the value is a debug value of the variable (not offered to users).
+bool acf_is_value_debug(ACF_VARIABLE_TYPE_ENUM type, ACF_ENUM_VALUE_ENUM value);
+// A value text as users see it: the settings-file text of an enumeration or on/off value becomes its
+// user text ("ON" gives "On"); any other text is kept.
+std::string acf_string_to_user_friendly(const std::string& text);
+// The name shown in the user interface; the user name for variables without one of their own.
+std::string acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_ENUM type);
+// The variable's file category (0 unless the table says otherwise).
+ACF_FILE_CATEGORY_ENUM acf_get_file_category(ACF_VARIABLE_TYPE_ENUM type);
+// The section type assignments of the variable are made in: the global section (25) unless the
+// variable lives only in sub-sections of one type (SYNTHESIS_OPTIMIZATION_TECHNIQUE and two others:
+// 12); such a variable is allowed only in that section type, every other known variable anywhere.
+ACF_SECTION_TYPE_ENUM acf_get_variable_home_section_type(ACF_VARIABLE_TYPE_ENUM type);
+bool acf_is_variable_allowed_in_section_type(ACF_VARIABLE_TYPE_ENUM type, ACF_SECTION_TYPE_ENUM section_type);
+// The default as report windows show it; null when the variable has none of its own.
+const char* acf_get_report_window_default(ACF_VARIABLE_TYPE_ENUM type, bool flag1, bool flag2,
+                                          DEV_FAMILY_ENUM family);
 // Whether the text is a legal value of the variable (booleans: on/off/true/false/1/0; integers,
 // unsigned and doubles: their numbers; enumerations: their texts; strings: anything).
 bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text);

@@ -25,7 +25,11 @@ ACF_VARIABLE_TYPE_ENUM v(int n) {
 
 // Number, name as written in settings files, value type, default, scope. Ascending by number.
 const std::vector<ACF_VARIABLE_INFO> k_variables = {
+    {v(79), "VERILOG_FILE", TEXT, "", G},
+    {v(80), "VHDL_FILE", TEXT, "", G},
+    {v(81), "SYSTEMVERILOG_FILE", TEXT, "", G},
     {v(82), "IP_FILE", TEXT, "", G},
+    {v(91), "SOURCE_TCL_SCRIPT_FILE", TEXT, "", G},
     {v(109), "IP_COMPONENT", TEXT, "", I},
     {v(146), "USER_LIBRARIES", TEXT, "", G},
     {v(148), "NUM_PARALLEL_PROCESSORS", TEXT, "", G},
@@ -35,20 +39,68 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(180), "HPS_ISW_DATA", TEXT, "", A},
     {v(182), "EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED", TEXT, "", I},
     {v(183), "EXPORT_PARTITION_SNAPSHOT_FINAL", TEXT, "", I},
+    {v(311), "ROUTER_TIMEOUT_MINUTES", INT, "0", G},
+    {v(312), "PLACER_TIMEOUT_MINUTES", INT, "0", G},
     {v(324), "OPTIMIZATION_MODE", ENUM, "", G},
+    {v(325), "OPTIMIZE_HOLD_TIMING", BOOL, "OFF", G},
+    {v(326), "OPTIMIZE_MULTI_CORNER_TIMING", BOOL, "OFF", G},
+    {v(327), "AUTO_RESOURCE_SHARING", BOOL, "ON", G},
+    {v(328), "AUTO_SHIFT_REGISTER_RECOGNITION", BOOL, "ON", G},
+    {v(329), "AUTO_REGISTER_DUPLICATION", BOOL, "ON", G},
+    {v(330), "PHYSICAL_SYNTHESIS_COMBO_LOGIC", BOOL, "OFF", G},
+    {v(331), "PHYSICAL_SYNTHESIS_REGISTER_RETIMING", BOOL, "OFF", G},
+    {v(332), "ASIC_PROTOTYPE_CHECKS", BOOL, "OFF", G},
+    {v(333), "ASIC_PROTOTYPE_MODE", BOOL, "OFF", G},
+    {v(334), "ASIC_EMULATION_FAST_FLOW", BOOL, "OFF", G},
+    {v(335), "KEEP_RAM_REGISTERS", BOOL, "OFF", G},
+    {v(336), "KEEP_DSP_REGISTERS", BOOL, "OFF", G},
+    {v(337), "ASIC_PROTOTYPE_MODE_MULTI_FPGA", BOOL, "OFF", G},
+    {v(339), "RAPID_DESIGN_EXPLORATION", ENUM, "STANDARD", G},
+    {v(340), "REMOVE_DUPLICATE_REGISTERS", BOOL, "ON", A},
     {v(356), "SEARCH_PATH", TEXT, "", G},
     {v(357), "SEARCH_PATH_LIST", TEXT, "", G},
     {v(374), "OUTPUT_PIN_LOAD", INT, "0", A},
     {v(380), "FAMILY", TEXT, "", G},
     {v(385), "INI_VARS", TEXT, "", G},
     {v(386), "TOP_LEVEL_ENTITY_NAME", TEXT, "", G},
+    {v(412), "REMOVE_REDUNDANT_LOGIC_CELLS", BOOL, "OFF", A},
     {v(421), "POWER_UP_LEVEL", TEXT, "", I},
+    {v(433), "SYNTHESIS_OPTIMIZATION_TECHNIQUE", ENUM, "BALANCED", A},
+    {v(473), "EDA_SIMULATION_TOOL", TEXT, "", G},
+    {v(474), "EDA_TIMING_ANALYSIS_TOOL", TEXT, "", G},
+    {v(475), "EDA_BOARD_DESIGN_TOOL", TEXT, "", G},
+    {v(476), "EDA_SIGNAL_INTEGRITY_TOOL", TEXT, "", G},
+    {v(482), "AUTO_GLOBAL_CLOCK_PROMOTION", BOOL, "ON", G},
+    {v(544), "AUTO_DELAY_CHAIN_OPTIMIZATION", BOOL, "ON", G},
+    {v(550), "ROUTER_EFFORT_LEVEL", ENUM, "NORMAL", G},
     {v(569), "NUMBER_OF_INVERTED_REGISTERS_REPORTED", INT, "100", G},
     {v(603), "HIERARCHICAL_PR", BOOL, "OFF", A},
+    {v(623), "TIMING_DRIVEN_SYNTHESIS", BOOL, "ON", G},
+    {v(625), "TIMING_DRIVEN_PACKING", BOOL, "ON", G},
     {v(627), "ENTITY_UTILIZATION_REPORT", BOOL, "OFF", G},
+    {v(683), "FITTER_EFFORT_LEVEL", ENUM, "NORMAL", G},
+    {v(685), "PLACEMENT_EFFORT_MULTIPLIER", DBL, "1.0", G},
+    {v(686), "ROUTER_EFFORT_MULTIPLIER", DBL, "1.0", G},
+    {v(691), "ROUTER_CLOCKING_OPTIMIZATION", BOOL, "ON", G},
+    {v(692), "ROUTER_HOLD_OPTIMIZATION", BOOL, "ON", G},
+    {v(693), "PERIPHERY_TO_CORE_OPTIMIZATION", BOOL, "OFF", G},
+    {v(694), "ADVANCED_RETIMING", BOOL, "OFF", G},
+    {v(695), "SEED_SWEEP_LIST", TEXT, "", G},
     {v(698), "DEVICE", TEXT, "AUTO", G},
+    {v(818), "TILE_POWER_MODE", ENUM, "AUTO", G},
+    {v(821), "PACKING_EFFORT_LEVEL", ENUM, "NORMAL", G},
+    {v(824), "ROUTER_TIMING_OPTIMIZATION", BOOL, "ON", G},
+    {v(827), "PLACEMENT_DETAILED_OPTIMIZATION", BOOL, "ON", G},
+    {v(828), "POWER_OPTIMIZATION_DURING_FITTING", ENUM, "NORMAL", G},
+    {v(839), "REGISTER_PACKING_POLICY", ENUM, "AUTO", G},
+    {v(840), "ROUTABILITY_DRIVEN_PLACEMENT", ENUM, "AUTO", G},
+    {v(841), "DENSE_PACKING", BOOL, "OFF", G},
+    {v(842), "PACKING_AGGRESSIVENESS", ENUM, "NORMAL", G},
     {v(845), "TOOL_INI_VARS", TEXT, "", G},
     {v(870), "OUTPUT_ENABLE_GROUP", INT, "-1", I},
+    {v(918), "REGISTER_DUPLICATION_FOR_FANOUT", BOOL, "ON", G},
+    {v(979), "FIT_MODE", ENUM, "AUTO FIT", G},
+    {v(982), "AUTO_SHIFT_REGISTER_REPLACEMENT", BOOL, "ON", G},
     {v(1040), "PROGRAMMING_MODE", TEXT, "", G},
     {v(1041), "DEVICE_IO_STANDARD", TEXT, "", G},
     {v(1042), "USER_JTAG_CODE", TEXT, "", G},
@@ -59,15 +111,33 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1048), "ADVANCED_PHYSICAL_OPTIMIZATION", BOOL, "OFF", G},
     {v(1049), "PHYSICAL_SYNTHESIS_EFFORT", TEXT, "NORMAL", G},
     {v(1050), "EDA_FORMAL_VERIFICATION_TOOL", TEXT, "", G},
+    {v(1086), "FITTER_AGGRESSIVE_ROUTABILITY", BOOL, "OFF", G},
     {v(1120), "EXTENDED_REPORTING", BOOL, "OFF", G},
     {v(1142), "CLOCK_REGION", TEXT, "", I},
+    {v(1149), "PLACEMENT_AREA_EFFORT", ENUM, "NORMAL", G},
     {v(1160), "PRINT_DEBUG_MSG_AND_EXIT", TEXT, "", G},
+    {v(1161), "FITTER_POST_ROUTE_OPTIMIZATION", BOOL, "ON", G},
     {v(1170), "CONFIGURATION_CLOCK_FREQUENCY", DBL, "0", G},
     {v(1171), "ENABLE_CONFIGURATION_CHECKS", BOOL, "OFF", G},
     {v(1174), "PR_POF_ID", TEXT, "", I},
     {v(1175), "DESIGN_HASH", TEXT, "", I},
+    {v(1176), "FAST_COMPILE_FLOW", BOOL, "OFF", G},
+    {v(1177), "ROUTABILITY_FIRST_FLOW", BOOL, "OFF", G},
+    {v(1178), "PLACEMENT_EFFORT_MODE", ENUM, "NORMAL EFFORT", G},
+    {v(1181), "GLOBAL_SIGNAL_BALANCING", BOOL, "OFF", G},
     {v(1182), "BASE_REVISION_SETTING", TEXT, "", G},
+    {v(1183), "FINAL_PLACEMENT_OPTIMIZATION", BOOL, "ON", G},
+    {v(1186), "NETLIST_PRE_PLACEMENT_OPTIMIZATION", BOOL, "ON", G},
+    {v(1190), "HOLD_FIXING_EXTRA_EFFORT", BOOL, "OFF", G},
+    {v(1193), "TIMING_OPTIMIZATION_PERCENT", INT, "50", G},
+    {v(1194), "ROUTING_OPTIMIZATION_PERCENT", INT, "50", G},
+    {v(1214), "AUTO_REMOVE_MAX_FANOUT", INT, "-1", G},
+    {v(1215), "AUTO_REMOVE_UNUSED_RAMS", ENUM, "AUTO", G},
+    {v(1216), "AUTO_REMOVE_UNUSED_DSPS", ENUM, "AUTO", G},
     {v(1221), "AUTO_REMOVE", BOOL, "OFF", G},
+    {v(1222), "AUTO_REMOVE_THRESHOLD", INT, "0", G},
+    {v(1223), "AUTO_REMOVE_UNUSED_IOS", ENUM, "AUTO", G},
+    {v(1224), "AUTO_REMOVE_UNUSED_PLLS", ENUM, "AUTO", G},
     {v(1400), "ENABLE_PR_POF_ID", BOOL, "OFF", G},
     {v(1586), "REGION_ASSIGNMENT", TEXT, "", I},
     {v(1620), "PLACE_REGION", TEXT, "", I},
@@ -86,29 +156,170 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1900), "INTERFACE_DESCRIPTION", TEXT, "", I},
 };
 
-// Settings traits by variable (66: the variable is never set by implied settings).
+// Settings traits by variable: 10, 11 and 12 the variable belongs in the fitter's, synthesis' and
+// EDA netlist writer's settings reports; 63 it is never listed among the non-default settings; 66
+// it is never set by implied settings.
 const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
-    {v(1048), 66},
+    {v(324), 10},  {v(339), 10},  {v(380), 10},  {v(386), 10},  {v(683), 10},  {v(685), 10},  {v(686), 10},
+    {v(693), 10},  {v(694), 10},  {v(695), 10},  {v(818), 10},  {v(821), 10},  {v(828), 10},  {v(839), 10},
+    {v(840), 10},  {v(841), 10},  {v(842), 10},  {v(979), 10},  {v(1086), 10}, {v(1149), 10}, {v(1176), 10},
+    {v(1177), 10}, {v(1178), 10}, {v(1186), 10}, {v(1190), 10}, {v(1193), 10}, {v(1194), 10}, {v(329), 10},
+    {v(327), 10},  {v(473), 10},  {v(474), 10},  {v(475), 10},  {v(476), 10},  {v(324), 11},  {v(380), 11},
+    {v(386), 11},  {v(433), 11},  {v(340), 11},  {v(412), 11},  {v(327), 11},  {v(328), 11},  {v(329), 11},
+    {v(1176), 11}, {v(473), 12},  {v(474), 12},  {v(475), 12},  {v(476), 12},  {v(380), 12},  {v(385), 63},
+    {v(845), 63},  {v(1048), 66}, {v(1194), 66},
 };
 
 // Variables that apply to some families only (every other variable applies to all).
 const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, DEV_FAMILY_ENUM>> k_family_coverage = {
     {v(1049), static_cast<DEV_FAMILY_ENUM>(48)},
+    {v(327), static_cast<DEV_FAMILY_ENUM>(48)},
+};
+
+// File categories (every other variable is of category 0): 1 synthesis, 2 fitter, 13 EDA tools, 15
+// source files, 16 scripts.
+const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_file_categories = {
+    {v(79), 15},  {v(80), 15},  {v(81), 15},  {v(91), 16},  {v(327), 1},  {v(328), 1},  {v(340), 1},
+    {v(412), 1},  {v(433), 1},  {v(473), 13}, {v(474), 13}, {v(475), 13}, {v(476), 13}, {v(683), 2},
+    {v(685), 2},  {v(686), 2},  {v(693), 2},  {v(694), 2},  {v(818), 2},  {v(821), 2},  {v(828), 2},
+    {v(839), 2},  {v(840), 2},  {v(841), 2},  {v(842), 2},  {v(979), 2},  {v(1086), 2}, {v(1149), 2},
+    {v(1176), 2}, {v(1177), 2}, {v(1178), 2}, {v(1186), 2}, {v(1190), 2}, {v(1193), 2}, {v(1194), 2},
+};
+
+// Variables that live in sub-sections of one type only (every other variable may be assigned in
+// any section and lives in the namespace itself).
+const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, ACF_SECTION_TYPE_ENUM>> k_home_sections = {
+    {v(340), ACF_SECTION_TYPE_ANALYSIS_SETTINGS},
+    {v(412), ACF_SECTION_TYPE_ANALYSIS_SETTINGS},
+    {v(433), ACF_SECTION_TYPE_ANALYSIS_SETTINGS},
+};
+
+// Defaults of some families that differ from the variable's own.
+struct FAMILY_DEFAULT {
+    ACF_VARIABLE_TYPE_ENUM variable;
+    DEV_FAMILY_ENUM family;
+    const char* value;
+};
+const FAMILY_DEFAULT k_family_defaults[] = {
+    {v(1178), static_cast<DEV_FAMILY_ENUM>(50), "OPTIMIZED EFFORT"},
+};
+
+// Defaults as report windows show them.
+const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, const char*>> k_report_window_defaults = {
+    {v(683), "Normal (balanced)"},
+    {v(979), "Auto Fit (reduce effort after timing is met)"},
+};
+
+// User-interface names of variables that have one of their own.
+const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, const char*>> k_ui_names = {
+    {v(324), "Optimization Mode"},
+    {v(339), "Rapid Design Exploration"},
+    {v(380), "Device Family"},
+    {v(386), "Top-level Entity"},
+    {v(683), "Fitter Effort"},
+    {v(698), "Device"},
+    {v(840), "Routability-Driven Placement"},
+    {v(979), "Fit Mode"},
+    {v(1178), "Placement Effort"},
+    {v(1194), "Routing Optimization Percentage"},
 };
 
 struct ENUM_VALUE {
     ACF_VARIABLE_TYPE_ENUM variable;
     ACF_ENUM_VALUE_ENUM value;
     const char* text;
+    const char* user_text;
+    bool debug;
 };
 
+// Whether the value row belongs to the variable.
+bool value_of(const ENUM_VALUE& e, ACF_VARIABLE_TYPE_ENUM type) {
+    if (e.variable == ACF_VARIABLE_TYPE_INVALID)
+        return acf_get_value_type(type) == ACF_VALUE_TYPE_BOOLEAN;
+    return e.variable == type;
+}
+
+// Values of enumeration variables in each variable's order: number, settings-file text, user text,
+// debug flag. Variable 0 stands for every on/off variable. Numbers name one text each.
 const ENUM_VALUE k_enum_values[] = {
-    {v(178), static_cast<ACF_ENUM_VALUE_ENUM>(3), "STANDARD"},
-    {v(178), ACF_ENUM_VALUE_PR_BASE, "PR_BASE"},
-    {v(178), ACF_ENUM_VALUE_PR_SYNTHESIS, "PR_SYNTHESIS"},
-    {v(178), ACF_ENUM_VALUE_PR_IMPL, "PR_IMPL"},
-    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(35), "BALANCED"},
-    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(36), "HIGH_PERFORMANCE_EFFORT"},
+    {v(178), static_cast<ACF_ENUM_VALUE_ENUM>(3), "STANDARD", "Standard", false},
+    {v(178), static_cast<ACF_ENUM_VALUE_ENUM>(4), "PR_BASE", "PR base", false},
+    {v(178), static_cast<ACF_ENUM_VALUE_ENUM>(5), "PR_SYNTHESIS", "PR synthesis", false},
+    {v(178), static_cast<ACF_ENUM_VALUE_ENUM>(6), "PR_IMPL", "PR implementation", false},
+    {v(0), static_cast<ACF_ENUM_VALUE_ENUM>(1), "OFF", "Off", false},
+    {v(0), static_cast<ACF_ENUM_VALUE_ENUM>(2), "ON", "On", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(31), "BALANCED", "Balanced", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(32), "HIGH PERFORMANCE EFFORT", "High performance effort",
+     false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(33), "HIGH PERFORMANCE WITH MAXIMUM PLACEMENT EFFORT",
+     "High performance with maximum placement effort", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(34), "SUPERIOR PERFORMANCE", "Superior performance", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(35), "SUPERIOR PERFORMANCE WITH MAXIMUM PLACEMENT EFFORT",
+     "Superior performance with maximum placement effort", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(36), "AGGRESSIVE ROUTABILITY", "Aggressive routability", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(37), "DENSE PACKING", "Dense packing", true},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(38), "NO NETLIST OPTIMIZATION", "No netlist optimization",
+     false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(39), "ROUTABILITY EFFORT", "Routability effort", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(40), "POWER EFFORT", "Power effort", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(41), "AGGRESSIVE POWER", "Aggressive power", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(42), "AGGRESSIVE AREA", "Aggressive area", false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(43), "AGGRESSIVE COMPILE TIME", "Aggressive compile time",
+     false},
+    {v(324), static_cast<ACF_ENUM_VALUE_ENUM>(44), "FAST COMPILE TIME", "Fast compile time", false},
+    {v(339), static_cast<ACF_ENUM_VALUE_ENUM>(3), "STANDARD", "Standard", false},
+    {v(339), static_cast<ACF_ENUM_VALUE_ENUM>(47), "QOR", "QoR", false},
+    {v(339), static_cast<ACF_ENUM_VALUE_ENUM>(48), "HOLD ONLY", "Hold Only", false},
+    {v(433), static_cast<ACF_ENUM_VALUE_ENUM>(100), "SPEED", "Speed", false},
+    {v(433), static_cast<ACF_ENUM_VALUE_ENUM>(101), "AREA", "Area", false},
+    {v(433), static_cast<ACF_ENUM_VALUE_ENUM>(102), "BALANCED", "Balanced", false},
+    {v(550), static_cast<ACF_ENUM_VALUE_ENUM>(103), "NORMAL", "Normal", false},
+    {v(550), static_cast<ACF_ENUM_VALUE_ENUM>(104), "EXTRA EFFORT", "Extra effort", false},
+    {v(683), static_cast<ACF_ENUM_VALUE_ENUM>(105), "MINIMUM", "Minimum", false},
+    {v(683), static_cast<ACF_ENUM_VALUE_ENUM>(106), "NORMAL", "Normal", false},
+    {v(683), static_cast<ACF_ENUM_VALUE_ENUM>(107), "MAXIMUM", "Maximum", false},
+    {v(818), static_cast<ACF_ENUM_VALUE_ENUM>(108), "AUTO", "Auto", false},
+    {v(818), static_cast<ACF_ENUM_VALUE_ENUM>(109), "FORCE ALL USED TILES TO HIGH SPEED",
+     "Force all used tiles to high speed", false},
+    {v(818), static_cast<ACF_ENUM_VALUE_ENUM>(110), "FORCE ALL TILES TO LOW POWER",
+     "Force all tiles to low power", false},
+    {v(821), static_cast<ACF_ENUM_VALUE_ENUM>(111), "NORMAL", "Normal", false},
+    {v(821), static_cast<ACF_ENUM_VALUE_ENUM>(112), "EXTRA EFFORT", "Extra effort", false},
+    {v(828), static_cast<ACF_ENUM_VALUE_ENUM>(113), "OFF", "Off", false},
+    {v(828), static_cast<ACF_ENUM_VALUE_ENUM>(114), "NORMAL", "Normal", false},
+    {v(828), static_cast<ACF_ENUM_VALUE_ENUM>(115), "ALWAYS", "Always", false},
+    {v(839), static_cast<ACF_ENUM_VALUE_ENUM>(116), "AUTO", "Auto", false},
+    {v(839), static_cast<ACF_ENUM_VALUE_ENUM>(117), "NEVER", "Never", false},
+    {v(839), static_cast<ACF_ENUM_VALUE_ENUM>(118), "ALWAYS", "Always", false},
+    {v(840), static_cast<ACF_ENUM_VALUE_ENUM>(119), "AUTO", "Auto", false},
+    {v(840), static_cast<ACF_ENUM_VALUE_ENUM>(120), "NEVER", "Never", false},
+    {v(840), static_cast<ACF_ENUM_VALUE_ENUM>(121), "ALWAYS", "Always", false},
+    {v(842), static_cast<ACF_ENUM_VALUE_ENUM>(122), "NORMAL", "Normal", false},
+    {v(842), static_cast<ACF_ENUM_VALUE_ENUM>(123), "HIGH", "High", false},
+    {v(842), static_cast<ACF_ENUM_VALUE_ENUM>(124), "AGGRESSIVE", "Aggressive", false},
+    {v(979), static_cast<ACF_ENUM_VALUE_ENUM>(125), "AUTO FIT", "Auto fit", false},
+    {v(979), static_cast<ACF_ENUM_VALUE_ENUM>(126), "STANDARD FIT", "Standard fit", false},
+    {v(979), static_cast<ACF_ENUM_VALUE_ENUM>(127), "FAST FIT", "Fast fit", false},
+    {v(1149), static_cast<ACF_ENUM_VALUE_ENUM>(128), "NORMAL", "Normal", false},
+    {v(1149), static_cast<ACF_ENUM_VALUE_ENUM>(129), "HIGH", "High", false},
+    {v(1178), static_cast<ACF_ENUM_VALUE_ENUM>(130), "NORMAL EFFORT", "Normal effort", false},
+    {v(1178), static_cast<ACF_ENUM_VALUE_ENUM>(131), "HIGH EFFORT", "High effort", false},
+    {v(1178), static_cast<ACF_ENUM_VALUE_ENUM>(132), "MAXIMUM EFFORT", "Maximum effort", false},
+    {v(1178), static_cast<ACF_ENUM_VALUE_ENUM>(133), "OPTIMIZED EFFORT", "Optimized effort", false},
+    {v(1178), static_cast<ACF_ENUM_VALUE_ENUM>(134), "OPTIMIZE FOR HIGH UTILIZATION",
+     "Optimize for high utilization", false},
+    {v(1215), static_cast<ACF_ENUM_VALUE_ENUM>(135), "AUTO", "Auto", false},
+    {v(1215), static_cast<ACF_ENUM_VALUE_ENUM>(136), "REMOVE", "Remove", false},
+    {v(1215), static_cast<ACF_ENUM_VALUE_ENUM>(137), "KEEP", "Keep", false},
+    {v(1216), static_cast<ACF_ENUM_VALUE_ENUM>(138), "AUTO", "Auto", false},
+    {v(1216), static_cast<ACF_ENUM_VALUE_ENUM>(139), "REMOVE", "Remove", false},
+    {v(1216), static_cast<ACF_ENUM_VALUE_ENUM>(140), "KEEP", "Keep", false},
+    {v(1223), static_cast<ACF_ENUM_VALUE_ENUM>(141), "AUTO", "Auto", false},
+    {v(1223), static_cast<ACF_ENUM_VALUE_ENUM>(142), "REMOVE", "Remove", false},
+    {v(1223), static_cast<ACF_ENUM_VALUE_ENUM>(143), "KEEP", "Keep", false},
+    {v(1224), static_cast<ACF_ENUM_VALUE_ENUM>(144), "AUTO", "Auto", false},
+    {v(1224), static_cast<ACF_ENUM_VALUE_ENUM>(145), "REMOVE", "Remove", false},
+    {v(1224), static_cast<ACF_ENUM_VALUE_ENUM>(146), "KEEP", "Keep", false},
 };
 
 bool same_text(const std::string& a, const char* b) {
@@ -166,7 +377,10 @@ ACF_VALUE_TYPE_ENUM acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type) {
     return info ? info->value_type : ACF_VALUE_TYPE_STRING;
 }
 
-std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM) {
+std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family) {
+    for (const FAMILY_DEFAULT& d : k_family_defaults)
+        if (d.variable == type && d.family == family)
+            return d.value;
     const ACF_VARIABLE_INFO* info = acf_get_variable_info(type);
     return info ? info->default_value : "";
 }
@@ -226,10 +440,85 @@ ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family)
 }
 
 ACF_ENUM_VALUE_ENUM acf_string_to_enum_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text) {
-    for (const ENUM_VALUE& e : k_enum_values)
-        if (e.variable == type && same_text(text, e.text))
+    return acf_variable_ui_string_to_enum(type, text, true);
+}
+
+ACF_ENUM_VALUE_ENUM acf_variable_ui_string_to_enum(ACF_VARIABLE_TYPE_ENUM type, const std::string& text,
+                                                   bool ignore_case) {
+    for (const ENUM_VALUE& e : k_enum_values) {
+        if (!value_of(e, type))
+            continue;
+        if (ignore_case ? same_text(text, e.text) || same_text(text, e.user_text)
+                        : text == e.text || text == e.user_text)
             return e.value;
+    }
     return ACF_ENUM_VALUE_INVALID;
+}
+
+std::string acf_enum_type_to_user_string(ACF_ENUM_VALUE_ENUM value) {
+    for (const ENUM_VALUE& e : k_enum_values)
+        if (e.value == value)
+            return e.user_text;
+    return "";
+}
+
+std::vector<ACF_ENUM_VALUE_ENUM> acf_get_variable_enum_value_types(ACF_VARIABLE_TYPE_ENUM type, bool,
+                                                                   DEV_FAMILY_ENUM) {
+    std::vector<ACF_ENUM_VALUE_ENUM> values;
+    for (const ENUM_VALUE& e : k_enum_values)
+        if (value_of(e, type))
+            values.push_back(e.value);
+    return values;
+}
+
+bool acf_is_value_debug(ACF_VARIABLE_TYPE_ENUM type, ACF_ENUM_VALUE_ENUM value) {
+    for (const ENUM_VALUE& e : k_enum_values)
+        if (value_of(e, type) && e.value == value)
+            return e.debug;
+    return false;
+}
+
+std::string acf_string_to_user_friendly(const std::string& text) {
+    for (const ENUM_VALUE& e : k_enum_values)
+        if (text == e.text)
+            return e.user_text;
+    return text;
+}
+
+std::string acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_ENUM type) {
+    for (const auto& [variable, name] : k_ui_names)
+        if (variable == type)
+            return name;
+    return acf_get_variable_user_name(type);
+}
+
+ACF_FILE_CATEGORY_ENUM acf_get_file_category(ACF_VARIABLE_TYPE_ENUM type) {
+    for (const auto& [variable, category] : k_file_categories)
+        if (variable == type)
+            return static_cast<ACF_FILE_CATEGORY_ENUM>(category);
+    return ACF_FILE_CATEGORY_GENERAL;
+}
+
+ACF_SECTION_TYPE_ENUM acf_get_variable_home_section_type(ACF_VARIABLE_TYPE_ENUM type) {
+    for (const auto& [variable, section] : k_home_sections)
+        if (variable == type)
+            return section;
+    return ACF_SECTION_TYPE_GLOBAL;
+}
+
+bool acf_is_variable_allowed_in_section_type(ACF_VARIABLE_TYPE_ENUM type,
+                                             ACF_SECTION_TYPE_ENUM section_type) {
+    if (acf_get_variable_info(type) == nullptr)
+        return false;
+    const ACF_SECTION_TYPE_ENUM home = acf_get_variable_home_section_type(type);
+    return home == ACF_SECTION_TYPE_GLOBAL || home == section_type;
+}
+
+const char* acf_get_report_window_default(ACF_VARIABLE_TYPE_ENUM type, bool, bool, DEV_FAMILY_ENUM) {
+    for (const auto& [variable, text] : k_report_window_defaults)
+        if (variable == type)
+            return text;
+    return nullptr;
 }
 
 std::string acf_enum_type_to_string(ACF_ENUM_VALUE_ENUM value) {
