@@ -68,4 +68,52 @@ void khd_write_debug_dump(std::ostream& out, const HDB_NAMESPACE& ns);
 // The same; a null namespace is an internal error.
 void khd_write_debug_dump_of_pointer(std::ostream& out, const HDB_NAMESPACE* ns);
 
-namespace KHD_CHECK_DESIGN {}  // namespace KHD_CHECK_DESIGN
+class CDB_ATOM_BOUNDARY_PORT;
+class CDB_CHIP_DB_ENTRY;
+class HDB_SECTION;
+class KHD_PARTITION;
+enum DEV_FAMILY_ENUM : int;
+
+// The location index of the boundary port's wire LUT (its "WIRELUT_LOCATION" port metadata through
+// the current part's location translator); -1 when it has none.
+int32_t khd_get_wirelut_location(const CDB_ATOM_BOUNDARY_PORT* port);
+
+// Instance-name back pointers and option pointers of linked namespaces.
+// Whether every instance name of the namespace that records an owning namespace records this one.
+bool khd_inames_point_to_namespace(const HDB_NAMESPACE& ns);
+// The namespace and every section of its ring.
+std::set<const HDB_SECTION*> khd_collect_namespace_sections(const HDB_NAMESPACE& ns);
+// The namespace whose ring holds the section.
+const HDB_NAMESPACE* khd_get_section_namespace(const HDB_SECTION* section);
+// The name of the partition of the current design rooted at the namespace's root, else "_flat".
+std::string khd_get_namespace_partition_name(const HDB_NAMESPACE& ns);
+
+namespace KHD_CHECK_DESIGN {
+
+// ---- Device, family and feature rules.
+bool check_device_of_partition_snapshot(KHD_DESIGN& design, const KHD_PARTITION& partition);
+// EMPTY, PRESERVE and (without PR partitions) KDB_FILE_PARTITION are refused on family 28.
+bool check_disabled_feature_for_vt(const KHD_DESIGN& design, DEV_FAMILY_ENUM family);
+bool check_for_bad_region_assignments(KHD_DESIGN& design, bool as_warning);
+bool check_partition_names_are_valid(KHD_DESIGN& design, bool as_warning);
+bool check_no_reserved_core_and_pr_partition(const KHD_DESIGN& design);
+// Cache models of partition states must be of a white-listed type; another type stops the process.
+bool check_hdb_cache_models_are_white_listed(KHD_DESIGN& design);
+
+// ---- Floorplan rules.
+// On family 28 no route region may hold only one of the two columns of a DSP in a row (INI
+// khd_skip_split_column_check skips the rule).
+bool check_route_region_splits_dsp_column(const KHD_DESIGN& design);
+// Read-only partitions of family 48 may not drive one row clock of a row-clock region from two sources.
+bool check_for_imported_rowclk_overlap(KHD_DESIGN& design, bool as_warning);
+// PR siblings may not touch a common row-clock region; chip is the flat block's entry (may be null).
+bool check_for_pr_shared_rowclk_regions(KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip);
+// Boundary-port wire LUTs of a hierarchical PR partition may not lie in a PR child's region.
+bool check_hpr_wirelut_overlap_with_child_regions(KHD_DESIGN& design, bool as_warning,
+                                                  bool skip_missing_place_regions);
+
+// Whether every instance name of the flat block's and the partitions' namespaces points back to its
+// own namespace.
+bool check_inames_back_pointer_to_namespace(KHD_DESIGN& design);
+
+}  // namespace KHD_CHECK_DESIGN
