@@ -4,14 +4,19 @@
 // Stand-in model: each of the three models is an ordered table of name -> text (nodes of the gate
 // netlist; reconstruction entries; the hierarchy records of the reconstruction), stored as one file
 // of the model's kind. The gate netlist model has a hierarchy, which is not stored: a loader gives it
-// the partition's settings namespace.
+// the partition's settings namespace. Its gate netlist (CDB_SGATE_NETLIST) is read from and written to
+// its table.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "store_kdb.h"
 
+class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
 
 // The hierarchy a netlist's nodes are named in.
@@ -24,6 +29,88 @@ class CDB_HIERARCHY_BASE {
     HDB_NAMESPACE* m_namespace = nullptr;
 };
 
+class CDB_SGATE_NODE;
+class CDB_SGATE_NETLIST;
+
+// A terminal of a gate node: its position among the node's terminals of its direction and its port
+// type's symbol ("" for a port type without a name).
+class CDB_SGATE_ITERM {
+  public:
+    const CDB_SGATE_NODE* get_node() const { return m_node; }
+    uint32_t get_port_index() const { return m_index; }
+    const std::string& get_port_symbol() const { return m_symbol; }
+
+  private:
+    friend class CDB_SGATE_NETLIST;
+    const CDB_SGATE_NODE* m_node = nullptr;
+    uint32_t m_index = 0;
+    std::string m_symbol;
+};
+
+class CDB_SGATE_OTERM {
+  public:
+    const CDB_SGATE_NODE* get_node() const { return m_node; }
+    uint32_t get_port_index() const { return m_index; }
+    const std::string& get_port_symbol() const { return m_symbol; }
+
+  private:
+    friend class CDB_SGATE_NETLIST;
+    const CDB_SGATE_NODE* m_node = nullptr;
+    uint32_t m_index = 0;
+    std::string m_symbol;
+};
+
+// A gate node: an id, a name (its path below the netlist's hierarchy root) and terminals by index.
+class CDB_SGATE_NODE {
+  public:
+    uint32_t get_id() const { return m_id; }
+    const std::string& get_name() const { return m_name; }
+    // The instance of the name in the netlist's hierarchy namespace; null without one.
+    const HDB_INSTANCE_NAME* get_instance_name() const;
+    size_t get_num_iterms() const { return m_iterms.size(); }
+    size_t get_num_oterms() const { return m_oterms.size(); }
+    // The terminal at a position below the count (anything else is out of range).
+    const CDB_SGATE_ITERM* get_iterm(size_t index) const { return &m_iterms.at(index); }
+    const CDB_SGATE_OTERM* get_oterm(size_t index) const { return &m_oterms.at(index); }
+
+  private:
+    friend class CDB_SGATE_NETLIST;
+    const CDB_SGATE_NETLIST* m_netlist = nullptr;
+    uint32_t m_id = 0;
+    std::string m_name;
+    std::vector<CDB_SGATE_ITERM> m_iterms;
+    std::vector<CDB_SGATE_OTERM> m_oterms;
+};
+
+// The gate netlist of a model. Each node is one entry of the model's table: its name, and the text
+// "<id>|<input port symbols>|<output port symbols>" (symbols separated by ","); entries of another
+// form are not nodes.
+class CDB_SGATE_NETLIST {
+  public:
+    CDB_SGATE_NETLIST(const CDB_HIERARCHY_BASE* hierarchy, std::map<std::string, std::string>* table)
+        : m_hierarchy(hierarchy), m_table(table) {}
+    CDB_SGATE_NETLIST(const CDB_SGATE_NETLIST&) = delete;
+    CDB_SGATE_NETLIST& operator=(const CDB_SGATE_NETLIST&) = delete;
+
+    // A new node (its table entry written too); a name already there is replaced.
+    const CDB_SGATE_NODE* create_node(const std::string& name, uint32_t id,
+                                      const std::vector<std::string>& inputs,
+                                      const std::vector<std::string>& outputs);
+    // The nodes in name order.
+    std::vector<const CDB_SGATE_NODE*> nodes() const;
+    HDB_NAMESPACE* get_namespace() const { return m_hierarchy->get_namespace(); }
+    // Rebuilds the nodes from the table.
+    void reload();
+
+  private:
+    CDB_SGATE_NODE& make(const std::string& name, uint32_t id, const std::vector<std::string>& inputs,
+                         const std::vector<std::string>& outputs);
+
+    const CDB_HIERARCHY_BASE* m_hierarchy;
+    std::map<std::string, std::string>* m_table;
+    std::map<std::string, std::unique_ptr<CDB_SGATE_NODE>> m_nodes;
+};
+
 class CDB_SGATE_KDB_MODEL : public KDB_MODEL {
   public:
     static const std::string s_model_type_string;  // "sgate_netlist"
@@ -32,10 +119,13 @@ class CDB_SGATE_KDB_MODEL : public KDB_MODEL {
     std::map<std::string, std::string>& get_nodes() { return m_table; }
     const std::map<std::string, std::string>& get_nodes() const { return m_table; }
     CDB_HIERARCHY_BASE* get_sgate_hierarchy() { return &m_hierarchy; }
+    // The gate netlist, read from the table at the first call.
+    CDB_SGATE_NETLIST* get_sgate_netlist() const;
 
   private:
     std::map<std::string, std::string> m_table;
     CDB_HIERARCHY_BASE m_hierarchy;
+    mutable std::unique_ptr<CDB_SGATE_NETLIST> m_netlist;
 };
 
 class CDB_SGATE_MODEL_HANDLER : public KDB_MODEL_HANDLER {

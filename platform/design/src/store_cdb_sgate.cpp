@@ -1,6 +1,9 @@
 #include "store_cdb_sgate.h"
 
+#include <cstdlib>
+
 #include "design_model_file.h"
+#include "store_hdb.h"
 
 const std::string CDB_SGATE_KDB_MODEL::s_model_type_string = "sgate_netlist";
 
@@ -24,6 +27,98 @@ KDB_MODEL* CDB_SGATE_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, c
 bool CDB_SGATE_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool) const {
     return dsn_write_table_model<CDB_SGATE_KDB_MODEL, &CDB_SGATE_KDB_MODEL::get_nodes>(
         model, file, CDB_SGATE_KDB_MODEL::s_model_type_string);
+}
+
+namespace {
+
+std::vector<std::string> split_symbols(const std::string& text) {
+    std::vector<std::string> symbols;
+    if (text.empty())
+        return symbols;
+    size_t start = 0;
+    for (size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', start)) {
+        symbols.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    symbols.push_back(text.substr(start));
+    return symbols;
+}
+
+std::string join_symbols(const std::vector<std::string>& symbols) {
+    std::string text;
+    for (size_t i = 0; i < symbols.size(); ++i)
+        text += (i == 0 ? "" : ",") + symbols[i];
+    return text;
+}
+
+}  // namespace
+
+const HDB_INSTANCE_NAME* CDB_SGATE_NODE::get_instance_name() const {
+    const HDB_NAMESPACE* ns = m_netlist->get_namespace();
+    if (ns == nullptr || ns->get_root() == nullptr)
+        return nullptr;
+    return ns->get_root()->find_in_descendants(m_name, HDB_SCOPE_LOCAL);
+}
+
+CDB_SGATE_NODE& CDB_SGATE_NETLIST::make(const std::string& name, uint32_t id,
+                                        const std::vector<std::string>& inputs,
+                                        const std::vector<std::string>& outputs) {
+    auto node = std::make_unique<CDB_SGATE_NODE>();
+    node->m_netlist = this;
+    node->m_id = id;
+    node->m_name = name;
+    node->m_iterms.resize(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        node->m_iterms[i].m_node = node.get();
+        node->m_iterms[i].m_index = static_cast<uint32_t>(i);
+        node->m_iterms[i].m_symbol = inputs[i];
+    }
+    node->m_oterms.resize(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        node->m_oterms[i].m_node = node.get();
+        node->m_oterms[i].m_index = static_cast<uint32_t>(i);
+        node->m_oterms[i].m_symbol = outputs[i];
+    }
+    std::unique_ptr<CDB_SGATE_NODE>& slot = m_nodes[name];
+    slot = std::move(node);
+    return *slot;
+}
+
+const CDB_SGATE_NODE* CDB_SGATE_NETLIST::create_node(const std::string& name, uint32_t id,
+                                                     const std::vector<std::string>& inputs,
+                                                     const std::vector<std::string>& outputs) {
+    (*m_table)[name] = std::to_string(id) + "|" + join_symbols(inputs) + "|" + join_symbols(outputs);
+    return &make(name, id, inputs, outputs);
+}
+
+std::vector<const CDB_SGATE_NODE*> CDB_SGATE_NETLIST::nodes() const {
+    std::vector<const CDB_SGATE_NODE*> result;
+    result.reserve(m_nodes.size());
+    for (const auto& entry : m_nodes)
+        result.push_back(entry.second.get());
+    return result;
+}
+
+void CDB_SGATE_NETLIST::reload() {
+    m_nodes.clear();
+    for (const auto& [name, text] : *m_table) {
+        const size_t first = text.find('|');
+        const size_t second = first == std::string::npos ? first : text.find('|', first + 1);
+        if (second == std::string::npos || first == 0 || text.find_first_not_of("0123456789") != first)
+            continue;
+        const uint32_t id = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+        make(name, id, split_symbols(text.substr(first + 1, second - first - 1)),
+             split_symbols(text.substr(second + 1)));
+    }
+}
+
+CDB_SGATE_NETLIST* CDB_SGATE_KDB_MODEL::get_sgate_netlist() const {
+    if (!m_netlist) {
+        auto* self = const_cast<CDB_SGATE_KDB_MODEL*>(this);
+        m_netlist = std::make_unique<CDB_SGATE_NETLIST>(&self->m_hierarchy, &self->m_table);
+        m_netlist->reload();
+    }
+    return m_netlist.get();
 }
 
 const std::string CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string = "sgate_reconstruct_entry";
