@@ -382,6 +382,9 @@ class HDB_ASSIGNMENT {
     void set_value(const std::string& value, const HDB_NAMESPACE* ns = nullptr);
     bool test_flag(int bit, const HDB_NAMESPACE* ns = nullptr) const;
     void set_flag(int bit, bool on = true);
+    // A parameter of an entity rather than a setting (marked by whoever makes it).
+    bool is_parameter() const { return m_parameter; }
+    void set_parameter(bool parameter) { m_parameter = parameter; }
     bool get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::string* text,
                             const HDB_NAMESPACE* ns) const;
 
@@ -407,6 +410,7 @@ class HDB_ASSIGNMENT {
     std::string m_entity;
     HDB_ASSIGNMENT_ORIGIN m_origin = HDB_ORIGIN_SETTINGS_FILE;
     uint32_t m_flags = 0;
+    bool m_parameter = false;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
     HDB_SECTION* m_section = nullptr;
     std::vector<std::unique_ptr<HDB_OPTION>> m_options;
@@ -585,6 +589,8 @@ class HDB_NAMESPACE : public HDB_SECTION {
     // Chips.
     HDB_CHIP* create_chip(const std::string& name, int chip_type);
     HDB_CHIP* get_chip() const { return m_chips.empty() ? nullptr : m_chips.front().get(); }
+    // Every chip, in creation order.
+    std::vector<HDB_CHIP*> chips() const;
     HDB_CHIP* find_chip(const std::string& name) const;
 
     // Source files, in order.
@@ -743,8 +749,11 @@ class HDB_NAME_MGR {
 bool hdb_namespace_is_readonly(const HDB_NAMESPACE* ns);
 bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT* assignment);
 // Sets (or replaces) a generated assignment with its option in the namespace: global for an empty
-// target, else on the instance at the target path. The section type used is returned: the device
-// section type (24) for the device variable, else the assignment's own.
+// target, else on the instance at the target path. A variable that lives in sub-sections of one type
+// (acf_get_variable_home_section_type) is set in the namespace's sub-section of that type with the
+// empty name instead, created when missing. The section type used is returned: the device section
+// type (24) for the device variable, the home section type of such a variable, else the
+// assignment's own.
 bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
                         ACF_VARIABLE_TYPE_ENUM variable, const std::string& value, const std::string& target);
 // The same in the namespace's sub-section of the type and name (created when missing).

@@ -696,6 +696,13 @@ HDB_CHIP* HDB_NAMESPACE::create_chip(const std::string& name, int chip_type) {
     return m_chips.back().get();
 }
 
+std::vector<HDB_CHIP*> HDB_NAMESPACE::chips() const {
+    std::vector<HDB_CHIP*> result;
+    for (const auto& c : m_chips)
+        result.push_back(c.get());
+    return result;
+}
+
 HDB_CHIP* HDB_NAMESPACE::find_chip(const std::string& name) const {
     for (const auto& c : m_chips)
         if (c->get_name() == name)
@@ -1034,6 +1041,12 @@ bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
                         const std::string& target) {
     if (ns == nullptr || !acf_is_legal_value(variable, value))
         return false;
+    const ACF_SECTION_TYPE_ENUM home = acf_get_variable_home_section_type(variable);
+    if (home != ACF_SECTION_TYPE_GLOBAL) {
+        if (section_type != nullptr)
+            *section_type = home;
+        return hdb_set_assignment_in_section(ns, home, variable, value, "", target);
+    }
     HDB_CAP_ASSIGNMENT_MAKER maker(ns, true);
     maker.set_processing_flag(HDB_CAP_ASSIGNMENT_MAKER::PROCESSING_CREATE_TARGETS, true);
     HDB_ASSIGNMENT* a = maker.make(HDB_RAW_ASSIGNMENT_DATA(variable, value, target), true, nullptr);
