@@ -1,11 +1,68 @@
-// Interned-symbol library: namespace scopes of new symbols.
+// Interned-symbol library: symbols (interned texts) in namespaces, and namespace scopes of new
+// symbols.
 //
-// Stand-in model: a scope only records its opening and closing ("open <n>", "close <n>") in a
-// process-wide log.
+// Stand-in model:
+// - A symbol is a 32-bit handle (0 = the null symbol) of a text interned in one namespace; the same
+//   text in the same namespace always gives the same symbol. Texts live for the whole process, so
+//   cname() pointers stay valid.
+// - Namespaces are numbered. Numbers below 1000 are the fixed namespaces that callers name by value
+//   (KSYM_NAMESPACE_ENUM). A named namespace ("DESIGN", "Properties", ...) is created by
+//   create_namespace or use_namespace and gets the next number from 1000 on; its namespace symbol is
+//   the name interned in the namespace of namespaces (number -1).
+// - Symbols order by handle (the order of interning); all calls are thread-safe.
+// - A scope only records its opening and closing ("open <n>", "close <n>") in a process-wide log.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class KSYM {
+  public:
+    static constexpr int NAMESPACE_OF_NAMESPACES = -1;
+    static constexpr int FIRST_NAMED_NAMESPACE = 1000;
+
+    KSYM() = default;
+
+    // The symbol of the text in the numbered namespace, interned on first use.
+    static KSYM use(int space, std::string_view text);
+    // The symbol of the text in the namespace that the namespace symbol names (created on first use).
+    static KSYM use(KSYM space, std::string_view text);
+    // The namespace symbol of the named namespace; the namespace is created on first use.
+    static KSYM use_namespace(std::string_view name);
+    static bool has_namespace(std::string_view name);
+    // Creates the named namespace (one that exists is kept) and returns its symbol.
+    static KSYM create_namespace(std::string_view name);
+    // The number of the named namespace, or NAMESPACE_OF_NAMESPACES when there is none of that name.
+    static int get_namespace_number(std::string_view name);
+
+    bool is_null() const { return m_id == 0; }
+    explicit operator bool() const { return m_id != 0; }
+    uint32_t get_id() const { return m_id; }
+    // The interned text ("" for the null symbol).
+    const char* cname() const;
+    std::string str() const { return cname(); }
+    // The number of the namespace the symbol lies in (NAMESPACE_OF_NAMESPACES for the null symbol).
+    int get_namespace() const;
+
+    friend bool operator==(KSYM a, KSYM b) { return a.m_id == b.m_id; }
+    friend bool operator!=(KSYM a, KSYM b) { return a.m_id != b.m_id; }
+    friend bool operator<(KSYM a, KSYM b) { return a.m_id < b.m_id; }
+
+  private:
+    explicit KSYM(uint32_t id) : m_id(id) {}
+    uint32_t m_id = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, KSYM symbol);
+
+template <>
+struct std::hash<KSYM> {
+    size_t operator()(KSYM symbol) const noexcept { return std::hash<uint32_t>()(symbol.get_id()); }
+};
 
 class KSYM_MODIFY_NAMESPACE_SCOPE {
   public:

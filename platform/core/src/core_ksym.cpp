@@ -1,12 +1,24 @@
 #include "core_ksym.h"
 
+#include <deque>
+#include <map>
 #include <mutex>
+#include <ostream>
 
 namespace {
+
+struct KSYM_ENTRY {
+    int space;
+    std::string text;
+};
 
 struct KSYM_STATE {
     std::mutex mutex;
     std::vector<std::string> log;
+    // Entry i describes symbol i + 1; a deque keeps the texts where they are.
+    std::deque<KSYM_ENTRY> entries;
+    std::map<std::pair<int, std::string>, uint32_t, std::less<>> ids;
+    std::map<std::string, int, std::less<>> named_spaces;
 };
 
 KSYM_STATE& state() {
@@ -19,7 +31,87 @@ void record(const std::string& line) {
     state().log.push_back(line);
 }
 
+// Under the state's lock.
+uint32_t intern(KSYM_STATE& s, int space, std::string_view text) {
+    std::pair<int, std::string> key(space, std::string(text));
+    const auto found = s.ids.find(key);
+    if (found != s.ids.end())
+        return found->second;
+    s.entries.push_back({space, key.second});
+    const auto id = static_cast<uint32_t>(s.entries.size());
+    s.ids.emplace(std::move(key), id);
+    return id;
+}
+
+// Under the state's lock: the number of the named namespace, created when absent.
+int named_space(KSYM_STATE& s, std::string_view name) {
+    const auto found = s.named_spaces.find(name);
+    if (found != s.named_spaces.end())
+        return found->second;
+    const int number = KSYM::FIRST_NAMED_NAMESPACE + static_cast<int>(s.named_spaces.size());
+    s.named_spaces.emplace(std::string(name), number);
+    intern(s, KSYM::NAMESPACE_OF_NAMESPACES, name);
+    return number;
+}
+
 }  // namespace
+
+KSYM KSYM::use(int space, std::string_view text) {
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return KSYM(intern(s, space, text));
+}
+
+KSYM KSYM::use(KSYM space, std::string_view text) {
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::string name = space.m_id == 0 ? std::string() : s.entries[space.m_id - 1].text;
+    return KSYM(intern(s, named_space(s, name), text));
+}
+
+KSYM KSYM::use_namespace(std::string_view name) {
+    return create_namespace(name);
+}
+
+bool KSYM::has_namespace(std::string_view name) {
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.named_spaces.find(name) != s.named_spaces.end();
+}
+
+KSYM KSYM::create_namespace(std::string_view name) {
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    named_space(s, name);
+    return KSYM(intern(s, NAMESPACE_OF_NAMESPACES, name));
+}
+
+int KSYM::get_namespace_number(std::string_view name) {
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto found = s.named_spaces.find(name);
+    return found == s.named_spaces.end() ? NAMESPACE_OF_NAMESPACES : found->second;
+}
+
+const char* KSYM::cname() const {
+    if (m_id == 0)
+        return "";
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.entries[m_id - 1].text.c_str();
+}
+
+int KSYM::get_namespace() const {
+    if (m_id == 0)
+        return NAMESPACE_OF_NAMESPACES;
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.entries[m_id - 1].space;
+}
+
+std::ostream& operator<<(std::ostream& out, KSYM symbol) {
+    return out << symbol.cname();
+}
 
 KSYM_MODIFY_NAMESPACE_SCOPE::KSYM_MODIFY_NAMESPACE_SCOPE(int space) : m_space(space) {
     record("open " + std::to_string(space));

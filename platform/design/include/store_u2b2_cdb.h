@@ -1,19 +1,24 @@
 // Port-map library: the mapping of a partition's atom ports to device ports, kept as a model of
 // each state; the process-wide configuration manager and port-map interface.
 //
-// Stand-in model: a mapping model is an ordered table of port name -> mapped port text, stored as
-// one file of the model's kind. A port-map database maps (atom id, port name) to a physical port
-// text, separately for map types 0 and 1; a
-// mapping model also holds the partition's port-map database. The configuration manager and the port-map
-// interface are process-wide singletons; each exists from its creation to its destruction.
+// Stand-in model: a port-map database maps (atom id, port name) to a physical port text, separately
+// for map types 0 and 1. A mapping model holds the partition's port-map database and its location
+// map (atom id -> U2B2_COORD, ascending ids); both are stored in one archive frame of the model's
+// kind. The configuration manager keeps one location per atom id below its atom-netlist size (an
+// atom without location gives U2B2_COORD(), all -1); its calls are locked. The configuration manager
+// and the port-map interface are process-wide singletons; each exists from its creation to its
+// destruction.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "core_ktl.h"
 #include "store_kdb.h"
 
 class CDB_ATOM_NETLIST;
@@ -30,6 +35,17 @@ class U2B2_PORT_MAP_DB {
     std::string get(int type, const KEY& key) const;
     bool empty() const { return m_maps[0].empty() && m_maps[1].empty(); }
     size_t size(int type) const { return m_maps.at(type).size(); }
+    // The entries of the type in key order.
+    const std::map<KEY, std::string>& entries(int type) const { return m_maps.at(type); }
+    // Removes every entry of both types.
+    void reset();
+    // Gives the entries of both types the new atom ids of the map (old id -> new id). An empty map
+    // changes nothing; an entry whose id has no mapping is kept under its id when keep_unmapped is
+    // set and dropped otherwise.
+    void remap_atom_ids(const KTL_HASH_LITE<int, int>& atom_id_map, bool keep_unmapped);
+    // Copies into target the entries (both types) of the netlist's own atoms (traversal LOCAL);
+    // target's entries of the same keys are replaced.
+    void filter(const CDB_ATOM_NETLIST& netlist, U2B2_PORT_MAP_DB& target) const;
     // Adds the entries of both types of source; an entry of source replaces one of the same key.
     void merge(const U2B2_PORT_MAP_DB& source);
     // Moves the maps onto the atoms of the netlist (a clone's atoms then use the physical ports of
@@ -47,20 +63,31 @@ class U2B2_PORT_MAP_DB {
     size_t m_num_relocations = 0;
 };
 
+// A placed location: three coordinates and a layer.
+struct U2B2_COORD {
+    int32_t x = -1;
+    int32_t y = -1;
+    int32_t z = -1;
+    int32_t layer = -1;
+    friend bool operator==(const U2B2_COORD&, const U2B2_COORD&) = default;
+};
+
 class U2B2_MAPPING_MODEL : public KDB_MODEL {
   public:
     static const std::string s_model_type_string;  // "u2b2_mapping"
+    using LOCATION_MAP = std::map<int, U2B2_COORD>;
     explicit U2B2_MAPPING_MODEL(const KDB_PATH& path) : KDB_MODEL(path, s_model_type_string) {}
 
-    std::map<std::string, std::string>& get_mappings() { return m_table; }
-    const std::map<std::string, std::string>& get_mappings() const { return m_table; }
-    // The partition's port-map database (not written with the model's table).
+    // The partition's port-map database.
     U2B2_PORT_MAP_DB& get_port_map_db() { return m_port_map_db; }
     const U2B2_PORT_MAP_DB& get_port_map_db() const { return m_port_map_db; }
+    // The partition's atom locations by atom id.
+    LOCATION_MAP& get_location_map() { return m_locations; }
+    const LOCATION_MAP& get_location_map() const { return m_locations; }
 
   private:
-    std::map<std::string, std::string> m_table;
     U2B2_PORT_MAP_DB m_port_map_db;
+    LOCATION_MAP m_locations;
 };
 
 class U2B2_MAPPING_MODEL_HANDLER : public KDB_MODEL_HANDLER {
@@ -82,9 +109,23 @@ class U2B2_CFG_DB_MANAGER {
 
     bool get_create_flag() const { return m_flag; }
 
+    // Sets the number of atom ids the manager keeps locations for; locations of ids at or above the
+    // new size are dropped.
+    void set_atom_netlist_size(size_t size);
+    size_t get_atom_netlist_size() const;
+    // Stores the atom's location; false (nothing stored) for an id outside the atom-netlist size.
+    bool set_location(int atom_id, const U2B2_COORD& location);
+    // The atom's location, U2B2_COORD() when it has none; the flag is accepted for callers that pass
+    // one.
+    U2B2_COORD get_location(int atom_id, bool flag) const;
+    // Number of atoms with a location.
+    size_t num_locations() const;
+
   private:
-    explicit U2B2_CFG_DB_MANAGER(bool flag) : m_flag(flag) {}
+    explicit U2B2_CFG_DB_MANAGER(bool flag);
     bool m_flag;
+    struct LOCATIONS;
+    std::shared_ptr<LOCATIONS> m_locations;
 };
 
 class U2B2_PORT_MAP_INTERFACE {
