@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "devstore_dev.h"
 #include "khd_snapshot_sys.h"
 #include "store_kdb.h"
 
 class CDB_ATOM_NODE;
 class CDB_ATOM_OTERM;
+class CDB_CHIP_DB_ENTRY;
+class HDB_NAMESPACE;
 class KHD_DESIGN;
 class KHD_PARTITION;
 
@@ -33,6 +36,24 @@ void get_debug_info_on_oterm(const KHD_DESIGN& design, const CDB_ATOM_OTERM* ote
 
 // Debug lines (level 2): the path's state at the snapshot, then its predecessor at every snapshot.
 void output_partition_tree_predecessors_for_debugging(const char* stage, const char* snapshot, KDB_PATH path);
+
+// Debug files in the current directory, named by khd_debug_file_name; is_load picks "load" or
+// "commit". The flat block's and a partition's namespace as gzip-compressed JSON ("hdb.gz"; nothing
+// for a partition without namespace).
+void dump_flat_hdb(const KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot, bool is_load);
+void dump_hdb(const KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, bool is_load);
+// The partition's atoms, one line each ("atm"; nothing without netlist), written only when the
+// current device has die information; the device's placement and routing data are loaded for it and
+// those this call loaded are unloaded again.
+void dump_netlist(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, CDB_CHIP_DB_ENTRY* chip_db,
+                  DEV_FAMILY_ENUM family, HDB_NAMESPACE* hdb, bool is_load);
+// The preserved router slacks of the partition's routing ("prs"; nothing without routing).
+void dump_preserved_slacks(const KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, bool is_load);
+// Debug lines: per partition a header and the size of each of its port maps, or that it has none.
+void dump_u2b2_stat(const KHD_DESIGN& design);
+// Debug lines: the partition and name counts of the design, then the statistics of the flat block's
+// namespace and of each partition's.
+void dump_design_hdb_stat(const KHD_DESIGN& design, const std::string& title);
 
 }  // namespace KHD_DEBUG
 

@@ -1,11 +1,47 @@
 #include "khd_debug_sys.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "core_cfg_ini.h"
+#include "core_gen.h"
+#include "core_ktl.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+#include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_design_sys.h"
+#include "khd_design_utils_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
+#include "khd_state_details_sys.h"
+#include "khd_state_sys.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_re.h"
+#include "store_u2b2_cdb.h"
+
+namespace {
+
+void write_hdb_dump(const HDB_NAMESPACE& ns, const std::string& file_name) {
+    std::ostringstream text;
+    khd_write_debug_dump(text, ns);
+    KTL_ZOFSTREAM out;
+    if (!out.open(file_name))
+        return;
+    out << text.str();
+    out.close();
+}
+
+// Each line of the text as one debug line.
+void print_debug_lines(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        khd_debug_printf(2, "%s", line.c_str());
+}
+
+const char* const k_separator = "========================================";
+
+}  // namespace
 
 namespace KHD_DEBUG {
 
@@ -81,6 +117,115 @@ void output_partition_tree_predecessors_for_debugging(const char* stage, const c
     for (const char* name : KHD_SNAPSHOT_BASE::s_names) {
         const KDB_PATH predecessor = service->get_predecessor(path, name);
         khd_debug_printf(2, "  %s %s predecessor is %s", stage, name, predecessor.as_string().c_str());
+    }
+}
+
+void dump_flat_hdb(const KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot, bool is_load) {
+    GEN_PROFILER profiler("KHD", "dump_flat_hdb", "Databases");
+    write_hdb_dump(design.get_flat().get_hdb(), khd_debug_file_name(design.get_flat_block_vlnv().library,
+                                                                    "__flat__", snapshot, is_load, "hdb") +
+                                                    ".gz");
+}
+
+void dump_hdb(const KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, bool is_load) {
+    GEN_PROFILER profiler("KHD", "dump_hdb", "Databases");
+    const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+    if (!state.has_hdb())
+        return;
+    write_hdb_dump(state.get_hdb(),
+                   khd_partition_debug_file_name(partition, snapshot, is_load, "hdb", "%s") + ".gz");
+}
+
+void dump_netlist(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, CDB_CHIP_DB_ENTRY* chip_db,
+                  DEV_FAMILY_ENUM family, HDB_NAMESPACE* hdb, bool is_load) {
+    GEN_PROFILER profiler("KHD", "dump_netlist", "Databases");
+    const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+    if (!state.has_netlist())
+        return;
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    DEV_DIE_INFO* die_info = device != nullptr ? device->get_die_info() : nullptr;
+    if (die_info == nullptr)
+        return;
+    // Data that someone else loaded stays loaded.
+    DYGR_DIE_INFO* die = die_info->get_dygr_die_info();
+    const bool place_was_loaded = die->is_loaded(DEV_DIE_INFO_TYPE_PLACE);
+    const bool route_was_loaded = die->is_loaded(DEV_DIE_INFO_TYPE_ROUTE);
+    khd_debug_printf(2, "Loading place and route info so we can dump stitched routing");
+    bool loaded_place_and_route = false;
+    KHD_UTILS::load_place_and_route_ddb(&loaded_place_and_route);
+    if (!loaded_place_and_route)
+        KHD_INTERNAL_ERROR("loaded_place_and_route");
+
+    std::ofstream out(khd_partition_debug_file_name(partition, snapshot, is_load, "atm", "%s"));
+    out << "family " << static_cast<int>(family) << " chip " << (chip_db != nullptr ? 1 : 0) << " names "
+        << (hdb != nullptr ? hdb->get_root()->get_name() : std::string()) << "\n";
+    for (const CDB_ATOM_NODE* atom : state.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
+        out << atom->get_id() << " " << atom->get_node_type() << " " << atom->get_hpath() << " "
+            << atom->get_location_element() << " "
+            << static_cast<int64_t>(atom->is_placed() ? atom->get_location_index() : -1) << "\n";
+    out.close();
+
+    if (!place_was_loaded)
+        die->unload_data(DEV_DIE_INFO_TYPE_PLACE);
+    if (!route_was_loaded)
+        die->unload_data(DEV_DIE_INFO_TYPE_ROUTE);
+}
+
+void dump_preserved_slacks(const KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, bool is_load) {
+    GEN_PROFILER profiler("KHD", "dump_preserved_slacks", "Databases");
+    const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+    if (!state.has_routing())
+        return;
+    std::ofstream out(khd_partition_debug_file_name(partition, snapshot, is_load, "prs", "%s"));
+    for (const CDB_RE_PRESSLACK& slack : state.get_routing().get_preserved_slacks())
+        out << slack.key << " " << slack.slack << " " << slack.required << "\n";
+}
+
+void dump_u2b2_stat(const KHD_DESIGN& design) {
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        khd_debug_printf(2,
+                         "==== U2B2 Stats for partition \"%s\" ====", partition.get_partition_name().c_str());
+        const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_typed_model<U2B2_MAPPING_MODEL>()) {
+            khd_debug_printf(2, "U2B2 is not available for this partition.");
+            continue;
+        }
+        const U2B2_PORT_MAP_DB& db = state.get_typed_model<U2B2_MAPPING_MODEL>()->get_port_map_db();
+        for (int type : {0, 1})
+            khd_debug_printf(2, "  port map %d: %zu entries", type, db.size(type));
+    }
+}
+
+void dump_design_hdb_stat(const KHD_DESIGN& design, const std::string& title) {
+    GEN_PROFILER profiler("KHD", "dump_design_hdb_stat", "Databases");
+    khd_debug_printf(2, "HDB STATS ... (%s)", title.c_str());
+    khd_debug_printf(2, "%s", k_separator);
+    size_t names = 0;
+    const KHD_STATE& top_state = design.get_top_partition().get_state(KHD_PARTITION::s_unspecified);
+    if (top_state.has_hdb())
+        names = top_state.get_hdb().get_root()->descendants(HDB_SCOPE_LINKED).size();
+    khd_debug_printf(2, "HDB stat of ALL partitions combined (root_partition if pre-uniquify :/)");
+    khd_debug_printf(2, "%s", k_separator);
+    khd_debug_printf(2, " - # of partitions: %zu", design.get_num_partitions());
+    khd_debug_printf(2, " - # of names in name tree: %zu", names);
+    khd_debug_printf(2, "HDB stat of (flat block)");
+    khd_debug_printf(2, "%s", k_separator);
+    std::ostringstream flat_stat;
+    design.get_flat().get_hdb().dump_stat(flat_stat);
+    print_debug_lines(flat_stat.str());
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_hdb())
+            continue;
+        const HDB_INSTANCE_NAME* iname = partition.get_instance_name();
+        const HDB_SOURCE_COMPONENT* component = iname->get_source_component();
+        khd_debug_printf(2, "HDB stat of partition (%s) entity(%s)",
+                         iname->get_short_hpath(HDB_HPATH_FORMAT_0).c_str(),
+                         component != nullptr ? component->get_name().c_str() : "");
+        khd_debug_printf(2, "%s", k_separator);
+        std::ostringstream stat;
+        state.get_hdb().dump_stat(stat);
+        print_debug_lines(stat.str());
     }
 }
 
