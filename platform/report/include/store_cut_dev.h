@@ -26,6 +26,8 @@ class CUT_DEV_VEPI_UTIL {
     // Whether the location (a gid) is a vepi register location of the die; false before the routing
     // data is loaded.
     static bool is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid);
+    // INI fit_veltra_retimer_debugging_flow (default off), read at each call.
+    static bool is_veltra_retimer_debugging_flow_enabled();
 };
 
 class CUT_DEV_CLOCK_REGION_LOOKUP {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core_cfg_ini.h"
+
 std::pair<int, int> CUT_DEV_DRIVER_LOCATION_UTIL::get_driver_location(const DYGR_ROUTE_INFO* rt_info,
                                                                       unsigned gid) const {
     const DYGR_ROUTE_ELEMENT* element = rt_info != nullptr ? rt_info->get_route_element(gid) : nullptr;
@@ -53,6 +55,10 @@ bool CUT_DEV_CLOCK_REGION_LOOKUP::get_clock_region_size(short region, int& xmin,
     xmax = e.xmax;
     ymax = e.ymax;
     return true;
+}
+
+bool CUT_DEV_VEPI_UTIL::is_veltra_retimer_debugging_flow_enabled() {
+    return cfg_is_on("fit_veltra_retimer_debugging_flow", false);
 }
 
 bool CUT_DEV_VEPI_UTIL::is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
