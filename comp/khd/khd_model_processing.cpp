@@ -10,13 +10,13 @@
 #include "core_gen.h"
 #include "core_ksym.h"
 #include "core_ktl.h"
+#include "core_msg.h"
 #include "devstore_dbcm.h"
 #include "kcl_vepi.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_model_processing_sys.h"
 #include "khd_database_model_utils_sys.h"
-#include "khd_database_utils_impl.h"
 #include "khd_debug_sys.h"
 #include "khd_design_utils_sys.h"
 #include "khd_partition_sys.h"
@@ -42,6 +42,10 @@ const char* const k_timing_map_kind = "u2b2_port_map_timing";
 const char* const k_top_level_map_kind = "u2b2_port_map_top_level";
 constexpr int k_timing_map = 0;
 constexpr int k_top_level_map = 1;
+
+bool debug_level_enabled(int level) {
+    return MSG_D::debug_messages_enabled() && MSG_D::get_debug_level("KHD") >= level;
+}
 
 bool is_fit_snapshot(const KHD_SNAPSHOT& snapshot) {
     return snapshot >= KHD_SNAPSHOT::PLANNED;
@@ -135,7 +139,7 @@ bool process_a2c(KHD_PARTITION& partition, const KHD_ATOM_ID_MAP& atom_id_map, c
 
     const std::string file =
         FIO_PATH(kdb_service->get_state_directory(state.get_path())).joined(k_a2c_file).fullpath();
-    if (KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(2) && !FIO_FILE_SYSTEM::exists(FIO_PATH(file)))
+    if (debug_level_enabled(2) && !FIO_FILE_SYSTEM::exists(FIO_PATH(file)))
         khd_debug_printf(k_debug_level, "BAK A2C database \"%s\" is missing!", file.c_str());
     KTL_ZIFSTREAM stream;
     const bool result =
