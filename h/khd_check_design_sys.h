@@ -10,6 +10,8 @@
 class HDB_NAMESPACE;
 
 class CDB_CHIP_DB_ENTRY;
+class CDB_RE_ROUTING;
+class DYGR_BLACKLISTING;
 class KHD_DESIGN;
 class KHD_PARTITION;
 class MSG_POST;
@@ -84,5 +86,21 @@ bool is_preserved_at_final(const KHD_PARTITION& partition);
 // A PR implementation's settings against the top partition's base assignments; true when INI
 // khd_compare_global_assignments_for_pr is off or there is no base.
 bool check_for_base_assignment_changes(KHD_DESIGN& design);
+
+// ---- Black-listed device resources.
+
+// Stops the process when an atom of the design sits on a black-listed location or the flat routing
+// uses a black-listed routing node (INI khd_check_no_blacklisted_gids, default on, read every call).
+void check_no_blacklisted_gids(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot);
+// False when a black-listed location or routing node is used (debug lines name them); an unplaced
+// atom is an internal error unless allow_incomplete.
+bool check_no_blacklisted_gids_used(KHD_DESIGN& design, const CDB_RE_ROUTING* routing,
+                                    const DYGR_BLACKLISTING* blacklisting, bool allow_incomplete);
+
+// ---- Netlist rules.
+
+// Whether a leaf atom of the top partition's netlist (black boxes and boundary ports left out) has
+// no location.
+bool has_unplaced_atoms(const KHD_DESIGN& design);
 
 }  // namespace KHD_CHECK_DESIGN

@@ -6,6 +6,13 @@
 
 #include "khd_snapshot_sys.h"
 
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_OTERM;
+class CDB_CHIP_DB_ENTRY;
+class CDB_RE_PRESSLACK_CONTAINER;
+class CDB_ROUTING_MODEL;
+class HDB_NAMESPACE;
+class KDB_PATH;
 class KHD_DESIGN;
 class KHD_STATE;
 class KHD_PARTITION;
@@ -66,5 +73,28 @@ bool relocate_base_port_map(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot);
 // files. No bundle or base database is an internal error.
 void merge_u2b2_port_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model, const KHD_SNAPSHOT& snapshot,
                          bool dump);
+
+// Prepares a committed partition's names for storage: post-fitting name flags on every atom, output
+// and RAM logical name of the netlist; INI khd_transient_options (read once) also destroys the
+// namespace's options. Nothing in unit-test mode.
+void commit_models(HDB_NAMESPACE& hdb, CDB_ATOM_NETLIST& netlist);
+// The flag pass of commit_models (flags are only ORed in, so a second pass changes nothing).
+void mark_post_fitting_names(CDB_ATOM_NETLIST& netlist);
+// Flags the logical RAM name of a RAM block's data output as post-fitting.
+void mark_ram_logical_name(const CDB_ATOM_OTERM& oterm);
+
+// From "planned" on: a new routing model for the partition's state holding its share of the flat
+// routing (tiles and slacks too when routed); a read-only partition keeps its model, and when routed
+// its recomputed routing must equal the stored one.
+void split_routing_into_models(KHD_PARTITION& partition, const KDB_PATH& path, const KHD_SNAPSHOT& snapshot,
+                               CDB_CHIP_DB_ENTRY* chip_db, bool routed);
+// Records which HS/LP tiles the partition's routing and placed atoms use, with the chip's setting of
+// each (families with trait 146 only).
+void split_hslp_tiles(CDB_ROUTING_MODEL* model, const KHD_PARTITION* partition,
+                      const CDB_ATOM_NETLIST* netlist, const CDB_CHIP_DB_ENTRY* chip_db,
+                      const KHD_SNAPSHOT& snapshot);
+// Copies the chip's preserved router slacks whose key is a routing-graph node of the model's routing
+// joined to a routing-graph parent.
+void split_preserved_routing_slacks(CDB_ROUTING_MODEL* model, const CDB_RE_PRESSLACK_CONTAINER& slacks);
 
 }  // namespace KHD_DATABASE_MODEL_UTILS

@@ -98,6 +98,14 @@ class KHD_DATABASE_UTILS {
     // partitions after it are left out and the chip routing is compressed all the same.
     static bool merge_re_networks(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot, bool dump);
 
+    // Writes every partition's stored HS/LP tile settings into the flat chip's and constrains the
+    // tiles of partitions first compiled at "final" (families with trait 146; not in unit-test mode).
+    static void merge_all_hslp_tile_info(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot);
+    static void merge_hslp_tile_info(KHD_DESIGN& design, KHD_PARTITION& partition,
+                                     const KHD_SNAPSHOT& snapshot, bool has_pr);
+    // Deletes the stored copies of the temporary models of the partition's state.
+    void delete_temp_models(const KHD_PARTITION& partition);
+
     // Creates the empty transceiver reconfiguration source model in the partition's state (its netlist
     // must be modifiable).
     bool create_dynamic_reconfig_model_for_partition(KHD_PARTITION& partition);

@@ -64,6 +64,22 @@ struct KHD_DATABASE_UTILS::IMPL {
     // An imported, read-only partition whose state holds no port maps: committing writes it again.
     bool needs_port_map_recommit(KHD_PARTITION& partition) const;
 
+    // Saves every partition into the path its state carries, parents first; false when a save failed
+    // (the others are committed all the same).
+    bool commit_partition_tree(KHD_SNAPSHOT snapshot);
+    // True when the state was saved or needed no save (read-only and no port-map re-commit).
+    bool commit_partition(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot);
+    // The flat settings saved as "base_assignments" of a writable root of a design with PR partitions.
+    void commit_base_assignments_hdb_model_if_needed(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot);
+    void commit_partition_u2b2_model(KHD_PARTITION& partition, const KDB_PATH& path, KHD_SNAPSHOT snapshot,
+                                     bool recommit);
+    // Deletes the stored copies of the state's temporary models; the models stay in the state.
+    void delete_temp_models(const KHD_PARTITION& partition);
+    // Debug line whether the routing is complete; from "routed" on unplaced atoms are an internal error.
+    static void check_snapshot_has_complete_routing(const KHD_DESIGN& design, KHD_SNAPSHOT snapshot);
+    // Whether debug messages of component "KHD" are shown at the level.
+    static bool khd_debug_level_enabled(unsigned level);
+
     // Makes the part of the chip entry (may be null) the current device unless it already is.
     void try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db);
     // m_user_family from the flat block's chip entry, whose families (and part) are filled from the

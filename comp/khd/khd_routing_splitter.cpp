@@ -1,12 +1,91 @@
 #include "khd_routing_splitter_sys.h"
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core_cfg_ini.h"
+#include "core_gen.h"
 #include "core_msg.h"
+#include "devstore_dev.h"
+#include "devstore_dmgr.h"
 #include "khd_assert.h"
+#include "khd_check_design.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "khd_unit_test_sys.h"
+#include "kpr_interface_sys.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 
 namespace {
 constexpr int k_sclk_element = 318;
 constexpr int k_deepest_sclk_element = 659;
 constexpr int k_deepest_sclk_level = 2;
+constexpr int k_new_sclk_rules_family = 73;
+
+KHD_DESIGN& root_design() {
+    KHD_DESIGN* design = KHD_ROOT::get().get_design("");
+    KHD_ASSERT(design);
+    return *design;
+}
+
+// The PR splitter data of the root design, or null.
+const KPR::SPLITTER_DATA* splitter_data() {
+    return root_design().get_pr_interface().get_splitter_data();
+}
+
+// Where a clock path may be cut: a deepest preserved SCLK or a node the PR splitter data know.
+bool is_cut_point(const DYGR_ROUTE_INFO* rt_info, const KPR::SPLITTER_DATA* splitter, CDB_RE_NODE_WORD word) {
+    const auto node = static_cast<unsigned>(word);
+    return KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(rt_info, node) ||
+           (splitter != nullptr && splitter->get_shared_clock_region(node) != -1);
+}
+
+std::string hpath_of(const CDB_ATOM_OTERM* oterm) {
+    return oterm != nullptr ? oterm->get_string_hpath() : std::string();
+}
+
+// The elements of a routing by the term their port entry names: one walk of the table instead of one
+// per term looked up.
+class TERM_INDEX {
+  public:
+    // output: the net roots that start at output terms; else every element that ends at an input term.
+    TERM_INDEX(const CDB_RE_ROUTING& routing, bool output) {
+        const std::vector<int> elements = output ? routing.net_roots() : routing.elements();
+        for (int e : elements) {
+            const CDB_RE_NODE_WORD w = routing.node(e);
+            if (!cdb_re_is_port_word(w) || static_cast<size_t>(w) >= routing.ports().size())
+                continue;
+            const CDB_RE_PORT& port = routing.ports()[w];
+            if (port.output == output)
+                m_elements[key(port.atom, port.port_type, port.literal)].push_back(e);
+        }
+    }
+    const std::vector<int>& find(const CDB_ATOM_NODE* atom, int port_type, int literal) const {
+        static const std::vector<int> none;
+        const auto it = m_elements.find(key(atom->get_id(), port_type, literal));
+        return it != m_elements.end() ? it->second : none;
+    }
+
+  private:
+    static uint64_t key(CDB_ATOM_ID atom, int port_type, int literal) {
+        return (static_cast<uint64_t>(atom) << 32) ^
+               (static_cast<uint64_t>(static_cast<uint32_t>(port_type)) << 16) ^
+               static_cast<uint64_t>(static_cast<uint16_t>(literal));
+    }
+    std::unordered_map<uint64_t, std::vector<int>> m_elements;
+};
+
+const CDB_ROUTING_MODEL* routing_model_of(const KHD_PARTITION& partition) {
+    const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+    return state.has_routing() ? &state.get_routing() : nullptr;
+}
+
 }  // namespace
 
 bool KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(const DYGR_ROUTE_INFO* rt_info, unsigned gid) {
@@ -28,4 +107,266 @@ bool KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(const DYGR_ROUTE_INFO* rt_i
     rt_info->get_element_descriptor(static_cast<DEV_ELEMENT_ENUM>(k_sclk_element), re->get_index(), &first,
                                     &second, &name);
     return second == k_deepest_sclk_level;
+}
+
+CDB_RE_ROUTING* KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION* partition) {
+    GEN_PROFILER profiler("KHD", "KHD_ROUTING_SPLITTER::get_routing_for_partition", "Databases");
+    KHD_DESIGN& design = root_design();
+    const DYGR_ROUTE_INFO* rt_info = nullptr;
+    if (!KHD_UNIT_TEST::unit_test()) {
+        DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
+        KHD_ASSERT(dev_device != nullptr);
+        DEV_DIE_INFO* die_info = dev_device->get_die_info();
+        KHD_ASSERT(die_info != nullptr);
+        const DYGR_DIE_INFO* dygr = die_info->get_dygr_die_info();
+        rt_info = dygr != nullptr ? dygr->get_route_info() : nullptr;
+        KHD_ASSERT(rt_info != nullptr);
+    }
+    const CDB_RE_ROUTING* flat = design.get_flat().get_chip_db().get_routing();
+
+    NODE_WORD_SET clock_gids;
+    assign_clock_path_gids(flat, *partition, rt_info, clock_gids);
+
+    GID_SET own;
+    if (const CDB_ROUTING_MODEL* model = routing_model_of(*partition))
+        own.insert(model->get_dangling_wires().begin(), model->get_dangling_wires().end());
+    GID_SET others;
+    for (const KHD_PARTITION& other : design.get_partitions()) {
+        if (&other == partition)
+            continue;
+        if (const CDB_ROUTING_MODEL* model = routing_model_of(other))
+            others.insert(model->get_dangling_wires().begin(), model->get_dangling_wires().end());
+    }
+
+    auto re_routing = std::make_unique<CDB_RE_ROUTING>();
+    const CDB_ATOM_NETLIST& netlist = partition->get_state(KHD_PARTITION::s_unspecified).get_netlist();
+    re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+    classify_clock_tree_gids(*partition, *flat, rt_info, others, own);
+    flat->extract_partition(netlist, *re_routing, clock_gids, others, own);
+    return re_routing.release();
+}
+
+bool KHD_ROUTING_SPLITTER::has_global_fanout(const CDB_ATOM_OTERM& oterm) {
+    for (const CDB_ATOM_ITERM* iterm : oterm.cfanout(CDB_TRAVERSE::FLATTEN))
+        if (iterm->is_global())
+            return true;
+    return false;
+}
+
+void KHD_ROUTING_SPLITTER::assign_clock_path_gids(const CDB_RE_ROUTING* flat, KHD_PARTITION& partition,
+                                                  const DYGR_ROUTE_INFO* rt_info,
+                                                  NODE_WORD_SET& clock_words) {
+    clock_words.clear();
+    if (flat == nullptr || flat->first_root() == -1)
+        return;
+    KHD_DESIGN& design = root_design();
+    if (!cfg_is_on("khd_force_boundary_split", false)) {
+        bool has_pr = false;
+        for (const KHD_PARTITION& p : design.get_partitions())
+            has_pr = has_pr || p.is_root_recompilable();
+        if (!has_pr) {
+            khd_debug_printf(2, "No PR partitions in design!");
+            return;
+        }
+    }
+    const bool debug = CDB_RE_ROUTING_INI::debug_mode();
+    const KPR::SPLITTER_DATA* splitter = design.get_pr_interface().get_splitter_data();
+    const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
+    const TERM_INDEX sinks(*flat, false);
+    const auto elements_for_iterm = [&](const CDB_ATOM_ITERM* iterm) -> const std::vector<int>& {
+        return sinks.find(iterm->get_atom(), iterm->get_port_type(), iterm->get_literal_index());
+    };
+
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL)) {
+        // Up from the atom's clock inputs to the nearest cut point.
+        for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
+            const CDB_ATOM_ITERM* iterm = *it;
+            const CDB_ATOM_OTERM* source = iterm->get_source(CDB_TRAVERSE::LOCAL);
+            if (!iterm->is_global() || source == nullptr)
+                continue;
+            for (int e : elements_for_iterm(iterm)) {
+                bool stopped = false;
+                for (int m = e; m != -1 && !stopped; m = flat->stitched_parent(m)) {
+                    const CDB_RE_NODE_WORD word = flat->node(m);
+                    if (!cdb_re_is_gid_word(word))
+                        continue;
+                    if (!clock_words.insert(static_cast<uint32_t>(word)).second) {
+                        stopped = true;
+                        break;
+                    }
+                    if (debug)
+                        khd_debug_printf(2, "Cross partition path from parent gid: %u",
+                                         static_cast<unsigned>(word));
+                    stopped = is_cut_point(rt_info, splitter, word);
+                }
+                if (!stopped && debug)
+                    khd_debug_printf(2, "No SCLK found for iterm %d (%s) from oterm %s",
+                                     static_cast<int>(atom->get_id()), iterm->get_atom()->get_hpath().c_str(),
+                                     hpath_of(source).c_str());
+            }
+        }
+        // Down from the atom's clock drivers into child partitions.
+        if (atom->is_hierarchical())
+            continue;
+        for (auto ot = atom->begin_oterm(); ot != atom->end_oterm(); ++ot) {
+            const CDB_ATOM_OTERM* oterm = *ot;
+            if (!has_global_fanout(*oterm))
+                continue;
+            for (const CDB_ATOM_ITERM* iterm : oterm->cfanout(CDB_TRAVERSE::FLATTEN)) {
+                if (iterm->get_source(CDB_TRAVERSE::LOCAL) == oterm)
+                    continue;
+                const bool global = iterm->is_global();
+                for (int e : elements_for_iterm(iterm)) {
+                    bool found = false;
+                    bool joined = false;  // met a path assigned before: no message
+                    for (int m = e; m != -1; m = flat->stitched_parent(m)) {
+                        const CDB_RE_NODE_WORD word = flat->node(m);
+                        if (!cdb_re_is_gid_word(word))
+                            continue;
+                        if (clock_words.count(static_cast<uint32_t>(word)) != 0) {
+                            joined = true;
+                            break;
+                        }
+                        found = found || is_cut_point(rt_info, splitter, word);
+                        if (found || !global) {
+                            if (debug)
+                                khd_debug_printf(2,
+                                                 global ? "Cross partition path to child gid: %u"
+                                                        : "Local cross partition path to child gid: %u",
+                                                 static_cast<unsigned>(word));
+                            clock_words.insert(static_cast<uint32_t>(word));
+                        }
+                    }
+                    if (!found && !joined && debug)
+                        khd_debug_printf(2, "No SCLK found for path into child iterm %d (%s) from oterm %s",
+                                         static_cast<int>(iterm->get_atom()->get_id()),
+                                         iterm->get_atom()->get_hpath().c_str(), hpath_of(oterm).c_str());
+                }
+            }
+        }
+    }
+    khd_debug_printf(2, "Assigned %u routing gids for clock paths to partition %s",
+                     static_cast<unsigned>(clock_words.size()), partition.get_partition_name().c_str());
+}
+
+void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const KHD_PARTITION& partition,
+                                                                           OTERM_SET& owned,
+                                                                           OTERM_SET& candidates,
+                                                                           std::optional<bool> rules) {
+    GEN_PROFILER profiler("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
+                          "Databases");
+    const bool new_rules = rules ? *rules : KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
+    std::unordered_set<const CDB_ATOM_NETLIST*> tree_netlists;
+    for (const KHD_PARTITION& p : partition.tree())
+        if (p.get_state(KHD_PARTITION::s_unspecified).has_netlist())
+            tree_netlists.insert(&p.get_state(KHD_PARTITION::s_unspecified).get_netlist());
+
+    const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL)) {
+        for (const CDB_ATOM_OTERM* oterm : atom->oterms()) {
+            if (oterm == nullptr)
+                continue;
+            if (!atom->is_hierarchical()) {
+                candidates.insert(oterm);
+                continue;
+            }
+            const CDB_ATOM_ITERM* inside = cdb_hier_get_equivalent_iterm(oterm);
+            const CDB_ATOM_OTERM* source =
+                inside != nullptr ? inside->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+            if (source != nullptr && tree_netlists.count(source->get_atom()->get_parent_netlist()) != 0)
+                candidates.insert(source);
+        }
+    }
+    for (const CDB_ATOM_OTERM* candidate : candidates)
+        if (KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(*candidate, new_rules).count(&netlist) != 0)
+            owned.insert(candidate);
+}
+
+KHD_ROUTING_SPLITTER::NETLIST_SET KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(
+    const CDB_ATOM_OTERM& oterm, std::optional<bool> rules) {
+    const bool new_rules = rules ? *rules : use_new_sclk_ownership_rules();
+    NETLIST_SET owners;
+    const CDB_ATOM_NETLIST* source = oterm.get_atom()->get_parent_netlist();
+    // Iterative visit of (terminal, owning netlist); a terminal met again is not walked twice.
+    std::vector<std::pair<const CDB_ATOM_OTERM*, const CDB_ATOM_NETLIST*>> pending = {{&oterm, source}};
+    std::unordered_set<const CDB_ATOM_OTERM*> visited;
+    while (!pending.empty()) {
+        const auto [o, n] = pending.back();
+        pending.pop_back();
+        if (!visited.insert(o).second)
+            continue;
+        const CDB_ATOM_NETLIST* p = o->get_atom()->get_parent_netlist();
+        const std::vector<const CDB_ATOM_ITERM*> fanout = o->cfanout(CDB_TRAVERSE::LOCAL);
+        std::vector<std::pair<const CDB_ATOM_OTERM*, const CDB_ATOM_NETLIST*>> next;
+        for (const CDB_ATOM_ITERM* iterm : fanout) {
+            const CDB_ATOM_NODE* a = iterm->get_atom();
+            const bool pass_through = a->is_hierarchical();
+            if (new_rules && iterm->is_global() && !pass_through)
+                owners.insert(n);
+            if (!a->is_hierarchical())
+                continue;
+            const CDB_ATOM_OTERM* across = cdb_hier_get_equivalent_oterm(iterm);
+            if (across == nullptr)
+                continue;
+            const CDB_ATOM_NETLIST* n2 = n;
+            if (pass_through && n == p) {
+                n2 = across->get_atom()->get_parent_netlist();
+                if (source == p)
+                    source = n2;
+            }
+            next.emplace_back(across, n2);
+        }
+        // Depth first in fan-out order.
+        pending.insert(pending.end(), next.rbegin(), next.rend());
+    }
+    owners.insert(source);
+    return owners;
+}
+
+void KHD_ROUTING_SPLITTER::classify_clock_tree_gids(KHD_PARTITION& partition, const CDB_RE_ROUTING& flat,
+                                                    const DYGR_ROUTE_INFO* rt_info, GID_SET& others,
+                                                    GID_SET& own, std::optional<bool> rules) {
+    KHD_RE_ROUTING_SPLITTER::OTERM_SET owned;
+    KHD_RE_ROUTING_SPLITTER::OTERM_SET candidates;
+    KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(partition, owned, candidates,
+                                                                          rules);
+    const KPR::SPLITTER_DATA* splitter = splitter_data();
+    const TERM_INDEX drivers(flat, true);
+    for (const CDB_ATOM_OTERM* candidate : candidates) {
+        const std::vector<int>& starts =
+            drivers.find(candidate->get_atom(), candidate->get_port_type(), candidate->get_literal_index());
+        if (starts.empty())
+            continue;
+        const int e = starts.front();
+        GID_SET& target = owned.count(candidate) != 0 ? own : others;
+        for (int m : flat.subtree_range(e)) {
+            const CDB_RE_NODE_WORD word = flat.node(m);
+            if (cdb_re_is_gid_word(word) && is_cut_point(rt_info, splitter, word))
+                target.insert(static_cast<int>(cdb_re_gid_of(word)));
+        }
+    }
+}
+
+bool KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules() {
+    static const bool on = [] {
+        int family = k_new_sclk_rules_family;
+        if (!KHD_UNIT_TEST::unit_test()) {
+            DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
+            KHD_ASSERT(dev_device != nullptr);
+            const DEV_BASIC_INFO* basic_info = dev_device->get_basic_info();
+            KHD_ASSERT(basic_info);
+            family = basic_info->get_family_enum();
+        }
+        return family == k_new_sclk_rules_family ||
+               DEV_FAMILY_MANAGER().test_trait_of(static_cast<DEV_FAMILY_ENUM>(family),
+                                                  DEV_FAMILY_TRAIT_HAS_BRISKO_STYLE_CLOCKING) ||
+               cfg_is_on("cdb_re_force_new_sclk_ownership_rules", false);
+    }();
+    return on;
+}
+
+void KHD_ROUTING_SPLITTER::split_hslp_tiles(CDB_ROUTING_MODEL* model, const KHD_PARTITION* partition,
+                                            const CDB_ATOM_NETLIST* netlist, const CDB_CHIP_DB_ENTRY* chip_db,
+                                            const KHD_SNAPSHOT& snapshot) {
+    KHD_DATABASE_MODEL_UTILS::split_hslp_tiles(model, partition, netlist, chip_db, snapshot);
 }

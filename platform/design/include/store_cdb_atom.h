@@ -366,6 +366,14 @@ class CDB_ATOM_NODE {
     void clear_flag(uint32_t flag) { m_flags &= ~flag; }
     uint32_t get_flags() const { return m_flags; }
     bool is_user_inserted() const { return test_flag(0x08); }
+    // A LUT RAM: a logic atom used as memory (flag 0x100).
+    bool is_lutram() const { return test_flag(FLAG_LUTRAM); }
+    void set_lutram(bool on) { on ? set_flag(FLAG_LUTRAM) : clear_flag(FLAG_LUTRAM); }
+    // Whether the instance name is the atom's alone: it has one and shares it with no other atom (atoms
+    // that share their name, such as the slices of one block, carry flag 0x200).
+    bool is_instance_name_unique() const { return m_name != nullptr && !test_flag(FLAG_SHARED_NAME); }
+    void set_instance_name_shared(bool on) { on ? set_flag(FLAG_SHARED_NAME) : clear_flag(FLAG_SHARED_NAME); }
+    enum : uint32_t { FLAG_LUTRAM = 0x100, FLAG_SHARED_NAME = 0x200 };
 
     // Terms. iterms()/oterms() are the slots (empty ones null); begin/end walk the valid ones.
     std::span<CDB_ATOM_ITERM* const> iterms() const { return m_iterms.all(); }

@@ -22,6 +22,7 @@
 #include "store_kdb.h"
 
 class CDB_ATOM_NETLIST;
+class CDB_CHIP_DB_ENTRY;
 class DBCM_CHIP;
 
 class U2B2_PORT_MAP_DB {
@@ -134,4 +135,21 @@ class U2B2_PORT_MAP_INTERFACE {
     static U2B2_PORT_MAP_INTERFACE* get_instance();
     static bool exists();
     static void destroy_instance();
+};
+
+// The check that the chip's routing network reaches what the port maps connect. Stand-in model: the
+// routing is complete when the chip entry (may be null) holds routing; every run is recorded for
+// tests.
+class U2B2_RE_NETWORK_CHECKER {
+  public:
+    explicit U2B2_RE_NETWORK_CHECKER(const CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
+    // Whether the routing is complete; routed asks for the check of a routed snapshot.
+    bool work(bool routed);
+
+    static int get_num_runs();
+    static bool last_run_was_routed();
+    static void reset_runs();
+
+  private:
+    const CDB_CHIP_DB_ENTRY* m_chip;
 };

@@ -1,5 +1,6 @@
 #include "store_u2b2_cdb.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include "devstore_dbcm.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
 #include "store_pdb.h"
 
 namespace {
@@ -246,4 +248,28 @@ void U2B2_PORT_MAP_INTERFACE::destroy_instance() {
     U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
     std::lock_guard<std::mutex> lock(objects.mutex);
     objects.port_map_interface.reset();
+}
+
+namespace {
+std::atomic<int> g_checker_runs{0};
+std::atomic<bool> g_checker_last_routed{false};
+}  // namespace
+
+bool U2B2_RE_NETWORK_CHECKER::work(bool routed) {
+    ++g_checker_runs;
+    g_checker_last_routed = routed;
+    return m_chip != nullptr && m_chip->has_routing_information();
+}
+
+int U2B2_RE_NETWORK_CHECKER::get_num_runs() {
+    return g_checker_runs;
+}
+
+bool U2B2_RE_NETWORK_CHECKER::last_run_was_routed() {
+    return g_checker_last_routed;
+}
+
+void U2B2_RE_NETWORK_CHECKER::reset_runs() {
+    g_checker_runs = 0;
+    g_checker_last_routed = false;
 }

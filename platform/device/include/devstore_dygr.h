@@ -283,7 +283,8 @@ class DYGR_BLACKLISTING_LOADER {
 // Builds the data of a die in code (tests, benchmarks, generated devices): a grid, placement sites,
 // clock regions and routing elements with their fan-outs and vepi pairs; a routing element's index
 // counts the elements of its type added before it at its location. install() replaces the die's
-// placement and route information (and empties its black-list) and marks both loaded; fan-ins are
+// placement and route information and its black-list (empty unless entries were added) and marks
+// both loaded; fan-ins are
 // derived from the fan-outs as for a die file. An element added without a name keeps an empty one.
 // A location outside the grid, an unknown element type or a gid that names no element is an internal
 // error.
@@ -300,6 +301,10 @@ class DYGR_DIE_BUILDER {
                                  int length = 1, DEV_DIRECTION_ENUM direction = DEV_DIRECTION_INVALID);
     void add_fanout(unsigned from_gid, unsigned to_gid);
     void add_vepi_pair(unsigned first_gid, unsigned second_gid);
+    // Entries of the black-list install() gives the die (a location that names no site, or a gid that
+    // names no element, is an internal error).
+    void add_blacklisted_location(unsigned location_index);
+    void add_blacklisted_gid(unsigned gid);
     size_t num_routing_elements() const;
     void install(DYGR_DIE_INFO& die);
 
@@ -307,5 +312,6 @@ class DYGR_DIE_BUILDER {
     void check_gid(unsigned gid) const;
     std::unique_ptr<DYGR_PLACE_INFO> m_place;
     std::unique_ptr<DYGR_ROUTE_INFO> m_route;
+    std::unique_ptr<DYGR_BLACKLISTING> m_blacklisting;
     std::unordered_map<uint64_t, int> m_next_index;  // (type, x, y) -> index of the next element there
 };

@@ -372,7 +372,9 @@ void DYGR_BLACKLISTING_LOADER::setup_blacklisting(DYGR_DIE_INFO* die_info) {
 // Dies built in code.
 
 DYGR_DIE_BUILDER::DYGR_DIE_BUILDER(int columns, int rows)
-    : m_place(std::make_unique<DYGR_PLACE_INFO>()), m_route(std::make_unique<DYGR_ROUTE_INFO>()) {
+    : m_place(std::make_unique<DYGR_PLACE_INFO>()),
+      m_route(std::make_unique<DYGR_ROUTE_INFO>()),
+      m_blacklisting(std::make_unique<DYGR_BLACKLISTING>()) {
     if (columns <= 0 || rows <= 0)
         MSG_INTERNAL_ERROR::report("columns > 0 && rows > 0", "DEV", __FILE__, __LINE__);
     m_place->m_cols = m_route->m_width = columns;
@@ -456,12 +458,26 @@ size_t DYGR_DIE_BUILDER::num_routing_elements() const {
     return m_route->m_elements.size();
 }
 
+void DYGR_DIE_BUILDER::add_blacklisted_location(unsigned location_index) {
+    if (location_index >= m_place->m_sites.size())
+        MSG_INTERNAL_ERROR::report("blacklisted location names a site", "DEV", __FILE__, __LINE__);
+    m_blacklisting->m_locations.push_back(location_index);
+}
+
+void DYGR_DIE_BUILDER::add_blacklisted_gid(unsigned gid) {
+    check_gid(gid);
+    m_blacklisting->m_gids.push_back(gid);
+}
+
 void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
     m_route->link_fanins();
     die.m_place = std::move(m_place);
     die.m_route = std::move(m_route);
-    die.m_blacklisting = std::make_unique<DYGR_BLACKLISTING>();
+    std::sort(m_blacklisting->m_locations.begin(), m_blacklisting->m_locations.end());
+    std::sort(m_blacklisting->m_gids.begin(), m_blacklisting->m_gids.end());
+    die.m_blacklisting = std::move(m_blacklisting);
     die.m_blacklisting_ready = false;
+    m_blacklisting = std::make_unique<DYGR_BLACKLISTING>();
     die.m_place_loaded = true;
     die.m_route_loaded = true;
     m_place = std::make_unique<DYGR_PLACE_INFO>();

@@ -33,3 +33,36 @@ bool CUT_ATOM_UTIL::can_be_in_core(const CDB_ATOM_NODE* atom) {
 bool CUT_ATOM_UTIL::is_hierarchical(const CDB_ATOM_NODE* atom) {
     return atom != nullptr && atom->is_hierarchical();
 }
+
+namespace {
+
+void add_flag(HDB_INSTANCE_NAME* name, uint32_t flag) {
+    if (name == nullptr)
+        return;
+    name->add_flag(flag);
+    if (HDB_INSTANCE_NAME* group = name->get_group())
+        group->add_flag(flag);
+}
+
+}  // namespace
+
+void CUT_UTIL::add_flag_to_all_atom_names(CDB_ATOM_NODE* atom, uint32_t flag) {
+    if (atom == nullptr)
+        return;
+    add_flag(atom->get_instance_name(), flag);
+    for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
+        add_flag((*it)->get_instance_name(), flag);
+}
+
+CDB_RAM_SLICE_INFO CUT_RAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm) {
+    if (atom == nullptr || oterm == nullptr || !atom->is_ram() || oterm->get_atom() != atom)
+        return {};
+    const DB_OUTPUT_PORT_TYPE type = oterm->get_port_type();
+    if (type != DB_PORT_A_DATA_OUT && type != DB_PORT_B_DATA_OUT)
+        return {};
+    const HDB_INSTANCE_NAME* name = atom->get_instance_name();
+    HDB_INSTANCE_NAME* logical = name != nullptr ? name->get_parent() : nullptr;
+    if (logical == nullptr || logical->get_parent() == nullptr)
+        return {};
+    return {logical, oterm->get_literal_index()};
+}
