@@ -467,6 +467,87 @@ TEST_F(MODEL_PROCESSING_TEST, PortMapsRunBesideTheRoutingOfTheSamePartition) {
     }
 }
 
+TEST_F(MODEL_PROCESSING_TEST, DamagedStoredPortMapModelIsMissingPhysicalMaps) {
+    make_singletons();
+    const KDB_PATH path = store(m_a->get_vlnv(), "routed", false);
+    KDB_BASIC_STATE stored;
+    ASSERT_TRUE(service().load_state(stored, path, false, nullptr));
+    KDB_PATH model_path = path;
+    model_path.set_model(U2B2_MAPPING_MODEL::s_model_type_string);
+    auto* model = new U2B2_MAPPING_MODEL(model_path);
+    model->get_location_map()[70] = {1, 2, 3, 0};
+    stored.put_model(model);
+    ASSERT_TRUE(stored.save(&service(), path));
+    const FIO_PATH directory = service().get_state_directory(path);
+    for (const auto& entry : std::filesystem::directory_iterator(directory.fullpath()))
+        if (entry.path().extension() == ".u2b2")
+            std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) / 2);
+
+    KDB_STATE& state = state_a();
+    ASSERT_TRUE(state.load(&service(), path, true, nullptr));
+    TK_MESSAGES messages;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(process_a_maps(S::ROUTED)),
+              "While loading partition \"a:\" block _compiler/top/u_a/1.0 is missing physical maps");
+    EXPECT_GE(messages.size(), 1u) << "the failed read is posted";
+}
+
+// Own process: INI khd_skip_bak_a2c_read is read once.
+TEST_F(MODEL_PROCESSING_TEST, SkippedBakA2cReadReadsNoFile) {
+    TK_INI_SCOPE ini;
+    ini.set_on("khd_skip_bak_a2c_read");
+    state_a().set_path(store(m_a->get_vlnv(), "placed", true));
+    state_a().set_compatible(true);
+    std::ofstream(a2c_file()) << "A2C 1\nM 70 1 rowclk3\n";
+
+    EXPECT_TRUE(KHD_DATABASE_MODEL_UTILS::process_a2c(*m_a, m_map, S::PLACED));
+
+    EXPECT_EQ(A2C_INTERFACE::get_instance(), nullptr);
+    EXPECT_TRUE(has_debug_line("ini=1 bak=1 fit=1 header=1"));
+}
+
+// Own process: INI bk_lock_vepi_to_re_flow is read once.
+TEST_F(MODEL_PROCESSING_TEST, LockedVepiFlowRemapsPortMapsButKeepsStoredLocationIds) {
+    TK_INI_SCOPE ini;
+    ini.set_on("bk_lock_vepi_to_re_flow");
+    make_singletons();
+    U2B2_MAPPING_MODEL* model = add_mapping_model(*m_a);
+    model->get_port_map_db().set(0, {70, "dataa"}, "LAB_X1_Y1.A");
+    model->get_location_map()[70] = {1, 2, 3, 0};
+    flat().get_hdb().set_completion(true);
+
+    process_a_maps(S::PLACED);
+
+    EXPECT_EQ(model->get_port_map_db().get(0, {id_of(m_lut), "dataa"}), "LAB_X1_Y1.A");
+    const U2B2_MAPPING_MODEL::LOCATION_MAP untouched{{70, {1, 2, 3, 0}}};
+    EXPECT_EQ(model->get_location_map(), untouched);
+    EXPECT_EQ(U2B2_CFG_DB_MANAGER::get_instance()->num_locations(), 0u);
+}
+
+// Own process: INI use_fitx_flow is read once.
+TEST_F(MODEL_PROCESSING_TEST, FitxFlowHandsOverOnlyLocationsWithALayerOfACompleteNamespace) {
+    TK_INI_SCOPE ini;
+    ini.set_on("use_fitx_flow");
+    make_singletons();
+    U2B2_MAPPING_MODEL* model = add_mapping_model(*m_a);
+    model->get_location_map()[70] = {1, 2, 3, 0};
+    model->get_location_map()[71] = {4, 5, 6, -1};
+    flat().get_hdb().set_completion(true);
+
+    process_a_maps(S::PLACED);
+
+    const U2B2_CFG_DB_MANAGER* cfg = U2B2_CFG_DB_MANAGER::get_instance();
+    EXPECT_EQ(cfg->get_location(id_of(m_lut), false), (U2B2_COORD{1, 2, 3, 0}));
+    EXPECT_EQ(cfg->get_location(id_of(m_ff), false), U2B2_COORD());
+
+    KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
+    make_singletons();
+    model = add_mapping_model(*m_a);
+    model->get_location_map()[70] = {1, 2, 3, 0};
+    flat().get_hdb().set_completion(false);
+    process_a_maps(S::PLACED);
+    EXPECT_EQ(U2B2_CFG_DB_MANAGER::get_instance()->num_locations(), 0u);
+}
+
 // ---- the commit's split ----
 
 TEST_F(MODEL_PROCESSING_TEST, SplitTakesTheBaseEntriesOfThePartitionsAtomsAtThePath) {
