@@ -13,6 +13,7 @@
 #include "devstore_dbcm.h"
 #include "khd_database_model_processing_sys.h"
 #include "khd_database_model_utils_sys.h"
+#include "khd_debug_sys.h"
 #include "khd_model_processing.h"
 #include "khd_test_sys.h"
 #include "khd_utils_design.h"
@@ -31,6 +32,14 @@ bool has_debug_line(const std::string& text) {
     const std::vector<MSG_DEBUG_LINE> lines = msg_debug_lines();
     return std::any_of(lines.begin(), lines.end(),
                        [&](const MSG_DEBUG_LINE& line) { return line.tag == "KHD" && line.text == text; });
+}
+
+std::string read_gzip(const std::string& path) {
+    KTL_ZIFSTREAM in;
+    std::string text;
+    EXPECT_TRUE(in.open(path)) << path;
+    EXPECT_TRUE(in.read_all(text)) << path;
+    return text;
 }
 
 // Children values of a node, in sibling order.
@@ -598,6 +607,33 @@ TEST_F(MODEL_PROCESSING_TEST, SplitLocationsAreExactlyTheAtomsThatAreNeitherBlac
     KHD_DATABASE_MODEL_UTILS::fill_split_location_map(root_model, m_root->get_netlist());
     const U2B2_MAPPING_MODEL::LOCATION_MAP root_expected{{id_of(reg), U2B2_COORD()}};
     EXPECT_EQ(root_model.get_location_map(), root_expected);
+}
+
+TEST_F(MODEL_PROCESSING_TEST, DebugDumpsShowThePortMapsBeforeTheRemapAndTheBaseBesideTheSplit) {
+    make_singletons();
+    U2B2_MAPPING_MODEL* model = add_mapping_model(*m_a);
+    model->get_port_map_db().set(1, {71, "q"}, "LAB_X1_Y1.Q");
+    KHD_DATABASE_MODEL_UTILS::process_u2b2_maps(*m_a, m_map, S::PLACED, true, flat(), true);
+    EXPECT_TRUE(has_debug_line("Dumping pre-remap portmaps for u_a"));
+    const std::string pre =
+        read_gzip(khd_partition_debug_file_name(*m_a, S::PLACED, true, "u2b2_port_map_top_level",
+                                                "PRE_REMAP-before-%s") +
+                  ".gz");
+    EXPECT_NE(pre.find("71 q LAB_X1_Y1.Q"), std::string::npos) << pre;
+
+    U2B2_PORT_MAP_DB& base = *DBCM_BUNDLE_SINGLETON::get_bundle()->get_base_port_map_db();
+    base.set(0, {id_of(m_lut), "dataa"}, "A");
+    base.set(1, {100000, "q"}, "elsewhere");
+    KHD_DATABASE_MODEL_UTILS::split_u2b2_maps(*m_a, m_a->get_netlist(), state_a().get_path(), S::PLACED,
+                                              true);
+    auto dump = [&](const char* kind, const char* pattern) {
+        return read_gzip(khd_partition_debug_file_name(*m_a, S::PLACED, false, kind, pattern) + ".gz");
+    };
+    const std::string lut = std::to_string(id_of(m_lut)) + " dataa A";
+    EXPECT_NE(dump("u2b2_port_map_timing", "__flat__").find(lut), std::string::npos);
+    EXPECT_NE(dump("u2b2_port_map_timing", "%s").find(lut), std::string::npos);
+    EXPECT_NE(dump("u2b2_port_map_top_level", "__flat__").find("100000 q elsewhere"), std::string::npos);
+    EXPECT_EQ(dump("u2b2_port_map_top_level", "%s").find("elsewhere"), std::string::npos);
 }
 
 // ---- included directory models ----
