@@ -476,7 +476,7 @@ TEST_F(MODEL_PROCESSING_TEST, PortMapsRunBesideTheRoutingOfTheSamePartition) {
     }
 }
 
-TEST_F(MODEL_PROCESSING_TEST, DamagedStoredPortMapModelIsMissingPhysicalMaps) {
+TEST_F(MODEL_PROCESSING_TEST, DamagedStoredRoutingAndPortMapModelsAreMissingAtFitSnapshots) {
     make_singletons();
     const KDB_PATH path = store(m_a->get_vlnv(), "routed", false);
     KDB_BASIC_STATE stored;
@@ -486,18 +486,27 @@ TEST_F(MODEL_PROCESSING_TEST, DamagedStoredPortMapModelIsMissingPhysicalMaps) {
     auto* model = new U2B2_MAPPING_MODEL(model_path);
     model->get_location_map()[70] = {1, 2, 3, 0};
     stored.put_model(model);
+    model_path.set_model("routing");
+    stored.put_model(
+        new CDB_ROUTING_MODEL(model_path, unsorted_network(), unsorted_network(), unsorted_network()));
     ASSERT_TRUE(stored.save(&service(), path));
     const FIO_PATH directory = service().get_state_directory(path);
+    int damaged = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory.fullpath()))
-        if (entry.path().extension() == ".u2b2")
+        if (entry.path().extension() == ".u2b2" || entry.path().extension() == ".kre") {
             std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) / 2);
+            ++damaged;
+        }
+    ASSERT_EQ(damaged, 2);
 
-    KDB_STATE& state = state_a();
-    ASSERT_TRUE(state.load(&service(), path, true, nullptr));
+    ASSERT_TRUE(state_a().load(&service(), path, true, nullptr));
     TK_MESSAGES messages;
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(process_a_maps(S::ROUTED)),
               "While loading partition \"a:\" block _compiler/top/u_a/1.0 is missing physical maps");
-    EXPECT_GE(messages.size(), 1u) << "the failed read is posted";
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_DATABASE_MODEL_UTILS::process_routing_model(*m_a, m_map, flat(), S::ROUTED, true)),
+              "While loading partition \"a:\" block _compiler/top/u_a/1.0 is missing routing");
+    EXPECT_GE(messages.size(), 2u) << "each failed read is posted";
 }
 
 // Own process: INI khd_skip_bak_a2c_read is read once.
