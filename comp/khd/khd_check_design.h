@@ -60,8 +60,21 @@ bool check_global_assignments_match_base(HDB_NAMESPACE* current, HDB_NAMESPACE* 
 bool compare_global_assignment_with_base(const HDB_OPTION* current, const HDB_OPTION* base,
                                          ACF_VARIABLE_TYPE_ENUM variable, int critical);
 bool check_device_matches_base(HDB_NAMESPACE* current, HDB_NAMESPACE* base);
+// Source files (types 191 and 47) added or removed against the base post one message each; always
+// true.
+bool check_source_files_match_base(HDB_NAMESPACE* current, HDB_NAMESPACE* base);
+void compare_source_files_with_base(HDB_SOURCE_FILE::TYPE file_type, bool in_base, bool in_current,
+                                    const std::string& file_name, bool extended);
 
 }  // namespace KHD_CHECK_DESIGN
+
+// "= \"<value>\"", or "does not exist" for a null option.
+std::string describe_option_value(const HDB_OPTION* option);
+// "contains file: \"<name>\"", or "does not contain file".
+std::string describe_source_file_presence(bool present, const std::string& file_name);
+// Appends the compared source files of a that b lacks, in a's order; true when there are none.
+bool collect_source_files_missing_in(const HDB_NAMESPACE* a, const HDB_NAMESPACE* b,
+                                     std::vector<HDB_SOURCE_FILE*>& missing);
 
 // The namespace's debug dump as JSON text: TAB indent, sorted keys, no trailing newline.
 void khd_write_debug_dump(std::ostream& out, const HDB_NAMESPACE& ns);

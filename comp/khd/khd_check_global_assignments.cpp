@@ -1,7 +1,10 @@
 // Global assignments of a partial-reconfiguration implementation against its base compilation.
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "devstore_dev.h"
 #include "devstore_dstr.h"
@@ -33,8 +36,11 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string describe_option_value(const HDB_OPTION* option) {
-    return option != nullptr ? "= \"" + option->get_value_str() + "\"" : "does not exist";
+constexpr HDB_SOURCE_FILE::TYPE k_compared_file_types[] = {191, 47};
+
+bool is_compared_source_file(const HDB_SOURCE_FILE* file) {
+    return std::find(std::begin(k_compared_file_types), std::end(k_compared_file_types), file->get_type()) !=
+           std::end(k_compared_file_types);
 }
 
 bool extended_table(const HDB_NAMESPACE* current) {
@@ -43,6 +49,29 @@ bool extended_table(const HDB_NAMESPACE* current) {
 }
 
 }  // namespace
+
+std::string describe_option_value(const HDB_OPTION* option) {
+    return option != nullptr ? "= \"" + option->get_value_str() + "\"" : "does not exist";
+}
+
+std::string describe_source_file_presence(bool present, const std::string& file_name) {
+    return present ? "contains file: \"" + file_name + "\"" : "does not contain file";
+}
+
+bool collect_source_files_missing_in(const HDB_NAMESPACE* a, const HDB_NAMESPACE* b,
+                                     std::vector<HDB_SOURCE_FILE*>& missing) {
+    bool none = true;
+    for (auto it = a->begin_source_file(); it != a->end_source_file(); ++it) {
+        HDB_SOURCE_FILE* file = *it;
+        if (!is_compared_source_file(file))
+            continue;
+        if (b->find_source_file(file->get_unmodified_filename(), &file->get_library(), nullptr) == nullptr) {
+            missing.push_back(file);
+            none = false;
+        }
+    }
+    return none;
+}
 
 KDB_MODEL* KHD_CHECK_DESIGN::get_base_assignments_model(KHD_DESIGN& design) {
     KDB_STATE* state = design.get_top_partition().get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
@@ -135,10 +164,42 @@ bool KHD_CHECK_DESIGN::check_device_matches_base(HDB_NAMESPACE* current, HDB_NAM
     return true;
 }
 
+void KHD_CHECK_DESIGN::compare_source_files_with_base(HDB_SOURCE_FILE::TYPE file_type, bool in_base,
+                                                      bool in_current, const std::string& file_name,
+                                                      bool extended) {
+    const ACF_VARIABLE_TYPE_ENUM variable = acf_fio_file_type_to_var_type(file_type, false);
+    const std::string name = acf_variable_type_to_string(variable);
+    const std::string base_text = describe_source_file_presence(in_base, file_name);
+    const std::string current_text = describe_source_file_presence(in_current, file_name);
+    const KHD_BASE_ASSIGNMENT_OPTIONS options = get_base_assignment_options(extended);
+    const auto row = options.find(static_cast<int32_t>(variable));
+    if (row != options.end() && row->second == 1)
+        khd_post_message(
+            khd_msg_critical_assignment_does_not_match_base_design(name, base_text, current_text), nullptr);
+    else
+        khd_post_message(
+            khd_msg_important_assignment_does_not_match_base_design(name, base_text, current_text), nullptr);
+}
+
+bool KHD_CHECK_DESIGN::check_source_files_match_base(HDB_NAMESPACE* current, HDB_NAMESPACE* base) {
+    std::vector<HDB_SOURCE_FILE*> added;
+    collect_source_files_missing_in(current, base, added);
+    for (const HDB_SOURCE_FILE* file : added)
+        compare_source_files_with_base(file->get_type(), false, true, file->get_unmodified_filename(),
+                                       extended_table(current));
+    std::vector<HDB_SOURCE_FILE*> removed;
+    collect_source_files_missing_in(base, current, removed);
+    for (const HDB_SOURCE_FILE* file : removed)
+        compare_source_files_with_base(file->get_type(), true, false, file->get_unmodified_filename(),
+                                       extended_table(current));
+    return true;
+}
+
 bool KHD_CHECK_DESIGN::verify_global_assignments_against_base(HDB_NAMESPACE* current, HDB_NAMESPACE* base) {
     khd_debug_printf(
         2, "Verifying important global assignments have not changed with respect to the base compilation.");
     const bool assignments_ok = check_global_assignments_match_base(current, base);
     const bool device_ok = check_device_matches_base(current, base);
-    return assignments_ok && device_ok;
+    const bool files_ok = check_source_files_match_base(current, base);
+    return assignments_ok && device_ok && files_ok;
 }

@@ -122,6 +122,9 @@ const std::vector<ACF_VARIABLE_INFO>& acf_variable_table();
 // The variable's name as written in settings files; "" for an unknown variable.
 const char* acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type);
 std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type);
+// The variable that names source files of the file type: 47 SDC_FILE, 191 IP_FILE;
+// ACF_VARIABLE_TYPE_INVALID for other types. The flag is accepted for callers that pass one.
+ACF_VARIABLE_TYPE_ENUM acf_fio_file_type_to_var_type(int file_type, bool flag);
 // ACF_VARIABLE_TYPE_INVALID for a name the table does not have.
 ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string& name);
 ACF_VALUE_TYPE_ENUM acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type);

@@ -29,6 +29,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(80), "VHDL_FILE", TEXT, "", G},
     {v(81), "SYSTEMVERILOG_FILE", TEXT, "", G},
     {v(82), "IP_FILE", TEXT, "", G},
+    {v(83), "SDC_FILE", TEXT, "", G},
+    {v(88), "MISC_FILE", TEXT, "", G},
     {v(91), "SOURCE_TCL_SCRIPT_FILE", TEXT, "", G},
     {v(109), "IP_COMPONENT", TEXT, "", I},
     {v(146), "USER_LIBRARIES", TEXT, "", G},
@@ -87,6 +89,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(694), "ADVANCED_RETIMING", BOOL, "OFF", G},
     {v(695), "SEED_SWEEP_LIST", TEXT, "", G},
     {v(698), "DEVICE", TEXT, "AUTO", G},
+    {v(728), "POWER_MANAGEMENT_MODE", TEXT, "", G},
+    {v(729), "VOLTAGE_REGULATOR_MODE", TEXT, "", G},
     {v(818), "TILE_POWER_MODE", ENUM, "AUTO", G},
     {v(821), "PACKING_EFFORT_LEVEL", ENUM, "NORMAL", G},
     {v(824), "ROUTER_TIMING_OPTIMIZATION", BOOL, "ON", G},
@@ -156,9 +160,9 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1900), "INTERFACE_DESCRIPTION", TEXT, "", I},
 };
 
-// Settings traits by variable: 10, 11 and 12 the variable belongs in the fitter's, synthesis' and
-// EDA netlist writer's settings reports; 63 it is never listed among the non-default settings; 66
-// it is never set by implied settings.
+// Settings traits by variable: 1 its values compare case-sensitively; 10, 11 and 12 the variable belongs in
+// the fitter's, synthesis' and EDA netlist writer's settings reports; 63 it is never listed among the
+// non-default settings; 66 it is never set by implied settings.
 const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(324), 10},  {v(339), 10},  {v(380), 10},  {v(386), 10},  {v(683), 10},  {v(685), 10},  {v(686), 10},
     {v(693), 10},  {v(694), 10},  {v(695), 10},  {v(818), 10},  {v(821), 10},  {v(828), 10},  {v(839), 10},
@@ -167,7 +171,7 @@ const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(327), 10},  {v(473), 10},  {v(474), 10},  {v(475), 10},  {v(476), 10},  {v(324), 11},  {v(380), 11},
     {v(386), 11},  {v(433), 11},  {v(340), 11},  {v(412), 11},  {v(327), 11},  {v(328), 11},  {v(329), 11},
     {v(1176), 11}, {v(473), 12},  {v(474), 12},  {v(475), 12},  {v(476), 12},  {v(380), 12},  {v(385), 63},
-    {v(845), 63},  {v(1048), 66}, {v(1194), 66},
+    {v(845), 63},  {v(1048), 66}, {v(1194), 66}, {v(1182), 1},
 };
 
 // Variables that apply to some families only (every other variable applies to all).
@@ -202,6 +206,7 @@ struct FAMILY_DEFAULT {
 };
 const FAMILY_DEFAULT k_family_defaults[] = {
     {v(1178), static_cast<DEV_FAMILY_ENUM>(50), "OPTIMIZED EFFORT"},
+    {v(1182), static_cast<DEV_FAMILY_ENUM>(72), "NONE"},
 };
 
 // Defaults as report windows show them.
@@ -363,6 +368,17 @@ const char* acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type) {
 
 std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type) {
     return acf_get_variable_user_name(type);
+}
+
+ACF_VARIABLE_TYPE_ENUM acf_fio_file_type_to_var_type(int file_type, bool /*flag*/) {
+    switch (file_type) {
+        case 47:
+            return v(83);
+        case 191:
+            return v(82);
+        default:
+            return ACF_VARIABLE_TYPE_INVALID;
+    }
 }
 
 ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string& name) {
