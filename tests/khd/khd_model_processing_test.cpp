@@ -321,6 +321,24 @@ TEST_F(MODEL_PROCESSING_TEST, RoutingElementRoutingTakesTheNewAtomIdsAndEmptiesT
                        "crf=6, fcd=6) tiles=0 voltages=2"));
 }
 
+// Own process: INI khd_debug is read once.
+TEST_F(MODEL_PROCESSING_TEST, MinimalDebugDumpsTheRemappedRoutingOfTheLoad) {
+    TK_INI_SCOPE ini;
+    ini.set_on("khd_debug");
+    KHD_TEST_DEVICE_CREATOR device(3);
+    CDB_ROUTING_MODEL& model = add_routing_model(*m_a);
+    auto routing = std::make_unique<CDB_RE_ROUTING>();
+    routing->add_root(routing->port_word(CDB_RE_PORT{70, true, 0, 0}));
+    model.set_routing(std::move(routing));
+
+    KHD_DATABASE_MODEL_UTILS::process_routing_model(*m_a, m_map, flat(), S::ROUTED, true);
+
+    const std::string dump =
+        read_gzip(khd_partition_debug_file_name(*m_a, S::ROUTED, true, "routing", "%s") + ".gz");
+    EXPECT_NE(dump.find("port 0 atom=" + std::to_string(m_lut->get_id()) + " out"), std::string::npos)
+        << dump;
+}
+
 // ---- port maps and atom locations at load ----
 
 TEST_F(MODEL_PROCESSING_TEST, PortMapModelIsRequiredOnlyWhereAFitStateMustHaveOne) {
