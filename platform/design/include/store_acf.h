@@ -106,6 +106,11 @@ enum ACF_ARGUMENT_TYPE_ENUM : int { ACF_ARGUMENT_TYPE_LIBRARY = 10 };
 // Categories of settings; 24 stands for every category (and ends category lists).
 enum ACF_FILE_CATEGORY_ENUM : uint8_t { ACF_FILE_CATEGORY_GENERAL = 0, ACF_FILE_CATEGORY_ALL = 24 };
 
+// The settings reports a variable may belong in (variable traits 10, 11 and 12); 3 ends a list.
+namespace ACF::REPORT_TYPES {
+enum TYPE : int { FITTER = 0, SYNTHESIS = 1, EDA_NETLIST_WRITER = 2, END_OF_LIST = 3 };
+}  // namespace ACF::REPORT_TYPES
+
 enum ACF_VARIABLE_SCOPE : unsigned { ACF_SCOPE_GLOBAL = 1, ACF_SCOPE_INSTANCE = 2, ACF_SCOPE_ANY = 3 };
 
 struct ACF_VARIABLE_INFO {
