@@ -14,6 +14,8 @@ class HDB_NAMESPACE;
 class KHD_DESIGN;
 class KHD_PARTITION;
 class RDB_TABLE_OBJECT;
+class CMP_FACADE;
+class KHD_STATE;
 
 class KHD_DATABASE_UTILS {
   public:
@@ -53,6 +55,23 @@ class KHD_DATABASE_UTILS {
     void invalidate_stale_snapshot(const KDB_PATH& path, KHD_SNAPSHOT snapshot);
     // Whether the partition's state, or one of its predecessors, was imported.
     static bool partition_was_imported(const KHD_PARTITION& partition);
+
+    // Sets the process's logic-region manager up for the design (nothing in qt mode, without a top
+    // netlist or without a current device); always true.
+    bool initialize_lregion();
+    // Adds the nodes of the preserved (read-only) routing of the partitions to the flat chip entry's
+    // hard routing constraints; once per load.
+    void mark_hard_routing_constraints();
+    // Evaluates the project's "<revision>.<stage>.tcl" when there is one; false only when it failed.
+    bool run_setup_script(CMP_FACADE* facade, const std::string& stage);
+    // Completion flag of the namespace and validity of the stored state (0 valid, 1 invalid).
+    static void set_partition_successfully_compiled(KHD_PARTITION& partition, bool success);
+    static void set_flat_successfully_compiled(KHD_STATE& state, bool success);
+    // Links every partition's namespace again below its parent's, the root's below the flat block's.
+    void relink_names();
+    // Finds the clone partitions, records their offsets and moves their atoms into their own regions;
+    // false when a clone does not fit its region.
+    bool process_clone_partitions();
 
     // Snapshots of the flat block on disk with a "names" model ("fastforward" and unreadable paths
     // never count), ordered by index; successful_only keeps the successfully compiled ones.
@@ -117,3 +136,11 @@ class KHD_DATABASE_UTILS {
   private:
     std::unique_ptr<IMPL> m_impl;
 };
+
+namespace KHD_UTILS {
+
+// Runs the PR row-clock, wire-LUT and imported row-clock region checks, then builds the design's PR
+// splitter data when they passed and the family needs it; false when a check failed (posted).
+bool initialize_splitter_data(KHD_DESIGN& design);
+
+}  // namespace KHD_UTILS

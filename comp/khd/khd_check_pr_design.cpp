@@ -4,16 +4,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core_cfg_ini.h"
+#include "core_gen.h"
 #include "devstore_dev.h"
+#include "devstore_dloc.h"
+#include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "devstore_dygr.h"
 #include "khd_database_utils_impl.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
@@ -24,10 +30,14 @@
 #include "khd_state_sys.h"
 #include "kpr_assignments_sys.h"
 #include "kpr_checks_sys.h"
+#include "kpr_utils_sys.h"
+#include "legal_lregion.h"
+#include "store_a2c.h"
 #include "store_acf.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
+#include "store_cut_dev.h"
 #include "store_hdb.h"
 
 namespace {
@@ -640,3 +650,373 @@ bool check_pr_reserved_core_periphery_ip(KHD_DESIGN& design, bool as_warning) {
 bool KHD_DATABASE_UTILS::check_for_exclusive_pr_or_cots_partitions() const {
     return KHD_CHECK_DESIGN::check_for_exclusive_pr_or_cots_partitions(m_impl->m_khd_design);
 }
+
+// ---- Row-clock regions of imported and PR partitions.
+
+namespace {
+
+struct ROWCLK_MAP {
+    int nx = 0;
+    int ny = 0;
+    std::vector<int> cells;  // x * ny + y -> row-clock region index, or -1
+    int at(int x, int y) const { return cells[static_cast<size_t>(x) * ny + y]; }
+};
+
+const DYGR_DIE_INFO* current_die_info(bool load_place) {
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    DYGR_DIE_INFO* die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    if (die_info == nullptr)
+        MSG_INTERNAL_ERROR::report("die_info", "KHD", k_pr_source, __LINE__);
+    if (load_place && !die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, ""))
+        MSG_INTERNAL_ERROR::report("die_info->load_data(DEV_DIE_INFO_TYPE_PLACE)", "KHD", k_pr_source,
+                                   __LINE__);
+    return die_info;
+}
+
+const DYGR_PLACE_INFO& place_info_of(const DYGR_DIE_INFO& die_info) {
+    const DYGR_PLACE_INFO* place_info = die_info.get_place_info();
+    if (place_info == nullptr)
+        MSG_INTERNAL_ERROR::report("place_info", "KHD", k_pr_source, __LINE__);
+    return *place_info;
+}
+
+ROWCLK_MAP build_rowclk_map(const DYGR_PLACE_INFO& place_info) {
+    ROWCLK_MAP map;
+    map.nx = place_info.get_num_cols();
+    map.ny = place_info.get_num_rows();
+    if (map.nx < 0 || map.ny < 0)
+        MSG_INTERNAL_ERROR::report("num_rows >= 0 && num_cols >= 0", "KHD", k_pr_source, __LINE__);
+    map.cells.assign(static_cast<size_t>(map.nx) * map.ny, -1);
+    const auto& regions =
+        place_info.get_clock_region_info()->get_clock_region_list(DYGR_CLOCK_REGION_INFO::ROW_CLOCK);
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const DYGR_POINT low = regions[i].get_lower_left_corner();
+        const DYGR_POINT high = regions[i].get_upper_right_corner();
+        for (int x = low.x; x <= high.x; ++x) {
+            for (int y = low.y; y <= high.y; ++y) {
+                if (x < 0 || x >= map.nx || y < 0 || y >= map.ny || map.at(x, y) >= 0)
+                    MSG_INTERNAL_ERROR::report("rowclk_region_map[x][y] < 0", "KHD", k_pr_source, __LINE__);
+                map.cells[static_cast<size_t>(x) * map.ny + y] = static_cast<int>(i);
+            }
+        }
+    }
+    return map;
+}
+
+// The row-clock regions the partition's region record touches; empty without a counted record.
+std::set<unsigned> pr_rowclk_regions(const KHD_PARTITION& partition, const ROWCLK_MAP& map,
+                                     POLYGON_TYPE polygon) {
+    std::set<unsigned> touched;
+    const LREGION::MANAGER& manager = LREGION::MANAGER::get();
+    const HDB_INSTANCE_NAME* instance = partition.get_instance_name();
+    if (instance == nullptr)
+        return touched;
+    LREGION::MANAGER::REGION_ITER it = manager.get_region_iter(*instance, false);
+    if (it == manager.end_regions() || it->is_secondary || !it->is_pr)
+        return touched;
+    for (const LREGION::BOX& box : it->get_boxes(polygon)) {
+        for (int x = box.low(0); x <= box.high(0); ++x) {
+            for (int y = box.low(1); y <= box.high(1); ++y) {
+                if (x < 0 || x >= map.nx)
+                    MSG_INTERNAL_ERROR::report("pt.x() >= 0 && pt.x() < nx", "KHD", k_pr_source, __LINE__);
+                if (y < 0 || y >= map.ny)
+                    MSG_INTERNAL_ERROR::report("pt.y() >= 0 && pt.y() < ny", "KHD", k_pr_source, __LINE__);
+                if (map.at(x, y) >= 0)
+                    touched.insert(static_cast<unsigned>(map.at(x, y)));
+            }
+        }
+    }
+    return touched;
+}
+
+bool is_unplaced(const CDB_ATOM_NODE* atom) {
+    return static_cast<int32_t>(atom->get_location_index()) == -1;
+}
+
+// The source in front of a chain of vepi registers; a chain that loops ends at its last new driver.
+const CDB_ATOM_OTERM* rowclk_driver(const CDB_ATOM_ITERM& term, const DYGR_DIE_INFO& die_info) {
+    const CDB_ATOM_OTERM* driver = term.get_source(CDB_TRAVERSE::FLATTEN);
+    if (driver == nullptr || is_unplaced(driver->get_atom()))
+        return driver;
+    std::set<const CDB_ATOM_OTERM*> visited{driver};
+    while (CUT_DEV_VEPI_UTIL::is_vepi_gid(&die_info, driver->get_atom()->get_location_index())) {
+        const CDB_ATOM_ITERM* input = driver->get_atom()->get_input_term_by_type(DB_PORT_BOUNDARY_DATA_IN, 0);
+        const CDB_ATOM_OTERM* next = input != nullptr ? input->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        if (next == nullptr || !visited.insert(next).second)
+            break;
+        driver = next;
+        if (is_unplaced(driver->get_atom()))
+            break;
+    }
+    return driver;
+}
+
+bool share_an_index(const std::set<unsigned>& a, const std::set<unsigned>& b) {
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i == *j)
+            return true;
+        if (*i < *j)
+            ++i;
+        else
+            ++j;
+    }
+    return false;
+}
+
+// Compares the PR children of the partition pairwise, then walks each child.
+void compare_pr_siblings(KHD_DESIGN& design, const KHD_PARTITION& parent,
+                         const std::map<const KHD_PARTITION*, std::set<unsigned>>& touched,
+                         const std::string& kind, MSG_E*& error) {
+    std::vector<const HDB_NAMESPACE*> namespaces;
+    KPR::UTILS::get_pr_children(parent.get_state(KHD_PARTITION::s_unspecified).get_hdb(), namespaces);
+    std::vector<const KHD_PARTITION*> children;
+    children.reserve(namespaces.size());
+    for (const HDB_NAMESPACE* ns : namespaces)
+        children.push_back(&design.get_partition(ns->get_root()));
+    static const std::set<unsigned> none;
+    auto regions_of = [&](const KHD_PARTITION* p) -> const std::set<unsigned>& {
+        auto it = touched.find(p);
+        return it != touched.end() ? it->second : none;
+    };
+    for (size_t c = 0; c < children.size(); ++c) {
+        for (size_t j = c + 1; j < children.size(); ++j) {
+            if (!share_an_index(regions_of(children[c]), regions_of(children[j])))
+                continue;
+            if (error == nullptr)
+                error = khd_msg_shared_pr_rowclk_region(kind);
+            error->add_msg(khd_msg_shared_pr_rowclk_region_sub(children[c]->get_partition_name(),
+                                                               children[j]->get_partition_name()));
+        }
+        compare_pr_siblings(design, *children[c], touched, kind, error);
+    }
+}
+
+}  // namespace
+
+namespace KHD_CHECK_DESIGN {
+
+bool check_for_imported_rowclk_overlap(KHD_DESIGN& design, bool as_warning) {
+    GEN_PROFILER profiler("KHD", "KHD_CHECK_DESIGN::check_for_imported_rowclk_overlap", "Databases");
+    if (KHD_UTILS::get_family(design) != static_cast<DEV_FAMILY_ENUM>(48))
+        return true;
+    const DYGR_DIE_INFO& die_info = *current_die_info(true);
+    const DYGR_PLACE_INFO& place_info = place_info_of(die_info);
+    const A2C_INTERFACE* a2c = A2C_INTERFACE::get_instance();
+    if (a2c == nullptr)
+        return true;
+    const ROWCLK_MAP map = build_rowclk_map(place_info);
+
+    struct USAGE {
+        std::set<const CDB_ATOM_OTERM*> drivers;
+        std::set<const KHD_PARTITION*> partitions;
+    };
+    std::map<int, std::map<KSYM, USAGE>> usage;  // row-clock region -> symbol -> usage
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
+        if (netlist.is_modifiable())
+            continue;
+        for (const CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::LOCAL)) {
+            const uint32_t location = atom->get_location_index();
+            int x = 0;
+            int y = 0;
+            if (static_cast<int32_t>(location) < 0 || !place_info.get_location(location, &x, &y))
+                continue;
+            if (x < 0 || x >= map.nx)
+                MSG_INTERNAL_ERROR::report("x >= 0 && x < nx", "KHD", k_pr_source, __LINE__);
+            if (y < 0 || y >= map.ny)
+                MSG_INTERNAL_ERROR::report("y >= 0 && y < ny", "KHD", k_pr_source, __LINE__);
+            const int region = map.at(x, y);
+            if (region < 0)
+                continue;
+            for (auto term = atom->begin_iterm(); term != atom->end_iterm(); ++term) {
+                if (!(*term)->is_global())
+                    continue;
+                for (KSYM symbol : a2c->get_atom_mapping(*term)) {
+                    if (!std::string_view(symbol.cname()).starts_with("rowclk"))
+                        continue;
+                    USAGE& entry = usage[region][symbol];
+                    if (const CDB_ATOM_OTERM* driver = rowclk_driver(**term, die_info))
+                        entry.drivers.insert(driver);
+                    entry.partitions.insert(&partition);
+                }
+            }
+        }
+    }
+
+    std::set<std::string> names;
+    for (const auto& [region, symbols] : usage) {
+        for (const auto& [symbol, entry] : symbols) {
+            if (entry.drivers.size() <= 1)
+                continue;
+            for (const KHD_PARTITION* p : entry.partitions) {
+                while (p != nullptr && !p->is_user_visible())
+                    p = p->get_parent();
+                if (p == nullptr)
+                    MSG_INTERNAL_ERROR::report("p", "KHD", k_pr_source, __LINE__);
+                names.insert(p->get_partition_name());
+            }
+        }
+    }
+    if (names.empty())
+        return true;
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    khd_post_error_or_warning(khd_msg_shared_imported_rowclk(joined), as_warning);
+    return false;
+}
+
+bool check_for_pr_shared_rowclk_regions(KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip) {
+    GEN_PROFILER profiler("KHD", "KHD_CHECK_DESIGN::check_for_pr_shared_rowclk_regions", "Databases");
+    const ROWCLK_MAP map = build_rowclk_map(place_info_of(*current_die_info(false)));
+    // Without a chip entry the design's own family decides the region kind.
+    const DEV_FAMILY_ENUM family =
+        chip != nullptr ? chip->get_base_family_enum() : KHD_UTILS::get_family(design);
+    const bool route = DEV_FAMILY_MANAGER().test_trait_of(family, static_cast<DEV_FAMILY_TRAIT_ENUM>(220));
+    const std::string kind = route ? "Route" : "Bastide";
+
+    std::map<const KHD_PARTITION*, std::set<unsigned>> touched;
+    for (const KHD_PARTITION* partition : KHD_DESIGN_UTILS::get_pr_partitions(design))
+        touched[partition] =
+            pr_rowclk_regions(*partition, map, route ? POLYGON_TYPE_ROUTE : POLYGON_TYPE_PLACEMENT);
+
+    MSG_E* error = nullptr;
+    compare_pr_siblings(design, design.get_top_partition(), touched, kind, error);
+    if (error == nullptr)
+        return true;
+    khd_post_error_or_warning(error, false);
+    return false;
+}
+
+}  // namespace KHD_CHECK_DESIGN
+
+// ---- Wire LUTs of hierarchical PR.
+
+int32_t khd_get_wirelut_location(const CDB_ATOM_BOUNDARY_PORT* port) {
+    const A2C_INTERFACE* a2c = A2C_INTERFACE::get_instance();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (a2c == nullptr || device == nullptr || port == nullptr)
+        return -1;
+    const DLOC_TRANSLATOR* translator = dloc_get_translator(device->get_basic_info()->get_part_enum());
+    const KSYM key = KSYM::use(4, "WIRELUT_LOCATION");
+    const A2C_METADATA* metadata = nullptr;
+    if (port->is_input()) {
+        if (port->begin_oterm() == port->end_oterm())
+            return -1;
+        const CDB_ATOM_ITERM* term = cdb_hier_get_equivalent_iterm(*port->begin_oterm());
+        metadata = term != nullptr ? a2c->get_port_metadata(term, key) : nullptr;
+    } else {
+        if (port->begin_iterm() == port->end_iterm())
+            return -1;
+        const CDB_ATOM_OTERM* term = cdb_hier_get_equivalent_oterm(*port->begin_iterm());
+        metadata = term != nullptr ? a2c->get_port_metadata(term, key) : nullptr;
+    }
+    uint32_t location = 0;
+    if (metadata == nullptr || translator == nullptr ||
+        !translator->string_to_location(metadata->get_text(), location))
+        return -1;
+    return static_cast<int32_t>(location);
+}
+
+namespace {
+
+struct CHILD_RECT {
+    LREGION::BOX box;
+    std::string child;
+};
+
+struct WIRELUT_OVERLAP {
+    const CDB_ATOM_BOUNDARY_PORT* port;
+    int32_t x;
+    int32_t y;
+    std::string child;
+};
+
+// The rectangles of the regions of the PR partitions below the parent, in pre-order.
+std::vector<CHILD_RECT> pr_child_rects(const KHD_PARTITION& parent, bool skip_missing_place_regions) {
+    std::vector<CHILD_RECT> rects;
+    const LREGION::MANAGER& manager = LREGION::MANAGER::get();
+    for (auto it = parent.begin_sub_tree(); it != parent.end_sub_tree(); ++it) {
+        const KHD_PARTITION& child = *it;
+        if (!child.is_root_recompilable())
+            continue;
+        const HDB_INSTANCE_NAME* instance =
+            child.get_state(KHD_PARTITION::s_unspecified).get_netlist().get_instance_name();
+        if (instance == nullptr ||
+            HDB_OPTION::get_option(instance, ACF_VARIABLE_TYPE_PLACE_REGION, true, 4) == nullptr) {
+            if (!skip_missing_place_regions)
+                MSG_INTERNAL_ERROR::report("skip_missing_place_regions", "KHD", k_pr_source, __LINE__);
+            continue;
+        }
+        const std::string path = instance->get_short_hpath(HDB_HPATH_FORMAT_0);
+        LREGION::MANAGER::REGION_ITER region = manager.get_region_iter(*instance, false);
+        if (region == manager.end_regions())
+            continue;
+        for (const LREGION::BOX& box : region->get_boxes(POLYGON_TYPE_PLACEMENT))
+            rects.push_back({box, path});
+    }
+    return rects;
+}
+
+}  // namespace
+
+namespace KHD_CHECK_DESIGN {
+
+bool check_hpr_wirelut_overlap_with_child_regions(KHD_DESIGN& design, bool as_warning,
+                                                  bool skip_missing_place_regions) {
+    if (!KHD_DESIGN_UTILS::has_pr_partition(design))
+        return true;
+    for (const KHD_PARTITION* parent : KHD_DESIGN_UTILS::get_hpr_partitions(design)) {
+        std::vector<const CDB_ATOM_BOUNDARY_PORT*> ports;
+        for (const CDB_ATOM_NODE* atom :
+             parent->get_state(KHD_PARTITION::s_unspecified).get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+            if (atom->is_boundary_port())
+                ports.push_back(static_cast<const CDB_ATOM_BOUNDARY_PORT*>(atom));
+        const std::vector<CHILD_RECT> rects = pr_child_rects(*parent, skip_missing_place_regions);
+
+        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        if (device == nullptr) {
+            MSG_INTERNAL_ERROR::report("device", "KHD", k_pr_source, __LINE__);
+            return true;
+        }
+        const DYGR_DIE_INFO* die =
+            device->get_die_info() != nullptr ? device->get_die_info()->get_dygr_die_info() : nullptr;
+        const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+        if (place_info == nullptr)
+            MSG_INTERNAL_ERROR::report("place_info", "KHD", k_pr_source, __LINE__);
+
+        std::vector<WIRELUT_OVERLAP> overlaps;
+        for (const CDB_ATOM_BOUNDARY_PORT* port : ports) {
+            const int32_t location = khd_get_wirelut_location(port);
+            if (location == -1)
+                continue;
+            int x = 0;
+            int y = 0;
+            if (!place_info->get_location(static_cast<uint32_t>(location), &x, &y))
+                MSG_INTERNAL_ERROR::report("place_block", "KHD", k_pr_source, __LINE__);
+            for (const CHILD_RECT& rect : rects)
+                if (rect.box.low(0) <= x && x <= rect.box.high(0) && rect.box.low(1) <= y &&
+                    y <= rect.box.high(1))
+                    overlaps.push_back({port, x, y, rect.child});
+        }
+        if (overlaps.empty())
+            continue;
+        const std::string parent_path = parent->get_hpath();
+        MSG_E* error = khd_msg_hpr_wirelut_overlap_with_child_region(parent_path);
+        for (const WIRELUT_OVERLAP& overlap : overlaps) {
+            const HDB_INSTANCE_NAME* name = overlap.port->get_instance_name();
+            error->add_msg(khd_msg_hpr_wirelut_overlap_with_child_region_detail(
+                name != nullptr ? name->get_unit_name() : std::string(), overlap.x, overlap.y, parent_path,
+                overlap.child));
+        }
+        error->add_msg(khd_msg_hpr_wirelut_overlap_with_child_region_recommendation());
+        khd_post_error_or_warning(error, as_warning);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace KHD_CHECK_DESIGN

@@ -105,6 +105,7 @@ void KHD_DATABASE_UTILS::unload_design() {
     }
     m_impl->m_loaded = false;
     m_impl->m_lregion_initialized = false;
+    m_impl->m_hard_routing_marked = false;
 }
 
 bool KHD_DATABASE_UTILS::is_loaded() const {

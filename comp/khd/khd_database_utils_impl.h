@@ -63,6 +63,9 @@ struct KHD_DATABASE_UTILS::IMPL {
     void invalidate_stale_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot);
     // An imported, read-only partition whose state holds no port maps: committing writes it again.
     bool needs_port_map_recommit(KHD_PARTITION& partition) const;
+    // Whether every option of the namespace's instance names belongs to an assignment of one of its
+    // own sections; prints a debug line per foreign one. Uses no engine state.
+    static bool check_no_dirty_hdb_option_pointers(const HDB_NAMESPACE& ns, const KHD_PARTITION* partition);
 
     // Saves every partition into the path its state carries, parents first; false when a save failed
     // (the others are committed all the same).
@@ -94,6 +97,7 @@ struct KHD_DATABASE_UTILS::IMPL {
     bool m_checks_as_warnings = false;
     bool m_side_effects_allowed = false;
     bool m_lregion_initialized = false;
+    bool m_hard_routing_marked = false;  // by mark_hard_routing_constraints since the load
     bool m_minimal_debug = false;
     bool m_full_debug = false;
     bool m_loaded = false;

@@ -1,0 +1,44 @@
+#include "devstore_dloc.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+
+bool DLOC_TRANSLATOR::string_to_location(const std::string& text, uint32_t& location) const {
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "X%d_Y%d_N%d%n", &x, &y, &z, &used) != 3 ||
+        used != static_cast<int>(text.size()))
+        return false;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_basic_info()->get_part_enum() != m_part ||
+        device->get_die_info() == nullptr)
+        return false;
+    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
+    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+    if (place_info == nullptr)
+        return false;
+    for (unsigned index : place_info->get_location_indexes(x, y)) {
+        if (place_info->sites()[index].z == z) {
+            location = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+const DLOC_TRANSLATOR* dloc_get_translator(DEV_PART_ENUM part) {
+    static std::mutex mutex;
+    static std::map<DEV_PART_ENUM, std::unique_ptr<DLOC_TRANSLATOR>> translators;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<DLOC_TRANSLATOR>& translator = translators[part];
+    if (!translator)
+        translator = std::make_unique<DLOC_TRANSLATOR>(part);
+    return translator.get();
+}
