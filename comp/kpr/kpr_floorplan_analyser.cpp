@@ -33,6 +33,11 @@ std::atomic<size_t> FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::s_flood_reserve{0};
 template <class DATA_T, class SPLITTER_T>
 bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_gid_to_lregion(unsigned gid, int region_id,
                                                                    bool overwrite) {
+    return assign(gid, region_id, overwrite);
+}
+
+template <class DATA_T, class SPLITTER_T>
+bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign(unsigned gid, int region_id, bool overwrite) {
     const int e = m_data->m_route_mask.get_region(gid);
     if (!overwrite && e != LREGION::INVALID_ID) {
         if (e == region_id)
@@ -97,7 +102,7 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::follow_single_fanout_chains() {
             if (region == LREGION::INVALID_ID)
                 continue;
             for (unsigned gid = start; mark(gid);) {
-                assign_gid_to_lregion(gid, region, true);
+                assign(gid, region, true);
                 if (get_fanout_count(rt_info, gid) != 1)
                     break;
                 gid = DYGR_ROUTE_INFO::get_global_id(*rt_info->begin_fanout_gids(gid));
@@ -116,7 +121,8 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood_core_blocks() {
         for (unsigned gid : m_data->m_rt_info->gids(type)) {
             auto [x, y] = driver_location(gid);
             int region = grid[x][y];
-            if (region != LREGION::INVALID_ID)
+            // A gid that a flood gave this region already would start an empty flood.
+            if (region != LREGION::INVALID_ID && m_data->m_route_mask.get_region(gid) != region)
                 flood(gid, region, x, y);
         }
     }
@@ -129,7 +135,7 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_type_279() {
         auto [x, y] = driver_location(gid);
         int region = grid[x][y];
         if (region != LREGION::INVALID_ID)
-            assign_gid_to_lregion(gid, region, false);
+            assign(gid, region, false);
     }
 }
 
@@ -157,7 +163,7 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign_splitter_data_regions() {
             int region = m_splitter_data->get_shared_clock_region(gid);
             if (region == LREGION::INVALID_ID)
                 continue;
-            assign_gid_to_lregion(gid, region, true);
+            assign(gid, region, true);
             m_data->m_cant_be_lower_than[gid] = region;
         }
     }
@@ -244,12 +250,12 @@ bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood_location(unsigned start, int 
     };
     for (size_t i = 0; i < work_list.size(); ++i) {
         unsigned o = work_list[i];
-        if (!assign_gid_to_lregion(o, region_id, false))
+        if (!assign(o, region_id, false))
             continue;
-        for (auto it = rt_info->begin_fanin_gids(o); it != rt_info->end_fanin_gids(o); ++it)
-            look_at(DYGR_ROUTE_INFO::get_global_id(*it));
-        for (auto it = rt_info->begin_fanout_gids(o); it != rt_info->end_fanout_gids(o); ++it)
-            look_at(DYGR_ROUTE_INFO::get_global_id(*it));
+        for (unsigned f : rt_info->fanin(o))
+            look_at(DYGR_ROUTE_INFO::get_global_id(f));
+        for (unsigned f : rt_info->fanout(o))
+            look_at(DYGR_ROUTE_INFO::get_global_id(f));
     }
     size_t reserve = s_flood_reserve.load();
     while (work_list.capacity() > reserve &&
@@ -263,12 +269,8 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood(unsigned start, int region_id
     // The floods of pending locations nest: each pending gid, in ascending order, is flooded (with the
     // floods of its own pending locations) before the next one. An explicit stack keeps that order
     // without recursion; each level's pending gids are one sorted run at the end of m_pending.
-    struct LEVEL {
-        size_t begin;
-        size_t end;
-        size_t next;
-    };
-    std::vector<LEVEL> levels;
+    std::vector<FLOOD_LEVEL>& levels = m_levels;
+    levels.clear();
     auto flood_one = [&](unsigned gid, int x, int y, bool is_outside_starting_block) {
         const size_t begin = m_pending.size();
         if (!flood_location(gid, region_id, x, y, is_outside_starting_block) || m_pending.size() == begin) {
@@ -283,7 +285,7 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood(unsigned start, int region_id
     m_pending.clear();
     flood_one(start, x0, y0, false);
     while (!levels.empty()) {
-        LEVEL& top = levels.back();
+        FLOOD_LEVEL& top = levels.back();
         if (top.next == top.end) {
             m_pending.resize(top.begin);
             levels.pop_back();
@@ -320,7 +322,7 @@ void FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::propagate(unsigned start, int regio
                 r = LREGION::UTIL::get_lowest_common_ancestor_pr_region(r, it->second);
             m_data->m_cant_be_lower_than[g] = r;
         }
-        assign_gid_to_lregion(g, r, true);
+        assign(g, r, true);
         const bool vepi = is_vepi_re_type(fq, t);
         auto begin = rt_info->begin_fanout_gids(g), end = rt_info->end_fanout_gids(g);
         for (auto it = end; it != begin;) {

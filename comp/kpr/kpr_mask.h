@@ -134,8 +134,17 @@ inline bool is_core_block_re_type(DEV_ELEMENT_ENUM type) {
 
 // ---- route information ----
 
-DEV_ELEMENT_ENUM get_re_type(const DYGR_ROUTE_INFO* rt_info, unsigned gid);
-size_t get_fanout_count(const DYGR_ROUTE_INFO* rt_info, unsigned gid);
+[[noreturn]] void report_missing_route_element();
+// Inline: the graph walks ask it for every neighbour they meet.
+inline DEV_ELEMENT_ENUM get_re_type(const DYGR_ROUTE_INFO* rt_info, unsigned gid) {
+    const DYGR_ROUTE_ELEMENT* route_element = rt_info->get_route_element(gid);
+    if (route_element == nullptr)
+        report_missing_route_element();
+    return route_element->get_element_enum();
+}
+inline size_t get_fanout_count(const DYGR_ROUTE_INFO* rt_info, unsigned gid) {
+    return rt_info->fanout(gid).size();
+}
 inline bool has_vepi_partner(const DYGR_ROUTE_INFO* rt_info, unsigned gid) {
     return rt_info->get_vepi_partner(gid) != DEV_ILLEGAL_GLOBAL_ID;
 }
@@ -268,7 +277,10 @@ class FLOORPLAN_ANALYZER {
     static size_t flood_reserve() { return s_flood_reserve.load(); }
 
   private:
-    std::pair<int, int> driver_location(unsigned gid) const;
+    // The helpers of the floods are inline: they run for every element and neighbour, and calls
+    // between the exported functions of a shared library are neither inlined nor direct.
+    inline bool assign(unsigned gid, int region_id, bool overwrite);
+    inline std::pair<int, int> driver_location(unsigned gid) const;
     void assign_clock_network_elements();
     void follow_single_fanout_chains();
     void flood_core_blocks();
@@ -282,13 +294,13 @@ class FLOORPLAN_ANALYZER {
     void propagate(unsigned start, int region_id);
 
     // What a flood does with a neighbour of a type, each answer asked of the family queries once.
-    bool stops_flood(DEV_ELEMENT_ENUM type);
-    bool never_flooded(DEV_ELEMENT_ENUM type);
+    inline bool stops_flood(DEV_ELEMENT_ENUM type);
+    inline bool never_flooded(DEV_ELEMENT_ENUM type);
     template <class QUESTION>
-    bool answer_once(DEV_ELEMENT_ENUM type, unsigned question, QUESTION ask);
+    inline bool answer_once(DEV_ELEMENT_ENUM type, unsigned question, QUESTION ask);
     // Marks a gid on the current walk; false when it was marked already. clear_marks ends the walk.
-    bool mark(unsigned gid);
-    void clear_marks();
+    inline bool mark(unsigned gid);
+    inline void clear_marks();
 
     DATA_T* m_data;
     SPLITTER_T* m_splitter_data;
@@ -302,6 +314,12 @@ class FLOORPLAN_ANALYZER {
     std::vector<unsigned> m_marked;
     std::vector<unsigned> m_work_list;
     std::vector<unsigned> m_pending;  // the pending gids of the nested floods, one run per level
+    struct FLOOD_LEVEL {
+        size_t begin;
+        size_t end;
+        size_t next;
+    };
+    std::vector<FLOOD_LEVEL> m_levels;
     std::vector<std::pair<unsigned, int>> m_propagation;
 
     static std::atomic<size_t> s_flood_reserve;

@@ -107,14 +107,8 @@ bool is_clock_network_re_type(const FAMILY_QUERY& fq, const DEV_BASIC_INFO* basi
 
 // ---- route information ----
 
-DEV_ELEMENT_ENUM get_re_type(const DYGR_ROUTE_INFO* rt_info, unsigned gid) {
-    const DYGR_ROUTE_ELEMENT* route_element = rt_info->get_route_element(gid);
-    KPR_ASSERT(route_element != NULL);
-    return route_element->get_element_enum();
-}
-
-size_t get_fanout_count(const DYGR_ROUTE_INFO* rt_info, unsigned gid) {
-    return static_cast<size_t>(rt_info->end_fanout_gids(gid) - rt_info->begin_fanout_gids(gid));
+void report_missing_route_element() {
+    MSG_INTERNAL_ERROR::report("route_element != NULL", "KPR", k_unit, __LINE__);
 }
 
 // ---- stitched-network nodes ----
