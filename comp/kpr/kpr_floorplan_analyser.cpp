@@ -232,13 +232,25 @@ bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood_location(unsigned start, int 
     work_list.reserve(s_flood_reserve.load());
     work_list.push_back(start);
     bool stop = false;
+    // The element array, the mask entries and their sizes in locals: the lists the flood appends to
+    // would otherwise make every lookup reload them. The checks are those of get_re_type and of the
+    // mask's get_region.
+    const DYGR_ROUTE_ELEMENT* const elements = rt_info->elements().data();
+    const size_t element_count = rt_info->size();
+    const std::vector<int>& mask_entries = m_data->m_route_mask.get_region_ids();
+    const int* const regions = mask_entries.data();
+    const size_t region_count = mask_entries.size();
     auto look_at = [&](unsigned neighbour) {
-        DEV_ELEMENT_ENUM type = get_re_type(rt_info, neighbour);
+        const size_t index = DYGR_ROUTE_INFO::get_node_id(neighbour);
+        if (index >= element_count)
+            report_missing_route_element();
+        const DEV_ELEMENT_ENUM type = elements[index].get_element_enum();
         if (stops_flood(type)) {
             stop = true;
             return;
         }
-        if (m_data->m_route_mask.get_region(neighbour) != LREGION::INVALID_ID || never_flooded(type))
+        const int held = index < region_count ? regions[index] : m_data->m_route_mask.get_region(neighbour);
+        if (held != LREGION::INVALID_ID || never_flooded(type))
             return;
         auto [x, y] = driver_location(neighbour);
         if (x == x0 && y == y0) {
@@ -252,9 +264,13 @@ bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::flood_location(unsigned start, int 
         unsigned o = work_list[i];
         if (!assign(o, region_id, false))
             continue;
-        for (unsigned f : rt_info->fanin(o))
+        const size_t index = DYGR_ROUTE_INFO::get_node_id(o);
+        if ((o & DEV_GLOBAL_ID_BIT) == 0 || index >= element_count)
+            continue;  // a gid that names no element has no neighbours
+        const DYGR_ROUTE_ELEMENT& element = elements[index];
+        for (unsigned f : element.fanin_gids())
             look_at(DYGR_ROUTE_INFO::get_global_id(f));
-        for (unsigned f : rt_info->fanout(o))
+        for (unsigned f : element.fanout_gids())
             look_at(DYGR_ROUTE_INFO::get_global_id(f));
     }
     size_t reserve = s_flood_reserve.load();
