@@ -1,14 +1,85 @@
-// Constraint targets turned into a storable form before a constraints database is saved.
+// Constraint targets turned into storable objects (partition symbol and node id) before a
+// constraints database is saved, and back into netlist objects after a design is loaded.
 #pragma once
 
-class CDB_CONSTRAINTS_DB;
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <typeinfo>
+#include <utility>
+
+#include "core_ksym.h"
+#include "store_cdb_constraints.h"
+
 class KHD_DESIGN;
+
+using KHD_PARTITION_AND_ID = std::pair<KSYM_SCOPED_SYMBOL<DESIGN_NS>, uint32_t>;
+// (partition symbol, atom id) -> the loaded atom.
+using KHD_ATOM_TARGET_MAP = std::map<KHD_PARTITION_AND_ID, const CDB_ATOM_NODE*>;
 
 namespace KHD_CONSTRAINTS_TOOLS {
 
-// Atom-netlist targets (snapshots from "synthesized" on).
-void translate_atom_targets_for_serialization(CDB_CONSTRAINTS_DB& db, KHD_DESIGN& design);
-// Synthesis-gate targets (snapshots before "synthesized").
-void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS_DB& db, KHD_DESIGN& design);
+// Atom targets (snapshots from "synthesized" on): nodes found in the partitions' atom netlists.
+void translate_atom_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design);
+// Synthesis-gate targets (earlier snapshots): nodes found in the partitions' "sgate_netlist" models.
+void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design);
+void regenerate_atom_targets_from_serialization(CDB_CONSTRAINTS& constraints,
+                                                const KHD_ATOM_TARGET_MAP& nodes);
+void regenerate_sgate_targets_from_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design);
+
+// The process-wide constraints as text, two lines per constraint; sgate_names names synthesis-gate
+// targets, else atom targets.
+void dump_constraints_as_sdc(std::ostream& out, bool sgate_names);
+
+// Target -> serialised object; a node not in the table or a target of the other family is an internal
+// error.
+template <class NODE, class ITERM, class OTERM>
+class SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_SERIALIZED> {
+  public:
+    using TABLE = std::map<const NODE*, std::pair<KSYM, uint32_t>>;
+    explicit SERIALIZING_VISITOR(TABLE node_to_partition_and_id)
+        : m_node_to_partition_and_id(std::move(node_to_partition_and_id)) {}
+
+    CDB_CONSTRAINT_SERIALIZED operator()(const NODE* node) const;
+    CDB_CONSTRAINT_SERIALIZED operator()(const ITERM* iterm) const;
+    CDB_CONSTRAINT_SERIALIZED operator()(const OTERM* oterm) const;
+    CDB_CONSTRAINT_SERIALIZED operator()(const CDB_CONSTRAINTS_CLK* clock) const { return clock; }
+    template <class OTHER>
+    CDB_CONSTRAINT_SERIALIZED operator()(const OTHER* other) const;
+
+  private:
+    const std::pair<KSYM, uint32_t>& look_up(const NODE* node) const;
+    TABLE m_node_to_partition_and_id;
+};
+
+// Serialised object -> target in the netlists the table was built from.
+template <class NODE, class ITERM, class OTERM>
+class REGENERATING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_TARGET> {
+  public:
+    using TABLE = std::map<KHD_PARTITION_AND_ID, const NODE*>;
+    explicit REGENERATING_VISITOR(TABLE partition_and_id_to_node)
+        : m_partition_and_id_to_node(std::move(partition_and_id_to_node)) {}
+
+    CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINT_SOBJ::NODE& node) const;
+    CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINT_SOBJ::IPORT& iport) const;
+    CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINT_SOBJ::OPORT& oport) const;
+    CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINTS_CLK* clock) const { return clock; }
+
+  private:
+    const NODE* look_up(KSYM partition, uint32_t id) const;
+    TABLE m_partition_and_id_to_node;
+};
+
+template <class NODE, class ITERM, class OTERM>
+template <class OTHER>
+CDB_CONSTRAINT_SERIALIZED SERIALIZING_VISITOR<NODE, ITERM, OTERM>::operator()(const OTHER*) const {
+    MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Unsupported type (%s) in this land.",
+                                    typeid(const OTHER*).name());
+}
+
+using ATOM_SERIALIZING_VISITOR = SERIALIZING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;
+using SGATE_SERIALIZING_VISITOR = SERIALIZING_VISITOR<CDB_SGATE_NODE, CDB_SGATE_ITERM, CDB_SGATE_OTERM>;
+using ATOM_REGENERATING_VISITOR = REGENERATING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;
+using SGATE_REGENERATING_VISITOR = REGENERATING_VISITOR<CDB_SGATE_NODE, CDB_SGATE_ITERM, CDB_SGATE_OTERM>;
 
 }  // namespace KHD_CONSTRAINTS_TOOLS

@@ -1,18 +1,323 @@
-#include "core_msg.h"
 #include "khd_constraints_sys.h"
-#include "store_cdb_constraints.h"
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "devstore_dsym.h"
+#include "khd_assert.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_sgate.h"
+#include "store_hdb.h"
 
 namespace KHD_CONSTRAINTS_TOOLS {
 
-// The constraints store keeps its targets as texts, which are stored as they are.
-void translate_atom_targets_for_serialization(CDB_CONSTRAINTS_DB& db, KHD_DESIGN&) {
-    msg_local_vdebug("KHD", 3, "Translating atom targets of %zu constraints for serialization",
-                     db.get_constraints().size());
+namespace {
+
+KSYM partition_symbol(const KHD_PARTITION& partition) {
+    return KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), partition.get_partition_name());
 }
 
-void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS_DB& db, KHD_DESIGN&) {
+// The partition's gate netlist when it has an "sgate_netlist" model of that type; else null.
+const CDB_SGATE_NETLIST* sgate_netlist_of(const KHD_PARTITION& partition) {
+    const KDB_MODEL* model = partition.get_model(CDB_SGATE_KDB_MODEL::s_model_type_string);
+    if (model == nullptr || model->get_type() != CDB_SGATE_KDB_MODEL::s_model_type_string)
+        return nullptr;
+    const auto* sgate_model = dynamic_cast<const CDB_SGATE_KDB_MODEL*>(model);
+    KHD_ASSERT(sgate_model);
+    const CDB_SGATE_NETLIST* netlist = sgate_model->get_sgate_netlist();
+    if (netlist == nullptr)
+        MSG_INTERNAL_ERROR::report("netlist", "KHD", __FILE__, __LINE__);
+    return netlist;
+}
+
+}  // namespace
+
+template <class NODE, class ITERM, class OTERM>
+const std::pair<KSYM, uint32_t>& SERIALIZING_VISITOR<NODE, ITERM, OTERM>::look_up(const NODE* node) const {
+    const auto itr = m_node_to_partition_and_id.find(node);
+    if (itr == m_node_to_partition_and_id.end())
+        MSG_INTERNAL_ERROR::report("itr!=node_to_partition_and_id.end()", "KHD", __FILE__, __LINE__);
+    return itr->second;
+}
+
+template <class NODE, class ITERM, class OTERM>
+CDB_CONSTRAINT_SERIALIZED SERIALIZING_VISITOR<NODE, ITERM, OTERM>::operator()(const NODE* node) const {
+    const auto& [partition, id] = look_up(node);
+    return CDB_CONSTRAINT_SOBJ::NODE{partition, id};
+}
+
+namespace {
+
+const CDB_ATOM_NODE* owner(const CDB_ATOM_ITERM* iterm) {
+    return iterm->get_atom();
+}
+const CDB_ATOM_NODE* owner(const CDB_ATOM_OTERM* oterm) {
+    return oterm->get_atom();
+}
+const CDB_SGATE_NODE* owner(const CDB_SGATE_ITERM* iterm) {
+    return iterm->get_node();
+}
+const CDB_SGATE_NODE* owner(const CDB_SGATE_OTERM* oterm) {
+    return oterm->get_node();
+}
+
+}  // namespace
+
+template <class NODE, class ITERM, class OTERM>
+CDB_CONSTRAINT_SERIALIZED SERIALIZING_VISITOR<NODE, ITERM, OTERM>::operator()(const ITERM* iterm) const {
+    const auto& [partition, id] = look_up(owner(iterm));
+    return CDB_CONSTRAINT_SOBJ::IPORT{partition, id, static_cast<uint32_t>(iterm->get_port_index())};
+}
+
+template <class NODE, class ITERM, class OTERM>
+CDB_CONSTRAINT_SERIALIZED SERIALIZING_VISITOR<NODE, ITERM, OTERM>::operator()(const OTERM* oterm) const {
+    const auto& [partition, id] = look_up(owner(oterm));
+    return CDB_CONSTRAINT_SOBJ::OPORT{partition, id, static_cast<uint32_t>(oterm->get_port_index())};
+}
+
+template <class NODE, class ITERM, class OTERM>
+const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::look_up(KSYM partition, uint32_t id) const {
+    const KSYM_SCOPED_SYMBOL<DESIGN_NS> scoped(partition);
+    const auto itr = m_partition_and_id_to_node.find(KHD_PARTITION_AND_ID(scoped, id));
+    if (itr == m_partition_and_id_to_node.end())
+        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
+                                        "Cannot find node (partition %s, id %d in netlist?",
+                                        partition.cname(), static_cast<int>(id));
+    KHD_ASSERT(itr->second);
+    return itr->second;
+}
+
+namespace {
+
+// The terminal at the port index; null beyond the node's terminals.
+const CDB_ATOM_ITERM* iterm_at(const CDB_ATOM_NODE* node, uint32_t port) {
+    return node->get_input_term(static_cast<int>(port));
+}
+const CDB_ATOM_OTERM* oterm_at(const CDB_ATOM_NODE* node, uint32_t port) {
+    return node->get_output_term(static_cast<int>(port));
+}
+const CDB_SGATE_ITERM* iterm_at(const CDB_SGATE_NODE* node, uint32_t port) {
+    return port < node->get_num_iterms() ? node->get_iterm(port) : nullptr;
+}
+const CDB_SGATE_OTERM* oterm_at(const CDB_SGATE_NODE* node, uint32_t port) {
+    return port < node->get_num_oterms() ? node->get_oterm(port) : nullptr;
+}
+
+}  // namespace
+
+template <class NODE, class ITERM, class OTERM>
+CDB_CONSTRAINT_TARGET REGENERATING_VISITOR<NODE, ITERM, OTERM>::operator()(
+    const CDB_CONSTRAINT_SOBJ::NODE& node) const {
+    return look_up(node.partition, node.id);
+}
+
+template <class NODE, class ITERM, class OTERM>
+CDB_CONSTRAINT_TARGET REGENERATING_VISITOR<NODE, ITERM, OTERM>::operator()(
+    const CDB_CONSTRAINT_SOBJ::IPORT& iport) const {
+    const ITERM* iterm = iterm_at(look_up(iport.partition, iport.id), iport.port);
+    KHD_ASSERT(iterm);
+    return iterm;
+}
+
+template <class NODE, class ITERM, class OTERM>
+CDB_CONSTRAINT_TARGET REGENERATING_VISITOR<NODE, ITERM, OTERM>::operator()(
+    const CDB_CONSTRAINT_SOBJ::OPORT& oport) const {
+    const OTERM* oterm = oterm_at(look_up(oport.partition, oport.id), oport.port);
+    KHD_ASSERT(oterm);
+    return oterm;
+}
+
+template class SERIALIZING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;
+template class SERIALIZING_VISITOR<CDB_SGATE_NODE, CDB_SGATE_ITERM, CDB_SGATE_OTERM>;
+template class REGENERATING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;
+template class REGENERATING_VISITOR<CDB_SGATE_NODE, CDB_SGATE_ITERM, CDB_SGATE_OTERM>;
+
+void translate_atom_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
+    msg_local_vdebug("KHD", 3, "Translating atom targets of %zu constraints for serialization",
+                     constraints.size());
+    ATOM_SERIALIZING_VISITOR::TABLE node_to_partition_and_id;
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_netlist())
+            MSG_INTERNAL_ERROR::report("netlist", "KHD", __FILE__, __LINE__);
+        const KSYM symbol = partition_symbol(partition);
+        // This netlist's own atoms only: a child partition's atoms carry the child's symbol.
+        for (const CDB_ATOM_NODE* node : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+            node_to_partition_and_id.emplace(node, std::make_pair(symbol, node->get_id()));
+    }
+    constraints.translate_targets(ATOM_SERIALIZING_VISITOR(std::move(node_to_partition_and_id)));
+}
+
+void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
     msg_local_vdebug("KHD", 3, "Translating sgate targets of %zu constraints for serialization",
-                     db.get_constraints().size());
+                     constraints.size());
+    SGATE_SERIALIZING_VISITOR::TABLE node_to_partition_and_id;
+    for (const KHD_PARTITION& partition : design.get_partitions())
+        if (const CDB_SGATE_NETLIST* netlist = sgate_netlist_of(partition)) {
+            const KSYM symbol = partition_symbol(partition);
+            for (const CDB_SGATE_NODE* node : netlist->nodes())
+                node_to_partition_and_id.emplace(node, std::make_pair(symbol, node->get_id()));
+        }
+    constraints.translate_targets(SGATE_SERIALIZING_VISITOR(std::move(node_to_partition_and_id)));
+}
+
+void regenerate_atom_targets_from_serialization(CDB_CONSTRAINTS& constraints,
+                                                const KHD_ATOM_TARGET_MAP& nodes) {
+    constraints.regenerate_targets(ATOM_REGENERATING_VISITOR(nodes));
+}
+
+void regenerate_sgate_targets_from_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
+    SGATE_REGENERATING_VISITOR::TABLE partition_and_id_to_node;
+    for (const KHD_PARTITION& partition : design.get_partitions())
+        if (const CDB_SGATE_NETLIST* netlist = sgate_netlist_of(partition)) {
+            const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(partition_symbol(partition));
+            for (const CDB_SGATE_NODE* node : netlist->nodes())
+                partition_and_id_to_node.emplace(KHD_PARTITION_AND_ID(symbol, node->get_id()), node);
+        }
+    constraints.regenerate_targets(SGATE_REGENERATING_VISITOR(std::move(partition_and_id_to_node)));
+}
+
+// ---- The text dump.
+
+namespace {
+
+std::string node_name(const HDB_INSTANCE_NAME* name) {
+    return name != nullptr ? name->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
+}
+
+// The port's symbol, or "_IPORT[i]"/"_OPORT[i]" for a port of the last (unnamed) port type.
+std::string port_name(const std::string& symbol, const char* unnamed, int index) {
+    static const std::string last = dsym_enum_to_symbol(static_cast<DEV_ELEMENT_ENUM>(dsym_get_max_enum()));
+    return symbol == last ? unnamed + std::to_string(index) + "]" : symbol;
+}
+
+// The symbol of an atom terminal's port type ("" for a type without a name).
+std::string port_symbol(const CDB_ATOM_ITERM* iterm) {
+    switch (static_cast<int>(iterm->get_port_type())) {
+        case DB_PORT_DATAA:
+            return "DATAA";
+        case DB_PORT_DATAA + 1:
+            return "DATAB";
+        case DB_PORT_DATAA + 2:
+            return "DATAC";
+        case DB_PORT_DATAA + 3:
+            return "DATAD";
+        case DB_PORT_DATAA + 4:
+            return "DATAE";
+        case DB_PORT_DATAA + 5:
+            return "DATAF";
+        case DB_PORT_CLK:
+            return "CLK";
+        case DB_PORT_DATA_IN:
+            return "DATA_IN";
+        case DB_PORT_BOUNDARY_DATA_IN:
+            return "BOUNDARY_DATA_IN";
+        case DB_PORT_CLKBUF_IN:
+            return "CLKBUF_IN";
+        default:
+            return "";
+    }
+}
+
+std::string port_symbol(const CDB_ATOM_OTERM* oterm) {
+    switch (static_cast<int>(oterm->get_port_type())) {
+        case DB_PORT_COMBOUT:
+            return "COMBOUT";
+        case DB_PORT_REGOUT:
+            return "REGOUT";
+        case DB_PORT_BOUNDARY_DATA_OUT:
+            return "BOUNDARY_DATA_OUT";
+        case DB_PORT_CLKBUF_OUT:
+            return "CLKBUF_OUT";
+        case DB_PORT_A_DATA_OUT:
+            return "A_DATA_OUT";
+        case DB_PORT_B_DATA_OUT:
+            return "B_DATA_OUT";
+        default:
+            return "";
+    }
+}
+
+class TARGET_NAMER : public boost::static_visitor<std::string> {
+  public:
+    explicit TARGET_NAMER(bool sgate_names) : m_sgate(sgate_names) {}
+
+    std::string operator()(const CDB_SGATE_NODE* node) const {
+        check(true, node);
+        return node_name(node->get_instance_name());
+    }
+    std::string operator()(const CDB_SGATE_ITERM* iterm) const {
+        check(true, iterm);
+        return port_name(iterm->get_port_symbol(), "_IPORT[", static_cast<int>(iterm->get_port_index())) +
+               "#iterm";
+    }
+    std::string operator()(const CDB_SGATE_OTERM* oterm) const {
+        check(true, oterm);
+        return port_name(oterm->get_port_symbol(), "_OPORT[", static_cast<int>(oterm->get_port_index())) +
+               "#oterm";
+    }
+    std::string operator()(const CDB_ATOM_NODE* node) const {
+        check(false, node);
+        return node_name(node->get_instance_name());
+    }
+    std::string operator()(const CDB_ATOM_ITERM* iterm) const {
+        check(false, iterm);
+        return port_name(port_symbol(iterm), "_IPORT[", iterm->get_port_index()) + "#iterm";
+    }
+    std::string operator()(const CDB_ATOM_OTERM* oterm) const {
+        check(false, oterm);
+        return port_name(port_symbol(oterm), "_OPORT[", oterm->get_port_index()) + "#oterm";
+    }
+    std::string operator()(const CDB_CONSTRAINTS_CLK* clock) const { return clock->get_name() + "#clk"; }
+
+  private:
+    template <class T>
+    void check(bool sgate_family, const T* target) const {
+        if (sgate_family != m_sgate)
+            MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
+                                            "Unexpected constraint target type (%s) found.",
+                                            typeid(target).name());
+    }
+    bool m_sgate;
+};
+
+}  // namespace
+
+void dump_constraints_as_sdc(std::ostream& out, bool sgate_names) {
+    const CDB_CONSTRAINTS& constraints = CDB_CONSTRAINTS_MGR::get();
+    const TARGET_NAMER namer(sgate_names);
+    for (int id : constraints.get_ids()) {
+        const CDB_CONSTRAINTS::CONSTRAINT& c = constraints.get(id);
+        out << "### ";
+        if (c.source_file && out.good())
+            out << " " << *c.source_file;
+        if (c.line && out.good())
+            out << ": " << *c.line;
+        out << std::endl;
+        out << c.command << " ";
+        for (const auto& [name, value] : c.value_options) {
+            out << " [" << name << "] { ";
+            if (value) {
+                std::ostringstream text;
+                text << *value;
+                out << " " << text.str();
+            } else {
+                out << "--";
+            }
+            out << " } ";
+        }
+        for (const auto& [name, targets] : c.target_options) {
+            out << " [" << name << "] { ";
+            for (const CDB_CONSTRAINT_TARGET& target : targets)
+                out << boost::apply_visitor(namer, target) << " ";
+            out << " }";
+        }
+        out << std::endl;
+    }
 }
 
 }  // namespace KHD_CONSTRAINTS_TOOLS

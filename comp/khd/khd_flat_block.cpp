@@ -176,9 +176,9 @@ bool KHD_DESIGN_IMPL::save_flat_block(const std::string& snapshot_name) {
         KHD_ASSERT(db);
         db->set_constraints(CDB_CONSTRAINTS_MGR::get());
         if (snapshot >= KHD_SNAPSHOT::SYNTHESIZED)
-            KHD_CONSTRAINTS_TOOLS::translate_atom_targets_for_serialization(*db, *this);
+            KHD_CONSTRAINTS_TOOLS::translate_atom_targets_for_serialization(db->get_constraints(), *this);
         else
-            KHD_CONSTRAINTS_TOOLS::translate_sgate_targets_for_serialization(*db, *this);
+            KHD_CONSTRAINTS_TOOLS::translate_sgate_targets_for_serialization(db->get_constraints(), *this);
     }
     flat_state.set_imported(false);
 

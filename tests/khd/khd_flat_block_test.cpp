@@ -233,7 +233,13 @@ TEST_F(KhdFlatBlock, SaveTranslatesConstraintsBySnapshotAndStoresTheConfiguratio
     auto* config = new DBCM_MODEL(model_path);
     config->get_settings()["bits"] = "1010";
     state.put_model(config);
-    CDB_CONSTRAINTS_MGR::get().add({"create_clock", {{"-period", "10"}}});
+    // Atom targets are looked up in every partition's netlist.
+    KHD_PARTITION& top = m_design->get_top_partition();
+    KHD_TEST::create_cdb_atom_model(&top, top.get_vlnv());
+    CDB_CONSTRAINTS& constraints = CDB_CONSTRAINTS_MGR::get();
+    constraints.add_value_option(
+        constraints.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("create_clock")), "-period",
+        CDB_CONSTRAINT_VALUE(std::string("10")));
 
     struct CASE {
         const char* snapshot;

@@ -14,8 +14,13 @@ using CONSTRAINTS_HANDLER = KDB_PDB_MODEL_HANDLER<CDB_CONSTRAINTS_DB, 0>;
 
 CDB_CONSTRAINTS_DB* make_constraints(const std::string& period) {
     auto* db = new CDB_CONSTRAINTS_DB;
-    db->get_constraints().add({"create_clock", {{"-name", "clk"}, {"-period", period}}});
-    db->get_constraints().add({"set_false_path", {{"-from", "a|b"}, {"-to", ""}}});
+    CDB_CONSTRAINTS& constraints = db->get_constraints();
+    const int clock = constraints.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("create_clock"));
+    constraints.add_value_option(clock, "-name", CDB_CONSTRAINT_VALUE(std::string("clk")));
+    constraints.add_value_option(clock, "-period", CDB_CONSTRAINT_VALUE(period));
+    const int path = constraints.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("set_false_path"));
+    constraints.add_value_option(path, "-from", CDB_CONSTRAINT_VALUE(std::string("a|b")));
+    constraints.add_value_option(path, "-to", std::nullopt);
     return db;
 }
 

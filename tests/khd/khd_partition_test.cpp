@@ -261,7 +261,10 @@ TEST(KhdPartitionLoad, LoadsTheDefaultStateFromTheService) {
             constraints_path.set_model("constraints");
             auto* model = new KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>(new CDB_CONSTRAINTS_DB, "constraints",
                                                                 constraints_path);
-            model->get_payload()->get_constraints().add({"create_clock", {{"-period", "4"}}});
+            CDB_CONSTRAINTS& constraints = model->get_payload()->get_constraints();
+            constraints.add_value_option(
+                constraints.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("create_clock")), "-period",
+                CDB_CONSTRAINT_VALUE(std::string("4")));
             state.put_model(model);
             ASSERT_TRUE(state.save(service.get(), stored));
         }

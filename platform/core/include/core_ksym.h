@@ -13,6 +13,7 @@
 // - A scope only records its opening and closing ("open <n>", "close <n>") in a process-wide log.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -62,6 +63,35 @@ std::ostream& operator<<(std::ostream& out, KSYM symbol);
 template <>
 struct std::hash<KSYM> {
     size_t operator()(KSYM symbol) const noexcept { return std::hash<uint32_t>()(symbol.get_id()); }
+};
+
+[[noreturn]] void ksym_report_foreign_symbol(KSYM symbol, const char* space);
+
+// A symbol that lies in the named namespace of a tag type (TAG::s_name); making one from a non-null
+// symbol of another namespace is an internal error "Symbol %s does not belong to namespace %s".
+template <class TAG>
+class KSYM_SCOPED_SYMBOL {
+  public:
+    KSYM_SCOPED_SYMBOL() = default;
+    KSYM_SCOPED_SYMBOL(KSYM symbol) : m_symbol(symbol) {  // NOLINT: symbols convert when they belong
+        if (symbol && symbol.get_namespace() != KSYM::get_namespace_number(TAG::s_name))
+            ksym_report_foreign_symbol(symbol, TAG::s_name);
+    }
+    KSYM get() const { return m_symbol; }
+    operator KSYM() const { return m_symbol; }  // NOLINT
+    friend bool operator==(KSYM_SCOPED_SYMBOL a, KSYM_SCOPED_SYMBOL b) { return a.m_symbol == b.m_symbol; }
+    friend bool operator<(KSYM_SCOPED_SYMBOL a, KSYM_SCOPED_SYMBOL b) { return a.m_symbol < b.m_symbol; }
+    friend auto operator<=>(KSYM_SCOPED_SYMBOL a, KSYM_SCOPED_SYMBOL b) {
+        return a.m_symbol.get_id() <=> b.m_symbol.get_id();
+    }
+
+  private:
+    KSYM m_symbol;
+};
+
+// The namespace "DESIGN" of partition names.
+struct DESIGN_NS {
+    static constexpr const char* s_name = "DESIGN";
 };
 
 class KSYM_MODIFY_NAMESPACE_SCOPE {

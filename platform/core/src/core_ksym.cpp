@@ -1,5 +1,7 @@
 #include "core_ksym.h"
 
+#include "core_msg.h"
+
 #include <deque>
 #include <map>
 #include <mutex>
@@ -129,4 +131,9 @@ std::vector<std::string> ksym_namespace_scope_log() {
 void ksym_clear_namespace_scope_log() {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().log.clear();
+}
+
+void ksym_report_foreign_symbol(KSYM symbol, const char* space) {
+    MSG_INTERNAL_ERROR::report_varg("KSYM", __FILE__, __LINE__, "Symbol %s does not belong to namespace %s",
+                                    symbol.cname(), space);
 }
