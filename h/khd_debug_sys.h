@@ -57,6 +57,10 @@ void dump_design_hdb_stat(const KHD_DESIGN& design, const std::string& title);
 
 }  // namespace KHD_DEBUG
 
+// The assignment regression test of the design's namespaces; nothing outside the regression-test
+// mode.
+void khd_run_assignment_regtest(KHD_DESIGN& design);
+
 // "khd_debug.<first>.<second>.<snapshot>-<load|commit>.<extension>", in the current directory.
 std::string khd_debug_file_name(const std::string& first, const std::string& second,
                                 const KHD_SNAPSHOT& snapshot, bool is_load, const std::string& extension);

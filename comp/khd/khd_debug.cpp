@@ -6,6 +6,7 @@
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_ktl.h"
+#include "core_tst.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "khd_assert.h"
@@ -246,4 +247,10 @@ std::string khd_partition_debug_file_name(const KHD_PARTITION& partition, const 
     if (at != std::string::npos)
         second.replace(at, 2, vlnv.name);
     return khd_debug_file_name(vlnv.library, second, snapshot, is_load, extension);
+}
+
+void khd_run_assignment_regtest(KHD_DESIGN&) {
+    if (!tst_is_regtest_mode())
+        return;
+    khd_debug_printf(2, "Assignment regression test: no assignment variables to record");
 }
