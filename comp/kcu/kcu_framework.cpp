@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <list>
@@ -10,8 +11,10 @@
 #include "kcu_framework_sys.h"
 #include "kcu_msg.h"
 #include "kcu_msg_suppression_lookup_sys.h"
+#include "kcu_options_sys.h"
 #include "kcu_thread_resource_manager_sys.h"
 #include "kcu_utility_sys.h"
+#include "khd_cli_sys.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 #include "store_rdb.h"
@@ -318,4 +321,144 @@ bool KCU_FRAMEWORK::write_assignments() const {
 bool KCU_FRAMEWORK::write_ksf() const {
     KCU_ASSERT(this->is_write_ksf());
     return kcu_refuse_settings_file_write(m_data->facade, m_data->write_ksf_directory);
+}
+
+// ---- command-line option tables ----
+
+namespace {
+
+KCU_FRAMEWORK* current_framework() {
+    KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance();
+    KCU_ASSERT(framework != NULL);
+    return framework;
+}
+
+// The settings-file and database-path options need a value: an empty or missing one is refused here
+// with one line naming the option, so a command-line slip never reaches the framework.
+bool has_value(const char* option, const char* argument) {
+    if (argument != nullptr && argument[0] != '\0')
+        return true;
+    std::cerr << "Option --" << option << " requires a non-empty value." << std::endl;
+    return false;
+}
+
+bool handle_revision(void*, const char* argument) {
+    current_framework()->set_cap(argument ? argument : "");
+    return true;
+}
+
+bool handle_preserve(void*, const char* argument) {
+    KHD_CLI::get().add("preserve", argument ? argument : "");
+    return true;
+}
+
+bool handle_kdb_path(void*, const char* argument) {
+    if (!has_value("kdb_path", argument))
+        return false;
+    KHD_CLI::get().add("kdb_path", argument);
+    return true;
+}
+
+bool handle_set(void*, const char* argument) {
+    const std::string text = argument ? argument : "";
+    ACF_VARIABLE_TYPE_ENUM variable = ACF_VARIABLE_TYPE_INVALID;
+    std::string value;
+    if (!kcu_split_acf_assignment(text.c_str(), &variable, &value)) {
+        std::cerr << "Illegal value for --set option.  Expects --set <assignment>=<setting>.  Got --set "
+                  << text << "." << std::endl;
+        return false;
+    }
+    if (variable == ACF_VARIABLE_TYPE_INVALID) {
+        std::cerr << "Unknown assignment in setting: " << text << std::endl;
+        return false;
+    }
+    current_framework()->add_assignment(variable, value.c_str());
+    if (variable == ACF_VARIABLE_TYPE_FAMILY)
+        KHD_CLI::get().add("family", value);
+    return true;
+}
+
+bool handle_smart(void*, const char*) {
+    current_framework()->set_smart_recompile_enabled(true);
+    return true;
+}
+
+bool handle_read_ksf(void*, const char* argument) {
+    if (!has_value("read_ksf", argument))
+        return false;
+    current_framework()->set_read_ksf(argument);
+    return true;
+}
+
+bool handle_write_ksf(void*, const char* argument) {
+    if (!has_value("write_ksf", argument))
+        return false;
+    current_framework()->set_write_ksf(argument);
+    return true;
+}
+
+bool handle_parallel(void*, const char* argument) {
+    int value = -1;
+    if (argument != nullptr) {
+        value = std::atoi(argument);
+        if (value <= 0)
+            return false;
+    }
+    KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(value);
+    return true;
+}
+
+bool handle_parallel_auto(void*, const char*) {
+    KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(-1);
+    return true;
+}
+
+constexpr const char* k_common_help = "kcu.options.hlp";
+constexpr const char* k_ksf_help = "kcu_ksf.options.hlp";
+constexpr const char* k_multithread_help = "kcu_multithread.options.hlp";
+
+const KEXE_OPTION_DEFINITION k_common_options[] = {
+    {0, "csf", nullptr, nullptr, "csf", 4, 1, handle_revision, "OLD_CSF_ID", k_common_help, nullptr, nullptr,
+     nullptr},
+    {0, "preserve", nullptr, nullptr, "value", 4, 1, handle_preserve, "PRESERVE", k_common_help, nullptr,
+     nullptr, nullptr},
+    {0, "kdb_path", nullptr, nullptr, "path", 3, 1, handle_kdb_path, "KDB_PATH", k_common_help, nullptr,
+     nullptr, nullptr},
+    {0, "set", nullptr, nullptr, "assignment=value", 4, 0, handle_set, "SET_ID", k_common_help, nullptr,
+     nullptr, nullptr},
+    {0, "smart", nullptr, nullptr, nullptr, 0, 1, handle_smart, "SMART_ID", k_common_help, nullptr, nullptr,
+     nullptr},
+    {'c', "rev", nullptr, nullptr, "revision name", 4, 0, handle_revision, "CSF_ID", k_common_help, nullptr,
+     nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+const KEXE_OPTION_DEFINITION k_ksf_options[] = {
+    {0, "read_ksf", nullptr, nullptr, "file", 4, 1, handle_read_ksf, "READ_KSF", k_ksf_help, nullptr, nullptr,
+     nullptr},
+    {0, "write_ksf", nullptr, nullptr, "directory", 4, 1, handle_write_ksf, "WRITE_KSF", k_ksf_help, nullptr,
+     nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+const KEXE_OPTION_DEFINITION k_multithread_options[] = {
+    {0, "parallel", nullptr, nullptr, "num_processors", 3, 0, handle_parallel, "THREADS", k_multithread_help,
+     nullptr, nullptr, nullptr},
+    {'p', nullptr, nullptr, nullptr, nullptr, 1, 0, handle_parallel_auto, "PARALLEL_AUTO", k_multithread_help,
+     nullptr, nullptr, nullptr},
+    {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const KEXE_OPTION_DEFINITION* kcu_get_common_options() {
+    return k_common_options;
+}
+
+const KEXE_OPTION_DEFINITION* kcu_get_ksf_options() {
+    return k_ksf_options;
+}
+
+const KEXE_OPTION_DEFINITION* kcu_get_multithread_options() {
+    return k_multithread_options;
 }
