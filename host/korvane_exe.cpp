@@ -1,15 +1,22 @@
-// korvane_exe [--ipc | --ipc_json] [--revision NAME] PROJECT_FILE: a stand-in compiler executable (the
-// fitter's framework). It opens the project, binds the compile facade to the revision's settings,
-// decides the processor counts of its parallel phase and runs the "place" stage with its progress,
-// writing the GUI's status lines on standard output in an IPC mode and its messages to the revision's
-// report file.
+// korvane_exe [--ipc | --ipc_json] [--revision NAME] [compileutil options] PROJECT_FILE: a stand-in
+// compiler executable (the fitter's framework). Its command line goes through compileutil's common,
+// settings-file and multithread option tables (--set, --parallel, -c and the others). It opens the
+// project, binds the compile facade to the revision's settings, applies the --set assignments and
+// the settings they imply (printing the INI variables that sets), decides the processor counts of
+// its parallel phase and runs the "place" stage with its progress, writing the GUI's status lines on
+// standard output in an IPC mode and its messages to the revision's report file.
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cmp_kexe.h"
+#include "core_cfg_ini.h"
 #include "core_fio.h"
+#include "core_msg.h"
 #include "kcu_framework_sys.h"
+#include "kcu_implied_settings_sys.h"
+#include "kcu_options_sys.h"
 #include "store_hdb.h"
 #include "sysrt_pjc.h"
 
@@ -28,27 +35,37 @@ class KORVANE_EXE_FRAMEWORK : public KCU_FRAMEWORK {
 };
 
 int usage() {
-    std::cerr << "usage: korvane_exe [--ipc | --ipc_json] [--revision NAME] PROJECT_FILE\n";
+    std::cerr << "usage: korvane_exe [--ipc | --ipc_json] [--revision NAME] [--set NAME=VALUE]... "
+                 "[--parallel[=N] | -p] PROJECT_FILE\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The option handlers act on the process's framework: it exists before the command line is read.
+    KORVANE_EXE_FRAMEWORK framework;
+    std::vector<std::string> rest;
+    if (!kexe_parse_options(argc, argv,
+                            {kcu_get_common_options(), kcu_get_ksf_options(), kcu_get_multithread_options()},
+                            &framework, &rest))
+        return usage();
+
     std::string project_file;
     std::string revision;
     bool ipc = false;
     bool ipc_json = false;
     std::string command_line = "korvane_exe";
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        command_line += " " + word;
+    for (int i = 1; i < argc; ++i)
+        command_line += std::string(" ") + argv[i];
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const std::string& word = rest[i];
         if (word == "--ipc")
             ipc = true;
         else if (word == "--ipc_json")
             ipc_json = true;
-        else if (word == "--revision" && i + 1 < argc)
-            revision = argv[++i];
+        else if (word == "--revision" && i + 1 < rest.size())
+            revision = rest[++i];
         else if (!word.empty() && word[0] != '-' && project_file.empty())
             project_file = word;
         else
@@ -65,7 +82,6 @@ int main(int argc, char** argv) {
     FIO_PATH project_dir(FIO_FILE_SYSTEM::makepath(drive, directory.empty() ? "./" : directory, "", ""));
     project_dir.become_absolute("");
 
-    KORVANE_EXE_FRAMEWORK framework;
     framework.process_file_argument(project_file.c_str());
     if (!revision.empty())
         framework.set_cap(revision.c_str());
@@ -84,14 +100,28 @@ int main(int argc, char** argv) {
     facade->set_hdb_section(settings.get(), 0);
 
     int status = 0;
-    if (!framework.parallel_begin()) {
+    if (!framework.set_assignments()) {
         status = 1;
     } else {
-        facade->begin_compile_stage("place");
-        for (int percent : {0, 1, 50, 100})
-            facade->set_progress(percent);
-        facade->end_compile_stage("place", true);
-        framework.parallel_end();
+        msg_clear_debug_lines();
+        kcu_process_implied_assignments(facade, false);
+        // The INI variables the implied settings set, from the step's debug lines.
+        const std::string prefix = "Setting INI ";
+        for (const MSG_DEBUG_LINE& line : msg_debug_lines()) {
+            if (line.tag != "KCU" || line.text.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string name = line.text.substr(prefix.size(), line.text.find(" to ") - prefix.size());
+            std::cout << name << " = " << cfg_get_value(name) << "\n";
+        }
+        if (!framework.parallel_begin()) {
+            status = 1;
+        } else {
+            facade->begin_compile_stage("place");
+            for (int percent : {0, 1, 50, 100})
+                facade->set_progress(percent);
+            facade->end_compile_stage("place", true);
+            framework.parallel_end();
+        }
     }
     framework.release_databases();
     framework.set_facade(nullptr);
