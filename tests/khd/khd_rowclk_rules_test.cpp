@@ -194,6 +194,58 @@ TEST_F(KhdRowclk, BrokenDeviceDataAndRegionsOffTheGridAreInternalErrors) {
               "rowclk_region_map[x][y] < 0");
 }
 
+// ---- the splitter set-up
+
+// PR partitions with place regions (PLACE_REGION on their namespace roots) and region records.
+class KhdSplitterData : public KhdRowclk {
+  protected:
+    KHD_PARTITION& placed_pr_child(KHD_PARTITION& parent, const std::string& name, BOX box) {
+        KHD_PARTITION& p = pr_child(parent, name);
+        p.get_hdb().set_option(*p.get_hdb().get_root(), ACF_VARIABLE_TYPE_PLACE_REGION, "0 0 0 0");
+        region_of(p, {box}, {box});
+        return p;
+    }
+    bool set_up() { return KHD_UTILS::initialize_splitter_data(*m_design); }
+    bool has_splitter_data() const { return m_design->get_pr_interface().get_splitter_data() != nullptr; }
+};
+
+TEST_F(KhdSplitterData, TheRegionChecksRunInOrderAndTheFirstFailureStopsTheSetUp) {
+    chip().set_user_family_enum(k_family_48);
+    chip().set_base_family_enum(k_family_48);
+    KHD_PARTITION& a = placed_pr_child(*m_root, "a", BOX(0, 0, 1, 1));
+    pr_child(a, "b");  // no place region: the wire-LUT check stops the process when it reaches it
+    placed_pr_child(*m_root, "c", BOX(2, 2, 2, 2));
+    TK_MESSAGES log;
+    EXPECT_FALSE(set_up());
+    EXPECT_EQ(ids_of(log.all()), (std::vector<unsigned>{19446}));
+    EXPECT_FALSE(has_splitter_data());
+
+    LREGION::MANAGER::get()
+        .get_region_for_update(
+            LREGION::MANAGER::get()
+                .get_region_iter(*m_design->get_partition(std::string("c")).get_instance_name(), false)
+                ->id)
+        .boxes = {std::vector<BOX>{BOX(7, 7, 7, 7)}, std::vector<BOX>{BOX(7, 7, 7, 7)}};
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(set_up()), "skip_missing_place_regions");
+}
+
+TEST_F(KhdSplitterData, SplitterDataOnlyWithARootRegionAFamilyThatNeedsItAndAPrPartition) {
+    chip().set_base_family_enum(k_family_28);
+    chip().set_user_family_enum(k_family_28);
+    EXPECT_TRUE(set_up());
+    EXPECT_FALSE(has_splitter_data());  // no PR partition
+
+    placed_pr_child(*m_root, "a", BOX(0, 0, 1, 1));
+    placed_pr_child(*m_root, "c", BOX(7, 7, 8, 8));
+    chip().set_user_family_enum(k_family_50);
+    EXPECT_TRUE(set_up());
+    EXPECT_FALSE(has_splitter_data());  // the family needs none
+
+    chip().set_user_family_enum(k_family_28);
+    EXPECT_TRUE(set_up());
+    EXPECT_TRUE(has_splitter_data());
+}
+
 // ---- imported and preserved partitions
 
 // The root drives clocks into child partitions; inside, a register at a site takes the clock on a
