@@ -82,6 +82,9 @@ class KHD_DATABASE_UTILS {
     static KHD_SNAPSHOT get_latest_snapshot(bool successful_only, std::set<KHD_SNAPSHOT>* snapshots);
     // The flat block's state at the snapshot exists, loads and is valid.
     static bool is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot);
+    // Loads the partition's subtree for synthesis: light, at the snapshots chosen before, children that
+    // are root-recompilable left out.
+    bool load_pre_compile_partition_in_syn(KHD_PARTITION& partition);
     // The snapshot to load the partition at for the stage; false when the choice is refused (posted).
     bool get_snapshot_to_load(const KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot,
                               KHD_SNAPSHOT& snapshot) const;

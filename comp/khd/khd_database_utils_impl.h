@@ -2,19 +2,23 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core_ksym.h"
 #include "core_ktl.h"
 #include "devstore_dev.h"
+#include "khd_database_model_processing_sys.h"
 #include "khd_database_utils_sys.h"
 #include "store_cdb_atom.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
 
 class CDB_CHIP_DB_ENTRY;
+class HDB_NAMESPACE;
 class KHD_PARTITION;
 
 struct KHD_DATABASE_UTILS::IMPL {
@@ -83,6 +87,22 @@ struct KHD_DATABASE_UTILS::IMPL {
     // Whether debug messages of component "KHD" are shown at the level.
     static bool khd_debug_level_enabled(unsigned level);
 
+    // Loads the partition and, parents first, the subtree below it that its namespace names (children
+    // that are root-recompilable left out when asked). A failed child does not stop its siblings.
+    bool load_partition_tree(KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot, LOAD_TYPE load_type,
+                             bool light, bool skip_root_recompilable);
+    // Brings the loaded state's models into shape: namespace, netlist, SDC and source models and, in
+    // normal loads, A2C data, then port maps (on a task) beside routing.
+    bool process_models(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);
+    bool process_hdb(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, bool light);
+    // The atom id map of the re-indexed netlist (empty for SGATE netlists and kept ids); null when the
+    // partition has no netlist (posted).
+    std::unique_ptr<KHD_ATOM_ID_MAP> process_netlist(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
+                                                     bool light);
+    bool load_sdc_src_models(KHD_PARTITION& partition);
+    void link_root_namespace_to_flat(HDB_NAMESPACE& root_namespace);
+    void link_child_namespace_to_parent(KHD_PARTITION& partition);
+
     // Makes the part of the chip entry (may be null) the current device unless it already is.
     void try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db);
     // m_user_family from the flat block's chip entry, whose families (and part) are filled from the
@@ -106,6 +126,7 @@ struct KHD_DATABASE_UTILS::IMPL {
     // Partition name -> name of the snapshot it is preserved, imported or inherited at.
     KTL_HASH_LITE<std::string, std::string> m_preservation_levels;
     std::mutex m_mutex;
-    // (partition netlist name, atom id) -> the loaded atom, for giving constraints their targets back.
-    std::map<std::pair<std::string, CDB_ATOM_ID>, CDB_ATOM_NODE*> m_atom_target_map;
+    // (partition name in the symbol namespace "DESIGN", stored atom id) -> the loaded atom, for giving
+    // constraints their targets back.
+    std::map<std::pair<KSYM, CDB_ATOM_ID>, CDB_ATOM_NODE*> m_atom_target_map;
 };
