@@ -73,6 +73,8 @@ enum CDB_ATOM_BASIC_TYPE : uint16_t {
     CDB_ATOM_BASIC_TYPE_DSP = 215,
     CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT = 221,
     CDB_ATOM_BASIC_TYPE_PLL = 230,
+    CDB_ATOM_BASIC_TYPE_OCT = 240,                // on-chip termination block
+    CDB_ATOM_BASIC_TYPE_TERMINATION_LOGIC = 241,  // on-chip termination calibration logic
 };
 
 enum CDB_ATOM_TYPE : uint16_t {
@@ -85,6 +87,8 @@ enum CDB_ATOM_TYPE : uint16_t {
     CDB_ATOM_TYPE_RAM_BLOCK = 30,
     CDB_ATOM_TYPE_DSP = 40,
     CDB_ATOM_TYPE_LCELL_COMB_EXT = 45,
+    CDB_ATOM_TYPE_OCT = 60,
+    CDB_ATOM_TYPE_TERMINATION_LOGIC = 61,
     CDB_ATOM_TYPE_IOPLL = 95,
     CDB_ATOM_TYPE_BOUNDARY_PORT = 221,
     CDB_ATOM_TYPE_IOPLL_COMPENSATED = 248,
@@ -328,6 +332,9 @@ class CDB_ATOM_NODE {
     bool is_io_pad() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_IO; }
     bool is_pin() const { return is_io_pad(); }
     bool is_iopll() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_PLL; }
+    // The two kinds of on-chip-termination atoms.
+    bool is_oct_block() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_OCT; }
+    bool is_oct_termination_logic() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_TERMINATION_LOGIC; }
     // Direction: boundary ports by their port, pins by their pin bits.
     virtual bool is_input() const;
     virtual bool is_output() const;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core_ktl.h"
 #include "store_kdb.h"
@@ -24,6 +25,12 @@
 class CDB_ATOM_NETLIST;
 class CDB_CHIP_DB_ENTRY;
 class DBCM_CHIP;
+
+class CDB_ATOM_ITERM;
+class CDB_ATOM_OTERM;
+
+// Map types: timing TLP entries (0) and the routing of partition outputs (1).
+enum U2B2_PORT_MAP_TYPE_ENUM : int { U2B2_PORT_MAP_TYPE_TIMING = 0, U2B2_PORT_MAP_TYPE_ROUTING = 1 };
 
 class U2B2_PORT_MAP_DB {
   public:
@@ -34,6 +41,8 @@ class U2B2_PORT_MAP_DB {
     }
     // The physical port of the key; "" when unmapped.
     std::string get(int type, const KEY& key) const;
+    // The entries of the logical port in the map type: none or the one physical port.
+    std::vector<std::string> get(const KEY& port, U2B2_PORT_MAP_TYPE_ENUM type) const;
     bool empty() const { return m_maps[0].empty() && m_maps[1].empty(); }
     size_t size(int type) const { return m_maps.at(type).size(); }
     // The entries of the type in key order.
@@ -62,6 +71,14 @@ class U2B2_PORT_MAP_DB {
     std::array<std::map<KEY, std::string>, 2> m_maps;
     const CDB_ATOM_NETLIST* m_relocated_onto = nullptr;
     size_t m_num_relocations = 0;
+};
+
+// The logical port of a term: its atom's id and the port's name, "i<port type>.<literal>" for an
+// input term, "o<port type>.<literal>" for an output term.
+class U2B2_LOGICAL_PORT_FACTORY {
+  public:
+    static U2B2_PORT_MAP_DB::KEY create(const CDB_ATOM_ITERM* term);
+    static U2B2_PORT_MAP_DB::KEY create(const CDB_ATOM_OTERM* term);
 };
 
 // A placed location: three coordinates and a layer.

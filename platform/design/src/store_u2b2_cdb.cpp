@@ -5,6 +5,7 @@
 #include <mutex>
 #include <ostream>
 
+#include <string>
 #include <vector>
 
 #include "devstore_dbcm.h"
@@ -158,6 +159,22 @@ std::string U2B2_PORT_MAP_DB::get(int type, const KEY& key) const {
     const auto& map = m_maps.at(type);
     const auto it = map.find(key);
     return it == map.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> U2B2_PORT_MAP_DB::get(const KEY& port, U2B2_PORT_MAP_TYPE_ENUM type) const {
+    const auto& map = m_maps.at(type);
+    const auto it = map.find(port);
+    return it == map.end() ? std::vector<std::string>() : std::vector<std::string>{it->second};
+}
+
+U2B2_PORT_MAP_DB::KEY U2B2_LOGICAL_PORT_FACTORY::create(const CDB_ATOM_ITERM* term) {
+    return {static_cast<int>(term->get_atom()->get_id()),
+            "i" + std::to_string(term->get_port_type()) + "." + std::to_string(term->get_literal_index())};
+}
+
+U2B2_PORT_MAP_DB::KEY U2B2_LOGICAL_PORT_FACTORY::create(const CDB_ATOM_OTERM* term) {
+    return {static_cast<int>(term->get_atom()->get_id()),
+            "o" + std::to_string(term->get_port_type()) + "." + std::to_string(term->get_literal_index())};
 }
 
 void U2B2_PORT_MAP_DB::merge(const U2B2_PORT_MAP_DB& source) {

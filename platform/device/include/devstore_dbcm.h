@@ -93,6 +93,19 @@ class DBCM_MODEL : public KDB_MODEL {
     std::vector<DEV_PART_ENUM> m_stored_parts;
 };
 
+// A timing TLP value resolved by the device: the top-level instance and the offset within it.
+struct DBCM_TLP_RECORD {
+    std::string first;
+    int second = 0;
+};
+
+// The device side of the bundle. Stand-in: a timing TLP value is "<instance>+<offset>"; a value
+// without "+" (or with an offset that is no number) has offset 0.
+class DBCM_DEVICE {
+  public:
+    DBCM_TLP_RECORD lookup_timing_tlp(const std::string& value) const;
+};
+
 // The process-wide configuration-bit data of the loaded design's chip.
 class DBCM_BUNDLE {
   public:
@@ -105,11 +118,13 @@ class DBCM_BUNDLE {
     void set_atom_netlist(CDB_ATOM_NETLIST* netlist) { m_netlist = netlist; }
     U2B2_PORT_MAP_DB* get_base_port_map_db() const { return m_port_map_db; }
     void set_base_port_map_db(U2B2_PORT_MAP_DB* db) { m_port_map_db = db; }
+    const DBCM_DEVICE* get_device() const { return &m_device; }
 
   private:
     DBCM_CHIP* m_chip;
     CDB_ATOM_NETLIST* m_netlist;
     U2B2_PORT_MAP_DB* m_port_map_db;
+    DBCM_DEVICE m_device;
 };
 
 class DBCM_BUNDLE_SINGLETON {

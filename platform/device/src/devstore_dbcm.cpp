@@ -1,5 +1,6 @@
 #include "devstore_dbcm.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -190,4 +191,17 @@ DBCM_POWERDOWN_DB* DBCM_POWERDOWN_DB::obtain() {
 
 void DBCM_POWERDOWN_DB::destroy_db_singleton() {
     store_db_singleton(nullptr);
+}
+
+DBCM_TLP_RECORD DBCM_DEVICE::lookup_timing_tlp(const std::string& value) const {
+    DBCM_TLP_RECORD record;
+    const size_t plus = value.rfind('+');
+    record.first = value.substr(0, plus);
+    if (plus != std::string::npos) {
+        char* end = nullptr;
+        const long offset = std::strtol(value.c_str() + plus + 1, &end, 10);
+        if (end != value.c_str() + plus + 1 && *end == '\0')
+            record.second = static_cast<int>(offset);
+    }
+    return record;
 }

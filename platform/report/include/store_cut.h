@@ -33,6 +33,9 @@ class CUT_ATOM_UTIL {
     // False for a null atom.
     static bool can_be_in_core(const CDB_ATOM_NODE* atom);
     static bool is_hierarchical(const CDB_ATOM_NODE* atom);
+    // A placed register that shares the location (element and index) of the logic cell driving its
+    // data input.
+    static bool is_coplaced_reg(const CDB_ATOM_NODE* atom);
 };
 
 class CUT_UTIL {

@@ -34,6 +34,17 @@ bool CUT_ATOM_UTIL::is_hierarchical(const CDB_ATOM_NODE* atom) {
     return atom != nullptr && atom->is_hierarchical();
 }
 
+bool CUT_ATOM_UTIL::is_coplaced_reg(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr || !atom->is_register() || !atom->is_placed())
+        return false;
+    const CDB_ATOM_ITERM* data = atom->get_input_term_by_type(DB_PORT_DATA_IN);
+    const CDB_ATOM_OTERM* source = data != nullptr ? data->get_source(CDB_TRAVERSE::LOCAL) : nullptr;
+    const CDB_ATOM_NODE* driver = source != nullptr ? source->get_atom() : nullptr;
+    return driver != nullptr && driver->is_lcell_comb() &&
+           driver->get_location_index() == atom->get_location_index() &&
+           driver->get_location_element() == atom->get_location_element();
+}
+
 namespace {
 
 void add_flag(HDB_INSTANCE_NAME* name, uint32_t flag) {
