@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "atom_atmx.h"
 #include "core_cfg_ini.h"
 #include "core_gen.h"
@@ -6,6 +8,7 @@
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
 #include "khd_concurrent_analysis_sys.h"
+#include "khd_database_model_processing_sys.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_sys.h"
@@ -143,7 +146,11 @@ void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(KHD_PARTITION& partit
     const bool read_only = is_read_only(partition);
     if (!recommit && read_only)
         return;
-    (void)path;
+    KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+    // No configuration-bit bundle (nothing was fitted in this process): no port maps to split.
+    if (std::unique_ptr<U2B2_MAPPING_MODEL> model = KHD_DATABASE_MODEL_UTILS::split_u2b2_maps(
+            partition, state.get_netlist(), path, snapshot, m_minimal_debug))
+        kdb.put_model(model.release());
     if (recommit && read_only)
         khd_debug_printf(2, "Split u2b2 is triggered for read_only partition");
 }
