@@ -241,4 +241,42 @@ TEST_F(ROUTING_SPLITTER_TEST, DeviceSclksByElementTypeAndLevel) {
               "re");
 }
 
+// Own process: the rule choice is made once, outside the unit-test mode from the current device's
+// family (50: no new-style clock ownership).
+TEST(KhdRoutingSplitterRules, OldRulesGiveAClockEnteringAChildToTheChildOnly) {
+    KHD_TEST_DEVICE_CREATOR device(1);
+    CDB_ATOM_NETLIST parent;
+    CDB_ATOM_NETLIST child;
+    auto* box = dynamic_cast<CDB_ATOM_BLACKBOX*>(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX));
+    ASSERT_NE(box, nullptr);
+    parent.add_node(box);
+    box->set_child_netlist(&child);
+    const int port = box->add_port("clk", CDB_PORT_INPUT);
+    CDB_ATOM_BOUNDARY_PORT* boundary = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, port);
+    child.add_node(boundary);
+    CDB_ATOM_NODE* clkbuf = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_CLKBUF);
+    parent.add_node(clkbuf);
+    CDB_ATOM_NODE* parent_reg = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+    parent.add_node(parent_reg);
+    CDB_ATOM_NODE* child_reg = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+    child.add_node(child_reg);
+    CDB_ATOM_OTERM* clock = clkbuf->get_output_term_by_type(DB_PORT_CLKBUF_OUT);
+    CDB_ATOM_ITERM* parent_clk = parent_reg->add_iterm(DB_PORT_CLK);
+    CDB_ATOM_ITERM* child_clk = child_reg->add_iterm(DB_PORT_CLK);
+    parent_clk->set_global(true);
+    child_clk->set_global(true);
+    cdb_connect(clock, parent_clk);
+    cdb_connect(clock, box->get_iterm_of_port(port));
+    cdb_connect(boundary->get_data_oterm(), child_clk);
+
+    EXPECT_FALSE(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules());
+    EXPECT_EQ(KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(*clock),
+              KHD_ROUTING_SPLITTER::NETLIST_SET{&child});
+    // Kept for the process.
+    TK_INI_SCOPE ini({{"cdb_re_force_new_sclk_ownership_rules", "on"}});
+    EXPECT_FALSE(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules());
+    EXPECT_EQ(KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(*clock, true),
+              (KHD_ROUTING_SPLITTER::NETLIST_SET{&parent, &child}));
+}
+
 }  // namespace khd_routing_splitter_test
