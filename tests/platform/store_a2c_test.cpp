@@ -117,4 +117,13 @@ TEST_F(A2cPartitionReader, WithoutAMapStoredIdsAreTheAtomIds) {
     EXPECT_EQ(A2C_INTERFACE::get_instance()->get_atom_mapping(ff), std::vector<KSYM>{KSYM::use(1, "lab_y")});
 }
 
+TEST(A2cKeys, BlackBoxPortsAreKeyedByTheirPortIndex) {
+    CDB_ATOM_BLACKBOX box;
+    const int first = box.add_port("a", CDB_PORT_BIDIR);
+    const int second = box.add_port("b", CDB_PORT_BIDIR);
+    EXPECT_EQ(A2C_INTERFACE::key_of(box.get_iterm_of_port(first)).literal, first);
+    EXPECT_EQ(A2C_INTERFACE::key_of(box.get_iterm_of_port(second)).literal, second);
+    EXPECT_EQ(A2C_INTERFACE::key_of(box.get_oterm_of_port(second)).literal, second);
+}
+
 }  // namespace store_a2c_test

@@ -7,7 +7,8 @@
 // - An atom mapping is a list of symbols (KSYM) in insertion order, kept per atom and per atom port.
 // - Port metadata is a set of text entries per atom port, keyed by a symbol (for example
 //   KSYM::use(4, "WIRELUT_LOCATION")).
-// - Atoms are keyed by id, ports by (id, direction, port type, literal index), so the data stays
+// - Atoms are keyed by id, ports by (id, direction, port type, literal index; a black box's port
+//   index in place of the literal index, which all its terms share), so the data stays
 //   with the atoms of a loaded netlist as long as their ids do not change.
 // - a2c_read_ascii_for_partition reads the text form written for BAK-compatible partitions, one
 //   record per line (fields separated by blanks; blank lines and lines starting with '#' are

@@ -99,6 +99,19 @@ void A2C_INTERFACE::destroy_instance() {
     objects.instance.reset();
 }
 
+namespace {
+
+// The terms of a black box all have literal 0: their port index tells them apart.
+template <class TERM>
+int literal_of(const TERM* term) {
+    const CDB_ATOM_NODE* atom = term->get_atom();
+    if (atom->is_blackbox())
+        return static_cast<const CDB_ATOM_BLACKBOX*>(atom)->get_index(term);
+    return term->get_literal_index();
+}
+
+}  // namespace
+
 A2C_INTERFACE::PORT_KEY A2C_INTERFACE::key_of(const CDB_ATOM_NODE* atom) {
     PORT_KEY key;
     key.atom_id = atom->get_id();
@@ -109,7 +122,7 @@ A2C_INTERFACE::PORT_KEY A2C_INTERFACE::key_of(const CDB_ATOM_ITERM* term) {
     PORT_KEY key;
     key.atom_id = term->get_atom()->get_id();
     key.port_type = static_cast<int>(term->get_port_type());
-    key.literal = term->get_literal_index();
+    key.literal = literal_of(term);
     return key;
 }
 
@@ -118,7 +131,7 @@ A2C_INTERFACE::PORT_KEY A2C_INTERFACE::key_of(const CDB_ATOM_OTERM* term) {
     key.atom_id = term->get_atom()->get_id();
     key.output = true;
     key.port_type = static_cast<int>(term->get_port_type());
-    key.literal = term->get_literal_index();
+    key.literal = literal_of(term);
     return key;
 }
 
