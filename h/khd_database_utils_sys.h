@@ -111,6 +111,11 @@ class KHD_DATABASE_UTILS {
     // The periphery IP placement rules on a namespace (the handle itself is not used).
     bool check_ip_things_are_in_root_partition(HDB_NAMESPACE* ns) const;
     bool check_ip_things_are_in_same_partition(HDB_NAMESPACE* ns) const;
+    // The partition directives against the design at the snapshot; false when one is invalid (posted).
+    bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot,
+                                                                 bool as_warning) const;
+    // The partition's interface may not carry a post-fit tap (posted as an error).
+    bool check_partition_not_postfit_tapped(KHD_PARTITION* partition) const;
     // The design may not have both PR and reserved-core partitions (see the design rule).
     bool check_for_exclusive_pr_or_cots_partitions() const;
 

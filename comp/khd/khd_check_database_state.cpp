@@ -369,6 +369,73 @@ void check_export_location_is_writable(const ACF_ASSIGNMENT& assignment, const s
 
 }  // namespace KHD_CHECK_DESIGN
 
+bool KHD_DATABASE_UTILS::IMPL::check_for_bad_preserve_or_kdb_file_partition_directives(
+    KHD_SNAPSHOT snapshot, bool as_warning) const {
+    using namespace KHD_CHECK_DESIGN;
+    const KHD_DESIGN& design = m_khd_design;
+    const KHD_ACF_ASSIGNMENTS preserves =
+        get_instance_assignments_of_variable(ACF_VARIABLE_TYPE_PRESERVE, true);
+    const KHD_ACF_ASSIGNMENTS kdb_files =
+        get_instance_assignments_of_variable(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, true);
+    const KHD_ACF_ASSIGNMENTS finals = get_instance_assignments_of_variable(k_export_final, true);
+    const KHD_ACF_ASSIGNMENTS synthesized = get_instance_assignments_of_variable(k_export_synthesized, true);
+    const std::vector<std::string> values = KHD_CLI_IMPL::get_instance().get_values("preserve");
+
+    bool ok = check_for_overwritten_export_files(finals, synthesized, kdb_files, as_warning);
+    ok = check_for_invalid_preserve_targets(design, values, as_warning) && ok;
+    for (const ACF_ASSIGNMENT* assignment : kdb_files)
+        if (assignment->does_argument_exist(ACF_ARGUMENT_TYPE_LIBRARY)) {
+            khd_post_error_or_warning(khd_msg_kdb_file_partition_has_library_170(), as_warning);
+            ok = false;
+            break;
+        }
+    ok = check_for_invalid_target_partition_for_assignment(design, ACF_VARIABLE_TYPE_PRESERVE, preserves,
+                                                           as_warning) &&
+         ok;
+    ok = check_for_invalid_target_partition_for_assignment(design, ACF_VARIABLE_TYPE_KDB_FILE_PARTITION,
+                                                           kdb_files, as_warning) &&
+         ok;
+    ok = check_for_invalid_target_partition_for_assignment(design, k_export_final, finals, as_warning) && ok;
+    ok = check_for_kdb_file_partition_under_preserved_partition(kdb_files) && ok;
+    if (!cfg_is_on("khd_skip_root_preservation_check", false) &&
+        !KHD_DESIGN_UTILS::has_pr_partition(design) && !KHD_DESIGN_UTILS::has_cots_partition(design)) {
+        bool root_ok = report_acf_preserves_root_partition(design, preserves, as_warning);
+        if (root_ok)
+            root_ok = report_cli_preserves_root_partition(values, as_warning);
+        ok = root_ok && ok;
+    }
+    if (ok) {
+        ACF_READ_LOCK_SCOPE lock;
+        const KHD_ASSIGNMENT_PARTITION_MAP preserve_map = map_assignments_to_partitions(design, preserves);
+        const KHD_ASSIGNMENT_PARTITION_MAP kdb_file_map = map_assignments_to_partitions(design, kdb_files);
+        const KHD_ASSIGNMENT_PARTITION_MAP final_map = map_assignments_to_partitions(design, finals);
+        if (snapshot == KHD_SNAPSHOT::SYNTHESIZED)
+            ok = check_for_post_fit_kdb_used_on_multiple_partitions(*this, kdb_file_map, as_warning);
+        if (cfg_is_on("khd_check_for_export_at_final_invalid_combination", false)) {
+            const bool with_preserves =
+                check_for_export_at_final_invalid_combination(final_map, preserve_map, as_warning);
+            const bool with_kdb_files =
+                check_for_export_at_final_invalid_combination(final_map, kdb_file_map, as_warning);
+            ok = with_preserves && with_kdb_files && ok;
+        }
+    }
+    for (const ACF_ASSIGNMENT* assignment : synthesized)
+        check_export_location_is_writable(*assignment, "EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED");
+    for (const ACF_ASSIGNMENT* assignment : finals)
+        check_export_location_is_writable(*assignment, "EXPORT_PARTITION_SNAPSHOT_FINAL");
+    return ok;
+}
+
+bool KHD_DATABASE_UTILS::check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot,
+                                                                                 bool as_warning) const {
+    return m_impl->check_for_bad_preserve_or_kdb_file_partition_directives(snapshot, as_warning);
+}
+
+bool KHD_DATABASE_UTILS::check_partition_not_postfit_tapped(KHD_PARTITION* partition) const {
+    KHD_ASSERT(partition);
+    return KHD_CHECK_DESIGN::check_partition_not_postfit_tapped(*partition, false);
+}
+
 // ---- Snapshots of the loaded partitions.
 
 namespace {

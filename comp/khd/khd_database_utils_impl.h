@@ -41,6 +41,10 @@ struct KHD_DATABASE_UTILS::IMPL {
     bool get_preserve_option_on_partition(const KHD_PARTITION& partition, KHD_SNAPSHOT& snapshot) const;
     bool get_preserve_option_from_command_line(const KHD_PARTITION& partition, KHD_SNAPSHOT& snapshot) const;
     bool get_preserve_snapshot_from_assignment(const std::string& hpath, KHD_SNAPSHOT& snapshot) const;
+    // The partition directives (PRESERVE, KDB_FILE_PARTITION, the two exports, the command-line
+    // "preserve" values) against the design at the snapshot; false when one is invalid (posted).
+    bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot,
+                                                                 bool as_warning) const;
     // The snapshot to load a partition at for a stage; fixed at the partition's first success.
     bool get_snapshot_to_load(const KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot,
                               KHD_SNAPSHOT& snapshot);
