@@ -15,6 +15,18 @@ class KhdDebugNames : public KHD_UTILS_DESIGN {};
 }  // namespace khd_debug_switches_test
 using namespace khd_debug_switches_test;
 
+// Own process: the first queries fix both switches for the process.
+TEST(KhdDebugSwitches, ReadOnceEachAndNotCombined) {
+    {
+        TK_INI_SCOPE ini{{"khd_debug_high", "on"}};
+        EXPECT_TRUE(KHD_DEBUG::full_debug_enabled());
+        EXPECT_FALSE(KHD_DEBUG::minimal_debug_enabled());
+    }
+    TK_INI_SCOPE later{{"khd_debug", "on"}, {"khd_debug_high", "off"}};
+    EXPECT_TRUE(KHD_DEBUG::full_debug_enabled());
+    EXPECT_FALSE(KHD_DEBUG::minimal_debug_enabled());
+}
+
 TEST(KhdDebugSwitches, FileNames) {
     EXPECT_EQ(khd_debug_file_name("top", "__flat__", S::PLACED, true, "hdb"),
               "khd_debug.top.__flat__.placed-load.hdb");

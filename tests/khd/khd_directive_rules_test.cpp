@@ -388,6 +388,17 @@ TEST_F(KhdDirectiveRules, PartitionOfAnAssignmentNeedsTheSettingsLocked) {
               "Unsupported ACF variable to this function.");
 }
 
+// Own process: the clone-reuse switch is read once.
+TEST_F(KhdDirectiveRules, CloneReuseLetsAPlacedFileServeSeveralPartitions) {
+    TK_INI_SCOPE ini{{"khd_reuse_kdb_for_clone_partition", "on"}};
+    discover(assign("KDB_FILE_PARTITION", "m.qdb", "c") + assign("KDB_FILE_PARTITION", "m.qdb", "a"));
+    store_imported(named("u_a"), "placed");
+    KHD_DATABASE_UTILS::IMPL impl(*m_design);
+    TK_MESSAGES messages;
+    EXPECT_TRUE(impl.check_for_bad_preserve_or_kdb_file_partition_directives(S::SYNTHESIZED, false));
+    EXPECT_EQ(messages.size(), 0u);
+}
+
 TEST_F(KhdDirectiveRules, TheHandleForwardsToTheRules) {
     discover(assign("PRESERVE", "synthesized", "|"));
     TK_MESSAGES messages;

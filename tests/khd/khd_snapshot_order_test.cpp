@@ -81,6 +81,18 @@ TEST_F(KhdSnapshotOrder, ImportedFinalDesignIsNotRecompiled) {
     }
 }
 
+// Own process: the switch is read once.
+TEST_F(KhdSnapshotOrder, SuppressedFlowErrorIsAWarningAndPasses) {
+    TK_INI_SCOPE ini{{"khd_suppress_flow_error_to_warning", "on"}};
+    build_tree();
+    imported(true);
+    first(S::FINALIZED, S::FINALIZED, S::FINALIZED, S::FINALIZED);
+    TK_MESSAGES messages;
+    EXPECT_TRUE(
+        KHD_CHECK_DESIGN::check_for_prohibited_recompile_of_imported_final(*m_design, S::SYNTHESIZED, false));
+    EXPECT_EQ(posted(messages), (std::vector<std::pair<unsigned, int>>{{20634, W}}));
+}
+
 TEST_F(KhdSnapshotOrder, PostFitTapsOfPreservedPartitionsByExecutable) {
     build_tree();
     tap(*m_a);
