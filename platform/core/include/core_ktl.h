@@ -57,7 +57,10 @@ class BBOX {
 
 }  // namespace KTL
 
-template <class K, class V>
+// The hashing and equality of keys; the default hashes and compares keys as std::hash and == do.
+struct KTL_OPS {};
+
+template <class K, class V, class OPS = KTL_OPS>
 class KTL_HASH_LITE {
   public:
     using MAP = std::unordered_map<K, V>;
