@@ -1,0 +1,286 @@
+// Loads a design of a root partition and 8 equal child partitions stored at "routed" (125,000 logic
+// atoms each, with their routing and port maps) through the partition-tree load, each measurement in
+// a fresh process: the whole normal load on one TBB thread and on all cores, the routing and
+// port-map processing of the children one after the other and side by side (goal: side by side at
+// least 1.6 times faster), and the load on all cores against reading the same files from the page
+// cache (goal: at most 3 times the read).
+//
+//   khd_load_bench [atoms per partition]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <tbb/global_control.h>
+#include <tbb/task_group.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core_fio.h"
+#include "core_gen.h"
+#include "devstore_dbcm.h"
+#include "khd_database_model_processing_sys.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_database_utils_impl.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "khd_test_sys.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_re.h"
+#include "store_hdb.h"
+#include "store_kdb.h"
+#include "store_u2b2_cdb.h"
+
+namespace {
+
+using CLOCK = std::chrono::steady_clock;
+constexpr int k_partitions = 8;
+
+double seconds_since(CLOCK::time_point start) {
+    return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+
+KDB_PATH model_path(const KDB_PATH& state, const std::string& model) {
+    KDB_PATH path = state;
+    path.set_model(model);
+    return path;
+}
+
+// One block at "routed": its namespace (with a PARTITION assignment per child instance), a netlist of
+// LUT chains (stored ids from 0) with a black box per child, a routing model with one net per atom
+// and a mapping model with one port map and one location per atom.
+bool store_block(KDB_SERVICE& service, const KDB_VLNV& vlnv, const std::vector<std::string>& children,
+                 size_t atoms) {
+    KDB_PATH path(vlnv);
+    path.set_snapshot("routed");
+    path.set_iteration(service.get_next_iteration(path));
+    KDB_BASIC_STATE state(path);
+    state.set_validity(0);
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create(vlnv.library, vlnv.name);
+    ns->set_completion(true);
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    netlist->set_namespace(ns.get());
+    CDB_ATOM_NODE::s_next_id = 0;
+    std::vector<CDB_ATOM_NODE*> made;
+    made.reserve(atoms);
+    HDB_INSTANCE_NAME* block = nullptr;
+    for (size_t i = 0; i < atoms; ++i) {
+        if (i % 1000 == 0) {
+            std::string block_name = "blk";
+            block_name += std::to_string(i / 1000);
+            block = ns->get_root()->create_child(block_name);
+        }
+        std::string name = "n";
+        name += std::to_string(i);
+        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+        netlist->add_node(atom);
+        atom->set_instance_name(block->create_child(name));
+        atom->set_location(644, static_cast<uint32_t>(i));
+        if (i > 0)
+            cdb_connect(made.back()->get_output_term(0), atom->get_input_term(0));
+        made.push_back(atom);
+    }
+    for (const std::string& child : children) {
+        HDB_INSTANCE_NAME* iname = ns->get_root()->create_child("u_" + child);
+        ns->set_option(*iname, ACF_VARIABLE_TYPE_PARTITION, child);
+        CDB_ATOM_NODE* box = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX);
+        netlist->add_node(box);
+        box->set_instance_name(iname);
+    }
+
+    auto routing = std::make_unique<CDB_RE_ROUTING>();
+    auto crf = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
+    auto* maps = new U2B2_MAPPING_MODEL(model_path(path, U2B2_MAPPING_MODEL::s_model_type_string));
+    for (size_t i = 0; i < made.size(); ++i) {
+        const int net = routing->add_root(routing->port_word(*made[i]->get_output_term(0)));
+        if (i + 1 < made.size())
+            routing->add_child(net, routing->port_word(*made[i + 1]->get_input_term(0)));
+        crf->add_root(static_cast<int>(i));
+        const int id = static_cast<int>(made[i]->get_id());
+        maps->get_port_map_db().set(0, {id, "dataa"}, "LAB" + std::to_string(i / 10));
+        maps->get_location_map()[id] = {static_cast<int32_t>(i % 40), static_cast<int32_t>(i / 40 % 24),
+                                        static_cast<int32_t>(i % 10), 0};
+    }
+    auto* routing_model = new CDB_ROUTING_MODEL(model_path(path, CDB_ROUTING_MODEL::s_model_type_string),
+                                                nullptr, std::move(crf), nullptr);
+    routing_model->set_routing(std::move(routing));
+    state.put_model(routing_model);
+    state.put_model(maps);
+    auto* atom_model = new CDB_ATOM_KDB_MODEL(model_path(path, "netlist"), std::move(netlist));
+    state.put_model(atom_model);
+    state.put_model(new HDB_MODEL(model_path(path, HDB_MODEL::s_model_type_string), std::move(ns)));
+    const bool saved = state.save(&service, path);
+    // The netlist names its atoms in the namespace: it goes first.
+    state.clear_models_by_filter("netlist");
+    delete atom_model;
+    return saved;
+}
+
+// Bytes of every file below the folder, read once; the second of two passes is timed.
+double page_cache_read_seconds(const std::filesystem::path& folder, size_t& bytes) {
+    double seconds = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        bytes = 0;
+        const CLOCK::time_point start = CLOCK::now();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            bytes += text.size();
+        }
+        seconds = seconds_since(start);
+    }
+    return seconds;
+}
+
+enum class RUN { NORMAL_LOAD, MODELS_ONE_AFTER_THE_OTHER, MODELS_SIDE_BY_SIDE };
+
+// In this process: a fresh design with its flat block; the seconds of what is measured.
+double measure(RUN run, int threads) {
+    const tbb::global_control control(tbb::global_control::max_allowed_parallelism,
+                                      static_cast<size_t>(threads));
+    KHD_DESIGN* design = KHD_ROOT::get().create_design("");
+    if (!design->load_flat_block("synthesized", false))
+        return -1;
+    U2B2_CFG_DB_MANAGER::create_instance(true);
+    DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(nullptr, nullptr, nullptr));
+    DBCM_BUNDLE_SINGLETON::get_bundle()->set_base_port_map_db(new U2B2_PORT_MAP_DB());
+    KHD_DATABASE_UTILS::IMPL impl(*design);
+    KHD_PARTITION& top = design->get_top_partition();
+    // The worker threads start before the clock does.
+    tbb::task_group warm_up;
+    for (int i = 0; i < threads; ++i)
+        warm_up.run([] {});
+    warm_up.wait();
+    using LT = KHD_DATABASE_UTILS::LOAD_TYPE;
+
+    if (run == RUN::NORMAL_LOAD) {
+        const CLOCK::time_point start = CLOCK::now();
+        return impl.load_partition_tree(top, KHD_SNAPSHOT::ROUTED, LT::NORMAL, false, false)
+                   ? seconds_since(start)
+                   : -1;
+    }
+    // A light load leaves routing and port maps unread; each child's stored ids run from 0 in node
+    // order, which gives its id map.
+    if (!impl.load_partition_tree(top, KHD_SNAPSHOT::ROUTED, LT::LIGHT, true, false))
+        return -1;
+    KHD_STATE& flat = design->get_flat();
+    double seconds = 0;
+    for (KHD_PARTITION& child : top.children()) {
+        KHD_ATOM_ID_MAP map;
+        int stored = 0;
+        for (const CDB_ATOM_NODE* atom : child.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
+            map.set(stored++, static_cast<int>(atom->get_id()));
+        child.get_state(KHD_PARTITION::s_unspecified)
+            .get_kdb_state()
+            ->get_model(U2B2_MAPPING_MODEL::s_model_type_string);
+        child.get_routing();
+        const CLOCK::time_point start = CLOCK::now();
+        if (run == RUN::MODELS_ONE_AFTER_THE_OTHER) {
+            KHD_DATABASE_MODEL_UTILS::process_u2b2_maps(child, map, KHD_SNAPSHOT::ROUTED, true, flat, false);
+            KHD_DATABASE_MODEL_UTILS::process_routing_model(child, map, flat, KHD_SNAPSHOT::ROUTED, true);
+        } else {
+            tbb::task_group group;
+            group.run([&] {
+                KHD_DATABASE_MODEL_UTILS::process_u2b2_maps(child, map, KHD_SNAPSHOT::ROUTED, true, flat,
+                                                            false);
+            });
+            group.run_and_wait([&] {
+                KHD_DATABASE_MODEL_UTILS::process_routing_model(child, map, flat, KHD_SNAPSHOT::ROUTED, true);
+            });
+        }
+        seconds += seconds_since(start);
+    }
+    return seconds;
+}
+
+// The measurement in a child process, so that every run starts from a fresh process.
+double measure_in_own_process(RUN run, int threads) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const double seconds = measure(run, threads);
+        if (write(fds[1], &seconds, sizeof seconds) != sizeof seconds)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double seconds = -1;
+    if (pid < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t atoms = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 125000;
+    gen_set_utst_mode(true);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "khd_load_bench";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    FIO_FILE_SYSTEM::change_current_directory(folder.string());
+    if (!KHD_TEST::create_project_and_revision_files("proj", {{"top", ""}})) {
+        std::fprintf(stderr, "cannot write the project\n");
+        return 1;
+    }
+    KHD_DESIGN_TEST_HELPER helper(folder.string() + "/", "proj", "top");
+    helper.set_up();
+    KDB_SERVICE& service = *KHD_ROOT::get().get_kdb_service();
+
+    const CLOCK::time_point write_start = CLOCK::now();
+    KDB_VLNV root = service.get_flat_block_vlnv("top");
+    root.name = "root_partition";
+    std::vector<std::string> children;
+    for (int i = 0; i < k_partitions; ++i)
+        children.push_back("p" + std::to_string(i));
+    bool written = store_block(service, root, children, 16);
+    for (const std::string& child : children)
+        written = store_block(service, service.get_vlnv(child), {}, atoms) && written;
+    if (!written) {
+        std::fprintf(stderr, "cannot write the design\n");
+        return 1;
+    }
+    std::printf("wrote %d partitions of %zu atoms at \"routed\" in %.2f s\n", k_partitions, atoms,
+                seconds_since(write_start));
+
+    size_t bytes = 0;
+    const double read = page_cache_read_seconds(folder / "kdb", bytes);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const double load_one = measure_in_own_process(RUN::NORMAL_LOAD, 1);
+    const double load_all = measure_in_own_process(RUN::NORMAL_LOAD, cores);
+    const double models_serial = measure_in_own_process(RUN::MODELS_ONE_AFTER_THE_OTHER, cores);
+    const double models_overlapped = measure_in_own_process(RUN::MODELS_SIDE_BY_SIDE, cores);
+    if (load_one < 0 || load_all < 0 || models_serial < 0 || models_overlapped < 0) {
+        std::fprintf(stderr, "a load failed\n");
+        return 1;
+    }
+    std::printf("page-cache read of %.1f MB: %.3f s\n", static_cast<double>(bytes) / 1e6, read);
+    std::printf("partition-tree load, normal, 1 thread: %.3f s; %d threads: %.3f s (%.2fx)\n", load_one,
+                cores, load_all, load_one / load_all);
+    std::printf("routing and port maps of the children: one after the other %.3f s, side by side %.3f s\n",
+                models_serial, models_overlapped);
+    std::printf("overlap ratio: %.2f (goal >= 1.6)\n", models_serial / models_overlapped);
+    std::printf("load against page-cache read: %.2f (goal <= 3)\n", load_all / read);
+    helper.tear_down();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
