@@ -368,6 +368,26 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
         return cdb_re_is_port_word(w) && static_cast<size_t>(w) < m_ports.size() &&
                own_atoms.count(m_ports[w].atom) != 0;
     };
+    // This routing's port entries as the target's (entries the target has are reused), each looked up
+    // once: a search of the target's table per copied port would make the extraction quadratic.
+    std::vector<CDB_RE_NODE_WORD> target_port(m_ports.size(), CDB_RE_NO_NODE);
+    auto target_word = [&, looked_up = false,
+                        existing = std::vector<std::pair<CDB_RE_PORT, int>>()](CDB_RE_NODE_WORD w) mutable {
+        CDB_RE_NODE_WORD& copy = target_port[w];
+        if (copy != CDB_RE_NO_NODE)
+            return copy;
+        if (!looked_up) {
+            looked_up = true;
+            for (size_t i = 0; i < target.m_ports.size(); ++i)
+                existing.emplace_back(target.m_ports[i], static_cast<int>(i));
+        }
+        const CDB_RE_PORT& port = m_ports[w];
+        for (const auto& [known, index] : existing)
+            if (known == port)
+                return copy = index;
+        target.m_ports.push_back(port);
+        return copy = static_cast<CDB_RE_NODE_WORD>(target.m_ports.size() - 1);
+    };
     for (int root : net_roots()) {
         std::vector<int> tree = subtree_range(root);
         bool belongs = false;
@@ -391,7 +411,7 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
             int up = stitched_parent(e);
             while (up >= 0 && kept.count(up) == 0)
                 up = stitched_parent(up);
-            CDB_RE_NODE_WORD copy = cdb_re_is_port_word(w) ? target.port_word(m_ports[w]) : w;
+            CDB_RE_NODE_WORD copy = cdb_re_is_port_word(w) ? target_word(w) : w;
             kept[e] = up >= 0 ? target.add_child(kept[up], copy) : target.add_root(copy);
         }
     }
