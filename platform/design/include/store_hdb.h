@@ -140,6 +140,9 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     const std::string& get_library() const { return m_library; }
     HDB_NAMESPACE* get_namespace() const { return m_namespace; }
     HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }
+    // Records another owning namespace, or none, while the namespace that holds the name keeps it
+    // (what a broken link leaves behind; consistency checks look for it).
+    void set_owning_namespace(HDB_NAMESPACE* ns) { m_namespace = ns; }
     unsigned get_id() const { return m_id; }
 
     // The parent instance; through links (true) a linked namespace root answers its upper name's
