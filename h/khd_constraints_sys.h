@@ -57,8 +57,9 @@ template <class NODE, class ITERM, class OTERM>
 class REGENERATING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_TARGET> {
   public:
     using TABLE = std::map<KHD_PARTITION_AND_ID, const NODE*>;
-    explicit REGENERATING_VISITOR(TABLE partition_and_id_to_node)
-        : m_partition_and_id_to_node(std::move(partition_and_id_to_node)) {}
+    // The table is read, never copied or changed; it must outlive the visitor.
+    explicit REGENERATING_VISITOR(const TABLE& partition_and_id_to_node)
+        : m_partition_and_id_to_node(partition_and_id_to_node) {}
 
     CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINT_SOBJ::NODE& node) const;
     CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINT_SOBJ::IPORT& iport) const;
@@ -67,7 +68,7 @@ class REGENERATING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_TARGET>
 
   private:
     const NODE* look_up(KSYM partition, uint32_t id) const;
-    TABLE m_partition_and_id_to_node;
+    const TABLE& m_partition_and_id_to_node;
 };
 
 template <class NODE, class ITERM, class OTERM>

@@ -178,7 +178,7 @@ void regenerate_sgate_targets_from_serialization(CDB_CONSTRAINTS& constraints, c
             for (const CDB_SGATE_NODE* node : netlist->nodes())
                 partition_and_id_to_node.emplace(KHD_PARTITION_AND_ID(symbol, node->get_id()), node);
         }
-    constraints.regenerate_targets(SGATE_REGENERATING_VISITOR(std::move(partition_and_id_to_node)));
+    constraints.regenerate_targets(SGATE_REGENERATING_VISITOR(partition_and_id_to_node));
 }
 
 // ---- The text dump.
