@@ -22,6 +22,7 @@
 #include "devstore_dmgr.h"
 #include "khd_check_design_sys.h"
 #include "khd_check_netlist.h"
+#include "khd_database_utils_impl.h"
 #include "khd_design_sys.h"
 #include "khd_root_sys.h"
 #include "khd_test_sys.h"
@@ -173,7 +174,10 @@ int main(int argc, char** argv) {
     };
     const RULE rules[] = {
         {"dangling ports", local,
-         [&] { return khd_check_for_dangling_ports(*design, chip, KHD_SNAPSHOT::ROUTED, false); }},
+         [&] {
+             return KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(*design, chip, KHD_SNAPSHOT::ROUTED,
+                                                                       false);
+         }},
         {"consistency", flatten,
          [&] { return KHD_CHECK_DESIGN::check_database_consistency(*design, KHD_SNAPSHOT::ROUTED); }},
         {"wire loopback", every, [&] { return KHD_CHECK_DESIGN::check_for_wire_loopback(*root, false); }},

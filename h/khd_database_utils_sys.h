@@ -118,6 +118,11 @@ class KHD_DATABASE_UTILS {
     bool check_partition_not_postfit_tapped(KHD_PARTITION* partition) const;
     // The design may not have both PR and reserved-core partitions (see the design rule).
     bool check_for_exclusive_pr_or_cots_partitions() const;
+    // All on-chip-termination atoms of the design lie in one netlist (see the design rule).
+    bool check_oct_things_are_in_same_partition(bool as_warning) const;
+    // No boundary port of the partition drives a veltra register directly.
+    static bool check_each_partition_for_no_vepi_reg_connections(const KHD_PARTITION* partition,
+                                                                 bool as_warning);
 
     // Rebuilds the flat chip entry's routing from the routing models of the partitions' current
     // states (from "routed" on, emptied first), clone partitions relocated when clone reuse is on.

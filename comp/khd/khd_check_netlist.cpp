@@ -23,6 +23,8 @@
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
+#include "khd_database_utils_impl.h"
+#include "khd_database_utils_sys.h"
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
@@ -490,8 +492,8 @@ bool find_hierarchical_destination(const CDB_ATOM_OTERM* oterm, const CDB_ATOM_N
     return found;
 }
 
-bool khd_check_for_dangling_ports(KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot,
-                                  bool as_warning) {
+bool KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip,
+                                                        KHD_SNAPSHOT snapshot, bool as_warning) {
     CDB_ATOM_NETLIST* top = state_netlist(design.get_top_partition());
     if (chip == nullptr || top == nullptr)
         return true;
@@ -709,6 +711,11 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN& design, bool as_warning
         return true;
 
     std::unordered_map<uint32_t, const CDB_ATOM_NODE*> first_at;
+    size_t atoms = 0;
+    for (const KHD_PARTITION& partition : design.get_partitions())
+        if (const CDB_ATOM_NETLIST* own = state_netlist(partition))
+            atoms += own->local_nodes().size();
+    first_at.reserve(atoms);
     bool result = true;
     for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->get_location_element() == 0 || CUT_ATOM_UTIL::is_coplaced_reg(atom))
@@ -730,4 +737,13 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN& design, bool as_warning
         result = false;
     }
     return result;
+}
+
+bool KHD_DATABASE_UTILS::check_oct_things_are_in_same_partition(bool as_warning) const {
+    return KHD_CHECK_DESIGN::check_oct_things_are_in_same_partition(m_impl->m_khd_design, as_warning);
+}
+
+bool KHD_DATABASE_UTILS::check_each_partition_for_no_vepi_reg_connections(const KHD_PARTITION* partition,
+                                                                          bool as_warning) {
+    return KHD_CHECK_DESIGN::check_each_partition_for_no_vepi_reg_connections(partition, as_warning);
 }

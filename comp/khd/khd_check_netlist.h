@@ -73,8 +73,5 @@ void print_wire_loop_ports(const std::vector<const CDB_ATOM_OTERM*>& oterms);
 // No two placed atoms share a location index.
 bool check_for_atom_location_conflicts(const KHD_DESIGN& design, bool as_warning);
 bool fanout_drives_vepi_register(const VEPI::UTIL& util, const CDB_ATOM_OTERM* oterm);
-// Dangling-port check over the design (see check_hierarchical_connections).
-bool khd_check_for_dangling_ports(KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot,
-                                  bool as_warning);
 // Whether some partition holds more than one state.
 bool any_partition_has_multiple_states(const KHD_DESIGN& design);

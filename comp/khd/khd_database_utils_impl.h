@@ -88,6 +88,11 @@ struct KHD_DATABASE_UTILS::IMPL {
     void delete_temp_models(const KHD_PARTITION& partition);
     // Debug line whether the routing is complete; from "routed" on unplaced atoms are an internal error.
     static void check_snapshot_has_complete_routing(const KHD_DESIGN& design, KHD_SNAPSHOT snapshot);
+    // Every boundary crossing of the design mapped on both sides and driven where a driver is
+    // expected; true without chip or top netlist, with a partition of several states, or when the
+    // INI switch or as_warning suppresses the failure (the messages still go out).
+    static bool check_for_dangling_ports(KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip,
+                                         KHD_SNAPSHOT snapshot, bool as_warning);
     // Whether debug messages of component "KHD" are shown at the level.
     static bool khd_debug_level_enabled(unsigned level);
 

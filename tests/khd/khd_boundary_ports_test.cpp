@@ -6,6 +6,7 @@
 
 #include "devstore_dbcm.h"
 #include "khd_check_netlist.h"
+#include "khd_database_utils_impl.h"
 #include "khd_netlist_design.h"
 #include "store_cdb_mgr.h"
 #include "store_u2b2_cdb.h"
@@ -20,7 +21,7 @@ constexpr unsigned OUTPUT_IGNORED_BY_PARENT = 18624;
 class KhdBoundaryPorts : public KHD_NETLIST_DESIGN {
   protected:
     bool dangling(KHD_SNAPSHOT snapshot, bool as_warning = false) {
-        return khd_check_for_dangling_ports(*m_design, &m_chip, snapshot, as_warning);
+        return KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(*m_design, &m_chip, snapshot, as_warning);
     }
     static bool has_line(const std::string& text) {
         const std::vector<std::string> lines = debug_lines();
@@ -151,7 +152,8 @@ TEST_F(KhdBoundaryPorts, AConnectedDesignPassesAtEverySnapshot) {
     for (KHD_SNAPSHOT snapshot : {KHD_SNAPSHOT::SYNTHESIZED, KHD_SNAPSHOT::PLACED, KHD_SNAPSHOT::FINALIZED})
         EXPECT_TRUE(dangling(snapshot));
     EXPECT_EQ(log.size(), 0u);
-    EXPECT_TRUE(khd_check_for_dangling_ports(*m_design, nullptr, KHD_SNAPSHOT::FINALIZED, false));
+    EXPECT_TRUE(KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(*m_design, nullptr,
+                                                                   KHD_SNAPSHOT::FINALIZED, false));
 }
 
 TEST_F(KhdBoundaryPorts, SuppressedByTheIniSwitchTheMessagesStillGoOutAndTheRulePasses) {
