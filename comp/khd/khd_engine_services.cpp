@@ -166,3 +166,17 @@ void KHD_DATABASE_UTILS::set_flat_successfully_compiled(KHD_STATE& state, bool s
     state.get_hdb().set_completion(success);
     state.get_kdb_state()->set_validity(success ? 0 : 1);
 }
+
+void KHD_DATABASE_UTILS::relink_names() {
+    // A design loaded again after an unload gets a new linker.
+    if (m_impl->m_model_linker == nullptr)
+        m_impl->m_model_linker = hdb_create_model_linker();
+    m_impl->m_model_linker->prepare();
+    for (KHD_PARTITION& partition : m_impl->m_khd_design.get_partitions()) {
+        KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (state.get_netlist().get_parent_blackbox() != nullptr)
+            m_impl->link_child_namespace_to_parent(partition);
+        else
+            m_impl->link_root_namespace_to_flat(state.get_hdb());
+    }
+}
