@@ -137,5 +137,5 @@ struct KHD_DATABASE_UTILS::IMPL {
     std::mutex m_mutex;
     // (partition name in the symbol namespace "DESIGN", stored atom id) -> the loaded atom, for giving
     // constraints their targets back.
-    std::map<std::pair<KSYM, CDB_ATOM_ID>, CDB_ATOM_NODE*> m_atom_target_map;
+    std::map<std::pair<KSYM_SCOPED_SYMBOL<DESIGN_NS>, uint32_t>, const CDB_ATOM_NODE*> m_atom_target_map;
 };

@@ -77,8 +77,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION& partition, KHD
     }
 
     if (partition.has_netlist()) {
-        const KSYM symbol = KSYM::use(KSYM::use_namespace("DESIGN"), name);
-        for (CDB_ATOM_NODE* atom : partition.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), name));
+        for (const CDB_ATOM_NODE* atom : partition.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
             m_atom_target_map.emplace(std::make_pair(symbol, atom->get_id()), atom);
     }
 
