@@ -18,23 +18,11 @@
 
 namespace kcu_framework_test {
 
+using kcu_test_project::FIT_FRAMEWORK;
 using kcu_test_project::KCU_TEST_PROJECT;
 
 constexpr auto k_inverted_registers = static_cast<ACF_VARIABLE_TYPE_ENUM>(569);
 constexpr auto k_debug_exit = static_cast<ACF_VARIABLE_TYPE_ENUM>(1160);
-
-// The framework of a fitter executable with hooks that succeed.
-class FIT_FRAMEWORK : public KCU_FRAMEWORK {
-  public:
-    FIT_FRAMEWORK() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
-    bool hook1() override { return true; }
-    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
-    bool hook2() override { return true; }
-    bool hook3() override { return true; }
-    void hook4() override {}
-    void hook5() override {}
-    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
-};
 
 // A fresh folder made the current directory; the previous one and the default report's file are put
 // back afterwards.

@@ -8,23 +8,12 @@
 #include "core_put.h"
 #include "kcu_framework_sys.h"
 #include "kcu_options_sys.h"
+#include "kcu_test_project.h"
 #include "kcu_thread_resource_manager_sys.h"
 #include "khd_cli_impl.h"
 #include "testkit.h"
 
 namespace kcu_option_tables_test {
-
-class OPTIONS_FRAMEWORK : public KCU_FRAMEWORK {
-  public:
-    OPTIONS_FRAMEWORK() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
-    bool hook1() override { return true; }
-    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
-    bool hook2() override { return true; }
-    bool hook3() override { return true; }
-    void hook4() override {}
-    void hook5() override {}
-    bool release_databases() override { return true; }
-};
 
 // One row as the option tables give it: short name, long name, placeholder, kind, hidden, option ID.
 struct EXPECTED_ROW {
@@ -115,7 +104,7 @@ class KcuOptions : public ::testing::Test {
         KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(0);
         GEN_MACHINE_INFO::reset_counts();
     }
-    OPTIONS_FRAMEWORK m_framework;
+    kcu_test_project::FIT_FRAMEWORK m_framework;
 };
 
 TEST_F(KcuOptions, SetStoresTheAssignmentAndTheFamilyAlsoInTheOptionStore) {

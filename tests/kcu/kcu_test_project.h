@@ -12,6 +12,7 @@
 
 #include "core_fstr.h"
 #include "kcu_facade_impl.h"
+#include "kcu_framework_sys.h"
 #include "store_acf.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -72,5 +73,18 @@ class KCU_TEST_PROJECT {
 inline std::string global_line(const std::string& name, const std::string& value) {
     return "set_global_assignment -name " + name + " \"" + value + "\"\n";
 }
+
+// The framework of a fitter executable whose hooks succeed.
+class FIT_FRAMEWORK : public KCU_FRAMEWORK {
+  public:
+    FIT_FRAMEWORK() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
+    bool hook1() override { return true; }
+    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
+    bool hook2() override { return true; }
+    bool hook3() override { return true; }
+    void hook4() override {}
+    void hook5() override {}
+    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
+};
 
 }  // namespace kcu_test_project
