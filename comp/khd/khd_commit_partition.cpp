@@ -11,6 +11,7 @@
 #include "khd_database_model_processing_sys.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_impl.h"
+#include "khd_debug_sys.h"
 #include "khd_design_sys.h"
 #include "khd_partition_kinds_sys.h"
 #include "khd_partition_sys.h"
@@ -82,6 +83,11 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION& partition, KHD_SN
     flat.get_kdb_state()->clear_models_by_filter(ATMX_ATOM_TRAITS_MODEL::s_model_type_string);
 
     KHD_DATABASE_MODEL_UTILS::commit_models(state.get_hdb(), state.get_netlist());
+    if (m_full_debug)
+        KHD_DEBUG::dump_hdb(partition, snapshot, false);
+    if (m_minimal_debug)
+        KHD_DEBUG::dump_netlist(partition, snapshot, &flat.get_chip_db(), m_user_family, &flat.get_hdb(),
+                                false);
 
     const bool recommit = needs_port_map_recommit(partition);
     if (snapshot >= KHD_SNAPSHOT::PLANNED) {
@@ -89,6 +95,8 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION& partition, KHD_SN
         commit_partition_u2b2_model(partition, path, snapshot, recommit);
         KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, path, snapshot, &flat.get_chip_db(),
                                                             snapshot >= KHD_SNAPSHOT::ROUTED);
+        if (m_full_debug)
+            KHD_DEBUG::dump_preserved_slacks(partition, snapshot, false);
     }
 
     if (recommit) {

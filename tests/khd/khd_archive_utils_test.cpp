@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <list>
@@ -58,7 +59,8 @@ TEST(KhdArchiveUtils, ReadOnlyMarksSpareCacheModels) {
 TEST(KhdArchiveUtils, ImportServiceHoldsAFullDesignWhenAModelIsNamedLikeItsDesign) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_UTILS::import_service_holds_full_design(nullptr)), "import_service");
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "khd_archive_utils_import";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("khd_archive_utils_import_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     KDB_SERVICE service("import", folder.string());
     service.set_default_library("rev");

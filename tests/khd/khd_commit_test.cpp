@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -167,6 +168,28 @@ TEST_F(COMMIT_TEST, ACommitAtSynthesizedSavesStatesWithoutFittingModels) {
                                                "Partition " + m_a->get_hpath() + " is writeable",
                                                "Partition " + m_b->get_hpath() + " is writeable",
                                                "Partition " + m_c->get_hpath() + " is writeable"}));
+}
+
+TEST_F(COMMIT_TEST, FullDebugModeDumpsEachCommittedNamespace) {
+    place_states_at(KHD_SNAPSHOT::PLACED);
+    auto commit_dumps = [] {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find("synthesized-commit.hdb.gz") != std::string::npos) {
+                ++count;
+                std::filesystem::remove(entry.path());
+            }
+        }
+        return count;
+    };
+    commit_dumps();
+    EXPECT_TRUE(m_impl->commit_partition_tree(KHD_SNAPSHOT::SYNTHESIZED));
+    EXPECT_EQ(commit_dumps(), 0u);
+
+    m_impl->m_full_debug = true;
+    EXPECT_TRUE(m_impl->commit_partition_tree(KHD_SNAPSHOT::SYNTHESIZED));
+    EXPECT_EQ(commit_dumps(), all().size());
 }
 
 TEST_F(COMMIT_TEST, AnImportedReadOnlyPartitionWithoutPortMapsIsWrittenWithThemAndStaysReadOnly) {
