@@ -7,6 +7,7 @@
 #include <map>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "core_ksym.h"
 #include "store_cdb_constraints.h"
@@ -36,9 +37,10 @@ void dump_constraints_as_sdc(std::ostream& out, bool sgate_names);
 template <class NODE, class ITERM, class OTERM>
 class SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_SERIALIZED> {
   public:
-    using TABLE = std::map<const NODE*, std::pair<KSYM, uint32_t>>;
-    explicit SERIALIZING_VISITOR(TABLE node_to_partition_and_id)
-        : m_node_to_partition_and_id(std::move(node_to_partition_and_id)) {}
+    // (node, (partition symbol, id)) in any order; the visitor sorts it by node. A node listed twice
+    // keeps its first entry.
+    using TABLE = std::vector<std::pair<const NODE*, std::pair<KSYM, uint32_t>>>;
+    explicit SERIALIZING_VISITOR(TABLE node_to_partition_and_id);
 
     CDB_CONSTRAINT_SERIALIZED operator()(const NODE* node) const;
     CDB_CONSTRAINT_SERIALIZED operator()(const ITERM* iterm) const;

@@ -1,5 +1,6 @@
 #include "khd_constraints_sys.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -37,9 +38,22 @@ const CDB_SGATE_NETLIST* sgate_netlist_of(const KHD_PARTITION& partition) {
 }  // namespace
 
 template <class NODE, class ITERM, class OTERM>
+SERIALIZING_VISITOR<NODE, ITERM, OTERM>::SERIALIZING_VISITOR(TABLE node_to_partition_and_id)
+    : m_node_to_partition_and_id(std::move(node_to_partition_and_id)) {
+    const auto by_node = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(m_node_to_partition_and_id.begin(), m_node_to_partition_and_id.end(), by_node);
+    const auto same_node = [](const auto& a, const auto& b) { return a.first == b.first; };
+    m_node_to_partition_and_id.erase(
+        std::unique(m_node_to_partition_and_id.begin(), m_node_to_partition_and_id.end(), same_node),
+        m_node_to_partition_and_id.end());
+}
+
+template <class NODE, class ITERM, class OTERM>
 const std::pair<KSYM, uint32_t>& SERIALIZING_VISITOR<NODE, ITERM, OTERM>::look_up(const NODE* node) const {
-    const auto itr = m_node_to_partition_and_id.find(node);
-    if (itr == m_node_to_partition_and_id.end())
+    const auto itr =
+        std::lower_bound(m_node_to_partition_and_id.begin(), m_node_to_partition_and_id.end(), node,
+                         [](const auto& entry, const NODE* wanted) { return entry.first < wanted; });
+    if (itr == m_node_to_partition_and_id.end() || itr->first != node)
         MSG_INTERNAL_ERROR::report("itr!=node_to_partition_and_id.end()", "KHD", __FILE__, __LINE__);
     return itr->second;
 }
@@ -146,8 +160,10 @@ void translate_atom_targets_for_serialization(CDB_CONSTRAINTS& constraints, cons
             MSG_INTERNAL_ERROR::report("netlist", "KHD", __FILE__, __LINE__);
         const KSYM symbol = partition_symbol(partition);
         // This netlist's own atoms only: a child partition's atoms carry the child's symbol.
+        node_to_partition_and_id.reserve(node_to_partition_and_id.size() +
+                                         state.get_netlist().local_nodes().size());
         for (const CDB_ATOM_NODE* node : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
-            node_to_partition_and_id.emplace(node, std::make_pair(symbol, node->get_id()));
+            node_to_partition_and_id.emplace_back(node, std::make_pair(symbol, node->get_id()));
     }
     constraints.translate_targets(ATOM_SERIALIZING_VISITOR(std::move(node_to_partition_and_id)));
 }
@@ -160,7 +176,7 @@ void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS& constraints, con
         if (const CDB_SGATE_NETLIST* netlist = sgate_netlist_of(partition)) {
             const KSYM symbol = partition_symbol(partition);
             for (const CDB_SGATE_NODE* node : netlist->nodes())
-                node_to_partition_and_id.emplace(node, std::make_pair(symbol, node->get_id()));
+                node_to_partition_and_id.emplace_back(node, std::make_pair(symbol, node->get_id()));
         }
     constraints.translate_targets(SGATE_SERIALIZING_VISITOR(std::move(node_to_partition_and_id)));
 }

@@ -24,6 +24,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,7 +107,13 @@ class CDB_CONSTRAINTS_T {
         std::vector<std::pair<NAME, SOBJ_SET>> serialized_options;
         bool operator==(const CONSTRAINT&) const = default;
     };
-    using TARGET_INDEX = std::map<TARGET, std::vector<std::pair<int, size_t>>>;
+    struct TARGET_HASH {
+        size_t operator()(const TARGET& target) const {
+            return boost::apply_visitor(
+                [](const auto& value) { return std::hash<std::decay_t<decltype(value)>>()(value); }, target);
+        }
+    };
+    using TARGET_INDEX = std::unordered_map<TARGET, std::vector<std::pair<int, size_t>>, TARGET_HASH>;
 
     // A new constraint with the next id (one more than the largest so far), at the end of the list.
     int add_constraint(COMMAND command, std::optional<FILE_NAME> source_file = std::nullopt,
@@ -155,11 +163,11 @@ class CDB_CONSTRAINTS_T {
             CONSTRAINT& c = m_constraints.at(id);
             if (!c.serialized_options.empty())
                 MSG_INTERNAL_ERROR::report("Serialization data is not empty?", "KHD", __FILE__, __LINE__);
+            c.serialized_options.reserve(c.target_options.size());
             for (const auto& [name, targets] : c.target_options) {
-                SOBJ_SET objects;
+                SOBJ_SET& objects = c.serialized_options.emplace_back(name, SOBJ_SET()).second;
                 for (const TARGET& target : targets)
                     objects.insert(boost::apply_visitor(visitor, target));
-                c.serialized_options.emplace_back(name, std::move(objects));
             }
         }
     }
@@ -167,23 +175,29 @@ class CDB_CONSTRAINTS_T {
     // Target options rebuilt from the serialised ones by the visitor, with the target index.
     template <class VISITOR>
     void regenerate_targets(const VISITOR& visitor) {
-        for (auto& entry : m_constraints)
+        size_t objects_count = 0;
+        for (auto& entry : m_constraints) {
             entry.second.target_options.clear();
+            for (const auto& option : entry.second.serialized_options)
+                objects_count += option.second.size();
+        }
         m_target_index.clear();
+        m_target_index.reserve(objects_count);
         for (int id : m_ids) {
             CONSTRAINT& c = m_constraints.at(id);
             if (!c.target_options.empty())
                 MSG_INTERNAL_ERROR::report("Target set is not empty?", "KHD", __FILE__, __LINE__);
+            c.target_options.reserve(c.serialized_options.size());
             for (const auto& [name, objects] : c.serialized_options) {
                 const size_t position = c.target_options.size();
-                c.target_options.emplace_back(name, TARGET_SET());
+                TARGET_SET& targets = c.target_options.emplace_back(name, TARGET_SET()).second;
                 if (c.value_options.count(name) != 0)
                     MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
                                                     "Key (%s) already exist in value options.",
                                                     name_text(name).c_str());
                 for (const SOBJ& object : objects) {
                     const TARGET target = boost::apply_visitor(visitor, object);
-                    c.target_options[position].second.insert(target);
+                    targets.insert(target);
                     m_target_index[target].emplace_back(id, position);
                 }
             }
