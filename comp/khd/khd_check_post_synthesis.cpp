@@ -9,6 +9,7 @@
 #include "khd_assert.h"
 #include "khd_check_database_state.h"
 #include "khd_check_design.h"
+#include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_kinds_sys.h"
@@ -25,6 +26,7 @@ constexpr const char* k_pr_type_text = "PARTIAL_RECONFIGURATION_PARTITION";
 constexpr const char* k_cots_type_text = "RESERVED_CORE";
 constexpr int k_max_pr_partitions_for_authentication = 32;
 constexpr unsigned k_processing_flags = 4;
+constexpr int k_trait_owned_by_upper_partition = 68;
 
 // The partitions that the variable's instance assignments of the top-level entity name.
 std::set<const KHD_PARTITION*> partitions_assigned(const KHD_DESIGN& design,
@@ -94,6 +96,40 @@ bool check_partition_type_against_imported_kdb(const KHD_DESIGN& design, bool as
         }
     }
     return as_warning || !reported;
+}
+
+void validate_assignments_owned_by_upper_partition(const KHD_DESIGN& design) {
+    const HDB_INSTANCE_NAME* top_root =
+        design.get_top_partition().get_state(KHD_PARTITION::s_unspecified).get_hdb().get_root();
+    for (const ACF_VARIABLE_TYPE_ENUM variable :
+         {ACF_VARIABLE_TYPE_PLACE_REGION, ACF_VARIABLE_TYPE_ROUTE_REGION}) {
+        for (const ACF_ASSIGNMENT* assignment : get_instance_assignments_of_variable(variable, false)) {
+            if (!acf_test_variable_trait_of(assignment->get_type(), k_trait_owned_by_upper_partition)) {
+                KHD_INTERNAL_ERROR("asgn->test_trait_of(ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION)");
+                return;
+            }
+            const char* to = assignment->get_target();
+            const std::string target = to != nullptr ? to : "";
+            const HDB_INSTANCE_NAME* found = top_root->find_in_descendants(target, HDB_SCOPE_LINKED);
+            if (found == nullptr)
+                continue;
+            // Only names on the boundary of a lower partition imported under an imported parent.
+            const HDB_INSTANCE_NAME* lower = hdb_get_lower_equivalent_name(found);
+            if (lower == found)
+                continue;
+            const KHD_PARTITION& lower_partition = design.get_partition(lower);
+            if (!lower_partition.is_root_recompilable())
+                continue;
+            KHD_ASSERT(!lower_partition.is_top());
+            if (!KHD_DATABASE_UTILS::partition_was_imported(*lower_partition.get_parent()))
+                continue;
+            const HDB_OPTION* imported =
+                HDB_OPTION::get_option(found, assignment->get_type(), true, k_processing_flags);
+            if (imported == nullptr)
+                continue;
+            warn_on_imported_pr_bsr_assignment_mismatch(*imported, *assignment, target);
+        }
+    }
 }
 
 void warn_on_imported_pr_bsr_assignment_mismatch(const HDB_OPTION& imported, const ACF_ASSIGNMENT& assignment,

@@ -16,6 +16,9 @@ namespace KHD_CHECK_DESIGN {
 // settings give it (only when some partition is imported from a database file); true with as_warning
 // or when nothing was reported.
 bool check_partition_type_against_imported_kdb(const KHD_DESIGN& design, bool as_warning);
+// Region-box assignments on the boundary of a root-recompilable partition below an imported parent
+// against the values the imported database holds for them.
+void validate_assignments_owned_by_upper_partition(const KHD_DESIGN& design);
 // The assignment's region boxes against the imported option's, box by box in order.
 void warn_on_imported_pr_bsr_assignment_mismatch(const HDB_OPTION& imported, const ACF_ASSIGNMENT& assignment,
                                                  const std::string& target);

@@ -699,6 +699,10 @@ class HDB_MODEL_LINKER {
 
 // A new linker owned by the caller.
 HDB_MODEL_LINKER* hdb_create_model_linker();
+// The name that stands for the instance in the lowest namespace: the root linked below it (through
+// every level of links); the name itself when none is linked below it.
+HDB_INSTANCE_NAME* hdb_get_lower_equivalent_name(HDB_INSTANCE_NAME* name);
+const HDB_INSTANCE_NAME* hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME* name);
 
 // Makes assignments with their options in a namespace.
 class HDB_CAP_ASSIGNMENT_MAKER {

@@ -854,6 +854,18 @@ HDB_MODEL_LINKER* hdb_create_model_linker() {
     return new HDB_MODEL_LINKER;
 }
 
+HDB_INSTANCE_NAME* hdb_get_lower_equivalent_name(HDB_INSTANCE_NAME* name) {
+    while (name != nullptr && name->get_linked_root() != nullptr)
+        name = name->get_linked_root();
+    return name;
+}
+
+const HDB_INSTANCE_NAME* hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME* name) {
+    while (name != nullptr && name->get_linked_root() != nullptr)
+        name = name->get_linked_root();
+    return name;
+}
+
 // The assignment maker.
 
 HDB_CAP_ASSIGNMENT_MAKER::HDB_CAP_ASSIGNMENT_MAKER(HDB_NAMESPACE* ns, bool) : m_namespace(ns) {}
