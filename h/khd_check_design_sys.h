@@ -58,6 +58,12 @@ void report_pr_partition_periphery_atoms(MSG_POST* message, const std::vector<st
 bool has_valid_partition_options_for_pr(const KHD_PARTITION* partition, DEV_FAMILY_ENUM family,
                                         bool as_warning);
 bool check_root_partition_is_not_pr(const KHD_DESIGN& design);
+
+// Warns (WKHD_PARTITION_WITH_UNCONSTRAINED_CLOCK) for each boundary port of the partition through
+// which a global input inside is fed by a signal that has no clock-region constraint.
+void warn_on_partition_with_unconstrained_clock(const KHD_PARTITION& partition);
+// The clock warning for every read-only (preserved) partition that lies below a writable one.
+void warn_on_unconstrained_clock_regions_for_preserved_partitions(KHD_DESIGN& design);
 bool run_pr_revision_type_checks_before_syn(KHD_DESIGN& design, DEV_FAMILY_ENUM family);
 bool run_pr_revision_type_checks_before_fit(KHD_DESIGN& design);
 bool require_entity_rebinding_for_pr_and_periphery_reuse(KHD_DESIGN& design, DEV_FAMILY_ENUM family);

@@ -540,4 +540,28 @@ bool check_for_preserved_snapshot_order(KHD_DESIGN& design, KHD_SNAPSHOT snapsho
     return true;
 }
 
+namespace {
+
+// Below a writable partition a read-only one is handed to the clock warning and its subtree is not
+// visited; a read-only partition under read-only ones only passes the walk on.
+void warn_on_unconstrained_clock_regions_below(KHD_PARTITION& partition, bool writable_above) {
+    if (KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(partition.get_state(KHD_PARTITION::s_unspecified))) {
+        if (writable_above) {
+            KHD_CHECK_DESIGN::warn_on_partition_with_unconstrained_clock(partition);
+            return;
+        }
+        for (KHD_PARTITION& child : partition.children())
+            warn_on_unconstrained_clock_regions_below(child, false);
+        return;
+    }
+    for (KHD_PARTITION& child : partition.children())
+        warn_on_unconstrained_clock_regions_below(child, true);
+}
+
+}  // namespace
+
+void warn_on_unconstrained_clock_regions_for_preserved_partitions(KHD_DESIGN& design) {
+    warn_on_unconstrained_clock_regions_below(design.get_top_partition(), false);
+}
+
 }  // namespace KHD_CHECK_DESIGN

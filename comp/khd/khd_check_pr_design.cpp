@@ -1019,4 +1019,65 @@ bool check_hpr_wirelut_overlap_with_child_regions(KHD_DESIGN& design, bool as_wa
     return true;
 }
 
+// Global inputs of the partition fed through one of its boundary ports by a signal that has no
+// clock-region constraint outside.
+void warn_on_partition_with_unconstrained_clock(const KHD_PARTITION& partition) {
+    const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
+    std::set<const CDB_ATOM_OTERM*> boundary_oterms;
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::FLATTEN)) {
+        for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
+            if (!(*it)->is_global())
+                continue;
+            // Back through black boxes and lower boundary ports to a boundary port of this netlist.
+            const CDB_ATOM_ITERM* term = *it;
+            while (term != nullptr) {
+                const CDB_ATOM_OTERM* source = term->get_source(CDB_TRAVERSE::LOCAL);
+                if (source == nullptr)
+                    break;
+                const CDB_ATOM_NODE* driver = source->get_atom();
+                if (driver->is_boundary_port() && driver->get_parent_netlist() == &netlist) {
+                    boundary_oterms.insert(source);
+                    break;
+                }
+                if (!driver->is_hierarchical())
+                    break;
+                term = cdb_hier_get_equivalent_iterm(source);
+            }
+        }
+    }
+    const CDB_ATOM_BLACKBOX* box = netlist.get_parent_blackbox();
+    for (const CDB_ATOM_OTERM* bp_oterm : boundary_oterms) {
+        if (!bp_oterm->get_atom()->is_boundary_port()) {
+            MSG_INTERNAL_ERROR::report("bp_oterm->get_my_node()->is_port()", "KHD", k_pr_source, __LINE__);
+            return;
+        }
+        const CDB_ATOM_ITERM* outside = cdb_hier_get_equivalent_iterm(bp_oterm);
+        const CDB_ATOM_OTERM* driver =
+            outside != nullptr ? outside->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        if (driver == nullptr || driver->get_atom()->get_instance_name() == nullptr)
+            continue;
+        const HDB_INSTANCE_NAME* signal =
+            hdb_get_lower_equivalent_name(driver->get_atom()->get_instance_name());
+        const HDB_INSTANCE_NAME* parent = signal->get_parent();
+        bool constrained = false;
+        if (parent != nullptr) {
+            for (const HDB_INSTANCE_NAME* candidate : parent->children(HDB_SCOPE_LINKED)) {
+                if (hdb_get_lower_equivalent_name(candidate) == signal &&
+                    HDB_OPTION::get_option(candidate, ACF_VARIABLE_TYPE_CLOCK_REGION, false, 0) != nullptr) {
+                    constrained = true;
+                    break;
+                }
+            }
+        }
+        if (constrained)
+            continue;
+        const int index = box != nullptr ? box->get_index(outside) : -1;
+        const CDB_ATOM_BLACKBOX_PORT* port = index >= 0 ? box->get_port_by_index(index) : nullptr;
+        khd_post_message(khd_msg_partition_with_unconstrained_clock(
+                             signal->get_short_hpath(HDB_HPATH_FORMAT_0),
+                             port != nullptr ? port->get_name() : "", partition.get_partition_name()),
+                         nullptr);
+    }
+}
+
 }  // namespace KHD_CHECK_DESIGN
