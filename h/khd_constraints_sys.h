@@ -2,10 +2,13 @@
 // constraints database is saved, and back into netlist objects after a design is loaded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,8 +18,14 @@
 class KHD_DESIGN;
 
 using KHD_PARTITION_AND_ID = std::pair<KSYM_SCOPED_SYMBOL<DESIGN_NS>, uint32_t>;
+struct KHD_PARTITION_AND_ID_HASH {
+    size_t operator()(const KHD_PARTITION_AND_ID& key) const noexcept {
+        return std::hash<uint64_t>()(uint64_t{key.first.get().get_id()} << 32 | key.second);
+    }
+};
 // (partition symbol, atom id) -> the loaded atom.
-using KHD_ATOM_TARGET_MAP = std::map<KHD_PARTITION_AND_ID, const CDB_ATOM_NODE*>;
+using KHD_ATOM_TARGET_MAP =
+    std::unordered_map<KHD_PARTITION_AND_ID, const CDB_ATOM_NODE*, KHD_PARTITION_AND_ID_HASH>;
 
 namespace KHD_CONSTRAINTS_TOOLS {
 
@@ -58,7 +67,7 @@ class SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_SERIALIZ
 template <class NODE, class ITERM, class OTERM>
 class REGENERATING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_TARGET> {
   public:
-    using TABLE = std::map<KHD_PARTITION_AND_ID, const NODE*>;
+    using TABLE = std::unordered_map<KHD_PARTITION_AND_ID, const NODE*, KHD_PARTITION_AND_ID_HASH>;
     // The table is read, never copied or changed; it must outlive the visitor.
     explicit REGENERATING_VISITOR(const TABLE& partition_and_id_to_node)
         : m_partition_and_id_to_node(partition_and_id_to_node) {}
