@@ -28,6 +28,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -59,6 +60,14 @@ struct CDB_RE_PORT {
     int32_t port_type = 0;
     uint16_t literal = 0;
     bool operator==(const CDB_RE_PORT&) const = default;
+};
+
+struct CDB_RE_PORT_HASH {
+    size_t operator()(const CDB_RE_PORT& p) const {
+        return std::hash<uint64_t>()((static_cast<uint64_t>(p.atom) << 32) ^
+                                     (static_cast<uint64_t>(static_cast<uint32_t>(p.port_type)) << 17) ^
+                                     (static_cast<uint64_t>(p.literal) << 1) ^ (p.output ? 1u : 0u));
+    }
 };
 
 struct CDB_RE_ELEMENT {
@@ -175,6 +184,14 @@ class CDB_RE_ROUTING {
     int m_last_root = -1;
     size_t m_used = 0;
     std::vector<CDB_RE_PORT> m_ports;
+    // Word of each port of m_ports[0, m_ports_indexed); appended ports are indexed on the next lookup,
+    // ports changed in place drop the index.
+    std::unordered_map<CDB_RE_PORT, CDB_RE_NODE_WORD, CDB_RE_PORT_HASH> m_port_index;
+    size_t m_ports_indexed = 0;
+    void drop_port_index() {
+        m_port_index.clear();
+        m_ports_indexed = 0;
+    }
     const CDB_ATOM_NETLIST* m_netlist = nullptr;
     CDB_TRAVERSE m_traversal = CDB_TRAVERSE::LOCAL;
     KGL::FOREST<int, int> m_component;

@@ -75,11 +75,16 @@ int CDB_RE_ROUTING::add_stitch(int parent, int root) {
 }
 
 CDB_RE_NODE_WORD CDB_RE_ROUTING::port_word(const CDB_RE_PORT& port) {
-    auto it = std::find(m_ports.begin(), m_ports.end(), port);
-    if (it != m_ports.end())
-        return static_cast<CDB_RE_NODE_WORD>(it - m_ports.begin());
-    m_ports.push_back(port);
-    return static_cast<CDB_RE_NODE_WORD>(m_ports.size() - 1);
+    if (m_ports_indexed > m_ports.size())
+        drop_port_index();
+    for (; m_ports_indexed < m_ports.size(); ++m_ports_indexed)
+        m_port_index.emplace(m_ports[m_ports_indexed], static_cast<CDB_RE_NODE_WORD>(m_ports_indexed));
+    auto [it, added] = m_port_index.emplace(port, static_cast<CDB_RE_NODE_WORD>(m_ports.size()));
+    if (added) {
+        m_ports.push_back(port);
+        ++m_ports_indexed;
+    }
+    return it->second;
 }
 
 CDB_RE_NODE_WORD CDB_RE_ROUTING::port_word(const CDB_ATOM_OTERM& term) {
@@ -126,6 +131,7 @@ void CDB_RE_ROUTING::clear() {
     m_first_root = m_last_root = -1;
     m_used = 0;
     m_ports.clear();
+    drop_port_index();
     m_component.clear();
 }
 
@@ -306,6 +312,7 @@ void CDB_RE_ROUTING::remap_atom_ids(const std::function<bool(CDB_ATOM_ID, CDB_AT
         if (mapping(p.atom, mapped))
             p.atom = mapped;
     }
+    drop_port_index();
 }
 
 // ---- merge and extraction --------------------------------------------------------------------------
@@ -633,6 +640,7 @@ void CDB_RE_IO::read_routing(READER& r, CDB_RE_ROUTING& routing) {
     }
     routing.m_first_root = first_root;
     routing.m_last_root = last_root;
+    routing.drop_port_index();
     routing.m_ports.resize(ports.size());
     for (size_t i = 0; i < ports.size(); ++i)
         routing.m_ports[i] =
