@@ -75,17 +75,6 @@ namespace {
 constexpr auto k_export_synthesized = static_cast<ACF_VARIABLE_TYPE_ENUM>(182);
 constexpr auto k_export_final = static_cast<ACF_VARIABLE_TYPE_ENUM>(183);
 
-std::vector<std::string> split_at_signs(const std::string& value) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at = value.find('@'); at != std::string::npos; at = value.find('@', start)) {
-        parts.push_back(value.substr(start, at - start));
-        start = at + 1;
-    }
-    parts.push_back(value.substr(start));
-    return parts;
-}
-
 std::string target_of(const ACF_ASSIGNMENT& assignment) {
     const char* target = assignment.get_target();
     return target ? target : "";
@@ -166,7 +155,7 @@ bool report_acf_preserves_root_partition(const KHD_DESIGN& design, const KHD_ACF
 
 bool report_cli_preserves_root_partition(const std::vector<std::string>& values, bool as_warning) {
     for (const std::string& value : values) {
-        if (split_at_signs(value)[0] != "root_partition")
+        if (khd_split_at_signs(value)[0] != "root_partition")
             continue;
         khd_debug_printf(2,
                          "A command-line option preserves the root partition in a design without PR or COTS "
@@ -244,7 +233,7 @@ bool check_for_invalid_preserve_targets(const KHD_DESIGN& design, const std::vec
                                         bool as_warning) {
     bool ok = true;
     for (const std::string& value : values) {
-        const std::vector<std::string> parts = split_at_signs(value);
+        const std::vector<std::string> parts = khd_split_at_signs(value);
         const std::string& name = parts[0];
         if (partition_named(design, name) == nullptr) {
             if (partition_at_hpath(design, name) == nullptr) {

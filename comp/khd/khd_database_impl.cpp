@@ -23,8 +23,16 @@
 
 namespace {
 
-// Every part between "@"s; adjacent "@"s give empty parts.
-std::vector<std::string> split_at_sign(const std::string& value) {
+KDB_SERVICE& root_kdb_service() {
+    KDB_SERVICE* service = KHD_ROOT::get().get_kdb_service();
+    if (service == nullptr)
+        KHD_INTERNAL_ERROR("Caller must create KDB_SERVICE");
+    return *service;
+}
+
+}  // namespace
+
+std::vector<std::string> khd_split_at_signs(const std::string& value) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t at = value.find('@'); at != std::string::npos; at = value.find('@', start)) {
@@ -34,15 +42,6 @@ std::vector<std::string> split_at_sign(const std::string& value) {
     parts.push_back(value.substr(start));
     return parts;
 }
-
-KDB_SERVICE& root_kdb_service() {
-    KDB_SERVICE* service = KHD_ROOT::get().get_kdb_service();
-    if (service == nullptr)
-        KHD_INTERNAL_ERROR("Caller must create KDB_SERVICE");
-    return *service;
-}
-
-}  // namespace
 
 // ---- snapshots of the flat block on disk ----
 
@@ -162,7 +161,7 @@ bool KHD_DATABASE_UTILS::IMPL::get_preserve_option_from_command_line(const KHD_P
     snapshot = KHD_SNAPSHOT::NONE;
     const std::string name = partition.get_partition_name();
     for (const std::string& value : KHD_CLI_IMPL::get_instance().get_values("preserve")) {
-        const std::vector<std::string> parts = split_at_sign(value);
+        const std::vector<std::string> parts = khd_split_at_signs(value);
         bool matches = parts[0] == name;
         if (!matches && !parts[0].empty()) {
             const HDB_INSTANCE_NAME* root = m_khd_design.get_flat().get_hdb().get_root();

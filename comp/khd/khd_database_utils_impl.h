@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core_ksym.h"
 #include "core_ktl.h"
@@ -139,3 +140,6 @@ struct KHD_DATABASE_UTILS::IMPL {
     // constraints their targets back.
     std::map<std::pair<KSYM_SCOPED_SYMBOL<DESIGN_NS>, uint32_t>, const CDB_ATOM_NODE*> m_atom_target_map;
 };
+
+// Every part between "@"s of an assignment value; adjacent "@"s give empty parts.
+std::vector<std::string> khd_split_at_signs(const std::string& value);
