@@ -21,7 +21,7 @@ ACF_ENUM_VALUE_ENUM mode(int n) {
     return static_cast<ACF_ENUM_VALUE_ENUM>(n);
 }
 
-// The rows of each table as the specification writes them: `[12]` marks section type 12, `!` a
+// The expected rows of each table, written out by hand: `[12]` marks section type 12, `!` a
 // forced row; every other row is of section 25 and default status.
 const std::map<int, const char*> k_table_a = {
     {31, ""},
@@ -106,7 +106,7 @@ std::vector<std::string> rows_of(const KCU_IMPLIED_SETTING_LIST& list) {
     return rows;
 }
 
-TEST(KcuImpliedSettingTables, EveryTableHoldsTheRowsOfTheSpecificationInOrder) {
+TEST(KcuImpliedSettingTables, EveryTableHoldsItsExpectedRowsInOrder) {
     const std::map<int, size_t> sizes = {{32, 12}, {33, 13}, {34, 14}, {35, 15}, {43, 9}, {44, 9}};
     for (const auto& [key, text] : k_table_a) {
         EXPECT_EQ(rows_of(kcu_get_optimization_mode_settings(mode(key))), parse(text)) << "mode " << key;
