@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core_gen.h"
+#include "khd_bench_project.h"
 #include "khd_constraints_sys.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
@@ -53,17 +54,7 @@ size_t walk_node_table(const KHD_DESIGN& design) {
 int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     const size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "khd_constraints_bench";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    gen_set_utst_mode(true);
-    if (!KHD_TEST::create_project_and_revision_files("proj", {{"top", ""}})) {
-        std::fprintf(stderr, "cannot write the project\n");
-        return 1;
-    }
-    auto helper = std::make_unique<KHD_DESIGN_TEST_HELPER>(folder.string() + "/", "proj", "top");
-    helper->set_up();
+    auto project = std::make_unique<KHD_BENCH_PROJECT>("khd_constraints_bench");
     KHD_DESIGN* design = KHD_ROOT::get().create_design("");
     KHD_PARTITION* root = KHD_TEST::create_design_models(
         *design, KDB_VLNV("_compiler", "top", "u_top", "1.0"), KHD_SNAPSHOT::SYNTHESIZED);
@@ -116,8 +107,6 @@ int main(int argc, char** argv) {
     std::printf("regeneration      %.3f s\n", regenerate);
     std::printf("ratio (translation + regeneration) / walk: %.2f (goal <= 3)\n",
                 (translate + regenerate) / walk);
-    helper.reset();
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(folder);
+    project.reset();
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "core_fio.h"
 #include "core_gen.h"
 #include "devstore_dbcm.h"
+#include "khd_bench_project.h"
 #include "khd_database_model_processing_sys.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_impl.h"
@@ -233,17 +234,8 @@ double measure_in_own_process(RUN run, int threads) {
 
 int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 125000;
-    gen_set_utst_mode(true);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "khd_load_bench";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    FIO_FILE_SYSTEM::change_current_directory(folder.string());
-    if (!KHD_TEST::create_project_and_revision_files("proj", {{"top", ""}})) {
-        std::fprintf(stderr, "cannot write the project\n");
-        return 1;
-    }
-    KHD_DESIGN_TEST_HELPER helper(folder.string() + "/", "proj", "top");
-    helper.set_up();
+    KHD_BENCH_PROJECT project("khd_load_bench");
+    const std::filesystem::path& folder = project.folder();
     KDB_SERVICE& service = *KHD_ROOT::get().get_kdb_service();
 
     const CLOCK::time_point write_start = CLOCK::now();
@@ -280,7 +272,5 @@ int main(int argc, char** argv) {
                 models_serial, models_overlapped);
     std::printf("overlap ratio: %.2f (goal >= 1.6)\n", models_serial / models_overlapped);
     std::printf("load against page-cache read: %.2f (goal <= 3)\n", load_all / read);
-    helper.tear_down();
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "core_gen.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
+#include "khd_bench_project.h"
 #include "khd_check_design_sys.h"
 #include "khd_check_netlist.h"
 #include "khd_database_utils_impl.h"
@@ -124,17 +125,7 @@ void fill(KHD_PARTITION& root, std::vector<KHD_PARTITION*>& children, size_t ato
 
 int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-    gen_set_utst_mode(true);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "khd_netlist_rules_bench";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    FIO_FILE_SYSTEM::change_current_directory(folder.string());
-    if (!KHD_TEST::create_project_and_revision_files("proj", {{"top", ""}})) {
-        std::fprintf(stderr, "cannot write the project\n");
-        return 1;
-    }
-    KHD_DESIGN_TEST_HELPER helper(folder.string() + "/", "proj", "top");
-    helper.set_up();
+    KHD_BENCH_PROJECT project("khd_netlist_rules_bench");
     KHD_DESIGN* design = KHD_ROOT::get().create_design("");
     const auto vlnv = [](const std::string& name) { return KDB_VLNV("_compiler", "top", name, "1.0"); };
     KHD_PARTITION* root = KHD_TEST::create_design_models(*design, vlnv("u_top"), KHD_SNAPSHOT::ROUTED);
@@ -199,7 +190,5 @@ int main(int argc, char** argv) {
     }
     std::printf("(checksum %llu)\n", static_cast<unsigned long long>(keep & 0xff));
     DBCM_BUNDLE_SINGLETON::destroy_instance();
-    helper.tear_down();
-    std::filesystem::remove_all(folder);
     return all_ok ? 0 : 1;
 }

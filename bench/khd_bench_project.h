@@ -1,0 +1,45 @@
+// The designhub benchmarks' project: a fresh folder <temporary directory>/<name>, made current, holding
+// project "proj" with revision "top", opened by the design test helper in unit-test mode. The helper
+// is torn down and the folder removed with the object.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core_fio.h"
+#include "core_gen.h"
+#include "khd_test_sys.h"
+
+class KHD_BENCH_PROJECT {
+  public:
+    explicit KHD_BENCH_PROJECT(const std::string& name)
+        : m_folder(std::filesystem::temp_directory_path() / name) {
+        gen_set_utst_mode(true);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        FIO_FILE_SYSTEM::change_current_directory(m_folder.string());
+        if (!KHD_TEST::create_project_and_revision_files("proj", {{"top", ""}})) {
+            std::fprintf(stderr, "cannot write the project\n");
+            std::exit(1);
+        }
+        m_helper = std::make_unique<KHD_DESIGN_TEST_HELPER>(m_folder.string() + "/", "proj", "top");
+        m_helper->set_up();
+    }
+    ~KHD_BENCH_PROJECT() {
+        m_helper->tear_down();
+        m_helper.reset();
+        std::filesystem::current_path("/");
+        std::filesystem::remove_all(m_folder);
+    }
+    KHD_BENCH_PROJECT(const KHD_BENCH_PROJECT&) = delete;
+    KHD_BENCH_PROJECT& operator=(const KHD_BENCH_PROJECT&) = delete;
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+  private:
+    std::filesystem::path m_folder;
+    std::unique_ptr<KHD_DESIGN_TEST_HELPER> m_helper;
+};
