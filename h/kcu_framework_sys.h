@@ -110,20 +110,28 @@ class KCU_FRAMEWORK : public KEXE_FRAMEWORK {
     KCU_FRAMEWORK_DATA* m_data;
 };
 
-// The framework of the Tcl command: releases nothing, its hooks succeed.
-class KCU_TCL_FRAMEWORK : public KCU_FRAMEWORK {
+// A framework whose hooks succeed and which releases the databases as every framework does.
+class KCU_PLAIN_FRAMEWORK : public KCU_FRAMEWORK {
   public:
-    // The process's one instance, made on first use.
-    static KCU_TCL_FRAMEWORK* get();
-
+    KCU_PLAIN_FRAMEWORK(FSTR_EXECUTABLE_ENUM e, bool skip_device_libraries)
+        : KCU_FRAMEWORK(e, skip_device_libraries) {}
     bool hook1() override { return true; }
     bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
     bool hook2() override { return true; }
     bool hook3() override { return true; }
     void hook4() override {}
     void hook5() override {}
+    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
+};
+
+// The framework of the Tcl command: releases nothing, its hooks succeed.
+class KCU_TCL_FRAMEWORK : public KCU_PLAIN_FRAMEWORK {
+  public:
+    // The process's one instance, made on first use.
+    static KCU_TCL_FRAMEWORK* get();
+
     bool release_databases() override { return true; }
 
   private:
-    KCU_TCL_FRAMEWORK() : KCU_FRAMEWORK(fstr_get_module_enum(), false) {}
+    KCU_TCL_FRAMEWORK() : KCU_PLAIN_FRAMEWORK(fstr_get_module_enum(), false) {}
 };

@@ -22,18 +22,6 @@
 
 namespace {
 
-class KORVANE_EXE_FRAMEWORK : public KCU_FRAMEWORK {
-  public:
-    KORVANE_EXE_FRAMEWORK() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, false) {}
-    bool hook1() override { return true; }
-    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
-    bool hook2() override { return true; }
-    bool hook3() override { return true; }
-    void hook4() override {}
-    void hook5() override {}
-    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
-};
-
 int usage() {
     std::cerr << "usage: korvane_exe [--ipc | --ipc_json] [--revision NAME] [--set NAME=VALUE]... "
                  "[--parallel[=N] | -p] PROJECT_FILE\n";
@@ -44,7 +32,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     // The option handlers act on the process's framework: it exists before the command line is read.
-    KORVANE_EXE_FRAMEWORK framework;
+    KCU_PLAIN_FRAMEWORK framework(FSTR_EXECUTABLE_FIT, false);
     std::vector<std::string> rest;
     if (!kexe_parse_options(argc, argv,
                             {kcu_get_common_options(), kcu_get_ksf_options(), kcu_get_multithread_options()},

@@ -75,16 +75,9 @@ inline std::string global_line(const std::string& name, const std::string& value
 }
 
 // The framework of a fitter executable whose hooks succeed.
-class FIT_FRAMEWORK : public KCU_FRAMEWORK {
+class FIT_FRAMEWORK : public KCU_PLAIN_FRAMEWORK {
   public:
-    FIT_FRAMEWORK() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
-    bool hook1() override { return true; }
-    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
-    bool hook2() override { return true; }
-    bool hook3() override { return true; }
-    void hook4() override {}
-    void hook5() override {}
-    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
+    FIT_FRAMEWORK() : KCU_PLAIN_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
 };
 
 }  // namespace kcu_test_project
