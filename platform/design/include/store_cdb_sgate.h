@@ -34,7 +34,7 @@ class CDB_SGATE_NETLIST;
 
 // A terminal of a gate node: its position among the node's terminals of its direction and its port
 // type's symbol ("" for a port type without a name).
-class CDB_SGATE_ITERM {
+class CDB_SGATE_TERM {
   public:
     const CDB_SGATE_NODE* get_node() const { return m_node; }
     uint32_t get_port_index() const { return m_index; }
@@ -47,18 +47,8 @@ class CDB_SGATE_ITERM {
     std::string m_symbol;
 };
 
-class CDB_SGATE_OTERM {
-  public:
-    const CDB_SGATE_NODE* get_node() const { return m_node; }
-    uint32_t get_port_index() const { return m_index; }
-    const std::string& get_port_symbol() const { return m_symbol; }
-
-  private:
-    friend class CDB_SGATE_NETLIST;
-    const CDB_SGATE_NODE* m_node = nullptr;
-    uint32_t m_index = 0;
-    std::string m_symbol;
-};
+class CDB_SGATE_ITERM : public CDB_SGATE_TERM {};
+class CDB_SGATE_OTERM : public CDB_SGATE_TERM {};
 
 // A gate node: an id, a name (its path below the netlist's hierarchy root) and terminals by index.
 class CDB_SGATE_NODE {
