@@ -70,3 +70,20 @@ puts [exec $sample --masks $sample_dir]
 puts "== Programming identifiers and boundary checks of the fitted sample"
 puts [exec $sample --pr-checks $sample_dir]
 file delete -force $sample_dir
+
+# Later sections, each in a file of its own beside this one (demo_<section>.tcl), in this order.
+# Each works on a sample project of its own: demo_fresh_sample writes one and returns its folder.
+proc demo_fresh_sample {name} {
+    global sample tmp
+    set dir [file join $tmp korvane_${name}_[pid]]
+    file delete -force $dir
+    exec $sample $dir
+    return $dir
+}
+set demo_here [file dirname [file normalize [info script]]]
+foreach section {constraints netlist_rules sdc export metadata vfs reports stages} {
+    set section_file [file join $demo_here demo_$section.tcl]
+    if {[file exists $section_file]} {
+        source $section_file
+    }
+}

@@ -293,6 +293,19 @@ int cmd_khd_partition_utilities(ClientData, Tcl_Interp* interp, int, Tcl_Obj* co
 
 }  // namespace
 
+namespace {
+
+std::vector<int (*)(Tcl_Interp*)>& command_groups() {
+    static std::vector<int (*)(Tcl_Interp*)> groups;
+    return groups;
+}
+
+}  // namespace
+
+HOST_COMMAND_GROUP::HOST_COMMAND_GROUP(int (*register_fn)(Tcl_Interp*)) {
+    command_groups().push_back(register_fn);
+}
+
 void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top) {
     g_top = std::move(top);
 }
@@ -307,5 +320,8 @@ int host_register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "khd_design_close", cmd_khd_design_close, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "khd_partition_utilities", cmd_khd_partition_utilities, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "khd_snapshot_choice", cmd_khd_snapshot_choice, nullptr, nullptr);
+    for (auto register_fn : command_groups())
+        if (register_fn(interp) != TCL_OK)
+            return TCL_ERROR;
     return TCL_OK;
 }

@@ -10,5 +10,11 @@ class HDB_NAMESPACE;
 // in the interpreter.
 int host_register_commands(Tcl_Interp* interp);
 
+// A group of host commands kept in a host_cmd_*.cpp file of its own: a static instance adds its
+// registration function, which host_register_commands calls after the built-in commands.
+struct HOST_COMMAND_GROUP {
+    explicit HOST_COMMAND_GROUP(int (*register_fn)(Tcl_Interp*));
+};
+
 // Makes the hierarchy the partition report reads.
 void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top);
