@@ -1,6 +1,7 @@
 // designhub's debug switches and the names of its debug files.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "devstore_dev.h"
@@ -13,6 +14,11 @@ class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
 class KHD_DESIGN;
 class KHD_PARTITION;
+
+namespace KGL {
+template <class K, class V>
+class FOREST;
+}
 
 namespace KHD_DEBUG {
 
@@ -49,11 +55,23 @@ void dump_netlist(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, CDB_CH
                   DEV_FAMILY_ENUM family, HDB_NAMESPACE* hdb, bool is_load);
 // The preserved router slacks of the partition's routing ("prs"; nothing without routing).
 void dump_preserved_slacks(const KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, bool is_load);
+// The three routing-element networks ("crf", "blc", "fcd"; only when write_networks) and the network
+// stitched from them across partitions, as compressed files named by the service, snapshot and tag.
+// Routing data this call loads is unloaded again.
+void dump_merged_re_networks(const KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot, const std::string& tag,
+                             const KGL::FOREST<int, int>* crf, const KGL::FOREST<int, int>* blc,
+                             const KGL::FOREST<int, int>* fcd, bool write_networks);
 // Debug lines: per partition a header and the size of each of its port maps, or that it has none.
 void dump_u2b2_stat(const KHD_DESIGN& design);
 // Debug lines: the partition and name counts of the design, then the statistics of the flat block's
 // namespace and of each partition's.
 void dump_design_hdb_stat(const KHD_DESIGN& design, const std::string& title);
+// The HDB and synthesis-gate statistics as one indented JSON document on the stream (keys "_stage",
+// "HDB stat", "CDB_SGATE stat across all partitions"); also their debug lines.
+void dump_design_stat(std::ostream& out, const KHD_DESIGN& design, const std::string& stage);
+// Debug lines: atom counts by kind for the design, its preserved part and every partition; then, under
+// INI fit2_dump_dangling_port_info, the boundary ports without fanin or fanout.
+void dump_design_partition_stat(const KHD_DESIGN& design);
 
 }  // namespace KHD_DEBUG
 

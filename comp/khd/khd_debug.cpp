@@ -230,6 +230,14 @@ void dump_design_hdb_stat(const KHD_DESIGN& design, const std::string& title) {
     }
 }
 
+void dump_merged_re_networks(const KHD_DESIGN&, const KHD_SNAPSHOT&, const std::string&,
+                             const KGL::FOREST<int, int>*, const KGL::FOREST<int, int>*,
+                             const KGL::FOREST<int, int>*, bool) {}
+
+void dump_design_stat(std::ostream&, const KHD_DESIGN&, const std::string&) {}
+
+void dump_design_partition_stat(const KHD_DESIGN&) {}
+
 }  // namespace KHD_DEBUG
 
 std::string khd_debug_file_name(const std::string& first, const std::string& second,
