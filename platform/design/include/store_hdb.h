@@ -490,6 +490,7 @@ class HDB_DEVICE {
   public:
     explicit HDB_DEVICE(std::string name) : m_name(std::move(name)) {}
     const std::string& get_name() const { return m_name; }
+    void set_name(std::string name) { m_name = std::move(name); }
 
   private:
     std::string m_name;
@@ -500,6 +501,7 @@ class HDB_CHIP : public HDB_SECTION {
   public:
     int get_chip_type() const { return m_chip_type; }
     const HDB_DEVICE* get_device() const { return m_device.get(); }
+    HDB_DEVICE* get_device() { return m_device.get(); }
     void set_device(const std::string& part_name) { m_device = std::make_unique<HDB_DEVICE>(part_name); }
 
   private:
