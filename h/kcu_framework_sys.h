@@ -135,3 +135,16 @@ class KCU_TCL_FRAMEWORK : public KCU_PLAIN_FRAMEWORK {
   private:
     KCU_TCL_FRAMEWORK() : KCU_PLAIN_FRAMEWORK(fstr_get_module_enum(), false) {}
 };
+
+// The framework of the fake fitter environments (executable 39, no device-resource libraries): releases
+// nothing, its hooks succeed. Made current when first used; lives until process exit.
+class KCU_FAKE_FITTER_ENV_FRAMEWORK : public KCU_PLAIN_FRAMEWORK {
+  public:
+    bool release_databases() override { return true; }
+
+  private:
+    friend KCU_FAKE_FITTER_ENV_FRAMEWORK* kcu_get_fake_fitter_framework();
+    KCU_FAKE_FITTER_ENV_FRAMEWORK() : KCU_PLAIN_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
+};
+
+KCU_FAKE_FITTER_ENV_FRAMEWORK* kcu_get_fake_fitter_framework();

@@ -74,3 +74,14 @@ int apply_implied_setting(CMP_FACADE* facade, KCU_IMPLIED_SETTING setting);
 bool kcu_post_and_delete(MSG_POST* message);
 // Posts the warning that settings files are not written here; writes nothing; true.
 bool kcu_refuse_settings_file_write(const CMP_FACADE* facade, const std::string& detail);
+
+// ---- fake fitter environments (for test programs) ----
+// A facade for the part in a dummy namespace: a chip entry with HDB chip "fdi_build_chip" and a netlist
+// named "netlist", revision "fdi_build". The fake framework owns the facade.
+CMP_FACADE* kcu_create_fake_fitter_environment(const std::string& part_name);
+// A design with the empty name whose test models are at "final", its flat chip entry on a facade of
+// revision name; with open_project, the project name is opened (created first when missing). Null
+// when the project can be neither opened nor created.
+CMP_FACADE* kcu_create_khd_fake_fitter_environment(int part, const std::string& name, bool open_project);
+void kcu_destroy_fake_fitter_environment();
+void kcu_destroy_khd_fake_fitter_environment();
