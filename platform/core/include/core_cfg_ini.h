@@ -4,9 +4,15 @@
 // in the current directory when that file exists (lines "name=value"; "#" starts a comment; names
 // compare case-insensitively). A switch is on when its text is "on", "true", "1" or "yes" (any case).
 // Guarded by a mutex: designhub's load tasks read it.
+// Bookkeeping: every read of a name counts as an access; a name read while it has a value is used.
+// A value from the INI file or from cfg_process_ini_string is external (set from outside the
+// program); one put by the setters is internal.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using MERVAN_BOOL = bool;
 
@@ -41,9 +47,27 @@ enum CFG_USER_INI_VAR_ENUM : int {
     CFG_USER_INI_LIBRARY_PATHS = 54,
     CFG_USER_INI_NUM_PARALLEL_PROCESSORS = 77,
     CFG_USER_INI_SEARCH_PATHS = 103,
+    // Switches: 15 writes the compiler report file, 17 the equations panel.
+    CFG_USER_INI_WRITE_COMPILER_REPORT = 15,
+    CFG_USER_INI_WRITE_EQUATIONS = 17,
 };
 std::string cfg_get_user_ini_value(CFG_USER_INI_VAR_ENUM variable);
 void cfg_set_user_ini_value(CFG_USER_INI_VAR_ENUM variable, const std::string& value);
+// Whether the user setting's value is "on", "true", "1" or "yes" (any case); off when unset.
+bool cfg_user_ini_is_on(CFG_USER_INI_VAR_ENUM variable);
+
+// The full path of the INI file read at start ("" when none was read); settable for tests.
+std::string cfg_get_ini_file_path_name();
+void cfg_set_ini_file_path_name(const std::string& path);
+// The names used so far with their current values, ascending by name.
+std::map<std::string, std::string> cfg_get_used_variable_value_map();
+bool cfg_ini_is_external(const std::string& name);
+// The most accessed names with their access counts as text, most accessed first (ties by name): at
+// most "cfg_max_to_report" (default 10) names read at least "cfg_min_accessed_to_report" (default 1)
+// times. Reading these two limits is not counted.
+std::vector<std::pair<std::string, std::string>> cfg_get_most_accessed();
+// Forgets the accesses (tests).
+void cfg_reset_usage();
 
 // Applies "<directory>/korvane.ini" (when it exists) as the project's INI file; the flag is the
 // regression-test mode (unused). True when a file was read. Each call is recorded.

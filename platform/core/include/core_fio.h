@@ -12,6 +12,7 @@
 // Extension types of the platform's file names, and their texts.
 enum FIO_EXTENSION_TYPE : int {
     FIO_EXTENSION_TYPE_DATABASE = 20,      // ".kdbd": a design's database directory
+    FIO_EXTENSION_TYPE_REPORT_FILE = 122,  // ".rpt": a compilation report file
     FIO_EXTENSION_TYPE_STAGE_SCRIPT = 55,  // ".tcl": a compile stage's setup script ("fit" -> "fit.tcl")
     FIO_EXTENSION_TYPE_REPORT = 131,       // ".rpt": a message or report file
     FIO_EXTENSION_TYPE_REPORT_JSON = 132   // ".rpt.json"

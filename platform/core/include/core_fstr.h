@@ -39,6 +39,9 @@ const char* fstr_get_app_name(FSTR_FLOW_ENUM f);
 const char* fstr_get_dbg_name(FSTR_FLOW_ENUM f);
 const char* fstr_get_short_app_name(FSTR_FLOW_ENUM f);
 bool fstr_test_trait_of(FSTR_FLOW_ENUM f, FSTR_FLOW_TRAIT_ENUM trait);
+// The flow whose app name is the text (letter case ignored); FSTR_FLOW_INVALID when none.
+FSTR_FLOW_ENUM fstr_get_flow_enum_by_string(const std::string& text);
+bool fstr_exists_flow_enum_by_string(const std::string& text);
 
 FSTR_EXECUTABLE_ENUM fstr_get_module_enum();
 void fstr_set_module_enum(FSTR_EXECUTABLE_ENUM e);

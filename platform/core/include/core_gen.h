@@ -4,7 +4,9 @@
 // process-wide texts set by the callers.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Directory names below a project: the design database and the legacy database.
 extern const char* const GEN_KDB_DIR_NAME;  // "kdb"
@@ -63,8 +65,27 @@ std::string gen_get_project_library_paths();
 void gen_set_user_library_paths(const std::string& paths);
 std::string gen_get_user_library_paths();
 
-// Whether this is a customer build (false here).
+// Whether this is a customer build (false unless set).
 bool gen_debug_is_customer_build();
+void gen_set_customer_build(bool on);
+
+// The machine's host name ("" when it cannot be told) and the local date and time
+// ("Mon Dec 14 04:30:53 2026").
+std::string gen_get_host_name();
+std::string gen_get_current_date_and_time();
+// A run time in whole seconds: "HH:MM:SS" below a day, "D:HH:MM:SS" from one day on; negative is 0.
+std::string gen_format_elapsed_time(int64_t seconds);
+// The running program's full path (from /proc/self/exe unless set).
+std::string gen_get_executable_fullpath();
+void gen_set_executable_fullpath(const std::string& path);
+
+// Profiler bins: each opening is recorded as "tag:group:name"; closing records nothing.
+class GEN_PROFILE_BINS {
+  public:
+    static void open_with_tag(const char* name, const char* group, const char* tag, int limit);
+    static void close(const char* name);
+    static std::vector<std::string> get_opened();
+};
 
 // C-string helpers: case-insensitive comparison (<0, 0, >0; null is the empty text), the leading
 // decimal integer as atoi reads it (0 for null), and the length (0 for null).

@@ -7,6 +7,8 @@
 // with one processor used and significantly used.
 #pragma once
 
+#include <string>
+
 class GEN_MACHINE_INFO {
   public:
     // The counts; success tells whether the machine could tell.
@@ -15,6 +17,10 @@ class GEN_MACHINE_INFO {
     // Test override: negative values stand for "not found"; reset_counts goes back to the machine.
     static void set_counts(int cores, int threads);
     static void reset_counts();
+    // The operating system's name, version and the hardware name (uname); "" when unknown.
+    static std::string get_os_name();
+    static std::string get_os_version();
+    static std::string get_hw_name();
 };
 
 class PUT_PROCESSOR_MANAGER {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -25,12 +26,24 @@ std::string trim(const std::string& s) {
 struct INI {
     std::mutex mutex;
     std::map<std::string, std::string> values;
+    std::map<std::string, bool> external;
+    std::map<std::string, long> accesses;
+    std::string file_path;
 
     INI() {
         std::ifstream in("korvane.ini");
+        if (in)
+            file_path = (std::filesystem::current_path() / "korvane.ini").string();
         std::string line;
         while (std::getline(in, line))
             apply_line(line);
+    }
+
+    // The value of a name being read; counts the access.
+    std::map<std::string, std::string>::const_iterator read(const std::string& name) {
+        const std::string key = lower(name);
+        ++accesses[key];
+        return values.find(key);
     }
 
     void apply_line(const std::string& raw) {
@@ -43,6 +56,7 @@ struct INI {
             return;
         std::string value = trim(line.substr(eq + 1));
         values[name] = value;
+        external[name] = true;
     }
 };
 
@@ -70,7 +84,7 @@ MERVAN_BOOL cfg_is_on(CFG_INI_VAR_ENUM variable) {
 
 MERVAN_BOOL cfg_is_on(const std::string& name, bool default_value) {
     std::lock_guard<std::mutex> lock(ini().mutex);
-    auto it = ini().values.find(lower(name));
+    auto it = ini().read(name);
     if (it == ini().values.end() || it->second.empty())
         return default_value;
     std::string v = lower(it->second);
@@ -79,7 +93,7 @@ MERVAN_BOOL cfg_is_on(const std::string& name, bool default_value) {
 
 int cfg_get_int_value(const std::string& name, int default_value) {
     std::lock_guard<std::mutex> lock(ini().mutex);
-    auto it = ini().values.find(lower(name));
+    auto it = ini().read(name);
     if (it == ini().values.end() || it->second.empty())
         return default_value;
     try {
@@ -91,13 +105,14 @@ int cfg_get_int_value(const std::string& name, int default_value) {
 
 std::string cfg_get_value(const std::string& name) {
     std::lock_guard<std::mutex> lock(ini().mutex);
-    auto it = ini().values.find(lower(name));
+    auto it = ini().read(name);
     return it == ini().values.end() ? std::string() : it->second;
 }
 
 void cfg_set_value(const std::string& name, const std::string& value) {
     std::lock_guard<std::mutex> lock(ini().mutex);
     ini().values[lower(name)] = value;
+    ini().external.erase(lower(name));
 }
 
 void cfg_set_on(const std::string& name) {
@@ -113,6 +128,7 @@ void cfg_set_int_value(const std::string& name, int value) {
 void cfg_unset(const std::string& name) {
     std::lock_guard<std::mutex> lock(ini().mutex);
     ini().values.erase(lower(name));
+    ini().external.erase(lower(name));
 }
 
 bool cfg_is_set(const std::string& name) {
@@ -128,4 +144,62 @@ void cfg_process_ini_string(const std::string& text, bool /*from_user_ini_file*/
     std::string line;
     while (std::getline(in, line))
         ini().apply_line(line);
+}
+
+std::string cfg_get_ini_file_path_name() {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    return ini().file_path;
+}
+
+void cfg_set_ini_file_path_name(const std::string& path) {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    ini().file_path = path;
+}
+
+std::map<std::string, std::string> cfg_get_used_variable_value_map() {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    std::map<std::string, std::string> used;
+    for (const auto& [name, count] : ini().accesses) {
+        auto it = ini().values.find(name);
+        if (count > 0 && it != ini().values.end())
+            used[name] = it->second;
+    }
+    return used;
+}
+
+bool cfg_ini_is_external(const std::string& name) {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    auto it = ini().external.find(lower(name));
+    return it != ini().external.end() && it->second;
+}
+
+std::vector<std::pair<std::string, std::string>> cfg_get_most_accessed() {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    auto limit = [](const char* name, long fallback) {
+        auto it = ini().values.find(name);
+        if (it == ini().values.end() || it->second.empty())
+            return fallback;
+        try {
+            return std::stol(it->second);
+        } catch (const std::exception&) {
+            return fallback;
+        }
+    };
+    const long max_to_report = limit("cfg_max_to_report", 10);
+    const long min_accessed = limit("cfg_min_accessed_to_report", 1);
+    std::vector<std::pair<std::string, long>> counts(ini().accesses.begin(), ini().accesses.end());
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::pair<std::string, std::string>> most;
+    for (const auto& [name, count] : counts) {
+        if (static_cast<long>(most.size()) >= max_to_report || count < min_accessed)
+            break;
+        most.emplace_back(name, std::to_string(count));
+    }
+    return most;
+}
+
+void cfg_reset_usage() {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    ini().accesses.clear();
 }

@@ -6,6 +6,7 @@ const char* FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE typ
             return ".kdbd";
         case FIO_EXTENSION_TYPE_STAGE_SCRIPT:
             return ".tcl";
+        case FIO_EXTENSION_TYPE_REPORT_FILE:
         case FIO_EXTENSION_TYPE_REPORT:
             return ".rpt";
         case FIO_EXTENSION_TYPE_REPORT_JSON:

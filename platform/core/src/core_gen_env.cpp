@@ -61,10 +61,6 @@ std::string gen_get_user_library_paths() {
     return get(&GEN_ENV::user_library_paths);
 }
 
-bool gen_debug_is_customer_build() {
-    return false;
-}
-
 int gen_stricmp(const char* a, const char* b) {
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a ? a : "");
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b ? b : "");

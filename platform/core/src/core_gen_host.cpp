@@ -1,0 +1,97 @@
+// The machine and the running program: host name, date, elapsed-time text, executable path, build
+// kind and the profiler bins.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "core_gen.h"
+
+namespace {
+
+struct GEN_HOST {
+    std::mutex mutex;
+    std::string executable;
+    bool customer_build = false;
+    std::vector<std::string> bins;
+};
+
+GEN_HOST& host() {
+    static GEN_HOST h;
+    return h;
+}
+
+}  // namespace
+
+std::string gen_get_host_name() {
+    std::array<char, 256> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0)
+        return {};
+    return name.data();
+}
+
+std::string gen_get_current_date_and_time() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::array<char, 64> text{};
+    std::strftime(text.data(), text.size(), "%a %b %d %H:%M:%S %Y", &local);
+    return text.data();
+}
+
+std::string gen_format_elapsed_time(int64_t seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    const long long days = seconds / 86400;
+    const long long hours = seconds / 3600 % 24;
+    const long long minutes = seconds / 60 % 60;
+    const long long secs = seconds % 60;
+    std::array<char, 64> text{};
+    if (days > 0)
+        std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld:%02lld", days, hours, minutes, secs);
+    else
+        std::snprintf(text.data(), text.size(), "%02lld:%02lld:%02lld", hours, minutes, secs);
+    return text.data();
+}
+
+std::string gen_get_executable_fullpath() {
+    {
+        std::lock_guard<std::mutex> lock(host().mutex);
+        if (!host().executable.empty())
+            return host().executable;
+    }
+    std::array<char, 4096> path{};
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    return n > 0 ? std::string(path.data(), static_cast<size_t>(n)) : std::string();
+}
+
+void gen_set_executable_fullpath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    host().executable = path;
+}
+
+bool gen_debug_is_customer_build() {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    return host().customer_build;
+}
+
+void gen_set_customer_build(bool on) {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    host().customer_build = on;
+}
+
+void GEN_PROFILE_BINS::open_with_tag(const char* name, const char* group, const char* tag, int /*limit*/) {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    host().bins.push_back(std::string(tag ? tag : "") + ":" + (group ? group : "") + ":" +
+                          (name ? name : ""));
+}
+
+void GEN_PROFILE_BINS::close(const char* /*name*/) {}
+
+std::vector<std::string> GEN_PROFILE_BINS::get_opened() {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    return host().bins;
+}
