@@ -93,6 +93,25 @@ bool is_preserved_at_final(const KHD_PARTITION& partition);
 // khd_compare_global_assignments_for_pr is off or there is no base.
 bool check_for_base_assignment_changes(KHD_DESIGN& design);
 
+// ---- Check chains of the compile flow. Each joins its rules with a logical and; a failing rule has
+// posted its message.
+
+// After synthesis has uniquified the design.
+bool syn_post_uniquify_design_check(KHD_DESIGN& design, DEV_FAMILY_ENUM family);
+// Before a fitter stage commits; always true (a finding short of an internal error is only reported).
+bool fit_pre_commit_design_check(const KHD_DESIGN& design, KHD_SNAPSHOT snapshot);
+// After a successful commit; its result is the commit step's.
+bool fit_post_commit_design_check(const KHD_DESIGN& design, KHD_SNAPSHOT snapshot);
+// After the fitter has re-read the settings file's assignments.
+bool fit_post_reread_assignments_checks(const KHD_DESIGN& design);
+
+// Every entity name the settings use (the top-level entity, the entities assignments are scoped to)
+// names a source component of the design.
+bool check_assignment_entity_name(const KHD_DESIGN& design, bool as_warning);
+// Both directions of a bidirectional port lie on one side of every partition boundary; false after
+// the first split port was posted, also as a warning.
+bool check_no_split_partition_bidirs(KHD_DESIGN& design, bool as_warning);
+
 // ---- Black-listed device resources.
 
 // Stops the process when an atom of the design sits on a black-listed location or the flat routing

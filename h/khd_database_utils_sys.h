@@ -108,6 +108,10 @@ class KHD_DATABASE_UTILS {
     // Posts unless the name is "root_partition".
     static bool valid_root_partition_name(const std::string& name, bool as_warning);
 
+    // The load-time check chain on the loaded design at the snapshot, failures posted as errors.
+    bool check_design(const KHD_SNAPSHOT& snapshot);
+    // Whether every instance name of the design's namespaces points back to its own namespace.
+    bool check_inames_back_pointer_to_namespace() const;
     // The periphery IP placement rules on a namespace (the handle itself is not used).
     bool check_ip_things_are_in_root_partition(HDB_NAMESPACE* ns) const;
     bool check_ip_things_are_in_same_partition(HDB_NAMESPACE* ns) const;

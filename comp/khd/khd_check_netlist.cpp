@@ -171,19 +171,60 @@ bool has_unplaced_atoms(const KHD_DESIGN& design) {
     return false;
 }
 
-void check_for_hslp_settings(KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot) {
+void check_for_hslp_settings(const KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot) {
     if (snapshot != KHD_SNAPSHOT::FINALIZED || chip == nullptr)
         return;
     if (!DEV_FAMILY_MANAGER().test_trait_of(chip->get_base_family_enum(), DEV_FAMILY_TRAIT_HAS_HSLP_TILES))
         return;
-    for (KHD_PARTITION& partition : design.get_partitions()) {
-        CDB_ROUTING_MODEL& routing = partition.get_state(KHD_PARTITION::s_unspecified).get_routing();
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        const CDB_ROUTING_MODEL& routing = partition.get_state(KHD_PARTITION::s_unspecified).get_routing();
         const std::string instance = hpath_of(partition.get_instance_name());
         if (routing.get_tile_settings() == nullptr)
             KHD_INTERNAL_ERROR("Tile settings vector is null for partition: %s", instance.c_str());
         if (routing.get_tile_usage() == nullptr)
             KHD_INTERNAL_ERROR("Tile usage vector is null for partition: %s", instance.c_str());
     }
+}
+
+bool check_no_split_partition_bidirs(KHD_DESIGN& design, bool as_warning) {
+    const CDB_ATOM_NETLIST* netlist = state_netlist(design.get_top_partition());
+    if (netlist == nullptr) {
+        khd_debug_printf(2, "No netlist available; exiting check_no_split_partition_bidirs");
+        return true;
+    }
+    const auto is_bidir_port = [](const CDB_ATOM_NODE* node) {
+        return node->is_boundary_port() && static_cast<const CDB_ATOM_BOUNDARY_PORT*>(node)->is_bidir();
+    };
+    for (const CDB_ATOM_NODE* node : netlist->cnodes(CDB_TRAVERSE::EVERY_NODE)) {
+        if (!is_bidir_port(node))
+            continue;
+        const CDB_ATOM_OTERM* oterm = node->get_single_oterm(false);
+        const CDB_ATOM_ITERM* iterm = node->get_single_iterm(false);
+        const std::string path = hpath_of(node->get_instance_name());
+        if (oterm == nullptr)
+            KHD_INTERNAL_ERROR("The boundary port '%s' does not have an oterm", path.c_str());
+        if (iterm == nullptr)
+            KHD_INTERNAL_ERROR("The boundary port '%s' does not have an iterm", path.c_str());
+        if (!oterm->has_fanout(CDB_TRAVERSE::FLATTEN) || !iterm->is_connected())
+            continue;
+        const CDB_ATOM_OTERM* source = iterm->get_source(CDB_TRAVERSE::LOCAL);
+        if (source == nullptr)
+            continue;
+        const bool driven_from_below = source->get_atom()->is_blackbox();
+        bool feeds_below = false;
+        for (auto it = oterm->begin_iterm_fanout(CDB_TRAVERSE::LOCAL);
+             it != oterm->end_iterm_fanout() && !feeds_below; ++it) {
+            if (!(*it)->get_atom()->is_blackbox())
+                continue;
+            const CDB_ATOM_OTERM* inside = cdb_hier_get_equivalent_oterm(*it);
+            feeds_below = inside != nullptr && is_bidir_port(inside->get_atom());
+        }
+        if (driven_from_below != feeds_below) {
+            khd_post_error_or_warning(khd_msg_bidir_logic_straddles_partition_boundary(path), as_warning);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace KHD_CHECK_DESIGN

@@ -42,6 +42,9 @@ struct KHD_DATABASE_UTILS::IMPL {
     bool get_preserve_option_on_partition(const KHD_PARTITION& partition, KHD_SNAPSHOT& snapshot) const;
     bool get_preserve_option_from_command_line(const KHD_PARTITION& partition, KHD_SNAPSHOT& snapshot) const;
     bool get_preserve_snapshot_from_assignment(const std::string& hpath, KHD_SNAPSHOT& snapshot) const;
+    // The load-time check chain: the rules in a fixed order, the first failure ending it (with
+    // as_warning, downgraded findings may still end it).
+    bool check_design(const KHD_SNAPSHOT& snapshot, bool as_warning);
     // The partition directives (PRESERVE, KDB_FILE_PARTITION, the two exports, the command-line
     // "preserve" values) against the design at the snapshot; false when one is invalid (posted).
     bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot,
