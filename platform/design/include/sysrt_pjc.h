@@ -54,3 +54,9 @@ class PJC_PROJECT {
     PJC_REVISION m_revision;
     bool m_write_in_regtest = true;
 };
+
+// The version of another build that wrote the project's design databases: the first line of
+// "<project folder>/kdb/build.txt" when it differs from ver_get_full_version; "" otherwise. The
+// project path is the folder or a file in it.
+std::string pjc_has_databases_from_different_build(const std::string& project_path,
+                                                   const std::string& revision);

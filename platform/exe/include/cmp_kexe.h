@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
 class CMP_FACADE;
+class KEXE_FRAMEWORK;
 
 class KEXE_FRAMEWORK {
   public:
@@ -95,3 +97,15 @@ bool kexe_is_end_of_options(const KEXE_OPTION_DEFINITION& row);
 bool kexe_parse_options(int argc, const char* const* argv,
                         const std::vector<const KEXE_OPTION_DEFINITION*>& tables, void* context,
                         std::vector<std::string>* rest);
+
+// Tcl options: a text ending in ".tcl" is a script file run against the project (type 1); any other
+// text is a command (type 0).
+enum KEXE_SCRIPT_TYPE : int { KEXE_SCRIPT_TYPE_COMMAND = 0, KEXE_SCRIPT_TYPE_PROJECT_SCRIPT = 1 };
+KEXE_SCRIPT_TYPE kexe_get_script_type(const char* option);
+// Runs the option in the current interpreter (made when the program has none) with ::argv holding the
+// arguments: a script file is sourced, a command evaluated. True when it returned TCL_OK; the flag is
+// the caller's (unused).
+bool kexe_run_tcl_option(KEXE_FRAMEWORK* framework, const char* option,
+                         const std::list<std::string>* arguments, bool flag);
+// Applies the INI file of the current project's folder (cfg_read_project_ini_file).
+void kexe_apply_ini_vars();

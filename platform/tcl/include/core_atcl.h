@@ -2,26 +2,89 @@
 // registration and evaluation.
 //
 // Stand-in model: the host installs its interpreter with atcl_set_interpreter; packages are always
-// registered statically (never loaded dynamically).
+// registered statically (never loaded dynamically). Static packages declared before the host installs
+// its interpreter are kept and handed to Tcl (Tcl_StaticPackage) when it does.
 #pragma once
 
 #include <tcl.h>
 
+#include <cstddef>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 Tcl_Interp* atcl_get_interpreter();
 void atcl_set_interpreter(Tcl_Interp* interp);
 
 bool atcl_is_dynamically_loading();
+// Makes and installs an interpreter for a program without host (tests, tools) unless one is installed.
+Tcl_Interp* atcl_ensure_interpreter();
+// Declares a static package (at once when an interpreter is installed, else when one is).
+void atcl_static_package(const char* name, Tcl_PackageInitProc* init, Tcl_PackageInitProc* safe_init);
+void atcl_apply_static_packages(Tcl_Interp* interp);
 
 // Starts and ends the set-up of a package: creates its namespace and provides name/version.
 bool atcl_begin_package_setup(Tcl_Interp* interp, const char* package, const char* version);
 bool atcl_end_package_setup(Tcl_Interp* interp, const char* package, const char* version);
 bool atcl_unregister_package(Tcl_Interp* interp, const char* package);
 bool atcl_package_exists(Tcl_Interp* interp, const char* package);
+// The same on the current interpreter; library and prefix are the package's (unused here). Begin
+// creates the namespace unless the set-up is for unloading; end provides the package begun (not when
+// unloading).
+bool atcl_begin_package_setup(const char* package, const char* version, const char* library,
+                              const char* prefix, bool unloading);
+bool atcl_end_package_setup();
 
 // Registers an object command in the current interpreter; false without one.
 bool atcl_register_command(const char* name, Tcl_ObjCmdProc* proc, ClientData data = nullptr);
 
 // Evaluates a script in the current interpreter; the interpreter's result is copied to result.
 int atcl_tcl_eval(const std::string& script, std::string* result = nullptr);
+
+// A command table: each entry is registered in the current interpreter; false when one was not.
+struct ATCL_CALLBACK {
+    const char* name;
+    Tcl_ObjCmdProc* proc;
+};
+bool atcl_register_callbacks(const ATCL_CALLBACK* table, size_t count);
+
+// ---- command arguments ----
+// Argument values 1 to 3 of every command are the help switches "h", "help" and "long_help".
+enum ATCL_ARG_HELP : int { ATCL_ARG_HELP_SHORT = 1, ATCL_ARG_HELP = 2, ATCL_ARG_HELP_LONG = 3 };
+enum ATCL_ARG_KIND : int { ATCL_ARG_SWITCH = 0, ATCL_ARG_VALUE = 1 };
+
+struct ATCL_ARG_DEFINITION {
+    int value;
+    ATCL_ARG_KIND kind;
+    bool required;
+};
+
+// A command's arguments: names to values and back (the command's own lookup, which resolves
+// prefixes), the arguments it takes, and pairs of arguments shown as alternatives in its usage.
+struct ATCL_CMD_DEFINITION {
+    const char* package_short_name;
+    const char* command_name;
+    const char* (*value_to_name)(int value);
+    int (*name_to_value)(const char* name);
+    std::vector<ATCL_ARG_DEFINITION> arguments;
+    std::vector<std::pair<int, int>> pairs;
+    const char* help;
+};
+
+class ATCL_ARGS {
+  public:
+    // Reads words 1.. as "-name" (with the next word as value for a value argument). A help switch
+    // answers the call: the usage becomes the result, TCL_OK, is_answered. An unknown name, a word
+    // without "-", a missing value or a missing required argument: an "ERROR: ..." result, TCL_ERROR.
+    int process_tcl_command_arguments(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
+                                      const ATCL_CMD_DEFINITION& definition);
+    bool is_answered() const { return m_answered; }
+    bool option_exists(int value) const;
+    // "" for a switch or an argument not given.
+    std::string get_option_value(int value) const;
+
+  private:
+    std::map<int, std::string> m_values;
+    bool m_answered = false;
+};

@@ -11,6 +11,8 @@ Tcl_Interp* atcl_get_interpreter() {
 }
 void atcl_set_interpreter(Tcl_Interp* interp) {
     g_interp.store(interp);
+    if (interp != nullptr)
+        atcl_apply_static_packages(interp);
 }
 bool atcl_is_dynamically_loading() {
     return false;
