@@ -11,7 +11,8 @@
 //   directory and its files are renamed into place only when every model of the save succeeded; the
 //   state file is written last (also through a temporary file and a rename). An interrupted save
 //   therefore leaves the previous files whole. Stale temporaries are removed by
-//   FIO_FILE_SYSTEM::remove_temp_files.
+//   FIO_FILE_SYSTEM::remove_temp_files. A state written without a version text gets the running
+//   software's version text and index; an export with bak marks the state compatible.
 // * Formats. The state file is a frame of the archive layer (kind "kdb-state", format version
 //   KDB_STATE_FORMAT_VERSION) holding JSON; model files carry the format of their handler (the
 //   archive layer's frames for handlers built on it). A state file or model file that is truncated,
@@ -347,6 +348,8 @@ class KDB_SERVICE {
     const std::string& get_default_library() const { return m_library; }
     // The design the service holds: its default library.
     const std::string& get_design_name() const { return m_library; }
+    // The library under which an import restores a partition database archive: "_import_<name>".
+    std::string get_import_library_name() const;
 
     // Handlers, kept in registration order; the service owns them. The list names the model types
     // the handler's models depend on. A second handler for a registered type is an internal error

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core_msg.h"
+#include "core_verno.h"
 
 namespace {
 
@@ -406,6 +407,10 @@ std::string KDB_SERVICE::get_default_vendor_name() {
     return "_compiler";
 }
 
+std::string KDB_SERVICE::get_import_library_name() const {
+    return "_import_" + m_name;
+}
+
 std::string KDB_SERVICE::get_default_version() {
     return "1.0";
 }
@@ -788,6 +793,12 @@ bool KDB_SERVICE::store_models(const std::string& folder, const KDB_PATH& state_
     }
     if (flags != nullptr)
         st.take_flags(*flags);
+    if (st.version.empty()) {  // written by the running software
+        st.version = ver_get_full_version();
+        st.version_index = ver_get_current_version_index_number();
+    }
+    if (bak)
+        st.compatible = true;
     if (!write_state_file(folder, state_path, st)) {
         post(EKDB_STATE_NOT_SAVED, state_path.as_string());
         return false;

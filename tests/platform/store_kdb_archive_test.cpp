@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "kdb_test_model.h"
+#include "store_kdb_archive.h"
+
+namespace store_kdb_archive_test {
+
+std::vector<std::string> files_below(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const std::string& name : FIO_FILE_SYSTEM::list(FIO_PATH(folder))) {
+        const std::string full = folder + "/" + name;
+        struct stat st {};
+        lstat(full.c_str(), &st);
+        if (S_ISDIR(st.st_mode)) {
+            for (const std::string& below : files_below(full))
+                out.push_back(name + "/" + below);
+        } else {
+            out.push_back(name);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A TEST_FOLDER that exists.
+struct MADE_FOLDER : TEST_FOLDER {
+    MADE_FOLDER() { FIO_FILE_SYSTEM::create(FIO_PATH(path())); }
+};
+
+// Replaces the u64 size field of the first entry (after magic, count, name length, name and kind).
+std::string with_first_size(std::string bytes, size_t name_size, uint64_t size) {
+    const size_t at = 8 + 4 + 2 + name_size + 1;
+    for (int i = 0; i < 8; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+TEST(KdbArchive, PackedFolderListsAndRestoresByteForByte) {
+    MADE_FOLDER src;
+    MADE_FOLDER dst;
+    FIO_FILE_SYSTEM::create(FIO_PATH(src.path() + "/a/b"));
+    write_bytes(src.path() + "/a/b/x.hdb", std::string(10000, 'x') + "tail");
+    write_bytes(src.path() + "/a/b/empty", "");
+    write_bytes(src.path() + "/top.txt", "top");
+    const std::string archive = src.path() + "/../pack_test.kdb";
+    ASSERT_TRUE(kdb_archive_pack(archive, src.path(), {"a", "top.txt"}));
+
+    std::list<std::string> names;
+    ASSERT_TRUE(kdb_archive_list(archive, names));
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
+              (std::vector<std::string>{"a/b/empty", "a/b/x.hdb", "top.txt"}));
+
+    std::string bytes = read_bytes(archive);
+    std::string reason;
+    ASSERT_TRUE(kdb_archive_restore_bytes(bytes, dst.path(), "", &reason)) << reason;
+    EXPECT_EQ(files_below(dst.path()), (std::vector<std::string>{"a/b/empty", "a/b/x.hdb", "top.txt"}));
+    EXPECT_EQ(read_bytes(dst.path() + "/a/b/x.hdb"), std::string(10000, 'x') + "tail");
+    FIO_FILE_SYSTEM::remove(FIO_PATH(archive));
+}
+
+TEST(KdbArchive, FilterLeavesOutEntriesItDoesNotMatch) {
+    MADE_FOLDER dst;
+    KDB_ARCHIVE_WRITER writer;
+    writer.add("v/l/n/1.0/final/1/names.hdb", "n");
+    writer.add("v/l/n/1.0/final/1/meta.model", "m");
+    ASSERT_TRUE(kdb_archive_restore_bytes(writer.bytes(), dst.path(), "(?!([^/]+/){6}(meta.model)).*"));
+    EXPECT_EQ(files_below(dst.path()), (std::vector<std::string>{"v/l/n/1.0/final/1/names.hdb"}));
+}
+
+// Every unsafe archive is refused as a whole: nothing lands in the folder nor beside it.
+TEST(KdbArchive, UnsafeArchivesAreRefusedAndWriteNothing) {
+    struct CASE {
+        const char* what;
+        std::vector<std::pair<std::string, KDB_ARCHIVE_ENTRY_KIND>> entries;
+    };
+    const KDB_ARCHIVE_ENTRY_KIND file = KDB_ARCHIVE_ENTRY_KIND::FILE;
+    const std::vector<CASE> cases = {
+        {"parent", {{"ok/a", file}, {"../x", file}}},
+        {"inner parent", {{"ok/../../x", file}}},
+        {"absolute", {{"/tmp/kdb_archive_abs", file}}},
+        {"backslash", {{"a\\..\\b", file}}},
+        {"drive", {{"c:/x", file}}},
+        {"dot", {{"./x", file}}},
+        {"empty component", {{"a//b", file}}},
+        {"empty name", {{"", file}}},
+        {"link", {{"ok/a", file}, {"l", KDB_ARCHIVE_ENTRY_KIND::LINK}}},
+        {"special", {{"fifo", KDB_ARCHIVE_ENTRY_KIND::SPECIAL}}},
+        {"duplicate", {{"d/a", file}, {"d/a", file}}},
+        {"file and folder", {{"d", file}, {"d/a", file}}},
+    };
+    for (const CASE& c : cases) {
+        MADE_FOLDER outer;
+        const std::string dst = outer.path() + "/in";
+        FIO_FILE_SYSTEM::create(FIO_PATH(dst));
+        KDB_ARCHIVE_WRITER writer;
+        for (const auto& [name, kind] : c.entries)
+            writer.add(name, "data", kind);
+        std::string reason;
+        EXPECT_FALSE(kdb_archive_restore_bytes(writer.bytes(), dst, "", &reason)) << c.what;
+        EXPECT_FALSE(reason.empty()) << c.what;
+        EXPECT_EQ(files_below(outer.path()), std::vector<std::string>{}) << c.what;
+    }
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(FIO_PATH("/tmp/kdb_archive_abs")));
+}
+
+TEST(KdbArchive, DamagedBytesAreRefused) {
+    KDB_ARCHIVE_WRITER writer;
+    writer.add("a/b", std::string(5000, 'q'));
+    writer.add("a/c", "second");
+    const std::string good = writer.bytes();
+    std::string crc_broken = good;
+    crc_broken[8 + 4 + 2 + 3 + 1 + 16] ^= 1;  // CRC of the first entry
+    std::string stream_broken = good;
+    stream_broken[8 + 4 + 2 + 3 + 1 + 20 + 4] ^= 0x55;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"truncated", good.substr(0, good.size() - 12)},
+        {"no trailer", good.substr(0, good.size() - 8)},
+        {"bytes after trailer", good + "x"},
+        {"bad magic", "XX" + good.substr(2)},
+        {"crc", crc_broken},
+        {"stream", stream_broken},
+        {"oversized", with_first_size(good, 3, uint64_t(1) << 40)},
+        {"size above the stream", with_first_size(good, 3, 5001)},
+        {"size below the stream", with_first_size(good, 3, 4999)},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : cases) {
+        MADE_FOLDER dst;
+        std::vector<KDB_ARCHIVE_ENTRY> entries;
+        EXPECT_FALSE(kdb_archive_read(bytes, entries, true)) << what;
+        EXPECT_FALSE(kdb_archive_restore_bytes(bytes, dst.path(), "")) << what;
+        EXPECT_EQ(files_below(dst.path()), std::vector<std::string>{}) << what;
+    }
+    std::vector<KDB_ARCHIVE_ENTRY> entries;
+    KDB_ARCHIVE_LIMITS small;
+    small.max_entry_size = 4096;
+    EXPECT_FALSE(kdb_archive_read(good, entries, true, nullptr, small));
+    EXPECT_TRUE(kdb_archive_read(good, entries, true));
+}
+
+// A link planted in the folder is never written through.
+TEST(KdbArchive, RestoreDoesNotFollowALinkInTheFolder) {
+    MADE_FOLDER outer;
+    const std::string dst = outer.path() + "/in";
+    FIO_FILE_SYSTEM::create(FIO_PATH(dst));
+    FIO_FILE_SYSTEM::create(FIO_PATH(outer.path() + "/elsewhere"));
+    ASSERT_EQ(symlink((outer.path() + "/elsewhere").c_str(), (dst + "/d").c_str()), 0);
+    KDB_ARCHIVE_WRITER writer;
+    writer.add("a", "1");
+    writer.add("d/x", "2");
+    EXPECT_FALSE(kdb_archive_restore_bytes(writer.bytes(), dst, ""));
+    EXPECT_EQ(files_below(outer.path() + "/elsewhere"), std::vector<std::string>{});
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(FIO_PATH(dst + "/a")));  // what was written is removed again
+}
+
+// The fuzz seeds replayed with seeded random mutations: never a crash, never a file outside.
+TEST(KdbArchive, MutatedArchivesNeverEscapeTheFolder) {
+    KDB_ARCHIVE_WRITER writer;
+    writer.add("_null/_null/_kdb_root/1.0/synthesized/1/state.kdbs", "state");
+    writer.add("_null/_null/_kdb_root/1.0/synthesized/1/names.hdb", std::string(300, 'n'));
+    writer.add("_null/_null/child/1.0/synthesized/1/names.hdb", "child");
+    const std::string seed = writer.bytes();
+    std::mt19937 random(2318);
+    MADE_FOLDER outer;
+    const std::string dst = outer.path() + "/in";
+    for (int round = 0; round < 600; ++round) {
+        std::string bytes = seed;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+                case 0:
+                    bytes[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + random() % 8);
+                    break;
+                case 2:
+                    bytes.insert(at, std::string(1 + random() % 4, static_cast<char>(random())));
+                    break;
+                default:
+                    bytes[at] = "/.\\:"[random() % 4];
+                    break;
+            }
+            if (bytes.empty())
+                bytes = "K";
+        }
+        FIO_FILE_SYSTEM::create(FIO_PATH(dst));
+        kdb_archive_restore_bytes(bytes, dst, "");
+        const std::vector<std::string> outside = files_below(outer.path());
+        for (const std::string& name : outside)
+            ASSERT_EQ(name.rfind("in/", 0), 0u) << "round " << round << ": " << name;
+        FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(dst));
+    }
+}
+
+}  // namespace store_kdb_archive_test
