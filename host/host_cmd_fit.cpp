@@ -1,0 +1,105 @@
+// The stand-in fitter's stage work on the compile's loaded design, and the IPC switch of the stage
+// script: sample_fit_stage placed|routed, host_ipc_mode on|off.
+#include <string>
+#include <vector>
+
+#include "cmp_kexe.h"
+#include "core_msg.h"
+#include "devstore_dev.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+#include "host_commands.h"
+#include "khd_database_utils_sys.h"
+#include "khd_design_sys.h"
+#include "khd_design_utils_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "sample_fit.h"
+#include "store_acf.h"
+#include "store_cdb_mgr.h"
+
+namespace {
+
+int fit_error(Tcl_Interp* interp, const std::string& text) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), -1));
+    return TCL_ERROR;
+}
+
+// sample_fit_stage placed|routed: places every unplaced atom of the loaded design on a free site of its
+// type; for "routed" also routes every net not yet routed into the flat block's chip routing. Returns
+// "placed N atoms" or "placed N atoms, routed M nets".
+int cmd_sample_fit_stage(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const std::string stage = objc == 2 ? Tcl_GetString(objv[1]) : "";
+    if (stage != "placed" && stage != "routed")
+        return fit_error(interp, "usage: sample_fit_stage placed|routed");
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (!root.has_design("") || !root.get_design("")->get_db_utils().is_loaded())
+        return fit_error(interp, "no design is loaded: call khd_design_load first");
+    KHD_DESIGN& design = *root.get_design("");
+    if (!design.get_flat().has_chip_db())
+        return fit_error(interp, "the flat block has no chip database");
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    DYGR_DIE_INFO* die = device != nullptr && device->get_die_info() != nullptr
+                             ? device->get_die_info()->get_dygr_die_info()
+                             : nullptr;
+    if (die == nullptr || !die->load_data(DEV_DIE_INFO_TYPE_PLACE) ||
+        !die->load_data(DEV_DIE_INFO_TYPE_ROUTE))
+        return fit_error(interp, "the device's placement and routing data cannot be loaded");
+
+    if (die->get_blacklisting() == nullptr)
+        DYGR_BLACKLISTING_LOADER::setup_blacklisting(die);
+
+    std::vector<SAMPLE_FIT_PARTITION> partitions;
+    std::vector<const CDB_ATOM_NETLIST*> netlists;
+    for (KHD_PARTITION& partition : design.get_partitions()) {
+        KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_netlist())
+            continue;
+        SAMPLE_FIT_PARTITION p{&state.get_netlist(), std::nullopt};
+        if (const ACF_ASSIGNMENT* region = KHD_UTILS::get_acf_instance_assignment(
+                ACF_VARIABLE_TYPE_PLACE_REGION, partition.get_hpath())) {
+            p.region = sample_fit_parse_region(region->get_value());
+            if (!p.region)
+                return fit_error(interp, "partition " + partition.get_hpath() + ": placement region \"" +
+                                             region->get_value() + "\" is not \"x1 y1 x2 y2\"");
+        }
+        partitions.push_back(p);
+        netlists.push_back(p.netlist);
+    }
+
+    std::string problem;
+    const int placed = sample_fit_place(partitions, *die, die->get_blacklisting(), problem);
+    if (placed < 0)
+        return fit_error(interp, "placement failed: " + problem);
+    std::string result = "placed " + std::to_string(placed) + " atoms";
+    if (stage == "routed") {
+        const int routed = sample_fit_route(netlists, *die, die->get_blacklisting(),
+                                            design.get_flat().get_chip_db(), problem);
+        if (routed < 0)
+            return fit_error(interp, "routing failed: " + problem);
+        result += ", routed " + std::to_string(routed) + " nets";
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(result.c_str(), -1));
+    return TCL_OK;
+}
+
+// host_ipc_mode on|off: whether the process runs under the GUI, which reads its status lines.
+int cmd_host_ipc_mode(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const std::string mode = objc == 2 ? Tcl_GetString(objv[1]) : "";
+    if (mode != "on" && mode != "off")
+        return fit_error(interp, "usage: host_ipc_mode on|off");
+    MSG_DISPLAY::m_ipc_mode = mode == "on";
+    kexe_set_ipc_mode(MSG_DISPLAY::m_ipc_mode, false);
+    return TCL_OK;
+}
+
+int register_fit_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "sample_fit_stage", cmd_sample_fit_stage, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "host_ipc_mode", cmd_host_ipc_mode, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP fit_commands(register_fit_commands);
+
+}  // namespace

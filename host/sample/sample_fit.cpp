@@ -1,0 +1,239 @@
+#include "sample_fit.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "devstore_dygr.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
+
+namespace {
+
+// Element types of the die that the fitter works with.
+constexpr int k_alm = 644;
+constexpr int k_alm_in_mlab = 645;
+constexpr int k_m20k = 262;
+constexpr int k_dsp = 264;
+constexpr int k_io_pad = 1650;
+constexpr int k_clkbuf_site = 1651;
+constexpr int k_lab_input_wire = 282;
+constexpr int k_clock_control = 271;
+
+struct SITE_KIND {
+    CDB_ATOM_BASIC_TYPE atom;
+    std::vector<DEV_ELEMENT_ENUM> sites;
+};
+
+const std::vector<SITE_KIND>& site_kinds() {
+    static const std::vector<SITE_KIND> kinds = {
+        {CDB_ATOM_BASIC_TYPE_LCELL_COMB, {DEV_ELEMENT_ENUM(k_alm), DEV_ELEMENT_ENUM(k_alm_in_mlab)}},
+        {CDB_ATOM_BASIC_TYPE_REGISTER, {DEV_ELEMENT_ENUM(k_alm), DEV_ELEMENT_ENUM(k_alm_in_mlab)}},
+        {CDB_ATOM_BASIC_TYPE_RAM, {DEV_ELEMENT_ENUM(k_m20k)}},
+        {CDB_ATOM_BASIC_TYPE_DSP, {DEV_ELEMENT_ENUM(k_dsp)}},
+        {CDB_ATOM_BASIC_TYPE_IO, {DEV_ELEMENT_ENUM(k_io_pad)}},
+        {CDB_ATOM_BASIC_TYPE_CLKBUF, {DEV_ELEMENT_ENUM(k_clkbuf_site)}},
+    };
+    return kinds;
+}
+
+std::string atom_text(const CDB_ATOM_NODE& atom) {
+    std::string path = atom.get_hpath();
+    return path.empty() ? "atom " + std::to_string(atom.get_id()) : path;
+}
+
+// The gids from an element that satisfies is_head down to entry, found by the shortest walk back
+// through fan-ins (ties go to the first fan-in) that passes no black-listed element; empty when no
+// such element reaches entry.
+template <class HEAD>
+std::vector<unsigned> walk_back(const DYGR_ROUTE_INFO& route, const DYGR_BLACKLISTING* blacklist,
+                                unsigned entry, HEAD is_head) {
+    if (blacklist != nullptr && blacklist->is_gid_blacklisted(entry))
+        return {};
+    std::unordered_map<unsigned, unsigned> next_of;  // gid -> the gid it feeds on the way to entry
+    std::deque<unsigned> work = {entry};
+    next_of.emplace(entry, entry);
+    while (!work.empty()) {
+        unsigned gid = work.front();
+        work.pop_front();
+        if (is_head(gid)) {
+            std::vector<unsigned> path = {gid};
+            while (path.back() != entry)
+                path.push_back(next_of.at(path.back()));
+            return path;
+        }
+        for (unsigned from : route.fanin(gid))
+            if ((blacklist == nullptr || !blacklist->is_gid_blacklisted(from)) &&
+                next_of.emplace(from, gid).second)
+                work.push_back(from);
+    }
+    return {};
+}
+
+// Adds one node under parent of a tree kept by (parent, value) -> node, reusing the node when the
+// parent has it already; parent -1 adds a root.
+template <class ADD_ROOT, class ADD_CHILD>
+int tree_node(std::map<std::pair<int, int64_t>, int>& known, int parent, int64_t value, ADD_ROOT add_root,
+              ADD_CHILD add_child) {
+    auto [it, added] = known.emplace(std::make_pair(parent, value), -1);
+    if (added)
+        it->second = parent < 0 ? add_root() : add_child(parent);
+    return it->second;
+}
+
+}  // namespace
+
+std::optional<SAMPLE_FIT_BOX> sample_fit_parse_region(const std::string& value) {
+    std::istringstream in(value);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::string rest;
+    if (!(in >> x1 >> y1 >> x2 >> y2) || (in >> rest))
+        return std::nullopt;
+    return SAMPLE_FIT_BOX{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+std::vector<DEV_ELEMENT_ENUM> sample_fit_site_types(const CDB_ATOM_NODE& atom) {
+    for (const SITE_KIND& kind : site_kinds())
+        if (atom.get_node_type() == kind.atom)
+            return kind.sites;
+    return {};
+}
+
+int sample_fit_place(const std::vector<SAMPLE_FIT_PARTITION>& partitions, const DYGR_DIE_INFO& die,
+                     const DYGR_BLACKLISTING* blacklist, std::string& error) {
+    const DYGR_PLACE_INFO* place = die.get_place_info();
+    if (place == nullptr) {
+        error = "the die's placement data is not loaded";
+        return -1;
+    }
+    std::vector<bool> used(place->size(), false);
+    for (const SAMPLE_FIT_PARTITION& p : partitions)
+        for (const CDB_ATOM_NODE* atom : p.netlist->local_nodes())
+            if (atom->is_placed() && atom->get_location_index() < used.size())
+                used[atom->get_location_index()] = true;
+    if (blacklist != nullptr)
+        for (unsigned site = 0; site < used.size(); ++site)
+            used[site] = used[site] || blacklist->is_location_blacklisted(site);
+
+    std::vector<std::pair<CDB_ATOM_NODE*, std::pair<int, unsigned>>> chosen;
+    for (const SAMPLE_FIT_PARTITION& p : partitions) {
+        auto allowed = [&](int x, int y) {
+            if (p.region)
+                return p.region->contains(x, y);
+            for (const SAMPLE_FIT_PARTITION& other : partitions)
+                if (other.region && other.region->contains(x, y))
+                    return false;
+            return true;
+        };
+        for (CDB_ATOM_NODE* atom : p.netlist->local_nodes()) {
+            if (atom->is_hierarchical() || atom->is_placed())
+                continue;
+            bool placed = false;
+            for (DEV_ELEMENT_ENUM type : sample_fit_site_types(*atom)) {
+                for (unsigned site : place->gids(type)) {
+                    int x = 0, y = 0;
+                    if (used[site] || !place->get_location(site, &x, &y) || !allowed(x, y))
+                        continue;
+                    used[site] = true;
+                    chosen.push_back({atom, {type, site}});
+                    placed = true;
+                    break;
+                }
+                if (placed)
+                    break;
+            }
+            if (!placed) {
+                error = "no free site for " + atom_text(*atom) + " (" +
+                        atom->get_atom_basic_type_debug_string() + ")";
+                return -1;
+            }
+        }
+    }
+    for (auto& [atom, site] : chosen)
+        atom->set_location(site.first, site.second);
+    return static_cast<int>(chosen.size());
+}
+
+int sample_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
+                     const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error) {
+    const DYGR_PLACE_INFO* place = die.get_place_info();
+    const DYGR_ROUTE_INFO* route = die.get_route_info();
+    if (place == nullptr || route == nullptr) {
+        error = "the die's placement and routing data are not loaded";
+        return -1;
+    }
+    CDB_RE_ROUTING routing = *chip.get_routing();
+    CDB_CHIP_DB_ENTRY::NETWORK blc = *chip.get_blc_re_network();
+    CDB_CHIP_DB_ENTRY::NETWORK crf = *chip.get_crf_re_network();
+    std::unordered_set<CDB_RE_NODE_WORD> routed;
+    for (int root : routing.net_roots())
+        routed.insert(routing.node(root));
+
+    auto is_clock_control = [&](unsigned gid) {
+        const DYGR_ROUTE_ELEMENT* e = route->get_route_element(gid);
+        return e != nullptr && e->get_element_enum() == k_clock_control;
+    };
+    auto is_router = [&](unsigned gid) { return die.is_router_id(gid); };
+
+    int nets = 0;
+    for (const CDB_ATOM_NETLIST* netlist : netlists)
+        for (const CDB_ATOM_NODE* driver : netlist->local_nodes()) {
+            if (driver->is_hierarchical())
+                continue;
+            for (auto t = driver->begin_oterm(); t != driver->end_oterm(); ++t) {
+                const CDB_ATOM_OTERM& oterm = **t;
+                std::vector<const CDB_ATOM_ITERM*> sinks;
+                for (const CDB_ATOM_ITERM* sink : oterm.cfanout(CDB_TRAVERSE::FLATTEN))
+                    if (!sink->get_atom()->is_hierarchical())
+                        sinks.push_back(sink);
+                if (sinks.empty())
+                    continue;
+                const CDB_RE_NODE_WORD word = routing.port_word(oterm);
+                if (routed.count(word) != 0)
+                    continue;
+                std::map<std::pair<int, int64_t>, int> elements, blc_nodes, crf_nodes;
+                const int root = routing.add_root(word);
+                for (const CDB_ATOM_ITERM* sink : sinks) {
+                    const CDB_ATOM_NODE& to = *sink->get_atom();
+                    auto fail = [&](const std::string& why) {
+                        error = "net " + atom_text(*driver) + " -> " + atom_text(to) + ": " + why;
+                        return -1;
+                    };
+                    int x = 0, y = 0;
+                    if (!to.is_placed() || !place->get_location(to.get_location_index(), &x, &y))
+                        return fail("the sink is not placed");
+                    const unsigned entry = route->get_gid(DEV_ELEMENT_ENUM(k_lab_input_wire), 0, x, y);
+                    std::vector<unsigned> path;
+                    if (entry != DEV_ILLEGAL_GLOBAL_ID)
+                        path = sink->is_global() ? walk_back(*route, blacklist, entry, is_clock_control)
+                                                 : walk_back(*route, blacklist, entry, is_router);
+                    if (path.empty())
+                        return fail("no wire of the die reaches the sink's site");
+                    CDB_CHIP_DB_ENTRY::NETWORK& network = sink->is_global() ? blc : crf;
+                    auto& network_nodes = sink->is_global() ? blc_nodes : crf_nodes;
+                    int element = root, node = -1;
+                    for (unsigned gid : path) {
+                        element = tree_node(
+                            elements, element, gid, [] { return -1; },
+                            [&](int parent) { return routing.add_child(parent, cdb_re_word_of_gid(gid)); });
+                        const int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
+                        node = tree_node(
+                            network_nodes, node, index, [&] { return network.add_root(index); },
+                            [&](int parent) { return network.add_child(parent, index); });
+                    }
+                    routing.add_child(element, routing.port_word(*sink));
+                }
+                routed.insert(word);
+                ++nets;
+            }
+        }
+    *chip.get_routing() = std::move(routing);
+    *chip.get_blc_re_network() = std::move(blc);
+    *chip.get_crf_re_network() = std::move(crf);
+    return nets;
+}

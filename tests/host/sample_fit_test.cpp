@@ -1,0 +1,270 @@
+#include "sample_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "devstore_dmgr.h"
+#include "devstore_dstr.h"
+#include "devstore_dygr.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
+#include "store_hdb.h"
+#include "testkit.h"
+
+namespace sample_fit_test {
+
+constexpr uint64_t k_and = 0x8888888888888888ull;
+
+DEV_ELEMENT_ENUM T(int type) {
+    return static_cast<DEV_ELEMENT_ENUM>(type);
+}
+
+// A top netlist (clock pin and buffer, a data pin, a register, an output pin and the black box of a
+// lower partition) and the lower one (a LUT and a register between two ports), each with names.
+struct TWO_PARTITIONS {
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("lib", "top");
+    CDB_ATOM_NETLIST top, child;
+    CDB_ATOM_NODE *clk_pin, *clk_buf, *din, *reg, *dout, *lut, *child_reg;
+    CDB_ATOM_BLACKBOX* box;
+
+    CDB_ATOM_NODE* add(CDB_ATOM_NETLIST& netlist, CDB_ATOM_NODE* atom, const std::string& name) {
+        netlist.add_node(atom);
+        atom->set_instance_name(ns->get_root()->create_child(name));
+        return atom;
+    }
+    CDB_ATOM_NODE* add(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type, const std::string& name) {
+        return add(netlist, CDB_ATOM_FACTORY::create_node(type), name);
+    }
+
+    TWO_PARTITIONS() {
+        clk_pin = add(top, CDB_ATOM_TYPE_IO_PAD, "clk");
+        clk_buf = add(top, CDB_ATOM_TYPE_CLKBUF, "clk~buf");
+        din = add(top, CDB_ATOM_TYPE_IO_PAD, "din");
+        reg = add(top, CDB_ATOM_TYPE_FF, "reg");
+        dout = add(top, CDB_ATOM_TYPE_IO_PAD, "dout");
+        box = static_cast<CDB_ATOM_BLACKBOX*>(add(top, CDB_ATOM_TYPE_BLACKBOX, "u_pr"));
+        box->add_port("clk", CDB_PORT_INPUT);
+        box->add_port("a", CDB_PORT_INPUT);
+        box->add_port("y", CDB_PORT_OUTPUT);
+        box->set_child_netlist(&child);
+        auto* p_clk = static_cast<CDB_ATOM_BOUNDARY_PORT*>(
+            add(child, CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0), "u_pr|clk"));
+        auto* p_a = static_cast<CDB_ATOM_BOUNDARY_PORT*>(
+            add(child, CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 1), "u_pr|a"));
+        auto* p_y = static_cast<CDB_ATOM_BOUNDARY_PORT*>(
+            add(child, CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_OUTPUT, 2), "u_pr|y"));
+        lut = add(child, CDB_ATOM_TYPE_LCELL_COMB, "u_pr|f");
+        child_reg = add(child, CDB_ATOM_TYPE_FF, "u_pr|q");
+
+        CDB_ATOM_OTERM* clock = clk_buf->get_output_term(0);
+        cdb_connect(clk_pin->get_output_term(0), clk_buf->get_input_term(0));
+        cdb_connect(clock, reg->get_input_term_by_type(DB_PORT_CLK));
+        reg->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
+        cdb_connect(clock, box->get_iterm_of_port(0));
+        box->get_iterm_of_port(0)->set_global(true);
+        cdb_connect(din->get_output_term(0), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+        cdb_connect(reg->get_output_term(0), box->get_iterm_of_port(1));
+        cdb_connect(box->get_oterm_of_port(2), dout->get_input_term_by_type(DB_PORT_DATA_IN));
+
+        cdb_connect(p_clk->get_data_oterm(), child_reg->get_input_term_by_type(DB_PORT_CLK));
+        child_reg->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
+        cdb_connect(p_a->get_data_oterm(), lut->get_input_term(0));
+        cdb_connect(lut->get_output_term(0), child_reg->get_input_term_by_type(DB_PORT_DATA_IN));
+        lut->get_output_term(0)->set_lutmask(k_and);
+        cdb_connect(child_reg->get_output_term(0), p_y->get_data_iterm());
+    }
+    ~TWO_PARTITIONS() { box->set_child_netlist(nullptr); }
+
+    std::vector<CDB_ATOM_NODE*> leaves() const { return {clk_pin, clk_buf, din, reg, dout, lut, child_reg}; }
+};
+
+// The sample device's die, loaded.
+class SampleFit : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(DMGR_UTILITY::create_device(dstr_get_dev_part_enum_by_string("VT6_PART1")));
+        DYGR_DIE_INFO& d = die();
+        ASSERT_TRUE(d.load_data(DEV_DIE_INFO_TYPE_PLACE));
+        ASSERT_TRUE(d.load_data(DEV_DIE_INFO_TYPE_ROUTE));
+    }
+    void TearDown() override { DMGR_UTILITY::destroy_device(); }
+    static DYGR_DIE_INFO& die() {
+        return *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+    }
+    static const DYGR_PLACE_SITE& site_of(const CDB_ATOM_NODE* atom) {
+        return die().get_place_info()->sites().at(atom->get_location_index());
+    }
+};
+
+TEST_F(SampleFit, PlacesEachLeafOnAFreeSiteOfItsTypeInsideOrOutsideRegions) {
+    TWO_PARTITIONS d;
+    const SAMPLE_FIT_BOX region{2, 0, 5, 3};
+    // An atom placed before keeps its site, which no other atom takes.
+    const unsigned taken = die().get_place_info()->gids(T(1650)).front();
+    d.din->set_location(1650, taken);
+    std::string error;
+    EXPECT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, region}}, die(), nullptr, error), 6)
+        << error;
+
+    EXPECT_EQ(d.din->get_location_index(), taken);
+    std::set<uint32_t> locations;
+    for (const CDB_ATOM_NODE* atom : d.leaves()) {
+        ASSERT_TRUE(atom->is_placed()) << atom->get_hpath();
+        EXPECT_TRUE(locations.insert(atom->get_location_index()).second) << atom->get_hpath();
+        EXPECT_EQ(site_of(atom).type, atom->get_location_element()) << atom->get_hpath();
+        const bool in_region = region.contains(site_of(atom).x, site_of(atom).y);
+        EXPECT_EQ(in_region, atom->get_parent_netlist() == &d.child) << atom->get_hpath();
+    }
+    EXPECT_EQ(d.clk_pin->get_location_element(), 1650);
+    EXPECT_EQ(d.clk_buf->get_location_element(), 1651);
+    EXPECT_EQ(d.reg->get_location_element(), 644);
+    EXPECT_FALSE(d.box->is_placed());
+    for (const CDB_ATOM_NODE* port : d.child.boundary_ports())
+        EXPECT_FALSE(port->is_placed());
+
+    // Everything placed: a second run places nothing and moves nothing.
+    const uint32_t lut_site = d.lut->get_location_index();
+    EXPECT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, region}}, die(), nullptr, error), 0);
+    EXPECT_EQ(d.lut->get_location_index(), lut_site);
+}
+
+TEST_F(SampleFit, PlacementWithoutAFreeSitePlacesNothing) {
+    DYGR_DIE_BUILDER b(2, 1);
+    b.add_site(T(644), 0, 0);
+    b.add_site(T(644), 1, 0);
+    b.add_blacklisted_location(1);
+    b.install(die());
+    DYGR_BLACKLISTING_LOADER::setup_blacklisting(&die());
+    TWO_PARTITIONS d;
+    std::string error;
+    // The LUT takes the one free site, the register finds none: the LUT is left unplaced as well.
+    EXPECT_EQ(sample_fit_place({{&d.child, std::nullopt}}, die(), die().get_blacklisting(), error), -1);
+    EXPECT_EQ(error, "no free site for u_pr|q (" + d.child_reg->get_atom_basic_type_debug_string() + ")");
+    EXPECT_FALSE(d.lut->is_placed());
+    EXPECT_FALSE(d.child_reg->is_placed());
+}
+
+TEST_F(SampleFit, RoutesEveryNetAcrossPartitionsOverTheGraph) {
+    TWO_PARTITIONS d;
+    std::string error;
+    ASSERT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, SAMPLE_FIT_BOX{2, 0, 5, 3}}}, die(),
+                               nullptr, error),
+              7);
+    CDB_CHIP_DB_ENTRY chip;
+    // clk -> buffer, clock, din -> reg, reg -> lut (through the black box), lut -> q, q -> dout.
+    EXPECT_EQ(sample_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), 6) << error;
+
+    CDB_RE_ROUTING& routing = *chip.get_routing();
+    routing.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    const DYGR_ROUTE_INFO& graph = *die().get_route_info();
+    auto gid_of = [&](int e) { return DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(routing.node(e))); };
+    auto gid_type = [&](int e) { return graph.get_route_element(gid_of(e))->get_element_enum(); };
+    for (const CDB_ATOM_NODE* atom : d.leaves())
+        for (auto t = atom->begin_iterm(); t != atom->end_iterm(); ++t) {
+            const CDB_ATOM_ITERM* sink = *t;
+            if (sink->get_source(CDB_TRAVERSE::FLATTEN) == nullptr)
+                continue;
+            const std::vector<int> ends = routing.find_elements_for_iterm(sink);
+            ASSERT_EQ(ends.size(), 1u) << atom->get_hpath();
+            // Up from the sink: wires that feed each other in the graph, then the driver's port.
+            int e = routing.element(ends[0]).parent;
+            int last_wire = -1;
+            while (cdb_re_is_gid_word(routing.node(e))) {
+                EXPECT_EQ(gid_type(e) == 282, last_wire < 0) << atom->get_hpath();
+                if (last_wire >= 0) {
+                    const auto& fanout = graph.fanout(gid_of(e));
+                    EXPECT_NE(std::find(fanout.begin(), fanout.end(), gid_of(last_wire)), fanout.end());
+                }
+                last_wire = e;
+                e = routing.element(e).parent;
+            }
+            EXPECT_EQ(routing.element(e).parent, -1);
+            EXPECT_EQ(routing.port_oterm(routing.node(e)), sink->get_source(CDB_TRAVERSE::FLATTEN));
+            EXPECT_EQ(gid_type(last_wire), sink->is_global() ? 271 : 283) << atom->get_hpath();
+        }
+    EXPECT_FALSE(chip.get_blc_re_network()->empty());
+    EXPECT_FALSE(chip.get_crf_re_network()->empty());
+
+    // Routed nets are not routed again.
+    const size_t elements = routing.num_used();
+    EXPECT_EQ(sample_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), 0);
+    EXPECT_EQ(chip.get_routing()->num_used(), elements);
+}
+
+TEST_F(SampleFit, RoutingAnUnplacedSinkLeavesTheChipAsItWas) {
+    TWO_PARTITIONS d;
+    std::string error;
+    ASSERT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error), 7);
+    d.lut->unplace();
+    CDB_CHIP_DB_ENTRY chip;
+    EXPECT_EQ(sample_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), -1);
+    EXPECT_EQ(error, "net reg -> u_pr|f: the sink is not placed");
+    EXPECT_TRUE(chip.get_routing()->empty());
+    EXPECT_TRUE(chip.get_blc_re_network()->empty());
+    EXPECT_TRUE(chip.get_crf_re_network()->empty());
+}
+
+TEST_F(SampleFit, RoutingPassesOverBlackListedWires) {
+    // Two wires reach the sink's LAB input; the first one is black-listed.
+    DYGR_DIE_BUILDER b(2, 1);
+    b.add_site(T(644), 0, 0);
+    b.add_site(T(644), 1, 0);
+    const unsigned lab = b.add_routing_element(T(282), 1, 0);
+    const unsigned first = b.add_routing_element(T(283), 0, 0, "A", 4, DEV_DIRECTION_RIGHT);
+    const unsigned second = b.add_routing_element(T(283), 0, 0, "B", 4, DEV_DIRECTION_RIGHT);
+    b.add_fanout(first, lab);
+    b.add_fanout(second, lab);
+    b.add_blacklisted_gid(first);
+    b.install(die());
+    DYGR_BLACKLISTING_LOADER::setup_blacklisting(&die());
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* from = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* to = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    netlist.add_node(from);
+    netlist.add_node(to);
+    cdb_connect(from->get_output_term(0), to->get_input_term(0));
+    std::string error;
+    ASSERT_EQ(sample_fit_place({{&netlist, std::nullopt}}, die(), nullptr, error), 2);
+    for (const DYGR_BLACKLISTING* blacklist :
+         {static_cast<const DYGR_BLACKLISTING*>(nullptr), die().get_blacklisting()}) {
+        CDB_CHIP_DB_ENTRY chip;
+        ASSERT_EQ(sample_fit_route({&netlist}, die(), blacklist, chip, error), 1) << error;
+        const CDB_RE_ROUTING& routing = *chip.get_routing();
+        const int wire = routing.element(routing.element(routing.first_root()).first_child).node;
+        EXPECT_EQ(DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(wire)), blacklist != nullptr ? second : first);
+    }
+}
+
+TEST(SampleFitRegion, ParsesFourIntegers) {
+    struct CASE {
+        const char* text;
+        std::optional<SAMPLE_FIT_BOX> box;
+    } cases[] = {
+        {"2 0 5 3", SAMPLE_FIT_BOX{2, 0, 5, 3}},
+        {"5 3 2 0", SAMPLE_FIT_BOX{2, 0, 5, 3}},
+        {" 1 1 1 1 ", SAMPLE_FIT_BOX{1, 1, 1, 1}},
+        {"2 0 5", std::nullopt},
+        {"2 0 5 3 4", std::nullopt},
+        {"x0 y0 x1 y1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const CASE& c : cases) {
+        std::optional<SAMPLE_FIT_BOX> box = sample_fit_parse_region(c.text);
+        ASSERT_EQ(box.has_value(), c.box.has_value()) << c.text;
+        if (box) {
+            EXPECT_EQ(std::make_tuple(box->x1, box->y1, box->x2, box->y2),
+                      std::make_tuple(c.box->x1, c.box->y1, c.box->x2, c.box->y2))
+                << c.text;
+        }
+    }
+}
+
+}  // namespace sample_fit_test
