@@ -111,3 +111,7 @@ class KHD_PARTITION_CREATOR_POST_COND_CHECKER {
     KHD_DESIGN* m_design;
     bool m_check = true;
 };
+
+// The VLNV of a design-database path text: a leading "/" skipped, then the first four "/"-separated
+// components (vendor, library, name, version); missing ones stay empty.
+KDB_VLNV khd_vlnv_from_path(const std::string& text);

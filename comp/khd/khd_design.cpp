@@ -22,9 +22,9 @@ std::string vlnv_text(const KDB_VLNV& vlnv) {
     return vlnv.vendor + "/" + vlnv.library + "/" + vlnv.name + "/" + vlnv.version;
 }
 
-// The four VLNV fields from a path text: a leading "/" skipped, then the first four "/"-separated
-// tokens; missing ones stay empty.
-KDB_VLNV khd_vlnv_from_path_text(const std::string& text) {
+}  // namespace
+
+KDB_VLNV khd_vlnv_from_path(const std::string& text) {
     std::string rest = text;
     if (!rest.empty() && rest.front() == '/')
         rest.erase(0, 1);
@@ -46,8 +46,6 @@ KDB_VLNV khd_vlnv_from_path_text(const std::string& text) {
     }
     return vlnv;
 }
-
-}  // namespace
 
 // ---- construction ----
 
@@ -326,7 +324,7 @@ KHD_PARTITION* KHD_DESIGN_IMPL::create_partition_from_assignment(HDB_INSTANCE_NA
                                                                  const HDB_OPTION& option) {
     KDB_PATH path(option.get_string_value());
     get_kdb_service()->complete_path(path, 3);
-    const KDB_VLNV vlnv = khd_vlnv_from_path_text(path.as_string());
+    const KDB_VLNV vlnv = khd_vlnv_from_path(path.as_string());
     const std::string key = iname->get_short_hpath(HDB_HPATH_FORMAT_1);
     KHD_PARTITION* partition = is_partition(iname) ? &get_partition(key) : create_partition(iname, vlnv);
     // The first snapshot goes under the partition's own key, where get_first_snapshot reads it.
