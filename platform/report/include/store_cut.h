@@ -19,7 +19,12 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "store_cdb_atom.h"
+
+class CMP_FACADE;
+class RDB_FOLDER_OBJECT;
 
 class CUT_LCELL_UTIL {
   public:
@@ -62,4 +67,23 @@ class CUT_RAM_UTIL {
   public:
     // The slice of the RAM block's data output; empty for other atoms and terms.
     static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm);
+};
+
+enum CUT_RPT_MODE : int { CUT_RPT_MODE_DEFAULT = 0 };
+
+class CUT_RPT_UTILITY {
+  public:
+    struct SUMMARY_UPDATE {
+        RDB_FOLDER_OBJECT* flow_folder;
+        int summary_type;
+        const CMP_FACADE* facade;
+        const CDB_ATOM_NETLIST* netlist;
+        int processing_status;
+        CUT_RPT_MODE mode;
+    };
+    // The flow summary's device rows: recorded only (the calls in order).
+    static void update_summary(RDB_FOLDER_OBJECT* flow_folder, int summary_type, const CMP_FACADE* facade,
+                               const CDB_ATOM_NETLIST* netlist, int processing_status, CUT_RPT_MODE mode);
+    static std::vector<SUMMARY_UPDATE> get_summary_updates();
+    static void clear_summary_updates();
 };

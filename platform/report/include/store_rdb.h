@@ -22,6 +22,14 @@
 // column heads; the table owns the rows it was given and their cells. Columns can be hidden (kept,
 // marked). A summary table is a table of (key, value) rows without a head row. The RDB_ texts are
 // defined once, in store_rdb_texts.def.
+//
+// Revision reports: the skeleton main folder holds the flow settings, the non-default global
+// settings, the flow elapsed-time table and the flow OS table, each with its head row. Message panels
+// are tables ("Type", "ID", "Message") of every message posted in the process, replaced in place at
+// each call. Link reports are off unless set; a link object is a folder of the main folder, and its
+// link report is registered under (revision, application). A report generator writes a text report
+// (one block per panel below its table of contents, tables with aligned columns) and a JSON twin at
+// the path with ".json" appended.
 #pragma once
 
 #include <functional>
@@ -89,8 +97,9 @@ class RDB_REPORT {
     RDB_FOLDER_OBJECT* m_current = nullptr;
 };
 
-// Whether reports are linked per application (off in this stand-in).
+// Whether reports are linked per application (off unless set).
 bool rdb_is_using_link_rpt();
+void rdb_set_using_link_rpt(bool on);
 
 class RDB_MODEL : public KDB_MODEL {
   public:
@@ -163,10 +172,30 @@ class RDB_TEXT_OBJECT : public RDB_OBJECT {
   public:
     RDB_TEXT_OBJECT(std::string name, std::string text, RDB_OBJECT_TYPE type = RDB_TEXT_TYPE)
         : RDB_OBJECT(std::move(name), type), m_text(std::move(text)) {}
+    // A text object holding no text yet.
+    explicit RDB_TEXT_OBJECT(std::string name)
+        : RDB_OBJECT(std::move(name), RDB_TEXT_TYPE), m_has_text(false) {}
     const std::string& get_text() const { return m_text; }
+    // The text to edit; null when the object holds none.
+    std::string* get_text_ptr() { return m_has_text ? &m_text : nullptr; }
 
   private:
     std::string m_text;
+    bool m_has_text = true;
+};
+
+// An object that stands for a file shown in the report (its path in the info string).
+class RDB_EMBEDDED_OBJECT : public RDB_OBJECT {
+  public:
+    RDB_EMBEDDED_OBJECT(std::string name, int embedded_type)
+        : RDB_OBJECT(std::move(name), RDB_EMBEDDED_TYPE), m_embedded_type(embedded_type) {}
+    int get_embedded_type() const { return m_embedded_type; }
+    void set_info_str(const std::string& info) { m_info = info; }
+    const std::string& get_info_str() const { return m_info; }
+
+  private:
+    int m_embedded_type;
+    std::string m_info;
 };
 
 class RDB_LEGAL_OBJECT : public RDB_TEXT_OBJECT {
@@ -319,3 +348,40 @@ bool rdb_check_and_add_object_to_folder(RDB_FOLDER_OBJECT* folder, RDB_OBJECT* o
 RDB_SUMMARY_TABLE_OBJECT* rdb_find_summary(const RDB_FOLDER_OBJECT* folder, bool recursive,
                                            const std::string& name = "");
 void rdb_set_summary_data(RDB_SUMMARY_TABLE_OBJECT* table, const std::string& key, const std::string& value);
+
+// ---- revision reports ----
+// A new skeleton main folder (caller owns it; see the top).
+RDB_FOLDER_OBJECT* rdb_util_create_skeleton_main_folder();
+// Adds the run's settings rows (start time, main task, revision, top-level entity) to the table.
+void rdb_create_settings_information(RDB_NEW_TABLE_OBJECT* table, const std::string& revision);
+// Takes the object over: it replaces the folder's first object of its name in place, or is appended.
+void rdb_util_add_or_update_object(RDB_FOLDER_OBJECT* folder, RDB_OBJECT* object);
+// The message panels: "<app> Messages" in the executable's folder and the flow messages in the flow
+// folder (when it is another folder).
+void rdb_add_messages(RDB_FOLDER_OBJECT& flow_folder, RDB_FOLDER_OBJECT& exe_folder,
+                      const std::string& app_name, const std::string& revision,
+                      const std::string& short_app_name, const std::string& dbg_name, bool final);
+// The link object of the name (a folder; created when asked); null as rdb_get_folder_by_name.
+RDB_FOLDER_OBJECT* rdb_get_link_rpt_obj_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name,
+                                                bool create);
+// A new report registered under (revision, application) for the link object; null without object.
+RDB_REPORT* rdb_create_link_report(RDB_FOLDER_OBJECT* link_object, const std::string& revision,
+                                   const std::string& app_name);
+
+class RDB_REPORT_GEN {
+  public:
+    RDB_REPORT_GEN(RDB_FOLDER_OBJECT* folder, std::string title)
+        : m_folder(folder), m_title(std::move(title)) {}
+    // Null entries are passed over.
+    void add_toc_entry(RDB_OBJECT* object);
+    // Writes the text file at the path and its JSON twin; true when both were written. The flag asks
+    // to replace existing files (they always are).
+    bool write_report_files(const FIO_PATH& path, bool replace) const;
+    RDB_FOLDER_OBJECT* get_folder() const { return m_folder; }
+    const std::string& get_title() const { return m_title; }
+
+  private:
+    RDB_FOLDER_OBJECT* m_folder;
+    std::string m_title;
+    std::vector<RDB_OBJECT*> m_toc;
+};

@@ -1,6 +1,7 @@
 #include "store_rdb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -137,8 +138,16 @@ std::string RDB_REPORT::get_interprocess_mutex(const std::string& revision, cons
     return "rdb." + revision + "." + std::to_string(type.label) + "." + std::to_string(type.snapshot);
 }
 
+namespace {
+std::atomic<bool> g_using_link_rpt{false};
+}
+
 bool rdb_is_using_link_rpt() {
-    return false;
+    return g_using_link_rpt.load();
+}
+
+void rdb_set_using_link_rpt(bool on) {
+    g_using_link_rpt.store(on);
 }
 
 KDB_PATH RDB_REPORT::get_kdb_path() {
