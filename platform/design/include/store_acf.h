@@ -39,6 +39,10 @@
 enum ACF_VARIABLE_TYPE_ENUM : int {
     ACF_VARIABLE_TYPE_INVALID = 0,
     ACF_VARIABLE_TYPE_IP_FILE = 82,
+    ACF_VARIABLE_TYPE_SDC_FILE = 83,
+    ACF_VARIABLE_TYPE_SDC_ENTITY_FILE = 84,
+    ACF_VARIABLE_TYPE_TCL_ENTITY_FILE = 85,
+    ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE = 86,
     ACF_VARIABLE_TYPE_IP_COMPONENT = 109,
     ACF_VARIABLE_TYPE_REVISION_TYPE = 178,
     ACF_VARIABLE_TYPE_FAMILY = 380,
@@ -54,6 +58,7 @@ enum ACF_VARIABLE_TYPE_ENUM : int {
     ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS = 148,
     ACF_VARIABLE_TYPE_MESSAGE_DISABLE = 150,
     ACF_VARIABLE_TYPE_PRINT_DEBUG_MSG_AND_EXIT = 1160,
+    ACF_VARIABLE_TYPE_MAX_IGNORED_ASGN_MSG = 1158,
     ACF_VARIABLE_TYPE_PARTITION = 1798,
     ACF_VARIABLE_TYPE_KDB_FILE_PARTITION = 1800,
     ACF_VARIABLE_TYPE_ENTITY_REBINDING = 1802,
@@ -101,7 +106,21 @@ enum ACF_SECTION_TYPE_ENUM : int {
     ACF_SECTION_TYPE_SDC_FILES = 38,
 };
 
-enum ACF_ARGUMENT_TYPE_ENUM : int { ACF_ARGUMENT_TYPE_LIBRARY = 10 };
+// Assignment arguments: 10 the library of a file (-library LIBRARY); 13 and 14 on/off switches of
+// entity-bound constraint files (-shared, -read_once), stored as "on".
+enum ACF_ARGUMENT_TYPE_ENUM : int {
+    ACF_ARGUMENT_TYPE_LIBRARY = 10,
+    ACF_ARGUMENT_TYPE_SHARED = 13,
+    ACF_ARGUMENT_TYPE_READ_ONCE = 14,
+};
+
+// Variable traits with a name of their own: 3 the value names a source file; 67 any tool may create
+// the assignment again; 68 the assignment belongs to the partition above its target.
+enum ACF_VARIABLE_TRAIT_TYPE : int {
+    ACF_VARIABLE_TRAIT_TYPE_SOURCE_FILE = 3,
+    ACF_VARIABLE_TRAIT_TYPE_RECREATE_IN_ANY_TOOL = 67,
+    ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION = 68,
+};
 
 // Categories of settings; 24 stands for every category (and ends category lists).
 enum ACF_FILE_CATEGORY_ENUM : uint8_t { ACF_FILE_CATEGORY_GENERAL = 0, ACF_FILE_CATEGORY_ALL = 24 };
@@ -141,6 +160,9 @@ std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMI
 bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
 // Settings traits of a variable (a table of the variables that have each trait).
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
+// The smart action (the compile stage whose result the variable affects, e.g. "FIT_PLACE") of the
+// variable; null for a variable without one.
+const char* acf_get_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type);
 ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string& name);
 // The variables of a family's programming mode, device I/O standard, user and EPROM JTAG codes,
 // technology mapper, optimisation technique and JTAG boundary-scan support (1040 to 1046) for every
@@ -196,6 +218,7 @@ class ACF_ASSIGNMENT {
     // The value; the flag asks for the unmodified text as written (the same text here).
     const std::string& get_value(bool unmodified = false) const;
     const std::string& get_unmodified_value() const { return m_value; }
+    const std::string& get_unmodified_value(bool) const { return m_value; }
     // Null when the assignment names no entity, target or source.
     const char* get_entity_name() const { return m_entity.empty() ? nullptr : m_entity.c_str(); }
     const char* get_target() const { return m_to.empty() ? nullptr : m_to.c_str(); }
@@ -208,6 +231,7 @@ class ACF_ASSIGNMENT {
     std::string get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument) const;
     const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string>& arguments() const { return m_arguments; }
     bool is_default_value() const;
+    bool test_trait_of(int trait) const { return acf_test_variable_trait_of(m_type, trait); }
     ACF_FILE_CATEGORY_ENUM get_file_category() const { return ACF_FILE_CATEGORY_GENERAL; }
     // The Tcl command that sets the assignment; the second text is for a revision name (unused).
     bool get_variable_tcl_set_command(std::string* text, const char* revision) const;
@@ -249,7 +273,7 @@ class ACF_MGR_INPUT_PARAMETERS {
     void set_to(const std::string& to) { m_to = to; }
     void set_from(const std::string& from) { m_from = from; }
     void set_section_id(const std::string& section) { m_section_id = section; }
-    // False for an argument the settings library does not know.
+    // False for an argument the settings library does not know (10, 13 and 14 are known).
     bool add_argument(ACF_ARGUMENT_TYPE_ENUM argument, const char* value);
 
     ACF_VARIABLE_TYPE_ENUM get_variable_type() const { return m_type; }
@@ -314,6 +338,9 @@ class ACF_REVISION_MANAGER {
     // revision's own assignments only (there are no others here).
     bool get_assignment_coll(const ACF_MGR_INPUT_PARAMETERS* params, ACF_ASSIGNMENT_LIST* list,
                              bool own) const;
+    // The integer value of the global assignment matching the query, else the variable's default;
+    // false (value untouched) when neither reads as an integer.
+    bool get_global_int_value(const ACF_MGR_INPUT_PARAMETERS& params, int* value) const;
 
   protected:
     struct REVISION_DATA {

@@ -222,6 +222,10 @@ struct ACF_KSF_READER {
                 if (!option_value(&library))
                     return tcl_error(interp, command + ": option -library needs a value");
                 a->m_arguments[ACF_ARGUMENT_TYPE_LIBRARY] = library;
+            } else if (word == "-shared") {
+                a->m_arguments[ACF_ARGUMENT_TYPE_SHARED] = "on";
+            } else if (word == "-read_once") {
+                a->m_arguments[ACF_ARGUMENT_TYPE_READ_ONCE] = "on";
             } else if (!word.empty() && word[0] == '-' && !has_value) {
                 return tcl_error(interp, command + ": unknown option \"" + word + "\"");
             } else if (!has_value) {
@@ -296,7 +300,9 @@ bool ACF_ASSIGNMENT::get_variable_original_tcl_command_from_file(std::string* te
 }
 
 bool ACF_MGR_INPUT_PARAMETERS::add_argument(ACF_ARGUMENT_TYPE_ENUM argument, const char* value) {
-    if (argument != ACF_ARGUMENT_TYPE_LIBRARY || value == nullptr)
+    if ((argument != ACF_ARGUMENT_TYPE_LIBRARY && argument != ACF_ARGUMENT_TYPE_SHARED &&
+         argument != ACF_ARGUMENT_TYPE_READ_ONCE) ||
+        value == nullptr)
         return false;
     m_arguments[argument] = value;
     return true;
@@ -402,6 +408,28 @@ ACF_ASSIGNMENT* ACF_REVISION_MANAGER::get_global_assignment_ptr(
         if (a->is_global() && matches(*a, params))
             return a.get();
     return nullptr;
+}
+
+bool ACF_REVISION_MANAGER::get_global_int_value(const ACF_MGR_INPUT_PARAMETERS& params, int* value) const {
+    std::string text;
+    if (const ACF_ASSIGNMENT* a = get_global_assignment_ptr(params)) {
+        text = a->m_value;
+    } else {
+        const ACF_VARIABLE_TYPE_ENUM type = params.m_type != ACF_VARIABLE_TYPE_INVALID
+                                                ? params.m_type
+                                                : acf_string_to_variable_type(params.m_variable_string);
+        text = acf_get_variable_default_value(type, DEV_FAMILY_NONE);
+    }
+    try {
+        size_t used = 0;
+        const int number = std::stoi(text, &used);
+        if (used != text.size())
+            return false;
+        *value = number;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 ACF_ASSIGNMENT* ACF_REVISION_MANAGER::get_instance_assignment_ptr(

@@ -30,6 +30,9 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(81), "SYSTEMVERILOG_FILE", TEXT, "", G},
     {v(82), "IP_FILE", TEXT, "", G},
     {v(83), "SDC_FILE", TEXT, "", G},
+    {v(84), "SDC_ENTITY_FILE", TEXT, "", G},
+    {v(85), "TCL_ENTITY_FILE", TEXT, "", G},
+    {v(86), "SDC_ENTITY_SCRIPT_FILE", TEXT, "", G},
     {v(88), "MISC_FILE", TEXT, "", G},
     {v(91), "SOURCE_TCL_SCRIPT_FILE", TEXT, "", G},
     {v(109), "IP_COMPONENT", TEXT, "", I},
@@ -41,8 +44,14 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(180), "HPS_ISW_DATA", TEXT, "", A},
     {v(182), "EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED", TEXT, "", I},
     {v(183), "EXPORT_PARTITION_SNAPSHOT_FINAL", TEXT, "", I},
+    {v(187), "INSTANCE_COMMENT", TEXT, "", I},
+    {v(188), "INSTANCE_LABEL", TEXT, "", I},
+    {v(193), "STRICT_ENTITY_NAME_CHECK", BOOL, "OFF", G},
     {v(311), "ROUTER_TIMEOUT_MINUTES", INT, "0", G},
     {v(312), "PLACER_TIMEOUT_MINUTES", INT, "0", G},
+    {v(314), "PRESERVED_NODE_NAME", TEXT, "", I},
+    {v(315), "PRESERVED_NODE_ID", TEXT, "", I},
+    {v(316), "PRESERVED_NODE_LOCATION", TEXT, "", I},
     {v(324), "OPTIMIZATION_MODE", ENUM, "", G},
     {v(325), "OPTIMIZE_HOLD_TIMING", BOOL, "OFF", G},
     {v(326), "OPTIMIZE_MULTI_CORNER_TIMING", BOOL, "OFF", G},
@@ -115,12 +124,18 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1048), "ADVANCED_PHYSICAL_OPTIMIZATION", BOOL, "OFF", G},
     {v(1049), "PHYSICAL_SYNTHESIS_EFFORT", TEXT, "NORMAL", G},
     {v(1050), "EDA_FORMAL_VERIFICATION_TOOL", TEXT, "", G},
+    {v(1085), "TIMING_ANALYZER_NODE_TAG", TEXT, "", I},
     {v(1086), "FITTER_AGGRESSIVE_ROUTABILITY", BOOL, "OFF", G},
     {v(1120), "EXTENDED_REPORTING", BOOL, "OFF", G},
     {v(1142), "CLOCK_REGION", TEXT, "", I},
     {v(1149), "PLACEMENT_AREA_EFFORT", ENUM, "NORMAL", G},
+    {v(1158), "MAX_IGNORED_ASGN_MSG", INT, "10", G},
     {v(1160), "PRINT_DEBUG_MSG_AND_EXIT", TEXT, "", G},
     {v(1161), "FITTER_POST_ROUTE_OPTIMIZATION", BOOL, "ON", G},
+    {v(1166), "PINSCOPE_PROBE", TEXT, "", I},
+    {v(1167), "MEMORY_INIT_FILE", TEXT, "", I},
+    {v(1168), "PLAN_LOCATION", TEXT, "", I},
+    {v(1169), "PLAN_REGION", TEXT, "", I},
     {v(1170), "CONFIGURATION_CLOCK_FREQUENCY", DBL, "0", G},
     {v(1171), "ENABLE_CONFIGURATION_CHECKS", BOOL, "OFF", G},
     {v(1174), "PR_POF_ID", TEXT, "", I},
@@ -162,7 +177,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
 
 // Settings traits by variable: 1 its values compare case-sensitively; 10, 11 and 12 the variable belongs in
 // the fitter's, synthesis' and EDA netlist writer's settings reports; 63 it is never listed among the
-// non-default settings; 66 it is never set by implied settings.
+// non-default settings; 66 it is never set by implied settings; 3 its value names a source file; 67
+// any tool may create its assignments again; 68 its assignments belong to the partition above the target.
 const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(324), 10},  {v(339), 10},  {v(380), 10},  {v(386), 10},  {v(683), 10},  {v(685), 10},  {v(686), 10},
     {v(693), 10},  {v(694), 10},  {v(695), 10},  {v(818), 10},  {v(821), 10},  {v(828), 10},  {v(839), 10},
@@ -171,7 +187,20 @@ const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(327), 10},  {v(473), 10},  {v(474), 10},  {v(475), 10},  {v(476), 10},  {v(324), 11},  {v(380), 11},
     {v(386), 11},  {v(433), 11},  {v(340), 11},  {v(412), 11},  {v(327), 11},  {v(328), 11},  {v(329), 11},
     {v(1176), 11}, {v(473), 12},  {v(474), 12},  {v(475), 12},  {v(476), 12},  {v(380), 12},  {v(385), 63},
-    {v(845), 63},  {v(1048), 66}, {v(1194), 66}, {v(1182), 1},  {v(1620), 68}, {v(1621), 68},
+    {v(845), 63},  {v(1048), 66}, {v(1194), 66}, {v(1182), 1},  {v(1620), 68}, {v(1621), 68}, {v(79), 3},
+    {v(80), 3},    {v(81), 3},    {v(82), 3},    {v(83), 3},    {v(88), 3},    {v(91), 3},    {v(84), 67},
+    {v(85), 67},   {v(86), 67},   {v(187), 67},  {v(188), 67},  {v(1166), 67},
+};
+
+// Smart actions by variable (every other variable has none).
+const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, const char*>> k_smart_actions = {
+    {v(84), "SOURCE"},     {v(85), "SOURCE"},     {v(86), "SOURCE"},      {v(109), "SOURCE"},
+    {v(314), "FIT_PLACE"}, {v(315), "FIT_PLACE"}, {v(316), "FIT_PLACE"},  {v(374), "POWER"},
+    {v(421), "SOURCE"},    {v(474), "TAN"},       {v(728), "POWER"},      {v(870), "FIT_ROUTE"},
+    {v(1040), "ASM"},      {v(1142), "FIT_PLAN"}, {v(1166), "PINSCOPE"},  {v(1167), "MIF"},
+    {v(1174), "ASM"},      {v(1175), "ASM"},      {v(1586), "FIT_PLACE"}, {v(1620), "FIT_PLAN"},
+    {v(1621), "FIT_PLAN"}, {v(1622), "FIT_PLAN"}, {v(1624), "FIT_PLAN"},  {v(1798), "SOURCE"},
+    {v(1805), "SOURCE"},   {v(1900), "SOURCE"},
 };
 
 // Variables that apply to some families only (every other variable applies to all).
@@ -420,6 +449,13 @@ bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait) {
         if (variable == type && t == trait)
             return true;
     return false;
+}
+
+const char* acf_get_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type) {
+    for (const auto& [variable, name] : k_smart_actions)
+        if (variable == type)
+            return name;
+    return nullptr;
 }
 
 ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string& name) {
