@@ -2,9 +2,11 @@
 // design database.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "khd_snapshot_sys.h"
 
@@ -15,6 +17,7 @@ class KHD_DESIGN;
 class KHD_PARTITION;
 class RDB_TABLE_OBJECT;
 class CMP_FACADE;
+class FIO_PATH;
 class KHD_STATE;
 
 class KHD_DATABASE_UTILS {
@@ -39,6 +42,19 @@ class KHD_DATABASE_UTILS {
     KHD_DATABASE_UTILS(const KHD_DATABASE_UTILS&) = delete;
     KHD_DATABASE_UTILS& operator=(const KHD_DATABASE_UTILS&) = delete;
 
+    // Loads the design at the snapshot: the flat block, then (unless flat only) the partition tree; a
+    // normal load also loads the device data, checks the design, makes the snapshot current and
+    // merges the partitions' routing, port maps and tile settings. True when loaded or already
+    // loaded; false when a step failed (posted, except for "none").
+    bool load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, const LOAD_SETTING& settings);
+    // Writes every partition and the flat block as the current snapshot; notify_gui announces the
+    // partitions' paths as valid, also after a failure.
+    bool commit_design(bool notify_gui);
+    // Exports the top partition's subtree and the flat block into the export file, appending the
+    // written files.
+    bool export_design(const std::string& file, bool backup, std::list<FIO_PATH>& files, bool flag,
+                       const std::vector<std::string>& strings, const std::string& text);
+    void mark_read_only_a2c_constraints();
     // Releases what a load bound for the design; does nothing while a load or unload runs.
     void unload_design();
     bool is_loaded() const;

@@ -116,6 +116,20 @@ struct KHD_DATABASE_UTILS::IMPL {
     void link_root_namespace_to_flat(HDB_NAMESPACE& root_namespace);
     void link_child_namespace_to_parent(KHD_PARTITION& partition);
 
+    // The device data of a normal load: family and device from the flat chip entry, place-and-route
+    // data for a BAK flat state, the configuration-bit databases. False when the flat block has no
+    // chip entry or a required configuration is missing (posted).
+    bool load_device_data(KHD_SNAPSHOT snapshot);
+    // Instance-name back pointers and option pointers of every namespace; internal error otherwise.
+    void check_namespace_pointers();
+    // The flat block's stored constraints given their live targets and installed in the constraints
+    // manager, dumped as text into the next free "_cdb_constraints_after_load_<n>"; the stored copy is
+    // emptied. Nothing without a constraints model.
+    void process_constraints_after_load(KHD_SNAPSHOT snapshot);
+    // Port maps (on a task) merged beside routing networks and tile settings; false when the routing
+    // merge failed. An exception of either side is thrown again once both are done.
+    bool merge_split_results(KHD_SNAPSHOT snapshot);
+
     // Makes the part of the chip entry (may be null) the current device unless it already is.
     void try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db);
     // m_user_family from the flat block's chip entry, whose families (and part) are filled from the
