@@ -119,6 +119,12 @@ class FOREST {
                 sort_list(m_nodes[i].first_child, list);
     }
 
+    // Puts only the roots in ascending order of value; the child lists stay as they are.
+    void sort_roots() {
+        std::vector<K> list;
+        sort_list(m_first_root, list);
+    }
+
     // Ordered comparison: the root lists walked in parallel, two nodes matching when their values are
     // equal and their child lists match element by element, both lists ending together.
     bool same_trees_as(const FOREST& other) const {

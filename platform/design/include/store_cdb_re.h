@@ -37,6 +37,8 @@
 #include "store_cdb_atom.h"
 #include "store_kdb.h"
 
+class U2B2_PORT_MAP_INTERFACE;
+
 enum CDB_PWR_TILE_SETTING_ENUM : int32_t;  // store_cdb_mgr
 
 using CDB_RE_NODE_WORD = int32_t;
@@ -323,3 +325,12 @@ constexpr unsigned CDB_ROUTING_MODEL_FORMAT_VERSION = 1;
 
 // Network dumps: one line per node, "<index> <value> parent=<p>" in pre-order.
 void cdb_re_dump_network(std::ostream& out, const KGL::FOREST<int, int>& network);
+// The network stitched across partitions from the chip's networks (null entries are skipped): a copy
+// of every network's trees, in order, with routing-element nodes (kind -1). Owned by the caller.
+KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE>* cdb_re_create_stitched_network(
+    const std::vector<const KGL::FOREST<int, int>*>& networks, const CDB_ATOM_NETLIST& netlist,
+    U2B2_PORT_MAP_INTERFACE* port_maps);
+// One line per node in pre-order, "<index> <value> <kind> parent=<p>", followed by the atom's path for
+// an atom port of the netlist.
+void cdb_re_dump_stitched_network(const KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE>& network,
+                                  std::ostream& out, const CDB_ATOM_NETLIST& netlist);

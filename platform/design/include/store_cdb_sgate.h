@@ -50,11 +50,13 @@ class CDB_SGATE_TERM {
 class CDB_SGATE_ITERM : public CDB_SGATE_TERM {};
 class CDB_SGATE_OTERM : public CDB_SGATE_TERM {};
 
-// A gate node: an id, a name (its path below the netlist's hierarchy root) and terminals by index.
+// A gate node: an id, a name (its path below the netlist's hierarchy root), a type name ("" when the
+// node was made without one) and terminals by index.
 class CDB_SGATE_NODE {
   public:
     uint32_t get_id() const { return m_id; }
     const std::string& get_name() const { return m_name; }
+    const std::string& get_string_type_name() const { return m_type; }
     // The instance of the name in the netlist's hierarchy namespace; null without one.
     const HDB_INSTANCE_NAME* get_instance_name() const;
     size_t get_num_iterms() const { return m_iterms.size(); }
@@ -68,13 +70,14 @@ class CDB_SGATE_NODE {
     const CDB_SGATE_NETLIST* m_netlist = nullptr;
     uint32_t m_id = 0;
     std::string m_name;
+    std::string m_type;
     std::vector<CDB_SGATE_ITERM> m_iterms;
     std::vector<CDB_SGATE_OTERM> m_oterms;
 };
 
 // The gate netlist of a model. Each node is one entry of the model's table: its name, and the text
-// "<id>|<input port symbols>|<output port symbols>" (symbols separated by ","); entries of another
-// form are not nodes.
+// "<id>|<input port symbols>|<output port symbols>" (symbols separated by ","), followed by
+// "|<type name>" when the node has one; entries of another form are not nodes.
 class CDB_SGATE_NETLIST {
   public:
     CDB_SGATE_NETLIST(const CDB_HIERARCHY_BASE* hierarchy, std::map<std::string, std::string>* table)
@@ -85,7 +88,7 @@ class CDB_SGATE_NETLIST {
     // A new node (its table entry written too); a name already there is replaced.
     const CDB_SGATE_NODE* create_node(const std::string& name, uint32_t id,
                                       const std::vector<std::string>& inputs,
-                                      const std::vector<std::string>& outputs);
+                                      const std::vector<std::string>& outputs, const std::string& type = "");
     // The nodes in name order.
     std::vector<const CDB_SGATE_NODE*> nodes() const;
     HDB_NAMESPACE* get_namespace() const { return m_hierarchy->get_namespace(); }
@@ -94,7 +97,7 @@ class CDB_SGATE_NETLIST {
 
   private:
     CDB_SGATE_NODE& make(const std::string& name, uint32_t id, const std::vector<std::string>& inputs,
-                         const std::vector<std::string>& outputs);
+                         const std::vector<std::string>& outputs, const std::string& type);
 
     const CDB_HIERARCHY_BASE* m_hierarchy;
     std::map<std::string, std::string>* m_table;

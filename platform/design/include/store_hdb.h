@@ -193,6 +193,9 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     // The name this one was synthesized from (null when none).
     const HDB_INSTANCE_NAME* get_synthesized_from() const { return m_synthesized_from; }
     void set_synthesized_from(const HDB_INSTANCE_NAME* name) { m_synthesized_from = name; }
+    // The source location the name was elaborated from ("file:line"; "" when it has none).
+    virtual const std::string& get_source_location() const { return m_source_location; }
+    void set_source_location(const std::string& location) { m_source_location = location; }
 
   private:
     friend class HDB_NAMESPACE;
@@ -217,6 +220,7 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     HDB_INSTANCE_NAME* m_group = nullptr;
     HDB_INSTANCE_NAME_FLAG m_flags;
     const HDB_INSTANCE_NAME* m_synthesized_from = nullptr;
+    std::string m_source_location;
     unsigned m_id;
 };
 

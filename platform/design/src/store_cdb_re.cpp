@@ -508,6 +508,37 @@ void cdb_re_dump_network(std::ostream& out, const KGL::FOREST<int, int>& network
         out << n << " " << network.get_value(n) << " parent=" << network.get_parent(n) << "\n";
 }
 
+KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE>* cdb_re_create_stitched_network(
+    const std::vector<const KGL::FOREST<int, int>*>& networks, const CDB_ATOM_NETLIST&,
+    U2B2_PORT_MAP_INTERFACE*) {
+    auto* stitched = new KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE>();
+    std::vector<int> copy;
+    for (const KGL::FOREST<int, int>* network : networks) {
+        if (network == nullptr)
+            continue;
+        copy.assign(static_cast<size_t>(network->size()), KGL::NONE);
+        for (int n = network->get_first_root(); n != KGL::NONE; n = network->next_pre_order(n)) {
+            const CDB_RE_STITCHED_NETWORK_NODE node{network->get_value(n), -1};
+            const int parent = network->get_parent(n);
+            copy[n] =
+                parent == KGL::NONE ? stitched->add_root(node) : stitched->add_child(copy[parent], node);
+        }
+    }
+    return stitched;
+}
+
+void cdb_re_dump_stitched_network(const KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE>& network,
+                                  std::ostream& out, const CDB_ATOM_NETLIST& netlist) {
+    for (int n = network.get_first_root(); n != KGL::NONE; n = network.next_pre_order(n)) {
+        const CDB_RE_STITCHED_NETWORK_NODE& node = network.get_value(n);
+        out << n << " " << node.value << " " << node.kind << " parent=" << network.get_parent(n);
+        if (node.kind >= 0)
+            if (const CDB_ATOM_NODE* atom = netlist.get_atom_by_id(static_cast<CDB_ATOM_ID>(node.value)))
+                out << " " << atom->get_hpath();
+        out << "\n";
+    }
+}
+
 bool CDB_RE_ROUTING_INI::use_cdb_re_routing() {
     return cfg_is_on("cdb_re_use_routing", true);
 }

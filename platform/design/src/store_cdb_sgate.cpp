@@ -62,11 +62,12 @@ const HDB_INSTANCE_NAME* CDB_SGATE_NODE::get_instance_name() const {
 
 CDB_SGATE_NODE& CDB_SGATE_NETLIST::make(const std::string& name, uint32_t id,
                                         const std::vector<std::string>& inputs,
-                                        const std::vector<std::string>& outputs) {
+                                        const std::vector<std::string>& outputs, const std::string& type) {
     auto node = std::make_unique<CDB_SGATE_NODE>();
     node->m_netlist = this;
     node->m_id = id;
     node->m_name = name;
+    node->m_type = type;
     node->m_iterms.resize(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
         node->m_iterms[i].m_node = node.get();
@@ -86,9 +87,11 @@ CDB_SGATE_NODE& CDB_SGATE_NETLIST::make(const std::string& name, uint32_t id,
 
 const CDB_SGATE_NODE* CDB_SGATE_NETLIST::create_node(const std::string& name, uint32_t id,
                                                      const std::vector<std::string>& inputs,
-                                                     const std::vector<std::string>& outputs) {
-    (*m_table)[name] = std::to_string(id) + "|" + join_symbols(inputs) + "|" + join_symbols(outputs);
-    return &make(name, id, inputs, outputs);
+                                                     const std::vector<std::string>& outputs,
+                                                     const std::string& type) {
+    (*m_table)[name] = std::to_string(id) + "|" + join_symbols(inputs) + "|" + join_symbols(outputs) +
+                       (type.empty() ? std::string() : "|" + type);
+    return &make(name, id, inputs, outputs, type);
 }
 
 std::vector<const CDB_SGATE_NODE*> CDB_SGATE_NETLIST::nodes() const {
@@ -107,8 +110,11 @@ void CDB_SGATE_NETLIST::reload() {
         if (second == std::string::npos || first == 0 || text.find_first_not_of("0123456789") != first)
             continue;
         const uint32_t id = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
-        make(name, id, split_symbols(text.substr(first + 1, second - first - 1)),
-             split_symbols(text.substr(second + 1)));
+        const size_t third = text.find('|', second + 1);
+        const std::string outputs = third == std::string::npos ? text.substr(second + 1)
+                                                               : text.substr(second + 1, third - second - 1);
+        make(name, id, split_symbols(text.substr(first + 1, second - first - 1)), split_symbols(outputs),
+             third == std::string::npos ? std::string() : text.substr(third + 1));
     }
 }
 
