@@ -33,6 +33,10 @@ void gen_set_utst_mode(bool on);
 std::string gen_get_command_line();
 void gen_set_command_line(const std::string& text);
 
+// Whether the Tcl layer is running a "load" command on this thread (set by core_atcl around it).
+bool gen_is_atcl_load();
+void gen_set_atcl_load(bool on);
+
 // Process mode: true in the GUI process (set by the host), false in every other process.
 bool gen_get_is_qt();
 void gen_set_is_qt(bool on);

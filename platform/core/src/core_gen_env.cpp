@@ -89,3 +89,14 @@ void GEN_PROCESS_STOPWATCH::start() {
 double GEN_PROCESS_STOPWATCH::get_elapsed_cpu_time() const {
     return m_start < 0 ? 0.0 : cpu_seconds() - m_start;
 }
+
+namespace {
+thread_local bool t_atcl_load = false;
+}
+
+bool gen_is_atcl_load() {
+    return t_atcl_load;
+}
+void gen_set_atcl_load(bool on) {
+    t_atcl_load = on;
+}

@@ -18,6 +18,9 @@ Tcl_Interp* atcl_get_interpreter();
 void atcl_set_interpreter(Tcl_Interp* interp);
 
 bool atcl_is_dynamically_loading();
+// Wraps the interpreter's "load" so that gen_is_atcl_load answers true while it runs (done for the
+// installed interpreter; a second call changes nothing).
+void atcl_watch_load_command(Tcl_Interp* interp);
 // Makes and installs an interpreter for a program without host (tests, tools) unless one is installed.
 Tcl_Interp* atcl_ensure_interpreter();
 // Declares a static package (at once when an interpreter is installed, else when one is).

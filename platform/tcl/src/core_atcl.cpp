@@ -2,8 +2,37 @@
 
 #include <atomic>
 
+#include "core_gen.h"
+
 namespace {
 std::atomic<Tcl_Interp*> g_interp{nullptr};
+
+// The original "load" of an interpreter, run with the load flag on.
+struct WATCHED_LOAD {
+    Tcl_CmdInfo original;
+};
+
+int watched_load(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const WATCHED_LOAD* load = static_cast<const WATCHED_LOAD*>(data);
+    const bool outer = gen_is_atcl_load();
+    gen_set_atcl_load(true);
+    const int rc = load->original.objProc(load->original.objClientData, interp, objc, objv);
+    gen_set_atcl_load(outer);
+    return rc;
+}
+
+void delete_watched_load(ClientData data) {
+    delete static_cast<WATCHED_LOAD*>(data);
+}
+}  // namespace
+
+void atcl_watch_load_command(Tcl_Interp* interp) {
+    Tcl_CmdInfo info;
+    if (interp == nullptr || Tcl_GetCommandInfo(interp, "load", &info) == 0 || info.objProc == watched_load ||
+        info.objProc == nullptr)
+        return;
+    auto* load = new WATCHED_LOAD{info};
+    Tcl_CreateObjCommand(interp, "load", watched_load, load, delete_watched_load);
 }
 
 Tcl_Interp* atcl_get_interpreter() {
@@ -11,8 +40,10 @@ Tcl_Interp* atcl_get_interpreter() {
 }
 void atcl_set_interpreter(Tcl_Interp* interp) {
     g_interp.store(interp);
-    if (interp != nullptr)
+    if (interp != nullptr) {
         atcl_apply_static_packages(interp);
+        atcl_watch_load_command(interp);
+    }
 }
 bool atcl_is_dynamically_loading() {
     return false;
