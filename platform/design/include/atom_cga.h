@@ -1,9 +1,14 @@
 // Atom parameter interface: typed data of atoms read and written through the current interface.
 //
-// Stand-in model: string data only, kept on the atom by kind; an atom has no datum of a kind until
-// one is set. Setting is refused for an atom whose netlist may not change.
+// Stand-in model: string data and parameters, kept on the atom by kind; an atom has no datum or
+// parameter until one is set. Setting is refused for an atom whose netlist may not change. Memory
+// atoms (RAM blocks and LUT RAMs) carry their configuration as parameters: 0 the mode flags (1 ROM,
+// 2 initialised from a file, 3 simple dual port, 4 single port, 30 true dual port, 31 quad port),
+// 1 the initialisation file, 2 and 3 the logical depth and width of the slice in decimal, 4 the RAM
+// block type in decimal (3, automatic, when absent).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CDB_ATOM_NODE;
@@ -12,8 +17,37 @@ enum CGA_STRING_ENUM : int {
     CGA_STRING_RECONFIG_SETTINGS = 64,  // transceiver dynamic-reconfiguration settings file
 };
 
+enum CGA_PARAM_ENUM : int {
+    CGA_PARAM_MODE_FLAGS = 0,
+    CGA_PARAM_INIT_FILE = 1,
+    CGA_PARAM_LOGICAL_DEPTH = 2,
+    CGA_PARAM_LOGICAL_WIDTH = 3,
+    CGA_PARAM_BLOCK_TYPE = 4,
+};
+
+// A parameter of 89 flags held in three 32-bit words.
+struct CGA_FLAGS {
+    static constexpr int COUNT = 89;
+    uint32_t words[3] = {0, 0, 0};
+    bool test(int flag) const {
+        return flag >= 0 && flag < COUNT && ((words[flag / 32] >> (flag % 32)) & 1u) != 0;
+    }
+    void set(int flag, bool on = true) {
+        if (flag < 0 || flag >= COUNT)
+            return;
+        const uint32_t m = 1u << (flag % 32);
+        words[flag / 32] = on ? (words[flag / 32] | m) : (words[flag / 32] & ~m);
+    }
+};
+
 class CGA_INTERFACE {
   public:
+    // The parameter as flags / as text; false (all clear / empty) when the atom has none.
+    bool get_parameter(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, CGA_FLAGS& flags) const;
+    bool get_parameter(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, std::string& value) const;
+    bool set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, const CGA_FLAGS& flags) const;
+    bool set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, const std::string& value) const;
+
     // The atom's datum of the kind; false (value emptied) when it has none.
     bool get_string_data(const CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind, std::string& value) const;
     // False when the atom's netlist may not change.

@@ -8,7 +8,16 @@
 //   instance name, a location (element, and an unsigned index where all bits set means not placed),
 //   string data by kind (read and written through atom_cga; not kept in netlist files),
 //   64 flag bits each with a legal mark (55 = PR wire LUT; 41 = virtual pin; 4/5/6 = input/output/
-//   bidirectional pin), a flag word, and slots of input and output terms in port order.
+//   bidirectional pin; 1 = output registered in the cell; 2 = multiplier; 10/11 = WYSIWYG cell, kept
+//   by synthesis as written or as instantiated; 50 = an inverting wire LUT counts as a wire), a flag
+//   word whose low byte is the node flag byte (0x08 user-inserted, 0x02 synthesis-protected), a
+//   physical implementation (392 for registers unless set; not kept in netlist files), and slots of
+//   input and output terms in port order.
+// - Logic cells are the combinational LUT atoms (atom types 9 and 45, which are also the types with a
+//   typed LUT view). A LUT input's position in the mask is its port type minus the first input type of
+//   its group (0..5 from DB_PORT_DATAA, 0..7 from DB_PORT_LUT_DATA0); its polarity is positive unless
+//   its term 0 carries the negative-polarity mark.
+// - Transceiver atoms have basic type 250; their atom type tells the kind (120..126).
 //   "Atom type 2" (black box) and "type 221" (boundary port) are basic types: test get_node_type.
 // - An input term has a port type (DB_INPUT_PORT_TYPE), a literal index within that type, a source
 //   output term in the same netlist (or none), marks (connected, global, inverted, tied to VCC/GND)
@@ -75,6 +84,7 @@ enum CDB_ATOM_BASIC_TYPE : uint16_t {
     CDB_ATOM_BASIC_TYPE_PLL = 230,
     CDB_ATOM_BASIC_TYPE_OCT = 240,                // on-chip termination block
     CDB_ATOM_BASIC_TYPE_TERMINATION_LOGIC = 241,  // on-chip termination calibration logic
+    CDB_ATOM_BASIC_TYPE_HSSI = 250,               // transceiver blocks
 };
 
 enum CDB_ATOM_TYPE : uint16_t {
@@ -90,16 +100,27 @@ enum CDB_ATOM_TYPE : uint16_t {
     CDB_ATOM_TYPE_OCT = 60,
     CDB_ATOM_TYPE_TERMINATION_LOGIC = 61,
     CDB_ATOM_TYPE_IOPLL = 95,
+    CDB_ATOM_TYPE_HSSI_RX_PCS = 120,
+    CDB_ATOM_TYPE_HSSI_RX_PCS_DIRECT = 121,
+    CDB_ATOM_TYPE_HSSI_RX_PMA = 122,
+    CDB_ATOM_TYPE_HSSI_TX_PCS = 123,
+    CDB_ATOM_TYPE_HSSI_TX_PCS_DIRECT = 124,
+    CDB_ATOM_TYPE_HSSI_TX_PMA = 125,
+    CDB_ATOM_TYPE_HSSI_REFCLK_DIVIDER = 126,
     CDB_ATOM_TYPE_BOUNDARY_PORT = 221,
     CDB_ATOM_TYPE_IOPLL_COMPENSATED = 248,
 };
 
 enum CDB_ATOM_BITS_ENUM : int {
+    CDB_ATOM_BIT_REGISTERED = 1,
     CDB_ATOM_BIT_MULTIPLIER = 2,
     CDB_ATOM_BIT_INPUT_PIN = 4,
     CDB_ATOM_BIT_OUTPUT_PIN = 5,
     CDB_ATOM_BIT_BIDIR_PIN = 6,
+    CDB_ATOM_BIT_WYSIWYG = 10,
+    CDB_ATOM_BIT_WYSIWYG_INSTANCE = 11,
     CDB_ATOM_BIT_VIRTUAL_PIN = 41,
+    CDB_ATOM_BIT_INVERTED_WIRE = 50,
     CDB_ATOM_BIT_PR_WIRE_LUT = 55,
     CDB_ATOM_BIT_COUNT = 64,
 };
@@ -108,7 +129,8 @@ enum CDB_ATOM_BITS_ENUM : int {
 enum DB_INPUT_PORT_TYPE : int {
     DB_PORT_DATAA = 0,  // LUT inputs DB_PORT_DATAA + 0..5
     DB_PORT_CLK = 7,
-    DB_PORT_DATA_IN = 8,  // register D, RAM data, pad output data
+    DB_PORT_DATA_IN = 8,     // register D, RAM data, pad output data
+    DB_PORT_LUT_DATA0 = 12,  // inputs of the eight-input LUTs, DB_PORT_LUT_DATA0 + 0..7
     DB_PORT_BOUNDARY_DATA_IN = 20,
     DB_PORT_CLKBUF_IN = 71,
 };
@@ -146,15 +168,24 @@ class CDB_ATOM_ITERM {
     bool is_gnd() const { return (m_marks & MARK_GND) != 0; }
     bool is_logical_vcc() const { return (m_marks & MARK_VCC) != 0; }
     bool is_used_as(DB_INPUT_PORT_TYPE type) const { return is_connected() && m_port_type == type; }
+    bool has_negative_polarity() const { return (m_marks & MARK_NEGATIVE_POLARITY) != 0; }
 
     void set_global(bool on) { set_mark(MARK_GLOBAL, on); }
     void set_inverted(bool on) { set_mark(MARK_INVERTED, on); }
+    void set_negative_polarity(bool on) { set_mark(MARK_NEGATIVE_POLARITY, on); }
     // Ties the term to a constant (disconnecting any source); the term counts as connected.
     void tie_to_vcc();
     void tie_to_gnd();
 
     // Marks as stored in model files.
-    enum : uint8_t { MARK_CONNECTED = 1, MARK_GLOBAL = 2, MARK_INVERTED = 4, MARK_VCC = 8, MARK_GND = 16 };
+    enum : uint8_t {
+        MARK_CONNECTED = 1,
+        MARK_GLOBAL = 2,
+        MARK_INVERTED = 4,
+        MARK_VCC = 8,
+        MARK_GND = 16,
+        MARK_NEGATIVE_POLARITY = 32,
+    };
     uint8_t get_marks() const { return m_marks; }
 
   private:
@@ -198,6 +229,7 @@ class CDB_ATOM_OTERM {
         return get_first_fanout(traversal) != nullptr;
     }
     size_t count_fanouts(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    int count_flatten_fanouts() const { return static_cast<int>(count_fanouts(CDB_TRAVERSE::FLATTEN)); }
     bool has_fanout_greater_than(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     bool has_fanout_exactly(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     std::vector<CDB_ATOM_ITERM*> fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
@@ -209,6 +241,11 @@ class CDB_ATOM_OTERM {
     void set_registered(bool on) {
         m_marks = on ? (m_marks | MARK_REGISTERED) : (m_marks & ~MARK_REGISTERED);
     }
+    // A register output that synthesis inverted (its register powers up and runs inverted).
+    bool is_inverted_register() const { return (m_marks & MARK_INVERTED_REGISTER) != 0; }
+    void set_inverted_register(bool on) {
+        m_marks = on ? (m_marks | MARK_INVERTED_REGISTER) : (m_marks & ~MARK_INVERTED_REGISTER);
+    }
     bool is_used_as(DB_OUTPUT_PORT_TYPE type) const { return m_port_type == type && has_fanout(); }
     uint64_t get_lutmask() const { return m_lutmask; }
     void set_lutmask(uint64_t mask) { m_lutmask = mask; }
@@ -216,7 +253,7 @@ class CDB_ATOM_OTERM {
     void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
     std::string get_string_hpath() const;
 
-    enum : uint8_t { MARK_REGISTERED = 1 };
+    enum : uint8_t { MARK_REGISTERED = 1, MARK_INVERTED_REGISTER = 2 };
     uint8_t get_marks() const { return m_marks; }
 
   private:
@@ -325,6 +362,8 @@ class CDB_ATOM_NODE {
     bool is_boundary_port() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT; }
     bool is_hierarchical() const { return is_blackbox() || is_boundary_port(); }
     bool is_lcell_comb() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_LCELL_COMB; }
+    // A logic cell used as logic (a LUT RAM is a combinational atom used as memory).
+    bool is_lcell() const { return is_lcell_comb() && !is_lutram(); }
     bool is_register() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_REGISTER; }
     bool is_ram() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_RAM; }
     bool is_dsp() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_DSP; }
@@ -335,6 +374,14 @@ class CDB_ATOM_NODE {
     // The two kinds of on-chip-termination atoms.
     bool is_oct_block() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_OCT; }
     bool is_oct_termination_logic() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_TERMINATION_LOGIC; }
+    // Transceiver kinds; the PCS kinds have a standard and a direct form.
+    bool is_hssi_refclk_divider() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_REFCLK_DIVIDER; }
+    bool is_hssi_rx_pcs() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_RX_PCS; }
+    bool is_hssi_rx_pcs_direct() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_RX_PCS_DIRECT; }
+    bool is_hssi_rx_pma() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_RX_PMA; }
+    bool is_hssi_tx_pcs() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_TX_PCS; }
+    bool is_hssi_tx_pcs_direct() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_TX_PCS_DIRECT; }
+    bool is_hssi_tx_pma() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_TX_PMA; }
     // Direction: boundary ports by their port, pins by their pin bits.
     virtual bool is_input() const;
     virtual bool is_output() const;
@@ -372,6 +419,7 @@ class CDB_ATOM_NODE {
     void set_flag(uint32_t flag) { m_flags |= flag; }
     void clear_flag(uint32_t flag) { m_flags &= ~flag; }
     uint32_t get_flags() const { return m_flags; }
+    uint8_t get_flag_byte() const { return static_cast<uint8_t>(m_flags & 0xffu); }
     bool is_user_inserted() const { return test_flag(0x08); }
     // A LUT RAM: a logic atom used as memory (flag 0x100).
     bool is_lutram() const { return test_flag(FLAG_LUTRAM); }
@@ -420,6 +468,22 @@ class CDB_ATOM_NODE {
     size_t get_number_of_fanout_nodes(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     bool has_registered_oterm() const;
 
+    // Position of a LUT input type in the LUT mask; -1 for a type that is no LUT input.
+    static int get_lut_position(DB_INPUT_PORT_TYPE type) {
+        if (type >= DB_PORT_DATAA && type < DB_PORT_DATAA + 6)
+            return type - DB_PORT_DATAA;
+        if (type >= DB_PORT_LUT_DATA0 && type < DB_PORT_LUT_DATA0 + 8)
+            return type - DB_PORT_LUT_DATA0;
+        return -1;
+    }
+    // False when the input of that type (index 0) carries the negative-polarity mark.
+    bool get_port_polarity(DB_INPUT_PORT_TYPE type) const {
+        const CDB_ATOM_ITERM* term = get_input_term_by_type(type);
+        return term == nullptr || !term->has_negative_polarity();
+    }
+    int get_physical_implementation() const { return m_phys_impl; }
+    void set_physical_implementation(int impl) { m_phys_impl = static_cast<uint16_t>(impl); }
+
     bool is_modifiable() const;
     // Internal error "is_modifiable()" when the atom's netlist may not change.
     void check_is_modifiable_or_die() const;
@@ -440,6 +504,7 @@ class CDB_ATOM_NODE {
     uint32_t m_location_index = CDB_ATOM_UNPLACED;
     int32_t m_location_element = 0;
     uint32_t m_flags = 0;
+    uint16_t m_phys_impl = 0;
     mutable uint32_t m_scratch = 0;  // position while a netlist file is written
     uint64_t m_legal_bits = 0;
     uint64_t m_bits = 0;
@@ -517,6 +582,21 @@ class CDB_ATOM_BOUNDARY_PORT : public CDB_ATOM_NODE {
     int m_port_index;
 };
 
+// The typed view of a logic cell of atom type 9 or 45 (for other atoms the view is not valid).
+class CDB_ATOM_LCELL_VIEW {
+  public:
+    explicit CDB_ATOM_LCELL_VIEW(const CDB_ATOM_NODE* atom)
+        : m_atom(atom != nullptr && (atom->get_atom_type() == CDB_ATOM_TYPE_LCELL_COMB ||
+                                     atom->get_atom_type() == CDB_ATOM_TYPE_LCELL_COMB_EXT)
+                     ? atom
+                     : nullptr) {}
+    bool is_valid() const { return m_atom != nullptr; }
+    const CDB_ATOM_NODE* get_atom() const { return m_atom; }
+
+  private:
+    const CDB_ATOM_NODE* m_atom;
+};
+
 // A term of either kind with the flag telling which (the stand-in has only variant 0).
 template <int VARIANT>
 class CDB_ATOM_PORT_BASE {
@@ -548,6 +628,30 @@ class CDB_LUTMASK {
     uint64_t get_value() const { return m_mask; }
     bool is_vcc() const { return m_mask == used_bits(); }
     bool is_gnd() const { return m_mask == 0; }
+
+    static int max_num_inputs() { return 6; }
+    // The function of num_inputs inputs that passes input position through (constant 0 for a position
+    // outside the inputs).
+    static CDB_LUTMASK imask(int num_inputs, int position) {
+        CDB_LUTMASK result;
+        result.set_value(num_inputs, 0);
+        if (position < 0 || position >= result.m_inputs)
+            return result;
+        uint64_t mask = 0;
+        for (unsigned i = 0; i < (1u << result.m_inputs); ++i)
+            if ((i >> position) & 1u)
+                mask |= uint64_t{1} << i;
+        result.m_mask = mask;
+        return result;
+    }
+    CDB_LUTMASK operator~() const {
+        CDB_LUTMASK result = *this;
+        result.m_mask = ~m_mask & used_bits();
+        return result;
+    }
+    bool operator==(const CDB_LUTMASK& other) const {
+        return m_inputs == other.m_inputs && m_mask == other.m_mask;
+    }
 
   private:
     uint64_t used_bits() const {

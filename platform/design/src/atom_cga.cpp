@@ -1,5 +1,6 @@
 #include "atom_cga.h"
 
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -25,6 +26,35 @@ bool CGA_INTERFACE::set_string_data(CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind,
         atom->m_string_data = std::make_unique<std::unordered_map<int, std::string>>();
     (*atom->m_string_data)[kind] = value;
     return true;
+}
+
+namespace {
+// Parameters share the atom's string data, above the string kinds.
+CGA_STRING_ENUM parameter_kind(CGA_PARAM_ENUM param) {
+    return static_cast<CGA_STRING_ENUM>(0x10000 + param);
+}
+}  // namespace
+
+bool CGA_INTERFACE::get_parameter(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, std::string& value) const {
+    return get_string_data(atom, parameter_kind(param), value);
+}
+
+bool CGA_INTERFACE::set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, const std::string& value) const {
+    return set_string_data(atom, parameter_kind(param), value);
+}
+
+bool CGA_INTERFACE::get_parameter(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, CGA_FLAGS& flags) const {
+    flags = CGA_FLAGS();
+    std::string bytes;
+    if (!get_string_data(atom, parameter_kind(param), bytes) || bytes.size() != sizeof flags.words)
+        return false;
+    std::memcpy(flags.words, bytes.data(), sizeof flags.words);
+    return true;
+}
+
+bool CGA_INTERFACE::set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, const CGA_FLAGS& flags) const {
+    return set_string_data(atom, parameter_kind(param),
+                           std::string(reinterpret_cast<const char*>(flags.words), sizeof flags.words));
 }
 
 CGA_INTERFACE* cga_current_interface() {

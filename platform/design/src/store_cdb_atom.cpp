@@ -45,18 +45,25 @@ constexpr uint64_t bit(int b) {
 const TYPE_INFO k_types[] = {
     {CDB_ATOM_TYPE_BLACKBOX, CDB_ATOM_BASIC_TYPE_BLACKBOX, 0, "BLACKBOX"},
     {CDB_ATOM_TYPE_CLKBUF, CDB_ATOM_BASIC_TYPE_CLKBUF, 0, "CLKBUF"},
-    {CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_BASIC_TYPE_LCELL_COMB, bit(1) | bit(41) | bit(50) | bit(55),
-     "LCELL_COMB"},
-    {CDB_ATOM_TYPE_FF, CDB_ATOM_BASIC_TYPE_REGISTER, bit(1) | bit(41) | bit(50), "FF"},
+    {CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_BASIC_TYPE_LCELL_COMB,
+     bit(1) | bit(10) | bit(11) | bit(41) | bit(50) | bit(55), "LCELL_COMB"},
+    {CDB_ATOM_TYPE_FF, CDB_ATOM_BASIC_TYPE_REGISTER, bit(1) | bit(10) | bit(11) | bit(41) | bit(50), "FF"},
     {CDB_ATOM_TYPE_IO_PAD, CDB_ATOM_BASIC_TYPE_IO, bit(4) | bit(5) | bit(6) | bit(13) | bit(14) | bit(15),
      "IO_PAD"},
     {CDB_ATOM_TYPE_RAM_BLOCK, CDB_ATOM_BASIC_TYPE_RAM, 0, "RAM_BLOCK"},
     {CDB_ATOM_TYPE_DSP, CDB_ATOM_BASIC_TYPE_DSP, bit(2), "DSP"},
-    {CDB_ATOM_TYPE_LCELL_COMB_EXT, CDB_ATOM_BASIC_TYPE_LCELL_COMB, bit(1) | bit(41) | bit(50) | bit(55),
-     "LCELL_COMB"},
+    {CDB_ATOM_TYPE_LCELL_COMB_EXT, CDB_ATOM_BASIC_TYPE_LCELL_COMB,
+     bit(1) | bit(10) | bit(11) | bit(41) | bit(50) | bit(55), "LCELL_COMB"},
     {CDB_ATOM_TYPE_OCT, CDB_ATOM_BASIC_TYPE_OCT, 0, "OCT"},
     {CDB_ATOM_TYPE_TERMINATION_LOGIC, CDB_ATOM_BASIC_TYPE_TERMINATION_LOGIC, 0, "TERMINATION_LOGIC"},
     {CDB_ATOM_TYPE_IOPLL, CDB_ATOM_BASIC_TYPE_PLL, 0, "IOPLL"},
+    {CDB_ATOM_TYPE_HSSI_RX_PCS, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {CDB_ATOM_TYPE_HSSI_RX_PCS_DIRECT, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {CDB_ATOM_TYPE_HSSI_RX_PMA, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {CDB_ATOM_TYPE_HSSI_TX_PCS, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {CDB_ATOM_TYPE_HSSI_TX_PCS_DIRECT, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {CDB_ATOM_TYPE_HSSI_TX_PMA, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {CDB_ATOM_TYPE_HSSI_REFCLK_DIVIDER, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
     {CDB_ATOM_TYPE_BOUNDARY_PORT, CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT, 0, "BOUNDARY_PORT"},
     {CDB_ATOM_TYPE_IOPLL_COMPENSATED, CDB_ATOM_BASIC_TYPE_PLL, 0, "IOPLL"},
 };
@@ -341,6 +348,8 @@ CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_TYPE type, CDB_ATOM_BASIC_TYPE basic_type,
     : m_id(id), m_atom_type(type), m_basic_type(basic_type) {
     if (const TYPE_INFO* info = type_info(type))
         m_legal_bits = info->legal_bits;
+    if (basic_type == CDB_ATOM_BASIC_TYPE_REGISTER)
+        m_phys_impl = 392;
 }
 
 CDB_ATOM_NODE::~CDB_ATOM_NODE() {
@@ -508,12 +517,32 @@ size_t CDB_ATOM_NODE::get_number_of_fanout(CDB_TRAVERSE traversal) const {
     return n;
 }
 size_t CDB_ATOM_NODE::get_number_of_fanout_nodes(CDB_TRAVERSE traversal) const {
-    std::unordered_set<const CDB_ATOM_NODE*> atoms;
-    for (CDB_ATOM_OTERM* t : oterms())
-        if (t != nullptr)
-            for (auto it = t->begin_iterm_fanout(traversal); it != t->end_iterm_fanout(); ++it)
-                atoms.insert((*it)->get_atom());
-    return atoms.size();
+    // Most atoms drive a few others: a small buffer searched in place, a sorted vector beyond it.
+    constexpr size_t k_small = 16;
+    const CDB_ATOM_NODE* small[k_small];
+    size_t n = 0;
+    std::vector<const CDB_ATOM_NODE*> many;
+    for (CDB_ATOM_OTERM* t : oterms()) {
+        if (t == nullptr)
+            continue;
+        for (auto it = t->begin_iterm_fanout(traversal); it != t->end_iterm_fanout(); ++it) {
+            const CDB_ATOM_NODE* atom = (*it)->get_atom();
+            if (!many.empty()) {
+                many.push_back(atom);
+            } else if (std::find(small, small + n, atom) == small + n) {
+                if (n < k_small) {
+                    small[n++] = atom;
+                } else {
+                    many.assign(small, small + n);
+                    many.push_back(atom);
+                }
+            }
+        }
+    }
+    if (many.empty())
+        return n;
+    std::sort(many.begin(), many.end());
+    return static_cast<size_t>(std::unique(many.begin(), many.end()) - many.begin());
 }
 bool CDB_ATOM_NODE::has_registered_oterm() const {
     for (CDB_ATOM_OTERM* t : oterms())

@@ -5,13 +5,18 @@
 // (KORVANE_DEVICE_DATA in the environment, else the folder built in):
 // - "families.json": families by number with user name, code name (the debug string), base family
 //   and family traits;
-// - "devices.json": devices by number with name, device traits and the die they are built on;
+// - "devices.json": devices by number with name, device traits, the die they are built on,
+//   optional integer data of the basic information ("ints"; 24 the ALEs per LAB) and an optional
+//   list of the resources the device offers with their counts ("resources": element -> count);
 // - "parts.json": parts by number (strictly between DEV_PART_INVALID and DEV_PART_GENERIC) with name,
 //   family, device and part traits;
-// - "elements.json": element types by number with symbol, user name, integer data, and the location
-//   descriptions of the basic information;
+// - "elements.json": element types by number with symbol, user name, integer data, the texts of
+//   string kinds 0 ("name") and 2 ("marketing", the display name), whether the element is a countable
+//   resource ("resource"), and the location descriptions of the basic information;
 // - "die_<name>.json": one die: grid, placement sites, clock regions and the routing graph
 //   (devstore_dygr.h), read when a device on it is created.
+// A device offers every element of the table except the resources it does not list; a device without
+// a resource list offers them all, each with a count of 0.
 // A malformed file is an internal error naming the file and the entry. Family 0 is "no family" and
 // is not in the catalogue; family 72 is the generic family. Managers are cheap values over the
 // catalogue; the current device is devstore_dmgr's.
@@ -100,6 +105,9 @@ struct DEV_DEVICE_INFO {
     std::string name;
     std::string die;
     std::vector<int> traits;
+    std::map<int, int> ints;       // integer data of the basic information
+    bool lists_resources = false;  // "resources" given
+    std::map<int, int> resources;  // element -> count offered
 };
 
 struct DEV_PART_INFO {
@@ -146,6 +154,10 @@ class DEV_ELEMENT_DESC {
     DEV_ELEMENT_ENUM get_element_enum() const { return m_element; }
     bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
     int get_int_data(int key) const;  // 0 when the element has no such datum
+    // Texts by kind: 0 the name, 2 the display name.
+    bool is_valid_string_enum(int kind) const { return m_strings.count(kind) != 0; }
+    std::string get_string_data(int kind) const;  // "" when the element has no such text
+    bool is_resource() const { return m_resource; }
     const std::string& get_symbol() const { return m_symbol; }
     const std::string& get_user_name() const { return m_user_name; }
     bool is_router() const { return m_router; }
@@ -166,7 +178,9 @@ class DEV_ELEMENT_DESC {
     std::string m_symbol;
     std::string m_user_name;
     bool m_router = false;
+    bool m_resource = false;
     std::map<int, int> m_ints;
+    std::map<int, std::string> m_strings;
 };
 
 class DEV_LOCATION_DESC {
@@ -187,15 +201,21 @@ class DEV_BASIC_INFO {
     DEV_PART_ENUM get_part_enum() const { return m_part; }
     DEV_FAMILY_ENUM get_family_enum() const { return m_family; }
     DEV_DEVICE_ENUM get_device_enum() const { return m_device; }
-    // The description of an element type; null for a type the table does not have.
+    // The description of an element type; null for a type the table does not have or a resource the
+    // device does not offer.
     const DEV_ELEMENT_DESC* get_element_by_enum(DEV_ELEMENT_ENUM element) const;
     std::vector<DEV_ELEMENT_ENUM> get_element_enums() const;
+    // How many of the element the device offers; 0 when it offers none.
+    int get_element_count(DEV_ELEMENT_ENUM element) const;
+    // The device's integer datum; false when it has none.
+    bool get_int_data(int key, int& value) const;
     const DEV_LOCATION_DESC* get_location_by_enum(DEV_LOCATION_ENUM location) const;
 
   private:
     DEV_PART_ENUM m_part;
     DEV_FAMILY_ENUM m_family;
     DEV_DEVICE_ENUM m_device;
+    const DEV_DEVICE_INFO* m_info;  // catalogue entry of the device; null for unknown parts
 };
 
 class DYGR_DIE_INFO;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core_ksym.h"
 #include "devstore_dev.h"
 
 const std::vector<DEV_ELEMENT_ENUM>& dsym_get_dev_element_enums();
@@ -16,4 +17,7 @@ DEV_ELEMENT_ENUM dsym_get_generic_dev_element_enum();
 // DEV_ELEMENT_INVALID for a symbol the table does not have.
 DEV_ELEMENT_ENUM dsym_symbol_to_enum(const std::string& symbol);
 std::string dsym_enum_to_symbol(DEV_ELEMENT_ENUM element);  // "" for an unknown element
+// The element's symbol interned in the "DEVICE_ELEMENTS" namespace (the null symbol for an element the
+// table does not have); element 0 or one at or above the generic element is an internal error.
+KSYM dsym_enum_to_ksym(DEV_ELEMENT_ENUM element);
 int dsym_get_max_enum();

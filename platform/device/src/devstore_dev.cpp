@@ -97,6 +97,11 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         desc.m_symbol = dev_json_get<std::string>(e, "symbol", file, i);
         desc.m_user_name = dev_json_get_or<std::string>(e, "name", desc.m_symbol, file, i);
         desc.m_router = dev_json_get_or<bool>(e, "router", false, file, i);
+        desc.m_resource = dev_json_get_or<bool>(e, "resource", false, file, i);
+        if (e.contains("name"))
+            desc.m_strings[0] = desc.m_user_name;
+        if (e.contains("marketing"))
+            desc.m_strings[2] = dev_json_get<std::string>(e, "marketing", file, i);
         for (const auto& [key, value] : dev_json_get_or<std::map<std::string, int>>(e, "ints", {}, file, i))
             desc.m_ints[std::atoi(key.c_str())] = value;
         if (!element_index.emplace(number, elements.size()).second)
@@ -125,6 +130,12 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.name = dev_json_get<std::string>(e, "name", file, i);
         info.die = dev_json_get<std::string>(e, "die", file, i);
         info.traits = sorted_traits(e, file, i);
+        for (const auto& [key, value] : dev_json_get_or<std::map<std::string, int>>(e, "ints", {}, file, i))
+            info.ints[std::atoi(key.c_str())] = value;
+        info.lists_resources = e.contains("resources");
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(e, "resources", {}, file, i))
+            info.resources[std::atoi(key.c_str())] = value;
         if (info.device <= DEV_DEVICE_INVALID)
             dev_entry_error(file, i, info.name, "device numbers start at 1");
         devices.push_back(std::move(info));
@@ -295,21 +306,50 @@ int DEV_LOCATION_DESC::get_int_data(int key) const {
     return it == m_ints.end() ? 0 : it->second;
 }
 
+std::string DEV_ELEMENT_DESC::get_string_data(int kind) const {
+    auto it = m_strings.find(kind);
+    return it == m_strings.end() ? std::string() : it->second;
+}
+
 DEV_BASIC_INFO::DEV_BASIC_INFO(DEV_PART_ENUM part) : m_part(part) {
     DEV_PART_MANAGER parts;
     m_family = parts.get_family_of(part);
     m_device = parts.get_device_of(part);
+    m_info = dev_catalogue().find_device(m_device);
 }
 
 const DEV_ELEMENT_DESC* DEV_BASIC_INFO::get_element_by_enum(DEV_ELEMENT_ENUM element) const {
-    return dev_catalogue().find_element(element);
+    const DEV_ELEMENT_DESC* desc = dev_catalogue().find_element(element);
+    if (desc != nullptr && desc->is_resource() && m_info != nullptr && m_info->lists_resources &&
+        m_info->resources.count(element) == 0)
+        return nullptr;
+    return desc;
 }
 
 std::vector<DEV_ELEMENT_ENUM> DEV_BASIC_INFO::get_element_enums() const {
     std::vector<DEV_ELEMENT_ENUM> result;
     for (const DEV_ELEMENT_DESC& e : dev_catalogue().elements)
-        result.push_back(e.get_element_enum());
+        if (get_element_by_enum(e.get_element_enum()) != nullptr)
+            result.push_back(e.get_element_enum());
     return result;
+}
+
+int DEV_BASIC_INFO::get_element_count(DEV_ELEMENT_ENUM element) const {
+    if (m_info == nullptr || get_element_by_enum(element) == nullptr)
+        return 0;
+    auto it = m_info->resources.find(element);
+    return it == m_info->resources.end() ? 0 : it->second;
+}
+
+bool DEV_BASIC_INFO::get_int_data(int key, int& value) const {
+    value = 0;
+    if (m_info == nullptr)
+        return false;
+    auto it = m_info->ints.find(key);
+    if (it == m_info->ints.end())
+        return false;
+    value = it->second;
+    return true;
 }
 
 const DEV_LOCATION_DESC* DEV_BASIC_INFO::get_location_by_enum(DEV_LOCATION_ENUM location) const {

@@ -1,5 +1,6 @@
 #include "devstore_dsym.h"
 
+#include "core_msg.h"
 #include "devstore_catalogue.h"
 
 const std::vector<DEV_ELEMENT_ENUM>& dsym_get_dev_element_enums() {
@@ -26,6 +27,14 @@ DEV_ELEMENT_ENUM dsym_symbol_to_enum(const std::string& symbol) {
 std::string dsym_enum_to_symbol(DEV_ELEMENT_ENUM element) {
     const DEV_ELEMENT_DESC* e = dev_catalogue().find_element(element);
     return e ? e->get_symbol() : std::string();
+}
+
+KSYM dsym_enum_to_ksym(DEV_ELEMENT_ENUM element) {
+    if (element == DEV_ELEMENT_INVALID || element >= dsym_get_generic_dev_element_enum())
+        MSG_INTERNAL_ERROR::report_varg("DSYM", __FILE__, __LINE__, "Invalid element %d",
+                                        static_cast<int>(element));
+    const std::string symbol = dsym_enum_to_symbol(element);
+    return symbol.empty() ? KSYM() : KSYM::use(KSYM::use_namespace("DEVICE_ELEMENTS"), symbol);
 }
 
 int dsym_get_max_enum() {

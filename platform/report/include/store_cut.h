@@ -14,23 +14,46 @@
 // - A RAM block's slices are named below the logical memory they implement: the logical name of a
 //   RAM block's data output (port types DB_PORT_A_DATA_OUT, DB_PORT_B_DATA_OUT) is the parent of the
 //   atom's instance name, none when that parent is the root of the namespace or the atom is no RAM
-//   block; the slice index is the term's literal index.
+//   block; the slice index is the term's literal index. A LUT RAM's slices are named the same way.
+//   A slice's logical depth, width and initialisation file are the atom's parameters (atom_cga.h).
+// - Counts for the synthesis reports:
+//   - An atom counts as one element: the element of its location when it has one (element not 0,
+//     placed or not), else the element of its kind: logic cells 7, LUT RAMs 648, RAM blocks by block
+//     type (0: 261, 2: 263, else 262), DSP blocks 264 (1329 with mode flag 5, floating point), PLLs 49
+//     (compensated 193), pins 66 (input) or 65 (output, bidirectional), transceiver PMAs 3378 and the
+//     other transceiver blocks but reference-clock dividers 3375; registers count as none.
+//   - Memory bits: per RAM block (LUT RAM) the logical depth x width of its slice, summed and capped at
+//     the largest int. DLLs, UFM blocks and SERDES transmitter / receiver FIFOs: atoms counted as
+//     elements 441, 566, 1121 and 1122. DSP MAC elements: two per DSP block. User pins: every pin in
+//     synthesis, else pins that are no virtual pins and have a connection.
+//   - CUT_RPT_ATOM_STATS: LUTs by their connected LUT data inputs, registers, I/O registers (those
+//     packed into pins, see CUT_ATOM_IO), LAB registers (the others), LUT RAMs by depth class
+//     ceil(log2(depth)) within 1..6. ALEs: one per logic cell; logic modules: atoms counted as 643.
+//   - Elements offered are those of the current device (devstore_dmgr).
+//   - One walk over the netlist serves all counts: while a CUT_ATOM_COUNTER that counted a netlist is
+//     alive, the CUT_RPT_UTILITY counts of that netlist are answered from its walk (the netlist must
+//     not change meanwhile); otherwise each count walks the netlist itself.
 #pragma once
 
 #include <cstdint>
-
+#include <string>
 #include <vector>
 
+#include "devstore_dev.h"
 #include "store_cdb_atom.h"
 
 class CMP_FACADE;
+class DEV_DEVICE;
 class RDB_FOLDER_OBJECT;
+class RDB_OBJECT;
 
 class CUT_LCELL_UTIL {
   public:
     static CDB_ATOM_ITERM* get_wire_lut_iterm(const CDB_ATOM_NODE* atom);
     // 0 for an atom without output terms.
     static uint64_t get_lutmask(const CDB_ATOM_NODE* atom);
+    // The mask of the typed view's cell; 0 for a view that is not valid.
+    static uint64_t get_lutmask(const CDB_ATOM_LCELL_VIEW& view);
 };
 
 class CUT_ATOM_UTIL {
@@ -41,6 +64,10 @@ class CUT_ATOM_UTIL {
     // A placed register that shares the location (element and index) of the logic cell driving its
     // data input.
     static bool is_coplaced_reg(const CDB_ATOM_NODE* atom);
+    // A logic cell used only as a register: its LUT passes its one driven data input through and its
+    // only output with a fan-out is registered. The out-arguments (each may be null) get that input and
+    // that output, or null.
+    static bool is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM** data, CDB_ATOM_OTERM** out);
 };
 
 class CUT_UTIL {
@@ -56,17 +83,88 @@ class CDB_RAM_SLICE_INFO {
         : m_logical_name(logical_name), m_slice(slice) {}
     // The logical memory the slice belongs to; null when none.
     HDB_INSTANCE_NAME* get_logical_name() const { return m_logical_name; }
+    // Its short hierarchy path; "" when none.
+    std::string get_logical_name_str() const;
     int get_slice_index() const { return m_slice; }
+    uint32_t get_logical_depth() const { return m_depth; }
+    uint32_t get_logical_width() const { return m_width; }
+    const std::string& get_mif_filename() const { return m_mif; }
+    void set_logical_size(uint32_t depth, uint32_t width) {
+        m_depth = depth;
+        m_width = width;
+    }
+    void set_mif_filename(const std::string& mif) { m_mif = mif; }
 
   private:
     HDB_INSTANCE_NAME* m_logical_name = nullptr;
     int m_slice = -1;
+    uint32_t m_depth = 0;
+    uint32_t m_width = 0;
+    std::string m_mif;
 };
+
+enum CDB_RAM_BLOCK_TYPE : int { CDB_RAM_BLOCK_TYPE_AUTO = 3 };
 
 class CUT_RAM_UTIL {
   public:
     // The slice of the RAM block's data output; empty for other atoms and terms.
     static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm);
+    // Whether the family's memories have slice information: every family but none and the generic one.
+    static bool family_uses_cut_ram_util(DEV_FAMILY_ENUM family);
+    // The memory atom's mode flag (the port is accepted; the mode is the atom's).
+    static bool ram_mode_is(const CDB_ATOM_NODE* atom, int port, int flag);
+    // 0..2, or CDB_RAM_BLOCK_TYPE_AUTO when the atom names none.
+    static int get_block_type(const CDB_ATOM_NODE* atom);
+};
+
+class CUT_LUTRAM_UTIL {
+  public:
+    // The slice of a LUT RAM's output; empty for other atoms.
+    static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm);
+};
+
+class CUT_MAC_UTIL {
+  public:
+    // Whether the family's multiplier blocks count in 18-bit elements (9-bit ones for families 7, 18).
+    static bool mac_block_uses_18_bit_elements(DEV_FAMILY_ENUM base_family);
+};
+
+class CUT_ATOM_IO {
+  public:
+    // The registers packed into a pin: those whose data input its output drives, and the register
+    // that drives its data input when that register drives nothing else; 0 for other atoms.
+    static int get_number_of_io_registers(const CDB_ATOM_NODE* atom);
+};
+
+// The counts of one walk over a netlist.
+struct CUT_NETLIST_COUNTS {
+    std::vector<int> elements;  // by element number
+    int pins = 0;
+    int connected_pins = 0;
+    int64_t ram_bits = 0;
+    int ram_blocks = 0;
+    int64_t lutram_bits = 0;
+    int lutram_blocks = 0;
+    int rx_pma = 0;
+    int tx_pma = 0;
+    int dsp_blocks = 0;
+};
+
+class CUT_ATOM_COUNTER {
+  public:
+    CUT_ATOM_COUNTER() = default;
+    ~CUT_ATOM_COUNTER();
+    CUT_ATOM_COUNTER(const CUT_ATOM_COUNTER&) = delete;
+    CUT_ATOM_COUNTER& operator=(const CUT_ATOM_COUNTER&) = delete;
+
+    void count_used_resources(const CDB_ATOM_NETLIST* netlist);
+    int get_count_of(DEV_ELEMENT_ENUM element) const;
+    // The element an atom counts as; DEV_ELEMENT_INVALID for none.
+    static DEV_ELEMENT_ENUM element_of(const CDB_ATOM_NODE* atom);
+
+  private:
+    const CDB_ATOM_NETLIST* m_netlist = nullptr;
+    CUT_NETLIST_COUNTS m_counts;
 };
 
 enum CUT_RPT_MODE : int { CUT_RPT_MODE_DEFAULT = 0 };
@@ -86,4 +184,113 @@ class CUT_RPT_UTILITY {
                                const CDB_ATOM_NETLIST* netlist, int processing_status, CUT_RPT_MODE mode);
     static std::vector<SUMMARY_UPDATE> get_summary_updates();
     static void clear_summary_updates();
+
+    CUT_RPT_UTILITY() = default;
+    explicit CUT_RPT_UTILITY(CMP_FACADE* facade) : m_facade(facade) {}
+    // The table "<prefix> DSP Block Usage Summary" of the facade's netlist: the fixed and floating
+    // point DSP blocks used, each against the device's offer unless the flag (a typical device) is
+    // set; null when the netlist has no DSP block.
+    RDB_OBJECT* collect_dsp_block_summary(const std::string& prefix, bool flag);
+
+    static int get_user_pins_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_user_pins_used_synth(const CDB_ATOM_NETLIST* netlist);
+    // The scratch text gets "<n> blocks", the blocks counted.
+    static int get_ram_bits_used(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE* device, bool flag,
+                                 std::string& scratch);
+    static int get_lutram_bits_used(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE* device, bool flag,
+                                    std::string& scratch);
+    static int get_dlls_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_ufm_blocks_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_serdes_tx_fifos_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_serdes_rx_fifos_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_lv_rx_pma_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_lv_tx_pma_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_dsp_mac_elements_used(const CDB_ATOM_NETLIST* netlist);
+    // What the current device offers of the element; 0 without a current device.
+    static int get_dev_elements_available(DEV_ELEMENT_ENUM element);
+    // The atom's hierarchy path; "<atom id>" for an atom without a name.
+    static std::string get_atom_name(const CDB_ATOM_NODE* atom);
+
+  private:
+    CMP_FACADE* m_facade = nullptr;
 };
+
+class CUT_RPT_ATOM_STATS {
+  public:
+    CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM base_family);
+    int get_nlut_count(int inputs) const { return inputs >= 0 && inputs <= 8 ? m_nluts[inputs] : 0; }
+    int get_lut_count() const { return m_luts; }
+    int get_dff_count() const { return m_dffs; }
+    int get_lab_dff_count() const { return m_dffs - m_io_dffs; }
+    int get_io_dff_count() const { return m_io_dffs; }
+    int get_lutram_count() const { return m_lutrams; }
+    // Depth classes 1..6.
+    int get_lutram_depth_count(int depth_class) const {
+        return depth_class >= 1 && depth_class <= 6 ? m_lutram_depths[depth_class] : 0;
+    }
+
+  private:
+    int m_nluts[9] = {};
+    int m_luts = 0;
+    int m_dffs = 0;
+    int m_io_dffs = 0;
+    int m_lutrams = 0;
+    int m_lutram_depths[7] = {};
+};
+
+class CUT_RPT_ATOM_LOCATIONS {
+  public:
+    explicit CUT_RPT_ATOM_LOCATIONS(const CDB_ATOM_NETLIST* netlist) : m_netlist(netlist) {}
+    // Recorded: the atoms would get estimated locations (the stand-in places nothing).
+    void generate_fake_locations_for_estimation(bool flag) {
+        m_generated = true;
+        m_flag = flag;
+    }
+    bool locations_generated() const { return m_generated; }
+    const CDB_ATOM_NETLIST* get_netlist() const { return m_netlist; }
+
+  private:
+    const CDB_ATOM_NETLIST* m_netlist;
+    bool m_generated = false;
+    bool m_flag = false;
+};
+
+class CUT_RPT_ALE_COUNT {
+  public:
+    void update_ale_counts_from_placement(const CDB_ATOM_NETLIST* netlist,
+                                          const CUT_RPT_ATOM_LOCATIONS& locations,
+                                          DEV_FAMILY_ENUM base_family, const HDB_NAMESPACE* ns);
+    int get_ale_count() const { return m_ales; }
+    int get_logic_module_count() const { return m_logic_modules; }
+
+  private:
+    int m_ales = 0;
+    int m_logic_modules = 0;
+};
+
+// Logic utilisation; count 0 is the number of ALEs.
+class CUT_ALE_UTILIZATION_STATISTICS {
+  public:
+    int get_count(int index) const { return index >= 0 && index < 4 ? m_counts[index] : 0; }
+    void set_count(int index, int value) {
+        if (index >= 0 && index < 4)
+            m_counts[index] = value;
+    }
+
+  private:
+    int m_counts[4] = {};
+};
+
+class CUT_RPT_WHITESPACE {
+  public:
+    void get_logic_utilization_stats(const CDB_ATOM_NETLIST* netlist, const CUT_RPT_ATOM_STATS& stats,
+                                     const CUT_RPT_ALE_COUNT& ales, bool flag1, bool flag2,
+                                     CUT_ALE_UTILIZATION_STATISTICS& result);
+    int get_call_count() const { return m_calls; }
+
+  private:
+    int m_calls = 0;
+};
+
+// The process's whitespace tracker.
+CUT_RPT_WHITESPACE& cut_rpt_whitespace_tracker();

@@ -321,6 +321,8 @@ RDB_TABLE_OBJECT* rdb_create_unique_table(const RDB_FOLDER_OBJECT* folder, const
 RDB_SUMMARY_TABLE_OBJECT* rdb_create_summary_object(const std::string& name);
 // A new row of one text cell per text, in order.
 RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts);
+// A new row without cells (a blank line of a table).
+RDB_TABLE_ROW* rdb_create_empty_row();
 
 // The tables reports add rows to as they are built.
 using RDB_NEW_TABLE_OBJECT = RDB_TABLE_OBJECT;

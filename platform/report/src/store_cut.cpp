@@ -1,5 +1,7 @@
 #include "store_cut.h"
 
+#include "store_cut_internal.h"
+
 CDB_ATOM_ITERM* CUT_LCELL_UTIL::get_wire_lut_iterm(const CDB_ATOM_NODE* atom) {
     if (atom == nullptr || !atom->is_lcell_comb())
         return nullptr;
@@ -75,5 +77,7 @@ CDB_RAM_SLICE_INFO CUT_RAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const
     HDB_INSTANCE_NAME* logical = name != nullptr ? name->get_parent() : nullptr;
     if (logical == nullptr || logical->get_parent() == nullptr)
         return {};
-    return {logical, oterm->get_literal_index()};
+    CDB_RAM_SLICE_INFO slice(logical, oterm->get_literal_index());
+    cut_fill_slice_parameters(atom, slice);
+    return slice;
 }

@@ -496,3 +496,7 @@ RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts) {
         row->push_back(new RDB_TABLE_STRING_ELEMENT(text));
     return row;
 }
+
+RDB_TABLE_ROW* rdb_create_empty_row() {
+    return new RDB_TABLE_ROW;
+}

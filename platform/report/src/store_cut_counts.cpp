@@ -1,0 +1,393 @@
+// The report-counting library's counts for the synthesis reports (see store_cut.h).
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "atom_cga.h"
+#include "cmp_kcu_facade.h"
+#include "devstore_dmgr.h"
+#include "store_cdb_mgr.h"
+#include "store_cut.h"
+#include "store_cut_internal.h"
+#include "store_rdb.h"
+
+namespace {
+
+constexpr DEV_ELEMENT_ENUM element(int number) {
+    return static_cast<DEV_ELEMENT_ENUM>(number);
+}
+
+bool mode_flag(const CDB_ATOM_NODE* atom, int flag) {
+    CGA_FLAGS flags;
+    cga_current_interface()->get_parameter(atom, CGA_PARAM_MODE_FLAGS, flags);
+    return flags.test(flag);
+}
+
+uint32_t unsigned_parameter(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param) {
+    std::string text;
+    if (!cga_current_interface()->get_parameter(atom, param, text))
+        return 0;
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+// The logical memory a memory atom's slice belongs to: the parent of its instance name.
+HDB_INSTANCE_NAME* logical_memory_of(const CDB_ATOM_NODE* atom) {
+    const HDB_INSTANCE_NAME* name = atom->get_instance_name();
+    HDB_INSTANCE_NAME* logical = name != nullptr ? name->get_parent() : nullptr;
+    return logical != nullptr && logical->get_parent() != nullptr ? logical : nullptr;
+}
+
+template <class F>
+void for_each_atom(const CDB_ATOM_NETLIST* netlist, F&& f) {
+    if (netlist == nullptr)
+        return;
+    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
+        f(*it);
+}
+
+bool is_virtual_pin(const CDB_ATOM_NODE* atom);
+
+void count_atom(CUT_NETLIST_COUNTS& counts, const CDB_ATOM_NODE* atom) {
+    const DEV_ELEMENT_ENUM e = CUT_ATOM_COUNTER::element_of(atom);
+    if (e != DEV_ELEMENT_INVALID) {
+        if (static_cast<size_t>(e) >= counts.elements.size())
+            counts.elements.resize(static_cast<size_t>(e) + 1, 0);
+        ++counts.elements[e];
+    }
+    if (atom->is_pin()) {
+        ++counts.pins;
+        if (!is_virtual_pin(atom) && (atom->has_fanin() || atom->has_fanout()))
+            ++counts.connected_pins;
+    } else if (atom->is_ram() || atom->is_lutram()) {
+        const int64_t bits = int64_t{unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH)} *
+                             unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH);
+        if (atom->is_ram()) {
+            ++counts.ram_blocks;
+            counts.ram_bits += bits;
+        } else {
+            ++counts.lutram_blocks;
+            counts.lutram_bits += bits;
+        }
+    } else if (atom->is_dsp()) {
+        ++counts.dsp_blocks;
+    } else if (atom->is_hssi_rx_pma()) {
+        ++counts.rx_pma;
+    } else if (atom->is_hssi_tx_pma()) {
+        ++counts.tx_pma;
+    }
+}
+
+// The counter whose walk answers the counts of its netlist while it lives.
+const CUT_ATOM_COUNTER*& active_counter() {
+    static const CUT_ATOM_COUNTER* counter = nullptr;
+    return counter;
+}
+const CDB_ATOM_NETLIST*& active_netlist() {
+    static const CDB_ATOM_NETLIST* netlist = nullptr;
+    return netlist;
+}
+const CUT_NETLIST_COUNTS*& active_counts() {
+    static const CUT_NETLIST_COUNTS* counts = nullptr;
+    return counts;
+}
+
+CUT_NETLIST_COUNTS counts_of(const CDB_ATOM_NETLIST* netlist) {
+    if (netlist != nullptr && netlist == active_netlist() && active_counts() != nullptr)
+        return *active_counts();
+    CUT_NETLIST_COUNTS counts;
+    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(counts, atom); });
+    return counts;
+}
+
+int element_count(const CUT_NETLIST_COUNTS& counts, int number) {
+    return static_cast<size_t>(number) < counts.elements.size() ? counts.elements[number] : 0;
+}
+
+int capped(int64_t value) {
+    return static_cast<int>(std::min<int64_t>(value, 0x7fffffff));
+}
+
+bool is_virtual_pin(const CDB_ATOM_NODE* atom) {
+    return atom->bit_is_legal(CDB_ATOM_BIT_VIRTUAL_PIN) && atom->test_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+}
+
+}  // namespace
+
+// ---- logic cells, registers, memories ----
+
+uint64_t CUT_LCELL_UTIL::get_lutmask(const CDB_ATOM_LCELL_VIEW& view) {
+    return view.is_valid() ? get_lutmask(view.get_atom()) : 0;
+}
+
+bool CUT_ATOM_UTIL::is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM** data,
+                                       CDB_ATOM_OTERM** out) {
+    if (data != nullptr)
+        *data = nullptr;
+    if (out != nullptr)
+        *out = nullptr;
+    if (atom == nullptr || !atom->is_lcell_comb() || !atom->has_registered_oterm())
+        return false;
+    CDB_ATOM_ITERM* input = CUT_LCELL_UTIL::get_wire_lut_iterm(atom);
+    CDB_ATOM_OTERM* registered = nullptr;
+    for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it) {
+        if (!(*it)->has_fanout())
+            continue;
+        if (!(*it)->is_registered() || registered != nullptr)
+            return false;
+        registered = *it;
+    }
+    if (input == nullptr || registered == nullptr)
+        return false;
+    if (data != nullptr)
+        *data = input;
+    if (out != nullptr)
+        *out = registered;
+    return true;
+}
+
+void cut_fill_slice_parameters(const CDB_ATOM_NODE* atom, CDB_RAM_SLICE_INFO& slice) {
+    slice.set_logical_size(unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH),
+                           unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH));
+    std::string mif;
+    cga_current_interface()->get_parameter(atom, CGA_PARAM_INIT_FILE, mif);
+    slice.set_mif_filename(mif);
+}
+
+std::string CDB_RAM_SLICE_INFO::get_logical_name_str() const {
+    return m_logical_name != nullptr ? m_logical_name->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
+}
+
+bool CUT_RAM_UTIL::family_uses_cut_ram_util(DEV_FAMILY_ENUM family) {
+    return family != DEV_FAMILY_NONE && family != DEV_FAMILY_INVALID && family != DEV_FAMILY_GENERIC;
+}
+
+bool CUT_RAM_UTIL::ram_mode_is(const CDB_ATOM_NODE* atom, int, int flag) {
+    return atom != nullptr && mode_flag(atom, flag);
+}
+
+int CUT_RAM_UTIL::get_block_type(const CDB_ATOM_NODE* atom) {
+    std::string text;
+    if (atom == nullptr || !cga_current_interface()->get_parameter(atom, CGA_PARAM_BLOCK_TYPE, text))
+        return CDB_RAM_BLOCK_TYPE_AUTO;
+    return std::atoi(text.c_str());
+}
+
+CDB_RAM_SLICE_INFO CUT_LUTRAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm) {
+    if (atom == nullptr || oterm == nullptr || !atom->is_lutram() || oterm->get_atom() != atom)
+        return {};
+    HDB_INSTANCE_NAME* logical = logical_memory_of(atom);
+    if (logical == nullptr)
+        return {};
+    CDB_RAM_SLICE_INFO slice(logical, oterm->get_literal_index());
+    cut_fill_slice_parameters(atom, slice);
+    return slice;
+}
+
+bool CUT_MAC_UTIL::mac_block_uses_18_bit_elements(DEV_FAMILY_ENUM base_family) {
+    return base_family != 7 && base_family != 18;
+}
+
+int CUT_ATOM_IO::get_number_of_io_registers(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr || !atom->is_pin())
+        return 0;
+    int n = 0;
+    for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
+        for (const CDB_ATOM_ITERM* sink : (*it)->cfanout())
+            if (sink->get_atom()->is_register() && sink->get_port_type() == DB_PORT_DATA_IN)
+                ++n;
+    const CDB_ATOM_ITERM* data = atom->get_input_term_by_type(DB_PORT_DATA_IN);
+    const CDB_ATOM_OTERM* source = data != nullptr ? data->get_source() : nullptr;
+    if (source != nullptr && source->get_atom()->is_register() && source->has_fanout_exactly(1))
+        ++n;
+    return n;
+}
+
+// ---- the atom counter ----
+
+DEV_ELEMENT_ENUM CUT_ATOM_COUNTER::element_of(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr)
+        return DEV_ELEMENT_INVALID;
+    if (atom->get_location_element() != 0)
+        return element(atom->get_location_element());
+    if (atom->is_lutram())
+        return element(648);
+    if (atom->is_lcell_comb())
+        return element(7);
+    if (atom->is_ram()) {
+        switch (CUT_RAM_UTIL::get_block_type(atom)) {
+            case 0:
+                return element(261);
+            case 2:
+                return element(263);
+            default:
+                return element(262);
+        }
+    }
+    if (atom->is_dsp())
+        return element(mode_flag(atom, 5) ? 1329 : 264);
+    if (atom->is_iopll())
+        return element(atom->get_atom_type() == CDB_ATOM_TYPE_IOPLL_COMPENSATED ? 193 : 49);
+    if (atom->is_pin())
+        return element(atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? 66 : 65);
+    if (atom->is_hssi_rx_pma() || atom->is_hssi_tx_pma())
+        return element(3378);
+    if (atom->get_node_type() == CDB_ATOM_BASIC_TYPE_HSSI && !atom->is_hssi_refclk_divider())
+        return element(3375);
+    return DEV_ELEMENT_INVALID;
+}
+
+CUT_ATOM_COUNTER::~CUT_ATOM_COUNTER() {
+    if (active_counter() == this) {
+        active_counter() = nullptr;
+        active_netlist() = nullptr;
+        active_counts() = nullptr;
+    }
+}
+
+void CUT_ATOM_COUNTER::count_used_resources(const CDB_ATOM_NETLIST* netlist) {
+    if (active_counter() == this)
+        active_counts() = nullptr;
+    m_counts = CUT_NETLIST_COUNTS();
+    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(m_counts, atom); });
+    m_netlist = netlist;
+    active_counter() = this;
+    active_netlist() = netlist;
+    active_counts() = &m_counts;
+}
+
+int CUT_ATOM_COUNTER::get_count_of(DEV_ELEMENT_ENUM e) const {
+    return element_count(m_counts, e);
+}
+
+// ---- report counts ----
+
+RDB_OBJECT* CUT_RPT_UTILITY::collect_dsp_block_summary(const std::string& prefix, bool flag) {
+    HDB_NAMESPACE* ns = m_facade != nullptr ? m_facade->get_hdb_section() : nullptr;
+    CDB_CHIP_DB_ENTRY* chip = ns != nullptr ? CDB_CMP_ENTRY::get_chip_db_entry(ns) : nullptr;
+    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    const CUT_NETLIST_COUNTS counts = counts_of(netlist);
+    const int fixed = element_count(counts, 264);
+    const int floating = element_count(counts, 1329);
+    if (fixed + floating == 0)
+        return nullptr;
+    RDB_TABLE_OBJECT* table = rdb_create_table(prefix + " DSP Block Usage Summary");
+    table->add_row(rdb_create_row({"Statistic", "Number Used"}));
+    auto usage = [&](int used, int e) {
+        const int available = flag ? 0 : get_dev_elements_available(element(e));
+        return available > 0 ? std::to_string(used) + " / " + std::to_string(available)
+                             : std::to_string(used);
+    };
+    if (fixed > 0)
+        table->add_row(rdb_create_row({"Fixed Point DSP Blocks", usage(fixed, 264)}));
+    if (floating > 0)
+        table->add_row(rdb_create_row({"Floating Point DSP Blocks", usage(floating, 1329)}));
+    return table;
+}
+
+int CUT_RPT_UTILITY::get_user_pins_used(const CDB_ATOM_NETLIST* netlist) {
+    return counts_of(netlist).connected_pins;
+}
+
+int CUT_RPT_UTILITY::get_user_pins_used_synth(const CDB_ATOM_NETLIST* netlist) {
+    return counts_of(netlist).pins;
+}
+
+int CUT_RPT_UTILITY::get_ram_bits_used(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE*, bool,
+                                       std::string& scratch) {
+    const CUT_NETLIST_COUNTS counts = counts_of(netlist);
+    scratch = std::to_string(counts.ram_blocks) + " blocks";
+    return capped(counts.ram_bits);
+}
+
+int CUT_RPT_UTILITY::get_lutram_bits_used(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE*, bool,
+                                          std::string& scratch) {
+    const CUT_NETLIST_COUNTS counts = counts_of(netlist);
+    scratch = std::to_string(counts.lutram_blocks) + " blocks";
+    return capped(counts.lutram_bits);
+}
+
+int CUT_RPT_UTILITY::get_dlls_used(const CDB_ATOM_NETLIST* netlist) {
+    return element_count(counts_of(netlist), 441);
+}
+int CUT_RPT_UTILITY::get_ufm_blocks_used(const CDB_ATOM_NETLIST* netlist) {
+    return element_count(counts_of(netlist), 566);
+}
+int CUT_RPT_UTILITY::get_serdes_tx_fifos_used(const CDB_ATOM_NETLIST* netlist) {
+    return element_count(counts_of(netlist), 1121);
+}
+int CUT_RPT_UTILITY::get_serdes_rx_fifos_used(const CDB_ATOM_NETLIST* netlist) {
+    return element_count(counts_of(netlist), 1122);
+}
+int CUT_RPT_UTILITY::get_lv_rx_pma_used(const CDB_ATOM_NETLIST* netlist) {
+    return counts_of(netlist).rx_pma;
+}
+int CUT_RPT_UTILITY::get_lv_tx_pma_used(const CDB_ATOM_NETLIST* netlist) {
+    return counts_of(netlist).tx_pma;
+}
+int CUT_RPT_UTILITY::get_dsp_mac_elements_used(const CDB_ATOM_NETLIST* netlist) {
+    return 2 * counts_of(netlist).dsp_blocks;
+}
+
+int CUT_RPT_UTILITY::get_dev_elements_available(DEV_ELEMENT_ENUM e) {
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    return device != nullptr ? device->get_basic_info()->get_element_count(e) : 0;
+}
+
+std::string CUT_RPT_UTILITY::get_atom_name(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr)
+        return {};
+    std::string name = atom->get_hpath();
+    return name.empty() ? "<" + std::to_string(atom->get_id()) + ">" : name;
+}
+
+// ---- logic utilisation ----
+
+CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM) {
+    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+        if (atom->is_lutram()) {
+            ++m_lutrams;
+            const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
+            int depth_class = 1;
+            while (depth_class < 6 && (uint64_t{1} << depth_class) < depth)
+                ++depth_class;
+            ++m_lutram_depths[depth_class];
+        } else if (atom->is_lcell_comb()) {
+            int inputs = 0;
+            for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
+                if ((*it)->is_connected() && CDB_ATOM_NODE::get_lut_position((*it)->get_port_type()) >= 0)
+                    ++inputs;
+            ++m_nluts[std::min(inputs, 8)];
+            ++m_luts;
+        } else if (atom->is_register()) {
+            ++m_dffs;
+        } else if (atom->is_pin()) {
+            m_io_dffs += CUT_ATOM_IO::get_number_of_io_registers(atom);
+        }
+    });
+}
+
+void CUT_RPT_ALE_COUNT::update_ale_counts_from_placement(const CDB_ATOM_NETLIST* netlist,
+                                                         const CUT_RPT_ATOM_LOCATIONS&, DEV_FAMILY_ENUM,
+                                                         const HDB_NAMESPACE*) {
+    m_ales = 0;
+    m_logic_modules = 0;
+    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+        if (atom->is_lcell_comb() && !atom->is_lutram())
+            ++m_ales;
+        if (CUT_ATOM_COUNTER::element_of(atom) == element(643))
+            ++m_logic_modules;
+    });
+}
+
+void CUT_RPT_WHITESPACE::get_logic_utilization_stats(const CDB_ATOM_NETLIST*, const CUT_RPT_ATOM_STATS&,
+                                                     const CUT_RPT_ALE_COUNT& ales, bool, bool,
+                                                     CUT_ALE_UTILIZATION_STATISTICS& result) {
+    ++m_calls;
+    result = CUT_ALE_UTILIZATION_STATISTICS();
+    result.set_count(0, ales.get_ale_count());
+}
+
+CUT_RPT_WHITESPACE& cut_rpt_whitespace_tracker() {
+    static CUT_RPT_WHITESPACE tracker;
+    return tracker;
+}
