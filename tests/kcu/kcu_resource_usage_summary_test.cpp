@@ -1,0 +1,392 @@
+// The resource usage summary: logic-cell classification, ALM estimate and PLL rows, and the table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core_msg.h"
+#include "devstore_dmgr.h"
+#include "kcu_resource_usage_summary.h"
+#include "kcu_synth_netlist.h"
+#include "kcu_test_project.h"
+#include "store_cut.h"
+#include "store_rdb.h"
+#include "testkit.h"
+
+namespace kcu_resource_usage_summary_test {
+
+using kcu_synth_netlist::in;
+using kcu_synth_netlist::k_lut_in0;
+using kcu_synth_netlist::k_lut_out;
+using kcu_synth_netlist::out;
+using kcu_synth_netlist::SYNTH_NETLIST;
+using kcu_test_project::KCU_TEST_PROJECT;
+using ROWS = std::vector<std::vector<std::string>>;
+
+constexpr DEV_PART_ENUM k_lcell_part = static_cast<DEV_PART_ENUM>(11);
+constexpr DEV_PART_ENUM k_alm_part = static_cast<DEV_PART_ENUM>(12);
+constexpr DEV_PART_ENUM k_io_part = static_cast<DEV_PART_ENUM>(13);
+constexpr uint64_t k_wire = 0xAAAAAAAAAAAAAAAAull;  // passes input 0 through
+
+ROWS rows_of(const RDB_OBJECT* object) {
+    ROWS rows;
+    const auto* table = dynamic_cast<const RDB_TABLE_OBJECT*>(object);
+    for (size_t r = 0; table != nullptr && r < table->get_number_of_rows(); ++r) {
+        std::vector<std::string> cells;
+        for (const RDB_TABLE_ELEMENT* e : table->get_row(r))
+            cells.push_back(e->get_string());
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::string value_of(const ROWS& rows, const std::string& label) {
+    for (const auto& row : rows)
+        if (!row.empty() && row[0] == label)
+            return row.size() > 1 ? row[1] : std::string();
+    return "<no row>";
+}
+
+bool debug_line_written(const std::string& text) {
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        if (line.text == text)
+            return true;
+    return false;
+}
+
+class KcuUsageSummary : public ::testing::Test {
+  protected:
+    explicit KcuUsageSummary(const std::string& family = "Zedra Korvane")
+        : m_project(kcu_test_project::global_line("FAMILY", family)),
+          m_netlist(m_project.chip(), m_project.cap()) {}
+    ~KcuUsageSummary() override { DMGR_UTILITY::destroy_device(); }
+
+    ROWS summary(DEV_PART_ENUM part, bool flag = false, const std::string& prefix = "Synthesis",
+                 const std::string& partition = "") {
+        DMGR_UTILITY::create_device(part);
+        m_table.reset(kcu_collect_resource_usage_summary(
+            m_project.facade(), DMGR_UTILITY::get_current_device(), flag, prefix, partition));
+        return rows_of(m_table.get());
+    }
+    // A logic cell whose single data input is driven and whose output drives a sink.
+    CDB_ATOM_NODE* wire_candidate(uint64_t mask) { return m_netlist.lut(1, mask); }
+
+    KCU_TEST_PROJECT m_project;
+    SYNTH_NETLIST m_netlist;
+    std::unique_ptr<RDB_OBJECT> m_table;
+};
+
+// ---- classification ----
+
+TEST_F(KcuUsageSummary, ConstantCellHasNoInputsAndIsNoWire) {
+    CDB_ATOM_NODE* constant = m_netlist.lut(0, 0);
+    EXPECT_EQ(kcu_count_lut_inputs(constant), 0);
+    EXPECT_FALSE(kcu_is_wire_lut(constant, true));
+    EXPECT_EQ(kcu_count_lut_inputs(m_netlist.lut(8, 0x1234)), 8);
+}
+
+TEST_F(KcuUsageSummary, InvertingLutIsAWireOnlyWithTheSwitchOrBit50) {
+    CDB_ATOM_NODE* buffer = wire_candidate(k_wire);
+    CDB_ATOM_NODE* inverter = wire_candidate(~k_wire);
+    CDB_ATOM_NODE* marked = wire_candidate(~k_wire);
+    marked->set_bit(CDB_ATOM_BIT_INVERTED_WIRE);
+    CDB_ATOM_NODE* logic = wire_candidate(0x6);
+    CDB_ATOM_NODE* inverted_input = wire_candidate(~k_wire);
+    inverted_input->get_input_term_by_type(k_lut_in0)->set_inverted(true);
+    CDB_ATOM_NODE* negative = wire_candidate(~k_wire);
+    negative->get_input_term_by_type(k_lut_in0)->set_negative_polarity(true);
+
+    EXPECT_TRUE(kcu_is_wire_lut(buffer, false));
+    EXPECT_FALSE(kcu_is_wire_lut(inverter, false));
+    EXPECT_TRUE(kcu_is_wire_lut(inverter, true));
+    EXPECT_TRUE(kcu_is_wire_lut(marked, false));
+    EXPECT_TRUE(kcu_is_wire_lut(inverted_input, false));  // the wire mask follows the input's inversion
+    EXPECT_TRUE(kcu_is_wire_lut(negative, false));        // and its polarity
+
+    msg_clear_debug_lines();
+    EXPECT_FALSE(kcu_is_wire_lut(logic, false));
+    EXPECT_FALSE(debug_line_written("lutmask is neither wire nor ~wire!"));
+    EXPECT_FALSE(kcu_is_wire_lut(logic, true));
+    EXPECT_TRUE(debug_line_written("lutmask is neither wire nor ~wire!"));
+}
+
+TEST_F(KcuUsageSummary, RegisteredOutputPort170AndTwoInputsRuleOutAWire) {
+    CDB_ATOM_NODE* registered = wire_candidate(k_wire);
+    registered->set_bit(CDB_ATOM_BIT_REGISTERED);
+    registered->get_output_term(0)->set_registered(true);
+    CDB_ATOM_NODE* with_170 = wire_candidate(k_wire);
+    cdb_connect(m_netlist.input_pin()->get_output_term(0), with_170->add_iterm(in(170)));
+    CDB_ATOM_NODE* two_inputs = m_netlist.lut(2, k_wire);
+    for (CDB_ATOM_NODE* atom : {registered, with_170, two_inputs})
+        EXPECT_FALSE(kcu_is_wire_lut(atom, true));
+}
+
+TEST_F(KcuUsageSummary, CarryChainByCarryInputOrByItsFirstCarryOutput) {
+    // A cell with one data input and a carry input, and only the given output (none for -1).
+    auto with_carry_in = [&](bool inverted_constant, int output_type) {
+        CDB_ATOM_NODE* cell = m_netlist.atom(CDB_ATOM_TYPE_LCELL_COMB);
+        cdb_connect(m_netlist.input_pin()->get_output_term(0), cell->add_iterm(k_lut_in0));
+        CDB_ATOM_ITERM* cin = cell->add_iterm(in(2));
+        if (inverted_constant) {
+            cin->tie_to_gnd();
+            cin->set_inverted(true);
+        } else {
+            cdb_connect(m_netlist.input_pin()->get_output_term(0), cin);
+        }
+        if (output_type >= 0)
+            m_netlist.drive_sink(cell->add_oterm(out(output_type)));
+        return cell;
+    };
+    msg_clear_debug_lines();
+    CDB_ATOM_NODE* lonely = with_carry_in(false, -1);
+    EXPECT_TRUE(kcu_is_carry_chain_cell(lonely));  // carry in without any carry output
+    bool noted = false;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        noted = noted || line.text.find("has a CARRY_IN but none of the outputs") != std::string::npos;
+    EXPECT_TRUE(noted);
+    EXPECT_FALSE(kcu_is_carry_chain_cell(with_carry_in(true, -1)));
+    EXPECT_TRUE(kcu_is_carry_chain_cell(with_carry_in(true, 8)));
+    EXPECT_TRUE(kcu_is_carry_chain_cell(with_carry_in(false, 9)));  // output 9 counts after a carry in
+    EXPECT_FALSE(kcu_is_carry_chain_cell(with_carry_in(true, 9)));  // and only then
+    EXPECT_FALSE(kcu_is_carry_chain_cell(m_netlist.lut(2, 0x8)));
+    EXPECT_FALSE(kcu_is_wire_lut(with_carry_in(true, 44), true));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(kcu_is_carry_chain_cell(m_netlist.reg())),
+              "atom->is_lcell() || atom->is_lcell_comb()");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(kcu_count_lut_inputs(nullptr)), "atom != 0");
+}
+
+TEST_F(KcuUsageSummary, RegistersCountByImplementationAndVirtualPinsCountNothing) {
+    CDB_ATOM_NODE* fabric = m_netlist.reg();
+    CDB_ATOM_NODE* other = m_netlist.reg();
+    other->set_physical_implementation(393);
+    CDB_ATOM_NODE* alternative = m_netlist.reg();
+    alternative->set_physical_implementation(394);
+    CDB_ATOM_NODE* virtual_pin = m_netlist.reg();
+    virtual_pin->set_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+    CDB_ATOM_NODE* pin = m_netlist.input_pin();
+    cdb_connect(pin->get_output_term(0), m_netlist.reg({8})->get_input_term_by_type(in(8)));
+    EXPECT_EQ(kcu_count_atom_registers(fabric), 1);
+    EXPECT_EQ(kcu_count_atom_registers(other), 0);
+    EXPECT_EQ(kcu_count_atom_registers(alternative), 1);
+    EXPECT_EQ(kcu_count_atom_registers(virtual_pin), 0);
+    EXPECT_EQ(kcu_count_atom_registers(pin), 1);
+    EXPECT_EQ(kcu_count_atom_registers(m_netlist.lut(1, k_wire)), 0);
+}
+
+// ---- usage texts ----
+
+TEST(KcuUsageFormat, PercentagesInSixtyFourBits) {
+    const struct {
+        int used, available;
+        const char* text;
+    } cases[] = {
+        {3, 1000, "3 / 1,000 ( < 1 % )"},
+        {0, 1000, "0 / 1,000 ( 0 % )"},
+        {10, 1000, "10 / 1,000 ( 1 % )"},
+        {250, 1000, "250 / 1,000 ( 25 % )"},
+        {1500, 1000, "1,500 / 1,000 ( 150 % )"},
+        {1234, 0, "1,234"},
+        {30000000, 100000000, "30,000,000 / 100,000,000 ( 30 % )"},
+        {2147483647, 2147483647, "2,147,483,647 / 2,147,483,647 ( 100 % )"},
+        {30000000, 2147483647, "30,000,000 / 2,147,483,647 ( 1 % )"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kcu_format_usage(c.used, c.available), c.text) << c.used << " of " << c.available;
+}
+
+TEST(KcuUsageFormat, UsageRowsDropTheCapacityWithTheFlagAndVanishWhenBothAreZero) {
+    std::unique_ptr<RDB_TABLE_ROW> row(kcu_create_usage_row("Pins", 5, 100, true));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ((*row)[1]->get_string(), "5");
+    for (RDB_TABLE_ELEMENT* e : *row)
+        delete e;
+    EXPECT_EQ(kcu_create_usage_row("Pins", 0, 100, true), nullptr);
+    EXPECT_EQ(kcu_create_usage_row("Pins", 0, 0, false), nullptr);
+}
+
+// ---- ALM estimate and PLL rows ----
+
+class KcuAlmEstimate : public KcuUsageSummary {
+  protected:
+    ROWS estimate(int base_family) {
+        DEV_DEVICE device(k_alm_part);
+        RDB_TABLE_OBJECT table("T");
+        m_io_registers =
+            kcu_add_alm_estimate_rows(m_project.facade(), &table, &device,
+                                      static_cast<DEV_FAMILY_ENUM>(base_family), m_netlist.netlist());
+        return rows_of(&table);
+    }
+    int m_io_registers = -1;
+};
+
+TEST_F(KcuAlmEstimate, SevenAlesNeedFourAlmsAndSmallLutsShareOneRow) {
+    for (int inputs : {0, 1, 2, 3, 4, 8, 8})
+        m_netlist.lut(inputs, 0x6);
+    const ROWS rows = estimate(28);
+    EXPECT_EQ(value_of(rows, "Estimate of Logic utilization (ALMs needed)"), "4");
+    EXPECT_EQ(value_of(rows, "Combinational ALUT usage for logic"), "7");
+    EXPECT_EQ(value_of(rows, "    -- 8 input functions"), "2");
+    EXPECT_EQ(value_of(rows, "    -- 4 input functions"), "1");
+    EXPECT_EQ(value_of(rows, "    -- <=3 input functions"), "4");
+    EXPECT_EQ(value_of(rows, "Memory ALUT usage"), "<no row>");
+    m_netlist.lut(1, 0x6);
+    EXPECT_EQ(value_of(estimate(28), "Estimate of Logic utilization (ALMs needed)"), "4");
+}
+
+TEST_F(KcuAlmEstimate, Family50HasNoEightInputRowAndFamily61SplitsShallowMemory) {
+    EXPECT_EQ(value_of(estimate(50), "    -- 8 input functions"), "<no row>");
+    EXPECT_EQ(value_of(estimate(28), "    -- 8 input functions"), "0");
+
+    for (uint32_t depth : {64u, 32u, 16u, 2u}) {
+        CDB_ATOM_NODE* lutram = m_netlist.atom(CDB_ATOM_TYPE_LCELL_COMB);
+        lutram->set_lutram(true);
+        cga_current_interface()->set_parameter(lutram, CGA_PARAM_LOGICAL_DEPTH, std::to_string(depth));
+    }
+    ROWS rows = estimate(61);
+    EXPECT_EQ(value_of(rows, "Memory ALUT usage"), "4");
+    EXPECT_EQ(value_of(rows, "    -- 64-address deep"), "1");
+    EXPECT_EQ(value_of(rows, "    -- 32-address deep"), "1");
+    EXPECT_EQ(value_of(rows, "    -- 16-address deep"), "2");
+    rows = estimate(28);
+    EXPECT_EQ(value_of(rows, "    -- 32-address deep"), "3");
+    EXPECT_EQ(value_of(rows, "    -- 16-address deep"), "<no row>");
+}
+
+TEST_F(KcuAlmEstimate, DeviceWithoutAlesPerLabAddsNothing) {
+    DEV_DEVICE device(k_lcell_part);
+    RDB_TABLE_OBJECT table("T");
+    EXPECT_EQ(kcu_add_alm_estimate_rows(m_project.facade(), &table, &device, static_cast<DEV_FAMILY_ENUM>(28),
+                                        m_netlist.netlist()),
+              0);
+    EXPECT_EQ(table.get_number_of_rows(), 0u);
+    EXPECT_EQ(kcu_add_alm_estimate_rows(m_project.facade(), &table, nullptr, static_cast<DEV_FAMILY_ENUM>(28),
+                                        m_netlist.netlist()),
+              0);
+}
+
+TEST_F(KcuUsageSummary, PllRowsOnlyForKindsInUseAndNoneWithoutPlls) {
+    DMGR_UTILITY::create_device(k_alm_part);
+    const DEV_BASIC_INFO* info = DMGR_UTILITY::get_current_device()->get_basic_info();
+    RDB_TABLE_OBJECT table("T");
+    CUT_ATOM_COUNTER counter;
+    counter.count_used_resources(m_netlist.netlist());
+    kcu_add_pll_rows(&counter, info, &table);
+    EXPECT_EQ(table.get_number_of_rows(), 0u);
+
+    m_netlist.atom(CDB_ATOM_TYPE_IOPLL);
+    m_netlist.atom(CDB_ATOM_TYPE_IOPLL);
+    m_netlist.atom(CDB_ATOM_TYPE_IOPLL_COMPENSATED);
+    counter.count_used_resources(m_netlist.netlist());
+    kcu_add_pll_rows(&counter, info, &table);
+    EXPECT_EQ(
+        rows_of(&table),
+        (ROWS{{"Total PLLs", "3"}, {"    -- I/O PLLs", "2"}, {"    -- fractional PLLs", "1"}, {"", ""}}));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(kcu_add_pll_rows(&counter, info, nullptr)), "table_object != NULL");
+}
+
+// ---- the summary ----
+
+TEST_F(KcuUsageSummary, PerCellDeviceGetsRowsOneToFiveAndInputRowsFourDownToZero) {
+    m_netlist.lut(2, 0x8);
+    m_netlist.lut(4, 0x8000);
+    wire_candidate(k_wire);
+    m_netlist.reg();
+    const ROWS rows = summary(k_lcell_part);
+    ASSERT_GE(rows.size(), 9u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Resource", "Usage"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"Total logic elements", "4"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"Total combinational functions", "2"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"    -- Total 4-input functions", "1"}));
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"    -- Total 3-input functions", "0"}));
+    EXPECT_EQ(rows[5], (std::vector<std::string>{"    -- Total 2-input functions", "1"}));
+    EXPECT_EQ(rows[6], (std::vector<std::string>{"    -- Total 1-input functions", "0"}));
+    EXPECT_EQ(rows[7], (std::vector<std::string>{"    -- Total 0-input functions", "0"}));
+    EXPECT_EQ(rows[8], (std::vector<std::string>{"Total registers", "1"}));
+    EXPECT_EQ(value_of(rows, "Estimate of Logic utilization (ALMs needed)"), "<no row>");
+    EXPECT_EQ(value_of(rows, "I/O pins"), "7");  // the pins feeding the cells
+}
+
+TEST_F(KcuUsageSummary, DeviceWithoutLogicElementsStillCountsPins) {
+    m_netlist.lut(2, 0x8);
+    const ROWS rows = summary(k_io_part);
+    EXPECT_EQ(value_of(rows, "Total logic elements"), "<no row>");
+    EXPECT_EQ(value_of(rows, "Total registers"), "<no row>");
+    EXPECT_EQ(value_of(rows, "I/O pins"), "2");
+    EXPECT_EQ(value_of(rows, "input pins"), "2 / 50 ( 4 % )");
+}
+
+TEST_F(KcuUsageSummary, AlmDeviceGetsTheEstimateAndTypicalFlagLeavesBareNumbers) {
+    m_netlist.lut(2, 0x8);
+    const ROWS real = summary(k_alm_part);
+    EXPECT_EQ(value_of(real, "Estimate of Logic utilization (ALMs needed)"), "1");
+    EXPECT_EQ(value_of(real, "input pins"), "2 / 300 ( < 1 % )");
+    EXPECT_EQ(value_of(real, "output pins"), "0 / 300 ( 0 % )");
+    const ROWS typical = summary(k_alm_part, true);
+    EXPECT_EQ(value_of(typical, "input pins"), "2");
+    EXPECT_EQ(value_of(typical, "output pins"), "<no row>");
+    EXPECT_EQ(value_of(typical, "parallel expanders"), "<no row>");
+}
+
+TEST_F(KcuUsageSummary, VirtualPinsStayOutOfTheLogicCounts) {
+    m_netlist.lut(1, 0x6)->set_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+    m_netlist.reg()->set_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+    m_netlist.reg();
+    const ROWS rows = summary(k_lcell_part);
+    EXPECT_EQ(value_of(rows, "Total logic elements"), "1");
+    EXPECT_EQ(value_of(rows, "Total combinational functions"), "0");
+    EXPECT_EQ(value_of(rows, "Total registers"), "1");
+    EXPECT_EQ(value_of(rows, "Virtual pins"), "2");
+}
+
+TEST_F(KcuUsageSummary, TheFirstAtomWithTheHighestFanOutIsTheSource) {
+    CDB_ATOM_NODE* first = m_netlist.input_pin();
+    first->set_instance_name(m_netlist.name("first"));
+    CDB_ATOM_NODE* second = m_netlist.input_pin();
+    second->set_instance_name(m_netlist.name("second"));
+    for (CDB_ATOM_NODE* pin : {first, second})
+        for (int i = 0; i < 3; ++i)
+            m_netlist.drive_sink(pin->get_output_term(0));
+    const ROWS rows = summary(k_lcell_part);
+    EXPECT_EQ(value_of(rows, "Maximum fan-out node"), "first");
+    EXPECT_EQ(value_of(rows, "Maximum fan-out"), "3");
+    EXPECT_EQ(value_of(rows, "Total fan-out"), "6");
+    EXPECT_EQ(value_of(rows, "Average fan-out"), "0.75");
+    EXPECT_EQ(rows.back()[0], "Average fan-out");
+}
+
+TEST_F(KcuUsageSummary, TitleNullResultAndInternalErrors) {
+    summary(k_lcell_part, false, "Synthesis", "core");
+    ASSERT_NE(m_table, nullptr);
+    EXPECT_EQ(m_table->get_name(), "Synthesis Resource Usage Summary for Partition \"core\"");
+    summary(k_lcell_part, false, "Partition A", "");
+    EXPECT_EQ(m_table->get_name(), "Partition A Resource Usage Summary");
+
+    EXPECT_EQ(
+        TK_INTERNAL_ERROR_OF(kcu_collect_resource_usage_summary(m_project.facade(), nullptr, false, "S", "")),
+        "dev_device != NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(kcu_collect_resource_usage_summary(nullptr, nullptr, false, "S", "")),
+              "facade != NULL");
+    m_project.chip()->set_atom_netlist(nullptr);
+    DEV_DEVICE device(k_lcell_part);
+    EXPECT_EQ(kcu_collect_resource_usage_summary(m_project.facade(), &device, false, "S", ""), nullptr);
+}
+
+TEST_F(KcuUsageSummary, MemoryDspAndTransceiverSectionsOnTheAlmDevice) {
+    CDB_ATOM_NODE* ram = m_netlist.atom(CDB_ATOM_TYPE_RAM_BLOCK, "mem|s0");
+    cga_current_interface()->set_parameter(ram, CGA_PARAM_LOGICAL_DEPTH, "1024");
+    cga_current_interface()->set_parameter(ram, CGA_PARAM_LOGICAL_WIDTH, "32");
+    m_netlist.atom(CDB_ATOM_TYPE_DSP);
+    m_netlist.atom(CDB_ATOM_TYPE_HSSI_RX_PMA);
+    m_netlist.atom(CDB_ATOM_TYPE_HSSI_RX_PCS_DIRECT);
+    const ROWS rows = summary(k_alm_part);
+    EXPECT_EQ(value_of(rows, "Total MLAB memory bits"), "0");
+    EXPECT_EQ(value_of(rows, "Total block memory bits"), "32768");
+    EXPECT_EQ(value_of(rows, "Total DSP Blocks"), "1");
+    EXPECT_EQ(value_of(rows, "    -- Fixed Point DSP Blocks"), "1");
+    EXPECT_EQ(value_of(rows, "Total DSP Prime Blocks"), "0");
+    EXPECT_EQ(value_of(rows, "HSSI RX PCSs"), "1 / 4 ( 25 % )");
+    EXPECT_EQ(value_of(rows, "Total HSSI RX channels"), "1");
+}
+
+}  // namespace kcu_resource_usage_summary_test
