@@ -28,9 +28,12 @@ const char* const k_fitted_snapshot = "final";
 const char* const k_family = "Zedra Korvane";
 const char* const k_device = "VT6_PART1";
 const char* const k_top = "sample_top";
+// The reconfigurable partition's placement and routing regions.
+const char* const k_pr_place_region = "2 0 5 3";
+const char* const k_pr_route_region = "1 0 6 3";
 
-// The revision's settings: family, device, top entity, three partitions of which "pr" is
-// reconfigurable, and its placement and routing regions.
+// The revision's settings: family, device, top entity, programming-file identifiers of reconfigurable
+// partitions, three partitions of which "pr" is reconfigurable, and its placement and routing regions.
 std::string settings_text(const std::string& revision) {
     return "# Revision " + revision +
            " of the sample project\n"
@@ -43,12 +46,16 @@ std::string settings_text(const std::string& revision) {
            "set_global_assignment -name TOP_LEVEL_ENTITY_NAME " +
            k_top +
            "\n"
+           "set_global_assignment -name ENABLE_PR_POF_ID ON\n"
            "set_instance_assignment -name PARTITION root_partition -to |\n"
            "set_instance_assignment -name PARTITION core -to u_core\n"
            "set_instance_assignment -name PARTITION pr -to u_core|u_pr\n"
            "set_instance_assignment -name PARTIAL_RECONFIGURATION ON -to u_core|u_pr\n"
-           "set_instance_assignment -name PLACE_REGION \"2 0 5 3\" -to u_core|u_pr\n"
-           "set_instance_assignment -name ROUTE_REGION \"1 0 6 3\" -to u_core|u_pr\n";
+           "set_instance_assignment -name PLACE_REGION \"" +
+           k_pr_place_region +
+           "\" -to u_core|u_pr\n"
+           "set_instance_assignment -name ROUTE_REGION \"" +
+           k_pr_route_region + "\" -to u_core|u_pr\n";
 }
 
 std::unique_ptr<KDB_SERVICE> start_service(const std::string& dir, const std::string& revision) {
@@ -81,7 +88,8 @@ KDB_PATH model_path(const KDB_PATH& state, const std::string& model) {
     return path;
 }
 
-// One partition as synthesis leaves it: its namespace (the "names" model) and its netlist.
+// One partition as synthesis leaves it: its namespace (the "names" model) with the chip it was made for,
+// and its netlist.
 struct PARTITION {
     std::string name;
     std::unique_ptr<HDB_NAMESPACE> ns;
@@ -91,6 +99,7 @@ struct PARTITION {
         : name(std::move(partition)), ns(HDB_NAMESPACE::create(library, root)) {
         netlist->set_namespace(ns.get());
         ns->set_option(*ns->get_root(), ACF_VARIABLE_TYPE_PARTITION, name);
+        ns->create_chip(root, 1)->set_device(k_device);
     }
 
     // The instance name at a path below the root ("a|b"), made as needed.
@@ -146,6 +155,31 @@ struct PARTITION {
         return l;
     }
 };
+
+// Synthesis names every output term after its atom.
+void name_output_terms(const CDB_ATOM_NETLIST& netlist) {
+    for (CDB_ATOM_NODE* atom : netlist.local_nodes())
+        for (auto term = atom->begin_oterm(); term != atom->end_oterm(); ++term)
+            if ((*term)->get_instance_name() == nullptr)
+                (*term)->set_instance_name(atom->get_instance_name());
+}
+
+// Each partition names the partitions below it at their black boxes, as synthesis leaves them: the
+// partition assignment holds the lower partition's block and a reconfigurable one keeps its mark.
+void name_lower_partitions(const std::vector<std::unique_ptr<PARTITION>>& partitions, KDB_SERVICE& service) {
+    for (const auto& p : partitions)
+        for (CDB_ATOM_BLACKBOX* box : p->netlist->blackboxes())
+            for (const auto& child : partitions) {
+                HDB_INSTANCE_NAME* child_root = child->ns->get_root();
+                if (child_root->get_name() != box->get_instance_name()->get_name())
+                    continue;
+                p->ns->set_option(*box->get_instance_name(), ACF_VARIABLE_TYPE_PARTITION,
+                                  KDB_PATH(service.get_vlnv(child->name)).as_string());
+                if (HDB_OPTION::get_option(child_root, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, false, 0))
+                    p->ns->set_option(*box->get_instance_name(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION,
+                                      "ON");
+            }
+}
 
 CDB_ATOM_OTERM* out(CDB_ATOM_NODE* atom) {
     return atom->get_output_term(0);
@@ -232,9 +266,11 @@ void build_core(PARTITION& p, size_t generated) {
     }
 }
 
-// pr: a wire LUT at every non-global boundary port, and the logic between them.
+// pr: its regions, a wire LUT at every non-global boundary port, and the logic between them.
 void build_pr(PARTITION& p) {
     p.ns->set_option(*p.ns->get_root(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "ON");
+    p.ns->set_option(*p.ns->get_root(), ACF_VARIABLE_TYPE_PLACE_REGION, k_pr_place_region);
+    p.ns->set_option(*p.ns->get_root(), ACF_VARIABLE_TYPE_ROUTE_REGION, k_pr_route_region);
     CDB_ATOM_OTERM* clock = p.port(CDB_PORT_INPUT, 0, "clk")->get_data_oterm();
     CDB_ATOM_OTERM* a0 = p.port(CDB_PORT_INPUT, 1, "a[0]")->get_data_oterm();
     CDB_ATOM_OTERM* a1 = p.port(CDB_PORT_INPUT, 2, "a[1]")->get_data_oterm();
@@ -396,6 +432,8 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     }
     KDB_BASIC_STATE flat(flat_path);
     flat_names->set_path(model_path(flat_path, HDB_MODEL::s_model_type_string));
+    // Synthesis completed: the design model loads only snapshots whose compile completed.
+    flat_names->get_namespace()->set_completion(true);
     flat.put_model(flat_names);
     auto* chip_model = new CDB_CHIP_KDB_MODEL(model_path(flat_path, CDB_CHIP_KDB_MODEL::s_model_type_string));
     CDB_CHIP_DB_ENTRY& chip = *chip_model->get_chip_db();
@@ -432,6 +470,9 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         build_root(*partitions[0]);
         build_core(*partitions[1], options.generated_atoms);
         build_pr(*partitions[2]);
+        name_lower_partitions(partitions, *service);
+        for (auto& p : partitions)
+            name_output_terms(*p->netlist);
         if (fitted)
             place_atoms(partitions, *place);
 
@@ -449,6 +490,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
                     state.put_model(routing.release());
                 }
             }
+            p->ns->set_completion(true);
             state.put_model(
                 new HDB_MODEL(model_path(path, HDB_MODEL::s_model_type_string), std::move(p->ns)));
             state.put_model(new CDB_ATOM_KDB_MODEL(model_path(path, "netlist"), std::move(p->netlist)));

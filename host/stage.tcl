@@ -1,0 +1,73 @@
+# One fitter stage in a process of its own, as the fitter stage driver runs it: open the project, load
+# the design at the stage's input snapshot, make the output snapshot current, do the stage's work, mark
+# the design compiled, run the pre-commit checks, commit with a notice to the GUI, run the post-commit
+# checks, unload and close. A later process loads what this one committed.
+#
+#   korvane_shell stage.tcl -project DIR -from SNAPSHOT -to SNAPSHOT ?-ipc?
+#
+# -ipc runs the process as under the GUI, which reads its status lines. Exits with 1 (after closing the
+# project) when a step fails.
+
+proc stage_usage {} {
+    puts stderr "usage: korvane_shell stage.tcl -project dir -from snapshot -to snapshot ?-ipc?"
+    exit 2
+}
+
+array set stage {-project "" -from "" -to "" -ipc 0}
+for {set i 0} {$i < [llength $argv]} {incr i} {
+    set word [lindex $argv $i]
+    switch -- $word {
+        -ipc {set stage(-ipc) 1}
+        -project - -from - -to {
+            if {[incr i] >= [llength $argv]} stage_usage
+            set stage($word) [lindex $argv $i]
+        }
+        default stage_usage
+    }
+}
+foreach required {-project -from -to} {
+    if {$stage($required) eq ""} stage_usage
+}
+
+# The stand-in fitter's work of each output snapshot; stages without one only move the design on.
+proc stage_work {snapshot} {
+    if {$snapshot in {placed routed}} {
+        puts "Stand-in fitter: [sample_fit_stage $snapshot]"
+    }
+}
+
+proc stage_fail {what} {
+    global stage
+    puts "Stage $stage(-from) to $stage(-to) failed: $what"
+    catch khd_design_unload
+    catch khd_design_close
+    catch project_close
+    exit 1
+}
+
+host_ipc_mode [expr {$stage(-ipc) ? "on" : "off"}]
+if {[catch {project_open $stage(-project)} problem]} {
+    stage_fail "cannot open the project: $problem"
+}
+if {[catch {
+    if {![khd_design_load -snapshot $stage(-from) -type normal]} {
+        stage_fail "the design does not load at $stage(-from)"
+    }
+    khd_set_current_snapshot $stage(-to)
+    stage_work $stage(-to)
+    khd_mark_compiled
+    if {![khd_run_checks pre-commit]} {
+        stage_fail "the pre-commit checks failed"
+    }
+    if {![khd_design_commit -notify]} {
+        stage_fail "the design was not committed at $stage(-to)"
+    }
+    if {![khd_run_checks post-commit]} {
+        stage_fail "the post-commit checks failed"
+    }
+    khd_design_unload
+    khd_design_close
+} problem]} {
+    stage_fail $problem
+}
+project_close
