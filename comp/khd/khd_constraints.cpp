@@ -1,18 +1,24 @@
 #include "khd_constraints_sys.h"
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "core_fio.h"
 #include "devstore_dsym.h"
 #include "khd_assert.h"
+#include "khd_check_design.h"
+#include "khd_database_utils_impl.h"
 #include "khd_design_sys.h"
+#include "khd_kdb_pdb_model_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_sgate.h"
 #include "store_hdb.h"
+#include "store_kdb.h"
 
 namespace KHD_CONSTRAINTS_TOOLS {
 
@@ -337,3 +343,51 @@ void dump_constraints_as_sdc(std::ostream& out, bool sgate_names) {
 }
 
 }  // namespace KHD_CONSTRAINTS_TOOLS
+
+// ---- The constraints of a normal load.
+
+namespace {
+
+// "_cdb_constraints_after_load_<n>" with the first n from 0 that names no file in the current directory.
+std::string next_constraints_dump_name() {
+    for (int counter = 0;; ++counter) {
+        std::string name = "_cdb_constraints_after_load_" + std::to_string(counter);
+        if (!FIO_FILE_SYSTEM::exists(FIO_PATH(name)))
+            return name;
+    }
+}
+
+}  // namespace
+
+void KHD_DATABASE_UTILS::IMPL::process_constraints_after_load(KHD_SNAPSHOT snapshot) {
+    KDB_MODEL* model =
+        m_khd_design.get_flat().get_kdb_state()->get_model(CDB_CONSTRAINTS_MGR::get_model_name());
+    if (model == nullptr)
+        return;
+    khd_debug_printf(2, "Processing CDB_CONSTRAINTs after design_load...");
+    auto* constraints_model = model->get_type() == CDB_CONSTRAINTS_MGR::get_model_name()
+                                  ? dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(model)
+                                  : nullptr;
+    if (constraints_model == nullptr)
+        KHD_INTERNAL_ERROR("constraints_model");
+    CDB_CONSTRAINTS_DB* db = constraints_model->get_payload();
+    if (db == nullptr)
+        KHD_INTERNAL_ERROR("db");
+
+    const bool sgate = snapshot < KHD_SNAPSHOT::SYNTHESIZED;
+    if (sgate) {
+        KHD_CONSTRAINTS_TOOLS::regenerate_sgate_targets_from_serialization(db->get_constraints(),
+                                                                           m_khd_design);
+    } else {
+        const KHD_ATOM_TARGET_MAP nodes(m_atom_target_map.begin(), m_atom_target_map.end());
+        KHD_CONSTRAINTS_TOOLS::regenerate_atom_targets_from_serialization(db->get_constraints(), nodes);
+    }
+    CDB_CONSTRAINTS_MGR::get() = db->get_constraints();
+
+    // A dump that cannot be written leaves the load as it is.
+    std::ofstream dump(next_constraints_dump_name(), std::ios::out);
+    KHD_CONSTRAINTS_TOOLS::dump_constraints_as_sdc(dump, sgate);
+    dump.close();
+
+    constraints_model->set_payload(new CDB_CONSTRAINTS_DB());
+}

@@ -13,6 +13,7 @@
 #include "iofloor_fpp.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
+#include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_impl.h"
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
@@ -23,7 +24,10 @@
 #include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
+#include "legal_lregion.h"
+#include "store_a2c.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
 #include "store_hdb.h"
 #include "store_idb.h"
 #include "store_kcd.h"
@@ -85,26 +89,56 @@ void KHD_DATABASE_UTILS::unload_design() {
     std::unique_lock<std::mutex> lock(m_impl->m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    KHD_DESIGN& design = m_impl->m_khd_design;
+    GEN_DEP::memory_is_being_invalidated(&design);
+    if (!GEN_DEP::memory_is_now_safe_to_invalidate(&design))
+        KHD_INTERNAL_ERROR("GEN_DEP::memory_is_now_safe_to_invalidate( &m_impl->m_khd_design )");
+    if (m_impl->m_lregion_initialized) {
+        LREGION::MANAGER::get().destroy();
+        m_impl->m_lregion_initialized = false;
+    }
+
+    KHD_STATE& flat = design.get_flat();
+    KDB_STATE& flat_state = *flat.get_kdb_state();
+    if (flat.has_chip_db() && flat.get_chip_db().get_atom_netlist() != nullptr)
+        flat.get_chip_db().set_atom_netlist(nullptr);
+    const bool side_effects = m_impl->m_side_effects_allowed;
+    if (side_effects && flat.has_hdb())
+        if (CDB_DB_ENTRIES* entries = CDB_CMP_ENTRY::get_db_entries_no_update(&flat.get_hdb()))
+            entries->set_chip_db_entry(nullptr);
+    if (!flat_state.get_models().empty() && flat.has_chip_db()) {
+        CDB_CHIP_KDB_MODEL* chip_model = flat.get_typed_model<CDB_CHIP_KDB_MODEL>();
+        flat_state.clear_models_by_filter(chip_model->get_name());
+        delete chip_model;
+    }
+
     delete m_impl->m_model_linker;
     m_impl->m_model_linker = nullptr;
-
+    if (side_effects) {
+        KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
+        if (A2C_INTERFACE::get_instance() != nullptr)
+            A2C_INTERFACE::destroy_instance();
+    }
     IDB_DATABASE::get_instance().set_kdb_service_and_state(nullptr, nullptr);
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_service(nullptr);
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_state(nullptr);
+    if (side_effects && HDB_NAME_MGR::is_initialized())
+        HDB_NAME_MGR::uninit();
 
-    KDB_STATE& flat_state = *m_impl->m_khd_design.get_flat().get_kdb_state();
     const auto& models = flat_state.get_models();
     const bool has_names = std::any_of(models.begin(), models.end(),
                                        [](const KDB_MODEL* model) { return model->get_name() == "names"; });
     if (has_names) {
-        HDB_MODEL* model = m_impl->m_khd_design.get_flat().get_typed_model<HDB_MODEL>("");
-        KHD_ASSERT(model);
+        HDB_MODEL* model = flat.get_typed_model<HDB_MODEL>();
+        if (model == nullptr)
+            KHD_INTERNAL_ERROR("model");
         flat_state.clear_models_by_filter("names");
         if (!flat_state.models_are_owned_by_snapshot())
             delete model;
     }
+    // Cleared only now that what a normal load bound has been released.
+    m_impl->m_side_effects_allowed = false;
     m_impl->m_loaded = false;
-    m_impl->m_lregion_initialized = false;
     m_impl->m_hard_routing_marked = false;
 }
 

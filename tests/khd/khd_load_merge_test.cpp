@@ -167,7 +167,9 @@ TEST_F(LOAD_MERGE_TEST, BeforePlannedPartitionsWithoutRoutingAreSkippedFromPlann
 
 TEST_F(LOAD_MERGE_TEST, AFailingMergeStopsTheLoopCompressesAndFails) {
     // The chip's netlist has none of the atoms, so a route to an atom port cannot be merged.
-    m_design->get_flat().get_chip_db().set_atom_netlist(new CDB_ATOM_NETLIST());
+    // Owned here: the unload takes the chip entry's netlist away without deleting it.
+    const auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    m_design->get_flat().get_chip_db().set_atom_netlist(netlist.get());
     add_gid_net(routing_of(*m_root), first(3, 5));
     CDB_RE_ROUTING& a = routing_of(*m_a);
     a.add_child(a.add_root(cdb_re_word_of_gid(DYGR_ROUTE_INFO::get_node_id(first(7, 7)))),
@@ -188,6 +190,7 @@ TEST_F(LOAD_MERGE_TEST, AFailingMergeStopsTheLoopCompressesAndFails) {
     EXPECT_NE(read_gzip("khd_debug." + run + ".__flat__.planned.initial-routing.gz"), "");
     EXPECT_NE(read_gzip("khd_debug." + run + ".u_a.planned.initial-routing.gz"), "");
     EXPECT_FALSE(std::filesystem::exists("khd_debug." + run + ".__merged__.planned.merged-routing.gz"));
+    m_design->get_flat().get_chip_db().set_atom_netlist(nullptr);
 }
 
 // ---- clone relocation ----

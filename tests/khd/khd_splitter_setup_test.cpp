@@ -231,8 +231,11 @@ TEST_F(KhdHardRouting, PreservedRoutingIsMarkedHardOncePerLoad) {
     m_design->get_db_utils().mark_hard_routing_constraints();
     EXPECT_EQ(hard(), (std::set<int>{11, 12, 13}));
 
-    // Loaded again: the preserved routing of this load is marked too.
+    // Loaded again: the preserved routing of this load is marked too, into the chip entry of the new load
+    // (the unload deleted the old one).
     m_design->get_db_utils().unload_design();
+    m_design->get_flat().get_kdb_state()->put_model(
+        KHD_TEST::create_chip_db_model(vlnv("_flat"), KHD_TEST::find_included_family()));
     m_design->get_db_utils().mark_hard_routing_constraints();
     EXPECT_EQ(hard(), (std::set<int>{11, 12, 13, 21, 22}));
 }

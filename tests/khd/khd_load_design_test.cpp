@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_msg.h"
+#include "devstore_dbcm.h"
+#include "khd_cli_impl.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_database_utils_impl.h"
+#include "khd_design_fixture.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "khd_test_sys.h"
+#include "store_a2c.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
+#include "store_hdb.h"
+#include "store_idb.h"
+#include "store_kdb.h"
+#include "store_u2b2_cdb.h"
+#include "testkit.h"
+
+namespace khd_load_design_test {
+
+using S = KHD_SNAPSHOT;
+using LT = KHD_DATABASE_UTILS::LOAD_TYPE;
+
+// A stored model whose reading runs the test's action in the middle of a load; it reads as no model.
+const std::string k_probe_type = "khd_load_probe";
+std::function<void()> g_on_read;
+
+class PROBE_MODEL : public KDB_MODEL {
+  public:
+    explicit PROBE_MODEL(const KDB_PATH& path) : KDB_MODEL(path, k_probe_type) {}
+};
+
+class PROBE_HANDLER : public KDB_MODEL_HANDLER {
+  public:
+    std::string name_of_handled_type() const override { return k_probe_type; }
+    std::string get_type_extension() const override { return "probe"; }
+    KDB_MODEL* create_new_model(const KDB_PATH& path) const override { return new PROBE_MODEL(path); }
+    KDB_MODEL* read_model_from_file(const KDB_PATH&, const KDB_FILE&) const override {
+        if (g_on_read)
+            g_on_read();
+        return nullptr;
+    }
+    bool write_model_to_file(KDB_MODEL*, const KDB_FILE& file, bool) const override {
+        std::ofstream(file.fullpath()) << "probe\n";
+        return true;
+    }
+};
+
+// Messages of the load itself.
+std::vector<unsigned> load_message_ids(const TK_MESSAGES& messages) {
+    std::vector<unsigned> ids;
+    for (const MSG_RECORD& m : messages.all())
+        if (m.id == 16677 || m.id == 16678 || m.id == 14959 || m.id == 16546 || m.id == 20275)
+            ids.push_back(m.id);
+    return ids;
+}
+
+class KhdLoadDesign : public KHD_DESIGN_FIXTURE {
+  protected:
+    void SetUp() override {
+        KHD_DESIGN_FIXTURE::SetUp();
+        start();
+    }
+    void TearDown() override {
+        g_on_read = nullptr;
+        KHD_CLI_IMPL::get_instance().clear();
+        KHD_DESIGN_FIXTURE::TearDown();
+        // The flat namespace's compiler entries outlive the design; the compile framework frees them.
+        CDB_CMP_ENTRY::free_all_db_entries();
+    }
+
+    KDB_SERVICE& service() { return *m_helper->service(); }
+    KHD_DATABASE_UTILS& engine() { return m_design->get_db_utils(); }
+    KDB_VLNV flat_vlnv() { return service().get_flat_block_vlnv("top"); }
+    KDB_PATH stored(const KDB_VLNV& vlnv, S snapshot) {
+        KDB_PATH path(vlnv);
+        path.set_snapshot(snapshot.to_string());
+        EXPECT_TRUE(service().complete_path(path, 5));
+        return path;
+    }
+
+    // The flat block and root partition stored at the snapshot and compiled successfully (the fixture
+    // stores "synthesized"); the flat block with a chip database unless chip is off, its device renamed
+    // when a name is given, a model named "constraints" that probes its reading when asked.
+    void store(S snapshot, bool chip = true, const std::string& device = "", bool probe = false) {
+        if (snapshot != S::SYNTHESIZED)
+            m_helper->commit_mock_databases(snapshot);
+        const KDB_PATH path = stored(flat_vlnv(), snapshot);
+        KDB_BASIC_STATE state;
+        ASSERT_TRUE(service().load_state(state, path, false, nullptr));
+        auto* names = dynamic_cast<HDB_MODEL*>(state.get_model("names"));
+        ASSERT_NE(names, nullptr);
+        names->get_namespace()->set_completion(true);
+        if (!device.empty())
+            names->get_namespace()->get_chip()->set_device(device);
+        if (chip) {
+            CDB_CHIP_KDB_MODEL* model =
+                KHD_TEST::create_chip_db_model(flat_vlnv(), KHD_TEST::find_included_family());
+            KDB_PATH model_path = path;
+            model_path.set_model(CDB_CHIP_KDB_MODEL::s_model_type_string);
+            model->set_path(model_path);
+            state.put_model(model);
+        }
+        if (probe) {
+            if (!service().model_type_has_registered_handler(k_probe_type))
+                service().register_handler(new PROBE_HANDLER(), {});
+            KDB_PATH model_path = path;
+            model_path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
+            state.put_model(new PROBE_MODEL(model_path));
+        }
+        state.set_validity(0);
+        ASSERT_TRUE(state.save(&service(), path));
+
+        const KDB_PATH root = stored(service().get_vlnv("root_partition"), snapshot);
+        KDB_BASIC_STATE root_state;
+        ASSERT_TRUE(service().load_state(root_state, root, false, nullptr));
+        names = dynamic_cast<HDB_MODEL*>(root_state.get_model("names"));
+        ASSERT_NE(names, nullptr);
+        names->get_namespace()->set_completion(true);
+        root_state.set_validity(0);
+        // One atom, so that the root partition has ports. The netlist refers to the namespace: it
+        // goes first.
+        auto* netlist = dynamic_cast<CDB_ATOM_KDB_MODEL*>(root_state.get_model("netlist"));
+        ASSERT_NE(netlist, nullptr);
+        HDB_NAMESPACE& ns = *names->get_namespace();
+        KHD_TEST::add_new_atom(netlist->get_atom_netlist(),
+                               CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB),
+                               ns.get_root()->create_child("n0"));
+        ASSERT_TRUE(root_state.save(&service(), root));
+        root_state.clear_models_by_filter("netlist");
+        delete netlist;
+    }
+
+    bool load(S snapshot, LT type = LT::NORMAL, bool checks_as_warnings = false) {
+        KHD_DATABASE_UTILS::LOAD_SETTING settings;
+        settings.checks_as_warnings = checks_as_warnings;
+        return engine().load_design(snapshot, type, settings);
+    }
+    // The design destroyed and created again, as the owner does after an unload.
+    void recreate_design() {
+        KHD_ROOT::get().destroy_design("");
+        m_design = KHD_ROOT::get().create_design("");
+        m_helper->set_design(m_design);
+    }
+};
+
+struct LOAD_CASE {
+    const char* what;
+    S stored;
+    bool chip;
+    std::string device;
+    S snapshot;
+    LT type;
+    bool result;
+    std::vector<unsigned> ids;
+    std::string error;  // text of the last message, when one is expected
+};
+
+TEST_F(KhdLoadDesign, ResultAndMessagesByStoredDesign) {
+    // clang-format off
+    // The device names stay on the stored flat block for the rows after them.
+    const LOAD_CASE cases[] = {
+        {"snapshot none", S::SYNTHESIZED, true, "", S::NONE, LT::NORMAL, false, {}, ""},
+        {"normal load", S::SYNTHESIZED, true, "", S::SYNTHESIZED, LT::NORMAL, true, {16677, 16678}, ""},
+        {"flat block only", S::SYNTHESIZED, false, "", S::SYNTHESIZED, LT::GUI_FLAT_ONLY, true, {16677, 16678},
+         ""},
+        {"device AUTO", S::SYNTHESIZED, true, "AUTO", S::SYNTHESIZED, LT::NORMAL, true, {16677, 16678}, ""},
+        {"device auto in any case", S::SYNTHESIZED, true, "aUtO", S::SYNTHESIZED, LT::LIGHT, true,
+         {16677, 16678}, ""},
+        {"unknown device", S::SYNTHESIZED, true, "NO_SUCH_PART", S::SYNTHESIZED, LT::NORMAL, false,
+         {16677, 14959}, "Device part \"NO_SUCH_PART\" is invalid."},
+        {"no chip database at planned", S::PLANNED, false, "", S::PLANNED, LT::NORMAL, false, {16677, 20275},
+         "Cannot load planned database - ensure that the ENABLE_INTERMEDIATE_SNAPSHOTS KSF assignment is "
+         "enabled."},
+        {"no chip database at final", S::FINALIZED, false, "", S::FINALIZED, LT::NORMAL, false,
+         {16677, 16546}, "Cannot load final database - ensure all earlier stages of the compiler have completed."},
+        {"no chip database, light", S::PLANNED, false, "", S::PLANNED, LT::LIGHT, true, {16677, 16678}, ""},
+    };
+    // clang-format on
+    for (const LOAD_CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        recreate_design();
+        store(c.stored, c.chip, c.device);
+        TK_MESSAGES messages;
+        EXPECT_EQ(load(c.snapshot, c.type), c.result);
+        EXPECT_EQ(engine().is_loaded(), c.result);
+        EXPECT_EQ(engine().get_current_snapshot(), c.result ? c.snapshot : S::NONE);
+        EXPECT_EQ(load_message_ids(messages), c.ids);
+        if (c.snapshot == S::NONE) {
+            EXPECT_EQ(messages.size(), 0u);
+        }
+        if (!c.error.empty()) {
+            ASSERT_FALSE(messages.all().empty());
+            EXPECT_EQ(messages.all().back().text, c.error);
+            EXPECT_EQ(messages.all().back().type, MSG_POST_TYPE_ERROR);
+        }
+        // A flat-only load loads no partition.
+        if (c.result) {
+            EXPECT_EQ(m_design->get_top_partition().get_state(KHD_PARTITION::s_unspecified).has_hdb(),
+                      c.type != LT::GUI_FLAT_ONLY);
+        }
+        engine().unload_design();
+    }
+}
+
+TEST_F(KhdLoadDesign, NormalLightUnloadNormalInOneProcess) {
+    store(S::SYNTHESIZED);
+    ASSERT_TRUE(load(S::SYNTHESIZED));
+    EXPECT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+    EXPECT_TRUE(HDB_NAME_MGR::is_initialized());
+    A2C_INTERFACE::create_instance();
+
+    // Loaded already: true at once, no new load announced, and the normal load's bindings stay marked
+    // for release.
+    TK_MESSAGES messages;
+    EXPECT_TRUE(load(S::SYNTHESIZED, LT::LIGHT));
+    EXPECT_EQ(messages.count(16677), 0u);
+    EXPECT_EQ(messages.size(), 0u);
+
+    engine().unload_design();
+    EXPECT_FALSE(engine().is_loaded());
+    EXPECT_EQ(engine().get_model_linker(), nullptr);
+    EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+    EXPECT_EQ(A2C_INTERFACE::get_instance(), nullptr);
+    EXPECT_FALSE(HDB_NAME_MGR::is_initialized());
+    EXPECT_EQ(IDB_DATABASE::get_instance().get_kdb_state(), nullptr);
+    // The flat block keeps its state without the chip and names models.
+    for (const KDB_MODEL* model : m_design->get_flat().get_kdb_state()->get_models()) {
+        EXPECT_NE(model->get_name(), "names");
+        EXPECT_NE(model->get_type(), CDB_CHIP_KDB_MODEL::s_model_type_string);
+    }
+
+    recreate_design();
+    EXPECT_TRUE(load(S::SYNTHESIZED));
+    EXPECT_NE(engine().get_model_linker(), nullptr);
+    EXPECT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+}
+
+TEST_F(KhdLoadDesign, UnloadAfterALightLoadKeepsWhatOnlyANormalLoadBinds) {
+    store(S::SYNTHESIZED);
+    ASSERT_TRUE(load(S::SYNTHESIZED, LT::LIGHT));
+    KHD_DATABASE_MODEL_UTILS::flat_load_bcm(*m_design,
+                                            KHD_DATABASE_MODEL_UTILS::FLAT_BCM::DOES_NOT_HAVE_TO_EXIST);
+    A2C_INTERFACE::create_instance();
+    engine().unload_design();
+    EXPECT_EQ(engine().get_model_linker(), nullptr);
+    EXPECT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+    EXPECT_NE(A2C_INTERFACE::get_instance(), nullptr);
+    KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
+    A2C_INTERFACE::destroy_instance();
+}
+
+TEST_F(KhdLoadDesign, ChecksAsWarningsLoadsDespiteAFailingRuleALightLoadRunsNoChain) {
+    store(S::SYNTHESIZED);
+    KHD_CLI_IMPL::get_instance().add("preserve", "nowhere@final");
+    {
+        TK_MESSAGES messages;
+        EXPECT_FALSE(load(S::SYNTHESIZED));
+        ASSERT_EQ(messages.count(18111), 1u);
+        EXPECT_EQ(messages.with_id(18111)[0].type, MSG_POST_TYPE_ERROR);
+        EXPECT_EQ(messages.count(16678), 0u);
+        engine().unload_design();
+    }
+    {
+        recreate_design();
+        TK_MESSAGES messages;
+        EXPECT_TRUE(load(S::SYNTHESIZED, LT::NORMAL, true));
+        ASSERT_EQ(messages.count(18111), 1u);
+        EXPECT_EQ(messages.with_id(18111)[0].type, MSG_POST_TYPE_WARNING);
+        engine().unload_design();
+    }
+    {
+        recreate_design();
+        TK_MESSAGES messages;
+        EXPECT_TRUE(load(S::SYNTHESIZED, LT::LIGHT));
+        EXPECT_EQ(messages.count(18111), 0u);
+    }
+}
+
+TEST_F(KhdLoadDesign, ALoadWithinALoadIsAnInternalErrorAndReleasesTheEngine) {
+    store(S::SYNTHESIZED, true, "", true);
+    g_on_read = [this] { load(S::SYNTHESIZED); };
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(load(S::SYNTHESIZED)), "load design called from within load design");
+    g_on_read = nullptr;
+    // The exception left the mutex free: the unload runs.
+    ASSERT_NE(engine().get_model_linker(), nullptr);
+    engine().unload_design();
+    EXPECT_EQ(engine().get_model_linker(), nullptr);
+}
+
+TEST_F(KhdLoadDesign, AnUnloadDuringALoadDoesNothing) {
+    store(S::SYNTHESIZED, true, "", true);
+    bool unloaded = false;
+    g_on_read = [this, &unloaded] {
+        engine().unload_design();
+        unloaded = true;
+    };
+    EXPECT_TRUE(load(S::SYNTHESIZED));
+    ASSERT_TRUE(unloaded);
+    EXPECT_TRUE(engine().is_loaded());
+    EXPECT_NE(engine().get_model_linker(), nullptr);
+    EXPECT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+}
+
+TEST_F(KhdLoadDesign, AThrowingPortMapMergeLeavesTheLoadAsAnExceptionAndFreesTheEngine) {
+    store(S::PLANNED, true, "", true);
+    // A port-map model on the root partition; the bundle its merge needs is gone by the merge.
+    const KDB_PATH root = stored(service().get_vlnv("root_partition"), S::PLANNED);
+    KDB_PATH model_path = root;
+    model_path.set_model(U2B2_MAPPING_MODEL::s_model_type_string);
+    U2B2_MAPPING_MODEL port_maps(model_path);
+    ASSERT_TRUE(service().save_model(port_maps));
+    model_path.set_model(CDB_ROUTING_MODEL::s_model_type_string);
+    CDB_ROUTING_MODEL routing(model_path, std::make_unique<CDB_ROUTING_MODEL::NETWORK>(), nullptr, nullptr);
+    routing.set_routing(std::make_unique<CDB_RE_ROUTING>());
+    ASSERT_TRUE(service().save_model(routing));
+    g_on_read = [] { KHD_DATABASE_MODEL_UTILS::flat_unload_bcm(); };
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(load(S::PLANNED)), "bundle");
+    g_on_read = nullptr;
+    EXPECT_FALSE(engine().is_loaded());
+    engine().unload_design();
+    EXPECT_EQ(engine().get_model_linker(), nullptr);
+}
+
+}  // namespace khd_load_design_test
