@@ -4,6 +4,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ class RDB_TABLE_OBJECT;
 class CMP_FACADE;
 class FIO_PATH;
 class KHD_STATE;
+struct KDB_VLNV;
+namespace KHD_EXPORT_IMPORT {
+struct KHD_EXPORT_BLOCK_SETTING;
+}
 
 class KHD_DATABASE_UTILS {
   public:
@@ -55,6 +60,26 @@ class KHD_DATABASE_UTILS {
     bool export_design(const std::string& file, bool backup, std::list<FIO_PATH>& files, bool flag,
                        const std::vector<std::string>& strings, const std::string& text);
     void mark_read_only_a2c_constraints();
+    // Writes the partition's subtree into the export folder under the VLNV, children first (those
+    // left out by the setting excepted); files receives one entry per state written. design_export:
+    // the worker of a whole-design export.
+    bool export_ip(const std::string& folder, KHD_PARTITION& partition, const KDB_VLNV& vlnv,
+                   std::list<FIO_PATH>& files, const KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING& setting,
+                   bool design_export);
+    // Imports a partition database archive as the block the target path text names, its own child
+    // blocks under new names; imported receives the block's path, then each child's. All or nothing:
+    // a failure leaves the project's database and the list as they were. keep: the target's other
+    // snapshots stay; from_kdb_file: SDC-preserved states are allowed.
+    bool import_ip(const std::string& file, const std::string& target, std::list<KDB_PATH>& imported,
+                   bool keep, bool from_kdb_file);
+    // Whether the archive may be imported into the partition: true import, false keep the preserved
+    // results, empty refused (posted).
+    std::optional<bool> check_ip_before_import(const std::string& partition_name, const std::string& hpath,
+                                               const std::string& file);
+    // Applies the project's entity rebindings and partition renames to the imported partition's stored
+    // names and below it; true when something was saved.
+    bool perform_eco_on_imported_partition(const KHD_PARTITION& partition);
+
     // Releases what a load bound for the design; does nothing while a load or unload runs.
     void unload_design();
     bool is_loaded() const;

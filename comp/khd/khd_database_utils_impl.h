@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,14 @@ struct KHD_DATABASE_UTILS::IMPL {
     // Port maps (on a task) merged beside routing networks and tile settings; false when the routing
     // merge failed. An exception of either side is thrown again once both are done.
     bool merge_split_results(KHD_SNAPSHOT snapshot);
+
+    // False (posted) when the flat netlist was imported in timing-analysis mode.
+    bool check_flat_netlist_exportable();
+    std::optional<bool> check_ip_before_import(const std::string& partition_name, const std::string& hpath,
+                                               const std::string& file) const;
+    bool perform_eco_on_imported_partition(KDB_PATH path, std::string hpath);
+    // visited: the blocks walked so far, so that a PARTITION cycle of imported blocks ends.
+    bool perform_eco_on_imported_partition(KDB_PATH path, std::string hpath, std::set<std::string>& visited);
 
     // Makes the part of the chip entry (may be null) the current device unless it already is.
     void try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db);
