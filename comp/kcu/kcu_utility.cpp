@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <locale>
 #include <memory>
+#include <vector>
 
 #include "cmp_kexe.h"
 #include "core_cfg_ini.h"
@@ -16,6 +17,12 @@
 #include "kcu_facade_impl.h"
 #include "kcu_framework_sys.h"
 #include "kcu_msg.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "khd_test_sys.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -476,4 +483,175 @@ bool kcu_post_and_delete(MSG_POST* message) {
 bool kcu_refuse_settings_file_write(const CMP_FACADE*, const std::string&) {
     kcu_post_and_delete(kcu_msg_khd_disallows_write_settings_files());
     return true;
+}
+
+// ---- fake fitter environments ----
+
+namespace {
+
+constexpr auto k_family_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(380);
+constexpr auto k_top_level_entity_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(386);
+
+struct FAKE_DEVICE {
+    DEV_DEVICE* device = nullptr;
+    DEV_FAMILY_ENUM family = DEV_FAMILY_INVALID;
+    DEV_FAMILY_ENUM base_family = DEV_FAMILY_INVALID;
+    size_t num_tiles = 0;  // HS/LP tiles: one per routing-grid position
+};
+
+// Makes the part's device current with its placement and routing data loaded.
+FAKE_DEVICE prepare_fake_device(DEV_PART_ENUM part) {
+    if (!DMGR_UTILITY::create_device(part))
+        KCU_INTERNAL_ERROR("Failed to create the device of the fake fitter environment");
+    FAKE_DEVICE result;
+    result.device = DMGR_UTILITY::get_current_device();
+    KCU_ASSERT(result.device != nullptr && result.device->get_basic_info() != nullptr);
+    DEV_DIE_INFO* die = result.device->get_die_info();
+    KCU_ASSERT(die != nullptr);
+    DYGR_DIE_INFO* dygr = die->get_dygr_die_info();
+    KCU_ASSERT(dygr != nullptr);
+    for (DEV_DIE_INFO_TYPE kind : {DEV_DIE_INFO_TYPE_PLACE, DEV_DIE_INFO_TYPE_ROUTE})
+        if (!dygr->is_loaded(kind))
+            dygr->load_data(kind, "");
+    if (const DYGR_ROUTE_INFO* route = dygr->get_route_info())
+        result.num_tiles = static_cast<size_t>(route->get_width()) * static_cast<size_t>(route->get_height());
+    result.family = result.device->get_basic_info()->get_family_enum();
+    result.base_family = DEV_FAMILY_MANAGER().get_base_family_enum(result.family);
+    return result;
+}
+
+// The family and top-level entity every fake environment sets; their results are not consulted.
+void set_fake_environment_assignments(CMP_FACADE* facade, DEV_FAMILY_ENUM family) {
+    kcu_set_assignment(facade, k_family_variable, dstr_get_user_string(family).c_str());
+    kcu_set_assignment(facade, k_top_level_entity_variable, "top");
+}
+
+}  // namespace
+
+KCU_FAKE_FITTER_ENV_FRAMEWORK* kcu_get_fake_fitter_framework() {
+    static KCU_FAKE_FITTER_ENV_FRAMEWORK framework;
+    return &framework;
+}
+
+CMP_FACADE* kcu_create_fake_fitter_environment(const std::string& part_name) {
+    const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name);
+    const FAKE_DEVICE device = prepare_fake_device(part);
+    KHD_ROOT::get().debug_initialize();
+
+    // The dummy namespaces live until process exit: a facade or registration may still name one.
+    static std::vector<std::unique_ptr<HDB_NAMESPACE>> dummy_namespaces;
+    HDB_NAMESPACE* ns =
+        dummy_namespaces.emplace_back(HDB_NAMESPACE::create("hdb_test_dummy_cap", "hdb_test_dummy_cap"))
+            .get();
+    HDB_NAME_MGR::uninit();
+    HDB_NAME_MGR::init(ns);
+
+    auto* netlist = new CDB_ATOM_NETLIST();
+    netlist->set_own_all_nodes(true);
+    netlist->set_namespace(ns);
+    auto* chip = new CDB_CHIP_DB_ENTRY(0);
+    chip->set_atom_netlist(netlist);
+    chip->set_user_family_enum(device.family);
+    chip->set_base_family_enum(device.base_family);
+    if (netlist->has_own_instance_name())
+        KCU_INTERNAL_ERROR("The netlist of the fake fitter environment already has an instance name");
+    netlist->set_instance_name(ns->create_instance_name("netlist", "", "", nullptr));
+    chip->set_part_enum(part);
+    chip->init_pwr_tile_setting_info_if_needed(device.num_tiles);
+
+    HDB_CHIP* hdb_chip = ns->create_chip("fdi_build_chip", 4);
+    KCU_ASSERT(hdb_chip != nullptr);
+    chip->set_chip(hdb_chip);
+    auto* entries = new CDB_DB_ENTRIES(ns);
+    CDB_CMP_ENTRY::set_db_entries(ns, entries);
+    entries->set_chip_db_entry(chip);
+
+    KCU_FAKE_FITTER_ENV_FRAMEWORK* framework = kcu_get_fake_fitter_framework();
+    framework->setup_exe_info(FSTR_EXECUTABLE_FIT);
+    CMP_FACADE* facade = kcu_create_facade("./fdi_build", ".", "fdi_build");
+    framework->set_facade(facade);
+    facade->set_hdb_section(ns, 0);
+    facade->set_device_from_chip_entry(chip);
+    set_fake_environment_assignments(facade, device.family);
+    return facade;
+}
+
+CMP_FACADE* kcu_create_khd_fake_fitter_environment(int part_number, const std::string& name,
+                                                   bool open_project) {
+    const auto part = static_cast<DEV_PART_ENUM>(part_number);
+    const FAKE_DEVICE device = prepare_fake_device(part);
+    KCU_FAKE_FITTER_ENV_FRAMEWORK* framework = kcu_get_fake_fitter_framework();
+    framework->setup_exe_info(FSTR_EXECUTABLE_FIT);
+    CMP_FACADE* facade = kcu_create_facade(("./" + name).c_str(), ".", name.c_str());
+    framework->set_facade(facade);
+
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (open_project) {
+        if (PJC_PROJECT::open(name, "", true, true) != 0) {
+            if (PJC_PROJECT::create(name, "", true) != 0 || PJC_PROJECT::open(name, "", true, true) != 0)
+                return nullptr;
+        }
+    } else {
+        root.debug_initialize(name, "./" + name);
+    }
+    KDB_SERVICE* service = root.get_kdb_service();
+    KCU_ASSERT(service != nullptr);
+    KHD_DESIGN* design = root.create_design("");
+    KCU_ASSERT(design != nullptr);
+    KHD_PARTITION* top =
+        KHD_TEST::create_design_models(*design, service->get_vlnv(name), KHD_SNAPSHOT::FINALIZED);
+    KCU_ASSERT(top != nullptr);
+
+    HDB_NAMESPACE& flat_namespace = design->get_flat().get_hdb();
+    HDB_NAME_MGR::uninit();
+    HDB_NAME_MGR::init(&flat_namespace);
+
+    CDB_CHIP_DB_ENTRY& chip = design->get_flat().get_chip_db();
+    chip.set_atom_netlist(&top->get_netlist());
+    chip.set_user_family_enum(device.family);
+    chip.set_base_family_enum(device.base_family);
+    chip.set_netlist_initialized_by_mpp(true);
+    chip.set_netlist_good(true);
+    chip.set_fit_successful(true);
+    chip.set_fit_finished(true);
+    chip.set_part_enum(part);
+    chip.init_pwr_tile_setting_info_if_needed(device.num_tiles);
+    facade->set_hdb_section(&flat_namespace, 0);
+    facade->set_device_from_chip_entry(&chip);
+
+    auto* entries = new CDB_DB_ENTRIES(&flat_namespace);
+    CDB_CMP_ENTRY::set_db_entries(&flat_namespace, entries);
+    entries->set_chip_db_entry(&chip);
+    KCU_ASSERT(CDB_CMP_ENTRY::get_db_entries(&flat_namespace) == entries);
+    KCU_ASSERT(chip.get_chip() != nullptr);
+
+    const std::string part_name = dstr_get_user_string(part);
+    if (HDB_DEVICE* hdb_device = chip.get_chip()->get_device())
+        hdb_device->set_name(part_name);
+    if (HDB_CHIP* root_chip = top->get_hdb().get_chip();
+        root_chip != nullptr && root_chip->get_device() != nullptr)
+        root_chip->get_device()->set_name(part_name);
+    set_fake_environment_assignments(facade, device.family);
+    KHD_DATABASE_MODEL_UTILS::flat_load_bcm(*design,
+                                            KHD_DATABASE_MODEL_UTILS::FLAT_BCM::DOES_NOT_HAVE_TO_EXIST);
+    return facade;
+}
+
+void kcu_destroy_fake_fitter_environment() {
+    CDB_CMP_ENTRY::free_all_db_entries();
+    HDB_NAME_MGR::uninit();
+}
+
+void kcu_destroy_khd_fake_fitter_environment() {
+    // The flat chip entry belongs to the design: detach it before the registry frees its entries. The
+    // root partition's netlist it was lent goes back to the partition.
+    if (CMP_FACADE* facade = kcu_get_fake_fitter_framework()->get_facade())
+        if (CDB_DB_ENTRIES* entries = CDB_CMP_ENTRY::get_db_entries(facade->get_hdb_section())) {
+            if (CDB_CHIP_DB_ENTRY* chip = entries->get_chip_db_entry())
+                chip->set_atom_netlist(nullptr);
+            entries->set_chip_db_entry(nullptr);
+        }
+    CDB_CMP_ENTRY::free_all_db_entries();
+    KHD_ROOT::get().destroy_design("");
+    HDB_NAME_MGR::uninit();
 }

@@ -315,7 +315,10 @@ KHD_PARTITION* KHD_TEST::create_design_models(KHD_DESIGN& design, const KDB_VLNV
     root_path.set_iteration(1);
     root->get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->set_path(root_path);
 
-    design.get_flat().get_kdb_state()->put_model(create_chip_db_model(root_vlnv, k_chip_db_family));
+    // The chip entry's HDB chip is the flat namespace's chip.
+    CDB_CHIP_KDB_MODEL* chip_model = create_chip_db_model(root_vlnv, k_chip_db_family);
+    chip_model->get_chip_db()->set_chip(flat_namespace.get_chip());
+    design.get_flat().get_kdb_state()->put_model(chip_model);
     return root;
 }
 

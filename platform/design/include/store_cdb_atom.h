@@ -756,6 +756,8 @@ class CDB_ATOM_NETLIST {
     // the netlist's own atoms.
     bool sanity_check(int level = 0) const;
     bool get_own_all_nodes() const;
+    // The netlist owns every atom it lists; only true is accepted.
+    void set_own_all_nodes(bool own);
     void clear_all_flags(uint32_t flag);
     // Gives every own atom the chip entry.
     void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
@@ -766,8 +768,10 @@ class CDB_ATOM_NETLIST {
     // The settings namespace; setting it resolves the instance names read from a model file.
     HDB_NAMESPACE* get_namespace() const { return m_namespace; }
     void set_namespace(HDB_NAMESPACE* ns);
-    // The namespace's root instance (the netlist's top instance name).
+    // The netlist's own instance name once set, else the namespace's root instance.
     HDB_INSTANCE_NAME* get_instance_name() const;
+    bool has_own_instance_name() const { return m_own_name != nullptr; }
+    void set_instance_name(HDB_INSTANCE_NAME* name) { m_own_name = name; }
     // The black box that stands for this netlist in its parent's netlist, null at the top.
     CDB_ATOM_BLACKBOX* get_parent_blackbox() const { return m_parent_blackbox; }
 
@@ -791,6 +795,7 @@ class CDB_ATOM_NETLIST {
     std::vector<CDB_ATOM_NODE*> m_nodes;
     std::vector<CDB_ATOM_BOUNDARY_PORT*> m_ports_by_index;
     HDB_NAMESPACE* m_namespace = nullptr;
+    HDB_INSTANCE_NAME* m_own_name = nullptr;
     CDB_ATOM_BLACKBOX* m_parent_blackbox = nullptr;
     bool m_modifiable = true;
     std::unique_ptr<PENDING_NAMES> m_pending;

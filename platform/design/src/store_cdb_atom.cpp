@@ -991,5 +991,11 @@ void CDB_ATOM_NETLIST::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip) {
 }
 
 HDB_INSTANCE_NAME* CDB_ATOM_NETLIST::get_instance_name() const {
+    if (m_own_name != nullptr)
+        return m_own_name;
     return m_namespace != nullptr ? m_namespace->get_root() : nullptr;
+}
+
+void CDB_ATOM_NETLIST::set_own_all_nodes(bool own) {
+    CDB_ASSERT(own, "own_all_nodes");
 }
