@@ -21,6 +21,7 @@
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
+#include "khd_ksf_reader_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
@@ -92,6 +93,7 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
         return false;
     }
     if (settings.reread_global_assignments) {
+        khd_reread_global_asgns_from_ksf(flat.get_hdb());
         khd_debug_printf(2, "Re-reading globals");
     }
     if (impl.m_minimal_debug)

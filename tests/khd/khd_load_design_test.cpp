@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,11 +14,13 @@
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_fixture.h"
+#include "khd_kdb_pdb_model_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "khd_test_sys.h"
 #include "store_a2c.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "store_hdb.h"
@@ -34,6 +37,7 @@ using LT = KHD_DATABASE_UTILS::LOAD_TYPE;
 // A stored model whose reading runs the test's action in the middle of a load; it reads as no model.
 const std::string k_probe_type = "khd_load_probe";
 std::function<void()> g_on_read;
+bool g_fail_write = false;
 
 class PROBE_MODEL : public KDB_MODEL {
   public:
@@ -51,6 +55,8 @@ class PROBE_HANDLER : public KDB_MODEL_HANDLER {
         return nullptr;
     }
     bool write_model_to_file(KDB_MODEL*, const KDB_FILE& file, bool) const override {
+        if (g_fail_write)
+            return false;
         std::ofstream(file.fullpath()) << "probe\n";
         return true;
     }
@@ -73,7 +79,9 @@ class KhdLoadDesign : public KHD_DESIGN_FIXTURE {
     }
     void TearDown() override {
         g_on_read = nullptr;
+        g_fail_write = false;
         KHD_CLI_IMPL::get_instance().clear();
+        CDB_CONSTRAINTS_MGR::get().clear();
         KHD_DESIGN_FIXTURE::TearDown();
         // The flat namespace's compiler entries outlive the design; the compile framework frees them.
         CDB_CMP_ENTRY::free_all_db_entries();
@@ -112,8 +120,7 @@ class KhdLoadDesign : public KHD_DESIGN_FIXTURE {
             state.put_model(model);
         }
         if (probe) {
-            if (!service().model_type_has_registered_handler(k_probe_type))
-                service().register_handler(new PROBE_HANDLER(), {});
+            register_probe();
             KDB_PATH model_path = path;
             model_path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
             state.put_model(new PROBE_MODEL(model_path));
@@ -133,6 +140,7 @@ class KhdLoadDesign : public KHD_DESIGN_FIXTURE {
         auto* netlist = dynamic_cast<CDB_ATOM_KDB_MODEL*>(root_state.get_model("netlist"));
         ASSERT_NE(netlist, nullptr);
         HDB_NAMESPACE& ns = *names->get_namespace();
+        m_root_atom_id = CDB_ATOM_NODE::s_next_id;
         KHD_TEST::add_new_atom(netlist->get_atom_netlist(),
                                CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB),
                                ns.get_root()->create_child("n0"));
@@ -141,10 +149,31 @@ class KhdLoadDesign : public KHD_DESIGN_FIXTURE {
         delete netlist;
     }
 
+    CDB_ATOM_ID m_root_atom_id = 0;
+
     bool load(S snapshot, LT type = LT::NORMAL, bool checks_as_warnings = false) {
         KHD_DATABASE_UTILS::LOAD_SETTING settings;
         settings.checks_as_warnings = checks_as_warnings;
         return engine().load_design(snapshot, type, settings);
+    }
+    // The stored flat block at the snapshot gets the constraints model (taken).
+    void store_constraints(S snapshot, CDB_CONSTRAINTS_DB* db) {
+        const KDB_PATH path = stored(flat_vlnv(), snapshot);
+        KDB_BASIC_STATE state;
+        ASSERT_TRUE(service().load_state(state, path, false, nullptr));
+        KDB_PATH model_path = path;
+        model_path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
+        state.put_model(new KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>(db, "constraints", model_path));
+        ASSERT_TRUE(state.save(&service(), path));
+    }
+    void register_probe() {
+        if (!service().model_type_has_registered_handler(k_probe_type))
+            service().register_handler(new PROBE_HANDLER(), {});
+    }
+    KDB_PATH root_path(S snapshot) {
+        KDB_PATH path(service().get_vlnv("root_partition"));
+        path.set_snapshot(snapshot.to_string());
+        return path;
     }
     // The design destroyed and created again, as the owner does after an unload.
     void recreate_design() {
@@ -330,6 +359,84 @@ TEST_F(KhdLoadDesign, AThrowingPortMapMergeLeavesTheLoadAsAnExceptionAndFreesThe
     EXPECT_FALSE(engine().is_loaded());
     engine().unload_design();
     EXPECT_EQ(engine().get_model_linker(), nullptr);
+}
+
+TEST_F(KhdLoadDesign, CommitPostsOnlyWhenTreeAndFlatBlockAreSavedAndNotifiesEitherWay) {
+    store(S::SYNTHESIZED);
+    ASSERT_TRUE(load(S::SYNTHESIZED));
+    engine().set_current_snapshot(S::PLANNED, false, false);
+    {
+        TK_MESSAGES messages;
+        EXPECT_TRUE(engine().commit_design(false));
+        ASSERT_EQ(messages.count(20274), 1u);
+        EXPECT_EQ(messages.with_id(20274)[0].text, "Successfully committed planned database.");
+        EXPECT_TRUE(service().state_exists(root_path(S::PLANNED)));
+    }
+    // A flat block whose save fails, after the partition tree was written.
+    register_probe();
+    g_fail_write = true;
+    KDB_PATH probe_path = m_design->get_flat().get_kdb_state()->get_path();
+    probe_path.set_model("probe");
+    m_design->get_flat().get_kdb_state()->put_model(new PROBE_MODEL(probe_path));
+    engine().set_current_snapshot(S::PLACED, false, false);
+    MSG_D::set_debug_level("KHD", 3);
+    msg_clear_debug_lines();
+    TK_MESSAGES messages;
+    EXPECT_FALSE(engine().commit_design(true));
+    EXPECT_EQ(messages.count(20274), 0u);
+    EXPECT_TRUE(service().state_exists(root_path(S::PLACED)));
+    // The notice goes out after a failed commit too.
+    const std::string notice =
+        "KHD_UTILS::tell_gui_that_a_snapshot_is_valid is letting the GUI know that placed is now valid "
+        "(and read-only from now on)";
+    size_t notices = 0;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        notices += line.text == notice ? 1 : 0;
+    MSG_D::reset_debug_levels();
+    EXPECT_EQ(notices, 1u);
+}
+
+TEST_F(KhdLoadDesign, ConstraintsGetTheirAtomsBackAndAreDumpedToTheNextFreeFile) {
+    const KSYM_SCOPED_SYMBOL<DESIGN_NS> root_symbol(
+        KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), "root_partition"));
+    // Without a constraints model the manager keeps what it has and no file is written.
+    store(S::SYNTHESIZED);
+    CDB_CONSTRAINTS_MGR::get().add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("set_max_delay"));
+    ASSERT_TRUE(load(S::SYNTHESIZED));
+    EXPECT_EQ(CDB_CONSTRAINTS_MGR::get().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists("_cdb_constraints_after_load_0"));
+    engine().unload_design();
+
+    recreate_design();
+    auto* db = new CDB_CONSTRAINTS_DB();
+    CDB_CONSTRAINTS& stored_constraints = db->get_constraints();
+    const int id = stored_constraints.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("set_false_path"),
+                                                     std::string("top.sdc"), 7);
+    stored_constraints.add_serialized_option(id, "-to",
+                                             {CDB_CONSTRAINT_SOBJ::NODE{root_symbol, m_root_atom_id}});
+    store_constraints(S::SYNTHESIZED, db);
+    for (const char* name : {"_cdb_constraints_after_load_0", "_cdb_constraints_after_load_1"})
+        std::ofstream(name) << "earlier\n";
+    ASSERT_TRUE(load(S::SYNTHESIZED));
+
+    const CDB_CONSTRAINTS& loaded = CDB_CONSTRAINTS_MGR::get();
+    ASSERT_EQ(loaded.size(), 1u);
+    const auto& targets = loaded.get(loaded.get_ids().front()).target_options;
+    ASSERT_EQ(targets.size(), 1u);
+    ASSERT_EQ(targets[0].second.size(), 1u);
+    const CDB_ATOM_NODE* const* atom = boost::get<const CDB_ATOM_NODE*>(&*targets[0].second.begin());
+    ASSERT_NE(atom, nullptr);
+    const auto& atoms = m_design->get_top_partition().get_netlist().local_nodes();
+    EXPECT_NE(std::find(atoms.begin(), atoms.end(), *atom), atoms.end());
+    EXPECT_EQ(KHD_TEST::read_file("_cdb_constraints_after_load_0"), "earlier\n");
+    EXPECT_EQ(KHD_TEST::read_file("_cdb_constraints_after_load_2"),
+              "###  top.sdc: 7\nset_false_path  [-to] { n0  }\n");
+    EXPECT_FALSE(std::filesystem::exists("_cdb_constraints_after_load_3"));
+    // Only the manager holds the constraints now.
+    auto* model = dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(
+        m_design->get_flat().get_kdb_state()->get_model(CDB_CONSTRAINTS_MGR::get_model_name()));
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->get_payload()->get_constraints().empty());
 }
 
 }  // namespace khd_load_design_test
