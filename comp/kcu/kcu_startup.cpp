@@ -1,17 +1,26 @@
 // Objects compileutil builds at load, in this order, and destroys in reverse order at unload: the
-// memory-tracking initialiser first (so it goes last), the message-ID registrar, the static
-// suppression lookup, the processor cap and the processor-count keywords.
+// memory-tracking initialiser first (so it goes last), the static Tcl package, the message-ID registrar, the
+// static suppression lookup, the processor cap and the processor-count keywords.
 #include <iterator>
 
+#include "core_atcl.h"
 #include "core_cfg_ini.h"
 #include "core_mem.h"
 #include "core_msg.h"
 #include "kcu_msg_suppression_lookup_sys.h"
 #include "kcu_startup_tables.h"
+#include "kcu_tcl_sys.h"
 
 namespace {
 
 const MEM_INITIALIZER g_kcu_mem_initializer("KCU");
+
+bool declare_static_package() {
+    if (!atcl_is_dynamically_loading())
+        atcl_static_package("Kcu", Kcu_Init, nullptr);
+    return true;
+}
+const bool g_kcu_static_package = declare_static_package();
 
 #define KCU_MSG_POST_TYPE_E MSG_POST_TYPE_ERROR
 #define KCU_MSG_POST_TYPE_W MSG_POST_TYPE_WARNING

@@ -30,22 +30,24 @@ ATCL_STATE& state() {
 }  // namespace
 
 void atcl_static_package(const char* name, Tcl_PackageInitProc* init, Tcl_PackageInitProc* safe_init) {
-    if (Tcl_Interp* interp = atcl_get_interpreter()) {
-        Tcl_StaticPackage(interp, name, init, safe_init);
+    // Declared for every interpreter (not as loaded into the current one), so that "load {} name"
+    // runs the init procedure.
+    if (atcl_get_interpreter() != nullptr) {
+        Tcl_StaticPackage(nullptr, name, init, safe_init);
         return;
     }
     std::lock_guard<std::mutex> lock(state().mutex);
     state().pending.push_back({name, init, safe_init});
 }
 
-void atcl_apply_static_packages(Tcl_Interp* interp) {
+void atcl_apply_static_packages(Tcl_Interp* /*interp*/) {
     std::vector<STATIC_PACKAGE> pending;
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         pending.swap(state().pending);
     }
     for (const STATIC_PACKAGE& p : pending)
-        Tcl_StaticPackage(interp, p.name.c_str(), p.init, p.safe_init);
+        Tcl_StaticPackage(nullptr, p.name.c_str(), p.init, p.safe_init);
 }
 
 Tcl_Interp* atcl_ensure_interpreter() {

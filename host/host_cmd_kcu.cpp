@@ -1,0 +1,32 @@
+// The host's side of compileutil's Tcl package: "package require ::korvane::kcu" loads the statically
+// declared package Kcu; and where the report files of the package's command go.
+#include <tcl.h>
+
+#include <string>
+
+#include "core_gen.h"
+#include "host_commands.h"
+
+namespace host_cmd_kcu {
+
+// report_output_directory ?dir?: the folder report files are written to; with dir, set first.
+int cmd_report_output_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: report_output_directory ?dir?", -1));
+        return TCL_ERROR;
+    }
+    if (objc == 2)
+        gen_set_project_output_directory(Tcl_GetString(objv[1]));
+    const std::string directory = gen_get_project_output_directory();
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(directory.c_str(), static_cast<int>(directory.size())));
+    return TCL_OK;
+}
+
+int register_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "report_output_directory", cmd_report_output_directory, nullptr, nullptr);
+    return Tcl_Eval(interp, "package ifneeded ::korvane::kcu 1.0 {load {} Kcu}");
+}
+
+const HOST_COMMAND_GROUP k_group(register_commands);
+
+}  // namespace host_cmd_kcu
