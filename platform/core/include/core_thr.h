@@ -22,6 +22,13 @@ void thr_drl_set_load_failure(const std::string& name, bool fail);
 bool thr_is_interprocess_mode();
 void thr_set_interprocess_mode(bool on);
 
+// In-process mutexes: a recursive mutex behind an opaque handle (the holder may take it again).
+struct THR_MUTEX;
+THR_MUTEX* thr_mutex_create();
+void thr_mutex_destroy(THR_MUTEX* mutex);
+void thr_mutex_lock(THR_MUTEX* mutex);
+void thr_mutex_unlock(THR_MUTEX* mutex);
+
 // Blocks until the named mutex is held; non-zero then, 0 when it cannot be taken (no lock file).
 int thr_ip_mutex_lock(const std::string& name);
 // Releases a mutex this process holds; nothing otherwise.

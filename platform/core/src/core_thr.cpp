@@ -62,3 +62,23 @@ void thr_set_interprocess_mode(bool on) {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().interprocess = on;
 }
+
+struct THR_MUTEX {
+    std::recursive_mutex mutex;
+};
+
+THR_MUTEX* thr_mutex_create() {
+    return new THR_MUTEX();
+}
+
+void thr_mutex_destroy(THR_MUTEX* mutex) {
+    delete mutex;
+}
+
+void thr_mutex_lock(THR_MUTEX* mutex) {
+    mutex->mutex.lock();
+}
+
+void thr_mutex_unlock(THR_MUTEX* mutex) {
+    mutex->mutex.unlock();
+}

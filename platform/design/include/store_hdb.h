@@ -38,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -52,6 +53,9 @@ class HDB_ASSIGNMENT;
 class HDB_OPTION;
 class HDB_SOURCE_COMPONENT;
 class HDB_MODEL_LINKER;
+class HDB_SOURCE_FILE;
+class HDB_DEVICE;
+class FIO_PATH;
 
 enum HDB_HPATH_FORMAT_TYPE : int { HDB_HPATH_FORMAT_0 = 0, HDB_HPATH_FORMAT_1 = 1, HDB_HPATH_FORMAT_2 = 2 };
 enum HDB_SCOPE_ENUM : int { HDB_SCOPE_LOCAL = 0, HDB_SCOPE_LINKED = 1 };
@@ -394,6 +398,12 @@ class HDB_ASSIGNMENT {
     void set_parameter(bool parameter) { m_parameter = parameter; }
     bool get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::string* text,
                             const HDB_NAMESPACE* ns) const;
+    void set_argument(ACF_ARGUMENT_TYPE_ENUM argument, const std::string& text) {
+        m_arguments[argument] = text;
+    }
+    const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string>& arguments() const { return m_arguments; }
+    // Whether the assignment belongs to the partition above its target (variable trait 68).
+    bool is_owned_by_upper_partition(const HDB_NAMESPACE* ns = nullptr) const;
 
     // Creates the assignment's option on the target, with a source for point-to-point assignments.
     HDB_OPTION* create_option(HDB_OPTION_TARGET* target);
@@ -431,6 +441,8 @@ class HDB_ASGN_CONTAINER {
     const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& assignments() const { return m_assignments; }
     // The first assignment of the variable with the target text, or null.
     HDB_ASSIGNMENT* find_assignment(ACF_VARIABLE_TYPE_ENUM variable, const std::string& target) const;
+    // Every assignment of the variable, in creation order.
+    std::vector<HDB_ASSIGNMENT*> find_assignments(ACF_VARIABLE_TYPE_ENUM variable) const;
     void destroy_assignment(HDB_ASSIGNMENT* assignment);
     void destroy_all_assignments();
 
@@ -518,8 +530,12 @@ class HDB_CHIP : public HDB_SECTION {
 
 class HDB_SOURCE_FILE {
   public:
-    using TYPE = int;  // 12 and 13: memory-initialisation files; 42: partition database file
+    using TYPE = int;  // 12 and 13: memory-initialisation files; 42: partition database file;
+                       // 46 Tcl and 47 SDC constraint files; 191 IP files
     using FLAG_ENUM = int;
+    // Bits of the flag word: the file was named by an IP file, respectively by the settings file.
+    static constexpr uint32_t FROM_IP_FILE = 0x100;
+    static constexpr uint32_t FROM_SETTINGS_FILE = 0x200;
 
     const std::string& get_filename() const { return m_filename; }
     const std::string& get_fullpath() const { return m_filename; }
@@ -530,6 +546,10 @@ class HDB_SOURCE_FILE {
     bool has_entity() const { return !m_entity.empty(); }
     const std::string& get_entity() const { return m_entity; }
     bool test_flag(FLAG_ENUM flag) const { return flag >= 0 && flag < 32 && (m_flags >> flag) & 1u; }
+    uint32_t get_flags() const { return m_flags; }
+    // The file type as the tools see it (the record's type unless set).
+    int get_fio_user_type() const { return m_user_type < 0 ? m_type : m_user_type; }
+    void set_fio_user_type(int type) { m_user_type = type; }
     void set_flag(FLAG_ENUM flag, bool on = true);
     void add_argument(ACF_ARGUMENT_TYPE_ENUM argument, const std::string& value) {
         m_arguments[argument] = value;
@@ -542,10 +562,30 @@ class HDB_SOURCE_FILE {
     std::string m_filename;
     std::string m_unmodified;
     TYPE m_type = 0;
+    int m_user_type = -1;
     std::string m_library;
     std::string m_entity;
     uint32_t m_flags = 0;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
+};
+
+// One entry of a namespace's SDC read-order table: the key (file, library, entity, instance) and its
+// number. Entries sort by number, then by key.
+struct HDB_SDC_ORDER_ITEM {
+    std::string file;
+    std::string library;
+    std::string entity;
+    std::string instance;
+    int order = 0;
+    bool operator<(const HDB_SDC_ORDER_ITEM& other) const;
+    bool operator==(const HDB_SDC_ORDER_ITEM& other) const = default;
+};
+using HDB_SDC_ORDER_LIST = std::vector<HDB_SDC_ORDER_ITEM>;
+
+// The numbering of debug-IP constraint files: a process-wide counter starting at 1000000, so that
+// they follow every file the settings order.
+struct HDB_SDC_ORDER {
+    static int s_curr_sld_order;
 };
 
 class HDB_NAMESPACE : public HDB_SECTION {
@@ -612,6 +652,30 @@ class HDB_NAMESPACE : public HDB_SECTION {
     void destroy_source_file(HDB_SOURCE_FILE* file);
     // Puts the given files first, in the given order; the others follow in their order.
     void reorder_source_files(const std::vector<HDB_SOURCE_FILE*>& order);
+    // The path relative to the directory when it lies below it (lexically), else the path as given.
+    static std::string convert_to_relative_path(const FIO_PATH& path, const std::string& directory);
+
+    // The SDC read-order table (saved with the namespace). A key not in the table reads as -1.
+    void set_sdc_order(const std::string& file, const std::string& library, const std::string& entity,
+                       const std::string& instance, int order);
+    int get_sdc_order(const std::string& file, const std::string& library, const std::string& entity,
+                      const std::string& instance) const;
+    HDB_SDC_ORDER_LIST get_sdc_order_list() const;
+    void reset_sdc_order() { m_sdc_order.clear(); }
+    void clone_sdc_order(const HDB_SDC_ORDER_ITEM& item);
+    // Merges the read order of a preserved partition rooted at the instance: each entry whose key is
+    // not in the table yet is entered after the table's last number, in the list's order; a key the
+    // table holds keeps its number. False, merging nothing, when an entry has no file name.
+    bool merge_sdc_order_list(const HDB_INSTANCE_NAME& instance, const HDB_SDC_ORDER_LIST& list,
+                              const std::string& partition_name);
+    // The entries that left the table at its last rebuild.
+    void set_sdc_order_diff_list(const HDB_SDC_ORDER_LIST& list) { m_sdc_order_diff = list; }
+    const HDB_SDC_ORDER_LIST& get_sdc_order_diff_list() const { return m_sdc_order_diff; }
+    // A debug-IP file: the key with the empty instance.
+    void set_sld_sdc_order(const std::string& file, const std::string& library, const std::string& entity,
+                           int order) {
+        set_sdc_order(file, library, entity, "", order);
+    }
     std::vector<HDB_SOURCE_FILE*> source_files() const;
     std::vector<HDB_SOURCE_FILE*>::const_iterator begin_source_file() const;
     std::vector<HDB_SOURCE_FILE*>::const_iterator end_source_file() const;
@@ -675,6 +739,8 @@ class HDB_NAMESPACE : public HDB_SECTION {
     std::unique_ptr<HDB_MODEL_LINKER> m_own_linker;
     class HDB_MODEL* m_model = nullptr;
     std::map<std::string, std::string> m_digests;  // "" holds the settings' own digest
+    std::map<std::vector<std::string>, int> m_sdc_order;
+    HDB_SDC_ORDER_LIST m_sdc_order_diff;
     bool m_complete = false;
     bool m_read_only = false;
     uint32_t m_status = 0;
@@ -714,6 +780,8 @@ const HDB_INSTANCE_NAME* hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME* 
 class HDB_CAP_ASSIGNMENT_MAKER {
   public:
     enum PROCESSING_FLAGS : int { PROCESSING_NONE = 0, PROCESSING_CREATE_TARGETS = 1 };
+    // What a settings assignment became: nothing, an assignment, the chip's device or a source file.
+    using RESULT = std::variant<std::monostate, HDB_ASSIGNMENT*, HDB_DEVICE*, HDB_SOURCE_FILE*>;
 
     HDB_CAP_ASSIGNMENT_MAKER(HDB_NAMESPACE* ns, bool flag);
     void set_processing_flag(int flag, bool on);
@@ -722,6 +790,26 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     // scope 1 (missing levels created with processing flag 1, else the assignment is refused with
     // null). Origin: generated.
     HDB_ASSIGNMENT* make(const HDB_RAW_ASSIGNMENT_DATA& data, bool flag, HDB_NAMESPACE** made_in);
+    // Makes a settings assignment (origin: settings file), with its arguments:
+    // - the device (698, global): the part of the namespace's chip (created when missing);
+    // - a source-file variable (trait 3, global): a source file of the namespace flagged
+    //   FROM_SETTINGS_FILE (type 47 for SDC_FILE, 191 for IP_FILE), unless it holds that file already;
+    // - an entity assignment: in the maker's namespace, in the entity's component (created when
+    //   missing): entity-bound constraint files (84 to 86) in its sub-section of type 38 with the empty
+    //   name, other assignments with a target in its instance section, the rest in the component; no
+    //   option. The namespace used is the maker's. Each is kept for the bulk expansion;
+    // - an instance assignment: in the namespace of the target (its lower equivalent name unless the
+    //   variable is owned by the upper partition; the source's when there is one), or in the namespace
+    //   *made_in names when it is not null; nothing when the target is not found and processing flag 1
+    //   is off;
+    // - any other: in the maker's namespace.
+    // *made_in is set to the namespace used.
+    RESULT make(const ACF_ASSIGNMENT& assignment, bool flag, HDB_NAMESPACE** made_in);
+    // Copies each entity assignment made since the last call into every writable namespace of the
+    // maker's namespace tree (its own included) that holds an instance of the entity, with options on
+    // the targets below those instances; the copies in other namespaces are kept in the entity's
+    // component there. The number of options made.
+    size_t bulk_expand_entity_and_wildcard_assignments();
 
     // A new hierarchy model "names" (at the VLNV's path, at the snapshot when one is given) over the
     // namespace built from the open revision's settings (create_namespace_from_acf); null when no
@@ -739,6 +827,7 @@ class HDB_CAP_ASSIGNMENT_MAKER {
   private:
     HDB_NAMESPACE* m_namespace;
     int m_flags = 0;
+    std::vector<HDB_ASSIGNMENT*> m_entity_assignments;
 };
 
 // The process-wide name manager: names by id for the namespace it is bound to.

@@ -9,19 +9,46 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core_thr.h"
 #include "store_kdb.h"
 
+// The SDC model ("SDC RamDisk") of a partition state: file texts under their contextual absolute
+// paths, the paths made absolute against the open project's directory and simplified lexically ("/" and
+// "\\" both separate). Its operations are for the constraint-file code only, under the model's mutex.
 class KHD_SDC_DATABASE_MODEL : public KDB_MODEL {
   public:
     static const std::string s_model_type_string;  // "sdc_database"
-    explicit KHD_SDC_DATABASE_MODEL(const KDB_PATH& path) : KDB_MODEL(path, s_model_type_string) {}
+    // While on, models are written with their paths and empty texts (an export that leaves the files
+    // out).
+    static bool s_hide_files_for_exporting;
+    explicit KHD_SDC_DATABASE_MODEL(const KDB_PATH& path);
+    ~KHD_SDC_DATABASE_MODEL() override;
 
     std::map<std::string, std::string>& get_files() { return m_table; }
     const std::map<std::string, std::string>& get_files() const { return m_table; }
+    THR_MUTEX* get_mutex() const { return m_mutex; }
 
   private:
+    friend class KHD_SDC_DIR_MODEL_UTILS;
+    friend class KHD_TCL_FILESYSTEM_MGR;
+    friend class KHD_SDC_DATABASE_MODEL_HANDLER;
+    // Reads the file at the path into the model; false when it cannot be read.
+    bool add_file(const std::string& path);
+    bool file_exists(const std::string& path) const;
+    // The text of the file at the path; "" for a path the model does not hold.
+    std::string get_file_contents(const std::string& path) const;
+    std::vector<std::string> get_sdc_filepaths() const;
+    // The path in the model's context; nothing for an empty path or one that climbs above the root.
+    std::optional<std::string> convert_path_to_contextual_absolute_path(const std::string& path) const;
+    // With true, drops every file.
+    void reset_model(bool drop_files);
+    // The path's components, split at "/" and "\\", empty ones dropped.
+    static std::vector<std::string> split_path(const std::string& path);
+
     std::map<std::string, std::string> m_table;
+    THR_MUTEX* m_mutex;
 };
 
 class KHD_SDC_DATABASE_MODEL_HANDLER : public KDB_MODEL_HANDLER {

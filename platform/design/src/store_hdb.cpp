@@ -1,5 +1,7 @@
 #include "store_hdb.h"
 
+#include "core_fio.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -870,6 +873,71 @@ const HDB_INSTANCE_NAME* hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME* 
 
 HDB_CAP_ASSIGNMENT_MAKER::HDB_CAP_ASSIGNMENT_MAKER(HDB_NAMESPACE* ns, bool) : m_namespace(ns) {}
 
+// The SDC read-order table.
+
+int HDB_SDC_ORDER::s_curr_sld_order = 1000000;
+
+bool HDB_SDC_ORDER_ITEM::operator<(const HDB_SDC_ORDER_ITEM& other) const {
+    return std::tie(order, file, library, entity, instance) <
+           std::tie(other.order, other.file, other.library, other.entity, other.instance);
+}
+
+std::string HDB_NAMESPACE::convert_to_relative_path(const FIO_PATH& path, const std::string& directory) {
+    if (directory.empty() || !path.is_absolute())
+        return path.fullpath();
+    FIO_PATH simple = path;
+    simple.become_simplified();
+    FIO_PATH base(directory);
+    base.become_simplified();
+    std::string prefix = base.fullpath();
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    const std::string& text = simple.fullpath();
+    if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0)
+        return text.substr(prefix.size());
+    return path.fullpath();
+}
+
+void HDB_NAMESPACE::set_sdc_order(const std::string& file, const std::string& library,
+                                  const std::string& entity, const std::string& instance, int order) {
+    m_sdc_order[{file, library, entity, instance}] = order;
+}
+
+int HDB_NAMESPACE::get_sdc_order(const std::string& file, const std::string& library,
+                                 const std::string& entity, const std::string& instance) const {
+    auto it = m_sdc_order.find({file, library, entity, instance});
+    return it == m_sdc_order.end() ? -1 : it->second;
+}
+
+HDB_SDC_ORDER_LIST HDB_NAMESPACE::get_sdc_order_list() const {
+    HDB_SDC_ORDER_LIST list;
+    list.reserve(m_sdc_order.size());
+    for (const auto& [key, order] : m_sdc_order)
+        list.push_back({key[0], key[1], key[2], key[3], order});
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+void HDB_NAMESPACE::clone_sdc_order(const HDB_SDC_ORDER_ITEM& item) {
+    set_sdc_order(item.file, item.library, item.entity, item.instance, item.order);
+}
+
+bool HDB_NAMESPACE::merge_sdc_order_list(const HDB_INSTANCE_NAME&, const HDB_SDC_ORDER_LIST& list,
+                                         const std::string&) {
+    for (const HDB_SDC_ORDER_ITEM& item : list)
+        if (item.file.empty())
+            return false;
+    int last = 0;
+    for (const auto& [key, order] : m_sdc_order)
+        last = std::max(last, order);
+    for (const HDB_SDC_ORDER_ITEM& item : list) {
+        auto [it, added] = m_sdc_order.try_emplace({item.file, item.library, item.entity, item.instance}, 0);
+        if (added)
+            it->second = ++last;
+    }
+    return true;
+}
+
 void HDB_CAP_ASSIGNMENT_MAKER::set_processing_flag(int flag, bool on) {
     if (flag < 0 || flag >= 31)
         return;
@@ -882,6 +950,13 @@ void HDB_CAP_ASSIGNMENT_MAKER::set_processing_flag(int flag, bool on) {
 namespace {
 
 // Makes (or updates) an assignment with its option on a resolved target.
+// Entity-bound constraint files: an entity may have several, so their value is part of what makes
+// two assignments equal.
+bool is_entity_file_variable(ACF_VARIABLE_TYPE_ENUM variable) {
+    return variable == ACF_VARIABLE_TYPE_SDC_ENTITY_FILE || variable == ACF_VARIABLE_TYPE_TCL_ENTITY_FILE ||
+           variable == ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE;
+}
+
 HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM section_type,
                                 ACF_VARIABLE_TYPE_ENUM variable, const std::string& value,
                                 HDB_OPTION_TARGET* target, HDB_OPTION_TARGET* source, const std::string& to,
@@ -889,6 +964,7 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
                                 HDB_ASSIGNMENT_ORIGIN origin) {
     for (const auto& a : section->assignments())
         if (a->get_acf_type() == variable && a->get_target_str() == to && a->get_source_str() == from &&
+            (!is_entity_file_variable(variable) || a->get_value_str() == value) &&
             a->get_entity_str() == entity) {
             a->set_value(value);
             if (a->options().empty() && target != nullptr)
@@ -1039,8 +1115,205 @@ HDB_INSTANCE_NAME* HDB_NAME_MGR::get_iname(unsigned id) {
 
 // Free functions.
 
+namespace {
+
+HDB_SECTION* entity_section_of(HDB_SOURCE_COMPONENT* component, const ACF_ASSIGNMENT& a) {
+    const ACF_VARIABLE_TYPE_ENUM v = a.get_type();
+    if (v == ACF_VARIABLE_TYPE_SDC_ENTITY_FILE || v == ACF_VARIABLE_TYPE_TCL_ENTITY_FILE ||
+        v == ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE) {
+        if (HDB_SECTION* s = component->find_section(ACF_SECTION_TYPE_SDC_FILES, ""))
+            return s;
+        return component->create_section(ACF_SECTION_TYPE_SDC_FILES, "");
+    }
+    if (a.get_target() != nullptr) {
+        if (HDB_SECTION* s = component->find_section(ACF_SECTION_TYPE_INSTANCE, ""))
+            return s;
+        return component->create_section(ACF_SECTION_TYPE_INSTANCE, "");
+    }
+    return component;
+}
+
+HDB_ASSIGNMENT* make_settings_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM type,
+                                         const ACF_ASSIGNMENT& a, HDB_OPTION_TARGET* target,
+                                         HDB_OPTION_TARGET* source, const std::string& to,
+                                         const std::string& from, const std::string& entity) {
+    HDB_ASSIGNMENT* made = make_assignment(section, type, a.get_type(), a.get_value(), target, source, to,
+                                           from, entity, HDB_ORIGIN_SETTINGS_FILE);
+    if (made != nullptr)
+        for (const auto& [argument, text] : a.arguments())
+            made->set_argument(argument, text);
+    return made;
+}
+
+int source_file_type_of(ACF_VARIABLE_TYPE_ENUM variable) {
+    switch (variable) {
+        case ACF_VARIABLE_TYPE_SDC_FILE:
+            return 47;
+        case ACF_VARIABLE_TYPE_IP_FILE:
+            return 191;
+        default:
+            return 0;
+    }
+}
+
+// Every namespace of the tree below ns (ns first), through links and split-off children.
+void collect_namespaces(HDB_NAMESPACE* ns, std::vector<HDB_NAMESPACE*>* out) {
+    if (ns == nullptr || std::find(out->begin(), out->end(), ns) != out->end())
+        return;
+    out->push_back(ns);
+    for (HDB_NAMESPACE* child : ns->children())
+        collect_namespaces(child, out);
+}
+
+}  // namespace
+
+HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGNMENT& a, bool,
+                                                                HDB_NAMESPACE** made_in) {
+    HDB_NAMESPACE* given = made_in ? *made_in : nullptr;
+    if (made_in)
+        *made_in = nullptr;
+    if (m_namespace == nullptr || acf_get_variable_info(a.get_type()) == nullptr)
+        return std::monostate();
+    const std::string to = a.get_target() ? a.get_target() : "";
+    const std::string from = a.get_source() ? a.get_source() : "";
+    const std::string entity = a.get_entity_name() ? a.get_entity_name() : "";
+    if (!entity.empty()) {
+        HDB_SOURCE_COMPONENT* component = m_namespace->create_source_component(entity);
+        HDB_SECTION* section = entity_section_of(component, a);
+        HDB_ASSIGNMENT* made = make_settings_assignment(
+            section, section == component ? ACF_SECTION_TYPE_ENTITY : section->get_section_type(), a, nullptr,
+            nullptr, to, from, entity);
+        if (made == nullptr)
+            return std::monostate();
+        if (std::find(m_entity_assignments.begin(), m_entity_assignments.end(), made) ==
+            m_entity_assignments.end())
+            m_entity_assignments.push_back(made);
+        if (made_in)
+            *made_in = m_namespace;
+        return made;
+    }
+    if (to.empty() && from.empty()) {
+        if (a.get_type() == ACF_VARIABLE_TYPE_DEVICE) {
+            HDB_CHIP* chip = m_namespace->get_chip();
+            if (chip == nullptr)
+                chip = m_namespace->create_chip(m_namespace->get_name(), 1);
+            chip->set_device(a.get_value());
+            if (made_in)
+                *made_in = m_namespace;
+            return const_cast<HDB_DEVICE*>(chip->get_device());
+        }
+        if (acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_SOURCE_FILE)) {
+            const std::string library = a.get_argument_value(ACF_ARGUMENT_TYPE_LIBRARY);
+            HDB_SOURCE_FILE* file = m_namespace->find_source_file(a.get_value(), nullptr, nullptr);
+            if (file == nullptr)
+                file = m_namespace->create_source_file(a.get_value(), source_file_type_of(a.get_type()),
+                                                       ACF_MANAGER::get_acf_manager()->get_project_path(),
+                                                       library, "", HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
+            if (made_in)
+                *made_in = m_namespace;
+            return file;
+        }
+        HDB_ASSIGNMENT* made = make_settings_assignment(m_namespace, ACF_SECTION_TYPE_GLOBAL, a, m_namespace,
+                                                        nullptr, "", "", "");
+        if (made != nullptr && made_in)
+            *made_in = m_namespace;
+        return made ? RESULT(made) : RESULT(std::monostate());
+    }
+    const bool create = (m_flags & (1 << PROCESSING_CREATE_TARGETS)) != 0;
+    const bool upper =
+        acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
+    auto resolve = [&](const std::string& path) -> HDB_INSTANCE_NAME* {
+        if (path.empty())
+            return nullptr;
+        HDB_INSTANCE_NAME* name =
+            m_namespace->get_root()->find_in_descendants(path, create, HDB_SCOPE_LINKED);
+        return name != nullptr && !upper ? hdb_get_lower_equivalent_name(name) : name;
+    };
+    HDB_INSTANCE_NAME* target = resolve(to);
+    HDB_INSTANCE_NAME* source = resolve(from);
+    if ((!to.empty() && target == nullptr) || (!from.empty() && source == nullptr))
+        return std::monostate();
+    HDB_NAMESPACE* ns = given;
+    if (ns == nullptr)
+        ns = source ? source->get_namespace() : target ? target->get_namespace() : m_namespace;
+    HDB_OPTION_TARGET* option_target = target ? static_cast<HDB_OPTION_TARGET*>(target) : ns;
+    HDB_ASSIGNMENT* made = make_settings_assignment(
+        ns->instance_section(), ACF_SECTION_TYPE_INSTANCE, a, option_target, source,
+        target ? target->get_short_hpath() : "", source ? source->get_short_hpath() : "", "");
+    if (made == nullptr)
+        return std::monostate();
+    if (made_in)
+        *made_in = ns;
+    return made;
+}
+
+size_t HDB_CAP_ASSIGNMENT_MAKER::bulk_expand_entity_and_wildcard_assignments() {
+    std::vector<HDB_NAMESPACE*> namespaces;
+    collect_namespaces(m_namespace, &namespaces);
+    size_t options = 0;
+    for (HDB_ASSIGNMENT* a : m_entity_assignments) {
+        const std::string& entity = a->get_entity_str();
+        for (HDB_NAMESPACE* ns : namespaces) {
+            if (ns->is_read_only())
+                continue;
+            std::vector<HDB_INSTANCE_NAME*> instances = ns->get_entity_instances(entity);
+            if (instances.empty())
+                continue;
+            HDB_ASSIGNMENT* copy = a;
+            if (ns != m_namespace) {
+                HDB_SOURCE_COMPONENT* component = ns->create_source_component(entity);
+                HDB_SECTION* section = component;
+                if (HDB_SECTION* home = a->get_section();
+                    home != nullptr && home->get_owner_section() != nullptr) {
+                    section = component->find_section(home->get_section_type(), home->get_name());
+                    if (section == nullptr)
+                        section = component->create_section(home->get_section_type(), home->get_name());
+                }
+                copy = make_assignment(section, a->get_type(), a->get_acf_type(), a->get_value_str(), nullptr,
+                                       nullptr, a->get_target_str(), a->get_source_str(), entity,
+                                       a->get_origin());
+                if (copy == nullptr)
+                    continue;
+                for (const auto& [argument, text] : a->arguments())
+                    copy->set_argument(argument, text);
+            }
+            if (a->get_acf_type() == ACF_VARIABLE_TYPE_SDC_ENTITY_FILE ||
+                a->get_acf_type() == ACF_VARIABLE_TYPE_TCL_ENTITY_FILE ||
+                a->get_acf_type() == ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE)
+                continue;
+            for (HDB_INSTANCE_NAME* instance : instances) {
+                HDB_INSTANCE_NAME* target =
+                    a->get_target_str().empty()
+                        ? instance
+                        : instance->find_in_descendants(a->get_target_str(), false, HDB_SCOPE_LOCAL);
+                if (target == nullptr)
+                    continue;
+                bool has = false;
+                for (const auto& o : copy->options())
+                    has = has || o->get_target() == target;
+                if (!has && copy->create_option(target) != nullptr)
+                    ++options;
+            }
+        }
+    }
+    m_entity_assignments.clear();
+    return options;
+}
+
 bool hdb_namespace_is_readonly(const HDB_NAMESPACE* ns) {
     return ns != nullptr && ns->is_read_only();
+}
+
+bool HDB_ASSIGNMENT::is_owned_by_upper_partition(const HDB_NAMESPACE*) const {
+    return acf_test_variable_trait_of(m_variable, ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
+}
+
+std::vector<HDB_ASSIGNMENT*> HDB_ASGN_CONTAINER::find_assignments(ACF_VARIABLE_TYPE_ENUM variable) const {
+    std::vector<HDB_ASSIGNMENT*> found;
+    for (const auto& a : m_assignments)
+        if (a->get_acf_type() == variable)
+            found.push_back(a.get());
+    return found;
 }
 
 bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT* assignment) {

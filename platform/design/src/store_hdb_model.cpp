@@ -103,6 +103,10 @@ struct HDB_MODEL_IO {
             files.push_back(fe);
         }
         doc["source_files"] = files;
+        JSON order = JSON::array();
+        for (const auto& [key, number] : ns.m_sdc_order)
+            order.push_back({key[0], key[1], key[2], key[3], number});
+        doc["sdc_order"] = order;
         return doc;
     }
 
@@ -202,6 +206,11 @@ struct HDB_MODEL_IO {
                     f->m_arguments[static_cast<ACF_ARGUMENT_TYPE_ENUM>(std::stoi(arg))] =
                         text.get<std::string>();
         }
+        if (doc.contains("sdc_order"))
+            for (const JSON& e : doc["sdc_order"])
+                ns->m_sdc_order[{e.at(0).get<std::string>(), e.at(1).get<std::string>(),
+                                 e.at(2).get<std::string>(), e.at(3).get<std::string>()}] =
+                    e.at(4).get<int>();
         return ns;
     }
 };

@@ -5,8 +5,100 @@
 #include <sstream>
 
 #include "design_model_file.h"
+#include "store_acf.h"
 
 const std::string KHD_SDC_DATABASE_MODEL::s_model_type_string = "sdc_database";
+bool KHD_SDC_DATABASE_MODEL::s_hide_files_for_exporting = false;
+
+KHD_SDC_DATABASE_MODEL::KHD_SDC_DATABASE_MODEL(const KDB_PATH& path)
+    : KDB_MODEL(path, s_model_type_string), m_mutex(thr_mutex_create()) {}
+
+KHD_SDC_DATABASE_MODEL::~KHD_SDC_DATABASE_MODEL() {
+    thr_mutex_destroy(m_mutex);
+}
+
+std::vector<std::string> KHD_SDC_DATABASE_MODEL::split_path(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/' || c == '\\') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+std::optional<std::string> KHD_SDC_DATABASE_MODEL::convert_path_to_contextual_absolute_path(
+    const std::string& path) const {
+    if (path.empty())
+        return std::nullopt;
+    std::vector<std::string> parts;
+    if (path[0] != '/' && path[0] != '\\')
+        parts = split_path(ACF_MANAGER::get_acf_manager()->get_project_path());
+    std::vector<std::string> result;
+    for (std::vector<std::string> more = split_path(path); const std::string& part : more)
+        parts.push_back(part);
+    for (const std::string& part : parts) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (result.empty())
+                return std::nullopt;
+            result.pop_back();
+            continue;
+        }
+        result.push_back(part);
+    }
+    std::string text;
+    for (const std::string& part : result)
+        text += "/" + part;
+    return text.empty() ? std::string("/") : text;
+}
+
+bool KHD_SDC_DATABASE_MODEL::add_file(const std::string& path) {
+    const std::optional<std::string> key = convert_path_to_contextual_absolute_path(path);
+    if (!key || std::filesystem::is_directory(path))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return false;
+    m_table[*key] = text.str();
+    return true;
+}
+
+bool KHD_SDC_DATABASE_MODEL::file_exists(const std::string& path) const {
+    const std::optional<std::string> key = convert_path_to_contextual_absolute_path(path);
+    return key && m_table.count(*key) != 0;
+}
+
+std::string KHD_SDC_DATABASE_MODEL::get_file_contents(const std::string& path) const {
+    const std::optional<std::string> key = convert_path_to_contextual_absolute_path(path);
+    auto it = key ? m_table.find(*key) : m_table.end();
+    return it == m_table.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> KHD_SDC_DATABASE_MODEL::get_sdc_filepaths() const {
+    std::vector<std::string> paths;
+    paths.reserve(m_table.size());
+    for (const auto& [path, text] : m_table)
+        paths.push_back(path);
+    return paths;
+}
+
+void KHD_SDC_DATABASE_MODEL::reset_model(bool drop_files) {
+    if (drop_files)
+        m_table.clear();
+}
 
 std::string KHD_SDC_DATABASE_MODEL_HANDLER::name_of_handled_type() const {
     return KHD_SDC_DATABASE_MODEL::s_model_type_string;
@@ -27,6 +119,14 @@ KDB_MODEL* KHD_SDC_DATABASE_MODEL_HANDLER::read_model_from_file(const KDB_PATH& 
 }
 
 bool KHD_SDC_DATABASE_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool) const {
+    if (auto* sdc = dynamic_cast<KHD_SDC_DATABASE_MODEL*>(model);
+        sdc && KHD_SDC_DATABASE_MODEL::s_hide_files_for_exporting) {
+        KHD_SDC_DATABASE_MODEL hidden(sdc->get_path());
+        for (const auto& [path, text] : sdc->get_files())
+            hidden.get_files().emplace(path, std::string());
+        return dsn_write_table_model<KHD_SDC_DATABASE_MODEL, &KHD_SDC_DATABASE_MODEL::get_files>(
+            &hidden, file, KHD_SDC_DATABASE_MODEL::s_model_type_string);
+    }
     return dsn_write_table_model<KHD_SDC_DATABASE_MODEL, &KHD_SDC_DATABASE_MODEL::get_files>(
         model, file, KHD_SDC_DATABASE_MODEL::s_model_type_string);
 }
