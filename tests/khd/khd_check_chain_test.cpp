@@ -104,6 +104,34 @@ TEST_F(KhdCheckChain, AFailingStepEndsTheChainBeforeTheLaterOnes) {
     EXPECT_EQ(log.count(PR_OPTIONS), 0u);
 }
 
+TEST_F(KhdCheckChain, TheFamilyFeatureRuleNeedsItsSwitchAndAChipEntry) {
+    constexpr unsigned DISABLED_FOR_VT = 20519;
+    struct CASE {
+        bool switch_on;
+        bool chip;
+        bool fails;
+    };
+    for (const CASE c : {CASE{true, true, true}, CASE{false, true, false}, CASE{true, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.switch_on) + std::to_string(c.chip));
+        TK_INI_SCOPE ini{{"khd_check_disabled_feature_for_vt", c.switch_on ? "on" : "off"}};
+        build_linked();
+        KHD_STATE& flat = m_design->get_flat();
+        flat.get_chip_db().set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(28));
+        if (!c.chip) {
+            KDB_MODEL* chip = flat.get_kdb_state()->get_model(CDB_CHIP_KDB_MODEL::s_model_type_string);
+            ASSERT_TRUE(
+                flat.get_kdb_state()->clear_models_by_filter(CDB_CHIP_KDB_MODEL::s_model_type_string));
+            delete chip;
+        }
+        HDB_NAMESPACE& names = m_c->get_hdb();
+        names.set_option(*names.get_root(), ACF_VARIABLE_TYPE_EMPTY, "on");
+        TK_MESSAGES log;
+        EXPECT_EQ(run_chain(), !c.fails);
+        EXPECT_EQ(log.count(DISABLED_FOR_VT), c.fails ? 1u : 0u);
+        m_helper.reset();
+    }
+}
+
 TEST_F(KhdCheckChain, UnitTestModeLeavesOutTheLinkCheckAndThePofIdRule) {
     build_linked();
     add_unlinked_box();
