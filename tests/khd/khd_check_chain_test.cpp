@@ -202,4 +202,18 @@ TEST_F(KhdCheckChain, PostSynthesisGroupFailureStillRunsOwnershipAndFirmwareRule
     }
 }
 
+TEST_F(KhdCheckChain, PostCommitChainStopsOnATiedOffBoundaryTerm) {
+    TK_INI_SCOPE ini{{"khd_cdb_re_routing_check", "off"}};
+    build_linked();
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::fit_post_commit_design_check(*m_design, KHD_SNAPSHOT::SYNTHESIZED));
+    EXPECT_EQ(log.size(), 0u);
+
+    box_of(*m_a)->get_iterm_of_port(0)->tie_to_gnd();
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_CHECK_DESIGN::fit_post_commit_design_check(*m_design, KHD_SNAPSHOT::SYNTHESIZED)),
+              "An iterm on the blackbox or boundary port has been left set to GND or VCC and is not driven "
+              "by an atom.");
+}
+
 }  // namespace khd_check_chain_test
