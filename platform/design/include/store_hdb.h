@@ -396,6 +396,9 @@ class HDB_ASSIGNMENT {
     // A parameter of an entity rather than a setting (marked by whoever makes it).
     bool is_parameter() const { return m_parameter; }
     void set_parameter(bool parameter) { m_parameter = parameter; }
+    // The parameter text of the assignment ("" when it has none; not kept in the model file).
+    const std::string& get_parameter_str() const { return m_parameter_text; }
+    void set_parameter_str(const std::string& text) { m_parameter_text = text; }
     bool get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::string* text,
                             const HDB_NAMESPACE* ns) const;
     void set_argument(ACF_ARGUMENT_TYPE_ENUM argument, const std::string& text) {
@@ -428,6 +431,7 @@ class HDB_ASSIGNMENT {
     HDB_ASSIGNMENT_ORIGIN m_origin = HDB_ORIGIN_SETTINGS_FILE;
     uint32_t m_flags = 0;
     bool m_parameter = false;
+    std::string m_parameter_text;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
     HDB_SECTION* m_section = nullptr;
     std::vector<std::unique_ptr<HDB_OPTION>> m_options;
