@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -371,6 +372,210 @@ TEST_F(KhdImport, ImportCheckAgainstTheArchiveSnapshot) {
     TK_MESSAGES messages;
     EXPECT_EQ(db_utils().check_ip_before_import("core", "u_core", pack()), std::nullopt);
     EXPECT_EQ(messages.count(18633), 1u);
+}
+
+}  // namespace khd_export_import_test
+
+namespace khd_export_import_test {
+
+// The design root { a { b }, c } with every state at "synthesized", exported into a folder.
+class KhdExport : public KHD_UTILS_DESIGN {
+  protected:
+    void SetUp() override {
+        KHD_UTILS_DESIGN::SetUp();
+        build_tree();
+        for (KHD_PARTITION* partition : {m_a, m_b, m_c}) {
+            KDB_PATH path(partition->get_vlnv());
+            path.set_snapshot("synthesized");
+            path.set_iteration(1);
+            state_of(*partition).set_path(path);
+        }
+        m_export_folder = m_folder.string() + "/export";
+        std::filesystem::create_directories(m_export_folder);
+    }
+    KDB_STATE& state_of(const KHD_PARTITION& partition) {
+        return *partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+    }
+    // The exported blocks, in the order of the file list.
+    std::vector<std::string> exported(const std::list<FIO_PATH>& files) {
+        std::vector<std::string> names;
+        for (const FIO_PATH& file : files)
+            names.push_back(khd_vlnv_from_path(file.fullpath().substr(m_export_folder.size())).name);
+        return names;
+    }
+    bool run(const std::string& block, KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting,
+             std::list<FIO_PATH>& files) {
+        TK_INI_SCOPE ini{{"dsgn_export_include_sin_cache_models", "off"}};
+        return KHD_EXPORT_IMPORT::export_block(*m_design, m_export_folder, files, block,
+                                               KDB_VLNV("_null", "_null", "_kdb_root", "1.0"), setting);
+    }
+
+    std::string m_export_folder;
+};
+
+TEST_F(KhdExport, ChildrenAreWrittenBeforeTheirParentAndTheLiveDesignStaysAsItWas) {
+    // An automatic-export assignment on a's namespace is left out of the archive only.
+    HDB_CREATE_ASGN_INFO info;
+    info.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(182);
+    info.instance_name = m_a->get_hdb().get_root();
+    info.value = "on";
+    m_a->get_hdb().create_assignment(info)->create_option(m_a->get_hdb().get_root());
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.report_exported_partitions = true;
+    setting.include_entity_sdc_files = true;
+    std::list<FIO_PATH> files;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(run("u_a", setting, files));
+    EXPECT_EQ(exported(files), (std::vector<std::string>{"u_b", "_kdb_root"}));
+    const std::vector<MSG_RECORD> reports = messages.with_id(20980);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].text.find("Partition \"u_b\" is exported."), 0u) << reports[0].text;
+    EXPECT_EQ(reports[1].text.find("Partition \"u_a\" is exported."), 0u) << reports[1].text;
+    // Marks the export put on the live states are taken back; the archive keeps them.
+    EXPECT_FALSE(state_of(*m_b).get_internal());
+    EXPECT_FALSE(state_of(*m_a).get_sdc_preserved());
+    size_t auto_exports = 0;
+    for (HDB_ASSIGNMENT* assignment : m_a->get_hdb().all_assignments())
+        auto_exports += assignment->get_acf_type() == static_cast<ACF_VARIABLE_TYPE_ENUM>(182) ? 1 : 0;
+    EXPECT_EQ(auto_exports, 1u);
+    auto service = kdb_start_service("export", m_export_folder, false);
+    KDB_BASIC_STATE child;
+    KDB_PATH child_path(KDB_VLNV("_null", "_null", "u_b", "1.0"));
+    child_path.set_snapshot("synthesized");
+    child_path.set_iteration(1);
+    ASSERT_TRUE(child.load(service.get(), child_path, true));
+    EXPECT_TRUE(child.get_internal());
+    EXPECT_TRUE(child.get_sdc_preserved());
+
+    // The export packed and imported again as block "core": the child comes back renamed.
+    std::vector<std::string> entries;
+    for (const FIO_PATH& file : files)
+        entries.push_back(file.fullpath().substr(m_export_folder.size() + 1));
+    const std::string archive = m_folder.string() + "/u_a.kdb";
+    ASSERT_TRUE(kdb_archive_pack(archive, m_export_folder, entries));
+    if (const char* seeds = std::getenv("KDB_ARCHIVE_SEED_DIR"))  // refreshes the fuzz seeds
+        std::filesystem::copy_file(archive, std::string(seeds) + "/u_a.kdb",
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::list<KDB_PATH> imported;
+    ASSERT_TRUE(m_design->get_db_utils().import_ip(archive, "core", imported, false, true));
+    std::vector<std::string> names;
+    for (const KDB_PATH& path : imported)
+        names.push_back(path.get_name());
+    EXPECT_EQ(names, (std::vector<std::string>{"core", "core_" + crc_hex("core_u_b")}));
+}
+
+TEST_F(KhdExport, RefusedBlocksWriteNothing) {
+    struct CASE {
+        const char* block;
+        bool version_compatible;
+        unsigned id;
+    } cases[] = {
+        {"nowhere", false, 18146},
+        {"root_partition", true, 20339},
+    };
+    for (const CASE& c : cases) {
+        KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+        setting.version_compatible = c.version_compatible;
+        std::list<FIO_PATH> files;
+        TK_MESSAGES messages;
+        EXPECT_FALSE(run(c.block, setting, files)) << c.block;
+        ASSERT_EQ(messages.size(), 1u) << c.block;  // before any check
+        EXPECT_EQ(messages.all()[0].id, c.id) << c.block;
+        EXPECT_TRUE(files.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(m_export_folder));
+    }
+    // Without an "hsd" handler the SIN cache models cannot be included: nothing is written.
+    std::list<FIO_PATH> files;
+    EXPECT_FALSE(KHD_EXPORT_IMPORT::export_block(*m_design, m_export_folder, files, "u_a",
+                                                 KDB_VLNV("_null", "_null", "_kdb_root", "1.0"), {}));
+    EXPECT_TRUE(std::filesystem::is_empty(m_export_folder));
+}
+
+TEST_F(KhdExport, TemporaryExportFolderIsNamedAfterTheArchiveAndEmptiedFirst) {
+    std::filesystem::create_directories(".tmp.core.kdb/old");
+    EXPECT_EQ(KHD_EXPORT_IMPORT::create_temp_export_folder("/elsewhere/dir/core.kdb"), ".tmp.core.kdb");
+    EXPECT_TRUE(std::filesystem::is_directory(".tmp.core.kdb"));
+    EXPECT_FALSE(std::filesystem::exists(".tmp.core.kdb/old"));
+    KHD_EXPORT_IMPORT::remove_temp_folder(".tmp.core.kdb");
+    EXPECT_FALSE(std::filesystem::exists(".tmp.core.kdb"));
+    // A folder that cannot be made is posted; its name still comes back.
+    TK_MESSAGES messages;
+    std::filesystem::create_directories(".tmp.y.kdb");
+    std::filesystem::permissions(".", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(KHD_EXPORT_IMPORT::create_temp_export_folder("y.kdb"), ".tmp.y.kdb");
+    EXPECT_EQ(KHD_EXPORT_IMPORT::create_temp_export_folder("z.kdb"), ".tmp.z.kdb");
+    std::filesystem::permissions(".", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(messages.count(20694), 1u);
+        EXPECT_EQ(messages.count(20692), 1u);
+    }
+}
+
+}  // namespace khd_export_import_test
+
+namespace khd_export_import_test {
+
+class KhdImportedEco : public KHD_UTILS_DESIGN {
+  protected:
+    // An imported state of the block at "synthesized" whose names model holds the instances and a
+    // PARTITION assignment per (instance, block) pair.
+    void imported_block(const std::string& block, const std::vector<std::string>& instances,
+                        const std::vector<std::pair<std::string, std::string>> partitions) {
+        KDB_PATH path(vlnv(block));
+        path.set_snapshot("synthesized");
+        path.set_iteration(1);
+        KDB_PATH names = path;
+        names.set_model("names");
+        HDB_MODEL* model = KHD_TEST::create_names_model(names);
+        HDB_NAMESPACE& ns = *model->get_namespace();
+        for (const std::string& instance : instances)
+            ns.get_root()
+                ->find_in_descendants(instance, true, HDB_SCOPE_LOCAL)
+                ->set_source_component(ns.create_source_component("old_entity"));
+        for (const auto& [instance, value] : partitions) {
+            HDB_INSTANCE_NAME* target = ns.get_root()->find_in_descendants(instance, true, HDB_SCOPE_LOCAL);
+            HDB_CREATE_ASGN_INFO info;
+            info.variable = ACF_VARIABLE_TYPE_PARTITION;
+            info.instance_name = target;
+            info.to = instance;
+            info.value = value;
+            ns.create_assignment(info)->create_option(target);
+        }
+        KDB_BASIC_STATE state(path);
+        state.put_model(model);
+        state.set_validity(0);
+        state.set_imported(true);
+        ASSERT_TRUE(state.save(m_helper->service(), path));
+    }
+    std::string entity_of(const std::string& block, const std::string& instance) {
+        KDB_PATH names(vlnv(block));
+        names.set_snapshot("synthesized");
+        names.set_iteration(1);
+        names.set_model("names");
+        std::unique_ptr<KDB_MODEL> model(m_helper->service()->load_model(names));
+        HDB_INSTANCE_NAME* name =
+            static_cast<HDB_MODEL&>(*model).get_namespace()->get_root()->find_in_descendants(instance, false,
+                                                                                             HDB_SCOPE_LOCAL);
+        return name && name->get_source_component() ? name->get_source_component()->get_name() : "";
+    }
+};
+
+// Rebinding targets match below the partition only at a "|"; a PARTITION cycle between imported
+// blocks is walked once.
+TEST_F(KhdImportedEco, RebindingMatchesAtHierarchyBoundariesAndACycleEnds) {
+    build(
+        "set_instance_assignment -name ENTITY_REBINDING new_entity -to \"u1|a\"\n"
+        "set_instance_assignment -name ENTITY_REBINDING wrong_entity -to \"u1x|a\"\n");
+    imported_block("blk_a", {"a", "x|a"}, {{"p", "blk_b"}});
+    imported_block("blk_b", {}, {{"q", "blk_a"}});
+    KHD_PARTITION& partition = child(*m_root, "u1", "blk_a");
+    TK_MESSAGES messages;
+    EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(partition));
+    EXPECT_EQ(entity_of("blk_a", "a"), "new_entity");
+    EXPECT_EQ(entity_of("blk_a", "x|a"), "old_entity");
+    EXPECT_EQ(messages.count(19806), 1u);
 }
 
 }  // namespace khd_export_import_test

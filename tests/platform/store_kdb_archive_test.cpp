@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -164,12 +165,22 @@ TEST(KdbArchive, MutatedArchivesNeverEscapeTheFolder) {
     writer.add("_null/_null/_kdb_root/1.0/synthesized/1/state.kdbs", "state");
     writer.add("_null/_null/_kdb_root/1.0/synthesized/1/names.hdb", std::string(300, 'n'));
     writer.add("_null/_null/child/1.0/synthesized/1/names.hdb", "child");
-    const std::string seed = writer.bytes();
+    std::vector<std::string> seeds{writer.bytes()};
+    // The fuzz target's seeds, archives of a real block export.
+    const std::filesystem::path seed_folder =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "seeds";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(seed_folder, ec)) {
+        seeds.push_back(read_bytes(entry.path().string()));
+        MADE_FOLDER replay;
+        EXPECT_TRUE(kdb_archive_restore_bytes(seeds.back(), replay.path(), "")) << entry.path();
+    }
+    EXPECT_GE(seeds.size(), 2u);
     std::mt19937 random(2318);
     MADE_FOLDER outer;
     const std::string dst = outer.path() + "/in";
-    for (int round = 0; round < 600; ++round) {
-        std::string bytes = seed;
+    for (int round = 0; round < 900; ++round) {
+        std::string bytes = seeds[static_cast<size_t>(round) % seeds.size()];
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits; ++e) {
             const size_t at = random() % bytes.size();

@@ -1,5 +1,6 @@
 #include "store_kdb_archive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +138,15 @@ bool pack_path(KDB_ARCHIVE_WRITER& writer, const std::string& folder, const std:
         return true;
     }
     if (S_ISDIR(st.st_mode)) {
-        std::vector<std::string> children = FIO_FILE_SYSTEM::list(FIO_PATH(full));
+        std::vector<std::string> children;
+        if (DIR* dir = opendir(full.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    children.emplace_back(entry->d_name);
+            closedir(dir);
+        } else {
+            return false;
+        }
         std::sort(children.begin(), children.end());
         for (const std::string& child : children)
             if (!pack_path(writer, folder, name + "/" + child))
@@ -237,7 +246,7 @@ bool kdb_archive_pack(const std::string& archive, const std::string& folder,
     }
     if (writer.write(archive))
         return true;
-    FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(archive));
+    unlink(archive.c_str());
     return false;
 }
 
