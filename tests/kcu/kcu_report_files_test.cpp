@@ -130,6 +130,19 @@ TEST(KcuReportPreparation, IpcInInterprocessModeWritesAllReportsAndAsksForARefre
     }
 }
 
+TEST(KcuReportPreparation, LinkReportsGiveTheExecutableAReportOfItsOwn) {
+    REPORT_PROJECT p;
+    rdb_set_using_link_rpt(true);
+    kcu_prep_report_folder(&p.framework());
+    RDB_REPORT* exe_report = RDB_REPORT::get_report("top", std::string("fit"));
+    RDB_REPORT* flow_report = p.facade()->get_current_rdb_flow_report();
+    rdb_set_using_link_rpt(false);
+    ASSERT_NE(exe_report, nullptr);
+    ASSERT_NE(flow_report, nullptr);
+    EXPECT_EQ(flow_report->get_current_folder(), flow_report->get_main_folder()->find_object("Fitter"));
+    EXPECT_EQ(names_in(*exe_report->get_current_folder()), std::vector<std::string>{"Fitter Messages"});
+}
+
 TEST(KcuReportPreparation, MissingFrameworkOrFacadeIsAnInternalError) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(kcu_prep_report_folder(nullptr)), "framework != NULL");
     kcu_test_project::FIT_FRAMEWORK framework;
