@@ -1,0 +1,146 @@
+// Packs a snapshot holding a netlist of 1,000,000 atoms (and its names) into a partition database
+// archive and restores it three times; prints the archive size, pack and restore rates, and the
+// median ratio of a restore against reading the archive from the page cache and inflating its
+// entries in memory (goal: at most 3).
+//
+//   kdb_archive_bench [atoms]
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "atom_atmx.h"
+#include "store_cdb_atom.h"
+#include "store_hdb.h"
+#include "store_kdb.h"
+#include "store_kdb_archive.h"
+
+namespace {
+
+using CLOCK = std::chrono::steady_clock;
+
+double seconds_since(CLOCK::time_point start) {
+    return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+
+std::unique_ptr<CDB_ATOM_NETLIST> make_netlist(HDB_NAMESPACE& ns, size_t atoms) {
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    netlist->set_namespace(&ns);
+    std::vector<CDB_ATOM_NODE*> made;
+    made.reserve(atoms);
+    HDB_INSTANCE_NAME* block = nullptr;
+    for (size_t i = 0; i < atoms; ++i) {
+        std::string name = "n";
+        name += std::to_string(i);
+        if (i % 1000 == 0) {
+            std::string block_name = "blk";
+            block_name += std::to_string(i / 1000);
+            block = ns.get_root()->create_child(block_name);
+        }
+        auto* atom = new CDB_ATOM_NODE(CDB_ATOM_TYPE_LCELL_COMB);
+        for (int k = 0; k < 3; ++k)
+            atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_DATAA + k));
+        atom->add_oterm(DB_PORT_COMBOUT)->set_lutmask(0x6996966996696996ull ^ i);
+        atom->set_location(644, static_cast<uint32_t>(i));
+        netlist->add_node(atom);
+        atom->set_instance_name(block->create_child(name));
+        made.push_back(atom);
+        const size_t from[3] = {i - 1, i - 7, i - 997};
+        for (int k = 0; k < 3; ++k)
+            if (i > 997)
+                cdb_connect(made[from[k]]->get_output_term(0), atom->get_input_term(k));
+    }
+    return netlist;
+}
+
+// The baseline: the archive read from the page cache and every entry inflated in memory.
+double read_and_inflate_seconds(const std::string& archive) {
+    auto start = CLOCK::now();
+    std::string bytes;
+    int fd = ::open(archive.c_str(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    std::vector<KDB_ARCHIVE_ENTRY> entries;
+    if (!kdb_archive_read(bytes, entries, true))
+        return -1;
+    return seconds_since(start);
+}
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t atoms = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+    const std::string base =
+        std::filesystem::temp_directory_path().string() + "/kdb_archive_bench." + std::to_string(getpid());
+    std::filesystem::remove_all(base);
+    const std::string folder = base + "/export";
+    auto service = kdb_start_service("default", folder, true);
+    service->register_handler(new HDB_MODEL_HANDLER, {});
+    service->register_handler(new ATMX_ATOM_MODEL_HANDLER, {});
+    KDB_PATH path(KDB_VLNV("_null", "_null", "_kdb_root", "1.0"));
+    path.set_snapshot("synthesized");
+    path.set_iteration(1);
+    KDB_PATH netlist_path = path;
+    netlist_path.set_model("netlist");
+    KDB_PATH names_path = path;
+    names_path.set_model("names");
+    {
+        auto ns = HDB_NAMESPACE::create("bench", "top");
+        std::unique_ptr<CDB_ATOM_NETLIST> netlist = make_netlist(*ns, atoms);
+        KDB_BASIC_STATE state(path);
+        state.put_model(new CDB_ATOM_KDB_MODEL(netlist_path, std::move(netlist)));
+        if (!state.save(service.get(), path)) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+    }
+    const std::string archive = base + "/core.kdb";
+    auto pack_start = CLOCK::now();
+    if (!kdb_archive_pack(archive, folder, {"_null"})) {
+        std::fprintf(stderr, "pack failed\n");
+        return 1;
+    }
+    const double pack_s = seconds_since(pack_start);
+    const double archive_mb = static_cast<double>(std::filesystem::file_size(archive)) / 1e6;
+    std::printf("archive of %zu atoms: %.1f MB, packed in %.3f s\n", atoms, archive_mb, pack_s);
+
+    std::vector<double> ratios;
+    for (int run = 0; run < 3; ++run) {
+        const double baseline = read_and_inflate_seconds(archive);
+        const std::string target = base + "/restore" + std::to_string(run);
+        std::filesystem::create_directories(target);
+        auto service_target = kdb_start_service("restore", target, true);
+        auto start = CLOCK::now();
+        std::string reason;
+        if (!kdb_restore_archive(*service_target, archive, "", &reason)) {
+            std::fprintf(stderr, "restore failed: %s\n", reason.c_str());
+            return 1;
+        }
+        const double restore_s = seconds_since(start);
+        std::printf("run %d: restore %.3f s (%.0f MB/s), read and inflate %.3f s, ratio %.2f\n", run,
+                    restore_s, archive_mb / restore_s, baseline, restore_s / baseline);
+        ratios.push_back(restore_s / baseline);
+        std::filesystem::remove_all(target);
+    }
+    const double ratio = median_of(ratios);
+    std::printf("restore / (read + inflate), median of 3: %.2f (goal <= 3) %s\n", ratio,
+                ratio <= 3 ? "OK" : "MISSED");
+    std::filesystem::remove_all(base);
+    return 0;
+}
