@@ -6,7 +6,6 @@
 //   kdb_archive_bench [atoms]
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
