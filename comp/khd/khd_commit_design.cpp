@@ -1,16 +1,21 @@
 // Committing a loaded design back into the design database at its current snapshot.
+#include <list>
 #include <string>
 #include <vector>
 
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "khd_check_design.h"
 #include "khd_concurrent_analysis_sys.h"
 #include "khd_database_utils_impl.h"
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
+#include "khd_export_import_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_kinds_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_utils_sys.h"
 #include "kpr_interface_sys.h"
 #include "store_kdb.h"
 
@@ -46,3 +51,22 @@ bool KHD_DATABASE_UTILS::commit_design(bool notify_gui) {
 }
 
 void KHD_DATABASE_UTILS::mark_read_only_a2c_constraints() {}
+
+bool KHD_DATABASE_UTILS::export_design(const std::string& file, bool backup, std::list<FIO_PATH>& files,
+                                       bool flag, const std::vector<std::string>& strings,
+                                       const std::string& text) {
+    if (!m_impl->check_flat_netlist_exportable())
+        return false;
+    KHD_DESIGN& design = m_impl->m_khd_design;
+    KHD_PARTITION& top = design.get_top_partition();
+    const KDB_VLNV vlnv = top.get_vlnv();
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.version_compatible = backup;
+    setting.skip_rtlv_files = flag;
+    setting.report_exported_partitions = true;
+    setting.metadata_options = strings;
+    setting.user_metadata_path = text;
+    if (!export_ip(file, top, vlnv, files, setting, true))
+        return false;
+    return KHD_UTILS::export_flat_block_and_reports(design, file, backup, files);
+}
