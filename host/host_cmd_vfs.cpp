@@ -1,0 +1,97 @@
+// Host commands over designhub's Tcl filesystem and statistics dumps: a script run with a partition's
+// SDC files mounted, as entity-bound SDC files run; the partition statistics and the design statistics
+// document.
+#include <tcl.h>
+
+#include <sstream>
+#include <string>
+
+#include "core_msg.h"
+#include "khd_debug_sys.h"
+
+#include "host_commands.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_tcl_filesystem_sys.h"
+
+namespace host_cmd_vfs {
+
+int fail(Tcl_Interp* interp, const std::string& text) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), -1));
+    return TCL_ERROR;
+}
+
+KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
+    if (KHD_ROOT::get().has_design(""))
+        return KHD_ROOT::get().get_design("");
+    fail(interp, "no design is loaded: call khd_design_load first");
+    return nullptr;
+}
+
+// khd_vfs_eval -partition NAME SCRIPT: evaluates the script with the partition mounted; the script's
+// result or error is the command's.
+int cmd_vfs_eval(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 4 || std::string(Tcl_GetString(objv[1])) != "-partition")
+        return fail(interp, "usage: khd_vfs_eval -partition name script");
+    KHD_DESIGN* design = loaded_design(interp);
+    if (design == nullptr)
+        return TCL_ERROR;
+    const std::string name = Tcl_GetString(objv[2]);
+    KHD_PARTITION* partition = nullptr;
+    for (KHD_PARTITION& candidate : design->get_partitions())
+        if (candidate.get_partition_name() == name)
+            partition = &candidate;
+    if (partition == nullptr)
+        return fail(interp, "no partition \"" + name + "\"");
+    Tcl_Obj* script = objv[3];
+    Tcl_IncrRefCount(script);
+    int rc;
+    {
+        KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(interp, partition);
+        rc = Tcl_EvalObjEx(interp, script, 0);
+    }
+    Tcl_DecrRefCount(script);
+    return rc;
+}
+
+// khd_partition_stats: the lines dump_design_partition_stat writes to the debug log.
+int cmd_partition_stats(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return fail(interp, "usage: khd_partition_stats");
+    KHD_DESIGN* design = loaded_design(interp);
+    if (design == nullptr)
+        return TCL_ERROR;
+    msg_clear_debug_lines();
+    KHD_DEBUG::dump_design_partition_stat(*design);
+    std::string text;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        if (line.tag == "KHD")
+            text += (text.empty() ? "" : "\n") + line.text;
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), -1));
+    return TCL_OK;
+}
+
+// khd_design_stat -stage TEXT: the design statistics document (JSON).
+int cmd_design_stat(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3 || std::string(Tcl_GetString(objv[1])) != "-stage")
+        return fail(interp, "usage: khd_design_stat -stage text");
+    KHD_DESIGN* design = loaded_design(interp);
+    if (design == nullptr)
+        return TCL_ERROR;
+    std::ostringstream document;
+    KHD_DEBUG::dump_design_stat(document, *design, Tcl_GetString(objv[2]));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(document.str().c_str(), -1));
+    return TCL_OK;
+}
+
+int register_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "khd_vfs_eval", cmd_vfs_eval, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_partition_stats", cmd_partition_stats, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_design_stat", cmd_design_stat, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_group(register_commands);
+
+}  // namespace host_cmd_vfs
