@@ -819,9 +819,3 @@ void khd_dump_dangling_ports(const KHD_DESIGN& design) {
         }
     }
 }
-
-void khd_run_assignment_regtest(KHD_DESIGN&) {
-    if (!tst_is_regtest_mode())
-        return;
-    khd_debug_printf(2, "Assignment regression test: no assignment variables to record");
-}

@@ -1,14 +1,19 @@
 // Regression-test support library: whether the process runs as a regression test.
 //
 // Stand-in model: the mode is a process-wide flag, off unless a test or the host sets it. Test values
-// are texts by (section, key), empty when unset.
+// are texts by (section, key): every value set is kept, in order; the last one is the value.
 #pragma once
 
 #include <string>
+#include <vector>
 
 bool tst_is_regtest_mode();
 void tst_set_regtest_mode(bool on);
 
+// The last value set for (section, key); false (value untouched) when none was set.
+bool tst_get_value(const std::string& section, const std::string& key, std::string* value);
 std::string tst_get_value(const std::string& section, const std::string& key);
+// Records a value: every value set stays, in order.
 void tst_set_value(const std::string& section, const std::string& key, const std::string& value);
+std::vector<std::string> tst_get_values(const std::string& section, const std::string& key);
 void tst_clear_values();

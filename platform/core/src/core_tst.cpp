@@ -23,7 +23,7 @@ namespace {
 
 struct TST_VALUES {
     std::mutex mutex;
-    std::map<std::pair<std::string, std::string>, std::string> values;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> values;
 };
 
 TST_VALUES& values() {
@@ -33,15 +33,30 @@ TST_VALUES& values() {
 
 }  // namespace
 
-std::string tst_get_value(const std::string& section, const std::string& key) {
+bool tst_get_value(const std::string& section, const std::string& key, std::string* value) {
     std::lock_guard<std::mutex> lock(values().mutex);
     auto it = values().values.find({section, key});
-    return it == values().values.end() ? std::string() : it->second;
+    if (it == values().values.end() || it->second.empty())
+        return false;
+    *value = it->second.back();
+    return true;
+}
+
+std::string tst_get_value(const std::string& section, const std::string& key) {
+    std::string value;
+    tst_get_value(section, key, &value);
+    return value;
 }
 
 void tst_set_value(const std::string& section, const std::string& key, const std::string& value) {
     std::lock_guard<std::mutex> lock(values().mutex);
-    values().values[{section, key}] = value;
+    values().values[{section, key}].push_back(value);
+}
+
+std::vector<std::string> tst_get_values(const std::string& section, const std::string& key) {
+    std::lock_guard<std::mutex> lock(values().mutex);
+    auto it = values().values.find({section, key});
+    return it == values().values.end() ? std::vector<std::string>() : it->second;
 }
 
 void tst_clear_values() {

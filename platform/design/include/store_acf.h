@@ -106,6 +106,11 @@ enum ACF_SECTION_TYPE_ENUM : int {
     ACF_SECTION_TYPE_SDC_FILES = 38,
 };
 
+// The settings-file name of a section type ("FITTER_SETTINGS"), "" for an unknown one; and back, case
+// ignored (ACF_SECTION_TYPE_INVALID for an unknown name).
+const char* acf_get_section_name(ACF_SECTION_TYPE_ENUM type);
+ACF_SECTION_TYPE_ENUM acf_string_to_section_type(const std::string& name);
+
 // Assignment arguments: 10 the library of a file (-library LIBRARY); 13 and 14 on/off switches of
 // entity-bound constraint files (-shared, -read_once), stored as "on".
 enum ACF_ARGUMENT_TYPE_ENUM : int {

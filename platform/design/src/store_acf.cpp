@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <sstream>
 
 #include "core_atcl.h"
@@ -688,4 +689,42 @@ ACF_READ_LOCK_SCOPE::ACF_READ_LOCK_SCOPE(ACF_REVISION_MANAGER* manager) : m_mana
 ACF_READ_LOCK_SCOPE::~ACF_READ_LOCK_SCOPE() {
     if (m_took)
         m_manager->read_unlock();
+}
+
+// Section type names.
+
+namespace {
+
+struct ACF_SECTION_NAME {
+    ACF_SECTION_TYPE_ENUM type;
+    const char* name;
+};
+
+constexpr ACF_SECTION_NAME k_section_names[] = {
+    {ACF_SECTION_TYPE_DEFAULT_SETTINGS, "DEFAULT_SETTINGS"},
+    {ACF_SECTION_TYPE_ANALYSIS_SETTINGS, "ANALYSIS_SETTINGS"},
+    {ACF_SECTION_TYPE_FITTER_SETTINGS, "FITTER_SETTINGS"},
+    {ACF_SECTION_TYPE_DEVICE, "DEVICE"},
+    {ACF_SECTION_TYPE_GLOBAL, "GLOBAL"},
+    {ACF_SECTION_TYPE_INSTANCE, "INSTANCE"},
+    {ACF_SECTION_TYPE_ENTITY, "ENTITY"},
+    {ACF_SECTION_TYPE_SDC_FILES, "SDC_FILES"},
+};
+
+}  // namespace
+
+const char* acf_get_section_name(ACF_SECTION_TYPE_ENUM type) {
+    for (const ACF_SECTION_NAME& entry : k_section_names)
+        if (entry.type == type)
+            return entry.name;
+    return "";
+}
+
+ACF_SECTION_TYPE_ENUM acf_string_to_section_type(const std::string& name) {
+    for (const ACF_SECTION_NAME& entry : k_section_names)
+        if (name.size() == std::strlen(entry.name) &&
+            std::equal(name.begin(), name.end(), entry.name,
+                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+            return entry.type;
+    return ACF_SECTION_TYPE_INVALID;
 }
