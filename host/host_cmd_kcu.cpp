@@ -6,6 +6,7 @@
 
 #include "core_gen.h"
 #include "host_commands.h"
+#include "kcu_tcl_sys.h"
 
 namespace host_cmd_kcu {
 
@@ -24,6 +25,8 @@ int cmd_report_output_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Ob
 
 int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "report_output_directory", cmd_report_output_directory, nullptr, nullptr);
+    // Named here so that the shell links compileutil even where unused libraries are dropped.
+    Tcl_StaticPackage(nullptr, "Kcu", Kcu_Init, nullptr);
     return Tcl_Eval(interp, "package ifneeded ::korvane::kcu 1.0 {load {} Kcu}");
 }
 

@@ -9,6 +9,7 @@
 #include "khd_debug_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
+#include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
 #include "khd_tcl_filesystem_callbacks.h"
 #include "khd_tcl_filesystem_sys.h"
