@@ -23,6 +23,9 @@ std::string kcu_get_project_db_path(const char* project_path);
 // A new facade (the caller owns it), made current.
 CMP_FACADE* kcu_create_facade(const char* project, const char* database_directory, const char* revision);
 CDB_CHIP_DB_ENTRY* kcu_get_chip_entry(CMP_FACADE* facade);
+// The facade's registered chip entry; a facade without settings section, database entries or chip
+// entry is an internal error.
+CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade);
 FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK& framework);
 std::optional<std::string> kcu_resolve_revision_name(const std::string& project, KCU_FRAMEWORK& framework);
 void kcu_set_up_report_file(const FIO_PATH& project, const std::string& revision,

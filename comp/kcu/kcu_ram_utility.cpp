@@ -10,6 +10,7 @@
 #include "devstore_dmgr.h"
 #include "devstore_dsym.h"
 #include "kcu_assert.h"
+#include "kcu_utility_sys.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 #include "store_rdb.h"
@@ -72,13 +73,7 @@ RDB_OBJECT* kcu_collect_logical_memories(CMP_FACADE* facade, DEV_DEVICE* dev_dev
                   RDB_TBLE_HDR_PORTB_DEPTH, RDB_TBLE_HDR_PORTB_WIDTH, RDB_TBLE_HDR_SIZE, RDB_TBLE_HDR_MIF});
     table_object->add_row(rdb_create_row(heads));
 
-    HDB_NAMESPACE* cap = facade->get_hdb_section();
-    KCU_ASSERT(cap != NULL);
-    CDB_DB_ENTRIES* db_entries = CDB_CMP_ENTRY::get_db_entries(cap);
-    KCU_ASSERT(db_entries != NULL);
-    CDB_CHIP_DB_ENTRY* chip_entry = db_entries->get_chip_db_entry();
-    KCU_ASSERT(chip_entry != NULL);
-    if (CDB_ATOM_NETLIST* netlist = chip_entry->get_atom_netlist()) {
+    if (CDB_ATOM_NETLIST* netlist = kcu_require_chip_entry(facade).get_atom_netlist()) {
         KCU_LOGICAL_MEMORY_MAP memories;
         for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
             if ((*it)->is_ram() || (*it)->is_lutram())

@@ -11,6 +11,7 @@
 #include "kcu_assert.h"
 #include "kcu_ram_utility.h"
 #include "kcu_syn_stats_utility.h"
+#include "kcu_utility_sys.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
@@ -476,13 +477,7 @@ RDB_TABLE_ROW* kcu_create_element_usage_row(DEV_ELEMENT_ENUM e, const CUT_ATOM_C
 
 RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* dev_device, bool flag,
                                                const std::string& prefix, const std::string& partition) {
-    KCU_ASSERT(facade != NULL);
-    HDB_NAMESPACE* cap = facade->get_hdb_section();
-    KCU_ASSERT(cap != NULL);
-    CDB_DB_ENTRIES* db_entries = CDB_CMP_ENTRY::get_db_entries(cap);
-    KCU_ASSERT(db_entries != NULL);
-    CDB_CHIP_DB_ENTRY* chip_entry = db_entries->get_chip_db_entry();
-    KCU_ASSERT(chip_entry != NULL);
+    CDB_CHIP_DB_ENTRY* chip_entry = &kcu_require_chip_entry(facade);
     CDB_ATOM_NETLIST* netlist = chip_entry->get_atom_netlist();
     const int base_family = facade->get_base_family_enum();
     KCU_ASSERT(dev_device != NULL);

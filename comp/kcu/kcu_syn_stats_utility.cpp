@@ -10,6 +10,7 @@
 #include "core_cfg_ini.h"
 #include "kcu_assert.h"
 #include "kcu_framework_sys.h"
+#include "kcu_utility_sys.h"
 #include "store_acf.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -43,14 +44,7 @@ constexpr int k_settings_section = 12;
 
 // The facade's atom netlist; null when its chip entry has none.
 CDB_ATOM_NETLIST* synthesized_netlist(CMP_FACADE* facade) {
-    KCU_ASSERT(facade != NULL);
-    HDB_NAMESPACE* cap = facade->get_hdb_section();
-    KCU_ASSERT(cap != NULL);
-    CDB_DB_ENTRIES* db_entries = CDB_CMP_ENTRY::get_db_entries(cap);
-    KCU_ASSERT(db_entries != NULL);
-    CDB_CHIP_DB_ENTRY* chip_entry = db_entries->get_chip_db_entry();
-    KCU_ASSERT(chip_entry != NULL);
-    return chip_entry->get_atom_netlist();
+    return kcu_require_chip_entry(facade).get_atom_netlist();
 }
 
 bool atom_bit_set(const CDB_ATOM_NODE* atom, int bit) {

@@ -159,6 +159,17 @@ CDB_CHIP_DB_ENTRY* kcu_get_chip_entry(CMP_FACADE* facade) {
     return entries ? entries->get_chip_db_entry() : nullptr;
 }
 
+CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade) {
+    KCU_ASSERT(facade != NULL);
+    HDB_NAMESPACE* cap = facade->get_hdb_section();
+    KCU_ASSERT(cap != NULL);
+    CDB_DB_ENTRIES* db_entries = CDB_CMP_ENTRY::get_db_entries(cap);
+    KCU_ASSERT(db_entries != NULL);
+    CDB_CHIP_DB_ENTRY* chip_entry = db_entries->get_chip_db_entry();
+    KCU_ASSERT(chip_entry != NULL);
+    return *chip_entry;
+}
+
 FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK& framework) {
     return absolute_path(framework.get_project());
 }

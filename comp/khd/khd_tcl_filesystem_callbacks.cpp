@@ -19,16 +19,6 @@
 
 namespace {
 
-bool op_debug_enabled() {
-    return KHD_DEBUG::full_debug_enabled() && KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(2);
-}
-
-#define KHD_VFS_DEBUG(...)                    \
-    do {                                      \
-        if (op_debug_enabled())               \
-            khd_debug_printf(2, __VA_ARGS__); \
-    } while (false)
-
 KHD_TCL_FILESYSTEM_MGR& manager() {
     return KHD_TCL_FILESYSTEM_MGR::get_singleton_instance();
 }

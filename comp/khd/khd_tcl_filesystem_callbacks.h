@@ -3,6 +3,21 @@
 
 #include <tcl.h>
 
+#include "khd_check_design.h"
+#include "khd_database_utils_impl.h"
+#include "khd_debug_sys.h"
+
+// Debug lines of the filesystem's operations: full debug at level 2.
+inline bool khd_tcl_vfs_debug_enabled() {
+    return KHD_DEBUG::full_debug_enabled() && KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(2);
+}
+
+#define KHD_VFS_DEBUG(...)                    \
+    do {                                      \
+        if (khd_tcl_vfs_debug_enabled())      \
+            khd_debug_printf(2, __VA_ARGS__); \
+    } while (false)
+
 extern const Tcl_Filesystem khd_tcl_filesystem_v1;
 extern const Tcl_ChannelType khd_tcl_channeltype_v1;
 

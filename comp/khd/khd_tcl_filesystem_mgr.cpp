@@ -19,16 +19,6 @@ namespace {
 
 std::atomic<bool> g_mounted{false};
 
-bool op_debug_enabled() {
-    return KHD_DEBUG::full_debug_enabled() && KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(2);
-}
-
-#define KHD_VFS_DEBUG(...)                    \
-    do {                                      \
-        if (op_debug_enabled())               \
-            khd_debug_printf(2, __VA_ARGS__); \
-    } while (false)
-
 // The mounted partition's SDC model, locked for the object's life.
 class LOCKED_SDC_MODEL {
   public:
