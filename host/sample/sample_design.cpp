@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "atom_atmx.h"
+#include "core_ksym.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
+#include "khd_kdb_pdb_model_sys.h"
 #include "store_acf.h"
+#include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "store_hdb.h"
@@ -72,6 +75,8 @@ std::unique_ptr<KDB_SERVICE> start_service(const std::string& dir, const std::st
     service->register_handler(atoms, h);
     service->register_handler(new ATMX_ATOM_TRAITS_MODEL_HANDLER, {atoms->name_of_handled_type(), h[0]});
     service->register_handler(new CDB_ROUTING_MODEL_HANDLER, h);
+    service->register_handler(
+        new KDB_PDB_MODEL_HANDLER<CDB_CONSTRAINTS_DB, 0>(CDB_CONSTRAINTS_MGR::get_model_name()), h);
     return service;
 }
 
@@ -327,6 +332,33 @@ CDB_ATOM_NODE* find_atom(const PARTITION& p, const std::string& name) {
     return nullptr;
 }
 
+// The constraints synthesis leaves with the flat block, their targets stored as (partition, atom id):
+// a clock from the sample's constraints file, a path from a logic cell's output to a register of the
+// reconfigurable partition, and a delay to that register's data input.
+KDB_MODEL* sample_constraints(const KDB_PATH& path, const PARTITION& pr) {
+    if (!KSYM::has_namespace(DESIGN_NS::s_name))
+        KSYM::create_namespace(DESIGN_NS::s_name);
+    const KSYM_SCOPED_SYMBOL<DESIGN_NS> partition(KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), pr.name));
+    const CDB_ATOM_NODE* reg = find_atom(pr, "q0");
+    const CDB_ATOM_NODE* cell = find_atom(pr, "f0");
+    const auto input = static_cast<uint32_t>(data_in(const_cast<CDB_ATOM_NODE*>(reg))->get_port_index());
+    auto* db = new CDB_CONSTRAINTS_DB();
+    CDB_CONSTRAINTS& c = db->get_constraints();
+    const int clock =
+        c.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("create_clock"), std::string("sample.sdc"), 1);
+    c.add_value_option(clock, "-period", CDB_CONSTRAINT_VALUE(10.0f));
+    c.add_serialized_option(clock, "-name", {CDB_CONSTRAINTS_MGR::get_clock("clk")});
+    const int path_to_reg =
+        c.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("set_false_path"), std::string("sample.sdc"), 2);
+    c.add_serialized_option(path_to_reg, "-from", {CDB_CONSTRAINT_SOBJ::OPORT{partition, cell->get_id(), 0}});
+    c.add_serialized_option(path_to_reg, "-to", {CDB_CONSTRAINT_SOBJ::NODE{partition, reg->get_id()}});
+    const int delay =
+        c.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("set_max_delay"), std::string("sample.sdc"), 3);
+    c.add_value_option(delay, "-delay", CDB_CONSTRAINT_VALUE(2.5f));
+    c.add_serialized_option(delay, "-to", {CDB_CONSTRAINT_SOBJ::IPORT{partition, reg->get_id(), input}});
+    return new KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>(db, CDB_CONSTRAINTS_MGR::get_model_name(), path);
+}
+
 // The router's part of the fitted snapshot, kept in the root partition's "routing" model: the clock
 // from the clock buffer through the clock control to a sector clock tap (a BLC tree), a static net from
 // core's r[1] into the reconfigurable partition's wire LUT of a[0], and two nets inside that partition (CRF
@@ -457,7 +489,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         if (die->load_data(DEV_DIE_INFO_TYPE_ROUTE))
             route = die->get_route_info();
     }
-    bool ok = flat.save(service.get(), flat_path);
+    bool ok = true;
     for (const char* snapshot : {k_snapshot, k_fitted_snapshot}) {
         const bool fitted = snapshot != k_snapshot;
         if (fitted && place == nullptr)
@@ -473,8 +505,13 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         name_lower_partitions(partitions, *service);
         for (auto& p : partitions)
             name_output_terms(*p->netlist);
-        if (fitted)
+        if (fitted) {
             place_atoms(partitions, *place);
+        } else {
+            flat.put_model(sample_constraints(model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()),
+                                              *partitions[2]));
+            ok = flat.save(service.get(), flat_path);
+        }
 
         for (auto& p : partitions) {
             KDB_PATH path = state_path(*service, service->get_vlnv(p->name), snapshot);
