@@ -81,9 +81,16 @@ proc demo_fresh_sample {name} {
     return $dir
 }
 set demo_here [file dirname [file normalize [info script]]]
+# The sections run in a scratch folder: loads write their debug dumps to the current folder.
+set demo_scratch [file join $tmp korvane_scratch_[pid]]
+file mkdir $demo_scratch
+set demo_cwd [pwd]
+cd $demo_scratch
 foreach section {constraints netlist_rules sdc export metadata vfs reports stages} {
     set section_file [file join $demo_here demo_$section.tcl]
     if {[file exists $section_file]} {
         source $section_file
     }
 }
+cd $demo_cwd
+file delete -force $demo_scratch

@@ -85,7 +85,8 @@ bool flat_load_bcm(KHD_DESIGN& design, FLAT_BCM mode) {
         const HDB_NAMESPACE* cap = &flat.get_hdb();
         KHD_ASSERT(cap && cap->get_chip() && cap->get_chip()->get_device());
         const std::string& part_name = cap->get_chip()->get_device()->get_name();
-        if (part_name != "AUTO") {
+        // "auto" in any case passes the load's device check: no part to create a chip for.
+        if (gen_stricmp(part_name.c_str(), "AUTO") != 0) {
             khd_debug_printf(k_device_data_debug_level, "Creating DBCM_CHIP with part %s", part_name.c_str());
             DBCM_CHIP* chip = model->get_manager()->create_chip(dstr_get_dev_part_enum_by_string(part_name));
             KHD_ASSERT(chip != nullptr);

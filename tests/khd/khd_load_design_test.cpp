@@ -204,7 +204,7 @@ TEST_F(KhdLoadDesign, ResultAndMessagesByStoredDesign) {
         {"flat block only", S::SYNTHESIZED, false, "", S::SYNTHESIZED, LT::GUI_FLAT_ONLY, true, {16677, 16678},
          ""},
         {"device AUTO", S::SYNTHESIZED, true, "AUTO", S::SYNTHESIZED, LT::NORMAL, true, {16677, 16678}, ""},
-        {"device auto in any case", S::SYNTHESIZED, true, "aUtO", S::SYNTHESIZED, LT::LIGHT, true,
+        {"device auto in any case", S::SYNTHESIZED, true, "aUtO", S::SYNTHESIZED, LT::NORMAL, true,
          {16677, 16678}, ""},
         {"unknown device", S::SYNTHESIZED, true, "NO_SUCH_PART", S::SYNTHESIZED, LT::NORMAL, false,
          {16677, 14959}, "Device part \"NO_SUCH_PART\" is invalid."},
