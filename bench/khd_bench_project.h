@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core_fio.h"
 #include "core_gen.h"
+#include "khd_partition_sys.h"
 #include "khd_test_sys.h"
 
 class KHD_BENCH_PROJECT {
@@ -38,6 +40,19 @@ class KHD_BENCH_PROJECT {
     KHD_BENCH_PROJECT& operator=(const KHD_BENCH_PROJECT&) = delete;
 
     const std::filesystem::path& folder() const { return m_folder; }
+
+    // The design's test models at the snapshot with root partition "u_top", and count child partitions
+    // p<i> (blocks u_p<i>) below the root; returns the root.
+    static KHD_PARTITION* create_root_with_children(KHD_DESIGN& design, KHD_SNAPSHOT snapshot, int count,
+                                                    std::vector<KHD_PARTITION*>* children) {
+        const auto vlnv = [](const std::string& name) { return KDB_VLNV("_compiler", "top", name, "1.0"); };
+        KHD_PARTITION* root = KHD_TEST::create_design_models(design, vlnv("u_top"), snapshot);
+        for (int i = 0; i < count; ++i)
+            children->push_back(KHD_TEST::create_partition(
+                design, root->get_hdb().get_root()->create_child("p" + std::to_string(i)),
+                vlnv("u_p" + std::to_string(i)), *root));
+        return root;
+    }
 
   private:
     std::filesystem::path m_folder;

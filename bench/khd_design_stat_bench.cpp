@@ -76,13 +76,8 @@ int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     KHD_BENCH_PROJECT project("khd_design_stat_bench");
     KHD_DESIGN* design = KHD_ROOT::get().create_design("");
-    const auto vlnv = [](const std::string& name) { return KDB_VLNV("_compiler", "top", name, "1.0"); };
-    KHD_PARTITION* root = KHD_TEST::create_design_models(*design, vlnv("u_top"), KHD_SNAPSHOT::SYNTHESIZED);
     std::vector<KHD_PARTITION*> children;
-    for (int i = 0; i < k_partitions; ++i)
-        children.push_back(KHD_TEST::create_partition(
-            *design, root->get_hdb().get_root()->create_child("p" + std::to_string(i)),
-            vlnv("u_p" + std::to_string(i)), *root));
+    KHD_BENCH_PROJECT::create_root_with_children(*design, KHD_SNAPSHOT::SYNTHESIZED, k_partitions, &children);
     fill(children, atoms);
 
     uint64_t keep = 0;

@@ -127,13 +127,9 @@ int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     KHD_BENCH_PROJECT project("khd_netlist_rules_bench");
     KHD_DESIGN* design = KHD_ROOT::get().create_design("");
-    const auto vlnv = [](const std::string& name) { return KDB_VLNV("_compiler", "top", name, "1.0"); };
-    KHD_PARTITION* root = KHD_TEST::create_design_models(*design, vlnv("u_top"), KHD_SNAPSHOT::ROUTED);
     std::vector<KHD_PARTITION*> children;
-    for (int i = 0; i < k_partitions; ++i)
-        children.push_back(KHD_TEST::create_partition(
-            *design, root->get_hdb().get_root()->create_child("p" + std::to_string(i)),
-            vlnv("u_p" + std::to_string(i)), *root));
+    KHD_PARTITION* root =
+        KHD_BENCH_PROJECT::create_root_with_children(*design, KHD_SNAPSHOT::ROUTED, k_partitions, &children);
     fill(*root, children, atoms);
     root->get_hdb().set_completion(true);
     DMGR_UTILITY::create_typical_device(static_cast<DEV_FAMILY_ENUM>(48));

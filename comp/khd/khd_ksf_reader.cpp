@@ -294,18 +294,6 @@ void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIG
 
 namespace {
 
-// The namespace of the path below T's root, or null when it is not found.
-HDB_NAMESPACE* namespace_of_path(HDB_NAMESPACE& top, const std::string& path, bool owned_by_upper) {
-    HDB_INSTANCE_NAME* name = top.get_root()->find_in_descendants(path, false, HDB_SCOPE_LINKED);
-    if (name == nullptr) {
-        khd_debug_printf(4, "Assume namespace is writeable. hpath not found:  %s", path.c_str());
-        return nullptr;
-    }
-    if (!owned_by_upper)
-        name = hdb_get_lower_equivalent_name(name);
-    return name->get_namespace();
-}
-
 // Whether an entity assignment made in the top namespace stays there (algorithm of the entity check).
 bool entity_assignment_stays(HDB_NAMESPACE& top, const HDB_ASSIGNMENT& assignment) {
     const std::string& target = assignment.get_target_str();
@@ -364,7 +352,7 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
                 for (const auto& [path, what] : {std::pair{target, "target"}, std::pair{source, "source"}}) {
                     if (path.empty())
                         continue;
-                    ns = namespace_of_path(top, path, upper);
+                    ns = khd_find_target_namespace(top, path, upper);
                     if (ns != nullptr && !khd_is_namespace_rereadable(ns, context)) {
                         khd_debug_printf(
                             2, "Skip processing assignment because %s belongs to readonly partition: %s",

@@ -7,6 +7,7 @@
 #include "devstore_dmgr.h"
 #include "kcu_ram_utility.h"
 #include "kcu_synth_netlist.h"
+#include "kcu_table_rows.h"
 #include "kcu_test_project.h"
 #include "store_rdb.h"
 #include "testkit.h"
@@ -15,23 +16,12 @@ namespace kcu_ram_utility_test {
 
 using kcu_synth_netlist::out;
 using kcu_synth_netlist::SYNTH_NETLIST;
+using kcu_table_rows::ROWS;
+using kcu_table_rows::rows_of;
 using kcu_test_project::KCU_TEST_PROJECT;
-using ROWS = std::vector<std::vector<std::string>>;
 
 constexpr DEV_PART_ENUM k_part_with_259 = static_cast<DEV_PART_ENUM>(11);
 constexpr DEV_PART_ENUM k_part_without_259 = static_cast<DEV_PART_ENUM>(12);
-
-ROWS rows_of(const RDB_OBJECT* object) {
-    ROWS rows;
-    const auto* table = dynamic_cast<const RDB_TABLE_OBJECT*>(object);
-    for (size_t r = 0; table != nullptr && r < table->get_number_of_rows(); ++r) {
-        std::vector<std::string> cells;
-        for (const RDB_TABLE_ELEMENT* e : table->get_row(r))
-            cells.push_back(e->get_string());
-        rows.push_back(cells);
-    }
-    return rows;
-}
 
 class KcuLogicalMemories : public ::testing::Test {
   protected:

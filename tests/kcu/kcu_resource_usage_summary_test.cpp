@@ -9,6 +9,7 @@
 #include "devstore_dmgr.h"
 #include "kcu_resource_usage_summary.h"
 #include "kcu_synth_netlist.h"
+#include "kcu_table_rows.h"
 #include "kcu_test_project.h"
 #include "store_cut.h"
 #include "store_rdb.h"
@@ -21,25 +22,14 @@ using kcu_synth_netlist::k_lut_in0;
 using kcu_synth_netlist::k_lut_out;
 using kcu_synth_netlist::out;
 using kcu_synth_netlist::SYNTH_NETLIST;
+using kcu_table_rows::ROWS;
+using kcu_table_rows::rows_of;
 using kcu_test_project::KCU_TEST_PROJECT;
-using ROWS = std::vector<std::vector<std::string>>;
 
 constexpr DEV_PART_ENUM k_lcell_part = static_cast<DEV_PART_ENUM>(11);
 constexpr DEV_PART_ENUM k_alm_part = static_cast<DEV_PART_ENUM>(12);
 constexpr DEV_PART_ENUM k_io_part = static_cast<DEV_PART_ENUM>(13);
 constexpr uint64_t k_wire = 0xAAAAAAAAAAAAAAAAull;  // passes input 0 through
-
-ROWS rows_of(const RDB_OBJECT* object) {
-    ROWS rows;
-    const auto* table = dynamic_cast<const RDB_TABLE_OBJECT*>(object);
-    for (size_t r = 0; table != nullptr && r < table->get_number_of_rows(); ++r) {
-        std::vector<std::string> cells;
-        for (const RDB_TABLE_ELEMENT* e : table->get_row(r))
-            cells.push_back(e->get_string());
-        rows.push_back(cells);
-    }
-    return rows;
-}
 
 std::string value_of(const ROWS& rows, const std::string& label) {
     for (const auto& row : rows)

@@ -6,6 +6,7 @@
 
 #include "kcu_syn_stats_utility.h"
 #include "kcu_synth_netlist.h"
+#include "kcu_table_rows.h"
 #include "kcu_test_project.h"
 #include "kcu_utility_sys.h"
 #include "store_rdb.h"
@@ -40,16 +41,7 @@ std::vector<std::string> child_names(const RDB_FOLDER_OBJECT* folder) {
     return names;
 }
 
-std::vector<std::vector<std::string>> rows_of(const RDB_TABLE_OBJECT* table) {
-    std::vector<std::vector<std::string>> rows;
-    for (size_t r = 0; r < table->get_number_of_rows(); ++r) {
-        std::vector<std::string> cells;
-        for (const RDB_TABLE_ELEMENT* e : table->get_row(r))
-            cells.push_back(e->get_string());
-        rows.push_back(cells);
-    }
-    return rows;
-}
+using kcu_table_rows::rows_of;
 
 TEST(KcuReportFolders, FindFolderMatchesTheStartFirstThenDepthFirstAndCaseSensitively) {
     RDB_FOLDER_OBJECT root("Synthesis");
