@@ -1,0 +1,221 @@
+// Host commands over block export and import: export a block of the loaded design into a partition
+// database archive, list an archive's entries, import an archive as a block of the open project, and
+// set an INI switch of the session.
+#include <tcl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core_cfg_ini.h"
+#include "core_fio.h"
+#include "host_commands.h"
+#include "khd_database_utils_sys.h"
+#include "khd_design_sys.h"
+#include "khd_export_import_sys.h"
+#include "khd_root_sys.h"
+#include "store_kdb.h"
+#include "store_kdb_archive.h"
+#include "sysrt_afm.h"
+
+namespace host_cmd_export {
+
+int fail(Tcl_Interp* interp, const std::string& text) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), -1));
+    return TCL_ERROR;
+}
+
+int set_list(Tcl_Interp* interp, const std::vector<std::string>& items) {
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    for (const std::string& item : items)
+        Tcl_ListObjAppendElement(interp, list, Tcl_NewStringObj(item.c_str(), -1));
+    Tcl_SetObjResult(interp, list);
+    return TCL_OK;
+}
+
+// The one option name that is the word or starts with it; empty when none or several are.
+std::optional<std::string> match_option(const std::string& word, const std::vector<std::string>& names) {
+    std::optional<std::string> found;
+    for (const std::string& name : names) {
+        if (name == word)
+            return name;
+        if (!word.empty() && name.compare(0, word.size(), word) == 0) {
+            if (found)
+                return std::nullopt;
+            found = name;
+        }
+    }
+    return found;
+}
+
+struct ARGUMENTS {
+    std::map<std::string, std::string> values;  // flags hold "1"
+    std::vector<std::string> positional;
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+};
+
+// Parses every word before the command acts: flags, options with one value (exact name or unique
+// prefix after "-") and exactly `positional` other words.
+bool parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std::vector<std::string>& flags,
+           const std::vector<std::string>& valued, size_t positional, const std::string& usage,
+           ARGUMENTS& args) {
+    std::vector<std::string> names = flags;
+    names.insert(names.end(), valued.begin(), valued.end());
+    for (int i = 1; i < objc; ++i) {
+        const std::string word = Tcl_GetString(objv[i]);
+        if (word.size() > 1 && word[0] == '-') {
+            const std::optional<std::string> name = match_option(word.substr(1), names);
+            if (!name) {
+                fail(interp, "bad option \"" + word + "\": usage: " + usage);
+                return false;
+            }
+            const bool has_value = std::find(valued.begin(), valued.end(), *name) != valued.end();
+            if (has_value && i + 1 == objc) {
+                fail(interp, "option \"-" + *name + "\" needs a value: usage: " + usage);
+                return false;
+            }
+            args.values[*name] = has_value ? Tcl_GetString(objv[++i]) : "1";
+        } else {
+            args.positional.push_back(word);
+        }
+    }
+    if (args.positional.size() != positional) {
+        fail(interp, "usage: " + usage);
+        return false;
+    }
+    return true;
+}
+
+KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
+    if (!KHD_ROOT::get().has_design("")) {
+        fail(interp, "no design is loaded: call khd_design_load first");
+        return nullptr;
+    }
+    return KHD_ROOT::get().get_design("");
+}
+
+// The VLNV an exported block's root state is written under; its children go beside it under their
+// own names.
+const KDB_VLNV k_export_root("_null", "_null", "_kdb_root", "1.0");
+
+const std::vector<std::string> k_export_flags = {"version_compatible", "disable_pr_subblock_exclusion",
+                                                 "include_entity_sdc_files", "skip_rtlv_files",
+                                                 "report_exported_partitions"};
+
+// A written file's name below the export folder.
+std::string entry_below(const std::string& file, const std::string& folder) {
+    namespace fs = std::filesystem;
+    fs::path relative = fs::path(file).lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..")
+        relative = fs::path(file).lexically_relative(fs::absolute(folder));
+    return relative.generic_string();
+}
+
+// khd_export_block NAME -file ARCHIVE ?-version_compatible? ?-disable_pr_subblock_exclusion?
+//   ?-include_entity_sdc_files? ?-skip_rtlv_files? ?-report_exported_partitions?
+// Exports the loaded design's block NAME (by partition name) with the partitions below it into a
+// temporary export folder, packs the written files into ARCHIVE and removes the folder. Returns the
+// packed entries; an error when the export or the packing failed (the export posts its messages, no
+// archive is left).
+int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    std::string usage = "khd_export_block name -file archive";
+    for (const std::string& flag : k_export_flags)
+        usage += " ?-" + flag + "?";
+    ARGUMENTS args;
+    if (!parse(interp, objc, objv, k_export_flags, {"file"}, 1, usage, args))
+        return TCL_ERROR;
+    if (!args.has("file") || args.values["file"].empty())
+        return fail(interp, "usage: " + usage);
+    KHD_DESIGN* design = loaded_design(interp);
+    if (design == nullptr)
+        return TCL_ERROR;
+    const std::string archive = args.values["file"];
+    const std::string& block = args.positional[0];
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.version_compatible = args.has("version_compatible");
+    setting.disable_pr_subblock_exclusion = args.has("disable_pr_subblock_exclusion");
+    setting.include_entity_sdc_files = args.has("include_entity_sdc_files");
+    setting.skip_rtlv_files = args.has("skip_rtlv_files");
+    setting.report_exported_partitions = args.has("report_exported_partitions");
+
+    const std::string folder = KHD_EXPORT_IMPORT::create_temp_export_folder(archive);
+    if (!std::filesystem::is_directory(folder))
+        return fail(interp, "block \"" + block + "\" was not exported: no export folder " + folder);
+    std::list<FIO_PATH> files;
+    const bool exported =
+        KHD_EXPORT_IMPORT::export_block(*design, folder, files, block, k_export_root, setting);
+    std::vector<std::string> entries;
+    entries.reserve(files.size());
+    for (const FIO_PATH& file : files)
+        entries.push_back(entry_below(file.fullpath(), folder));
+    const bool packed = exported && kdb_archive_pack(archive, folder, entries);
+    KHD_EXPORT_IMPORT::remove_temp_folder(folder);
+    if (!exported)
+        return fail(interp, "block \"" + block + "\" was not exported");
+    if (!packed)
+        return fail(interp, "cannot pack the export of block \"" + block + "\" into " + archive);
+    return set_list(interp, entries);
+}
+
+// khd_kdb_content ARCHIVE: the entry names of a partition database archive in stored order.
+int cmd_kdb_content(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    ARGUMENTS args;
+    if (!parse(interp, objc, objv, {}, {}, 1, "khd_kdb_content archive", args))
+        return TCL_ERROR;
+    AFM_FILE_INFO_LIST content;
+    if (!content.content(args.positional[0]))
+        return fail(interp, "cannot read the archive " + args.positional[0]);
+    return set_list(interp, {content.get_names().begin(), content.get_names().end()});
+}
+
+// khd_import_block ARCHIVE -partition NAME ?-keep? ?-kdb_file?
+// Imports the archive as block NAME of the loaded design's database, its own child blocks under new
+// names. -keep keeps NAME's other snapshots; -kdb_file imports as a KDB_FILE partition assignment
+// does (SDC-preserved states allowed). Returns the imported paths, the block's first; an error when
+// refused (posted).
+int cmd_import_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const std::string usage = "khd_import_block archive -partition name ?-keep? ?-kdb_file?";
+    ARGUMENTS args;
+    if (!parse(interp, objc, objv, {"keep", "kdb_file"}, {"partition"}, 1, usage, args))
+        return TCL_ERROR;
+    if (!args.has("partition") || args.values["partition"].empty())
+        return fail(interp, "usage: " + usage);
+    KHD_DESIGN* design = loaded_design(interp);
+    if (design == nullptr)
+        return TCL_ERROR;
+    const std::string& archive = args.positional[0];
+    std::list<KDB_PATH> imported;
+    if (!design->get_db_utils().import_ip(archive, args.values["partition"], imported, args.has("keep"),
+                                          args.has("kdb_file")))
+        return fail(interp, "archive " + archive + " was not imported");
+    std::vector<std::string> paths;
+    for (const KDB_PATH& path : imported)
+        paths.push_back(path.as_string());
+    return set_list(interp, paths);
+}
+
+// host_ini_set NAME VALUE: sets an INI switch for the rest of the session, as a line of korvane.ini
+// would.
+int cmd_ini_set(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    ARGUMENTS args;
+    if (!parse(interp, objc, objv, {}, {}, 2, "host_ini_set name value", args))
+        return TCL_ERROR;
+    cfg_set_value(args.positional[0], args.positional[1]);
+    return TCL_OK;
+}
+
+int register_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "khd_export_block", cmd_export_block, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_kdb_content", cmd_kdb_content, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "khd_import_block", cmd_import_block, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "host_ini_set", cmd_ini_set, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_group(register_commands);
+
+}  // namespace host_cmd_export
