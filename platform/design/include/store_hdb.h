@@ -871,6 +871,18 @@ void hdb_destroy_all_options(HDB_NAMESPACE* ns);
 void hdb_set_simple_name_mode();
 void hdb_reset_simple_name_mode();
 bool hdb_is_simple_name_mode();
+// Names in reports by entity: leaves simple-name mode when it is on and records that it did; the
+// owner puts the mode back (hdb_set_simple_name_mode) when has_changed_mode says so.
+class HDB_USE_ENTITY_NAME_IN_REPORT {
+  public:
+    HDB_USE_ENTITY_NAME_IN_REPORT();
+    HDB_USE_ENTITY_NAME_IN_REPORT(const HDB_USE_ENTITY_NAME_IN_REPORT&) = delete;
+    HDB_USE_ENTITY_NAME_IN_REPORT& operator=(const HDB_USE_ENTITY_NAME_IN_REPORT&) = delete;
+    bool has_changed_mode() const { return m_changed; }
+
+  private:
+    bool m_changed = false;
+};
 void hdb_dump_stat(const HDB_NAMESPACE& ns, std::ostream& out);
 
 // A state's hierarchy model (default name "names"): it owns one namespace, which is read-only while

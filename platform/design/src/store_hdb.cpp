@@ -1381,6 +1381,9 @@ bool hdb_is_simple_name_mode() {
     return g_simple_name_mode;
 }
 
+HDB_USE_ENTITY_NAME_IN_REPORT::HDB_USE_ENTITY_NAME_IN_REPORT()
+    : m_changed(g_simple_name_mode.exchange(false)) {}
+
 void hdb_dump_stat(const HDB_NAMESPACE& ns, std::ostream& out) {
     ns.dump_stat(out);
 }

@@ -210,12 +210,18 @@ class DEV_BASIC_INFO {
     // The device's integer datum; false when it has none.
     bool get_int_data(int key, int& value) const;
     const DEV_LOCATION_DESC* get_location_by_enum(DEV_LOCATION_ENUM location) const;
+    // The device's texts by kind: 0 is "Typical" for the typical device of a family (made by the
+    // device manager's create_typical_device); other devices have none.
+    bool is_valid_string_enum(int kind) const { return kind == 0 && m_typical; }
+    std::string get_string_data(int kind) const;  // "" when the device has no such text
 
   private:
+    friend class DEV_DEVICE;
     DEV_PART_ENUM m_part;
     DEV_FAMILY_ENUM m_family;
     DEV_DEVICE_ENUM m_device;
     const DEV_DEVICE_INFO* m_info;  // catalogue entry of the device; null for unknown parts
+    bool m_typical = false;
 };
 
 class DYGR_DIE_INFO;
@@ -232,7 +238,8 @@ class DEV_DIE_INFO {
 
 class DEV_DEVICE {
   public:
-    explicit DEV_DEVICE(DEV_PART_ENUM part);
+    // A typical device stands for its family rather than for one part (basic string 0 "Typical").
+    explicit DEV_DEVICE(DEV_PART_ENUM part, bool typical = false);
     ~DEV_DEVICE();
     DEV_DEVICE(const DEV_DEVICE&) = delete;
     DEV_DEVICE& operator=(const DEV_DEVICE&) = delete;

@@ -12,7 +12,8 @@ class DMGR_UTILITY {
     static DEV_DEVICE* get_current_device();
     // Makes the part's device current; false for a part the catalogue does not have.
     static bool create_device(DEV_PART_ENUM part);
-    // Makes the first part of the family current (the family's typical device).
+    // Makes the family's typical device current: the device of its first part, marked typical (basic
+    // string 0 "Typical"); false for a family without parts.
     static bool create_typical_device(DEV_FAMILY_ENUM family);
     static void destroy_device();
 };

@@ -356,9 +356,14 @@ const DEV_LOCATION_DESC* DEV_BASIC_INFO::get_location_by_enum(DEV_LOCATION_ENUM 
     return dev_catalogue().find_location(location);
 }
 
+std::string DEV_BASIC_INFO::get_string_data(int kind) const {
+    return is_valid_string_enum(kind) ? "Typical" : std::string();
+}
+
 DEV_DIE_INFO::~DEV_DIE_INFO() = default;
 
-DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(nullptr) {
+DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part, bool typical) : m_basic(part), m_die(nullptr) {
+    m_basic.m_typical = typical;
     const DEV_DEVICE_INFO* device = DEV_PART_MANAGER().find_device(m_basic.get_device_enum());
     if (device == nullptr)
         MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Part %d has no device in the catalogue",

@@ -22,19 +22,27 @@ DEV_DEVICE* DMGR_UTILITY::get_current_device() {
     return current().device.get();
 }
 
-bool DMGR_UTILITY::create_device(DEV_PART_ENUM part) {
+namespace {
+
+bool make_current(DEV_PART_ENUM part, bool typical) {
     if (DEV_PART_MANAGER().find(part) == nullptr)
         return false;
-    auto device = std::make_unique<DEV_DEVICE>(part);
+    auto device = std::make_unique<DEV_DEVICE>(part, typical);
     std::lock_guard<std::mutex> lock(current().mutex);
     current().device = std::move(device);
     return true;
 }
 
+}  // namespace
+
+bool DMGR_UTILITY::create_device(DEV_PART_ENUM part) {
+    return make_current(part, false);
+}
+
 bool DMGR_UTILITY::create_typical_device(DEV_FAMILY_ENUM family) {
     for (const DEV_PART_INFO& p : DEV_PART_MANAGER().parts())
         if (p.family == family)
-            return create_device(p.part);
+            return make_current(p.part, true);
     return false;
 }
 

@@ -30,6 +30,14 @@
 //     packed into pins, see CUT_ATOM_IO), LAB registers (the others), LUT RAMs by depth class
 //     ceil(log2(depth)) within 1..6. ALEs: one per logic cell; logic modules: atoms counted as 643.
 //   - Elements offered are those of the current device (devstore_dmgr).
+//   - Entity utilisation: the table "<folder name> Resource Utilization by Entity" (with
+//     " for Partition \"<partition>\"" for a preserved partition) of the facade's netlist, heads
+//     "Compilation Hierarchy Node", "Atoms", "Full Hierarchy Name": the row "|" with every named atom,
+//     then one row per top-level instance holding atoms, by name. Added to the folder given (a folder
+//     that refuses it loses nothing: the table is freed); no table without named atoms. Every call is
+//     recorded with its arguments.
+//   - Preserved assignments: heads "Assignment Name", "Value", "From", "To"; one row per assignment
+//     of the namespace and its sub-sections, depth first.
 //   - One walk over the netlist serves all counts: while a CUT_ATOM_COUNTER that counted a netlist is
 //     alive, the CUT_RPT_UTILITY counts of that netlist are answered from its walk (the netlist must
 //     not change meanwhile); otherwise each count walks the netlist itself.
@@ -46,6 +54,7 @@ class CMP_FACADE;
 class DEV_DEVICE;
 class RDB_FOLDER_OBJECT;
 class RDB_OBJECT;
+class RDB_TABLE_OBJECT;
 
 class CUT_LCELL_UTIL {
   public:
@@ -171,6 +180,13 @@ enum CUT_RPT_MODE : int { CUT_RPT_MODE_DEFAULT = 0 };
 
 class CUT_RPT_UTILITY {
   public:
+    struct ENTITY_UTILIZATION_CALL {
+        RDB_FOLDER_OBJECT* folder;
+        std::string partition;  // "" for none
+        bool preserved;
+        bool flag;    // the synthesis table's flag (true for the preserved one)
+        bool option;  // the settings value handed over
+    };
     struct SUMMARY_UPDATE {
         RDB_FOLDER_OBJECT* flow_folder;
         int summary_type;
@@ -191,6 +207,14 @@ class CUT_RPT_UTILITY {
     // point DSP blocks used, each against the device's offer unless the flag (a typical device) is
     // set; null when the netlist has no DSP block.
     RDB_OBJECT* collect_dsp_block_summary(const std::string& prefix, bool flag);
+
+    // The entity utilisation tables (see the top); the partition may be null.
+    void create_synthesis_entity_utilization_table(RDB_FOLDER_OBJECT* folder, const char* partition,
+                                                   bool flag, bool option);
+    void create_preserved_synthesis_entity_utilization_table(RDB_FOLDER_OBJECT* folder,
+                                                             const std::string& partition, bool option);
+    static std::vector<ENTITY_UTILIZATION_CALL> get_entity_utilization_calls();
+    static void clear_entity_utilization_calls();
 
     static int get_user_pins_used(const CDB_ATOM_NETLIST* netlist);
     static int get_user_pins_used_synth(const CDB_ATOM_NETLIST* netlist);
@@ -213,6 +237,13 @@ class CUT_RPT_UTILITY {
 
   private:
     CMP_FACADE* m_facade = nullptr;
+};
+
+// The preserved-assignments table of a partition (see the top).
+class CUT_RPT_ASSIGNMENT {
+  public:
+    static void set_table_header(RDB_TABLE_OBJECT* table);
+    static void set_table_contents(RDB_TABLE_OBJECT* table, const HDB_NAMESPACE* ns);
 };
 
 class CUT_RPT_ATOM_STATS {
