@@ -53,6 +53,7 @@ struct RDB_REPORT_TYPE {
 };
 
 class RDB_FOLDER_OBJECT;
+class HDB_INSTANCE_NAME;
 
 class RDB_REPORT {
   public:
@@ -167,7 +168,8 @@ class RDB_OBJECT {
     std::string m_footer;
 };
 
-// A text object (the legal notice is one of type RDB_LEGAL_TYPE).
+// A text object (the legal notice is one of type RDB_LEGAL_TYPE); its text may be marked as JSON
+// (shown as a document rather than as plain text).
 class RDB_TEXT_OBJECT : public RDB_OBJECT {
   public:
     RDB_TEXT_OBJECT(std::string name, std::string text, RDB_OBJECT_TYPE type = RDB_TEXT_TYPE)
@@ -178,10 +180,17 @@ class RDB_TEXT_OBJECT : public RDB_OBJECT {
     const std::string& get_text() const { return m_text; }
     // The text to edit; null when the object holds none.
     std::string* get_text_ptr() { return m_has_text ? &m_text : nullptr; }
+    void set_text(const std::string& text) {
+        m_text = text;
+        m_has_text = true;
+    }
+    void set_is_json(bool is_json) { m_is_json = is_json; }
+    bool is_json() const { return m_is_json; }
 
   private:
     std::string m_text;
     bool m_has_text = true;
+    bool m_is_json = false;
 };
 
 // An object that stands for a file shown in the report (its path in the info string).
@@ -259,6 +268,29 @@ class RDB_TABLE_STRING_ELEMENT : public RDB_TABLE_ELEMENT {
     std::string m_text;
 };
 
+// A cell naming an instance: it keeps the instance's hierarchy path and shows the instance's name
+// until another text is set.
+class RDB_TABLE_INAME_ELEMENT : public RDB_TABLE_STRING_ELEMENT {
+  public:
+    RDB_TABLE_INAME_ELEMENT(std::string text, std::string hierarchy_path)
+        : RDB_TABLE_STRING_ELEMENT(std::move(text)), m_path(std::move(hierarchy_path)) {}
+    const std::string& get_hierarchy_path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
+
+// A cell showing a name that points at a source location ("file:line").
+class RDB_TABLE_LOCATION_SCHEMA_ELEMENT : public RDB_TABLE_STRING_ELEMENT {
+  public:
+    RDB_TABLE_LOCATION_SCHEMA_ELEMENT(std::string text, std::string location)
+        : RDB_TABLE_STRING_ELEMENT(std::move(text)), m_location(std::move(location)) {}
+    const std::string& get_location() const { return m_location; }
+
+  private:
+    std::string m_location;
+};
+
 using RDB_TABLE_ROW = std::vector<RDB_TABLE_ELEMENT*>;
 
 class RDB_TABLE_OBJECT : public RDB_OBJECT {
@@ -313,12 +345,49 @@ class RDB_SUMMARY_TABLE_OBJECT : public RDB_TABLE_OBJECT {
     bool get_data(const std::string& key, std::string* value) const;
 };
 
+// A context action of a Tcl table: labels (menu, tool tip, status text), the Tcl command run with
+// "%COL_<n>%" standing for the text of column n of the chosen row, and two integer arguments.
+struct RDB_TCL_TABLE_CMD_TEMPLATE {
+    std::string label;
+    std::string tool_tip;
+    std::string status_text;
+    std::string command;
+    int first = -1;
+    int second = -1;
+};
+
+// A table whose rows the GUI can act on through command templates; option bits are kept as set.
+class RDB_TCL_TABLE_OBJECT : public RDB_TABLE_OBJECT {
+  public:
+    explicit RDB_TCL_TABLE_OBJECT(std::string name) : RDB_TABLE_OBJECT(std::move(name), RDB_TCL_TABLE_TYPE) {}
+    ~RDB_TCL_TABLE_OBJECT() override;
+    // Takes the template over (null adds nothing).
+    void add_cmd_template(RDB_TCL_TABLE_CMD_TEMPLATE* cmd_template);
+    const std::vector<RDB_TCL_TABLE_CMD_TEMPLATE*>& get_cmd_templates() const { return m_templates; }
+    void set_option(unsigned bits) { m_options |= bits; }
+    unsigned get_options() const { return m_options; }
+
+  private:
+    std::vector<RDB_TCL_TABLE_CMD_TEMPLATE*> m_templates;
+    unsigned m_options = 0;
+};
+
 // A new table of the name (owned by the caller until handed to a folder); null for an empty name.
 RDB_TABLE_OBJECT* rdb_create_table(const std::string& name);
 // A new table of the name unless the folder already holds an object of that name (then null).
 RDB_TABLE_OBJECT* rdb_create_unique_table(const RDB_FOLDER_OBJECT* folder, const std::string& name);
 // A new summary table of the name; null for an empty name.
 RDB_SUMMARY_TABLE_OBJECT* rdb_create_summary_object(const std::string& name);
+// A new Tcl table of the name; null for an empty name.
+RDB_TCL_TABLE_OBJECT* rdb_create_rdb_tcl_table(const std::string& name);
+// A new command template (owned by the caller until a table takes it).
+RDB_TCL_TABLE_CMD_TEMPLATE* rdb_create_rdb_tcl_table_cmd_template(const std::string& label,
+                                                                  const std::string& tool_tip,
+                                                                  const std::string& status_text,
+                                                                  const std::string& command, int first,
+                                                                  int second);
+// A new cell naming the instance (see RDB_TABLE_INAME_ELEMENT); null for a null instance.
+RDB_TABLE_STRING_ELEMENT* rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME* iname);
 // A new row of one text cell per text, in order.
 RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts);
 // A new row without cells (a blank line of a table).

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "store_hdb.h"
+
 namespace {
 
 constexpr unsigned k_rdb_format = 1;
@@ -473,6 +475,34 @@ int RDB_TABLE_OBJECT::find_col_index(const std::string& title) const {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+RDB_TCL_TABLE_OBJECT::~RDB_TCL_TABLE_OBJECT() {
+    for (RDB_TCL_TABLE_CMD_TEMPLATE* cmd_template : m_templates)
+        delete cmd_template;
+}
+
+void RDB_TCL_TABLE_OBJECT::add_cmd_template(RDB_TCL_TABLE_CMD_TEMPLATE* cmd_template) {
+    if (cmd_template != nullptr)
+        m_templates.push_back(cmd_template);
+}
+
+RDB_TCL_TABLE_OBJECT* rdb_create_rdb_tcl_table(const std::string& name) {
+    return name.empty() ? nullptr : new RDB_TCL_TABLE_OBJECT(name);
+}
+
+RDB_TCL_TABLE_CMD_TEMPLATE* rdb_create_rdb_tcl_table_cmd_template(const std::string& label,
+                                                                  const std::string& tool_tip,
+                                                                  const std::string& status_text,
+                                                                  const std::string& command, int first,
+                                                                  int second) {
+    return new RDB_TCL_TABLE_CMD_TEMPLATE{label, tool_tip, status_text, command, first, second};
+}
+
+RDB_TABLE_STRING_ELEMENT* rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME* iname) {
+    if (iname == nullptr)
+        return nullptr;
+    return new RDB_TABLE_INAME_ELEMENT(iname->get_name(), iname->get_hierarchy_path());
 }
 
 RDB_TABLE_OBJECT* rdb_create_table(const std::string& name) {
