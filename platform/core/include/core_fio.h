@@ -51,6 +51,7 @@ class FIO_PATH {
     // Removes "." components, resolves ".." against earlier components, folds repeated "/".
     FIO_PATH& become_simplified();
     bool is_absolute() const { return !m_text.empty() && m_text[0] == '/'; }
+    bool relative() const { return !is_absolute(); }
 
     bool operator==(const FIO_PATH& other) const { return m_text == other.m_text; }
     bool operator!=(const FIO_PATH& other) const { return m_text != other.m_text; }
@@ -69,11 +70,21 @@ class FIO_FILE_SYSTEM {
     static bool remove(const FIO_PATH& path);            // a file or an empty directory
     static bool remove_if_exists(const FIO_PATH& path);  // true also when nothing was there
     static bool remove_recursively(const FIO_PATH& path);
-    static bool touch(const FIO_PATH& file);                       // creates an empty file when missing
-    static bool copy(const FIO_PATH& from, const FIO_PATH& to);    // a file, replacing the target
+    static bool touch(const FIO_PATH& file);                     // creates an empty file when missing
+    static bool copy(const FIO_PATH& from, const FIO_PATH& to);  // a file, replacing the target
+    // A file; replace: an existing target is overwritten (else the copy fails); keep_times: the
+    // target takes the source's modification time.
+    static bool copy(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times);
+    // A directory with everything below it into the target directory (created with its parents),
+    // the flags as for copy; false when the source is no directory or an entry could not be copied.
+    static bool copy_dir(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times);
     static bool rename(const FIO_PATH& from, const FIO_PATH& to);  // atomic replace within a file system
     // Entries of a directory (names only), sorted; empty when it is not a directory.
     static std::vector<std::string> list(const FIO_PATH& directory);
+    // Every entry below the directory, depth first (a directory before its entries, names sorted on
+    // each level), as the directory's path joined with the relative path; empty when it is not a
+    // directory.
+    static std::vector<FIO_PATH> list_recursively(const FIO_PATH& directory);
     // Removes temporary entries (names starting with ".kdb_tmp." or ending in ".tmp") below the folder
     // that are older than the given number of seconds; with a pattern, only names containing it.
     // Returns how many were removed.

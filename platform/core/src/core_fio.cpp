@@ -147,6 +147,36 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH& from, const FIO_PATH& to) {
     return !ec;
 }
 
+bool FIO_FILE_SYSTEM::copy(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times) {
+    std::error_code ec;
+    if (!fs::is_regular_file(from.fullpath(), ec))
+        return false;
+    fs::copy_file(from.fullpath(), to.fullpath(),
+                  replace ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
+    if (ec)
+        return false;
+    if (keep_times) {
+        const fs::file_time_type time = fs::last_write_time(from.fullpath(), ec);
+        if (!ec)
+            fs::last_write_time(to.fullpath(), time, ec);
+    }
+    return !ec;
+}
+
+bool FIO_FILE_SYSTEM::copy_dir(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times) {
+    if (!is_directory(from) || !create(to))
+        return false;
+    for (const std::string& name : list(from)) {
+        const FIO_PATH source = from.joined(name);
+        const FIO_PATH target = to.joined(name);
+        const bool copied = is_directory(source) ? copy_dir(source, target, replace, keep_times)
+                                                 : copy(source, target, replace, keep_times);
+        if (!copied)
+            return false;
+    }
+    return true;
+}
+
 bool FIO_FILE_SYSTEM::rename(const FIO_PATH& from, const FIO_PATH& to) {
     std::error_code ec;
     fs::rename(from.fullpath(), to.fullpath(), ec);
@@ -162,6 +192,19 @@ std::vector<std::string> FIO_FILE_SYSTEM::list(const FIO_PATH& directory) {
         names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<FIO_PATH> FIO_FILE_SYSTEM::list_recursively(const FIO_PATH& directory) {
+    std::vector<FIO_PATH> entries;
+    for (const std::string& name : list(directory)) {
+        FIO_PATH entry = directory.joined(name);
+        entries.push_back(entry);
+        if (is_directory(entry) && !fs::is_symlink(entry.fullpath())) {
+            std::vector<FIO_PATH> below = list_recursively(entry);
+            entries.insert(entries.end(), below.begin(), below.end());
+        }
+    }
+    return entries;
 }
 
 namespace {

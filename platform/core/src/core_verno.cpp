@@ -19,6 +19,10 @@ std::string ver_get_full_version(bool /*with_build*/) {
     return ver_get_full_version();
 }
 
+std::string ver_get_full_version_for_reports(bool /*with_build*/) {
+    return "Version " + ver_get_full_version();
+}
+
 std::string ver_get_version_with_minor() {
     return "1.0";
 }

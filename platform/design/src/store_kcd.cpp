@@ -1,5 +1,7 @@
 #include "store_kcd.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -180,4 +182,51 @@ bool KHD_SOURCE_DATABASE_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, co
                                                             bool) const {
     return dsn_write_table_model<KHD_SOURCE_DATABASE_MODEL, &KHD_SOURCE_DATABASE_MODEL::get_files>(
         model, file, KHD_SOURCE_DATABASE_MODEL::s_model_type_string);
+}
+
+const char* const KHD_METADATA_STATE::KORVANE_METADATA_BASE::s_names[s_count] = {"project_information",
+                                                                                 "resource_utilization"};
+const std::string KHD_METADATA_STATE::MODEL_NAME = "kdb_metadata";
+const std::string KHD_METADATA_STATE::DEFAULT_REVISION_TYPE = "Unknown";
+const std::string KHD_METADATA_STATE::DEFAULT_FAMILY_NAME = "Unknown";
+const std::string KHD_METADATA_STATE::DEFAULT_DEVICE_NAME = "Unknown";
+const std::string KHD_METADATA_STATE::USER_METADATA_FILE_RE = "^(?!.*(/|\\.\\.\\.)$).+$";
+const std::string KHD_METADATA_STATE::USER_METADATA_DIRECTORY_RE = "\\.\\.\\.$";
+const std::string KHD_METADATA_STATE::USER_METADATA_PATH_ILLEGAL_RE = "(^|[/\\\\])\\.\\.?([/\\\\]|$)";
+const std::string KHD_METADATA_STATE::DEFAULT_USER_METADATA_DESTINATION = "user/...";
+
+KHD_METADATA_STATE::~KHD_METADATA_STATE() = default;
+
+std::vector<KHD_METADATA_STATE::KORVANE_METADATA_BASE::ENUM>
+KHD_METADATA_EXPERT::parse_korvane_metadata_options(const std::vector<std::string>& texts,
+                                                    std::vector<std::string>* unknown) {
+    using BASE = KHD_METADATA_STATE::KORVANE_METADATA_BASE;
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    std::vector<BASE::ENUM> options;
+    for (const std::string& text : texts) {
+        std::stringstream names(text);
+        std::string name;
+        while (std::getline(names, name, ',')) {
+            const size_t first = name.find_first_not_of(" \t");
+            if (first == std::string::npos)
+                continue;
+            name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+            const std::string key = lower(name);
+            const auto* found = std::find_if(std::begin(BASE::s_names), std::end(BASE::s_names),
+                                             [&](const char* option) { return key == option; });
+            if (found == std::end(BASE::s_names)) {
+                if (unknown != nullptr)
+                    unknown->push_back(name);
+                continue;
+            }
+            const auto option = static_cast<BASE::ENUM>(found - std::begin(BASE::s_names));
+            if (std::find(options.begin(), options.end(), option) == options.end())
+                options.push_back(option);
+        }
+    }
+    return options;
 }
