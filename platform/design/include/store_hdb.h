@@ -54,6 +54,7 @@ class HDB_OPTION;
 class HDB_SOURCE_COMPONENT;
 class HDB_MODEL_LINKER;
 class HDB_SOURCE_FILE;
+class HDB_DESIGN_UNIT;
 class HDB_DEVICE;
 class FIO_PATH;
 
@@ -68,7 +69,7 @@ enum HDB_ASSIGNMENT_ORIGIN : int {
 // The 32-bit flag word of an instance name.
 class HDB_INSTANCE_NAME_FLAG {
   public:
-    enum : uint32_t { POST_FITTING = 0x2000, SYNTHESIZED = 0x40000 };
+    enum : uint32_t { POST_FITTING = 0x2000, SYNTHESIZED = 0x40000, SLD_TAPPABLE = 0x80000000 };
     HDB_INSTANCE_NAME_FLAG(uint32_t word = 0) : m_word(word) {}
     bool test_flag(uint32_t bits) const { return (m_word & bits) == bits && bits != 0; }
     void set_flag(uint32_t bits) { m_word |= bits; }
@@ -141,6 +142,8 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     const std::string& get_unit_name() const { return m_name; }
     std::string get_unit_name_str() const { return m_name; }
     const std::string& get_entity_name() const { return m_entity; }
+    // The entity (component) the name instantiates; null when it has none.
+    const char* get_component_name() const { return m_entity.empty() ? nullptr : m_entity.c_str(); }
     const std::string& get_library() const { return m_library; }
     HDB_NAMESPACE* get_namespace() const { return m_namespace; }
     HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }
@@ -160,6 +163,18 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     std::vector<HDB_INSTANCE_NAME*> children(HDB_SCOPE_ENUM scope) const;
     // Every name below this one, depth first, parents before children, children in order.
     std::vector<HDB_INSTANCE_NAME*> descendants(HDB_SCOPE_ENUM scope) const;
+    // The kind of name: an instance (HDB_INCLUDE_INSTANCES) unless it is a pin; inclusion options
+    // select children by these bits.
+    enum : int {
+        HDB_INCLUDE_INSTANCES = 0x4,
+        HDB_INCLUDE_INPUT_PINS = 0x80,
+        HDB_INCLUDE_OUTPUT_PINS = 0x100,
+        HDB_INCLUDE_BIDIR_PINS = 0x200
+    };
+    int get_name_kind() const { return m_kind; }
+    void set_name_kind(int kind) { m_kind = kind; }
+    // The children (scope as children()) whose kind the inclusion option holds, in order.
+    HDB_NAME_ITERATOR begin_child(int inclusion, HDB_SCOPE_ENUM scope) const;
     // The walk from this name (included) depth first; the controller may skip subtrees.
     HDB_NAME_ITERATOR begin_child(HDB_SCOPE_ENUM scope,
                                   const HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER* controller =
@@ -225,6 +240,7 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     HDB_INSTANCE_NAME_FLAG m_flags;
     const HDB_INSTANCE_NAME* m_synthesized_from = nullptr;
     std::string m_source_location;
+    int m_kind = HDB_INCLUDE_INSTANCES;
     unsigned m_id;
 };
 
@@ -554,6 +570,11 @@ class HDB_SOURCE_FILE {
     // The file type as the tools see it (the record's type unless set).
     int get_fio_user_type() const { return m_user_type < 0 ? m_type : m_user_type; }
     void set_fio_user_type(int type) { m_user_type = type; }
+    // The file-system type: the low 16 bits of the user type.
+    int get_fio_type() const { return get_fio_user_type() & 0xffff; }
+    // The digest recorded when the file was read (hex text; "" when none).
+    const std::string& get_md5_digest() const { return m_md5; }
+    void set_md5_digest(const std::string& digest) { m_md5 = digest; }
     void set_flag(FLAG_ENUM flag, bool on = true);
     void add_argument(ACF_ARGUMENT_TYPE_ENUM argument, const std::string& value) {
         m_arguments[argument] = value;
@@ -571,7 +592,40 @@ class HDB_SOURCE_FILE {
     std::string m_entity;
     uint32_t m_flags = 0;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
+    std::string m_md5;
 };
+
+// A design unit (entity, package, module, ...) the front end elaborated: name, library, the type as
+// text and as the front end's kind code, the source location of its declaration ("file:line"; ""
+// when none) and its source file (null when none; a file of the same namespace).
+class HDB_DESIGN_UNIT {
+  public:
+    HDB_DESIGN_UNIT(std::string name, std::string library, std::string type_string, int32_t kind,
+                    std::string location, HDB_SOURCE_FILE* file)
+        : m_name(std::move(name)),
+          m_library(std::move(library)),
+          m_type_string(std::move(type_string)),
+          m_kind(kind),
+          m_location(std::move(location)),
+          m_file(file) {}
+    const std::string& get_name() const { return m_name; }
+    const std::string& get_library() const { return m_library; }
+    const std::string& get_type_string() const { return m_type_string; }
+    int32_t get_kind() const { return m_kind; }
+    const std::string& get_location() const { return m_location; }
+    HDB_SOURCE_FILE* get_file() const { return m_file; }
+
+  private:
+    friend class HDB_NAMESPACE;
+    std::string m_name;
+    std::string m_library;
+    std::string m_type_string;
+    int32_t m_kind;
+    std::string m_location;
+    HDB_SOURCE_FILE* m_file;
+};
+// A namespace's design units by (name, library), in that order.
+using HDB_ENTITY_MAP = std::map<std::pair<std::string, std::string>, HDB_DESIGN_UNIT*>;
 
 // One entry of a namespace's SDC read-order table: the key (file, library, entity, instance) and its
 // number. Entries sort by number, then by key.
@@ -600,6 +654,9 @@ class HDB_NAMESPACE : public HDB_SECTION {
 
     const std::string& get_library() const { return m_library; }
     HDB_INSTANCE_NAME* get_root() const { return m_root; }
+    HDB_INSTANCE_NAME* get_rooted_at() const { return m_root; }
+    // The library the instance was elaborated in ("" when none).
+    const std::string& get_iname_library(const HDB_INSTANCE_NAME* iname) const;
     HDB_NAMESPACE* parent() const { return m_parent; }
     const std::vector<HDB_NAMESPACE*>& children() const { return m_children; }
 
@@ -645,6 +702,17 @@ class HDB_NAMESPACE : public HDB_SECTION {
     // Every chip, in creation order.
     std::vector<HDB_CHIP*> chips() const;
     HDB_CHIP* find_chip(const std::string& name) const;
+
+    // Design units: a unit replaces one of the same name and library.
+    HDB_DESIGN_UNIT* create_design_unit(const std::string& name, const std::string& library,
+                                        const std::string& type_string, int32_t kind,
+                                        const std::string& location, HDB_SOURCE_FILE* file);
+    HDB_ENTITY_MAP::const_iterator begin_entity() const { return m_entities.begin(); }
+    HDB_ENTITY_MAP::const_iterator end_entity() const { return m_entities.end(); }
+    // The unit of the name (the first library in order), respectively of the name and library; null
+    // when none.
+    HDB_DESIGN_UNIT* find_entity(const std::string& name) const;
+    HDB_DESIGN_UNIT* find_entity(const std::string& name, const std::string& library) const;
 
     // Source files, in order.
     HDB_SOURCE_FILE* create_source_file(const std::string& path, HDB_SOURCE_FILE::TYPE type,
@@ -738,6 +806,8 @@ class HDB_NAMESPACE : public HDB_SECTION {
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
     std::vector<std::unique_ptr<HDB_SOURCE_FILE>> m_files;
     std::vector<HDB_SOURCE_FILE*> m_file_order;
+    std::vector<std::unique_ptr<HDB_DESIGN_UNIT>> m_units;
+    HDB_ENTITY_MAP m_entities;
     std::vector<HDB_SECTION*> m_ring;
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
     std::unique_ptr<HDB_MODEL_LINKER> m_own_linker;

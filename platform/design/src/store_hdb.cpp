@@ -153,6 +153,14 @@ std::vector<HDB_INSTANCE_NAME*> HDB_INSTANCE_NAME::descendants(HDB_SCOPE_ENUM sc
     return result;
 }
 
+HDB_NAME_ITERATOR HDB_INSTANCE_NAME::begin_child(int inclusion, HDB_SCOPE_ENUM scope) const {
+    auto names = std::make_shared<std::vector<HDB_INSTANCE_NAME*>>();
+    for (HDB_INSTANCE_NAME* child : children(scope))
+        if ((child->m_kind & inclusion) != 0)
+            names->push_back(child);
+    return HDB_NAME_ITERATOR(names, 0);
+}
+
 HDB_NAME_ITERATOR HDB_INSTANCE_NAME::begin_child(
     HDB_SCOPE_ENUM scope, const HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER* controller) const {
     auto names = std::make_shared<std::vector<HDB_INSTANCE_NAME*>>();
@@ -737,7 +745,39 @@ HDB_SOURCE_FILE* HDB_NAMESPACE::find_source_file(const std::string& name, const 
     return nullptr;
 }
 
+const std::string& HDB_NAMESPACE::get_iname_library(const HDB_INSTANCE_NAME* iname) const {
+    static const std::string none;
+    return iname != nullptr ? iname->get_library() : none;
+}
+
+HDB_DESIGN_UNIT* HDB_NAMESPACE::create_design_unit(const std::string& name, const std::string& library,
+                                                   const std::string& type_string, int32_t kind,
+                                                   const std::string& location, HDB_SOURCE_FILE* file) {
+    auto unit = std::make_unique<HDB_DESIGN_UNIT>(name, library, type_string, kind, location, file);
+    HDB_DESIGN_UNIT*& slot = m_entities[{name, library}];
+    if (slot != nullptr)
+        m_units.erase(
+            std::remove_if(m_units.begin(), m_units.end(), [&](auto& u) { return u.get() == slot; }),
+            m_units.end());
+    slot = unit.get();
+    m_units.push_back(std::move(unit));
+    return slot;
+}
+
+HDB_DESIGN_UNIT* HDB_NAMESPACE::find_entity(const std::string& name) const {
+    auto it = m_entities.lower_bound({name, std::string()});
+    return it != m_entities.end() && it->first.first == name ? it->second : nullptr;
+}
+
+HDB_DESIGN_UNIT* HDB_NAMESPACE::find_entity(const std::string& name, const std::string& library) const {
+    auto it = m_entities.find({name, library});
+    return it != m_entities.end() ? it->second : nullptr;
+}
+
 void HDB_NAMESPACE::destroy_source_file(HDB_SOURCE_FILE* file) {
+    for (const auto& unit : m_units)
+        if (unit->m_file == file)
+            unit->m_file = nullptr;
     m_file_order.erase(std::remove(m_file_order.begin(), m_file_order.end(), file), m_file_order.end());
     m_files.erase(std::remove_if(m_files.begin(), m_files.end(), [&](auto& f) { return f.get() == file; }),
                   m_files.end());

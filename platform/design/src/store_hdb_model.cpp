@@ -51,6 +51,10 @@ struct HDB_MODEL_IO {
                 e["component"] = section_index[n->m_component];
             for (const auto& [format, text] : n->m_format_names)
                 e["formats"][std::to_string(format)] = text;
+            if (!n->m_source_location.empty())
+                e["location"] = n->m_source_location;
+            if (n->m_kind != HDB_INSTANCE_NAME::HDB_INCLUDE_INSTANCES)
+                e["kind"] = n->m_kind;
             names.push_back(e);
         }
         doc["names"] = names;
@@ -95,14 +99,32 @@ struct HDB_MODEL_IO {
         }
         doc["sections"] = sections;
         JSON files = JSON::array();
+        std::map<const HDB_SOURCE_FILE*, size_t> file_index;
         for (const HDB_SOURCE_FILE* f : ns.m_file_order) {
             JSON fe = {{"filename", f->m_filename}, {"unmodified", f->m_unmodified}, {"type", f->m_type},
                        {"library", f->m_library},   {"entity", f->m_entity},         {"flags", f->m_flags}};
             for (const auto& [arg, text] : f->m_arguments)
                 fe["arguments"][std::to_string(arg)] = text;
+            if (f->m_user_type >= 0)
+                fe["user_type"] = f->m_user_type;
+            if (!f->m_md5.empty())
+                fe["md5"] = f->m_md5;
+            file_index[f] = files.size();
             files.push_back(fe);
         }
         doc["source_files"] = files;
+        JSON units = JSON::array();
+        for (const auto& [key, u] : ns.m_entities) {
+            JSON ue = {{"name", u->get_name()},
+                       {"library", u->get_library()},
+                       {"type", u->get_type_string()},
+                       {"kind", u->get_kind()},
+                       {"location", u->get_location()}};
+            if (u->get_file() != nullptr && file_index.count(u->get_file()))
+                ue["file"] = file_index[u->get_file()];
+            units.push_back(ue);
+        }
+        doc["design_units"] = units;
         JSON order = JSON::array();
         for (const auto& [key, number] : ns.m_sdc_order)
             order.push_back({key[0], key[1], key[2], key[3], number});
@@ -158,6 +180,10 @@ struct HDB_MODEL_IO {
             if (e.contains("formats"))
                 for (const auto& [format, text] : e["formats"].items())
                     n->m_format_names[std::stoi(format)] = text.get<std::string>();
+            if (e.contains("location"))
+                n->m_source_location = e["location"].get<std::string>();
+            if (e.contains("kind"))
+                n->m_kind = e["kind"].get<int>();
             made.push_back(n);
         }
         for (size_t i = 0; i < names.size(); ++i) {
@@ -205,7 +231,19 @@ struct HDB_MODEL_IO {
                 for (const auto& [arg, text] : fe["arguments"].items())
                     f->m_arguments[static_cast<ACF_ARGUMENT_TYPE_ENUM>(std::stoi(arg))] =
                         text.get<std::string>();
+            if (fe.contains("user_type"))
+                f->m_user_type = fe["user_type"].get<int>();
+            if (fe.contains("md5"))
+                f->m_md5 = fe["md5"].get<std::string>();
         }
+        if (doc.contains("design_units"))
+            for (const JSON& ue : doc["design_units"]) {
+                HDB_SOURCE_FILE* file =
+                    ue.contains("file") ? ns->m_file_order.at(ue["file"].get<size_t>()) : nullptr;
+                ns->create_design_unit(ue.at("name").get<std::string>(), ue.at("library").get<std::string>(),
+                                       ue.at("type").get<std::string>(), ue.at("kind").get<int32_t>(),
+                                       ue.at("location").get<std::string>(), file);
+            }
         if (doc.contains("sdc_order"))
             for (const JSON& e : doc["sdc_order"])
                 ns->m_sdc_order[{e.at(0).get<std::string>(), e.at(1).get<std::string>(),
