@@ -7,6 +7,8 @@ project_open $vfs_dir
 khd_design_load -snapshot synthesized
 khd_set_current_snapshot planned
 set model_files {}
+# core's entity SDC file (named by the sample's settings) tells which copy ran.
+write_file [file join $vfs_dir core.sdc] "set ::vfs_copy model\n"
 if {[llength [info commands khd_reread_instance_assignments]] && [llength [info commands khd_sdc_files]]} {
     khd_reread_instance_assignments -tool korvane_fit -snapshot planned
     set model_files [lrange [split [khd_sdc_files -partition core] \n] 1 end]
@@ -17,7 +19,7 @@ if {[llength $model_files] > 0} {
     set f [open $core_sdc w]
     puts $f {set ::vfs_copy disk}
     close $f
-    set ::vfs_copy model
+    set ::vfs_copy none
     catch {khd_vfs_eval -partition core [list source $core_sdc]}
     puts "Mounted source ran the $::vfs_copy copy"
 } else {

@@ -393,11 +393,16 @@ bool KHD_SDC_DIR_MODEL_UTILS::move_from_src_to_models() {
         KDB_STATE& state = kdb_state_of(partition);
         const bool preserved = state.get_sdc_preserved();
         const bool reset = !partition.has_derived_option_1813() && !preserved;
+        // A preserved partition keeps the files it came with; one that came without a model has none,
+        // and none is made up for it.
+        if (preserved && state.get_model(KHD_SDC_DATABASE_MODEL::s_model_type_string, false) == nullptr) {
+            khd_debug_printf(3, "No SDC RamDisk for preserved partition %s. Skipping...",
+                             partition.get_partition_name().c_str());
+            continue;
+        }
         KHD_SDC_DATABASE_MODEL* model = get_or_create_sdc_database_model(partition, reset);
         if (model == nullptr)
             continue;
-        if (preserved)
-            KHD_INTERNAL_ERROR("!sdc_preserved_for_partition");
         const HDB_NAMESPACE& ns = namespace_of(partition);
         for (auto it = ns.begin_source_file(); it != ns.end_source_file(); ++it) {
             const HDB_SOURCE_FILE& file = **it;

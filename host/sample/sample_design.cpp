@@ -35,8 +35,16 @@ const char* const k_top = "sample_top";
 const char* const k_pr_place_region = "2 0 5 3";
 const char* const k_pr_route_region = "1 0 6 3";
 
+// The constraint files the settings name: the global one and core's entity file are written beside
+// the project; core's second entity file is left missing.
+const char* const k_global_sdc = "sample.sdc";
+const char* const k_core_sdc = "core.sdc";
+const char* const k_core_missing_sdc = "core_extra.sdc";
+const char* const k_core_entity = "u_core";
+
 // The revision's settings: family, device, top entity, programming-file identifiers of reconfigurable
-// partitions, three partitions of which "pr" is reconfigurable, and its placement and routing regions.
+// partitions, three partitions of which "pr" is reconfigurable, its placement and routing regions, the
+// global SDC file and two SDC files of core's entity.
 std::string settings_text(const std::string& revision) {
     return "# Revision " + revision +
            " of the sample project\n"
@@ -58,7 +66,10 @@ std::string settings_text(const std::string& revision) {
            k_pr_place_region +
            "\" -to u_core|u_pr\n"
            "set_instance_assignment -name ROUTE_REGION \"" +
-           k_pr_route_region + "\" -to u_core|u_pr\n";
+           k_pr_route_region + "\" -to u_core|u_pr\n" + "set_global_assignment -name SDC_FILE " +
+           k_global_sdc + "\n" + "set_global_assignment -name SDC_ENTITY_FILE " + k_core_sdc + " -entity " +
+           k_core_entity + "\n" + "set_global_assignment -name SDC_ENTITY_FILE " + k_core_missing_sdc +
+           " -entity " + k_core_entity + "\n";
 }
 
 std::unique_ptr<KDB_SERVICE> start_service(const std::string& dir, const std::string& revision) {
@@ -438,7 +449,11 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     const std::string& revision = options.revision;
     if (!write_text(fs::path(dir) / (revision + ".kpf"),
                     "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"" + revision + "\"\n", err) ||
-        !write_text(fs::path(dir) / (revision + ".ksf"), settings_text(revision), err))
+        !write_text(fs::path(dir) / (revision + ".ksf"), settings_text(revision), err) ||
+        !write_text(fs::path(dir) / k_global_sdc, "create_clock -name clk -period 4.0 [get_ports clk]\n",
+                    err) ||
+        !write_text(fs::path(dir) / k_core_sdc,
+                    "set_false_path -from [get_registers r*] -to [get_ports dout*]\n", err))
         return false;
     if (PJC_PROJECT::open(dir, revision) != 0) {
         err << "cannot open the project: " << ACF_MANAGER::get_acf_manager()->get_last_error_message()

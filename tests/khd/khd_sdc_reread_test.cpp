@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core_gen.h"
 #include "khd_ksf_reader_sys.h"
+#include "khd_plain_mode_helper.h"
 #include "khd_sdc_dir_model_utils_sys.h"
 #include "khd_utils_design.h"
 #include "store_acf.h"
@@ -18,6 +20,7 @@ namespace khd_sdc_reread_test {
 constexpr unsigned IGNORED_HEADER = 19078;
 constexpr unsigned NO_ENTITY = 19344;
 constexpr unsigned ENTITY_FILE_MISSING = 19182;
+constexpr unsigned ENTITY_NOT_FOUND = 20846;
 constexpr auto COMMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(187);  // always re-read, any tool
 
 std::string global(const std::string& name, const std::string& value, const std::string& extra = "") {
@@ -33,8 +36,24 @@ std::string entity_sdc(const std::string& file, const std::string& entity, const
 // root { a { b }, c }; a and c instantiate the entity "shared" at their roots.
 class KhdSdcReread : public KHD_UTILS_DESIGN {
   protected:
-    void build_sdc(const std::string& settings) {
+    void build_sdc(const std::string& settings = "") {
         build_tree(settings);
+        add_shared_and_read_order();
+    }
+    // The same tree outside designhub's unit-test mode, so that the entity-name check runs.
+    void build_sdc_plain(const std::string& settings) {
+        write_project(settings);
+        m_helper = std::make_unique<KHD_PLAIN_MODE_HELPER>(project_dir(), "proj", "top");
+        m_helper->set_up();
+        m_design = KHD_ROOT::get().create_design("");
+        m_helper->set_design(m_design);
+        m_root = KHD_TEST::create_design_models(*m_design, vlnv("u_top"), KHD_SNAPSHOT::SYNTHESIZED);
+        m_a = &child(*m_root, "a", "u_a");
+        m_b = &child(*m_a, "b", "u_b");
+        m_c = &child(*m_root, "c", "u_c");
+        add_shared_and_read_order();
+    }
+    void add_shared_and_read_order() {
         for (KHD_PARTITION* p : {m_a, m_c}) {
             HDB_NAMESPACE& names = ns(p);
             names.get_root()->set_source_component(names.create_source_component("shared"));
@@ -93,6 +112,17 @@ TEST_F(KhdSdcReread, ReadOrderNumbersSettingsFilesInTheirOrder) {
     other.set_sdc_order("g.sdc", "", "", "", 1);
     KHD_SDC_DIR_MODEL_UTILS::read_sdc_read_order(other);
     EXPECT_EQ(other.get_sdc_order_diff_list(), (HDB_SDC_ORDER_LIST{{"old.sdc", "lib", "", "", 1}}));
+}
+
+TEST_F(KhdSdcReread, EmptiedSettingsPutEveryOldEntryInTheDifferenceList) {
+    build_sdc(instance("INSTANCE_COMMENT", "x", "a"));
+    const HDB_SDC_ORDER_LIST old = {
+        {"g.sdc", "", "", "", 1}, {"e.sdc", "lib", "shared", "", 2}, {"blk.kdb", "", "", "c", 3}};
+    for (const HDB_SDC_ORDER_ITEM& item : old)
+        flat().set_sdc_order(item.file, item.library, item.entity, item.instance, item.order);
+    KHD_SDC_DIR_MODEL_UTILS::read_sdc_read_order(flat());
+    EXPECT_TRUE(flat().get_sdc_order_list().empty());
+    EXPECT_EQ(flat().get_sdc_order_diff_list(), old);
 }
 
 TEST_F(KhdSdcReread, EntityFilesInEveryWritablePartitionOfTheEntity) {
@@ -192,6 +222,91 @@ TEST_F(KhdSdcReread, PreservedPartitionKeepsItsModelAndMergesItsOrder) {
     EXPECT_EQ(flat().get_sdc_order("imported.sdc", "", "blk", ""), 2) << "merged after the settings' entries";
 }
 
+// a { b } both preserved: only a, the uppermost, is merged, and the upward copy takes a's entries as
+// its namespace holds them without entering a's subtree. Neither has an SDC model: none is made.
+TEST_F(KhdSdcReread, PreservedChildOfAPreservedParentIsNotMergedAlone) {
+    build_sdc(global("SDC_FILE", "g.sdc"));
+    for (KHD_PARTITION* p : {m_a, m_b})
+        p->get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->set_sdc_preserved(true);
+    ns(m_a).set_sdc_order("a.sdc", "", "ea", "", 4);
+    ns(m_b).set_sdc_order("b.sdc", "", "eb", "", 9);
+    ASSERT_TRUE(reread()) << "preserved partitions without an SDC model are passed over";
+    for (KHD_PARTITION* p : {m_a, m_b})
+        EXPECT_EQ(p->get_state(KHD_PARTITION::s_unspecified)
+                      .get_kdb_state()
+                      ->get_model(KHD_SDC_DATABASE_MODEL::s_model_type_string, false),
+                  nullptr);
+    EXPECT_EQ(flat().get_sdc_order("g.sdc", "", "", ""), 1);
+    EXPECT_EQ(flat().get_sdc_order("a.sdc", "", "ea", ""), 2);
+    EXPECT_EQ(flat().get_sdc_order("b.sdc", "", "eb", ""), -1);
+    EXPECT_EQ(ns(m_root).get_sdc_order("a.sdc", "", "ea", ""), 4) << "a passes up what its namespace holds";
+    EXPECT_EQ(ns(m_root).get_sdc_order("b.sdc", "", "eb", ""), -1);
+    EXPECT_EQ(ns(m_a).get_sdc_order_list(), (HDB_SDC_ORDER_LIST{{"a.sdc", "", "ea", "", 4}}));
+}
+
+// The running program decides whether a read-only or imported partition's entity files are rebuilt:
+// only the shell (korvane_sh) rebuilds a read-only namespace, and under it an imported partition is
+// preserved only when its state says so. a's "stale.sdc" record goes only where a is rebuilt.
+TEST_F(KhdSdcReread, OnlyTheShellRebuildsAReadOnlyNamespace) {
+    struct CASE {
+        const char* program;
+        bool read_only;
+        bool imported;
+        bool sdc_preserved;
+        bool rebuilt;
+    };
+    const CASE cases[] = {
+        {"/opt/bin/korvane_sh", true, false, false, true},
+        {"/opt/bin/korvane_fit", true, false, false, false},
+        {"/opt/bin/korvane_map", true, false, false, false},
+        {"/opt/bin/korvane_sh", false, true, false, true},
+        {"/opt/bin/korvane_fit", false, true, false, false},
+        {"/opt/bin/korvane_sh", false, true, true, false},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + (c.read_only ? " read-only" : "") +
+                     (c.imported ? " imported" : "") + (c.sdc_preserved ? " sdc-preserved" : ""));
+        write("e.sdc");
+        build_sdc(entity_sdc("e.sdc", "shared"));
+        ASSERT_TRUE(reread());
+        KDB_STATE& state = *m_a->get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+        state.set_imported(c.imported);
+        state.set_sdc_preserved(c.sdc_preserved);
+        ns(m_a).create_source_file("stale.sdc", 47, project_dir(), "", "shared", 1);
+        ns(m_a).set_read_only(c.read_only);
+        gen_set_executable_fullpath(c.program);
+        KHD_SDC_DIR_MODEL_UTILS::delete_sdc_entity_file_src_files();
+        const bool done = KHD_SDC_DIR_MODEL_UTILS::create_sdc_read_order_and_src();
+        gen_set_executable_fullpath("");
+        EXPECT_TRUE(done);
+        const std::vector<std::string> expected =
+            c.rebuilt ? std::vector<std::string>{"e.sdc/47/1"}
+                      : std::vector<std::string>{"e.sdc/47/1", "stale.sdc/47/-1"};
+        EXPECT_EQ(entity_files(ns(m_a)), expected);
+        EXPECT_EQ(entity_files(ns(m_c)), std::vector<std::string>{"e.sdc/47/1"});
+        ns(m_a).set_read_only(false);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A debug-IP file of b (below a below the root) is numbered from the process-wide counter and entered
+// in the flat table and in b's, a's and the root's namespaces, but not in c's.
+TEST_F(KhdSdcReread, DebugIpFileEntersEveryAncestor) {
+    build_sdc();
+    HDB_SOURCE_FILE* file = ns(m_b).create_source_file("sld.sdc", 47, project_dir(), "sld_lib", "sld_hub", 0);
+    const int first = HDB_SDC_ORDER::s_curr_sld_order;
+    KHD_SDC_DIR_MODEL_UTILS::push_sld_sdc_entity_file_to_sdc_ordering(flat(), *m_b, file);
+    KHD_SDC_DIR_MODEL_UTILS::push_sld_sdc_entity_file_to_sdc_ordering(flat(), *m_b, file);
+    EXPECT_EQ(HDB_SDC_ORDER::s_curr_sld_order, first + 2);
+    for (HDB_NAMESPACE* names : {&flat(), &ns(m_b), &ns(m_a), &ns(m_root)})
+        EXPECT_EQ(names->get_sdc_order("sld.sdc", "sld_lib", "sld_hub", ""), first + 1);
+    EXPECT_EQ(ns(m_c).get_sdc_order("sld.sdc", "sld_lib", "sld_hub", ""), -1);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_SDC_DIR_MODEL_UTILS::push_sld_sdc_entity_file_to_sdc_ordering(flat(), *m_b, nullptr)),
+              "src_file != nullptr");
+}
+
 TEST_F(KhdSdcReread, ExportListLeavesOutReconfigurableChildren) {
     write("e.sdc");
     build_sdc(entity_sdc("e.sdc", "shared"));
@@ -238,6 +353,92 @@ TEST_F(KhdSdcReread, FitterRereadChangesWritablePartitionsOnly) {
         EXPECT_EQ(comment_on(m_a, "y"), c.a_after);
         EXPECT_EQ(comment_on(m_c, "y"), "new");
         ns(m_a).set_read_only(false);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Under the strict option the entity-name check fails the re-read before anything changes: a's old
+// settings-file assignment and entity file stay, c|y is not created, no digest is set. Without it the
+// same names are only warned about and the re-read runs.
+TEST_F(KhdSdcReread, EntityNameFailureStopsBeforeAnyChange) {
+    const std::string settings = instance("INSTANCE_COMMENT", "new", "c|y") +
+                                 "set_instance_assignment -name EMPTY ON -to x -entity ghost\n";
+    for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "not strict");
+        build_sdc_plain(settings);
+        if (strict) {
+            ASSERT_TRUE(
+                hdb_set_assignment(&flat(), nullptr, static_cast<ACF_VARIABLE_TYPE_ENUM>(193), "ON", ""));
+        }
+        set_old_comment(m_a, "y");
+        ns(m_c).get_root()->create_child("y");
+        ns(m_a).create_source_file("stale.sdc", 47, project_dir(), "", "shared", 1);
+        const std::string digest_before = flat().get_smart_action_digest("FIT_PLAN");
+        TK_MESSAGES log;
+        EXPECT_EQ(reread(), !strict);
+        const std::vector<MSG_RECORD> reported = log.with_id(ENTITY_NOT_FOUND);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].type, strict ? MSG_POST_TYPE_ERROR : MSG_POST_TYPE_WARNING);
+        EXPECT_EQ(reported[0].text.rfind("The entity name \"ghost\" specified on the assignment \"", 0), 0u)
+            << reported[0].text;
+        EXPECT_EQ(comment_on(m_a, "y"), strict ? "old" : "");
+        EXPECT_EQ(comment_on(m_c, "y"), strict ? "" : "new");
+        EXPECT_EQ(entity_files(ns(m_a)),
+                  strict ? std::vector<std::string>{"stale.sdc/47/-1"} : std::vector<std::string>{});
+        if (strict) {
+            EXPECT_EQ(flat().get_smart_action_digest("FIT_PLAN"), digest_before);
+        }
+        m_helper.reset();
+        TearDown();
+        SetUp();
+    }
+}
+
+// An entity assignment made in the top namespace stays there only when an instance of the entity, taken
+// in order, resolves the target into the top namespace, or when the first instance that lacks the
+// target holds its parent path; otherwise it is destroyed after the expansion, which has given the
+// partitions instantiating the entity their own copies.
+TEST_F(KhdSdcReread, EntityAssignmentsLeaveTheTopNamespaceUnlessAnInstanceThereHoldsTheTarget) {
+    struct CASE {
+        const char* name;
+        const char* t_holds;  // path made below the top's instance t of "shared" ("-": no such instance)
+        bool a_is_instance;   // the top's name of a (linked to a's namespace, which holds x|y) is one too
+        bool stays;
+    };
+    const CASE cases[] = {
+        {"no instance in the top namespace", "-", false, false},
+        {"target below the instance", "x|y", false, true},
+        {"only the target's parent below the instance", "x", false, true},
+        {"neither below the instance", "", false, false},
+        {"first instance resolves into a lower namespace, next lacks the target", "", true, false},
+        {"first instance resolves into a lower namespace, next holds it", "x|y", true, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        build_sdc("set_instance_assignment -name INSTANCE_COMMENT {v} -to {x|y} -entity shared\n");
+        HDB_NAMESPACE& top = ns(m_root);
+        ns(m_a).get_root()->create_child("x")->create_child("y");
+        HDB_SOURCE_COMPONENT* shared = top.create_source_component("shared");
+        if (c.a_is_instance)
+            m_a->get_instance_name()->set_source_component(shared);
+        if (std::string(c.t_holds) != "-") {
+            HDB_INSTANCE_NAME* t = top.get_root()->create_child("t");
+            t->set_source_component(shared);
+            if (*c.t_holds != '\0')
+                top.create_instance_name_from_path(c.t_holds, t);
+        }
+        ASSERT_TRUE(reread());
+        const auto count = [](const HDB_SOURCE_COMPONENT* component) {
+            size_t n = 0;
+            for (const HDB_ASSIGNMENT* a : component->all_assignments())
+                n += a->get_acf_type() == COMMENT ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(count(shared), c.stays ? 1u : 0u);
+        const HDB_SOURCE_COMPONENT* in_a = ns(m_a).find_source_component("shared");
+        ASSERT_NE(in_a, nullptr);
+        EXPECT_EQ(count(in_a), 1u) << "the expanded copy stays";
         TearDown();
         SetUp();
     }
