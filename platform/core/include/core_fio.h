@@ -100,3 +100,11 @@ class FIO_FILE_SYSTEM {
     static std::string get_current_directory();
     static bool change_current_directory(const std::string& directory);
 };
+
+// File-system types of source files by the extension of the name (any case): 5 Verilog (".v"),
+// 7 VHDL (".vhd", ".vhdl"), 8 SystemVerilog (".sv"), 12 memory initialisation (".mif"), 13
+// hexadecimal (".hex"), 46 Tcl script (".tcl"), 47 SDC constraints (".sdc"), 131 report (".rpt");
+// 0 for any other name.
+int fio_get_file_type(const std::string& filename);
+// The description of a file-system type ("Verilog HDL File", ...); "" for a type without one.
+std::string fio_get_file_description(int type);

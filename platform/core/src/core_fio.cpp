@@ -1,6 +1,7 @@
 #include "core_fio.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -250,4 +251,43 @@ bool FIO_FILE_SYSTEM::change_current_directory(const std::string& directory) {
     std::error_code ec;
     fs::current_path(directory, ec);
     return !ec;
+}
+
+namespace {
+
+struct FIO_FILE_TYPE_ROW {
+    int type;
+    const char* extensions[2];
+    const char* description;
+};
+
+const FIO_FILE_TYPE_ROW k_fio_file_types[] = {
+    {5, {"v", nullptr}, "Verilog HDL File"},
+    {7, {"vhd", "vhdl"}, "VHDL File"},
+    {8, {"sv", nullptr}, "SystemVerilog HDL File"},
+    {12, {"mif", nullptr}, "Memory Initialization File"},
+    {13, {"hex", nullptr}, "Hexadecimal (Intel-Format) File"},
+    {46, {"tcl", nullptr}, "Tcl Script File"},
+    {47, {"sdc", nullptr}, "Synopsys Design Constraints File"},
+    {131, {"rpt", nullptr}, "Report File"},
+};
+
+}  // namespace
+
+int fio_get_file_type(const std::string& filename) {
+    std::string extension = FIO_PATH(filename).extension();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const FIO_FILE_TYPE_ROW& row : k_fio_file_types)
+        for (const char* text : row.extensions)
+            if (text != nullptr && extension == text)
+                return row.type;
+    return 0;
+}
+
+std::string fio_get_file_description(int type) {
+    for (const FIO_FILE_TYPE_ROW& row : k_fio_file_types)
+        if (row.type == type)
+            return row.description;
+    return "";
 }

@@ -142,8 +142,9 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     const std::string& get_unit_name() const { return m_name; }
     std::string get_unit_name_str() const { return m_name; }
     const std::string& get_entity_name() const { return m_entity; }
-    // The entity (component) the name instantiates; null when it has none.
-    const char* get_component_name() const { return m_entity.empty() ? nullptr : m_entity.c_str(); }
+    // The entity (component) the name instantiates: its entity, else its source component's name;
+    // null when it has neither.
+    const char* get_component_name() const;
     const std::string& get_library() const { return m_library; }
     HDB_NAMESPACE* get_namespace() const { return m_namespace; }
     HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }

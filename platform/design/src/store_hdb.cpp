@@ -211,6 +211,12 @@ std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) con
     return path;
 }
 
+const char* HDB_INSTANCE_NAME::get_component_name() const {
+    if (!m_entity.empty())
+        return m_entity.c_str();
+    return m_component != nullptr ? m_component->get_component_name().c_str() : nullptr;
+}
+
 std::string HDB_INSTANCE_NAME::get_hierarchy_path() const {
     return "|" + get_short_hpath(HDB_HPATH_FORMAT_0);
 }
