@@ -103,9 +103,15 @@ void KHD_DATABASE_UTILS::unload_design() {
     if (flat.has_chip_db() && flat.get_chip_db().get_atom_netlist() != nullptr)
         flat.get_chip_db().set_atom_netlist(nullptr);
     const bool side_effects = m_impl->m_side_effects_allowed;
-    if (side_effects && flat.has_hdb())
-        if (CDB_DB_ENTRIES* entries = CDB_CMP_ENTRY::get_db_entries_no_update(&flat.get_hdb()))
+    if (side_effects && flat.has_hdb()) {
+        const HDB_NAMESPACE* flat_namespace = &flat.get_hdb();
+        if (CDB_DB_ENTRIES* entries = CDB_CMP_ENTRY::get_db_entries_no_update(flat_namespace)) {
             entries->set_chip_db_entry(nullptr);
+            // The load registered them for a namespace that goes with this unload: freed here, they
+            // neither leak nor answer a later namespace at the same address.
+            CDB_CMP_ENTRY::set_db_entries(flat_namespace, nullptr);
+        }
+    }
     if (!flat_state.get_models().empty() && flat.has_chip_db()) {
         CDB_CHIP_KDB_MODEL* chip_model = flat.get_typed_model<CDB_CHIP_KDB_MODEL>();
         flat_state.clear_models_by_filter(chip_model->get_name());

@@ -83,8 +83,6 @@ class KhdLoadDesign : public KHD_DESIGN_FIXTURE {
         KHD_CLI_IMPL::get_instance().clear();
         CDB_CONSTRAINTS_MGR::get().clear();
         KHD_DESIGN_FIXTURE::TearDown();
-        // The flat namespace's compiler entries outlive the design; the compile framework frees them.
-        CDB_CMP_ENTRY::free_all_db_entries();
     }
 
     KDB_SERVICE& service() { return *m_helper->service(); }
@@ -256,7 +254,11 @@ TEST_F(KhdLoadDesign, NormalLightUnloadNormalInOneProcess) {
     EXPECT_EQ(messages.count(16677), 0u);
     EXPECT_EQ(messages.size(), 0u);
 
+    // The compiler entries the load registered for the flat namespace go with it.
+    const HDB_NAMESPACE* flat_namespace = &m_design->get_flat().get_hdb();
+    ASSERT_NE(CDB_CMP_ENTRY::get_db_entries_no_update(flat_namespace), nullptr);
     engine().unload_design();
+    EXPECT_EQ(CDB_CMP_ENTRY::get_db_entries_no_update(flat_namespace), nullptr);
     EXPECT_FALSE(engine().is_loaded());
     EXPECT_EQ(engine().get_model_linker(), nullptr);
     EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
