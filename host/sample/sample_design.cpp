@@ -181,16 +181,16 @@ void name_output_terms(const CDB_ATOM_NETLIST& netlist) {
 }
 
 // Each partition names the partitions below it at their black boxes, as synthesis leaves them: the
-// partition assignment holds the lower partition's block and a reconfigurable one keeps its mark.
-void name_lower_partitions(const std::vector<std::unique_ptr<PARTITION>>& partitions, KDB_SERVICE& service) {
+// partition assignment holds the lower partition's block name (the design database completes it to
+// the block of the revision; an import renames it) and a reconfigurable one keeps its mark.
+void name_lower_partitions(const std::vector<std::unique_ptr<PARTITION>>& partitions) {
     for (const auto& p : partitions)
         for (CDB_ATOM_BLACKBOX* box : p->netlist->blackboxes())
             for (const auto& child : partitions) {
                 HDB_INSTANCE_NAME* child_root = child->ns->get_root();
                 if (child_root->get_name() != box->get_instance_name()->get_name())
                     continue;
-                p->ns->set_option(*box->get_instance_name(), ACF_VARIABLE_TYPE_PARTITION,
-                                  KDB_PATH(service.get_vlnv(child->name)).as_string());
+                p->ns->set_option(*box->get_instance_name(), ACF_VARIABLE_TYPE_PARTITION, child->name);
                 if (HDB_OPTION::get_option(child_root, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, false, 0))
                     p->ns->set_option(*box->get_instance_name(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION,
                                       "ON");
@@ -517,7 +517,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         build_root(*partitions[0]);
         build_core(*partitions[1], options.generated_atoms);
         build_pr(*partitions[2]);
-        name_lower_partitions(partitions, *service);
+        name_lower_partitions(partitions);
         for (auto& p : partitions)
             name_output_terms(*p->netlist);
         if (fitted) {
