@@ -161,28 +161,35 @@ RDB_TABLE_OBJECT* kcu_create_compiler_settings_panel(
     return table.release();
 }
 
-void kcu_add_compiler_settings_panel(RDB_FOLDER_OBJECT& exe_folder, KCU_FRAMEWORK* framework,
+RDB_FOLDER_OBJECT* kcu_get_settings_folder(RDB_FOLDER_OBJECT& exe_folder, const KCU_FRAMEWORK* framework) {
+    if (rdb_object_exists_in_folder(&exe_folder, RDB_SETTINGS))
+        return rdb_get_folder_by_name(&exe_folder, RDB_SETTINGS, true);
+    auto* folder = new RDB_FOLDER_OBJECT(RDB_SETTINGS);
+    folder->set_creator_module(framework->get_dbg_name());
+    exe_folder.add_object_to_list_top(folder);
+    return folder;
+}
+
+void kcu_put_compiler_settings_panel(RDB_FOLDER_OBJECT* folder, KCU_FRAMEWORK* framework,
                                      const std::vector<ACF_FILE_CATEGORY_ENUM>& categories,
                                      const std::vector<ACF::REPORT_TYPES::TYPE>& report_types) {
-    KCU_ASSERT(framework != NULL && framework->get_facade() != NULL);
-    const std::string app_name = framework->get_app_name();
-    RDB_FOLDER_OBJECT* folder = &exe_folder;
-    if (same_text(app_name, "Analysis & Synthesis")) {
-        if (rdb_object_exists_in_folder(&exe_folder, RDB_SETTINGS)) {
-            folder = rdb_get_folder_by_name(&exe_folder, RDB_SETTINGS, true);
-        } else {
-            folder = new RDB_FOLDER_OBJECT(RDB_SETTINGS);
-            folder->set_creator_module(framework->get_dbg_name());
-            exe_folder.add_object_to_list_top(folder);
-        }
-    }
-    const std::string name = app_name + " " + RDB_SETTINGS;
+    const std::string name = std::string(framework->get_app_name()) + " " + RDB_SETTINGS;
     RDB_TABLE_OBJECT* object =
         kcu_create_compiler_settings_panel(framework->get_facade(), name, categories, report_types);
     KCU_ASSERT(folder != NULL && object != NULL);
     object->set_creator_module(framework->get_dbg_name());
     folder->remove_object_from_list(name);
     folder->add_object_to_list_top(object);
+}
+
+void kcu_add_compiler_settings_panel(RDB_FOLDER_OBJECT& exe_folder, KCU_FRAMEWORK* framework,
+                                     const std::vector<ACF_FILE_CATEGORY_ENUM>& categories,
+                                     const std::vector<ACF::REPORT_TYPES::TYPE>& report_types) {
+    KCU_ASSERT(framework != NULL && framework->get_facade() != NULL);
+    RDB_FOLDER_OBJECT* folder = same_text(framework->get_app_name(), "Analysis & Synthesis")
+                                    ? kcu_get_settings_folder(exe_folder, framework)
+                                    : &exe_folder;
+    kcu_put_compiler_settings_panel(folder, framework, categories, report_types);
 }
 
 void kcu_collect_non_default_section_settings(const CMP_FACADE* facade, const HDB_SECTION* owner,

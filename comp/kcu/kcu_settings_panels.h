@@ -8,6 +8,7 @@
 #include "kcu_settings_panels_sys.h"
 
 class HDB_SECTION;
+class RDB_FOLDER_OBJECT;
 
 // Compiler settings panel rows by sort key: setting name, value, default.
 using KCU_SETTINGS_PANEL_ROWS = std::map<int, std::vector<std::string>>;
@@ -30,3 +31,10 @@ bool kcu_category_is_listed(ACF_FILE_CATEGORY_ENUM category,
 void kcu_collect_non_default_section_settings(const CMP_FACADE* facade, const HDB_SECTION* owner,
                                               const std::string& entity, const std::string& namespace_name,
                                               KCU_NON_DEFAULT_ROWS* rows);
+// The folder's "Settings" sub-folder; a new one (stamped) goes at the top of the folder.
+RDB_FOLDER_OBJECT* kcu_get_settings_folder(RDB_FOLDER_OBJECT& exe_folder, const KCU_FRAMEWORK* framework);
+// Builds the executable's compiler settings panel and puts it at the top of the folder, replacing one
+// of the same name.
+void kcu_put_compiler_settings_panel(RDB_FOLDER_OBJECT* folder, KCU_FRAMEWORK* framework,
+                                     const std::vector<ACF_FILE_CATEGORY_ENUM>& categories,
+                                     const std::vector<ACF::REPORT_TYPES::TYPE>& report_types);

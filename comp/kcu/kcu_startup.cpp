@@ -1,6 +1,7 @@
 // Objects compileutil builds at load, in this order, and destroys in reverse order at unload: the
 // memory-tracking initialiser first (so it goes last), the static Tcl package, the message-ID registrar, the
-// static suppression lookup, the processor cap and the processor-count keywords.
+// static suppression lookup, the processor cap, the processor-count keywords and the synthesis
+// settings-panel lists.
 #include <iterator>
 
 #include "core_atcl.h"
@@ -55,6 +56,25 @@ const int g_kcu_max_default_processors = cfg_get_int_value("KCU_MAX_DEFAULT_PROC
 
 const std::string KCU_PROCS_KEYWORD_ALL = "ALL";
 const std::string KCU_PROCS_KEYWORD_DEFAULT = "DEFAULT";
+
+namespace {
+
+const std::vector<ACF_FILE_CATEGORY_ENUM> g_kcu_kis_settings_file_categories = {
+    static_cast<ACF_FILE_CATEGORY_ENUM>(0), static_cast<ACF_FILE_CATEGORY_ENUM>(3),
+    static_cast<ACF_FILE_CATEGORY_ENUM>(4), static_cast<ACF_FILE_CATEGORY_ENUM>(24)};
+const std::vector<ACF::REPORT_TYPES::TYPE> g_kcu_kis_settings_report_types = {
+    static_cast<ACF::REPORT_TYPES::TYPE>(0), static_cast<ACF::REPORT_TYPES::TYPE>(2),
+    static_cast<ACF::REPORT_TYPES::TYPE>(3)};
+
+}  // namespace
+
+const std::vector<ACF_FILE_CATEGORY_ENUM>& kcu_kis_settings_file_categories() {
+    return g_kcu_kis_settings_file_categories;
+}
+
+const std::vector<ACF::REPORT_TYPES::TYPE>& kcu_kis_settings_report_types() {
+    return g_kcu_kis_settings_report_types;
+}
 
 KCU_MSG_SUPPRESSION_LOOKUP* KCU_MSG_SUPPRESSION_LOOKUP::get() {
     return &g_kcu_msg_suppression_lookup;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "store_acf.h"
 
 // The processor cap: INI integer "KCU_MAX_DEFAULT_PROCESSORS" read once at load (default 16).
 int kcu_max_default_processors();
@@ -9,3 +12,8 @@ int kcu_max_default_processors();
 // Keywords of the processor-count settings.
 extern const std::string KCU_PROCS_KEYWORD_ALL;      // "ALL"
 extern const std::string KCU_PROCS_KEYWORD_DEFAULT;  // "DEFAULT"
+
+// What the synthesis reports' compiler-settings panel shows: the settings-file categories 0, 3, 4
+// and 24, and the report types 0, 2 and 3.
+const std::vector<ACF_FILE_CATEGORY_ENUM>& kcu_kis_settings_file_categories();
+const std::vector<ACF::REPORT_TYPES::TYPE>& kcu_kis_settings_report_types();
