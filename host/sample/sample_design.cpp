@@ -20,6 +20,7 @@
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
+#include "sysrt_flow_util.h"
 #include "sysrt_pjc.h"
 
 namespace {
@@ -41,6 +42,14 @@ const char* const k_global_sdc = "sample.sdc";
 const char* const k_core_sdc = "core.sdc";
 const char* const k_core_missing_sdc = "core_extra.sdc";
 const char* const k_core_entity = "u_core";
+
+// The HDL files synthesis read (written beside the project), of library "work".
+const char* const k_top_hdl = "sample_top.v";
+const char* const k_core_hdl = "u_core.v";
+const char* const k_hdl_library = "work";
+constexpr HDB_SOURCE_FILE::TYPE k_verilog_type = 5;
+constexpr HDB_SOURCE_FILE::FLAG_ENUM k_user_file_flag = 9;
+constexpr int32_t k_module_kind = 1;
 
 // The revision's settings: family, device, top entity, programming-file identifiers of reconfigurable
 // partitions, three partitions of which "pr" is reconfigurable, its placement and routing regions, the
@@ -437,6 +446,33 @@ bool write_text(const fs::path& file, const std::string& text, std::ostream& err
     return true;
 }
 
+// What synthesis read and elaborated: the two HDL files (written beside the project, their digests
+// recorded as read) with the design units they declare. The SDC files the settings name are already
+// source files of the namespace.
+bool record_synthesis_sources(HDB_NAMESPACE& ns, const std::string& dir, std::ostream& err) {
+    struct HDL {
+        const char* file;
+        const char* unit;
+        const char* text;
+    };
+    const HDL files[] = {
+        {k_top_hdl, k_top, "module sample_top(input clk, input [3:0] din, output [3:0] dout);\nendmodule\n"},
+        {k_core_hdl, k_core_entity,
+         "module u_core(input clk, input [3:0] din, output [3:0] dout);\nendmodule\n"},
+    };
+    for (const HDL& hdl : files) {
+        const fs::path path = fs::path(dir) / hdl.file;
+        if (!write_text(path, hdl.text, err))
+            return false;
+        HDB_SOURCE_FILE* file = ns.create_source_file(hdl.file, k_verilog_type, dir, k_hdl_library, "", 0);
+        file->set_flag(k_user_file_flag);
+        file->set_md5_digest(FLOW_FILE_UTIL::get_instance()->get_md5_digest_on_disk(path.string(), true));
+        ns.create_design_unit(hdl.unit, k_hdl_library, "Verilog HDL Module", k_module_kind,
+                              std::string(hdl.file) + ":1", file);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<KDB_SERVICE> sample_open_database(const std::string& dir, const std::string& revision) {
@@ -481,6 +517,10 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     flat_names->set_path(model_path(flat_path, HDB_MODEL::s_model_type_string));
     // Synthesis completed: the design model loads only snapshots whose compile completed.
     flat_names->get_namespace()->set_completion(true);
+    if (!record_synthesis_sources(*flat_names->get_namespace(), dir, err)) {
+        delete flat_names;
+        return false;
+    }
     flat.put_model(flat_names);
     auto* chip_model = new CDB_CHIP_KDB_MODEL(model_path(flat_path, CDB_CHIP_KDB_MODEL::s_model_type_string));
     CDB_CHIP_DB_ENTRY& chip = *chip_model->get_chip_db();
