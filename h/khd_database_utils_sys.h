@@ -41,6 +41,10 @@ class KHD_DATABASE_UTILS {
         bool keep_stale_snapshots = false;       // keep snapshots later than the one made current
     };
 
+    // The path filter an archive restore takes: every path except the metadata model's file and its
+    // work directory six levels down.
+    static const std::string RESTORATION_PATH_FILTER;
+
     // The engine of the design; the root must hold a design-database service.
     explicit KHD_DATABASE_UTILS(KHD_DESIGN& design);
     ~KHD_DATABASE_UTILS();

@@ -1,6 +1,6 @@
 // Objects designhub builds at load, in this order, and destroys in reverse order at unload: the
 // memory-tracking initialiser first (so it goes last), the IP tables, the message-ID registrar, the
-// notification targets and the test families.
+// notification targets, the test families and the archive restore's path filter.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -9,9 +9,11 @@
 #include "core_mem.h"
 #include "core_msg.h"
 #include "devstore_dstr.h"
+#include "khd_database_utils_sys.h"
 #include "khd_root_impl.h"
 #include "khd_startup_tables.h"
 #include "khd_test_sys.h"
+#include "store_kcd.h"
 
 namespace {
 
@@ -151,3 +153,6 @@ std::string khd_build_restoration_path_filter(const std::string& metadata_model_
            "/)"
            ").*";
 }
+
+const std::string KHD_DATABASE_UTILS::RESTORATION_PATH_FILTER =
+    khd_build_restoration_path_filter(KHD_METADATA_STATE::MODEL_NAME);
