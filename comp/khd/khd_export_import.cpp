@@ -29,6 +29,7 @@
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
 #include "khd_export_import_sys.h"
+#include "khd_metadata_writer_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_kinds_sys.h"
 #include "khd_partition_sys.h"
@@ -801,13 +802,24 @@ bool device_supports_version_compatible_export(KHD_DESIGN& design) {
     return result;
 }
 
-bool export_metadata(const KHD_PARTITION& partition, int /*flow*/, const KHD_EXPORT_BLOCK_SETTING& setting) {
+bool export_metadata(const KHD_PARTITION& partition, int flow, const KHD_EXPORT_BLOCK_SETTING& setting) {
     khd_debug_printf(1, "Exporting KDB metadata alongside partition \"%s\".",
                      partition.get_partition_name().c_str());
+    KHD_METADATA_WRITER writer;
+    if (!setting.metadata_options.empty())
+        for (KHD_METADATA_STATE::KORVANE_METADATA_BASE::ENUM option :
+             KHD_METADATA_EXPERT::parse_korvane_metadata_options(setting.metadata_options))
+            writer.add_korvane_metadata_option(option);
+    if (!setting.user_metadata_path.empty())
+        writer.set_user_metadata_path(FIO_PATH(setting.user_metadata_path));
     // The metadata writer has nothing to write without options or a user metadata file.
     if (setting.metadata_options.empty() && setting.user_metadata_path.empty())
         return true;
-    return true;
+    KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
+    KHD_ASSERT(kdb != nullptr);
+    return writer.export_metadata(*kdb, partition, static_cast<KHD_METADATA_STATE::EXPORT_FLOW>(flow),
+                                  setting.version_compatible, setting.exclude_pr_subblocks,
+                                  setting.include_entity_sdc_files);
 }
 
 bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_PATH>& files,
