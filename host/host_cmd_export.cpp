@@ -18,6 +18,7 @@
 #include "khd_design_sys.h"
 #include "khd_export_import_sys.h"
 #include "khd_root_sys.h"
+#include "store_kcd.h"
 #include "store_kdb.h"
 #include "store_kdb_archive.h"
 #include "sysrt_afm.h"
@@ -117,19 +118,28 @@ std::string entry_below(const std::string& file, const std::string& folder) {
 
 // khd_export_block NAME -file ARCHIVE ?-version_compatible? ?-disable_pr_subblock_exclusion?
 //   ?-include_entity_sdc_files? ?-skip_rtlv_files? ?-report_exported_partitions?
+//   ?-metadata_options NAMES? ?-user_metadata FILE?
 // Exports the loaded design's block NAME (by partition name) with the partitions below it into a
-// temporary export folder, packs the written files into ARCHIVE and removes the folder. Returns the
+// temporary export folder, packs the written files into ARCHIVE and removes the folder. NAMES lists
+// product-metadata options separated by ","; FILE is a User Metadata configuration file. Returns the
 // packed entries; an error when the export or the packing failed (the export posts its messages, no
 // archive is left).
 int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     std::string usage = "khd_export_block name -file archive";
     for (const std::string& flag : k_export_flags)
         usage += " ?-" + flag + "?";
+    usage += " ?-metadata_options names? ?-user_metadata file?";
     ARGUMENTS args;
-    if (!parse(interp, objc, objv, k_export_flags, {"file"}, 1, usage, args))
+    if (!parse(interp, objc, objv, k_export_flags, {"file", "metadata_options", "user_metadata"}, 1, usage,
+               args))
         return TCL_ERROR;
     if (!args.has("file") || args.values["file"].empty())
         return fail(interp, "usage: " + usage);
+    std::vector<std::string> unknown;
+    if (args.has("metadata_options"))
+        KHD_METADATA_EXPERT::parse_korvane_metadata_options({args.values["metadata_options"]}, &unknown);
+    if (!unknown.empty())
+        return fail(interp, "unknown metadata option \"" + unknown.front() + "\": usage: " + usage);
     KHD_DESIGN* design = loaded_design(interp);
     if (design == nullptr)
         return TCL_ERROR;
@@ -141,6 +151,9 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     setting.include_entity_sdc_files = args.has("include_entity_sdc_files");
     setting.skip_rtlv_files = args.has("skip_rtlv_files");
     setting.report_exported_partitions = args.has("report_exported_partitions");
+    if (args.has("metadata_options"))
+        setting.metadata_options = {args.values["metadata_options"]};
+    setting.user_metadata_path = args.has("user_metadata") ? args.values["user_metadata"] : std::string();
 
     const std::string folder = KHD_EXPORT_IMPORT::create_temp_export_folder(archive);
     if (!std::filesystem::is_directory(folder))
