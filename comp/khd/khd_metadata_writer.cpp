@@ -237,11 +237,13 @@ bool KHD_METADATA_WRITER::source_project_information(KDB_IP_XACT_COMPONENT& comp
         if (instance == nullptr)
             MSG_INTERNAL_ERROR::report("Partition does not have an HDB instance name.", "KHD", __FILE__,
                                        __LINE__);
+        // A name read back from a stored namespace keeps its component as its entity name.
         const HDB_SOURCE_COMPONENT* source = instance->get_source_component();
-        if (source == nullptr)
+        if (source == nullptr && instance->get_entity_name().empty())
             MSG_INTERNAL_ERROR::report("Partition does not have an HDB source component.", "KHD", __FILE__,
                                        __LINE__);
-        parameters.emplace_back("Entity", source->get_component_name());
+        parameters.emplace_back(
+            "Entity", source != nullptr ? source->get_component_name() : instance->get_entity_name());
     }
 
     const DEV_FAMILY_ENUM family = acf->get_project_family_enum();

@@ -299,6 +299,25 @@ TEST_F(KhdMetadataWriter, SettingsGiveRevisionTypeAndDevice) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_METADATA_WRITER().source_revision_type(nullptr)), "acf");
 }
 
+// A name without a source component that records its entity (as names read back from a stored
+// namespace do) gives that entity; a name with neither is an internal error.
+TEST_F(KhdMetadataWriter, EntityComesFromTheSourceComponentElseTheNamesEntity) {
+    HDB_NAMESPACE& ns = m_root->get_hdb();
+    m_c->set_instance_name(ns.create_instance_name("c_stored", "c_entity", "work", ns.get_root()));
+    KDB_IP_XACT_COMPONENT component(m_c->get_vlnv());
+    ASSERT_TRUE(KHD_METADATA_WRITER().source_project_information(
+        component, {}, KHD_SNAPSHOT::SYNTHESIZED, *m_c, KHD_METADATA_STATE::EXPORT_FLOW_PARTITION, false,
+        false, false));
+    EXPECT_EQ(component.get_parameters().at(8)->get_name(), "Entity");
+    EXPECT_EQ(component.get_parameters().at(8)->get_value(), "c_entity");
+    m_c->set_instance_name(ns.get_root()->create_child("c_bare"));
+    KDB_IP_XACT_COMPONENT bare(m_c->get_vlnv());
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_METADATA_WRITER().source_project_information(
+                  bare, {}, KHD_SNAPSHOT::SYNTHESIZED, *m_c, KHD_METADATA_STATE::EXPORT_FLOW_PARTITION, false,
+                  false, false)),
+              "Partition does not have an HDB source component.");
+}
+
 TEST_F(KhdMetadataWriter, SdcEntityFilesAreSortedOnceEachWithAClosingMark) {
     static_cast<KHD_SDC_DATABASE_MODEL*>(
         state_of(*m_root).get_model(KHD_SDC_DATABASE_MODEL::s_model_type_string))
