@@ -34,12 +34,15 @@
 #include "khd_partition_kinds_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
+#include "khd_sdc_dir_model_utils_sys.h"
 #include "khd_startup_tables.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
+#include "store_acf.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_sgate.h"
 #include "store_hdb.h"
+#include "store_kcd.h"
 #include "store_kdb.h"
 #include "store_kdb_archive.h"
 #include "sysrt_afm.h"
@@ -666,6 +669,66 @@ bool include_sin_cache_models(KDB_SERVICE& kdb, KDB_STATE& state) {
 
 namespace {
 
+// The SDC models are written without their texts while a block export leaves the files out.
+class HIDE_SDC_FILES_SCOPE {
+  public:
+    explicit HIDE_SDC_FILES_SCOPE(bool hide) { KHD_SDC_DATABASE_MODEL::s_hide_files_for_exporting = hide; }
+    ~HIDE_SDC_FILES_SCOPE() { KHD_SDC_DATABASE_MODEL::s_hide_files_for_exporting = false; }
+    HIDE_SDC_FILES_SCOPE(const HIDE_SDC_FILES_SCOPE&) = delete;
+    HIDE_SDC_FILES_SCOPE& operator=(const HIDE_SDC_FILES_SCOPE&) = delete;
+};
+
+std::string absolute_path(const std::string& path) {
+    FIO_PATH full(path);
+    full.become_absolute("");
+    return full.fullpath();
+}
+
+// Tells the user which global and IP SDC files of the project stay out of the archive.
+void report_ignored_sdc_files(const KHD_PARTITION& partition, bool exclude_pr_subblocks) {
+    std::unordered_set<std::string> exported;
+    for (const auto& entry :
+         KHD_SDC_DIR_MODEL_UTILS::get_list_of_sdc_files_to_export(partition, exclude_pr_subblocks))
+        exported.insert(absolute_path(entry.first));
+    KHD_DESIGN* design = KHD_ROOT::get().get_design("");
+    const HDB_NAMESPACE* flat = design != nullptr ? &design->get_flat().get_hdb() : nullptr;
+    const std::optional<std::vector<KHD_SDC_FILE_INTERFACE>> files =
+        KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(flat, false, false);
+    if (!files)
+        KHD_INTERNAL_ERROR("Failed to retrieve the list of SDC files in the design.");
+    std::vector<std::string> global_files;
+    std::vector<std::pair<std::string, std::string>> ip_files;  // (absolute path, library)
+    for (const KHD_SDC_FILE_INTERFACE& entry : *files) {
+        const HDB_SOURCE_FILE* source_file = entry.file;
+        KHD_ASSERT(source_file);
+        const std::string path = absolute_path(source_file->get_filename());
+        if (exported.count(path) != 0) {
+            khd_debug_printf(1, "Skipping addition of SDC file \"%s\" to the list of ignored SDC files.",
+                             path.c_str());
+            continue;
+        }
+        khd_debug_printf(1, "Adding SDC file \"%s\" to the list of ignored SDC files.", path.c_str());
+        if (!source_file->get_library().empty()) {
+            khd_debug_printf(1, "Adding SDC file \"%s\" to the list of ignored IP SDC files.", path.c_str());
+            ip_files.emplace_back(path, source_file->get_library());
+        } else if (source_file->has_entity()) {
+            khd_debug_printf(1, "SDC file \"%s\" is not an IP SDC file or a global SDC file.", path.c_str());
+        } else {
+            khd_debug_printf(1, "Adding SDC file \"%s\" to the list of ignored global SDC files.",
+                             path.c_str());
+            global_files.push_back(path);
+        }
+    }
+    if (global_files.empty() && ip_files.empty())
+        return;
+    MSG_I* message = khd_msg_export_partition_ignored_sdc();
+    for (const std::string& path : global_files)
+        message->add_msg(khd_msg_export_partition_ignored_global_sdc(path));
+    for (const auto& [path, library] : ip_files)
+        message->add_msg(khd_msg_export_partition_ignored_ip_sdc(FIO_PATH(path).filename(), library));
+    khd_post_message(message, nullptr);
+}
+
 bool run_block_checks(KHD_DESIGN& design, KHD_PARTITION& partition, const std::string& block_name,
                       bool exclude_pr_subblocks, LIVE_DESIGN_GUARD& guard) {
     bool result = true;
@@ -684,7 +747,7 @@ bool run_block_checks(KHD_DESIGN& design, KHD_PARTITION& partition, const std::s
         MSG_E* message = khd_msg_export_missing_snapshot(current.to_string(), partition.get_partition_name(),
                                                          first.to_string());
         const std::string exe = FIO_PATH(gen_get_executable_fullpath()).base();
-        if (exe != fstr_get_exe_name(static_cast<FSTR_EXECUTABLE_ENUM>(30))) {
+        if (exe != fstr_get_exe_name(FSTR_EXECUTABLE_CDB)) {
             message->set_type(MSG_POST_TYPE_WARNING);
             message->set_severity_level(1);
         }
@@ -693,9 +756,9 @@ bool run_block_checks(KHD_DESIGN& design, KHD_PARTITION& partition, const std::s
     }
 
     if (partition.get_parent() == nullptr) {
-        const HDB_OPTION* revision_type =
-            HDB_OPTION::get_option(&design.get_flat().get_hdb(), s_revision_type, false, 0);
-        if (revision_type == nullptr || revision_type->get_value_str() != "5") {
+        const auto* revision_type =
+            HDB_DERIVED_OPTION<6>::get_single_option(design.get_flat().get_hdb(), s_revision_type, true);
+        if (revision_type == nullptr || static_cast<int>(revision_type->get_value()) != 5) {
             if (KHD_DESIGN_UTILS::has_pr_partition(design) || KHD_DESIGN_UTILS::has_cots_partition(design)) {
                 if (!exclude_pr_subblocks)
                     khd_post_message(khd_msg_export_root_without_exclude_subblocks(), nullptr);
@@ -708,6 +771,8 @@ bool run_block_checks(KHD_DESIGN& design, KHD_PARTITION& partition, const std::s
         }
     }
     KHD_CHECK_DESIGN::check_assignment_legality(design, true);
+    const ACF_MANAGER* acf_mgr = ACF_MANAGER::get_acf_manager();
+    KHD_ASSERT(acf_mgr != 0);
 
     std::vector<HDB_ASSIGNMENT*> auto_exports;
     for (HDB_ASSIGNMENT* assignment : partition.get_hdb().all_assignments())
@@ -768,8 +833,11 @@ std::vector<std::string> get_global_signals_owned_by_partition(KHD_PARTITION& pa
                     inside = false;
                     break;
                 }
-            if (inside)
-                signals.push_back(oterm->get_instance_name()->get_short_hpath());
+            // A terminal without a name of its own is named by its atom.
+            const HDB_INSTANCE_NAME* name = oterm->get_instance_name() != nullptr ? oterm->get_instance_name()
+                                                                                  : node->get_instance_name();
+            if (inside && name != nullptr)
+                signals.push_back(name->get_short_hpath());
         }
     }
     return signals;
@@ -847,6 +915,17 @@ bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_P
     LIVE_DESIGN_GUARD guard(design);
     bool result = run_block_checks(design, *partition, block_name, exclusion, guard);
     if (result && setting.include_entity_sdc_files) {
+        const auto exported = KHD_SDC_DIR_MODEL_UTILS::get_list_of_sdc_files_to_export(*partition, exclusion);
+        if (!exported.empty()) {
+            std::set<std::string> paths;
+            for (const auto& entry : exported)
+                paths.insert(entry.first);
+            MSG_I* message =
+                khd_msg_exporting_partition_with_preserved_entity_sdc_info(partition->get_partition_name());
+            for (const std::string& path : paths)
+                message->add_msg(khd_msg_exporting_entity_sdc_info(path));
+            khd_post_message(message, nullptr);
+        }
         std::vector<KHD_PARTITION*> stack{partition};
         while (!stack.empty()) {
             KHD_PARTITION* next = stack.back();
@@ -858,9 +937,11 @@ bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_P
                  child = child->get_next_sibling())
                 stack.push_back(child);
         }
+        report_ignored_sdc_files(*partition, exclusion);
     }
     if (result && cfg_is_on("dsgn_export_include_sin_cache_models", true))
         result = include_sin_cache_models(*design.get_kdb_service(), kdb_state_of(*partition));
+    const HIDE_SDC_FILES_SCOPE hide(!setting.include_entity_sdc_files);
     if (!result)
         return false;
     KHD_EXPORT_BLOCK_SETTING copy = setting;
@@ -1182,6 +1263,41 @@ bool rename_imported_partition_assignments(const std::string& root_hpath, HDB_NA
     return result;
 }
 
+void dump_rtlv_names(HDB_NAMESPACE& ns, const char* heading) {
+    if (!cfg_is_on("new_entity_rebind_hdb_dump", false))
+        return;
+    khd_debug_printf(1, "HDB names (%s)", heading);
+    for (const HDB_INSTANCE_NAME* name : ns.get_root()->descendants(HDB_SCOPE_LINKED))
+        khd_debug_printf(
+            1, "- %s \t Entity = %s", name->get_short_hpath().c_str(),
+            name->get_source_component() != nullptr ? name->get_source_component()->get_name().c_str() : "");
+}
+
+// Rebinds the instances of the partition's RTL-viewer names; true when they changed and were saved.
+bool perform_entity_rebind_eco_on_rtlv_things(KDB_SERVICE& kdb, KDB_PATH path, const std::string& hpath,
+                                              const ACF_ASSIGNMENT_LIST& rebindings) {
+    khd_debug_printf(1, "perform_entity_rebind_eco_on_rtlv_things() on partition (VLNV=%s) hpath=%s",
+                     path.as_string().c_str(), hpath.c_str());
+    path.set_snapshot("partitioned");
+    path.set_iteration(0);
+    path.set_model("");
+    CDB_SGATE_RECONSTRUCT::MODELS models = CDB_SGATE_RECONSTRUCT::load_elab_db(&kdb, path);
+    if (!models.first)
+        return false;
+    if (!models.second) {
+        // An export writes the netlist alone when the names are missing.
+        khd_debug_printf(1, "No rtlv_names beside rtlv_netlist for %s.", path.as_string().c_str());
+        return false;
+    }
+    std::unique_ptr<HDB_MODEL_LINKER> linker(hdb_create_model_linker());
+    CDB_SGATE_RECONSTRUCT::link_elab_dbs(linker.get(), models);
+    HDB_NAMESPACE& ns = *models.second->get_namespace();
+    dump_rtlv_names(ns, "BEFORE Entity_rebind RTLV");
+    const bool changed = KHD_EXPORT_IMPORT::perform_entity_rebinding_eco_on_hdb(ns, hpath, rebindings, false);
+    dump_rtlv_names(ns, "AFTER Entity_rebind RTLV");
+    return changed && CDB_SGATE_RECONSTRUCT::save_elab_hdb(&kdb, models.second.get());
+}
+
 }  // namespace
 
 namespace KHD_EXPORT_IMPORT {
@@ -1268,12 +1384,14 @@ bool KHD_DATABASE_UTILS::IMPL::perform_eco_on_imported_partition(KDB_PATH path, 
             bool changed = false;
             if (!rebindings.empty()) {
                 changed = KHD_EXPORT_IMPORT::perform_entity_rebinding_eco_on_hdb(ns, hpath, rebindings, true);
-                if (cfg_is_on("new_entity_rebind_for_rtlv", true))
+                if (cfg_is_on("new_entity_rebind_for_rtlv", true)) {
                     khd_debug_printf(
                         1,
                         "KHD_UTIL::perform_entity_rebind_eco() checking if ENTITY_REBIND needs to be "
                         "performed on this partition (%s)...",
                         hpath.c_str());
+                    perform_entity_rebind_eco_on_rtlv_things(*m_kdb_service, path, hpath, rebindings);
+                }
             }
             if (!partitions.empty() && rename_imported_partition_assignments(hpath, ns, partitions))
                 changed = true;

@@ -7,14 +7,22 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "core_verno.h"
+#include "devstore_dstr.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_utils_sys.h"
 #include "khd_export_import_sys.h"
-#include "khd_utils_design.h"
+#include "khd_ksf_reader_sys.h"
+#include "khd_netlist_design.h"
+#include "khd_sdc_dir_model_utils_sys.h"
 #include "khd_utils_sys.h"
+#include "store_acf.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_sgate.h"
 #include "store_hdb.h"
+#include "store_kcd.h"
 #include "store_kdb_archive.h"
 #include "sysrt_afm.h"
 #include "testkit.h"
@@ -92,7 +100,7 @@ class KhdImport : public KHD_UTILS_DESIGN {
   protected:
     void SetUp() override {
         KHD_UTILS_DESIGN::SetUp();
-        build();
+        build(settings());
         m_source_folder = m_folder.string() + "/source_db";
         m_source = kdb_start_service("source", m_source_folder, true);
         m_source->register_handler(new HDB_MODEL_HANDLER(), {});
@@ -102,8 +110,28 @@ class KhdImport : public KHD_UTILS_DESIGN {
         KHD_UTILS_DESIGN::TearDown();
     }
 
+    virtual std::string settings() const { return ""; }
     KDB_SERVICE& kdb() { return *m_helper->service(); }
     KHD_DATABASE_UTILS& db_utils() { return m_design->get_db_utils(); }
+    // An empty source service for the next archive.
+    void fresh_source() {
+        m_source.reset();
+        std::filesystem::remove_all(m_source_folder);
+        m_source = kdb_start_service("source", m_source_folder, true);
+        m_source->register_handler(new HDB_MODEL_HANDLER(), {});
+    }
+    // A state of the root block at "synthesized" with version data only.
+    void versioned_root(bool compatible, const std::string& version, int index) {
+        KDB_PATH path(KDB_VLNV("_null", "_null", "_kdb_root", "1.0"));
+        path.set_snapshot("synthesized");
+        path.set_iteration(1);
+        KDB_BASIC_STATE state(path);
+        state.set_validity(0);
+        state.set_compatible(compatible);
+        state.set_version(version);
+        state.set_version_index(index);
+        ASSERT_TRUE(state.save(m_source.get(), path));
+    }
 
     // A state of the block in the source service at the snapshot: a names model whose namespace
     // holds a PARTITION assignment per child block.
@@ -374,25 +402,181 @@ TEST_F(KhdImport, ImportCheckAgainstTheArchiveSnapshot) {
     EXPECT_EQ(messages.count(18633), 1u);
 }
 
+TEST_F(KhdImport, AFullDesignArchiveIsRefusedByItsFileName) {
+    source_block("_kdb_root", "synthesized");
+    source_block(kdb().get_design_name(), "synthesized");
+    const std::string archive = pack("design.kdb");
+    std::list<KDB_PATH> imported;
+    TK_MESSAGES messages;
+    EXPECT_FALSE(db_utils().import_ip(archive, "core", imported, false, false));
+    const std::vector<MSG_RECORD> refused = messages.with_id(18633);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text,
+              "The Korvane Database File \"design.kdb\" contains a full design and cannot be imported "
+              "with the import_block command, or as a KDB File Partition assignment.");
+    EXPECT_TRUE(imported.empty());
+}
+
+// Every state under the paths passes the version gate; the first one refused ends it with 18640.
+TEST_F(KhdImport, VersionGateOfTheRestoredStates) {
+    ver_set_current_version("4.0.0", 40);
+    struct CASE {
+        bool compatible;
+        const char* version;
+        int index;
+        bool accepted;
+        std::vector<unsigned> ids;
+    } cases[] = {
+        {true, "1.0.0", 10, true, {}},
+        {true, "0.9.0", 9, false, {18641, 18640}},
+        {true, "4.1.0", 41, false, {18642, 18640}},
+        {true, "3.0.0", -1, false, {18640}},
+        {false, "3.0.0", 30, false, {18640}},
+        {false, "4.0.0", 40, true, {}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.version);
+        fresh_source();
+        versioned_root(c.compatible, c.version, c.index);
+        bool compatible = !c.compatible;
+        TK_MESSAGES messages;
+        EXPECT_EQ(KHD_EXPORT_IMPORT::check_version_compatibility(
+                      "core.kdb", *m_source, {KDB_PATH(KDB_VLNV("_null", "_null", "_kdb_root", "1.0"))},
+                      compatible),
+                  c.accepted);
+        EXPECT_EQ(compatible, c.compatible);
+        std::vector<unsigned> ids;
+        for (const MSG_RECORD& record : messages.all())
+            ids.push_back(record.id);
+        EXPECT_EQ(ids, c.ids);
+        if (!c.ids.empty() && messages.count(18640) == 1) {
+            EXPECT_EQ(messages.with_id(18640)[0].text,
+                      "The Korvane Partition Database File 'core.kdb' was generated using version '" +
+                          std::string(c.version) +
+                          "', which cannot be read by the current version of the Korvane Crest software. "
+                          "Regenerate 'core.kdb' using the current version of the Korvane Crest Software.");
+        }
+    }
+    // No path, or a path without states: false, silently, the flag as the caller set it.
+    bool compatible = true;
+    TK_MESSAGES messages;
+    EXPECT_FALSE(KHD_EXPORT_IMPORT::check_version_compatibility("core.kdb", *m_source, {}, compatible));
+    EXPECT_FALSE(KHD_EXPORT_IMPORT::check_version_compatibility(
+        "core.kdb", *m_source, {KDB_PATH(KDB_VLNV("_null", "_null", "nothing", "1.0"))}, compatible));
+    EXPECT_TRUE(compatible);
+    EXPECT_EQ(messages.size(), 0u);
+    ver_set_current_version("", 40);
+}
+
+// Forced imports skip the version rule with one warning per process.
+TEST(KhdVersionGate, ForcedImportWarnsOncePerProcess) {
+    ver_set_current_version("4.0.0", 40);
+    TK_INI_SCOPE ini{{"khd_force_bak_import", "on"}};
+    TK_MESSAGES messages;
+    EXPECT_TRUE(KHD_EXPORT_IMPORT::is_version_compatible("0.1.0", 1));
+    EXPECT_TRUE(KHD_EXPORT_IMPORT::is_version_compatible("", -1));
+    const std::vector<MSG_RECORD> warned = messages.with_id(18639);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].type, MSG_POST_TYPE_WARNING);
+    EXPECT_EQ(warned[0].text,
+              "Skipping database version check for import of database files from  '0.1.0'. The "
+              "imported database might be incompatible with current version of the software.");
+    EXPECT_EQ(messages.size(), 1u);
+    ver_set_current_version("", 40);
+}
+
+// The import check against the project's PRESERVE assignments and what its database holds.
+class KhdImportCheck : public KhdImport {
+  protected:
+    std::string settings() const override {
+        return "set_instance_assignment -name PRESERVE final -to u_core\n";
+    }
+    std::string archive_at(const std::string& snapshot) {
+        fresh_source();
+        source_block("_kdb_root", snapshot);
+        return pack(snapshot + ".kdb");
+    }
+};
+
+TEST_F(KhdImportCheck, ArchiveSnapshotAgainstThePreserveSnapshot) {
+    KDB_ARCHIVE_WRITER old_format;
+    old_format.add("_null/_null/_kdb_root/1.0/final/1/names.hdbx", "x");
+    const std::string hdbx = m_folder.string() + "/old.kdb";
+    ASSERT_TRUE(old_format.write(hdbx));
+    const std::string synthesized = archive_at("synthesized");
+    const std::string final_archive = archive_at("final");
+    struct CASE {
+        const char* what;
+        std::string hpath;
+        std::string archive;
+        bool project_final;
+        std::optional<bool> result;
+        std::vector<unsigned> ids;
+    } cases[] = {
+        {"older format", "u_core", hdbx, true, std::nullopt, {20065}},
+        {"no final state in the project", "u_core", synthesized, false, true, {}},
+        {"preserved later than the archive", "u_core", synthesized, true, false, {19937}},
+        {"preserved no later than the archive", "u_core", final_archive, true, std::nullopt, {19936}},
+        {"below a preserved partition",
+         "u_core|sub",
+         m_folder.string() + "/missing.kdb",
+         true,
+         std::nullopt,
+         {19934}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.project_final && !has_snapshot("core", "final"))
+            project_block("final");
+        if (!c.project_final) {
+            KDB_PATH path(kdb().get_vlnv("core"));
+            path.set_snapshot("final");
+            kdb().delete_path(path);
+        }
+        TK_MESSAGES messages;
+        EXPECT_EQ(db_utils().check_ip_before_import("core", c.hpath, c.archive), c.result);
+        std::vector<unsigned> ids;
+        for (const MSG_RECORD& record : messages.all())
+            ids.push_back(record.id);
+        EXPECT_EQ(ids, c.ids);
+    }
+    TK_MESSAGES messages;
+    EXPECT_EQ(db_utils().check_ip_before_import("core", "u_core", synthesized), false);
+    EXPECT_EQ(messages.with_id(19937)[0].type, MSG_POST_TYPE_WARNING);
+    EXPECT_EQ(
+        messages.with_id(19937)[0].text,
+        "Partition 'core' is assigned to a Partition Database File 'synthesized.kdb' that was exported at "
+        "the "
+        "'synthesized' snapshot. This partition also has a preservation setting of 'final'. The Partition "
+        "Database File 'synthesized.kdb' will be ignored and partition will be preserved at 'final' from "
+        "the preserved results.");
+}
+
 }  // namespace khd_export_import_test
 
 namespace khd_export_import_test {
 
-// The design root { a { b }, c } with every state at "synthesized", exported into a folder.
-class KhdExport : public KHD_UTILS_DESIGN {
+// The design root { a { b }, c } with every state at "synthesized" and its SDC models filled, exported
+// into a folder.
+class KhdExport : public KHD_NETLIST_DESIGN {
   protected:
     void SetUp() override {
-        KHD_UTILS_DESIGN::SetUp();
-        build_tree();
+        KHD_NETLIST_DESIGN::SetUp();
+        build_tree(settings());
         for (KHD_PARTITION* partition : {m_a, m_b, m_c}) {
             KDB_PATH path(partition->get_vlnv());
             path.set_snapshot("synthesized");
             path.set_iteration(1);
             state_of(*partition).set_path(path);
         }
+        prepare();
+        ASSERT_TRUE(KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), false, false));
         m_export_folder = m_folder.string() + "/export";
         std::filesystem::create_directories(m_export_folder);
     }
+    virtual std::string settings() const { return ""; }
+    // Runs after the tree is built, before the SDC models are filled.
+    virtual void prepare() {}
     KDB_STATE& state_of(const KHD_PARTITION& partition) {
         return *partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
     }
@@ -513,6 +697,316 @@ TEST_F(KhdExport, TemporaryExportFolderIsNamedAfterTheArchiveAndEmptiedFirst) {
     }
 }
 
+// The entity-bound SDC files of a and b are exported with a; the project's global and IP files are
+// reported as left out, c's entity file silently.
+class KhdExportSdc : public KhdExport {
+  protected:
+    std::string settings() const override {
+        std::string text;
+        for (const char* file : {"z.sdc", "a.sdc"})
+            text +=
+                std::string("set_global_assignment -name SDC_ENTITY_FILE {") + file + "} -entity shared\n";
+        return text + "set_global_assignment -name SDC_ENTITY_FILE {o.sdc} -entity other\n";
+    }
+    void prepare() override {
+        for (const char* file : {"z.sdc", "a.sdc", "o.sdc", "g.sdc", "ip.sdc"})
+            std::ofstream(m_folder / file) << "# " << file << "\n";
+        for (const auto& [partition, entity] : {std::pair{m_a, "shared"}, {m_b, "shared"}, {m_c, "other"}}) {
+            HDB_NAMESPACE& ns = partition->get_hdb();
+            ns.get_root()->set_source_component(ns.create_source_component(entity));
+        }
+        KHD_SDC_DIR_MODEL_UTILS::read_sdc_read_order(flat());
+        ASSERT_TRUE(
+            khd_reread_instance_asgns_from_ksf("korvane_fit", KHD_SNAPSHOT::PLANNED, m_root->get_hdb()));
+        flat().create_source_file("g.sdc", 47, m_folder.string(), "", "",
+                                  HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
+        flat().create_source_file("ip.sdc", 47, m_folder.string(), "iplib", "",
+                                  HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
+    }
+    // The texts of the SDC model of the exported block's state.
+    std::map<std::string, std::string> exported_sdc_texts(const std::string& block) {
+        auto service = kdb_start_service("export", m_export_folder, false);
+        service->register_handler(new KHD_SDC_DATABASE_MODEL_HANDLER(), {});
+        KDB_PATH path(KDB_VLNV("_null", "_null", block, "1.0"));
+        path.set_snapshot("synthesized");
+        path.set_iteration(1);
+        path.set_model(KHD_SDC_DATABASE_MODEL::s_model_type_string);
+        std::unique_ptr<KDB_MODEL> model(service->load_model(path));
+        auto* sdc = dynamic_cast<KHD_SDC_DATABASE_MODEL*>(model.get());
+        return sdc != nullptr ? sdc->get_files() : std::map<std::string, std::string>{};
+    }
+    std::vector<std::string> texts(const std::vector<MSG_RECORD>& records) {
+        std::vector<std::string> out;
+        for (const MSG_RECORD& record : records)
+            out.push_back(std::to_string(record.id) + " " + record.text);
+        return out;
+    }
+};
+
+TEST_F(KhdExportSdc, EntityFilesAreListedSortedAndTheProjectsOtherFilesReported) {
+    const std::string dir = m_folder.string();
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.include_entity_sdc_files = true;
+    std::list<FIO_PATH> files;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(run("u_a", setting, files));
+    const std::vector<MSG_RECORD> included = messages.with_id(19171);
+    ASSERT_EQ(included.size(), 1u);
+    EXPECT_EQ(
+        included[0].text,
+        "Partition \"u_a\" was exported with the option to include entity-bound SDC files. The following "
+        "entity-bound SDC files are included in the Partition Database File (.kdb):");
+    EXPECT_EQ(texts(included[0].subs),
+              (std::vector<std::string>{"19172     " + dir + "/a.sdc.", "19172     " + dir + "/z.sdc."}));
+    const std::vector<MSG_RECORD> ignored = messages.with_id(20253);
+    ASSERT_EQ(ignored.size(), 1u);
+    EXPECT_EQ(
+        texts(ignored[0].subs),
+        (std::vector<std::string>{"20251 Ignoring global SDC file located at \"" + dir + "/g.sdc\".",
+                                  "20252 Ignoring SDC file \"ip.sdc\" which belongs to the \"iplib\" IP."}));
+    EXPECT_EQ(exported_sdc_texts("_kdb_root")[dir + "/a.sdc"], "# a.sdc\n");
+    EXPECT_FALSE(KHD_SDC_DATABASE_MODEL::s_hide_files_for_exporting);
+    EXPECT_FALSE(state_of(*m_a).get_sdc_preserved());
+
+    // Without the files: no list, no report, and the archive's SDC model names the files only.
+    std::filesystem::remove_all(m_export_folder);
+    std::filesystem::create_directories(m_export_folder);
+    files.clear();
+    messages.clear();
+    ASSERT_TRUE(run("u_a", {}, files));
+    EXPECT_EQ(messages.count(19171) + messages.count(20253), 0u);
+    const std::map<std::string, std::string> hidden = exported_sdc_texts("_kdb_root");
+    ASSERT_EQ(hidden.count(dir + "/a.sdc"), 1u);
+    EXPECT_EQ(hidden.at(dir + "/a.sdc"), "");
+    EXPECT_FALSE(KHD_SDC_DATABASE_MODEL::s_hide_files_for_exporting);
+}
+
+// Each block check posts its message; only the debug partition and the missing snapshot refuse.
+TEST_F(KhdExport, BlockChecksPostTheirMessagesAndOnlyTheirFailuresRefuse) {
+    struct POSTED {
+        unsigned id;
+        int type;
+        int severity;
+    };
+    struct CASE {
+        const char* what;
+        std::function<void()> set_up;
+        const char* block;
+        bool disable_exclusion;
+        bool exported;
+        std::vector<POSTED> posted;
+    };
+    const auto pr_c = [this] {
+        m_root->get_hdb().set_option(*m_c->get_instance_name(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION,
+                                     "on");
+    };
+    const CASE cases[] = {
+        {"debug partition",
+         [this] {
+             m_a->get_hdb().set_option(*m_a->get_hdb().get_root(), static_cast<ACF_VARIABLE_TYPE_ENUM>(1813),
+                                       "on");
+         },
+         "u_a",
+         false,
+         false,
+         {{18915, MSG_POST_TYPE_ERROR, 0}}},
+        {"emptied child",
+         [this] { state_of(*m_b).set_emptied(true); },
+         "u_a",
+         false,
+         true,
+         {{19350, MSG_POST_TYPE_WARNING, 1}}},
+        {"missing snapshot in korvane_cdb",
+         [this] {
+             gen_set_executable_fullpath("/opt/bin/korvane_cdb");
+             m_design->record_first_snapshot(*m_a, KHD_SNAPSHOT::FINALIZED);
+         },
+         "u_a",
+         false,
+         false,
+         {{20954, MSG_POST_TYPE_ERROR, 0}}},
+        {"missing snapshot elsewhere",
+         [this] {
+             gen_set_executable_fullpath("/opt/bin/korvane_fit");
+             m_design->record_first_snapshot(*m_a, KHD_SNAPSHOT::FINALIZED);
+         },
+         "u_a",
+         false,
+         false,
+         {{20954, MSG_POST_TYPE_WARNING, 1}}},
+        {"root without PR", [] {}, "root_partition", false, true, {{19736, MSG_POST_TYPE_WARNING, 0}}},
+        {"root of a base revision",
+         [this] {
+             HDB_CREATE_ASGN_INFO info;
+             info.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(178);
+             info.value = "PR_SYNTHESIS";
+             flat().create_assignment(info)->create_option(&flat());
+         },
+         "root_partition",
+         false,
+         true,
+         {}},
+        {"root with PR, excluded", pr_c, "root_partition", false, true, {}},
+        {"root with PR, not excluded",
+         pr_c,
+         "root_partition",
+         true,
+         true,
+         {{19795, MSG_POST_TYPE_WARNING, 1}}},
+        {"reconfigurable block", pr_c, "u_c", false, true, {{20798, MSG_POST_TYPE_WARNING, 1}}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.set_up();
+        KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+        setting.disable_pr_subblock_exclusion = c.disable_exclusion;
+        std::list<FIO_PATH> files;
+        TK_MESSAGES messages;
+        EXPECT_EQ(run(c.block, setting, files), c.exported);
+        std::vector<unsigned> ids;  // of the block checks' own messages
+        for (const MSG_RECORD& record : messages.all())
+            if (std::set<unsigned>{18915, 19350, 20954, 19795, 19736, 20798, 20241}.count(record.id) != 0)
+                ids.push_back(record.id);
+        std::vector<unsigned> expected_ids;
+        for (const POSTED& posted : c.posted) {
+            expected_ids.push_back(posted.id);
+            const std::vector<MSG_RECORD> records = messages.with_id(posted.id);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].type, posted.type);
+            EXPECT_EQ(records[0].severity_level, posted.severity);
+        }
+        EXPECT_EQ(ids, expected_ids);
+        EXPECT_EQ(files.empty(), !c.exported);
+        gen_set_executable_fullpath("");
+    }
+}
+
+TEST_F(KhdExport, MissingSnapshotNamesBothSnapshotsAndTheFailedCheckChangesNothing) {
+    m_design->record_first_snapshot(*m_a, KHD_SNAPSHOT::FINALIZED);
+    HDB_CREATE_ASGN_INFO info;
+    info.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(183);
+    info.instance_name = m_a->get_hdb().get_root();
+    info.value = "on";
+    m_a->get_hdb().create_assignment(info)->create_option(m_a->get_hdb().get_root());
+    state_of(*m_b).set_sdc_preserved(true);
+    std::list<FIO_PATH> files;
+    TK_MESSAGES messages;
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.include_entity_sdc_files = true;
+    EXPECT_FALSE(run("u_a", setting, files));
+    const std::vector<MSG_RECORD> missing = messages.with_id(20954);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].text,
+              "The \"" + m_design->get_db_utils().get_current_snapshot().to_string() +
+                  "\" snapshot for partition \"u_a\" cannot be exported because it is loaded at "
+                  "the \"final\" snapshot.");
+    EXPECT_TRUE(std::filesystem::is_empty(m_export_folder));
+    size_t auto_exports = 0;
+    for (HDB_ASSIGNMENT* assignment : m_a->get_hdb().all_assignments())
+        auto_exports += assignment->get_acf_type() == static_cast<ACF_VARIABLE_TYPE_ENUM>(183) ? 1 : 0;
+    EXPECT_EQ(auto_exports, 1u);
+    EXPECT_TRUE(state_of(*m_b).get_sdc_preserved());
+    EXPECT_FALSE(state_of(*m_a).get_sdc_preserved());
+    EXPECT_FALSE(state_of(*m_b).get_internal());
+}
+
+// A root-recompilable child stays out of its parent's export unless the exclusion is switched off.
+TEST_F(KhdExport, ExclusionLeavesReconfigurableChildrenOut) {
+    m_root->get_hdb().set_option(*m_c->get_instance_name(), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
+    for (const bool disable : {false, true}) {
+        std::filesystem::remove_all(m_export_folder);
+        std::filesystem::create_directories(m_export_folder);
+        KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+        setting.disable_pr_subblock_exclusion = disable;
+        std::list<FIO_PATH> files;
+        ASSERT_TRUE(run("root_partition", setting, files));
+        EXPECT_EQ(exported(files), disable ? (std::vector<std::string>{"u_b", "u_a", "u_c", "_kdb_root"})
+                                           : (std::vector<std::string>{"u_b", "u_a", "_kdb_root"}));
+    }
+}
+
+// Output terminals of a whose global fan-out stays inside a and b are a's global signals.
+TEST_F(KhdExport, GlobalSignalsAreThoseWhoseFanOutStaysInTheExportedTree) {
+    auto drive = [this](const std::string& name, CDB_ATOM_ITERM* sink, bool global) {
+        CDB_ATOM_NODE* driver = add_lut(*m_a, name);
+        cdb_connect(out_of(driver), sink);
+        sink->set_global(global);
+        return driver;
+    };
+    drive("inside", in_of(add_lut(*m_a, "l1")), true);
+    drive("plain", in_of(add_lut(*m_a, "l2")), false);
+    CDB_ATOM_NODE* leaving = drive("leaving", in_of(add_lut(*m_a, "l3")), true);
+    const PORT out = add_port(*m_a, "o", CDB_PORT_OUTPUT);
+    cdb_connect(out_of(leaving), out.boundary->get_data_iterm());
+    cdb_connect(out.box_oterm(), in_of(add_lut(*m_root, "outside")));
+    const PORT in = add_port(*m_b, "i", CDB_PORT_INPUT);
+    CDB_ATOM_NODE* down = add_lut(*m_a, "down");
+    cdb_connect(out_of(down), in.box_iterm());
+    CDB_ATOM_ITERM* below = in_of(add_lut(*m_b, "l4"));
+    cdb_connect(in.boundary->get_data_oterm(), below);
+    below->set_global(true);
+
+    const std::vector<std::string> signals = KHD_EXPORT_IMPORT::get_global_signals_owned_by_partition(*m_a);
+    EXPECT_EQ(signals, (std::vector<std::string>{"a|inside", "a|down"}));
+    EXPECT_TRUE(KHD_EXPORT_IMPORT::get_global_signals_owned_by_partition(*m_c).empty());
+    std::list<FIO_PATH> files;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(run("u_a", {}, files));
+    const std::vector<MSG_RECORD> posted = messages.with_id(20241);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].type, MSG_POST_TYPE_WARNING);
+    ASSERT_EQ(posted[0].subs.size(), 2u);
+    EXPECT_EQ(posted[0].subs[0].id, 20242u);
+    EXPECT_EQ(posted[0].subs[0].text, "a|inside.");
+    EXPECT_EQ(posted[0].subs[1].text, "a|down.");
+}
+
+// Version-compatible exports need device traits 30 and 31; the INI forces one past the device.
+TEST_F(KhdExport, VersionCompatibleExportNeedsBothDeviceTraits) {
+    struct CASE {
+        const char* part;
+        bool supported;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"MORVALEST5_F1932BC2", true, {}},
+        {"VT6_PART1",
+         false,
+         {"Device (VT6_PART1) does not support exporting post-fit version-compatible databases."}},
+        {"PLX7205M31C3S2QRT",
+         false,
+         {"Device (PLX7205M31C3S2QRT) does not support exporting post-map version-compatible databases."}},
+        {"BRAE4_F256C8",
+         false,
+         {"Device (BRAE4_F256C8) does not support exporting post-map version-compatible databases.",
+          "Device (BRAE4_F256C8) does not support exporting post-fit version-compatible databases."}},
+    };
+    for (const CASE& c : cases) {
+        const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(c.part);
+        m_design->get_flat().get_chip_db().set_part_enum(part);
+        msg_clear_debug_lines();
+        EXPECT_EQ(KHD_EXPORT_IMPORT::device_supports_version_compatible_export(*m_design), c.supported)
+            << c.part;
+        std::vector<std::string> lines;
+        for (const std::string& line : debug_lines())
+            if (line.rfind("Device (", 0) == 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.part;
+    }
+    // A child block exported version-compatibly on an unsupported device: 18592, nothing written.
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.version_compatible = true;
+    std::list<FIO_PATH> files;
+    TK_MESSAGES messages;
+    EXPECT_FALSE(run("u_a", setting, files));
+    const std::vector<MSG_RECORD> refused = messages.with_id(18592);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text,
+              "The current device (BRAE4_F256C8) does not support exporting to a version compatible format.");
+    EXPECT_TRUE(std::filesystem::is_empty(m_export_folder));
+}
+
 }  // namespace khd_export_import_test
 
 namespace khd_export_import_test {
@@ -522,7 +1016,8 @@ class KhdImportedEco : public KHD_UTILS_DESIGN {
     // An imported state of the block at "synthesized" whose names model holds the instances and a
     // PARTITION assignment per (instance, block) pair.
     void imported_block(const std::string& block, const std::vector<std::string>& instances,
-                        const std::vector<std::pair<std::string, std::string>> partitions) {
+                        const std::vector<std::pair<std::string, std::string>> partitions,
+                        const std::vector<std::pair<std::string, int>>& options = {}) {
         KDB_PATH path(vlnv(block));
         path.set_snapshot("synthesized");
         path.set_iteration(1);
@@ -530,10 +1025,11 @@ class KhdImportedEco : public KHD_UTILS_DESIGN {
         names.set_model("names");
         HDB_MODEL* model = KHD_TEST::create_names_model(names);
         HDB_NAMESPACE& ns = *model->get_namespace();
+        HDB_SOURCE_COMPONENT* old_entity = ns.create_source_component("old_entity");
         for (const std::string& instance : instances)
             ns.get_root()
                 ->find_in_descendants(instance, true, HDB_SCOPE_LOCAL)
-                ->set_source_component(ns.create_source_component("old_entity"));
+                ->set_source_component(old_entity);
         for (const auto& [instance, value] : partitions) {
             HDB_INSTANCE_NAME* target = ns.get_root()->find_in_descendants(instance, true, HDB_SCOPE_LOCAL);
             HDB_CREATE_ASGN_INFO info;
@@ -543,6 +1039,9 @@ class KhdImportedEco : public KHD_UTILS_DESIGN {
             info.value = value;
             ns.create_assignment(info)->create_option(target);
         }
+        for (const auto& [instance, variable] : options)
+            ns.set_option(*ns.get_root()->find_in_descendants(instance, true, HDB_SCOPE_LOCAL),
+                          static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), "on");
         KDB_BASIC_STATE state(path);
         state.put_model(model);
         state.set_validity(0);
@@ -576,6 +1075,110 @@ TEST_F(KhdImportedEco, RebindingMatchesAtHierarchyBoundariesAndACycleEnds) {
     EXPECT_EQ(entity_of("blk_a", "a"), "new_entity");
     EXPECT_EQ(entity_of("blk_a", "x|a"), "old_entity");
     EXPECT_EQ(messages.count(19806), 1u);
+}
+
+// Rebinding one of two instances of an entity gives it an entity of its own; without uniquifying,
+// the entity itself is renamed and both follow.
+TEST_F(KhdImportedEco, UniquifyingMovesOneInstanceRenamingMovesBoth) {
+    for (const bool uniquify : {true, false}) {
+        SCOPED_TRACE(uniquify);
+        build("set_instance_assignment -name ENTITY_REBINDING new_entity -to \"u1|a\"\n");
+        imported_block("blk_a", {"a", "b"}, {});
+        KHD_PARTITION& partition = child(*m_root, "u1", "blk_a");
+        TK_INI_SCOPE ini{{"new_entity_rebind_uniquify", uniquify ? "on" : "off"}};
+        TK_MESSAGES messages;
+        EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(partition));
+        EXPECT_EQ(entity_of("blk_a", "a"), "new_entity");
+        EXPECT_EQ(entity_of("blk_a", "b"), uniquify ? "old_entity" : "new_entity");
+        const std::vector<MSG_RECORD> rebound = messages.with_id(19806);
+        ASSERT_EQ(rebound.size(), 1u);
+        EXPECT_EQ(
+            rebound[0].text,
+            "Entity rebinding has been applied to partition \"u1|a\". The entity has been remapped from "
+            "\"old_entity\" to \"new_entity\".");
+        m_helper.reset();
+    }
+}
+
+// Only reconfigurable (1809) and root-reuse (1810) partitions inside the imported block take the
+// project's block names.
+TEST_F(KhdImportedEco, PartitionNamesChangeOnlyOnReconfigurableOrReusedInstances) {
+    build(
+        "set_instance_assignment -name PARTITION new_p -to \"u1|p\"\n"
+        "set_instance_assignment -name PARTITION new_q -to \"u1|q\"\n"
+        "set_instance_assignment -name PARTITION blk_r -to \"u1|r\"\n"
+        "set_instance_assignment -name PARTITION new_s -to \"u1|s\"\n");
+    imported_block("blk_a", {}, {{"p", "blk_p"}, {"q", "blk_q"}, {"r", "blk_r"}, {"s", "blk_s"}},
+                   {{"p", 1809}, {"r", 1810}, {"s", 1810}});
+    KHD_PARTITION& partition = child(*m_root, "u1", "blk_a");
+    TK_MESSAGES messages;
+    EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(partition));
+    std::vector<std::string> renames;
+    for (const MSG_RECORD& record : messages.with_id(20854))
+        renames.push_back(record.text);
+    EXPECT_EQ(renames, (std::vector<std::string>{"Rename imported partition from \"blk_p\" to \"new_p\".",
+                                                 "Rename imported partition from \"blk_s\" to \"new_s\"."}));
+    KDB_PATH names(vlnv("blk_a"));
+    names.set_snapshot("synthesized");
+    names.set_iteration(1);
+    names.set_model("names");
+    std::unique_ptr<KDB_MODEL> model(m_helper->service()->load_model(names));
+    ASSERT_TRUE(model);
+    std::map<std::string, std::string> values;
+    for (HDB_ASSIGNMENT* assignment :
+         KHD_UTILS::get_all_partition_assignments(static_cast<HDB_MODEL&>(*model)))
+        values[assignment->get_target_str()] = assignment->get_value_str();
+    EXPECT_EQ(values, (std::map<std::string, std::string>{
+                          {"p", "new_p"}, {"q", "blk_q"}, {"r", "blk_r"}, {"s", "new_s"}}));
+}
+
+// The RTL viewer's names of an imported partition follow the rebinding, silently; a netlist without
+// names changes nothing there.
+TEST_F(KhdImportedEco, RtlViewerNamesFollowTheRebinding) {
+    build(
+        "set_instance_assignment -name ENTITY_REBINDING new_entity -to \"u1|a\"\n"
+        "set_instance_assignment -name ENTITY_REBINDING new_entity -to \"u2|a\"\n");
+    KDB_SERVICE& kdb = *m_helper->service();
+    if (!kdb.model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string))
+        kdb.register_handler(new CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER(), {});
+    if (!kdb.model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string))
+        kdb.register_handler(new CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER(), {});
+    auto rtlv = [&](const std::string& block, bool with_names) {
+        KDB_PATH path(vlnv(block));
+        path.set_snapshot("partitioned");
+        path.set_iteration(1);
+        path.set_model("rtlv_netlist");
+        std::unique_ptr<KDB_MODEL> netlist(kdb.create_model(
+            CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string, path, KDB_MODEL_TRAIT_INCLUDE));
+        static_cast<CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL&>(*netlist).get_entries()["n1"] = "a";
+        ASSERT_TRUE(kdb.save_model(*netlist));
+        if (!with_names)
+            return;
+        path.set_model("rtlv_names");
+        std::unique_ptr<KDB_MODEL> names(kdb.create_model(
+            CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string, path, KDB_MODEL_TRAIT_INCLUDE));
+        static_cast<CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL&>(*names).get_entries() = {
+            {"", "top_entity"}, {"a", "old_entity"}, {"x", "old_entity"}};
+        ASSERT_TRUE(kdb.save_model(*names));
+    };
+    imported_block("blk_a", {"a"}, {});
+    imported_block("blk_b", {"a"}, {});
+    rtlv("blk_a", true);
+    rtlv("blk_b", false);
+    TK_MESSAGES messages;
+    EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(child(*m_root, "u1", "blk_a")));
+    EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(child(*m_root, "u2", "blk_b")));
+    EXPECT_EQ(messages.count(19806), 2u);  // the names models only
+    KDB_PATH names(vlnv("blk_a"));
+    names.set_snapshot("partitioned");
+    names.set_iteration(1);
+    names.set_model("rtlv_names");
+    std::unique_ptr<KDB_MODEL> model(kdb.load_model(names));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(
+        static_cast<CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL&>(*model).get_entries(),
+        (std::map<std::string, std::string>{{"", "top_entity"}, {"a", "new_entity"}, {"x", "old_entity"}}));
+    EXPECT_EQ(entity_of("blk_b", "a"), "new_entity");
 }
 
 }  // namespace khd_export_import_test

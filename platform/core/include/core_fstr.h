@@ -1,10 +1,11 @@
 // Application-name library: the executable and flow tables and the running module.
 //
 // Stand-in model: small constant tables. Executables: 29 "Analysis & Synthesis" (korvane_map),
-// 39 "Fitter" (korvane_fit), 45 "Assembler" (korvane_asm), 50 "Timing Analyzer" (korvane_sta),
-// 60 "Shell" (korvane_sh); other numbers inside the range have empty names. Flows: 1 "Compile",
-// 2 "Rapid Recompile" (short name "rrc"), 3 "Early Timing" (trait 11, debug name "ETE"). The module
-// is executable 60 and its file the running program unless set otherwise (tests, the host).
+// 30 "Compiler Database Interface" (korvane_cdb), 39 "Fitter" (korvane_fit), 45 "Assembler"
+// (korvane_asm), 50 "Timing Analyzer" (korvane_sta), 60 "Shell" (korvane_sh); other numbers inside
+// the range have empty names. Flows: 1 "Compile", 2 "Rapid Recompile" (short name "rrc"), 3 "Early
+// Timing" (trait 11, debug name "ETE"). The module is executable 60 and its file the running program
+// unless set otherwise (tests, the host).
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 enum FSTR_EXECUTABLE_ENUM : int {
     FSTR_EXECUTABLE_INVALID = 0,
     FSTR_EXECUTABLE_MAP = 29,
+    FSTR_EXECUTABLE_CDB = 30,
     FSTR_EXECUTABLE_FIT = 39,
     FSTR_EXECUTABLE_ASM = 45,
     FSTR_EXECUTABLE_STA = 50,

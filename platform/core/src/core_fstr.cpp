@@ -15,6 +15,7 @@ struct EXE_ROW {
 
 constexpr EXE_ROW k_exes[] = {
     {FSTR_EXECUTABLE_MAP, "korvane_map", "Analysis & Synthesis", "MAP", "map"},
+    {FSTR_EXECUTABLE_CDB, "korvane_cdb", "Compiler Database Interface", "CDB", "cdb"},
     {FSTR_EXECUTABLE_FIT, "korvane_fit", "Fitter", "FIT", "fit"},
     {FSTR_EXECUTABLE_ASM, "korvane_asm", "Assembler", "ASM", "asm"},
     {FSTR_EXECUTABLE_STA, "korvane_sta", "Timing Analyzer", "STA", "sta"},

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store_kdb.h"
@@ -138,9 +139,12 @@ class CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL : public KDB_MODEL {
 
     std::map<std::string, std::string>& get_entries() { return m_table; }
     const std::map<std::string, std::string>& get_entries() const { return m_table; }
+    // The names the entries refer to: the linked HDB-info model's namespace (none before linking).
+    CDB_HIERARCHY_BASE* get_hierarchy() { return &m_hierarchy; }
 
   private:
     std::map<std::string, std::string> m_table;
+    CDB_HIERARCHY_BASE m_hierarchy;
 };
 
 class CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER : public KDB_MODEL_HANDLER {
@@ -152,17 +156,23 @@ class CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER : public KDB_MODEL_HANDLER {
     bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
 };
 
+// The hierarchy of the reconstruction: each entry is an instance path below the root ("" the root,
+// levels joined with "|") and the entity the instance is bound to. Its namespace is built from the
+// entries at the first call and written back into them by CDB_SGATE_RECONSTRUCT::save_elab_hdb.
 class CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL : public KDB_MODEL {
   public:
     static const std::string s_model_type_string;  // "sgate_reconstruct_hdb_info"
-    explicit CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL(const KDB_PATH& path)
-        : KDB_MODEL(path, s_model_type_string) {}
+    explicit CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL(const KDB_PATH& path);
+    ~CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL() override;
 
     std::map<std::string, std::string>& get_entries() { return m_table; }
     const std::map<std::string, std::string>& get_entries() const { return m_table; }
+    HDB_NAMESPACE* get_namespace();
 
   private:
+    friend class CDB_SGATE_RECONSTRUCT;
     std::map<std::string, std::string> m_table;
+    std::unique_ptr<HDB_NAMESPACE> m_namespace;
 };
 
 class CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER : public KDB_MODEL_HANDLER {
@@ -172,4 +182,21 @@ class CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER : public KDB_MODEL_HANDLER {
     KDB_MODEL* create_new_model(const KDB_PATH& path) const override;
     KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const override;
     bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
+};
+
+class HDB_MODEL_LINKER;
+
+// The RTL viewer's elaboration database of a partition: the models "rtlv_netlist" (entries) and
+// "rtlv_names" (HDB info) of a state.
+class CDB_SGATE_RECONSTRUCT {
+  public:
+    using MODELS = std::pair<std::unique_ptr<CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL>,
+                             std::unique_ptr<CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL>>;
+    // Both models at their latest iterations below the state path (snapshot set); a missing or
+    // unreadable model is null.
+    static MODELS load_elab_db(KDB_SERVICE* service, const KDB_PATH& state_path);
+    // Binds the entries to the HDB info's names.
+    static void link_elab_dbs(HDB_MODEL_LINKER* linker, MODELS& models);
+    // Writes the namespace back into the entries and saves the model; false when the save failed.
+    static bool save_elab_hdb(KDB_SERVICE* service, CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL* model);
 };

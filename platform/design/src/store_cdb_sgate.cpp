@@ -158,6 +158,26 @@ bool CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER::write_model_to_file(KDB_MODEL* m
 const std::string CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string =
     "sgate_reconstruct_hdb_info";
 
+CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL(const KDB_PATH& path)
+    : KDB_MODEL(path, s_model_type_string) {}
+
+CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::~CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL() = default;
+
+HDB_NAMESPACE* CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::get_namespace() {
+    if (!m_namespace) {
+        m_namespace = HDB_NAMESPACE::create("rtlv", "rtlv");
+        auto bind = [this](HDB_INSTANCE_NAME* name, const std::string& entity) {
+            HDB_SOURCE_COMPONENT* component = m_namespace->find_source_component(entity);
+            name->set_source_component(component != nullptr ? component
+                                                            : m_namespace->create_source_component(entity));
+        };
+        for (const auto& [path, entity] : m_table)
+            bind(path.empty() ? m_namespace->get_root() : m_namespace->create_instance_name_from_path(path),
+                 entity);
+    }
+    return m_namespace.get();
+}
+
 std::string CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER::name_of_handled_type() const {
     return CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string;
 }
@@ -182,4 +202,46 @@ bool CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER::write_model_to_file(KDB_MODEL
     return dsn_write_table_model<CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL,
                                  &CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::get_entries>(
         model, file, CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string);
+}
+
+CDB_SGATE_RECONSTRUCT::MODELS CDB_SGATE_RECONSTRUCT::load_elab_db(KDB_SERVICE* service,
+                                                                  const KDB_PATH& state_path) {
+    auto load = [&](const std::string& name, const std::string& type) -> KDB_MODEL* {
+        KDB_PATH path = state_path;
+        path.set_iteration(0);
+        path.set_model(name);
+        const int iteration = service->get_iteration(path);
+        if (iteration < 0)
+            return nullptr;
+        path.set_iteration(iteration);
+        std::unique_ptr<KDB_MODEL> model(service->load_model(path));
+        return model && model->get_type() == type ? model.release() : nullptr;
+    };
+    MODELS models;
+    models.first.reset(static_cast<CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL*>(
+        load("rtlv_netlist", CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string)));
+    models.second.reset(static_cast<CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL*>(
+        load("rtlv_names", CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string)));
+    return models;
+}
+
+void CDB_SGATE_RECONSTRUCT::link_elab_dbs(HDB_MODEL_LINKER*, MODELS& models) {
+    if (models.first && models.second)
+        models.first->get_hierarchy()->set_namespace(models.second->get_namespace());
+}
+
+bool CDB_SGATE_RECONSTRUCT::save_elab_hdb(KDB_SERVICE* service,
+                                          CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL* model) {
+    if (model->m_namespace) {
+        HDB_INSTANCE_NAME* root = model->m_namespace->get_root();
+        model->m_table.clear();
+        auto entity_of = [](const HDB_INSTANCE_NAME* name) {
+            return name->get_source_component() != nullptr ? name->get_source_component()->get_name()
+                                                           : std::string();
+        };
+        model->m_table[""] = entity_of(root);
+        for (const HDB_INSTANCE_NAME* name : root->descendants(HDB_SCOPE_LOCAL))
+            model->m_table[name->get_short_hpath()] = entity_of(name);
+    }
+    return service->save_model(*model);
 }
