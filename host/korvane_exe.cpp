@@ -5,6 +5,11 @@
 // the settings they imply (printing the INI variables that sets), decides the processor counts of
 // its parallel phase and runs the "place" stage with its progress, writing the GUI's status lines on
 // standard output in an IPC mode and its messages to the revision's report file.
+// With --synthesis it is the synthesis executable ("Analysis & Synthesis") instead: it prepares its
+// report folder, loads the design at "synthesized", prints the synthesis reports (analysis and
+// elaboration, partition "core", the final report) with the design-units dump on, then lists the
+// results folder's panels in their final order and the rows of core's resource usage summary.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,23 +21,79 @@
 #include "core_msg.h"
 #include "kcu_framework_sys.h"
 #include "kcu_implied_settings_sys.h"
+#include "kcu_kis_utility_sys.h"
 #include "kcu_options_sys.h"
+#include "kcu_report_sys.h"
+#include "khd_database_utils_sys.h"
+#include "khd_design_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
 #include "store_hdb.h"
+#include "store_rdb.h"
 #include "sysrt_pjc.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: korvane_exe [--ipc | --ipc_json] [--revision NAME] [--set NAME=VALUE]... "
-                 "[--parallel[=N] | -p] PROJECT_FILE\n";
+    std::cerr
+        << "usage: korvane_exe [--synthesis] [--ipc | --ipc_json] [--revision NAME] [--set NAME=VALUE]... "
+           "[--parallel[=N] | -p] PROJECT_FILE\n";
     return 2;
+}
+
+constexpr const char* k_synthesized_partition = "core";
+
+// The synthesis reports of the design at "synthesized"; false when it cannot be loaded.
+bool run_synthesis(KCU_FRAMEWORK& framework, HDB_NAMESPACE* settings) {
+    CMP_FACADE* facade = framework.get_facade();
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (!root.ensure_initialized())
+        return false;
+    KHD_DESIGN* design = root.create_design("");
+    if (!design->get_db_utils().load_design(KHD_SNAPSHOT::SYNTHESIZED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL,
+                                            KHD_DATABASE_UTILS::LOAD_SETTING())) {
+        root.destroy_design("");
+        std::cerr << "korvane_exe: cannot load the design at snapshot synthesized\n";
+        return false;
+    }
+    facade->set_hdb_section(&design->get_flat().get_hdb(), 0);
+    cfg_set_on("kcu_pjnq_dump");
+    kcu_prep_report_folder(&framework);
+    kcu_kis_print_analysis_and_elaboration_report(true);
+    facade->set_kis_current_partition(k_synthesized_partition);
+    kcu_kis_print_korvane_syn_report(true);
+    kcu_kis_print_korvane_syn_final_report(true);
+
+    const RDB_FOLDER_OBJECT* results = facade->get_current_rdb_report()->get_current_folder();
+    std::cout << "Panels of \"" << results->get_name() << "\":\n";
+    for (const RDB_OBJECT* object : *results)
+        std::cout << "  " << object->get_name() << (object->get_type() == RDB_FOLDER_TYPE ? "/" : "") << "\n";
+    const std::string usage_name = std::string(framework.get_app_name()) + " " +
+                                   RDB_RESOURCE_USAGE_SUMMARY_NAME + " for Partition \"" +
+                                   k_synthesized_partition + "\"";
+    if (const auto* usage = dynamic_cast<const RDB_TABLE_OBJECT*>(results->find_object(usage_name))) {
+        std::cout << usage_name << ":\n";
+        for (size_t row = 0; row < usage->get_number_of_rows(); ++row) {
+            std::string line;
+            for (size_t column = 0; column < usage->get_row(row).size(); ++column)
+                line += (column == 0 ? "" : " ; ") + usage->get_cell_string(row, column);
+            std::cout << "  " << line << "\n";
+        }
+    }
+    facade->set_hdb_section(settings, 0);
+    design->get_db_utils().unload_design();
+    root.destroy_design("");
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // The option handlers act on the process's framework: it exists before the command line is read.
-    KCU_PLAIN_FRAMEWORK framework(FSTR_EXECUTABLE_FIT, false);
+    const bool synthesis = std::find_if(argv + 1, argv + argc, [](const char* word) {
+                               return std::string(word) == "--synthesis";
+                           }) != argv + argc;
+    KCU_PLAIN_FRAMEWORK framework(synthesis ? FSTR_EXECUTABLE_MAP : FSTR_EXECUTABLE_FIT, false);
     std::vector<std::string> rest;
     if (!kexe_parse_options(argc, argv,
                             {kcu_get_common_options(), kcu_get_ksf_options(), kcu_get_multithread_options()},
@@ -48,6 +109,8 @@ int main(int argc, char** argv) {
         command_line += std::string(" ") + argv[i];
     for (size_t i = 0; i < rest.size(); ++i) {
         const std::string& word = rest[i];
+        if (word == "--synthesis")
+            continue;
         if (word == "--ipc")
             ipc = true;
         else if (word == "--ipc_json")
@@ -88,7 +151,9 @@ int main(int argc, char** argv) {
     facade->set_hdb_section(settings.get(), 0);
 
     int status = 0;
-    if (!framework.set_assignments()) {
+    if (synthesis) {
+        status = run_synthesis(framework, settings.get()) ? 0 : 1;
+    } else if (!framework.set_assignments()) {
         status = 1;
     } else {
         msg_clear_debug_lines();
