@@ -145,10 +145,34 @@ struct PARTITION {
         }
         return at;
     }
+    // The atom's name instantiates its cell (a block's, the entity the block stands for).
     CDB_ATOM_NODE* add(CDB_ATOM_NODE* atom, const std::string& path) {
         netlist->add_node(atom);
-        atom->set_instance_name(instance(path));
+        HDB_INSTANCE_NAME* name = instance(path);
+        atom->set_instance_name(name);
+        const std::string cell = cell_of(*atom, path);
+        HDB_SOURCE_COMPONENT* component = ns->find_source_component(cell);
+        name->set_source_component(component != nullptr ? component : ns->create_source_component(cell));
         return atom;
+    }
+    static std::string cell_of(const CDB_ATOM_NODE& atom, const std::string& path) {
+        switch (atom.get_atom_type()) {
+            case CDB_ATOM_TYPE_BLACKBOX:
+                return path.substr(path.rfind('|') + 1);
+            case CDB_ATOM_TYPE_IO_PAD:
+                return "io_pad";
+            case CDB_ATOM_TYPE_LCELL_COMB:
+            case CDB_ATOM_TYPE_LCELL_COMB_EXT:
+                return "lcell_comb";
+            case CDB_ATOM_TYPE_FF:
+                return "dffeas";
+            case CDB_ATOM_TYPE_CLKBUF:
+                return "clkbuf";
+            case CDB_ATOM_TYPE_BOUNDARY_PORT:
+                return "boundary_port";
+            default:
+                return "atom_" + std::to_string(static_cast<int>(atom.get_atom_type()));
+        }
     }
     CDB_ATOM_NODE* add(CDB_ATOM_TYPE type, const std::string& path) {
         return add(CDB_ATOM_FACTORY::create_node(type), path);
@@ -473,6 +497,16 @@ bool record_synthesis_sources(HDB_NAMESPACE& ns, const std::string& dir, std::os
     return true;
 }
 
+// Every elaborated instance of the flat block instantiates the module named like it ("u_core").
+void name_elaborated_modules(HDB_NAMESPACE& ns) {
+    for (HDB_INSTANCE_NAME* name : ns.get_root()->descendants(HDB_SCOPE_LOCAL)) {
+        if (name->get_source_component() != nullptr)
+            continue;
+        HDB_SOURCE_COMPONENT* module = ns.find_source_component(name->get_name());
+        name->set_source_component(module != nullptr ? module : ns.create_source_component(name->get_name()));
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<KDB_SERVICE> sample_open_database(const std::string& dir, const std::string& revision) {
@@ -517,6 +551,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     flat_names->set_path(model_path(flat_path, HDB_MODEL::s_model_type_string));
     // Synthesis completed: the design model loads only snapshots whose compile completed.
     flat_names->get_namespace()->set_completion(true);
+    name_elaborated_modules(*flat_names->get_namespace());
     if (!record_synthesis_sources(*flat_names->get_namespace(), dir, err)) {
         delete flat_names;
         return false;
