@@ -318,6 +318,37 @@ TEST_F(KhdLoadDesign, ChecksAsWarningsLoadsDespiteAFailingRuleALightLoadRunsNoCh
     }
 }
 
+TEST_F(KhdLoadDesign, ALightLoadSkipsTheChainAndTheCurrentSnapshotButRunsTheBaseAssignmentRule) {
+    const struct {
+        LT type;
+        bool chain_and_current;
+    } cases[] = {{LT::NORMAL, true}, {LT::LIGHT, false}};
+    store(S::SYNTHESIZED);
+    // A failing chain rule, a warning only: the normal load goes on.
+    KHD_CLI_IMPL::get_instance().add("preserve", "nowhere@final");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KHD_DATABASE_UTILS::IMPL::get_load_type_description(c.type));
+        recreate_design();
+        MSG_D::set_debug_level("KHD", 2);
+        msg_clear_debug_lines();
+        TK_MESSAGES messages;
+        const bool loaded = load(S::SYNTHESIZED, c.type, true);
+        std::vector<std::string> texts;
+        for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+            texts.push_back(line.text);
+        MSG_D::reset_debug_levels();
+        const auto printed = [&texts](const std::string& start) {
+            return std::any_of(texts.begin(), texts.end(),
+                               [&start](const std::string& text) { return text.rfind(start, 0) == 0; });
+        };
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(messages.count(18111), c.chain_and_current ? 1u : 0u);
+        EXPECT_EQ(printed("Setting current ss to synthesized"), c.chain_and_current);
+        EXPECT_TRUE(printed("KHD_DATABASE: To perform base assignment check"));
+        engine().unload_design();
+    }
+}
+
 TEST_F(KhdLoadDesign, ALoadWithinALoadIsAnInternalErrorAndReleasesTheEngine) {
     store(S::SYNTHESIZED, true, "", true);
     g_on_read = [this] { load(S::SYNTHESIZED); };

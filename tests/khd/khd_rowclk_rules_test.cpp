@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core_msg.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "khd_check_design.h"
@@ -227,6 +228,27 @@ TEST_F(KhdSplitterData, TheRegionChecksRunInOrderAndTheFirstFailureStopsTheSetUp
                 ->id)
         .boxes = {std::vector<BOX>{BOX(7, 7, 7, 7)}, std::vector<BOX>{BOX(7, 7, 7, 7)}};
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(set_up()), "skip_missing_place_regions");
+}
+
+TEST_F(KhdSplitterData, ACommitWhoseSplitterDataCannotBeBuiltFailsUnannouncedAndStillNotifies) {
+    chip().set_user_family_enum(k_family_48);
+    chip().set_base_family_enum(k_family_48);
+    placed_pr_child(*m_root, "a", BOX(0, 0, 1, 1));
+    placed_pr_child(*m_root, "c", BOX(2, 2, 2, 2));  // the same row-clock region as a
+    MSG_D::set_debug_level("KHD", 3);
+    msg_clear_debug_lines();
+    TK_MESSAGES log;
+    const bool committed = m_design->get_db_utils().commit_design(true);
+    size_t notices = 0;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        notices += line.text.rfind("KHD_UTILS::tell_gui_that_a_snapshot_is_valid ", 0) == 0 ? 1 : 0;
+    MSG_D::reset_debug_levels();
+    EXPECT_FALSE(committed);
+    // The set-up's error only: the partition tree and the flat block were not written, and no
+    // success is posted.
+    EXPECT_EQ(ids_of(log.all()), (std::vector<unsigned>{19446}));
+    EXPECT_FALSE(has_splitter_data());
+    EXPECT_EQ(notices, 1u);
 }
 
 TEST_F(KhdSplitterData, SplitterDataOnlyWithARootRegionAFamilyThatNeedsItAndAPrPartition) {
