@@ -114,6 +114,10 @@ class KcuKisReport : public ::testing::Test {
         m_netlist->reg();
         m_netlist->reg();
     }
+    void add_panels(const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            results()->add_object_to_list(rdb_create_table(name));
+    }
     void add_global(HDB_SECTION* section, ACF_VARIABLE_TYPE_ENUM variable, const std::string& value) {
         HDB_CREATE_ASGN_INFO info;
         info.section_type = section->get_section_type();
@@ -415,6 +419,81 @@ TEST_F(KcuKisReport, UsageReportEntryPointsDoNothing) {
     kcu_collect_source_file_info_for_uc2(m_facade);
     kcu_collect_settings_for_uc2(m_facade, &flat());
     EXPECT_EQ(names_in(results()), before);
+}
+
+// ---- steps that reorder the folder ----
+
+TEST_F(KcuKisReport, SourceFilesStepReordersTheFolderInEveryMode) {
+    HDB_SECTION* section = flat().create_section(k_parameter_section, "");
+    add_global(section, static_cast<ACF_VARIABLE_TYPE_ENUM>(386), "top_a");
+    const struct {
+        bool is_top;
+        bool quick;
+        bool parameters;
+        bool source_files;
+    } cases[] = {{false, false, false, false}, {true, true, false, true}, {true, false, true, true}};
+    for (const auto& c : cases) {
+        results()->clear();
+        add_panels({app("Messages"), "Unnamed", app("Summary")});
+        kcu_kis_add_source_files_read_panels(m_framework, c.is_top, c.quick);
+        const std::vector<std::string> names = names_in(results());
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), app("Summary")) << c.is_top << c.quick;
+        EXPECT_EQ(names.back(), app("Messages")) << c.is_top << c.quick;
+        EXPECT_EQ(results()->find_object(app("Source Files Read")) != nullptr, c.source_files);
+        const RDB_FOLDER_OBJECT* settings = folder_in(results(), "Settings");
+        EXPECT_EQ(settings != nullptr, c.is_top);
+        EXPECT_EQ(settings != nullptr && settings->find_object(app("Default Parameter Settings")) != nullptr,
+                  c.parameters);
+    }
+}
+
+TEST_F(KcuKisReport, RefusedDefaultParametersAreFreed) {
+    add_global(flat().create_section(k_parameter_section, ""), static_cast<ACF_VARIABLE_TYPE_ENUM>(386), "x");
+    RDB_FOLDER_OBJECT* settings = rdb_get_folder_by_name(results(), "Settings", true);
+    RDB_TABLE_OBJECT* held = rdb_create_table(app("Default Parameter Settings"));
+    settings->add_object_to_list(held);
+    RDB_TABLE_OBJECT* files = rdb_create_table(app("Source Files Read"));
+    results()->add_object_to_list(files);
+    kcu_kis_add_source_files_read_panels(m_framework, true, false);
+    EXPECT_EQ(settings->find_object(app("Default Parameter Settings")), held);
+    EXPECT_EQ(settings->size(), 1u);
+    EXPECT_EQ(results()->find_object(app("Source Files Read")), files);
+}
+
+TEST_F(KcuKisReport, QuickElaborationPrintsTheSameForTrueAndFalse) {
+    std::vector<std::vector<std::string>> printed;
+    for (bool flag : {true, false}) {
+        results()->clear();
+        main_folder()->remove_object_from_list(app("Messages"));
+        kcu_kis_print_quick_elaboration_report(flag);
+        printed.push_back(names_in(results()));
+    }
+    EXPECT_EQ(printed[0], printed[1]);
+    EXPECT_EQ(printed[0], (std::vector<std::string>{"Settings", app("Source Files Read"), app("Messages")}));
+}
+
+TEST_F(KcuKisReport, FinalReportWithFalseStillReordersAndWritesTheFiles) {
+    add_panels({app("INI Usage"), app("Summary")});
+    kcu_kis_print_korvane_syn_final_report(false);
+    EXPECT_EQ(names_in(results()),
+              (std::vector<std::string>{app("Summary"), app("INI Usage"), app("Messages")}));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "syn.map.rpt"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "syn.flow.rpt"));
+}
+
+TEST_F(KcuKisReport, AnalysisAndElaborationReportWithItsPanels) {
+    cfg_is_on("kcu_kis_test_switch", false);
+    for (bool flag : {false, true}) {
+        results()->clear();
+        kcu_kis_print_analysis_and_elaboration_report(flag);
+        const std::vector<std::string> names = names_in(results());
+        const bool has_units = std::find(names.begin(), names.end(), "Design Units") != names.end();
+        EXPECT_EQ(has_units, flag);
+        EXPECT_EQ(names.front(), app("Summary"));
+        EXPECT_EQ(names.back(), app("Messages"));
+        EXPECT_NE(std::find(names.begin(), names.end(), app("INI Access Statistics ")), names.end());
+    }
 }
 
 }  // namespace kcu_kis_utility_test
