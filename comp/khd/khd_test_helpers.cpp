@@ -327,16 +327,16 @@ HDB_MODEL* KHD_TEST::create_hdb_model(const KDB_VLNV& vlnv) {
     path.set_model("names");
     HDB_MODEL* model = create_service_model<HDB_MODEL>(path);
     HDB_NAMESPACE* ns = model->get_namespace();
-    ns->create_chip("top", k_chip_type);
+    ns->create_type_db();
+    ns->initialize_name_vector("root");
+    HDB_CHIP* chip = ns->create_chip("top", k_chip_type);
+    KHD_ASSERT(ns->get_short_name_db());
+    chip->set_short_name_db(ns->get_short_name_db());
     HDB_INSTANCE_NAME* top_root = ns->get_root();
     KHD_ASSERT(top_root);
-    // A namespace fresh from the service has no entity yet; the root's own one is made for it.
     HDB_SOURCE_COMPONENT* component = top_root->get_source_component();
-    if (component == nullptr) {
-        component = ns->create_source_component(top_root->get_name());
-        top_root->set_source_component(component);
-    }
-    HDB_SECTION* section = component->create_section(ACF_SECTION_TYPE_ENTITY, "my_top");
+    HDB_SECTION* section =
+        component != nullptr ? create_section(component, ACF_SECTION_TYPE_ENTITY, "my_top") : nullptr;
     KHD_ASSERT(section);
     return model;
 }
@@ -391,6 +391,7 @@ KDB_PATH KHD_TEST::create_path(const std::string& library, const std::string& na
 void KHD_TEST::add_new_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* atom, HDB_INSTANCE_NAME* name) {
     netlist->add_node(atom, false);
     atom->set_instance_name(name);
+    atom->finish_creation();
 }
 
 // ---- hierarchy namespaces, names, sections and assignments ----

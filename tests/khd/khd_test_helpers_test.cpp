@@ -121,6 +121,27 @@ TEST_F(KhdTestBuilders, HierarchyAssignmentsStayInsideOneNamespace) {
     EXPECT_EQ(HDB_OPTION::get_option(a, ACF_VARIABLE_TYPE_PARTITION, false, 0), option);
 }
 
+// The builder puts the atom into the netlist under the name and completes it; an atom the netlist
+// merely took is not completed.
+TEST_F(KhdTestBuilders, NewAtomsAreNamedAndCompleted) {
+    std::unique_ptr<HDB_NAMESPACE> names(KHD_TEST::create_namespace("n"));
+    HDB_INSTANCE_NAME* name = KHD_TEST::create_name(names.get(), "r", "", "", nullptr);
+    std::unique_ptr<CDB_ATOM_KDB_MODEL> model(
+        KHD_TEST::create_netlist_model(KHD_TEST::create_path("lib", "blk")));
+    CDB_ATOM_NETLIST* netlist = model->get_atom_netlist();
+    ASSERT_TRUE(netlist->empty());
+    CDB_ATOM_NODE* added = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+    KHD_TEST::add_new_atom(netlist, added, name);
+    CDB_ATOM_NODE* taken = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+    netlist->add_node(taken, false);
+    ASSERT_EQ(netlist->local_nodes(), (std::vector<CDB_ATOM_NODE*>{added, taken}));
+    EXPECT_EQ(added->get_parent_netlist(), netlist);
+    EXPECT_EQ(added->get_instance_name(), name);
+    EXPECT_EQ(netlist->get_atom(name), added);
+    EXPECT_TRUE(added->creation_finished());
+    EXPECT_FALSE(taken->creation_finished());
+}
+
 TEST(KhdUnitTest, TheFlagStaysOnOnceSet) {
     EXPECT_FALSE(KHD_UNIT_TEST::unit_test());
     KHD_UNIT_TEST::set_unit_test_mode();
@@ -202,6 +223,28 @@ TEST_F(KhdDesignTestHelper, DesignModelsGiveARootPartitionWithItsOwnSettingsAndN
     EXPECT_EQ(root_path.get_name(), "root_partition");
     EXPECT_EQ(m_design->get_flat().get_chip_db().get_user_family_enum(), 50);
 
+    // Both namespaces come from the service set up for building names: a type database, a short-name
+    // database shared by the chip "top", the root's own entity with its section "my_top".
+    for (HDB_NAMESPACE* names : {&m_design->get_flat().get_hdb(), &root->get_hdb()}) {
+        SCOPED_TRACE(names->get_name());
+        EXPECT_TRUE(names->has_type_db());
+        const HDB_SHORT_NAME_DB* short_names = names->get_short_name_db();
+        ASSERT_NE(short_names, nullptr);
+        EXPECT_EQ(short_names->get_namespace(), names);
+        const HDB_CHIP* chip = names->find_chip("top");
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->get_chip_type(), 1);
+        EXPECT_EQ(chip->get_short_name_db(), short_names);
+        const HDB_SOURCE_COMPONENT* entity = names->get_root()->get_source_component();
+        ASSERT_NE(entity, nullptr);
+        EXPECT_EQ(entity->get_name(), names->get_root()->get_name());
+        EXPECT_NE(entity->find_section(ACF_SECTION_TYPE_ENTITY, "my_top"), nullptr);
+    }
+    // A model made directly has neither database.
+    std::unique_ptr<HDB_MODEL> direct(KHD_TEST::create_hdb_model(KHD_TEST::create_path("lib", "blk")));
+    EXPECT_FALSE(direct->get_namespace()->has_type_db());
+    EXPECT_EQ(direct->get_namespace()->get_short_name_db(), nullptr);
+
     // A child partition brings its settings, its netlist and its black box in the parent's netlist.
     HDB_INSTANCE_NAME* name = KHD_TEST::create_name(&root->get_hdb(), "u1", "", "", nullptr);
     KHD_PARTITION* child =
@@ -209,7 +252,10 @@ TEST_F(KhdDesignTestHelper, DesignModelsGiveARootPartitionWithItsOwnSettingsAndN
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->get_parent(), root);
     EXPECT_TRUE(child->has_hdb());
-    EXPECT_EQ(root->get_netlist().size(CDB_TRAVERSE::LOCAL), 1u);
+    ASSERT_EQ(root->get_netlist().size(CDB_TRAVERSE::LOCAL), 1u);
+    const CDB_ATOM_NODE* box = root->get_netlist().local_nodes().front();
+    EXPECT_EQ(box->get_instance_name(), name);
+    EXPECT_TRUE(box->creation_finished());
     std::unique_ptr<KDB_IP_XACT_MODEL> meta(KHD_DESIGN_TEST_HELPER::create_new_ip_xact_model(nullptr));
     EXPECT_EQ(meta->get_name(), "meta");
 }

@@ -488,6 +488,11 @@ class CDB_ATOM_NODE {
     // Internal error "is_modifiable()" when the atom's netlist may not change.
     void check_is_modifiable_or_die() const;
 
+    // The completion step of a new atom once its netlist holds it under its name (the test builders
+    // take it); recorded only, nothing here depends on it.
+    void finish_creation() { m_creation_finished = true; }
+    bool creation_finished() const { return m_creation_finished; }
+
   protected:
     CDB_ATOM_NODE(CDB_ATOM_TYPE type, CDB_ATOM_BASIC_TYPE basic_type, CDB_ATOM_ID id);
 
@@ -514,6 +519,7 @@ class CDB_ATOM_NODE {
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> m_iterms;
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> m_oterms;
     bool m_heap = true;  // made with new (else placed in its netlist's bulk storage)
+    bool m_creation_finished = false;
     std::unique_ptr<std::unordered_map<int, std::string>> m_string_data;  // atom_cga's, by kind
 };
 

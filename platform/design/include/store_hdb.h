@@ -533,6 +533,17 @@ class HDB_DEVICE {
     std::string m_name;
 };
 
+// The short-name database of a namespace, made with its name vector and shared by the chips built on
+// it. It records its namespace only: short names are the namespace's own paths.
+class HDB_SHORT_NAME_DB {
+  public:
+    explicit HDB_SHORT_NAME_DB(const HDB_NAMESPACE* ns) : m_namespace(ns) {}
+    const HDB_NAMESPACE* get_namespace() const { return m_namespace; }
+
+  private:
+    const HDB_NAMESPACE* m_namespace;
+};
+
 // A chip section: its device holds the part name ("AUTO" when none was chosen).
 class HDB_CHIP : public HDB_SECTION {
   public:
@@ -540,6 +551,9 @@ class HDB_CHIP : public HDB_SECTION {
     const HDB_DEVICE* get_device() const { return m_device.get(); }
     HDB_DEVICE* get_device() { return m_device.get(); }
     void set_device(const std::string& part_name) { m_device = std::make_unique<HDB_DEVICE>(part_name); }
+    // The short-name database the chip uses (null until one is given).
+    HDB_SHORT_NAME_DB* get_short_name_db() const { return m_short_name_db; }
+    void set_short_name_db(HDB_SHORT_NAME_DB* db) { m_short_name_db = db; }
 
   private:
     friend class HDB_NAMESPACE;
@@ -547,6 +561,7 @@ class HDB_CHIP : public HDB_SECTION {
         : HDB_SECTION(ACF_SECTION_TYPE_DEVICE, std::move(name), ns), m_chip_type(chip_type) {}
     int m_chip_type;
     std::unique_ptr<HDB_DEVICE> m_device;
+    HDB_SHORT_NAME_DB* m_short_name_db = nullptr;
 };
 
 class HDB_SOURCE_FILE {
@@ -697,6 +712,15 @@ class HDB_NAMESPACE : public HDB_SECTION {
     // The instance names recorded for the entity exactly, then those of its case-insensitive match.
     std::vector<HDB_INSTANCE_NAME*> get_entity_instances(const std::string& entity) const;
 
+    // Set-up of a namespace that names are built into: the type database (recorded only), and the
+    // name vector, whose root entry is named by the argument while the root instance keeps its own
+    // name; it gives a root without source component the one of the root's name and makes the
+    // short-name database (null before). Neither is saved with a model.
+    void create_type_db() { m_has_type_db = true; }
+    bool has_type_db() const { return m_has_type_db; }
+    void initialize_name_vector(const std::string& root_entity);
+    HDB_SHORT_NAME_DB* get_short_name_db() const { return m_short_name_db.get(); }
+
     // Chips.
     HDB_CHIP* create_chip(const std::string& name, int chip_type);
     HDB_CHIP* get_chip() const { return m_chips.empty() ? nullptr : m_chips.front().get(); }
@@ -818,6 +842,8 @@ class HDB_NAMESPACE : public HDB_SECTION {
     HDB_SDC_ORDER_LIST m_sdc_order_diff;
     bool m_complete = false;
     bool m_read_only = false;
+    bool m_has_type_db = false;
+    std::unique_ptr<HDB_SHORT_NAME_DB> m_short_name_db;
     uint32_t m_status = 0;
 };
 

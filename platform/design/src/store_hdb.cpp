@@ -706,6 +706,13 @@ std::vector<HDB_INSTANCE_NAME*> HDB_NAMESPACE::get_entity_instances(const std::s
     return exact;
 }
 
+void HDB_NAMESPACE::initialize_name_vector(const std::string&) {
+    if (m_root != nullptr && m_root->get_source_component() == nullptr)
+        m_root->set_source_component(create_source_component(m_root->get_name()));
+    if (!m_short_name_db)
+        m_short_name_db = std::make_unique<HDB_SHORT_NAME_DB>(this);
+}
+
 HDB_CHIP* HDB_NAMESPACE::create_chip(const std::string& name, int chip_type) {
     m_chips.push_back(std::unique_ptr<HDB_CHIP>(new HDB_CHIP(name, chip_type, this)));
     m_chips.back()->set_device("AUTO");
