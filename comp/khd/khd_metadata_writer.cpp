@@ -215,6 +215,7 @@ bool KHD_METADATA_WRITER::source_project_information(KDB_IP_XACT_COMPONENT& comp
                                                      bool version_compatible, bool sdc_listing_flag,
                                                      bool include_sdc) const {
     std::vector<std::pair<std::string, std::string>> parameters;
+    parameters.reserve(16);
     parameters.emplace_back("Version", ver_get_full_version_for_reports(true));
 
     const std::time_t seconds =
