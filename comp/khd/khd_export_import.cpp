@@ -545,6 +545,10 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
         KHD_EXPORT_IMPORT::remove_temp_folder(folder);
         return false;
     }
+    KHD_ASSERT(
+        kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string));
+    KHD_ASSERT(kdb->model_type_has_registered_handler(
+        CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string));
     const std::optional<std::string> moved = move_into_project(*temp, *kdb, library);
     if (!moved) {
         temp.reset();
