@@ -40,6 +40,7 @@ class KHD_BENCH_PROJECT {
     KHD_BENCH_PROJECT& operator=(const KHD_BENCH_PROJECT&) = delete;
 
     const std::filesystem::path& folder() const { return m_folder; }
+    KHD_DESIGN_TEST_HELPER& helper() { return *m_helper; }
 
     // The design's test models at the snapshot with root partition "u_top", and count child partitions
     // p<i> (blocks u_p<i>) below the root; returns the root.

@@ -1,9 +1,10 @@
 // Loads a design of a root partition and 8 equal child partitions stored at "routed" (125,000 logic
-// atoms each, with their routing and port maps) through the partition-tree load, each measurement in
-// a fresh process: the whole normal load on one TBB thread and on all cores, the routing and
-// port-map processing of the children one after the other and side by side (goal: side by side at
-// least 1.6 times faster), and the load on all cores against reading the same files from the page
-// cache (goal: at most 3 times the read).
+// atoms each, with their routing and port maps), each measurement in a fresh process: the whole
+// normal load_design on all cores against reading the same files from the page cache (goal: at most
+// 3 times the read); the load's merge of the split results (port maps on a task beside the routing
+// networks and tiles) on one TBB thread and on all cores (goal: all cores at least 1.6 times
+// faster); the partition-tree load on one thread and on all cores; the children's routing and
+// port-map processing one after the other and side by side.
 //
 //   khd_load_bench [atoms per partition]
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "core_cfg_ini.h"
 #include "core_fio.h"
 #include "core_gen.h"
 #include "devstore_dbcm.h"
@@ -36,6 +38,7 @@
 #include "khd_state_sys.h"
 #include "khd_test_sys.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
@@ -58,9 +61,10 @@ KDB_PATH model_path(const KDB_PATH& state, const std::string& model) {
 
 // One block at "routed": its namespace (with a PARTITION assignment per child instance), a netlist of
 // LUT chains (stored ids from 0) with a black box per child, a routing model with one net per atom
-// and a mapping model with one port map and one location per atom.
+// and a mapping model with one port map and one location per atom (location indices from the base, so
+// that no two blocks share a location).
 bool store_block(KDB_SERVICE& service, const KDB_VLNV& vlnv, const std::vector<std::string>& children,
-                 size_t atoms) {
+                 size_t atoms, size_t location_base) {
     KDB_PATH path(vlnv);
     path.set_snapshot("routed");
     path.set_iteration(service.get_next_iteration(path));
@@ -68,6 +72,8 @@ bool store_block(KDB_SERVICE& service, const KDB_VLNV& vlnv, const std::vector<s
     state.set_validity(0);
     std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create(vlnv.library, vlnv.name);
     ns->set_completion(true);
+    // The load sets the flat block's device on it.
+    ns->create_chip(vlnv.name, 1);
     auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
     netlist->set_namespace(ns.get());
     CDB_ATOM_NODE::s_next_id = 0;
@@ -85,7 +91,7 @@ bool store_block(KDB_SERVICE& service, const KDB_VLNV& vlnv, const std::vector<s
         CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
         netlist->add_node(atom);
         atom->set_instance_name(block->create_child(name));
-        atom->set_location(644, static_cast<uint32_t>(i));
+        atom->set_location(644, static_cast<uint32_t>(location_base + i));
         if (i > 0)
             cdb_connect(made.back()->get_output_term(0), atom->get_input_term(0));
         made.push_back(atom);
@@ -126,6 +132,29 @@ bool store_block(KDB_SERVICE& service, const KDB_VLNV& vlnv, const std::vector<s
     return saved;
 }
 
+// The flat block and a first root partition at "routed" as the test helper commits them; the flat
+// block complete, valid and with its chip model, so that a normal load takes it.
+bool store_flat_block(KDB_SERVICE& service, KHD_DESIGN_TEST_HELPER& helper) {
+    helper.commit_mock_databases(KHD_SNAPSHOT::ROUTED);
+    const KDB_VLNV vlnv = service.get_flat_block_vlnv("top");
+    KDB_PATH path(vlnv);
+    path.set_snapshot("routed");
+    if (!service.complete_path(path, 5))
+        return false;
+    KDB_BASIC_STATE state;
+    if (!service.load_state(state, path, false, nullptr))
+        return false;
+    auto* names = dynamic_cast<HDB_MODEL*>(state.get_model("names"));
+    if (names == nullptr)
+        return false;
+    names->get_namespace()->set_completion(true);
+    CDB_CHIP_KDB_MODEL* chip = KHD_TEST::create_chip_db_model(vlnv, KHD_TEST::find_included_family());
+    chip->set_path(model_path(path, CDB_CHIP_KDB_MODEL::s_model_type_string));
+    state.put_model(chip);
+    state.set_validity(0);
+    return state.save(&service, path);
+}
+
 // Bytes of every file below the folder, read once; the second of two passes is timed.
 double page_cache_read_seconds(const std::filesystem::path& folder, size_t& bytes) {
     double seconds = 0;
@@ -144,28 +173,44 @@ double page_cache_read_seconds(const std::filesystem::path& folder, size_t& byte
     return seconds;
 }
 
-enum class RUN { NORMAL_LOAD, MODELS_ONE_AFTER_THE_OTHER, MODELS_SIDE_BY_SIDE };
+enum class RUN { LOAD_DESIGN, MERGE, TREE_LOAD, MODELS_ONE_AFTER_THE_OTHER, MODELS_SIDE_BY_SIDE };
 
 // In this process: a fresh design with its flat block; the seconds of what is measured.
 double measure(RUN run, int threads) {
     const tbb::global_control control(tbb::global_control::max_allowed_parallelism,
                                       static_cast<size_t>(threads));
+    // The worker threads start before the clock does.
+    tbb::task_group warm_up;
+    for (int i = 0; i < threads; ++i)
+        warm_up.run([] {});
+    warm_up.wait();
     KHD_DESIGN* design = KHD_ROOT::get().create_design("");
-    if (!design->load_flat_block("synthesized", false))
+    if (run == RUN::LOAD_DESIGN) {
+        // The load's consistency check reads the device.
+        const KHD_TEST_DEVICE_CREATOR device;
+        const CLOCK::time_point start = CLOCK::now();
+        return design->get_db_utils().load_design(KHD_SNAPSHOT::ROUTED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL,
+                                                  KHD_DATABASE_UTILS::LOAD_SETTING())
+                   ? seconds_since(start)
+                   : -1;
+    }
+    if (!design->load_flat_block(run == RUN::MERGE ? "routed" : "synthesized", false))
         return -1;
     U2B2_CFG_DB_MANAGER::create_instance(true);
     DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(nullptr, nullptr, nullptr));
     DBCM_BUNDLE_SINGLETON::get_bundle()->set_base_port_map_db(new U2B2_PORT_MAP_DB());
     KHD_DATABASE_UTILS::IMPL impl(*design);
     KHD_PARTITION& top = design->get_top_partition();
-    // The worker threads start before the clock does.
-    tbb::task_group warm_up;
-    for (int i = 0; i < threads; ++i)
-        warm_up.run([] {});
-    warm_up.wait();
     using LT = KHD_DATABASE_UTILS::LOAD_TYPE;
 
-    if (run == RUN::NORMAL_LOAD) {
+    if (run == RUN::MERGE) {
+        // The partitions as a normal load leaves them just before its merge.
+        if (!impl.load_partition_tree(top, KHD_SNAPSHOT::ROUTED, LT::NORMAL, false, false))
+            return -1;
+        const CLOCK::time_point start = CLOCK::now();
+        return impl.merge_split_results(KHD_SNAPSHOT::ROUTED) ? seconds_since(start) : -1;
+    }
+    if (run == RUN::TREE_LOAD) {
         const CLOCK::time_point start = CLOCK::now();
         return impl.load_partition_tree(top, KHD_SNAPSHOT::ROUTED, LT::NORMAL, false, false)
                    ? seconds_since(start)
@@ -244,9 +289,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> children;
     for (int i = 0; i < k_partitions; ++i)
         children.push_back("p" + std::to_string(i));
-    bool written = store_block(service, root, children, 16);
-    for (const std::string& child : children)
-        written = store_block(service, service.get_vlnv(child), {}, atoms) && written;
+    bool written = store_flat_block(service, project.helper());
+    written = store_block(service, root, children, 16, 0) && written;
+    for (size_t i = 0; i < children.size(); ++i)
+        written = store_block(service, service.get_vlnv(children[i]), {}, atoms, 16 + i * atoms) && written;
     if (!written) {
         std::fprintf(stderr, "cannot write the design\n");
         return 1;
@@ -254,23 +300,34 @@ int main(int argc, char** argv) {
     std::printf("wrote %d partitions of %zu atoms at \"routed\" in %.2f s\n", k_partitions, atoms,
                 seconds_since(write_start));
 
+    // The written namespaces keep their options outside settings sections.
+    cfg_set_off("khd_check_dirty_hdb_option_pointer");
     size_t bytes = 0;
     const double read = page_cache_read_seconds(folder / "kdb", bytes);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const double load_one = measure_in_own_process(RUN::NORMAL_LOAD, 1);
-    const double load_all = measure_in_own_process(RUN::NORMAL_LOAD, cores);
+    const double design_load = measure_in_own_process(RUN::LOAD_DESIGN, cores);
+    const double merge_one = measure_in_own_process(RUN::MERGE, 1);
+    const double merge_all = measure_in_own_process(RUN::MERGE, cores);
+    const double load_one = measure_in_own_process(RUN::TREE_LOAD, 1);
+    const double load_all = measure_in_own_process(RUN::TREE_LOAD, cores);
     const double models_serial = measure_in_own_process(RUN::MODELS_ONE_AFTER_THE_OTHER, cores);
     const double models_overlapped = measure_in_own_process(RUN::MODELS_SIDE_BY_SIDE, cores);
-    if (load_one < 0 || load_all < 0 || models_serial < 0 || models_overlapped < 0) {
+    if (design_load < 0 || merge_one < 0 || merge_all < 0 || load_one < 0 || load_all < 0 ||
+        models_serial < 0 || models_overlapped < 0) {
         std::fprintf(stderr, "a load failed\n");
         return 1;
     }
     std::printf("page-cache read of %.1f MB: %.3f s\n", static_cast<double>(bytes) / 1e6, read);
+    std::printf("normal load_design at routed, %d threads: %.3f s\n", cores, design_load);
+    std::printf("load against page-cache read: %.2f (goal <= 3)\n", design_load / read);
+    std::printf("merge of the split results, 1 thread: %.3f s; %d threads: %.3f s\n", merge_one, cores,
+                merge_all);
+    std::printf("merge ratio one thread against all cores: %.2f (goal >= 1.6)\n", merge_one / merge_all);
     std::printf("partition-tree load, normal, 1 thread: %.3f s; %d threads: %.3f s (%.2fx)\n", load_one,
                 cores, load_all, load_one / load_all);
-    std::printf("routing and port maps of the children: one after the other %.3f s, side by side %.3f s\n",
-                models_serial, models_overlapped);
-    std::printf("overlap ratio: %.2f (goal >= 1.6)\n", models_serial / models_overlapped);
-    std::printf("load against page-cache read: %.2f (goal <= 3)\n", load_all / read);
+    std::printf(
+        "routing and port maps of the children: one after the other %.3f s, side by side %.3f s "
+        "(%.2fx)\n",
+        models_serial, models_overlapped, models_serial / models_overlapped);
     return 0;
 }

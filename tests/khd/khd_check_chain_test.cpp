@@ -23,19 +23,10 @@ class KhdCheckChain : public KHD_NETLIST_DESIGN {
   protected:
     // root { a { b }, c }, every child's input port driven by a logic cell of its parent.
     void build_linked(bool unit_test_mode = true) {
-        if (unit_test_mode) {
+        if (unit_test_mode)
             build_tree();
-        } else {
-            write_project();
-            m_helper = std::make_unique<KHD_PLAIN_MODE_HELPER>(project_dir(), "proj", "top");
-            m_helper->set_up();
-            m_design = KHD_ROOT::get().create_design("");
-            m_helper->set_design(m_design);
-            m_root = KHD_TEST::create_design_models(*m_design, vlnv("u_top"), KHD_SNAPSHOT::SYNTHESIZED);
-            m_a = &child(*m_root, "a", "u_a");
-            m_b = &child(*m_a, "b", "u_b");
-            m_c = &child(*m_root, "c", "u_c");
-        }
+        else
+            build_tree<KHD_PLAIN_MODE_HELPER>();
         for (KHD_PARTITION* partition : {m_a, m_b, m_c}) {
             const PORT port = add_port(*partition, "d", CDB_PORT_INPUT);
             cdb_connect(out_of(add_lut(*partition->get_parent(), "drv_" + partition->get_partition_name())),

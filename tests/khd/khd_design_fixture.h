@@ -21,9 +21,11 @@ class KHD_DESIGN_FIXTURE_HELPER : public KHD_DESIGN_TEST_HELPER {
 class KHD_DESIGN_FIXTURE : public KHD_TEST_PROJECT {
   protected:
     // Writes the project with the settings lines, sets the fixture up and creates the design.
+    // HELPER: the set-up (KHD_PLAIN_MODE_HELPER leaves designhub's unit-test mode off).
+    template <class HELPER = KHD_DESIGN_FIXTURE_HELPER>
     void start(const std::string& settings = "") {
         write_project(settings);
-        m_helper = std::make_unique<KHD_DESIGN_FIXTURE_HELPER>(project_dir(), "proj", "top");
+        m_helper = std::make_unique<HELPER>(project_dir(), "proj", "top");
         m_helper->set_up();
         m_design = KHD_ROOT::get().create_design("");
         m_helper->set_design(m_design);

@@ -20,12 +20,7 @@ class KhdAssignmentEntityNames : public KHD_NETLIST_DESIGN {
     // The tree outside unit-test mode, the root partition holding the entities "Alu" (case sensitive)
     // and "Fifo".
     void build_plain(const std::string& settings) {
-        write_project(settings);
-        m_helper = std::make_unique<KHD_PLAIN_MODE_HELPER>(project_dir(), "proj", "top");
-        m_helper->set_up();
-        m_design = KHD_ROOT::get().create_design("");
-        m_helper->set_design(m_design);
-        m_root = KHD_TEST::create_design_models(*m_design, vlnv("u_top"), KHD_SNAPSHOT::SYNTHESIZED);
+        build<KHD_PLAIN_MODE_HELPER>(settings);
         m_a = &child(*m_root, "a", "u_a");
         m_root->get_hdb().create_source_component("Alu", true);
         m_root->get_hdb().create_source_component("Fifo", false);

@@ -42,15 +42,7 @@ class KhdSdcReread : public KHD_UTILS_DESIGN {
     }
     // The same tree outside designhub's unit-test mode, so that the entity-name check runs.
     void build_sdc_plain(const std::string& settings) {
-        write_project(settings);
-        m_helper = std::make_unique<KHD_PLAIN_MODE_HELPER>(project_dir(), "proj", "top");
-        m_helper->set_up();
-        m_design = KHD_ROOT::get().create_design("");
-        m_helper->set_design(m_design);
-        m_root = KHD_TEST::create_design_models(*m_design, vlnv("u_top"), KHD_SNAPSHOT::SYNTHESIZED);
-        m_a = &child(*m_root, "a", "u_a");
-        m_b = &child(*m_a, "b", "u_b");
-        m_c = &child(*m_root, "c", "u_c");
+        build_tree<KHD_PLAIN_MODE_HELPER>(settings);
         add_shared_and_read_order();
     }
     void add_shared_and_read_order() {

@@ -10,8 +10,9 @@
 
 class KHD_UTILS_DESIGN : public KHD_DESIGN_FIXTURE {
   protected:
+    template <class HELPER = KHD_DESIGN_FIXTURE_HELPER>
     void build(const std::string& settings = "") {
-        start(settings);
+        start<HELPER>(settings);
         m_root = KHD_TEST::create_design_models(*m_design, vlnv("u_top"), KHD_SNAPSHOT::SYNTHESIZED);
     }
     // A user partition rooted at a new instance below the parent's namespace root.
@@ -20,8 +21,9 @@ class KHD_UTILS_DESIGN : public KHD_DESIGN_FIXTURE {
                                            vlnv(block), parent);
     }
     // a { b }, c.
+    template <class HELPER = KHD_DESIGN_FIXTURE_HELPER>
     void build_tree(const std::string& settings = "") {
-        build(settings);
+        build<HELPER>(settings);
         m_a = &child(*m_root, "a", "u_a");
         m_b = &child(*m_a, "b", "u_b");
         m_c = &child(*m_root, "c", "u_c");

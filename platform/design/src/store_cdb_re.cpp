@@ -319,9 +319,10 @@ void CDB_RE_ROUTING::remap_atom_ids(const std::function<bool(CDB_ATOM_ID, CDB_AT
 
 bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& part,
                                      const std::function<uint32_t(uint32_t)>& translate) {
+    // Every port's atom must exist; the netlist's id index answers for its child netlists too.
     if (m_netlist != nullptr)
         for (const CDB_RE_PORT& p : part.m_ports)
-            if (atom_of(p.atom) == nullptr)
+            if (m_netlist->get_atom_by_id(p.atom) == nullptr)
                 return false;
     std::vector<int> port_map(part.m_ports.size());
     for (size_t i = 0; i < part.m_ports.size(); ++i)
