@@ -23,6 +23,7 @@
 #include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
+#include "store_cdb_sgate.h"
 #include "store_hdb.h"
 #include "store_idb.h"
 #include "store_kdb.h"
@@ -392,6 +393,35 @@ TEST_F(KhdLoadDesign, AThrowingPortMapMergeLeavesTheLoadAsAnExceptionAndFreesThe
     EXPECT_FALSE(engine().is_loaded());
     engine().unload_design();
     EXPECT_EQ(engine().get_model_linker(), nullptr);
+}
+
+// The split results merge from "synthesized" on: a partition's stored routing joins the chip's only
+// then.
+TEST_F(KhdLoadDesign, WysiwygMergesNothingSynthesizedDoes) {
+    for (const S snapshot : {S::SYNTHESIZED, S::WYSIWYG}) {
+        SCOPED_TRACE(snapshot.to_string());
+        store(snapshot);
+        KDB_PATH model_path = stored(service().get_vlnv("root_partition"), snapshot);
+        model_path.set_model(CDB_ROUTING_MODEL::s_model_type_string);
+        CDB_ROUTING_MODEL routing(model_path, std::make_unique<CDB_ROUTING_MODEL::NETWORK>(), nullptr,
+                                  nullptr);
+        routing.set_routing(std::make_unique<CDB_RE_ROUTING>());
+        ASSERT_TRUE(service().save_model(routing));
+        if (snapshot == S::WYSIWYG) {
+            // Before synthesis a partition's netlist is its gate netlist.
+            model_path.set_model(CDB_SGATE_KDB_MODEL::s_model_type_string);
+            CDB_SGATE_KDB_MODEL gates(model_path);
+            ASSERT_TRUE(service().save_model(gates));
+        }
+        msg_clear_debug_lines();
+        ASSERT_TRUE(load(snapshot));
+        bool merged = false;
+        for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+            merged = merged || line.text == "Merging partition root_partition";
+        EXPECT_EQ(merged, snapshot == S::SYNTHESIZED);
+        engine().unload_design();
+        recreate_design();
+    }
 }
 
 TEST_F(KhdLoadDesign, CommitPostsOnlyWhenTreeAndFlatBlockAreSavedAndNotifiesEitherWay) {
