@@ -3,9 +3,12 @@
 // is torn down and the folder removed with the object.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,18 @@
 #include "core_gen.h"
 #include "khd_partition_sys.h"
 #include "khd_test_sys.h"
+
+// The shortest of three runs, in seconds.
+inline double best_of_three(const std::function<void()>& run) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
 
 class KHD_BENCH_PROJECT {
   public:

@@ -29,16 +29,6 @@ using CLOCK = std::chrono::steady_clock;
 constexpr int k_partitions = 8;
 constexpr int k_ports = 64;
 
-double best_of_three(const std::function<void()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = CLOCK::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(CLOCK::now() - start).count());
-    }
-    return best;
-}
-
 const CDB_ATOM_TYPE k_kinds[] = {CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_TYPE_FF,
                                  CDB_ATOM_TYPE_FF,         CDB_ATOM_TYPE_RAM_BLOCK,  CDB_ATOM_TYPE_DSP,
                                  CDB_ATOM_TYPE_IO_PAD};

@@ -38,16 +38,6 @@ using CLOCK = std::chrono::steady_clock;
 constexpr int k_partitions = 8;
 constexpr int k_ports = 64;  // input and output ports of each child
 
-double best_of_three(const std::function<void()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = CLOCK::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(CLOCK::now() - start).count());
-    }
-    return best;
-}
-
 // Reads every term of every atom of the walk; the sum keeps the reads.
 uint64_t plain_walk(const CDB_ATOM_NETLIST& netlist, CDB_TRAVERSE traversal) {
     uint64_t sum = 0;

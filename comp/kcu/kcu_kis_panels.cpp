@@ -11,6 +11,7 @@
 #include "kcu_assert.h"
 #include "kcu_framework_sys.h"
 #include "kcu_kis_utility_sys.h"
+#include "kcu_report_order.h"
 #include "store_acf.h"
 #include "sysrt_flow_util.h"
 
@@ -82,11 +83,6 @@ std::vector<std::string> leading_list(const RDB_FOLDER_OBJECT& folder) {
     leading.push_back("TVL Migration Guide");
     leading.push_back(RDB_SYNTH_LPM_PARAMETER_SETTINGS);
     return leading;
-}
-
-std::vector<std::string> trailing_list(const std::string& f) {
-    return {"Estimated Delay Histogram", titled(f, RDB_EQUATIONS), titled(f, RDB_INI_USAGE_TABLE_NAME),
-            titled(f, RDB_INI_STATS_TABLE_NAME), titled(f, RDB_MESSAGE_OBJECT_NAME)};
 }
 
 // ---- instance tables ----
@@ -265,7 +261,7 @@ void kcu_kis_reorder_report_panels(RDB_FOLDER_OBJECT* results_folder) {
 
     const std::string& f = results_folder->get_name();
     const std::vector<std::string> leading = leading_list(*results_folder);
-    const std::vector<std::string> trailing = trailing_list(f);
+    const std::vector<std::string> trailing = kcu_report_trailing_panels(f);
     KCU_DEBUG("Report folder to reorder: %s", f.c_str());
     rdb_reorder_objects(results_folder, leading, trailing);
 }

@@ -5,6 +5,7 @@
 
 #include "core_gen.h"
 #include "kcu_assert.h"
+#include "kcu_report_order.h"
 #include "kcu_report_sys.h"
 
 namespace {
@@ -57,12 +58,12 @@ std::vector<std::string> leading_list(const RDB_FOLDER_OBJECT& folder) {
     return leading;
 }
 
-std::vector<std::string> trailing_list(const std::string& f) {
+}  // namespace
+
+std::vector<std::string> kcu_report_trailing_panels(const std::string& f) {
     return {"Estimated Delay Histogram", titled(f, RDB_EQUATIONS), titled(f, RDB_INI_USAGE_TABLE_NAME),
             titled(f, RDB_INI_STATS_TABLE_NAME), titled(f, RDB_MESSAGE_OBJECT_NAME)};
 }
-
-}  // namespace
 
 void kcu_reorder_report_panels(RDB_FOLDER_OBJECT* results_folder) {
     KCU_ASSERT(results_folder != NULL);
@@ -76,7 +77,7 @@ void kcu_reorder_report_panels(RDB_FOLDER_OBJECT* results_folder) {
             kcu_reorder_report_panels(sub_folder);
 
     KCU_DEBUG("Report folder to reorder: %s", f.c_str());
-    rdb_reorder_objects(results_folder, leading_list(*results_folder), trailing_list(f));
+    rdb_reorder_objects(results_folder, leading_list(*results_folder), kcu_report_trailing_panels(f));
 
     const std::string optimization_results = titled(f, RDB_SYNTH_OPTIMIZATION_RESULTS);
     if (rdb_object_exists_in_folder(results_folder, optimization_results)) {
