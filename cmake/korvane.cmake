@@ -9,10 +9,11 @@ function(kv_platform_group group)
 endfunction()
 
 # kv_deliverable(<name> DIR <comp dir> DEPS <targets...>)
-# One shared library per deliverable: comp/<dir>/*.cpp, public headers in h/.
+# One shared library per deliverable: comp/<dir>/*.cpp and its subsystem folders comp/<dir>/<subsystem>/*.cpp,
+# public headers in h/. Private headers are included from the component's root ("engine/khd_x.h").
 function(kv_deliverable name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/comp/${ARG_DIR}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/comp/${ARG_DIR}/*.cpp)
   add_library(${name} SHARED ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/h PRIVATE ${CMAKE_SOURCE_DIR}/comp/${ARG_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
