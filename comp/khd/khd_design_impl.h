@@ -7,8 +7,8 @@
 
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
-#include "khd_partition_impl.h"
-#include "khd_state_impl.h"
+#include "model/khd_partition_impl.h"
+#include "model/khd_state_impl.h"
 
 class KHD_DESIGN_IMPL : public KHD_DESIGN {
   public:

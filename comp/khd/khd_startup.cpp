@@ -10,7 +10,7 @@
 #include "core_msg.h"
 #include "devstore_dstr.h"
 #include "khd_database_utils_sys.h"
-#include "khd_root_impl.h"
+#include "model/khd_root_impl.h"
 #include "khd_startup_tables.h"
 #include "khd_test_sys.h"
 #include "store_kcd.h"

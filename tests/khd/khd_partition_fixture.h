@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "khd_partition_impl.h"
+#include "model/khd_partition_impl.h"
 
 class KHD_PARTITION_FIXTURE {
   public:
