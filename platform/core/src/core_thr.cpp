@@ -1,13 +1,27 @@
 #include "core_thr.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
+
+#ifndef KV_RUNTIME_DIR
+#define KV_RUNTIME_DIR "."
+#endif
+
+struct THR_DRL_LIBRARY {
+    std::string name;
+    void* handle = nullptr;
+};
 
 namespace {
 
 struct THR_STATE {
     std::mutex mutex;
-    std::set<std::string> loaded;
+    std::map<std::string, int> loaded;  // name -> loads not yet unloaded
     std::set<std::string> failing;
     std::vector<std::string> log;
     bool interprocess = false;
@@ -18,20 +32,79 @@ THR_STATE& state() {
     return s;
 }
 
+thread_local std::string t_drl_error;
+
+std::string runtime_directory() {
+    const char* dir = std::getenv("KORVANE_RUNTIME_DIR");
+    return dir != nullptr && *dir != '\0' ? dir : KV_RUNTIME_DIR;
+}
+
+bool is_library_name(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
 }  // namespace
 
 bool thr_drl_is_loaded(const std::string& name) {
     std::lock_guard<std::mutex> lock(state().mutex);
-    return state().loaded.count(name) != 0;
+    auto it = state().loaded.find(name);
+    return it != state().loaded.end() && it->second > 0;
 }
 
-bool thr_drl_load(const std::string& name) {
+THR_DRL_LIBRARY* thr_drl_load(const std::string& name) {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().log.push_back(name);
-    if (state().failing.count(name) != 0)
+    if (!is_library_name(name)) {
+        t_drl_error = "Invalid library name \"" + name + "\"";
+        return nullptr;
+    }
+    if (state().failing.count(name) != 0) {
+        t_drl_error = "Cannot load library " + name;
+        return nullptr;
+    }
+    const std::string path = runtime_directory() + "/lib" + name + ".so";
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* error = dlerror();
+        t_drl_error = error != nullptr ? error : "Cannot load library " + name;
+        return nullptr;
+    }
+    ++state().loaded[name];
+    return new THR_DRL_LIBRARY{name, handle};
+}
+
+void* thr_drl_find_function(THR_DRL_LIBRARY* library, const std::string& name) {
+    if (library == nullptr) {
+        t_drl_error = "No library to look up " + name + " in";
+        return nullptr;
+    }
+    dlerror();
+    void* function = dlsym(library->handle, name.c_str());
+    if (function == nullptr) {
+        const char* error = dlerror();
+        t_drl_error = error != nullptr ? error : "No entry " + name + " in library " + library->name;
+    }
+    return function;
+}
+
+bool thr_drl_unload(THR_DRL_LIBRARY* library) {
+    if (library == nullptr)
         return false;
-    state().loaded.insert(name);
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        auto it = state().loaded.find(library->name);
+        if (it != state().loaded.end() && it->second > 0)
+            --it->second;
+    }
+    dlclose(library->handle);
+    delete library;
     return true;
+}
+
+std::string thr_drl_get_error() {
+    return t_drl_error;
 }
 
 std::vector<std::string> thr_drl_load_log() {
