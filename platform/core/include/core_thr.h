@@ -17,11 +17,12 @@
 struct THR_DRL_LIBRARY;
 
 bool thr_drl_is_loaded(const std::string& name);
-// The loaded library; null when it cannot be loaded (thr_drl_get_error tells why).
+// The loaded library (the loader keeps it until thr_drl_unload); null when it cannot be loaded
+// (thr_drl_get_error tells why).
 THR_DRL_LIBRARY* thr_drl_load(const std::string& name);
 // The entry point of the name; null when the library has none (thr_drl_get_error tells why).
 void* thr_drl_find_function(THR_DRL_LIBRARY* library, const std::string& name);
-// Releases one load of the library; false for null.
+// Releases one load of the library; false for null or a library already unloaded.
 bool thr_drl_unload(THR_DRL_LIBRARY* library);
 std::string thr_drl_get_error();
 // Every load attempt, in order.

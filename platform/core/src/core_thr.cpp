@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -24,6 +25,8 @@ struct THR_STATE {
     std::map<std::string, int> loaded;  // name -> loads not yet unloaded
     std::set<std::string> failing;
     std::vector<std::string> log;
+    // Every load not yet unloaded; a library a caller never unloads stays mapped for the process.
+    std::vector<std::unique_ptr<THR_DRL_LIBRARY>> libraries;
     bool interprocess = false;
 };
 
@@ -72,7 +75,8 @@ THR_DRL_LIBRARY* thr_drl_load(const std::string& name) {
         return nullptr;
     }
     ++state().loaded[name];
-    return new THR_DRL_LIBRARY{name, handle};
+    state().libraries.push_back(std::make_unique<THR_DRL_LIBRARY>(THR_DRL_LIBRARY{name, handle}));
+    return state().libraries.back().get();
 }
 
 void* thr_drl_find_function(THR_DRL_LIBRARY* library, const std::string& name) {
@@ -90,16 +94,21 @@ void* thr_drl_find_function(THR_DRL_LIBRARY* library, const std::string& name) {
 }
 
 bool thr_drl_unload(THR_DRL_LIBRARY* library) {
-    if (library == nullptr)
-        return false;
+    std::unique_ptr<THR_DRL_LIBRARY> owned;
     {
         std::lock_guard<std::mutex> lock(state().mutex);
-        auto it = state().loaded.find(library->name);
+        auto& libraries = state().libraries;
+        auto found = std::find_if(libraries.begin(), libraries.end(),
+                                  [library](const auto& entry) { return entry.get() == library; });
+        if (found == libraries.end())
+            return false;
+        owned = std::move(*found);
+        libraries.erase(found);
+        auto it = state().loaded.find(owned->name);
         if (it != state().loaded.end() && it->second > 0)
             --it->second;
     }
-    dlclose(library->handle);
-    delete library;
+    dlclose(owned->handle);
     return true;
 }
 
