@@ -119,7 +119,8 @@ RDB_FOLDER_OBJECT* folder_at(RDB_FOLDER_OBJECT* results, const std::string& path
     size_t start = 0;
     while (folder != nullptr && start <= path.size()) {
         const size_t end = path.find("||", start);
-        const std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string name =
+            path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         folder = rdb_get_folder_by_name(folder, name, true);
         if (end == std::string::npos)
             break;

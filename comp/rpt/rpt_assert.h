@@ -11,10 +11,10 @@
     } while (0)
 
 // An internal error with a condition text of its own.
-#define RPT_ASSERT_TEXT(condition, text)                                          \
-    do {                                                                          \
-        if (!(condition))                                                         \
-            MSG_INTERNAL_ERROR::report(text, "RPT", rpt_unit_path, __LINE__);     \
+#define RPT_ASSERT_TEXT(condition, text)                                      \
+    do {                                                                      \
+        if (!(condition))                                                     \
+            MSG_INTERNAL_ERROR::report(text, "RPT", rpt_unit_path, __LINE__); \
     } while (0)
 
 #define RPT_INTERNAL_ERROR(text) MSG_INTERNAL_ERROR::report(text, "RPT", rpt_unit_path, __LINE__)

@@ -56,7 +56,7 @@ RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE* facade, RPT_DEVICE_INFO* device_info, C
         m_part = m_facade->get_part();
     }
     if (CUT_ATOM_IO::is_available(m_base_device_family))
-        m_io_util = CUT_ATOM_IO::create_util(nullptr, m_base_device_family, false);
+        m_io_util.reset(CUT_ATOM_IO::create_util(nullptr, m_base_device_family, false));
     m_device_info = device_info;
     RPT_ASSERT(m_device_info != 0);
     if (cfg_is_on("rpt_dump_initial_netlist", false)) {
@@ -74,8 +74,7 @@ RPT_COLLECTOR::~RPT_COLLECTOR() {
         memory = nullptr;
     }
     unload_route_and_place_if_loaded_here();
-    delete m_io_util;
-    m_io_util = nullptr;
+    m_io_util.reset();
     m_memory_list.clear();
 }
 
@@ -175,7 +174,8 @@ void RPT_COLLECTOR::set_usage_from_counter(RPT_USAGE_RECORD& record, const std::
     record.available = CUT_RPT_UTILITY::get_dev_elements_available(element);
 }
 
-void RPT_COLLECTOR::set_usage_with_element_label(RPT_USAGE_RECORD& record, int used, DEV_ELEMENT_ENUM element) const {
+void RPT_COLLECTOR::set_usage_with_element_label(RPT_USAGE_RECORD& record, int used,
+                                                 DEV_ELEMENT_ENUM element) const {
     record.label = rpt_get_element_name(element) + "s";
     record.used = used;
     record.available = CUT_RPT_UTILITY::get_dev_elements_available(element);

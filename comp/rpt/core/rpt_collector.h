@@ -3,6 +3,7 @@
 // and what panels create on the way (RAM estimator, logical memories, die data loaded here).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class RPT_COLLECTOR {
     bool has_no_routing_information() const { return m_no_routing_information; }
     bool routing_loaded_here() const { return m_routing_loaded_here; }
     bool placement_loaded_here() const { return m_placement_loaded_here; }
-    const CUT_ATOM_IO* get_io_util() const { return m_io_util; }
+    const CUT_ATOM_IO* get_io_util() const { return m_io_util.get(); }
     bool use_new_pin_delays() const { return m_new_pin_delays; }
     const RPT_DEVICE_INFO* get_device_info() const { return m_device_info; }
     const std::vector<RPT_LOGICAL_MEMORY*>& get_memory_list() const { return m_memory_list; }
@@ -54,7 +55,8 @@ class RPT_COLLECTOR {
     // ---- usage records and rows ----
     void set_usage(RPT_USAGE_RECORD& record, const std::string& label, int used, DEV_ELEMENT_ENUM element,
                    bool allow_exceeding) const;
-    void set_usage_from_counter(RPT_USAGE_RECORD& record, const std::string& label, DEV_ELEMENT_ENUM element) const;
+    void set_usage_from_counter(RPT_USAGE_RECORD& record, const std::string& label,
+                                DEV_ELEMENT_ENUM element) const;
     void set_usage_with_element_label(RPT_USAGE_RECORD& record, int used, DEV_ELEMENT_ENUM element) const;
     void set_usage_from_counter_with_element_label(RPT_USAGE_RECORD& record, DEV_ELEMENT_ENUM element) const;
     void set_transceiver_usage(RPT_USAGE_RECORD& record, DEV_ELEMENT_ENUM element, bool user_channels) const;
@@ -75,8 +77,8 @@ class RPT_COLLECTOR {
     bool oterm_feeds_global(const CDB_ATOM_OTERM* oterm) const;
     bool clkbuf_output_feeds_global(const CDB_ATOM_OTERM* oterm) const;
     // Adds to the counters the global kinds and clock regions the source's outputs reach.
-    void count_used_clock_regions(const DEV_DEVICE* device, const CDB_ATOM_NODE* source, int& kind5, int& lclk,
-                                  int& fclk, int& kind8, int& pclk, bool no_locations) const;
+    void count_used_clock_regions(const DEV_DEVICE* device, const CDB_ATOM_NODE* source, int& kind5,
+                                  int& lclk, int& fclk, int& kind8, int& pclk, bool no_locations) const;
 
   private:
     CMP_FACADE* m_facade = nullptr;
@@ -91,7 +93,7 @@ class RPT_COLLECTOR {
     bool m_no_routing_information = false;
     bool m_routing_loaded_here = false;
     bool m_placement_loaded_here = false;
-    CUT_ATOM_IO* m_io_util = nullptr;
+    std::unique_ptr<CUT_ATOM_IO> m_io_util;
     bool m_new_pin_delays = true;
     CUT_RPT_REPORT_MODE m_report_mode = CUT_RPT_REPORT_MODE::DEFAULT;
     RUTIL_RAM_ESTIMATOR* m_ram_estimator = nullptr;  // made by the memory panels

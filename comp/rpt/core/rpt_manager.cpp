@@ -64,7 +64,8 @@ CUT_RPT_REPORT_MODE RPT_MANAGER::get_report_mode() const {
     return m_collector->get_report_mode();
 }
 
-void RPT_MANAGER::collect_report_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool success, RDB_FOLDER_OBJECT* folder) {
+void RPT_MANAGER::collect_report_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool success,
+                                       RDB_FOLDER_OBJECT* folder) {
     const std::string bin = "RPT_MANAGER::collect_report_panel " + rpt_panel_enum_name(panel);
     GEN_PROFILE_BINS::open_with_tag(bin.c_str(), nullptr, "RPT", 2147483647);
     RDB_OBJECT* result = build_panel(panel, success, folder);
@@ -72,7 +73,8 @@ void RPT_MANAGER::collect_report_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool succ
     GEN_PROFILE_BINS::close(bin.c_str());
 }
 
-RDB_OBJECT* RPT_MANAGER::build_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool success, RDB_FOLDER_OBJECT* folder) {
+RDB_OBJECT* RPT_MANAGER::build_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool success,
+                                     RDB_FOLDER_OBJECT* folder) {
     const RPT_PANEL_ROW* row = rpt_find_panel_row(panel);
     if (row == nullptr)
         return nullptr;
@@ -114,8 +116,9 @@ RDB_OBJECT* RPT_MANAGER::build_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool succes
             open = !SIN_VALUE_UTILS::is_advanced_io_analysis_enabled(0, false, false, DEV_FAMILY_NONE);
             break;
         case RPT_PANEL_GATE::OPERATING_CONDITIONS:
-            open = DEV_FAMILY_MANAGER().test_trait_of(m_collector->get_user_family(),
-                                                      static_cast<DEV_FAMILY_TRAIT_ENUM>(k_operating_conditions_trait));
+            open = DEV_FAMILY_MANAGER().test_trait_of(
+                m_collector->get_user_family(),
+                static_cast<DEV_FAMILY_TRAIT_ENUM>(k_operating_conditions_trait));
             break;
         case RPT_PANEL_GATE::FOLDER_GIVEN:
             open = folder != nullptr;
@@ -159,7 +162,8 @@ RDB_OBJECT* RPT_MANAGER::collect_wattlib_panel() {
     THR_DRL_LIBRARY* library = thr_drl_load("wattlib");
     RPT_ASSERT_TEXT(library != nullptr, thr_drl_get_error().c_str());
     using GET_PANEL = RDB_OBJECT* (*)();
-    auto get_panel = reinterpret_cast<GET_PANEL>(thr_drl_find_function(library, "wattlib_drl_get_files_read_panel"));
+    auto get_panel =
+        reinterpret_cast<GET_PANEL>(thr_drl_find_function(library, "wattlib_drl_get_files_read_panel"));
     RPT_ASSERT_TEXT(get_panel != nullptr, thr_drl_get_error().c_str());
     RDB_OBJECT* panel = get_panel();
     thr_drl_unload(library);
@@ -179,10 +183,12 @@ RDB_OBJECT* RPT_MANAGER::collect_global_signal_panels(bool /*success*/, RDB_FOLD
     // The early detail table is checked and summarised by the signal collectors once they exist.
     RDB_OBJECT* detail = take_from_results_folder(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME);
     if (detail == nullptr)
-        rpt_debug_printf(2, "RPT_MANAGER::collect_report_panel() unable to find early clock report in results folder");
+        rpt_debug_printf(
+            2, "RPT_MANAGER::collect_report_panel() unable to find early clock report in results folder");
     RDB_OBJECT* visualization = take_from_results_folder(k_global_signal_visualization);
     if (visualization != nullptr)
-        add_panel_to_report_unless_empty_table(visualization, RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS, folder);
+        add_panel_to_report_unless_empty_table(visualization, RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS,
+                                               folder);
     else
         rpt_debug_printf(2, "RPT_MANAGER::collect_report_panel() unable to find json dump in results folder");
     return detail;
@@ -252,7 +258,8 @@ RDB_FOLDER_OBJECT* RPT_MANAGER::get_folder_for_panel(RPT_COLLECTOR_PANEL_ENUM pa
 
 RDB_FOLDER_OBJECT* RPT_MANAGER::get_fitter_section() {
     if (m_fitter_section == nullptr) {
-        RDB_FOLDER_OBJECT* new_folder = rdb_get_folder_by_name(m_results_folder, RDB_RESOURCE_USAGE_SECTION_NAME, true);
+        RDB_FOLDER_OBJECT* new_folder =
+            rdb_get_folder_by_name(m_results_folder, RDB_RESOURCE_USAGE_SECTION_NAME, true);
         RPT_ASSERT(new_folder != NULL);
         new_folder->set_creator_module(k_fit_creator);
         m_fitter_section = new_folder;
@@ -267,7 +274,8 @@ RDB_FOLDER_OBJECT* RPT_MANAGER::get_folder_in_fitter_section(const std::string& 
     return new_folder;
 }
 
-RDB_FOLDER_OBJECT* RPT_MANAGER::get_folder_in_results_section(const std::string& name, const std::string& creator) {
+RDB_FOLDER_OBJECT* RPT_MANAGER::get_folder_in_results_section(const std::string& name,
+                                                              const std::string& creator) {
     RDB_FOLDER_OBJECT* new_folder = rdb_get_folder_by_name(m_results_folder, name, true);
     RPT_ASSERT(new_folder != NULL);
     new_folder->set_creator_module(creator);

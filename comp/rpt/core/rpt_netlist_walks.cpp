@@ -111,8 +111,8 @@ std::string RPT_COLLECTOR::get_global_yes_no(const CDB_ATOM_NODE* node) const {
     return node_feeds_global(node) ? RDB_YES : RDB_NO;
 }
 
-void RPT_COLLECTOR::count_used_clock_regions(const DEV_DEVICE* device, const CDB_ATOM_NODE* source, int& kind5,
-                                             int& lclk, int& fclk, int& kind8, int& pclk,
+void RPT_COLLECTOR::count_used_clock_regions(const DEV_DEVICE* device, const CDB_ATOM_NODE* source,
+                                             int& kind5, int& lclk, int& fclk, int& kind8, int& pclk,
                                              bool no_locations) const {
     const int family = device != nullptr ? static_cast<int>(device->get_basic_info()->get_family_enum()) : 0;
     const bool regions_used = family != 15 && family != 50;
@@ -177,7 +177,8 @@ void RPT_COLLECTOR::count_used_clock_regions(const DEV_DEVICE* device, const CDB
                     } else if (number_of_pclk_regions > 0) {
                         RPT_ASSERT(atom != 0 && iterm_atom != 0);
                         pclk_seen = true;
-                        const int octant = no_locations ? 0 : rpt_find_pclk_region_of_atom(iterm_atom, device);
+                        const int octant =
+                            no_locations ? 0 : rpt_find_pclk_region_of_atom(iterm_atom, device);
                         RPT_ASSERT(octant >= 0 && octant < number_of_pclk_regions);
                         pclk_bits.set(octant);
                     }
@@ -210,7 +211,8 @@ int rpt_get_clock_region_count(int type) {
 int rpt_find_lclk_region_of_atom(const CDB_ATOM_NODE* atom, const DEV_DEVICE* device) {
     const DYGR_CLOCK_REGION_INFO* ygr_clock_region_info = clock_region_info_of(device);
     RPT_ASSERT(ygr_clock_region_info != NULL);
-    const std::vector<DYGR_CLOCK_REGION>* regions = &ygr_clock_region_info->get_clock_region_list(LCLK_REGIONS);
+    const std::vector<DYGR_CLOCK_REGION>* regions =
+        &ygr_clock_region_info->get_clock_region_list(LCLK_REGIONS);
     if (regions->empty())
         regions = &ygr_clock_region_info->get_clock_region_list(LCLK_REGIONS_ALT);
     int x = 0;
@@ -221,7 +223,8 @@ int rpt_find_lclk_region_of_atom(const CDB_ATOM_NODE* atom, const DEV_DEVICE* de
 }
 
 int rpt_find_fclk_region_of_location(int x, int y) {
-    const DYGR_CLOCK_REGION_INFO* ygr_clock_region_info = clock_region_info_of(DMGR_UTILITY::get_current_device());
+    const DYGR_CLOCK_REGION_INFO* ygr_clock_region_info =
+        clock_region_info_of(DMGR_UTILITY::get_current_device());
     RPT_ASSERT(ygr_clock_region_info != NULL);
     const int region = find_region(ygr_clock_region_info->get_clock_region_list(FCLK_REGIONS), x, y);
     return region < 0 ? 0 : region;
@@ -239,9 +242,12 @@ int rpt_count_fclk_region_elements() {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
     const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
-    if (dygr == nullptr || !dygr->is_loaded(DEV_DIE_INFO_TYPE_PLACE) || !dygr->is_loaded(DEV_DIE_INFO_TYPE_ROUTE))
-        return CUT_RPT_UTILITY::get_dev_elements_available(static_cast<DEV_ELEMENT_ENUM>(FCLK_REGION_ELEMENT));
-    if (device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(FCLK_REGION_ELEMENT)) == nullptr)
+    if (dygr == nullptr || !dygr->is_loaded(DEV_DIE_INFO_TYPE_PLACE) ||
+        !dygr->is_loaded(DEV_DIE_INFO_TYPE_ROUTE))
+        return CUT_RPT_UTILITY::get_dev_elements_available(
+            static_cast<DEV_ELEMENT_ENUM>(FCLK_REGION_ELEMENT));
+    if (device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(FCLK_REGION_ELEMENT)) ==
+        nullptr)
         return 0;
     const DYGR_PLACE_INFO* place = dygr->get_place_info();
     const int number_of_fclk_regions = rpt_get_clock_region_count(FCLK_REGIONS);
@@ -270,13 +276,14 @@ int rpt_count_element_locations_with_property(int value, DEV_ELEMENT_ENUM fallba
     const DYGR_PLACE_INFO* place = place_info_of(device);
     if (place == nullptr)
         return CUT_RPT_UTILITY::get_dev_elements_available(fallback);
-    if (device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(PROPERTY_ELEMENT)) == nullptr)
+    if (device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(PROPERTY_ELEMENT)) ==
+        nullptr)
         return 0;
     int count = 0;
     for (unsigned location : place->gids(static_cast<DEV_ELEMENT_ENUM>(PROPERTY_ELEMENT))) {
         int attribute = 0;
-        if (location != CDB_ATOM_UNPLACED && place->get_location_field(location, LOCATION_FIELD_1, &attribute) &&
-            attribute == value)
+        if (location != CDB_ATOM_UNPLACED &&
+            place->get_location_field(location, LOCATION_FIELD_1, &attribute) && attribute == value)
             ++count;
     }
     return count;

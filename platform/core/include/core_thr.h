@@ -4,10 +4,10 @@
 // (platform/runtime in the build tree, or KORVANE_RUNTIME_DIR in the environment); names other than
 // letters, digits and "_" are refused. Every load attempt is recorded (in load order); a name can be
 // marked as failing to load (tests). A library stays loaded until it was unloaded as often as it was
-// loaded; thr_drl_get_error is the text of the last failed load or look-up of the calling thread. The inter-process mode is a process-wide
-// flag. Inter-process mutexes are advisory locks on a file "<name>.lock" in the project's database
-// directory (gen_get_db_dir_full_name; the system's temporary directory when none is set), so that a
-// process that dies releases them; a mutex also keeps the threads of one process apart.
+// loaded; thr_drl_get_error is the text of the last failed load or look-up of the calling thread. The
+// inter-process mode is a process-wide flag. Inter-process mutexes are advisory locks on a file "<name>.lock"
+// in the project's database directory (gen_get_db_dir_full_name; the system's temporary directory when none
+// is set), so that a process that dies releases them; a mutex also keeps the threads of one process apart.
 #pragma once
 
 #include <string>

@@ -30,13 +30,15 @@ class CUT_ATOM_IO_FAMILY : public CUT_ATOM_IO {
 }  // namespace
 
 bool CUT_LCELL_UTIL::atom_is_router_created_wire(const CDB_ATOM_NODE* atom) {
-    return atom != nullptr && atom->is_lcell_comb() && (atom->get_flag_byte() & ROUTER_CREATED_WIRE_FLAG) != 0;
+    return atom != nullptr && atom->is_lcell_comb() &&
+           (atom->get_flag_byte() & ROUTER_CREATED_WIRE_FLAG) != 0;
 }
 
 bool CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(const CDB_ATOM_NODE* clkbuf) {
     if (clkbuf == nullptr || !clkbuf->is_clkbuf())
         return false;
-    const CDB_ATOM_ITERM* select = clkbuf->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(CLKSELECT_PORT));
+    const CDB_ATOM_ITERM* select =
+        clkbuf->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(CLKSELECT_PORT));
     return select != nullptr && select->is_connected();
 }
 
