@@ -1,10 +1,34 @@
 #include "core/rpt_device_info.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core_cfg_ini.h"
 
 namespace {
+
+// The bytes each class of user family writes; the others keep their values. Two values stand for the
+// INI switches read on each call.
+constexpr int MEMORY_INI = -1;
+constexpr int SKEW_INI = -2;
+
+struct BYTE_SETTING {
+    int byte;
+    int value;
+};
+
+const std::vector<BYTE_SETTING> k_families_15_and_50 = {
+    {0, MEMORY_INI}, {1, 1},  {5, 1},  {31, 1}, {32, 1},       {33, 1}, {34, 1}, {22, 0},
+    {23, 0},         {29, 1}, {30, 0}, {20, 1}, {2, SKEW_INI}, {28, 1}, {3, 0}};
+const std::vector<BYTE_SETTING> k_family_48 = {{0, MEMORY_INI}, {1, 1},        {5, 1},  {31, 1}, {32, 1},
+                                               {33, 1},         {34, 1},       {22, 0}, {23, 0}, {30, 0},
+                                               {20, 1},         {2, SKEW_INI}, {28, 1}, {3, 0}};
+const std::vector<BYTE_SETTING> k_family_28 = {{0, 0},  {1, 1},  {2, 0},  {3, 1},  {4, 0},
+                                               {5, 1},  {20, 0}, {22, 0}, {23, 0}, {28, 1},
+                                               {30, 1}, {31, 0}, {32, 1}, {33, 1}, {34, 0}};
+const std::vector<BYTE_SETTING> k_other_families = {{0, 0},  {2, 0},  {3, 1},  {4, 0},  {5, 0},
+                                                    {20, 0}, {22, 0}, {23, 0}, {28, 1}, {30, 1},
+                                                    {31, 0}, {32, 0}, {33, 0}, {34, 0}};
 
 bool is_report_base_family(DEV_FAMILY_ENUM family) {
     switch (static_cast<int>(family)) {
@@ -42,38 +66,20 @@ void RPT_DEVICE_INFO::set_flags(int first, int last, uint8_t value) {
 }
 
 void RPT_DEVICE_INFO::set_for_user_family(DEV_FAMILY_ENUM user_family) {
+    const int family = static_cast<int>(user_family);
+    const std::vector<BYTE_SETTING>& settings = family == 15 || family == 50 ? k_families_15_and_50
+                                                : family == 48               ? k_family_48
+                                                : family == 28               ? k_family_28
+                                                                             : k_other_families;
     const bool memory_content = cfg_is_on("enable_display_memory_content_report_for_MZ_BK", false);
     const bool skew_compensation = cfg_is_on("enable_display_package_skew_compensation_reporting", true);
-    const int family = static_cast<int>(user_family);
-    if (family == 15 || family == 50 || family == 48) {
-        m_bytes[0] = memory_content ? 1 : 0;
-        m_bytes[1] = 1;
-        m_bytes[5] = 1;
-        set_flags(31, 34, 1);
-        set_flags(22, 23, 0);
-        if (family != 48)
-            m_bytes[29] = 1;
-        m_bytes[30] = 0;
-        m_bytes[20] = 1;
-        m_bytes[2] = skew_compensation ? 1 : 0;
-        m_bytes[28] = 1;
-        m_bytes[3] = 0;
-    } else if (family == 28) {
-        const uint8_t low[] = {0, 1, 0, 1, 0, 1};
-        std::memcpy(m_bytes, low, sizeof low);
-        m_bytes[20] = 0;
-        set_flags(22, 23, 0);
-        m_bytes[28] = 1;
-        const uint8_t high[] = {1, 0, 1, 1, 0};
-        std::memcpy(m_bytes + 30, high, sizeof high);
-    } else {
-        const uint8_t low[] = {0, m_bytes[1], 0, 1, 0, 0};
-        std::memcpy(m_bytes, low, sizeof low);
-        m_bytes[20] = 0;
-        set_flags(22, 23, 0);
-        m_bytes[28] = 1;
-        const uint8_t high[] = {1, 0, 0, 0, 0};
-        std::memcpy(m_bytes + 30, high, sizeof high);
+    for (const BYTE_SETTING& setting : settings) {
+        int value = setting.value;
+        if (value == MEMORY_INI)
+            value = memory_content ? 1 : 0;
+        else if (value == SKEW_INI)
+            value = skew_compensation ? 1 : 0;
+        m_bytes[setting.byte] = static_cast<uint8_t>(value);
     }
 }
 
