@@ -5,7 +5,8 @@
 // atoms (RAM blocks and LUT RAMs) carry their configuration as parameters: 0 the mode flags (1 ROM,
 // 2 initialised from a file, 3 simple dual port, 4 single port, 30 true dual port, 31 quad port),
 // 1 the initialisation file, 2 and 3 the logical depth and width of the slice in decimal, 4 the RAM
-// block type in decimal (3, automatic, when absent).
+// block type in decimal (3, automatic, when absent). Pins carry their I/O standard
+// (DEV_IO_STANDARD_ENUM) as parameter 15 in decimal.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ enum CGA_PARAM_ENUM : int {
     CGA_PARAM_LOGICAL_DEPTH = 2,
     CGA_PARAM_LOGICAL_WIDTH = 3,
     CGA_PARAM_BLOCK_TYPE = 4,
+    CGA_PARAM_IO_STANDARD = 15,
 };
 
 // A parameter of 89 flags held in three 32-bit words.

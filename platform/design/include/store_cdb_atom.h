@@ -143,6 +143,9 @@ enum DB_OUTPUT_PORT_TYPE : int {
     DB_PORT_B_DATA_OUT = 42,
 };
 
+// A bit of a memory's content: 0 cleared, 1 set.
+enum CDB_CAM_DATA_ENUM : uint8_t { CDB_CAM_DATA_0 = 0, CDB_CAM_DATA_1 = 1 };
+
 enum CDB_PORT_DIRECTION : uint8_t { CDB_PORT_INPUT = 1, CDB_PORT_OUTPUT = 2, CDB_PORT_BIDIR = 3 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -171,6 +174,14 @@ class CDB_ATOM_ITERM {
     bool has_negative_polarity() const { return (m_marks & MARK_NEGATIVE_POLARITY) != 0; }
 
     void set_global(bool on) { set_mark(MARK_GLOBAL, on); }
+    // The kind of global network a global input is on (CDB_ATOM_ITERM_GLOBAL_TYPE_ENUM; 0 none; kept in
+    // memory only). Setting a kind other than 0 marks the term global.
+    int get_global() const { return m_global_kind; }
+    void set_global_kind(int kind) {
+        m_global_kind = static_cast<uint8_t>(kind);
+        if (kind != 0)
+            set_mark(MARK_GLOBAL, true);
+    }
     void set_inverted(bool on) { set_mark(MARK_INVERTED, on); }
     void set_negative_polarity(bool on) { set_mark(MARK_NEGATIVE_POLARITY, on); }
     // Ties the term to a constant (disconnecting any source); the term counts as connected.
@@ -208,6 +219,7 @@ class CDB_ATOM_ITERM {
     uint16_t m_literal = 0;
     uint16_t m_slot = 0;
     uint8_t m_marks = 0;
+    uint8_t m_global_kind = 0;
     bool m_heap = true;
 };
 

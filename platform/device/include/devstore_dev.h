@@ -6,7 +6,8 @@
 // - "families.json": families by number with user name, code name (the debug string), base family
 //   and family traits;
 // - "devices.json": devices by number with name, device traits, the die they are built on,
-//   optional integer data of the basic information ("ints"; 24 the ALEs per LAB) and an optional
+//   optional integer and boolean data of the basic information ("ints"; 24 the ALEs per LAB;
+//   "bools"; 13 delay chains reported, 25 routing data kept loaded by the fitter) and an optional
 //   list of the resources the device offers with their counts ("resources": element -> count);
 // - "parts.json": parts by number (strictly between DEV_PART_INVALID and DEV_PART_GENERIC) with name,
 //   family, device and part traits;
@@ -76,6 +77,15 @@ enum DEV_ELEMENT_CATEGORY_ENUM : int {
 // Location descriptions of the basic information, by number.
 enum DEV_LOCATION_ENUM : int {};
 
+// I/O standards by number (their user strings are devstore_dstr's); 0 is none.
+enum DEV_IO_STANDARD_ENUM : int {
+    DEV_IO_STANDARD_NONE = 0,
+    DEV_IO_STANDARD_LVCMOS_12 = 1,
+    DEV_IO_STANDARD_LVCMOS_18 = 2,
+    DEV_IO_STANDARD_LVCMOS_33 = 3,
+    DEV_IO_STANDARD_LVDS = 4,
+};
+
 enum DEV_DIE_INFO_TYPE : int { DEV_DIE_INFO_TYPE_ROUTE = 2, DEV_DIE_INFO_TYPE_PLACE = 4 };
 enum DEV_DIRECTION_ENUM : int {
     DEV_DIRECTION_INVALID = 0,
@@ -106,6 +116,7 @@ struct DEV_DEVICE_INFO {
     std::string die;
     std::vector<int> traits;
     std::map<int, int> ints;       // integer data of the basic information
+    std::map<int, bool> bools;     // boolean data of the basic information
     bool lists_resources = false;  // "resources" given
     std::map<int, int> resources;  // element -> count offered
 };
@@ -209,6 +220,9 @@ class DEV_BASIC_INFO {
     int get_element_count(DEV_ELEMENT_ENUM element) const;
     // The device's integer datum; false when it has none.
     bool get_int_data(int key, int& value) const;
+    // Whether the device has the boolean datum; the datum (false when it has none).
+    bool is_valid_bool_enum(int key) const;
+    bool get_bool_data(int key) const;
     const DEV_LOCATION_DESC* get_location_by_enum(DEV_LOCATION_ENUM location) const;
     // The device's texts by kind: 0 is "Typical" for the typical device of a family (made by the
     // device manager's create_typical_device); other devices have none.

@@ -17,6 +17,8 @@ std::string dstr_get_user_string(DEV_DEVICE_ENUM device);
 std::string dstr_get_user_string(DEV_ELEMENT_ENUM element);
 // "none", "block wire", "inter-block wire", "clock wire"; "" for other values.
 std::string dstr_get_user_string(DEV_ELEMENT_CATEGORY_ENUM category);
+// "1.2 V", "1.8 V", "3.3-V LVCMOS", "LVDS"; "" for other values.
+std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard);
 std::string dstr_get_debug_string(DEV_FAMILY_ENUM family);
 std::string dstr_get_debug_string(DEV_PART_ENUM part);
 std::string dstr_get_debug_string(DEV_DEVICE_ENUM device);

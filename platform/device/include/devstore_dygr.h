@@ -82,6 +82,9 @@ class DYGR_PLACE_INFO {
     const std::vector<unsigned>& gids(DEV_ELEMENT_ENUM type) const;
     // The site's location; false for an index that names no site.
     bool get_location(unsigned location_index, int* x, int* y) const;
+    // A location field of the site: 1 its z (also its attribute of kind 1), 13 its x, 14 its y; false
+    // for an index that names no site or another field.
+    bool get_location_field(unsigned location_index, int field, int* value) const;
     const DYGR_CLOCK_REGION_INFO* get_clock_region_info() const { return &m_clock_regions; }
 
   private:

@@ -132,6 +132,8 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.traits = sorted_traits(e, file, i);
         for (const auto& [key, value] : dev_json_get_or<std::map<std::string, int>>(e, "ints", {}, file, i))
             info.ints[std::atoi(key.c_str())] = value;
+        for (const auto& [key, value] : dev_json_get_or<std::map<std::string, bool>>(e, "bools", {}, file, i))
+            info.bools[std::atoi(key.c_str())] = value;
         info.lists_resources = e.contains("resources");
         for (const auto& [key, value] :
              dev_json_get_or<std::map<std::string, int>>(e, "resources", {}, file, i))
@@ -339,6 +341,17 @@ int DEV_BASIC_INFO::get_element_count(DEV_ELEMENT_ENUM element) const {
         return 0;
     auto it = m_info->resources.find(element);
     return it == m_info->resources.end() ? 0 : it->second;
+}
+
+bool DEV_BASIC_INFO::is_valid_bool_enum(int key) const {
+    return m_info != nullptr && m_info->bools.count(key) != 0;
+}
+
+bool DEV_BASIC_INFO::get_bool_data(int key) const {
+    if (m_info == nullptr)
+        return false;
+    auto it = m_info->bools.find(key);
+    return it != m_info->bools.end() && it->second;
 }
 
 bool DEV_BASIC_INFO::get_int_data(int key, int& value) const {

@@ -103,3 +103,19 @@ std::string dstr_get_user_string(DEV_ELEMENT_CATEGORY_ENUM category) {
     }
     return "";
 }
+
+std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard) {
+    switch (standard) {
+        case DEV_IO_STANDARD_LVCMOS_12:
+            return "1.2 V";
+        case DEV_IO_STANDARD_LVCMOS_18:
+            return "1.8 V";
+        case DEV_IO_STANDARD_LVCMOS_33:
+            return "3.3-V LVCMOS";
+        case DEV_IO_STANDARD_LVDS:
+            return "LVDS";
+        case DEV_IO_STANDARD_NONE:
+            break;
+    }
+    return "";
+}

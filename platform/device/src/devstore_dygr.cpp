@@ -256,6 +256,25 @@ bool DYGR_PLACE_INFO::get_location(unsigned location_index, int* x, int* y) cons
     return true;
 }
 
+bool DYGR_PLACE_INFO::get_location_field(unsigned location_index, int field, int* value) const {
+    if (location_index >= m_sites.size())
+        return false;
+    const DYGR_PLACE_SITE& site = m_sites[location_index];
+    switch (field) {
+        case 1:
+            *value = site.z;
+            return true;
+        case 13:
+            *value = site.x;
+            return true;
+        case 14:
+            *value = site.y;
+            return true;
+        default:
+            return false;
+    }
+}
+
 unsigned DYGR_ROUTE_INFO::get_gid(DEV_ELEMENT_ENUM type, int index, int x, int y) const {
     for (unsigned gid : gids(type)) {
         const DYGR_ROUTE_ELEMENT& e = m_elements[get_node_id(gid)];

@@ -38,6 +38,12 @@
 //     recorded with its arguments.
 //   - Preserved assignments: heads "Assignment Name", "Value", "From", "To"; one row per assignment
 //     of the namespace and its sub-sections, depth first.
+//   - I/O utilities (CUT_ATOM_IO objects) exist for the base families 15, 28, 44, 48, 50 and 70; a pin
+//     is excluded from the pin tables when it is a virtual pin (bit 41).
+//   - A router-created wire is a logic cell whose node flag byte has 0x10; a clock buffer uses clock
+//     select when its clock-select input (port type 72) is connected.
+//   - Recorded only: the atom dumper (it writes one line per atom, "<id> <hierarchy path>", to the
+//     file it is given) and the SEU panels (each call recorded; no panel).
 //   - One walk over the netlist serves all counts: while a CUT_ATOM_COUNTER that counted a netlist is
 //     alive, the CUT_RPT_UTILITY counts of that netlist are answered from its walk (the netlist must
 //     not change meanwhile); otherwise each count walks the netlist itself.
@@ -58,6 +64,8 @@ class RDB_TABLE_OBJECT;
 
 class CUT_LCELL_UTIL {
   public:
+    enum : uint8_t { ROUTER_CREATED_WIRE_FLAG = 0x10 };
+    static bool atom_is_router_created_wire(const CDB_ATOM_NODE* atom);
     static CDB_ATOM_ITERM* get_wire_lut_iterm(const CDB_ATOM_NODE* atom);
     // 0 for an atom without output terms.
     static uint64_t get_lutmask(const CDB_ATOM_NODE* atom);
@@ -138,11 +146,37 @@ class CUT_MAC_UTIL {
     static bool mac_block_uses_18_bit_elements(DEV_FAMILY_ENUM base_family);
 };
 
+class CUT_CLKBUF_UTIL {
+  public:
+    enum : int { CLKSELECT_PORT = 72 };
+    static bool does_clkbuf_use_clkselect(const CDB_ATOM_NODE* clkbuf);
+};
+
+class MEM_SEGMENT;
+
 class CUT_ATOM_IO {
   public:
+    virtual ~CUT_ATOM_IO();
+    // Whether the pin stays out of the pin tables.
+    virtual bool is_excluded_pin(const CDB_ATOM_NODE* pin) const;
+    DEV_FAMILY_ENUM get_base_family() const { return m_family; }
+
+    static bool is_available(DEV_FAMILY_ENUM base_family);
+    // A new utility for the base family (the caller deletes it); null where none is available. The
+    // memory segment is not used.
+    static CUT_ATOM_IO* create_util(MEM_SEGMENT* segment, DEV_FAMILY_ENUM base_family, bool flag);
+    // Utilities alive now (tests).
+    static int get_live_count();
+
     // The registers packed into a pin: those whose data input its output drives, and the register
     // that drives its data input when that register drives nothing else; 0 for other atoms.
     static int get_number_of_io_registers(const CDB_ATOM_NODE* atom);
+
+  protected:
+    explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
+
+  private:
+    DEV_FAMILY_ENUM m_family;
 };
 
 // The counts of one walk over a netlist.
@@ -177,6 +211,8 @@ class CUT_ATOM_COUNTER {
 };
 
 enum CUT_RPT_MODE : int { CUT_RPT_MODE_DEFAULT = 0 };
+// The fitter report's mode: BBIC empties the tables that designs with BBIC partitions do not show.
+enum class CUT_RPT_REPORT_MODE : int { DEFAULT = 0, BBIC = 1 };
 
 class CUT_RPT_UTILITY {
   public:
@@ -232,6 +268,8 @@ class CUT_RPT_UTILITY {
     static int get_dsp_mac_elements_used(const CDB_ATOM_NETLIST* netlist);
     // What the current device offers of the element; 0 without a current device.
     static int get_dev_elements_available(DEV_ELEMENT_ENUM element);
+    // The transceiver channels of the element open to user designs: all the device offers.
+    static int get_user_hssi_channels_available(DEV_ELEMENT_ENUM element);
     // The atom's hierarchy path; "<atom id>" for an atom without a name.
     static std::string get_atom_name(const CDB_ATOM_NODE* atom);
 
@@ -325,3 +363,37 @@ class CUT_RPT_WHITESPACE {
 
 // The process's whitespace tracker.
 CUT_RPT_WHITESPACE& cut_rpt_whitespace_tracker();
+
+class CDB_CHIP_DB_ENTRY;
+class CDB_RE_ROUTING;
+
+// Writes the chip entry's atom netlist (see the top); every dump is recorded.
+class CUT_ATOM_DUMPER {
+  public:
+    explicit CUT_ATOM_DUMPER(CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
+    // False when the file cannot be written or the entry has no netlist.
+    bool dump_current_atom_netlist(const std::string& file_name, bool flag);
+    struct DUMP {
+        std::string file_name;
+        bool flag;
+    };
+    static std::vector<DUMP> get_dumps();
+    static void clear_dumps();
+
+  private:
+    CDB_CHIP_DB_ENTRY* m_chip;
+};
+
+// The SEU panels of devices without the design-model SEU flow: recorded only, no panel.
+class CUT_RPT_SEU_PANEL {
+  public:
+    struct CALL {
+        std::string panel;  // "inputs" or "summary"
+        const CMP_FACADE* facade;
+        bool success;
+    };
+    static RDB_OBJECT* create_panel_seu_input(CMP_FACADE* facade, bool success);
+    static RDB_OBJECT* create_panel(CMP_FACADE* facade, bool success);
+    static std::vector<CALL> get_calls();
+    static void clear_calls();
+};

@@ -157,6 +157,9 @@ class RDB_OBJECT {
     bool is_visible() const { return m_visible; }
     void set_footer(const std::string& footer) { m_footer = footer; }
     const std::string& get_footer() const { return m_footer; }
+    // Whether the footer is written below the table in text reports too.
+    void set_to_output_ascii_footer(bool on) { m_ascii_footer = on; }
+    bool is_output_ascii_footer() const { return m_ascii_footer; }
 
   private:
     friend class RDB_FOLDER_OBJECT;
@@ -166,6 +169,7 @@ class RDB_OBJECT {
     std::string m_creator;
     bool m_visible = true;
     std::string m_footer;
+    bool m_ascii_footer = false;
 };
 
 // A text object (the legal notice is one of type RDB_LEGAL_TYPE); its text may be marked as JSON
@@ -252,10 +256,33 @@ class RDB_FOLDER_OBJECT : public RDB_OBJECT {
     OBJECTS m_objects;
 };
 
+// Row colours by number (0 none).
+enum RDB_COLOR_NAME : int { RDB_COLOR_NONE = 0, RDB_COLOR_HIGHLIGHT = 4 };
+
+// A cell: its text and its foreground and background colours (none unless set).
 class RDB_TABLE_ELEMENT {
   public:
     virtual ~RDB_TABLE_ELEMENT() = default;
     virtual std::string get_string() const = 0;
+    RDB_COLOR_NAME get_foreground() const { return m_foreground; }
+    RDB_COLOR_NAME get_background() const { return m_background; }
+    void set_foreground(RDB_COLOR_NAME color) { m_foreground = color; }
+    void set_background(RDB_COLOR_NAME color) { m_background = color; }
+
+  private:
+    RDB_COLOR_NAME m_foreground = RDB_COLOR_NONE;
+    RDB_COLOR_NAME m_background = RDB_COLOR_NONE;
+};
+
+// A cell holding an integer, shown in decimal.
+class RDB_TABLE_INT_ELEMENT : public RDB_TABLE_ELEMENT {
+  public:
+    explicit RDB_TABLE_INT_ELEMENT(int value) : m_value(value) {}
+    std::string get_string() const override { return std::to_string(m_value); }
+    int get_int() const { return m_value; }
+
+  private:
+    int m_value;
 };
 
 class RDB_TABLE_STRING_ELEMENT : public RDB_TABLE_ELEMENT {
@@ -326,6 +353,11 @@ class RDB_TABLE_OBJECT : public RDB_OBJECT {
     // The colour a row is shown in (kept with the row); 0 for none.
     void set_row_color(size_t row, int color);
     int get_row_color(size_t row) const;
+    // The rows in order, the head row first (sorting reorders them in place).
+    std::vector<RDB_TABLE_ROW*>::iterator begin() { return m_rows.begin(); }
+    std::vector<RDB_TABLE_ROW*>::iterator end() { return m_rows.end(); }
+    std::vector<RDB_TABLE_ROW*>::const_iterator begin() const { return m_rows.begin(); }
+    std::vector<RDB_TABLE_ROW*>::const_iterator end() const { return m_rows.end(); }
 
   private:
     std::vector<RDB_TABLE_ROW*> m_rows;
@@ -396,13 +428,16 @@ RDB_TABLE_ROW* rdb_create_empty_row();
 // The tables reports add rows to as they are built.
 using RDB_NEW_TABLE_OBJECT = RDB_TABLE_OBJECT;
 
-// Row colours by number (0 none).
-enum RDB_COLOR_NAME : int { RDB_COLOR_NONE = 0, RDB_COLOR_HIGHLIGHT = 4 };
 // Colours the table's row (the flag asks for the whole row; only whole rows are coloured here).
 void rdb_set_table_row_color(RDB_TABLE_OBJECT* table, size_t row, RDB_COLOR_NAME color, bool whole_row);
 
 // ---- folder helpers ----
 bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT* folder, const std::string& name);
+// Whether the folder holds an object of the object's name.
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT* folder, const RDB_OBJECT* object);
+// Takes the object out of its parent folder without deleting it (the caller owns it again); false when
+// it has no parent.
+bool rdb_remove_object_from_list_without_delete(RDB_OBJECT* object);
 // The child folder of the name; with create, a missing one is appended and returned. Null when the
 // folder is null, when the name is missing without create, or when the child is not a folder.
 RDB_FOLDER_OBJECT* rdb_get_folder_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name, bool create);

@@ -311,6 +311,15 @@ bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT* folder, const std::str
     return folder != nullptr && folder->find_object(name) != nullptr;
 }
 
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT* folder, const RDB_OBJECT* object) {
+    return object != nullptr && rdb_object_exists_in_folder(folder, object->get_name());
+}
+
+bool rdb_remove_object_from_list_without_delete(RDB_OBJECT* object) {
+    return object != nullptr && object->get_parent() != nullptr &&
+           object->get_parent()->remove_object_from_list_without_delete(object);
+}
+
 RDB_FOLDER_OBJECT* rdb_get_folder_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name, bool create) {
     if (folder == nullptr)
         return nullptr;

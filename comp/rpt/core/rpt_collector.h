@@ -1,0 +1,109 @@
+// The collector every fitter report panel runs on: what the panels need of the compile (namespace,
+// chip entry, atom netlist, device, families, part, used-resource counts, I/O utility), gathered once,
+// and what panels create on the way (RAM estimator, logical memories, die data loaded here).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmp_kcu_facade.h"
+#include "core/rpt_table_kit.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_cut.h"
+#include "store_rdb.h"
+
+struct RPT_DEVICE_INFO;
+class RPT_LOGICAL_MEMORY;
+class RUTIL_RAM_ESTIMATOR;
+
+class RPT_COLLECTOR {
+  public:
+    RPT_COLLECTOR(CMP_FACADE* facade, RPT_DEVICE_INFO* device_info, CUT_RPT_REPORT_MODE mode);
+    ~RPT_COLLECTOR();
+    RPT_COLLECTOR(const RPT_COLLECTOR&) = delete;
+    RPT_COLLECTOR& operator=(const RPT_COLLECTOR&) = delete;
+
+    // The mode given while INI rpt_bbic_report_mode is on, else DEFAULT.
+    CUT_RPT_REPORT_MODE get_report_mode() const;
+
+    // Loads the die's routing and placement data that are missing (routing not when basic-info
+    // boolean 25 is set); remembers what it loaded.
+    void ensure_route_and_place_loaded();
+    // Unloads what ensure_route_and_place_loaded loaded.
+    void unload_route_and_place_if_loaded_here();
+    // The device's basic-info boolean; false when the device has none.
+    bool get_device_bool(int basic_info_bool) const;
+
+    CMP_FACADE* get_facade() const { return m_facade; }
+    HDB_NAMESPACE* get_namespace() const { return m_namespace; }
+    CDB_CHIP_DB_ENTRY* get_chip() const { return m_cdb_chip; }
+    CDB_ATOM_NETLIST* get_atom_netlist() const { return m_atom_netlist; }
+    DEV_DEVICE* get_device() const { return m_dev_device; }
+    DEV_FAMILY_ENUM get_base_family() const { return m_base_device_family; }
+    DEV_FAMILY_ENUM get_user_family() const { return m_user_device_family; }
+    DEV_PART_ENUM get_part() const { return m_part; }
+    bool has_no_routing_information() const { return m_no_routing_information; }
+    bool routing_loaded_here() const { return m_routing_loaded_here; }
+    bool placement_loaded_here() const { return m_placement_loaded_here; }
+    const CUT_ATOM_IO* get_io_util() const { return m_io_util.get(); }
+    bool use_new_pin_delays() const { return m_new_pin_delays; }
+    const RPT_DEVICE_INFO* get_device_info() const { return m_device_info; }
+    const std::vector<RPT_LOGICAL_MEMORY*>& get_memory_list() const { return m_memory_list; }
+
+    // ---- usage records and rows ----
+    void set_usage(RPT_USAGE_RECORD& record, const std::string& label, int used, DEV_ELEMENT_ENUM element,
+                   bool allow_exceeding) const;
+    void set_usage_from_counter(RPT_USAGE_RECORD& record, const std::string& label,
+                                DEV_ELEMENT_ENUM element) const;
+    void set_usage_with_element_label(RPT_USAGE_RECORD& record, int used, DEV_ELEMENT_ENUM element) const;
+    void set_usage_from_counter_with_element_label(RPT_USAGE_RECORD& record, DEV_ELEMENT_ENUM element) const;
+    void set_transceiver_usage(RPT_USAGE_RECORD& record, DEV_ELEMENT_ENUM element, bool user_channels) const;
+    // Null when there is nothing to show and the row is not shown always.
+    RDB_TABLE_ROW* new_usage_row(const std::string& label, int used, int available, bool separate_percentage,
+                                 bool show_always) const;
+    RDB_TABLE_ROW* new_usage_row_from_record(const RPT_USAGE_RECORD& record) const;
+
+    // Sorts the rows below the title row by the texts of the titled column (stable: equal texts keep
+    // their order). Not re-entrant: the column is process-wide while a sort runs.
+    static void sort_table_by_column(RDB_TABLE_OBJECT* table, const std::string& title);
+    static bool compare_rows_by_sort_column(const RDB_TABLE_ROW* row1, const RDB_TABLE_ROW* row2);
+
+    // ---- global signals and clock regions ----
+    bool node_feeds_global(const CDB_ATOM_NODE* node) const;
+    // RDB_YES or RDB_NO by node_feeds_global.
+    std::string get_global_yes_no(const CDB_ATOM_NODE* node) const;
+    bool oterm_feeds_global(const CDB_ATOM_OTERM* oterm) const;
+    bool clkbuf_output_feeds_global(const CDB_ATOM_OTERM* oterm) const;
+    // Adds to the counters the global kinds and clock regions the source's outputs reach.
+    void count_used_clock_regions(const DEV_DEVICE* device, const CDB_ATOM_NODE* source, int& kind5,
+                                  int& lclk, int& fclk, int& kind8, int& pclk, bool no_locations) const;
+
+  private:
+    CMP_FACADE* m_facade = nullptr;
+    HDB_NAMESPACE* m_namespace = nullptr;
+    CDB_CHIP_DB_ENTRY* m_cdb_chip = nullptr;
+    CDB_ATOM_NETLIST* m_atom_netlist = nullptr;
+    DEV_DEVICE* m_dev_device = nullptr;
+    DEV_FAMILY_ENUM m_base_device_family = DEV_FAMILY_NONE;
+    DEV_FAMILY_ENUM m_user_device_family = DEV_FAMILY_NONE;
+    DEV_PART_ENUM m_part = DEV_PART_INVALID;
+    CUT_ATOM_COUNTER m_atom_counter;
+    bool m_no_routing_information = false;
+    bool m_routing_loaded_here = false;
+    bool m_placement_loaded_here = false;
+    std::unique_ptr<CUT_ATOM_IO> m_io_util;
+    bool m_new_pin_delays = true;
+    CUT_RPT_REPORT_MODE m_report_mode = CUT_RPT_REPORT_MODE::DEFAULT;
+    RUTIL_RAM_ESTIMATOR* m_ram_estimator = nullptr;  // made by the memory panels
+    RPT_DEVICE_INFO* m_device_info = nullptr;
+    std::vector<RPT_LOGICAL_MEMORY*> m_memory_list;
+};
+
+// The name of a device element of the current device; "<name not available>" without one, "" without
+// a current device.
+std::string rpt_get_element_name(DEV_ELEMENT_ENUM element);
+// The pin's I/O standard and its user text.
+DEV_IO_STANDARD_ENUM rpt_get_pin_io_standard(const CDB_ATOM_NODE* atom);
+std::string rpt_get_pin_io_standard_name(const CDB_ATOM_NODE* atom);

@@ -1,0 +1,20 @@
+// fitreport's internal errors: the condition text as written, tag "RPT" and the unit path, which each
+// source names in its rpt_unit_path constant; never return.
+#pragma once
+
+#include "core_msg.h"
+
+#define RPT_ASSERT(condition)                                                       \
+    do {                                                                            \
+        if (!(condition))                                                           \
+            MSG_INTERNAL_ERROR::report(#condition, "RPT", rpt_unit_path, __LINE__); \
+    } while (0)
+
+// An internal error with a condition text of its own.
+#define RPT_ASSERT_TEXT(condition, text)                                      \
+    do {                                                                      \
+        if (!(condition))                                                     \
+            MSG_INTERNAL_ERROR::report(text, "RPT", rpt_unit_path, __LINE__); \
+    } while (0)
+
+#define RPT_INTERNAL_ERROR(text) MSG_INTERNAL_ERROR::report(text, "RPT", rpt_unit_path, __LINE__)

@@ -1,0 +1,30 @@
+// fitreport's logical memories: the initial contents of one logical memory, cell by address and bit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "store_cdb_atom.h"
+
+class RPT_LOGICAL_MEMORY {
+  public:
+    explicit RPT_LOGICAL_MEMORY(HDB_INSTANCE_NAME* logical_iname);
+    ~RPT_LOGICAL_MEMORY();
+    RPT_LOGICAL_MEMORY(const RPT_LOGICAL_MEMORY&) = delete;
+    RPT_LOGICAL_MEMORY& operator=(const RPT_LOGICAL_MEMORY&) = delete;
+
+    unsigned get_address_width() const { return m_address_width; }
+    void set_address_width(unsigned width) { m_address_width = width; }
+    unsigned get_width() const { return m_data_width; }
+    unsigned get_depth() const { return m_depth; }
+
+  private:
+    using CELLS = std::vector<CDB_CAM_DATA_ENUM>;
+
+    HDB_INSTANCE_NAME* m_logical_iname = nullptr;
+    uint32_t m_logical_iname_id = 0;
+    std::vector<CELLS*>* m_data = nullptr;  // one cell vector per address, owned
+    uint32_t m_address_width = 0;
+    uint32_t m_data_width = 0;
+    uint32_t m_depth = 0;
+};

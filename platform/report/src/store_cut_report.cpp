@@ -1,0 +1,126 @@
+// The fitter report's helpers of the counting library: I/O utilities, wire and clock-buffer tests,
+// the atom dumper and the recorded SEU panels.
+#include <atomic>
+#include <fstream>
+#include <mutex>
+
+#include "store_cdb_mgr.h"
+#include "store_cut.h"
+
+namespace {
+
+std::atomic<int> g_live_io_utilities{0};
+
+struct CUT_REPORT_RECORDS {
+    std::mutex mutex;
+    std::vector<CUT_ATOM_DUMPER::DUMP> dumps;
+    std::vector<CUT_RPT_SEU_PANEL::CALL> seu_calls;
+};
+
+CUT_REPORT_RECORDS& records() {
+    static CUT_REPORT_RECORDS r;
+    return r;
+}
+
+class CUT_ATOM_IO_FAMILY : public CUT_ATOM_IO {
+  public:
+    explicit CUT_ATOM_IO_FAMILY(DEV_FAMILY_ENUM family) : CUT_ATOM_IO(family) {}
+};
+
+}  // namespace
+
+bool CUT_LCELL_UTIL::atom_is_router_created_wire(const CDB_ATOM_NODE* atom) {
+    return atom != nullptr && atom->is_lcell_comb() &&
+           (atom->get_flag_byte() & ROUTER_CREATED_WIRE_FLAG) != 0;
+}
+
+bool CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(const CDB_ATOM_NODE* clkbuf) {
+    if (clkbuf == nullptr || !clkbuf->is_clkbuf())
+        return false;
+    const CDB_ATOM_ITERM* select =
+        clkbuf->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(CLKSELECT_PORT));
+    return select != nullptr && select->is_connected();
+}
+
+CUT_ATOM_IO::~CUT_ATOM_IO() {
+    --g_live_io_utilities;
+}
+
+bool CUT_ATOM_IO::is_excluded_pin(const CDB_ATOM_NODE* pin) const {
+    return pin == nullptr || pin->test_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+}
+
+bool CUT_ATOM_IO::is_available(DEV_FAMILY_ENUM base_family) {
+    switch (static_cast<int>(base_family)) {
+        case 15:
+        case 28:
+        case 44:
+        case 48:
+        case 50:
+        case 70:
+            return true;
+        default:
+            return false;
+    }
+}
+
+CUT_ATOM_IO* CUT_ATOM_IO::create_util(MEM_SEGMENT* /*segment*/, DEV_FAMILY_ENUM base_family, bool /*flag*/) {
+    if (!is_available(base_family))
+        return nullptr;
+    ++g_live_io_utilities;
+    return new CUT_ATOM_IO_FAMILY(base_family);
+}
+
+int CUT_ATOM_IO::get_live_count() {
+    return g_live_io_utilities;
+}
+
+int CUT_RPT_UTILITY::get_user_hssi_channels_available(DEV_ELEMENT_ENUM element) {
+    return get_dev_elements_available(element);
+}
+
+bool CUT_ATOM_DUMPER::dump_current_atom_netlist(const std::string& file_name, bool flag) {
+    {
+        std::lock_guard<std::mutex> lock(records().mutex);
+        records().dumps.push_back({file_name, flag});
+    }
+    const CDB_ATOM_NETLIST* netlist = m_chip != nullptr ? m_chip->get_atom_netlist() : nullptr;
+    if (netlist == nullptr)
+        return false;
+    std::ofstream out(file_name, std::ios::trunc);
+    for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::FLATTEN))
+        out << atom->get_id() << ' ' << CUT_RPT_UTILITY::get_atom_name(atom) << '\n';
+    return static_cast<bool>(out);
+}
+
+std::vector<CUT_ATOM_DUMPER::DUMP> CUT_ATOM_DUMPER::get_dumps() {
+    std::lock_guard<std::mutex> lock(records().mutex);
+    return records().dumps;
+}
+
+void CUT_ATOM_DUMPER::clear_dumps() {
+    std::lock_guard<std::mutex> lock(records().mutex);
+    records().dumps.clear();
+}
+
+RDB_OBJECT* CUT_RPT_SEU_PANEL::create_panel_seu_input(CMP_FACADE* facade, bool success) {
+    std::lock_guard<std::mutex> lock(records().mutex);
+    records().seu_calls.push_back({"inputs", facade, success});
+    return nullptr;
+}
+
+RDB_OBJECT* CUT_RPT_SEU_PANEL::create_panel(CMP_FACADE* facade, bool success) {
+    std::lock_guard<std::mutex> lock(records().mutex);
+    records().seu_calls.push_back({"summary", facade, success});
+    return nullptr;
+}
+
+std::vector<CUT_RPT_SEU_PANEL::CALL> CUT_RPT_SEU_PANEL::get_calls() {
+    std::lock_guard<std::mutex> lock(records().mutex);
+    return records().seu_calls;
+}
+
+void CUT_RPT_SEU_PANEL::clear_calls() {
+    std::lock_guard<std::mutex> lock(records().mutex);
+    records().seu_calls.clear();
+}

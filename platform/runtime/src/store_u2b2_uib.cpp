@@ -1,0 +1,5 @@
+// Device-resource library store_u2b2_uib: loaded by name for the resources it registers at load; no entry
+// point is looked up.
+extern "C" int store_u2b2_uib_drl_loaded() {
+    return 1;
+}

@@ -1,0 +1,51 @@
+// A fitter report test: compileutil's fake fitter environment on a design of the design model (its flat
+// chip entry on the facade, the part's device current with its die data loaded) in a folder of the
+// test's own, and a results folder for the report manager.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "kcu_utility_sys.h"
+#include "khd_database_model_utils_sys.h"
+#include "store_rdb.h"
+
+namespace kv_test_support {
+
+class RPT_REPORT_FIXTURE : public ::testing::Test {
+  protected:
+    // MORVALEST5_F1932BC2, family 50; part 2 is BK_MINIDEV_45_PART1 of family 48.
+    explicit RPT_REPORT_FIXTURE(int part = 1) : m_part(part) {}
+
+    void SetUp() override {
+        m_old_dir = std::filesystem::current_path();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("rpt_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        std::filesystem::current_path(m_dir);
+        m_facade = kcu_create_khd_fake_fitter_environment(m_part, "rpt", false);
+        ASSERT_NE(m_facade, nullptr);
+        m_results = std::make_unique<RDB_FOLDER_OBJECT>("Fitter");
+    }
+
+    void TearDown() override {
+        m_results.reset();
+        kcu_destroy_khd_fake_fitter_environment();
+        KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
+        std::filesystem::current_path(m_old_dir);
+        std::filesystem::remove_all(m_dir);
+    }
+
+    int m_part;
+    CMP_FACADE* m_facade = nullptr;
+    std::unique_ptr<RDB_FOLDER_OBJECT> m_results;
+    std::filesystem::path m_old_dir;
+    std::filesystem::path m_dir;
+};
+
+}  // namespace kv_test_support
