@@ -7,7 +7,9 @@
 #include "fit2_database_expert_sys.h"
 #include "fit2_test_project.h"
 #include "kcu_framework_sys.h"
+#include "khd_test_sys.h"
 #include "store_acf.h"
+#include "store_kdb.h"
 #include "sysrt_pjc.h"
 #include "testkit.h"
 
@@ -33,7 +35,27 @@ class EXPERT : public FIT2_DATABASE_EXPERT_KDB {
 
 class Fit2DatabaseExpert : public testing::Test {
   protected:
+    // A valid flat-block state at the snapshot in the design database.
+    void store_flat_block(const std::string& snapshot) {
+        KDB_SERVICE* service = KHD_ROOT::get().get_kdb_service();
+        KDB_PATH path(service->get_flat_block_vlnv(""));
+        path.set_snapshot(snapshot);
+        path.set_model("names");
+        KDB_BASIC_STATE state;
+        state.set_path(path.state_path());
+        state.put_model(KHD_TEST::create_names_model(path));
+        state.set_validity(0);
+        ASSERT_TRUE(state.save(service, path.state_path()));
+        m_stored.push_back(path);
+    }
+    void remove_flat_blocks() {
+        for (KDB_PATH& path : m_stored)
+            KHD_ROOT::get().get_kdb_service()->delete_path(path.state_path());
+        m_stored.clear();
+    }
+
     fit2_test_project::FIT2_TEST_PROJECT m_project;
+    std::vector<KDB_PATH> m_stored;
 };
 
 TEST_F(Fit2DatabaseExpert, BothStageTablesMapEveryStage) {
@@ -88,13 +110,17 @@ TEST_F(Fit2DatabaseExpert, FinalizeReadsRetimedOnlyWhenRetimingApplies) {
     // without the two switches retiming applies.
     expert.set_design(some_design());
     EXPECT_EQ(expert.input_snapshot_of_stage(S::FINALIZE), SS(SS::RETIMED));
-    {
-        // Either switch asks the database; nothing was compiled, so retimed stays.
-        TK_INI_SCOPE ini({{"fit2_finalize_try_retime", "on"}});
+    for (const char* name : {"fit2_finalize_try_retime", "force_disable_veltra_retimer"}) {
+        SCOPED_TRACE(name);
+        TK_INI_SCOPE ini({{name, "on"}});
+        // Either switch asks the database: nothing compiled, retimed; a routed flat block, routed; a retimed
+        // one as well, retimed.
         EXPECT_EQ(expert.input_snapshot_of_stage(S::FINALIZE), SS(SS::RETIMED));
-        ini.set_off("fit2_finalize_try_retime");
-        ini.set_on("force_disable_veltra_retimer");
+        store_flat_block("routed");
+        EXPECT_EQ(expert.input_snapshot_of_stage(S::FINALIZE), SS(SS::ROUTED));
+        store_flat_block("retimed");
         EXPECT_EQ(expert.input_snapshot_of_stage(S::FINALIZE), SS(SS::RETIMED));
+        remove_flat_blocks();
     }
     // A stage was loaded: the facade must be there.
     expert.set_output(SS::ROUTED);
@@ -192,6 +218,14 @@ TEST_F(Fit2DatabaseExpert, SetUpFacadeTakesTheFrameworksFacadeAndKeepsANamedRepo
     EXPECT_NE(report->get_output_file(), "");
     EXPECT_NE(report->get_output_file(), named);
     report->set_output_file("");
+}
+
+// Before the flow script prepared the framework there is none to make a facade: no facade, no crash.
+TEST_F(Fit2DatabaseExpert, WithoutAFrameworkNoFacadeIsSetUp) {
+    ASSERT_EQ(KCU_FRAMEWORK::get_kcu_instance(), nullptr);
+    EXPERT expert;
+    EXPECT_FALSE(expert.set_up_facade());
+    EXPECT_EQ(expert.get_facade(), nullptr);
 }
 
 }  // namespace fit2_database_expert_test
