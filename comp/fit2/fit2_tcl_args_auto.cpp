@@ -87,14 +87,17 @@ const ATCL_CALLBACK k_callbacks[] = {
 #undef FIT2_X
 };
 
+constexpr uint32_t k_positional_options = positional_options();
+
+constexpr uint32_t k_command_options[] = {
+#define FIT2_X(command, options, required) (options),
+    FIT2_TCL_COMMANDS(FIT2_X)
+#undef FIT2_X
+};
+
 // The names a command accepts with a dash: the help switches and its named options.
 constexpr uint32_t named_options(FIT2_TCL_COMMAND command) {
-    const uint32_t table[] = {
-#define FIT2_X(command, options, required) (options),
-        FIT2_TCL_COMMANDS(FIT2_X)
-#undef FIT2_X
-    };
-    return k_help_options | (table[command] & ~positional_options());
+    return k_help_options | (k_command_options[command] & ~k_positional_options);
 }
 
 // Every proper prefix of a name of the set that is no name of the set and starts exactly one of them.
