@@ -45,8 +45,9 @@ class KHD_ENUM_IMPL : public BASE {
     // The table entry at the index.
     std::string to_string() const;
     // Exact, case-sensitive match against the table in index order. Without a match the value stays;
-    // ok is cleared when given, else an internal error. An empty text is an internal error.
-    void from_string(const std::string& text, bool* ok = nullptr);
+    // ok is cleared when given, else an internal error. An empty text is an internal error. The
+    // internal errors carry the caller's component tag.
+    void from_string(const std::string& text, bool* ok = nullptr, const char* tag = "KHD");
 
     friend bool operator==(const KHD_ENUM_IMPL& a, const KHD_ENUM_IMPL& b) { return a.m_index == b.m_index; }
     friend bool operator!=(const KHD_ENUM_IMPL& a, const KHD_ENUM_IMPL& b) { return a.m_index != b.m_index; }

@@ -16,8 +16,9 @@ std::string KHD_ENUM_IMPL<BASE>::to_string() const {
 }
 
 template <class BASE>
-void KHD_ENUM_IMPL<BASE>::from_string(const std::string& str, bool* ok) {
-    KHD_ASSERT(!str.empty());
+void KHD_ENUM_IMPL<BASE>::from_string(const std::string& str, bool* ok, const char* tag) {
+    if (str.empty())
+        MSG_INTERNAL_ERROR::report("!str.empty()", tag, __FILE__, __LINE__);
     for (int32_t index = 0; index < BASE::s_count; ++index) {
         if (str == BASE::s_names[index]) {
             m_index = index;
@@ -27,7 +28,8 @@ void KHD_ENUM_IMPL<BASE>::from_string(const std::string& str, bool* ok) {
         }
     }
     if (ok == nullptr)
-        KHD_INTERNAL_ERROR("Parse error: invalid enum string '%s'.", str.c_str());
+        MSG_INTERNAL_ERROR::report_varg(tag, __FILE__, __LINE__, "Parse error: invalid enum string '%s'.",
+                                        str.c_str());
     *ok = false;
 }
 

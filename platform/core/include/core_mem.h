@@ -1,6 +1,8 @@
-// Memory tracking. Stand-in model: initialisers only record their tag for the lifetime of the object.
+// Memory tracking. Stand-in model: initialisers only record their tag for the lifetime of the object;
+// memory-debug lines are recorded.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,3 +24,14 @@ std::vector<std::string> mem_registered_tags();
 // The process's peak virtual memory in bytes (VmPeak), or the value a test set (0 goes back).
 uint64_t mem_info_get_process_peak_virtual_used();
 void mem_info_set_process_peak_virtual_used(uint64_t bytes);
+
+// Memory-debug lines: tag and the formatted text, recorded in order (shown on standard error when
+// MEM_DEBUG=1 in the environment).
+struct MEM_DEBUG_LINE {
+    std::string tag;
+    std::string text;
+};
+void mem_msg_local_vdebug(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void mem_msg_local_vdebug_va(const char* tag, const char* format, va_list args);
+std::vector<MEM_DEBUG_LINE> mem_debug_lines();
+void mem_clear_debug_lines();

@@ -210,6 +210,9 @@ std::vector<MSG_RECORD> msg_posted_messages();
 void msg_clear_posted_messages();
 int msg_error_count();
 
+// A debug line's level: 1 and up, higher levels for finer detail.
+using MSG_D_LEVEL = int;
+
 // Debug lines: tag, level and the formatted text (shown as MSG_D below decides).
 struct MSG_DEBUG_LINE {
     std::string tag;

@@ -1,6 +1,9 @@
 #include "core_mem.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <mutex>
 
 namespace {
@@ -30,4 +33,45 @@ MEM_INITIALIZER::~MEM_INITIALIZER() {
 std::vector<std::string> mem_registered_tags() {
     std::lock_guard<std::mutex> lock(tags().mutex);
     return tags().tags;
+}
+
+namespace {
+struct MEM_DEBUG {
+    std::mutex mutex;
+    std::vector<MEM_DEBUG_LINE> lines;
+};
+MEM_DEBUG& mem_debug() {
+    static MEM_DEBUG d;
+    return d;
+}
+}  // namespace
+
+void mem_msg_local_vdebug_va(const char* tag, const char* format, va_list args) {
+    char buffer[2048];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    static const bool echo = [] {
+        const char* v = std::getenv("MEM_DEBUG");
+        return v != nullptr && std::string(v) == "1";
+    }();
+    if (echo)
+        std::cerr << "[" << (tag ? tag : "") << ":mem] " << buffer << "\n";
+    std::lock_guard<std::mutex> lock(mem_debug().mutex);
+    mem_debug().lines.push_back({tag ? tag : "", buffer});
+}
+
+void mem_msg_local_vdebug(const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    mem_msg_local_vdebug_va(tag, format, args);
+    va_end(args);
+}
+
+std::vector<MEM_DEBUG_LINE> mem_debug_lines() {
+    std::lock_guard<std::mutex> lock(mem_debug().mutex);
+    return mem_debug().lines;
+}
+
+void mem_clear_debug_lines() {
+    std::lock_guard<std::mutex> lock(mem_debug().mutex);
+    mem_debug().lines.clear();
 }

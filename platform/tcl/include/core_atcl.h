@@ -1,9 +1,10 @@
 // Tcl layer over the real Tcl 8.6 library: the current interpreter, package set-up, command
 // registration and evaluation.
 //
-// Stand-in model: the host installs its interpreter with atcl_set_interpreter; packages are always
-// registered statically (never loaded dynamically). Static packages declared before the host installs
-// its interpreter are kept and handed to Tcl (Tcl_StaticPackage) when it does.
+// Stand-in model: the host installs its interpreter with atcl_set_interpreter; packages are registered
+// statically unless the host says it loads them dynamically (atcl_set_dynamically_loading). Static
+// packages declared before the host installs its interpreter are kept and handed to Tcl
+// (Tcl_StaticPackage) when it does.
 #pragma once
 
 #include <tcl.h>
@@ -18,6 +19,8 @@ Tcl_Interp* atcl_get_interpreter();
 void atcl_set_interpreter(Tcl_Interp* interp);
 
 bool atcl_is_dynamically_loading();
+// Whether the host loads packages itself (false unless set).
+void atcl_set_dynamically_loading(bool on);
 // Wraps the interpreter's "load" so that gen_is_atcl_load answers true while it runs (done for the
 // installed interpreter; a second call changes nothing).
 void atcl_watch_load_command(Tcl_Interp* interp);
@@ -25,11 +28,14 @@ void atcl_watch_load_command(Tcl_Interp* interp);
 Tcl_Interp* atcl_ensure_interpreter();
 // Declares a static package (at once when an interpreter is installed, else when one is).
 void atcl_static_package(const char* name, Tcl_PackageInitProc* init, Tcl_PackageInitProc* safe_init);
+// The names of every static package declared so far, one entry per declaration, in order.
+std::vector<std::string> atcl_static_package_declarations();
 void atcl_apply_static_packages(Tcl_Interp* interp);
 
 // Starts and ends the set-up of a package: creates its namespace and provides name/version.
 bool atcl_begin_package_setup(Tcl_Interp* interp, const char* package, const char* version);
 bool atcl_end_package_setup(Tcl_Interp* interp, const char* package, const char* version);
+// Removes the package's namespace, the commands registered during its set-up and its provision.
 bool atcl_unregister_package(Tcl_Interp* interp, const char* package);
 bool atcl_package_exists(Tcl_Interp* interp, const char* package);
 // The same on the current interpreter; library and prefix are the package's (unused here). Begin
@@ -45,6 +51,9 @@ bool atcl_register_command(const char* name, Tcl_ObjCmdProc* proc, ClientData da
 // Evaluates a script in the current interpreter; the interpreter's result is copied to result.
 int atcl_tcl_eval(const std::string& script, std::string* result = nullptr);
 
+// A user error: the text becomes the interpreter's result (nothing without an interpreter).
+void atcl_error_msg_impl(Tcl_Interp* interp, const char* text);
+
 // A command table: each entry is registered in the current interpreter; false when one was not.
 struct ATCL_CALLBACK {
     const char* name;
@@ -57,10 +66,12 @@ bool atcl_register_callbacks(const ATCL_CALLBACK* table, size_t count);
 enum ATCL_ARG_HELP : int { ATCL_ARG_HELP_SHORT = 1, ATCL_ARG_HELP = 2, ATCL_ARG_HELP_LONG = 3 };
 enum ATCL_ARG_KIND : int { ATCL_ARG_SWITCH = 0, ATCL_ARG_VALUE = 1 };
 
+// A positional argument is a value given without a name, filled in definition order.
 struct ATCL_ARG_DEFINITION {
     int value;
     ATCL_ARG_KIND kind;
     bool required;
+    bool positional = false;
 };
 
 // A command's arguments: names to values and back (the command's own lookup, which resolves
@@ -75,19 +86,49 @@ struct ATCL_CMD_DEFINITION {
     const char* help;
 };
 
+// A command built once from its definition and kept for every later call.
+class ATCL_CMD {
+  public:
+    explicit ATCL_CMD(const ATCL_CMD_DEFINITION& definition) : m_definition(definition) {}
+    const ATCL_CMD_DEFINITION& get_definition() const { return m_definition; }
+
+  private:
+    ATCL_CMD_DEFINITION m_definition;
+};
+
 class ATCL_ARGS {
   public:
+    ATCL_ARGS() = default;
+    ~ATCL_ARGS();
+    ATCL_ARGS(const ATCL_ARGS&) = delete;
+    ATCL_ARGS& operator=(const ATCL_ARGS&) = delete;
+
     // Reads words 1.. as "-name" (with the next word as value for a value argument). A help switch
     // answers the call: the usage becomes the result, TCL_OK, is_answered. An unknown name, a word
     // without "-", a missing value or a missing required argument: an "ERROR: ..." result, TCL_ERROR.
     int process_tcl_command_arguments(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
                                       const ATCL_CMD_DEFINITION& definition);
+    // The same on the current interpreter; a help switch sets *handled (cleared otherwise). Words
+    // without "-" fill the positional arguments in order.
+    int process_tcl_command_arguments(ATCL_CMD* cmd, bool* handled, int objc, Tcl_Obj* const objv[]);
     bool is_answered() const { return m_answered; }
     bool option_exists(int value) const;
     // "" for a switch or an argument not given.
     std::string get_option_value(int value) const;
+    // The value of a named argument; null when it was not given.
+    const char* get_one_arg_option(int value) const;
+    Tcl_Obj* get_tcl_obj_one_arg_option(int value) const;
+    // Whether a switch was given.
+    bool get_no_arg_option(int value) const { return option_exists(value); }
+    // The positional argument of that index; null when there is none.
+    Tcl_Obj* get_tcl_obj_one_arg_pos_option(int index) const;
 
   private:
+    void clear();
+    int parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const ATCL_CMD_DEFINITION& definition);
+
     std::map<int, std::string> m_values;
+    std::map<int, Tcl_Obj*> m_objects;  // values given, each holding a reference
+    std::vector<Tcl_Obj*> m_positional;
     bool m_answered = false;
 };

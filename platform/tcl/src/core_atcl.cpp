@@ -6,6 +6,7 @@
 
 namespace {
 std::atomic<Tcl_Interp*> g_interp{nullptr};
+std::atomic<bool> g_dynamically_loading{false};
 
 // The original "load" of an interpreter, run with the load flag on.
 struct WATCHED_LOAD {
@@ -46,7 +47,10 @@ void atcl_set_interpreter(Tcl_Interp* interp) {
     }
 }
 bool atcl_is_dynamically_loading() {
-    return false;
+    return g_dynamically_loading.load();
+}
+void atcl_set_dynamically_loading(bool on) {
+    g_dynamically_loading.store(on);
 }
 
 bool atcl_begin_package_setup(Tcl_Interp* interp, const char* package, const char*) {
@@ -58,15 +62,6 @@ bool atcl_begin_package_setup(Tcl_Interp* interp, const char* package, const cha
 
 bool atcl_end_package_setup(Tcl_Interp* interp, const char* package, const char* version) {
     return interp != nullptr && Tcl_PkgProvide(interp, package, version) == TCL_OK;
-}
-
-bool atcl_unregister_package(Tcl_Interp* interp, const char* package) {
-    if (interp == nullptr)
-        return false;
-    std::string script = std::string("package forget ") + package;
-    if (Tcl_Namespace* ns = Tcl_FindNamespace(interp, package, nullptr, 0))
-        Tcl_DeleteNamespace(ns);
-    return Tcl_Eval(interp, script.c_str()) == TCL_OK;
 }
 
 bool atcl_package_exists(Tcl_Interp* interp, const char* package) {
@@ -86,4 +81,9 @@ int atcl_tcl_eval(const std::string& script, std::string* result) {
     if (result)
         *result = Tcl_GetStringResult(interp);
     return rc;
+}
+
+void atcl_error_msg_impl(Tcl_Interp* interp, const char* text) {
+    if (interp != nullptr)
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(text ? text : "", -1));
 }

@@ -1,0 +1,36 @@
+// bitforge's message factories, one per named row of asm_msg.def, its posting helper and its debug
+// lines. Each factory returns a new message the caller owns; a warning or info whose ID the default
+// message index suppresses comes back as the null warning or info. Errors are never suppressed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core_msg.h"
+
+#define ASM_MSG_PARAMS_V ()
+#define ASM_MSG_PARAMS_S (const std::string& a1)
+#define ASM_MSG_PARAMS_SS (const std::string& a1, const std::string& a2)
+#define ASM_MSG_PARAMS_D (uint32_t a1)
+#define ASM_MSG_PARAMS_DD (uint32_t a1, uint32_t a2)
+#define ASM_MSG_PARAMS_DS (uint32_t a1, const std::string& a2)
+#define ASM_MSG_PARAMS_SD (const std::string& a1, uint32_t a2)
+#define ASM_MSG_PARAMS_DSS (uint32_t a1, const std::string& a2, const std::string& a3)
+#define ASM_MSG_PARAMS_SDSD (const std::string& a1, uint32_t a2, const std::string& a3, uint32_t a4)
+
+#define ASM_MSG_CLASS_E MSG_E
+#define ASM_MSG_CLASS_W MSG_W
+#define ASM_MSG_CLASS_I MSG_I
+
+#define ASM_MSG(kind, NAME, name, id, level, sig, text) \
+    ASM_MSG_CLASS_##kind* asm_msg_##name ASM_MSG_PARAMS_##sig;
+#define ASM_MSG_ID(id, kind)
+#include "asm_msg.def"
+#undef ASM_MSG
+#undef ASM_MSG_ID
+
+// Posts the message on the report, deletes it and returns what posting returned.
+bool asm_post_message(MSG_POST* message, MSG_REPORT* report);
+
+// A debug line of the assembler, tag "ASM".
+bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) __attribute__((format(printf, 2, 3)));
