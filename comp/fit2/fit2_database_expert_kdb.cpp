@@ -2,6 +2,7 @@
 // and the snapshots each fitter stage reads and writes.
 #include <atomic>
 
+#include "cmp_kcu_facade.h"
 #include "core_cfg_ini.h"
 #include "core_mem.h"
 #include "core_msg.h"
@@ -9,10 +10,12 @@
 #include "fit2_assert.h"
 #include "fit2_database_expert_sys.h"
 #include "fit2_debug.h"
+#include "kcl_vepi.h"
 #include "kcu_framework_sys.h"
 #include "khd_database_utils_sys.h"
 #include "khd_root_sys.h"
 #include "store_acf.h"
+#include "store_cut_dev.h"
 #include "sysrt_pjc.h"
 
 namespace {
@@ -83,14 +86,16 @@ KHD_SNAPSHOT FIT2_DATABASE_EXPERT_KDB::finalize_input_snapshot() const {
         return KHD_SNAPSHOT::ROUTED;
     if (m_output_ss.get_index() != 0) {
         FIT2_ASSERT(m_facade);
-        // No device here has its retimer enabled, so a loaded design finalizes from routed.
-        return KHD_SNAPSHOT::ROUTED;
+        if (!CUT_DEV_VEPI_UTIL::is_veltra_retimer_enabled(m_facade) ||
+            !VEPI::is_vepi_family(m_facade->get_base_family()))
+            return KHD_SNAPSHOT::ROUTED;
+    } else {
+        ACF_MANAGER* acf_mgr = ACF_MANAGER::get_acf_manager();
+        FIT2_ASSERT(acf_mgr != NULL);
+        if (!DEV_FAMILY_MANAGER().test_trait_of(acf_mgr->get_project_family_enum(),
+                                                DEV_FAMILY_TRAIT_ROUTED_STAGE_REPORTS))
+            return KHD_SNAPSHOT::ROUTED;
     }
-    ACF_MANAGER* acf_mgr = ACF_MANAGER::get_acf_manager();
-    FIT2_ASSERT(acf_mgr != NULL);
-    if (!DEV_FAMILY_MANAGER().test_trait_of(acf_mgr->get_project_family_enum(),
-                                            DEV_FAMILY_TRAIT_ROUTED_STAGE_REPORTS))
-        return KHD_SNAPSHOT::ROUTED;
     if (!cfg_is_on("fit2_finalize_try_retime") && !cfg_is_on("force_disable_veltra_retimer"))
         return KHD_SNAPSHOT::RETIMED;
     if (KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT::RETIMED))

@@ -15,6 +15,8 @@
 
 #include "devstore_dygr.h"
 
+class CMP_FACADE;
+
 class CUT_DEV_DRIVER_LOCATION_UTIL {
   public:
     // (x, y) of the element's driver; (-1, -1) for a gid that names no routing element.
@@ -28,6 +30,9 @@ class CUT_DEV_VEPI_UTIL {
     static bool is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid);
     // INI fit_veltra_retimer_debugging_flow (default off), read at each call.
     static bool is_veltra_retimer_debugging_flow_enabled();
+    // Whether the retimer runs in the fitter flow of the facade's design: off unless set.
+    static bool is_veltra_retimer_enabled(const CMP_FACADE* facade);
+    static void set_veltra_retimer_enabled(bool enabled);
 };
 
 class CUT_DEV_CLOCK_REGION_LOOKUP {

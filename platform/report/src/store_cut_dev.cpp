@@ -61,6 +61,18 @@ bool CUT_DEV_VEPI_UTIL::is_veltra_retimer_debugging_flow_enabled() {
     return cfg_is_on("fit_veltra_retimer_debugging_flow", false);
 }
 
+namespace {
+bool g_veltra_retimer_enabled = false;
+}
+
+bool CUT_DEV_VEPI_UTIL::is_veltra_retimer_enabled(const CMP_FACADE*) {
+    return g_veltra_retimer_enabled;
+}
+
+void CUT_DEV_VEPI_UTIL::set_veltra_retimer_enabled(bool enabled) {
+    g_veltra_retimer_enabled = enabled;
+}
+
 bool CUT_DEV_VEPI_UTIL::is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
     const DYGR_ROUTE_INFO* rt_info = die_info != nullptr ? die_info->get_route_info() : nullptr;
     return rt_info != nullptr && rt_info->get_vepi_partner(gid) != DEV_ILLEGAL_GLOBAL_ID;
