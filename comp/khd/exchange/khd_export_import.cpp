@@ -59,6 +59,24 @@ const std::string& restoration_path_filter() {
     return filter;
 }
 
+// 18634 for an archive that restored but holds a damaged file, which a sub-message names.
+void post_damaged_archive(const std::string& archive, const std::string& file) {
+    MSG_E* message = khd_msg_import_failed_to_restore_kdb_file(archive);
+    message->add_msg(khd_msg_string_message("Damaged file in the archive: " + file));
+    khd_post_message(message, nullptr);
+}
+
+std::string state_file_of(const KDB_PATH& path) {
+    return path.as_string() + "/state.kdbs";
+}
+
+std::string names_path_of(const KDB_SERVICE& service, const KDB_PATH& path) {
+    KDB_PATH names = path;
+    service.complete_path(names, 5);
+    names.set_model("names");
+    return names.as_string();
+}
+
 // Renames a directory, copying it when the rename crosses file systems.
 bool move_directory(const std::string& from, const std::string& to) {
     std::error_code ec;
@@ -244,7 +262,7 @@ bool check_version_compatibility(const std::string& archive_name, KDB_SERVICE& s
             KDB_BASIC_STATE state(path);
             if (!state.load(&service, path, true)) {
                 // A state the archive promises but does not hold whole.
-                khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive_name), nullptr);
+                post_damaged_archive(archive_name, state_file_of(path));
                 return false;
             }
             khd_debug_printf(1, "State(%s) with version \"%s\"", path.as_string().c_str(),
@@ -305,7 +323,8 @@ std::string uniquify_imported_block_name(const std::string& root_block_name, con
             break;
     }
     const std::string& unique_block_name = candidate;
-    KHD_ASSERT(KHD_DATABASE_UTILS::valid_partition_name(unique_block_name, false));
+    if (!KHD_DATABASE_UTILS::valid_partition_name(unique_block_name, false))
+        KHD_INTERNAL_ERROR("KHD_DATABASE_UTILS::valid_partition_name(unique_block_name)");
     khd_debug_printf(1, "uniquify_imported_block_name renamed %s with full path %s to %s (%u attempts)",
                      block_name.c_str(), full.c_str(), candidate.c_str(), attempts + 1);
     return candidate;
@@ -361,7 +380,7 @@ bool check_models_are_not_sdc_preserved(KDB_SERVICE& service, const std::vector<
         if (!snapshot) {
             khd_debug_printf(1, "check_models_are_not_sdc_preserved : odd snapshot folder in %s",
                              path.as_string().c_str());
-            khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive), nullptr);
+            post_damaged_archive(archive, state_file_of(path));
             *damaged = true;
             return false;
         }
@@ -371,7 +390,7 @@ bool check_models_are_not_sdc_preserved(KDB_SERVICE& service, const std::vector<
         }
         KDB_BASIC_STATE state(path);
         if (!state.load(&service, path, true)) {
-            khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive), nullptr);
+            post_damaged_archive(archive, state_file_of(path));
             *damaged = true;
             return false;
         }
@@ -460,6 +479,30 @@ std::unique_ptr<HDB_MODEL> get_hdb_model_from_kdb(KDB_SERVICE& kdb, const KDB_PA
     return std::unique_ptr<HDB_MODEL>(static_cast<HDB_MODEL*>(model.release()));
 }
 
+// A path component the target may use below the project's database folder.
+bool is_plain_component(const std::string& part) {
+    return part != "." && part != ".." && std::none_of(part.begin(), part.end(), [](char c) {
+               return c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+           });
+}
+
+// The import target a user gave: a block name, or a path whose components stay below the database
+// folder and whose name is a block name; otherwise 18820 with the text as given.
+bool valid_import_target(const std::string& target_text) {
+    const KDB_PATH target(target_text);
+    for (int component = 0; component < KDB_PATH::NUM_COMPONENTS; ++component) {
+        if (!is_plain_component(target.get(component))) {
+            khd_post_message(khd_msg_illegal_partition_name(target_text), nullptr);
+            return false;
+        }
+    }
+    if (target.get_name() != target_text && !is_block_name_text(target.get_name())) {
+        khd_post_message(khd_msg_illegal_partition_name(target_text), nullptr);
+        return false;
+    }
+    return KHD_DATABASE_UTILS::valid_partition_name(target.get_name(), false);
+}
+
 bool new_entity_rebind_during_import_ip() {
     static const bool on = cfg_is_on("new_entity_rebind_during_import_ip", false);
     return on;
@@ -478,13 +521,14 @@ bool khd_import_ip_block(IMPORT_TRANSACTION& txn, const KDB_PATH& source_path, c
     const std::optional<KDB_PATH> imported_path = import_snapshot(txn, source_path, target_path, keep);
     if (!imported_path)
         return false;
-    KHD_ASSERT(!imported_path->is_empty());
+    if (imported_path->is_empty())
+        KHD_INTERNAL_ERROR("!imported_path.is_empty()");
     txn.imported->push_back(*imported_path);
 
     std::unique_ptr<HDB_MODEL> model = get_hdb_model_from_kdb(kdb, *imported_path);
     if (!model) {
         // The block's names model is missing or damaged.
-        khd_post_message(khd_msg_import_failed_to_restore_kdb_file(txn.archive), nullptr);
+        post_damaged_archive(txn.archive, names_path_of(kdb, *imported_path));
         return false;
     }
     bool changed = false;
@@ -524,6 +568,9 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
                                    std::list<KDB_PATH>& imported, bool keep, bool from_kdb_file) {
     KDB_SERVICE* kdb = m_impl->m_kdb_service;
     KHD_ASSERT(kdb != nullptr);
+    // The target is checked before anything is written.
+    if (!valid_import_target(target_text))
+        return false;
     const std::string library = kdb->get_import_library_name();
     const std::string folder = ".tmp." + library;
     if (FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(folder)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(folder))) {

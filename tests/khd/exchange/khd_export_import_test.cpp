@@ -328,12 +328,19 @@ TEST_F(KhdImport, UnsafeArchivesAreRefusedWithoutWritingAnything) {
         EXPECT_EQ(files_below(m_folder.string()), project_before) << c.what;
         EXPECT_FALSE(std::filesystem::exists("/abs"));
     }
-    // Truncated and oversized.
+    // Truncated and oversized: an entry declaring 1 TiB, and one past the size-to-stored ratio.
     KDB_ARCHIVE_WRITER writer;
     writer.add(good, state_bytes);
     const std::string bytes = writer.bytes();
-    for (const std::string& damaged :
-         {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 1)}) {
+    auto with_size = [&](uint64_t size) {
+        std::string out = bytes;
+        const size_t at = 8 + 4 + 2 + good.size() + 1;
+        for (int i = 0; i < 8; ++i)
+            out[at + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xff);
+        return out;
+    };
+    for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 1),
+                                       with_size(uint64_t(1) << 40), with_size(uint64_t(3) << 30)}) {
         const std::string archive = m_folder.string() + "/bad.kdb";
         std::ofstream(archive, std::ios::binary) << damaged;
         std::list<KDB_PATH> imported;
@@ -352,11 +359,39 @@ TEST_F(KhdImport, ADamagedStateInsideTheArchiveIsARefusal) {
     writer.add("_null/_null/_kdb_root/1.0/odd_name/1/state.kdbs", "garbage");
     const std::string archive = m_folder.string() + "/odd.kdb";
     ASSERT_TRUE(writer.write(archive));
+    project_block("final");
+    const std::vector<std::string> before = files_below(kdb().get_root_directory());
     std::list<KDB_PATH> imported;
     TK_MESSAGES messages;
     EXPECT_FALSE(db_utils().import_ip(archive, "core", imported, false, false));
-    EXPECT_GE(messages.size(), 1u);
+    ASSERT_EQ(messages.count(18634), 1u);
+    const MSG_RECORD refusal = messages.with_id(18634)[0];
+    ASSERT_EQ(refusal.subs.size(), 1u);
+    EXPECT_EQ(refusal.subs[0].text,
+              "Damaged file in the archive: _null/_null/_kdb_root/1.0/odd_name/1/state.kdbs.");
+    EXPECT_EQ(files_below(kdb().get_root_directory()), before);
+    EXPECT_TRUE(imported.empty());
     EXPECT_FALSE(std::filesystem::exists(".tmp." + kdb().get_import_library_name()));
+}
+
+// The target a user names is checked before anything is written: 18820 with the name as given.
+TEST_F(KhdImport, AnIllegalTargetIsRefusedBeforeAnythingIsWritten) {
+    source_block("_kdb_root", "synthesized", {"ca"});
+    source_block("ca", "synthesized");
+    const std::string archive = pack();
+    const std::vector<std::string> before = files_below(m_folder.string());
+    for (const char* target : {"a b", "x|y", ".tmp.zz", "..", "_compiler/../../x", "v/l/../1.0"}) {
+        std::list<KDB_PATH> imported;
+        TK_MESSAGES messages;
+        EXPECT_FALSE(db_utils().import_ip(archive, target, imported, false, false)) << target;
+        ASSERT_EQ(messages.size(), 1u) << target;
+        EXPECT_EQ(messages.all()[0].id, 18820u) << target;
+        EXPECT_EQ(messages.all()[0].text, std::string("Illegal partition name \"") + target + "\".");
+        EXPECT_TRUE(imported.empty());
+        EXPECT_EQ(files_below(m_folder.string()), before) << target;
+    }
+    std::list<KDB_PATH> imported;
+    EXPECT_TRUE(db_utils().import_ip(archive, "core_2", imported, false, false));
 }
 
 TEST_F(KhdImport, ArchiveContentListsEntriesForTheImportCheck) {
