@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -50,14 +51,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The name under which the metadata library stores its model in a state.
-const char* const s_metadata_model_name = "kdb_metadata";
-
-const std::string& restoration_path_filter() {
-    static const std::string filter = khd_build_restoration_path_filter(s_metadata_model_name);
-    return filter;
-}
 
 // 18634 for an archive that restored but holds a damaged file, which a sub-message names.
 void post_damaged_archive(const std::string& archive, const std::string& file) {
@@ -357,7 +350,7 @@ std::unique_ptr<KDB_SERVICE> restore_kdb_archive_to_temp(const std::string& arch
     bool* success_ptr = ok;
     KHD_ASSERT(success_ptr);
     std::string reason;
-    *ok = kdb_restore_archive(*import_service, archive, restoration_path_filter(), &reason);
+    *ok = kdb_restore_archive(*import_service, archive, KHD_DATABASE_UTILS::RESTORATION_PATH_FILTER, &reason);
     if (!*ok) {
         khd_debug_printf(1, "Archive %s refused: %s", archive.c_str(), reason.c_str());
         khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive), nullptr);
@@ -410,6 +403,13 @@ std::unique_ptr<KDB_SERVICE> restore_and_check(KDB_SERVICE& kdb, const std::stri
     if (!ok)
         return nullptr;
     temp->set_default_library(kdb.get_default_library());
+    // The restore left the exporter's metadata files out: their headers go too, so that the states
+    // copy whole.
+    for (const KDB_PATH& path : temp->list_paths(KDB_PATH(), 0, 5)) {
+        KDB_PATH metadata = path;
+        metadata.set_model(KHD_METADATA_STATE::MODEL_NAME);
+        temp->delete_path(metadata, false);
+    }
     if (KHD_UTILS::import_service_holds_full_design(temp.get())) {
         khd_post_message(khd_msg_import_block_cannot_import_design(FIO_PATH(archive).filename()), nullptr);
         return nullptr;
@@ -646,13 +646,19 @@ class LIVE_DESIGN_GUARD {
     explicit LIVE_DESIGN_GUARD(KHD_DESIGN& design) {
         for (KHD_PARTITION& partition : design.get_partitions()) {
             KDB_STATE& state = kdb_state_of(partition);
-            m_marks.push_back({&state, state.get_internal(), state.get_sdc_preserved()});
+            const bool had_metadata = std::any_of(
+                state.get_models().begin(), state.get_models().end(),
+                [](const KDB_MODEL* model) { return model->get_name() == KHD_METADATA_STATE::MODEL_NAME; });
+            m_marks.push_back({&state, state.get_internal(), state.get_sdc_preserved(), had_metadata});
         }
     }
     ~LIVE_DESIGN_GUARD() {
         for (const MARKS& marks : m_marks) {
             marks.state->set_internal(marks.internal);
             marks.state->set_sdc_preserved(marks.sdc_preserved);
+            // A metadata model an export wrote never stays in the live design.
+            if (!marks.had_metadata)
+                marks.state->take_model(KHD_METADATA_STATE::MODEL_NAME);
         }
         for (REMOVED& removed : m_removed) {
             HDB_ASSIGNMENT* assignment = removed.section->create_assignment(removed.info);
@@ -688,6 +694,7 @@ class LIVE_DESIGN_GUARD {
         KDB_STATE* state;
         bool internal;
         bool sdc_preserved;
+        bool had_metadata;
     };
     struct REMOVED {
         HDB_SECTION* section = nullptr;
@@ -1141,15 +1148,9 @@ bool KHD_DATABASE_UTILS::export_ip(const std::string& folder, KHD_PARTITION& par
     target.set_model("");
     const bool result = state.export_models(kdb, target, FIO_PATH(folder).become_absolute("").fullpath(),
                                             setting.version_compatible);
-    if (metadata) {
-        KDB_PATH metadata_path = state.get_path();
-        metadata_path.set_model(s_metadata_model_name);
-        bool deleted = false;
-        if (state.get_model(s_metadata_model_name) != nullptr)
-            kdb->delete_model(metadata_path, deleted);
-        if (!deleted)
-            khd_debug_printf(1, "Failed to delete the generated KDB metadata model.");
-    }
+    // The metadata writer put its model into the live state, never into the service: it goes from there.
+    if (metadata && !state.take_model(KHD_METADATA_STATE::MODEL_NAME))
+        khd_debug_printf(1, "Failed to delete the generated KDB metadata model.");
     files.push_back(FIO_PATH(folder + "/" + target.as_string()));
     if (result && !setting.skip_rtlv_files && !setting.version_compatible &&
         cfg_is_on("new_khd_netlist_for_rtlv", true) &&
@@ -1460,8 +1461,11 @@ bool KHD_DATABASE_UTILS::IMPL::perform_eco_on_imported_partition(KDB_PATH path, 
                 child.set_snapshot("");
                 child.set_iteration(0);
                 child.set_model("");
-                if (perform_eco_on_imported_partition(child, hpath + assignment->get_target_str() + "|",
-                                                      visited))
+                // The child's hierarchy path: this one's, "|", the assignment's target.
+                const std::string& target = assignment->get_target_str();
+                const std::string child_hpath =
+                    hpath.empty() ? target : hpath + (hpath.back() == '|' ? "" : "|") + target;
+                if (perform_eco_on_imported_partition(child, child_hpath, visited))
                     result = true;
             }
         }

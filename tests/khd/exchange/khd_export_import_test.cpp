@@ -394,6 +394,37 @@ TEST_F(KhdImport, AnIllegalTargetIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(db_utils().import_ip(archive, "core_2", imported, false, false));
 }
 
+// With the INI switch on, the project's entity rebindings apply to the imported block's names as it
+// comes in (the switch is read once per process).
+class KhdImportRebinding : public KhdImport {
+  protected:
+    std::string settings() const override {
+        return "set_instance_assignment -name ENTITY_REBINDING new_entity -to \"i_ca\"\n";
+    }
+};
+
+TEST_F(KhdImportRebinding, TheSwitchRebindsTheImportedNames) {
+    TK_INI_SCOPE ini{{"new_entity_rebind_during_import_ip", "on"}};
+    source_block("_kdb_root", "synthesized", {"ca"});
+    source_block("ca", "synthesized");
+    const std::string archive = pack();
+    std::list<KDB_PATH> imported;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(db_utils().import_ip(archive, "core", imported, false, false));
+    EXPECT_EQ(messages.count(19806), 1u);
+    KDB_PATH names = imported.front();
+    kdb().complete_path(names, 5);
+    names.set_model("names");
+    std::unique_ptr<KDB_MODEL> model(kdb().load_model(names));
+    ASSERT_NE(model, nullptr);
+    const HDB_INSTANCE_NAME* instance =
+        static_cast<HDB_MODEL&>(*model).get_namespace()->get_root()->find_in_descendants("i_ca", false,
+                                                                                          HDB_SCOPE_LOCAL);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->get_source_component(), nullptr);
+    EXPECT_EQ(instance->get_source_component()->get_name(), "new_entity");
+}
+
 TEST_F(KhdImport, ArchiveContentListsEntriesForTheImportCheck) {
     source_block("_kdb_root", "final");
     const std::string archive = pack();
@@ -681,6 +712,52 @@ TEST_F(KhdExport, ChildrenAreWrittenBeforeTheirParentAndTheLiveDesignStaysAsItWa
     for (const KDB_PATH& path : imported)
         names.push_back(path.get_name());
     EXPECT_EQ(names, (std::vector<std::string>{"core", "core_" + crc_hex("core_u_b")}));
+}
+
+// The metadata model travels in the archive only: the live state loses it when the export ends, a
+// later save of the state writes no such file, and an import of the archive leaves it out.
+TEST_F(KhdExport, TheMetadataModelStaysOutOfTheLiveDesignAndOfTheImport) {
+    const std::string stored = KHD_METADATA_STATE::MODEL_NAME + ".kdir";
+    auto holds_metadata = [&](const KDB_STATE& state) {
+        return std::any_of(state.get_models().begin(), state.get_models().end(), [](const KDB_MODEL* model) {
+            return model->get_name() == KHD_METADATA_STATE::MODEL_NAME;
+        });
+    };
+    auto stored_below = [&](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const std::string& file : files_below(folder))
+            if (FIO_PATH(file).filename() == stored)
+                found.push_back(file);
+        return found;
+    };
+    for (KHD_PARTITION* partition : {m_root, m_a, m_b, m_c})
+        if (HDB_INSTANCE_NAME* instance = partition->get_instance_name();
+            instance != nullptr && instance->get_source_component() == nullptr)
+            instance->set_source_component(partition->get_hdb().create_source_component("ent"));
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.metadata_options = {"project_information"};
+    std::list<FIO_PATH> files;
+    msg_clear_debug_lines();
+    ASSERT_TRUE(run("u_a", setting, files));
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        EXPECT_EQ(line.text.find("Failed to delete the generated KDB metadata model."), std::string::npos);
+    EXPECT_EQ(stored_below(m_export_folder).size(), 1u);
+    for (const KHD_PARTITION* partition : {m_root, m_a, m_b, m_c})
+        EXPECT_FALSE(holds_metadata(state_of(*partition))) << partition->get_partition_name();
+
+    KDB_SERVICE& kdb = *m_helper->service();
+    const KDB_PATH path = state_of(*m_a).get_path();
+    ASSERT_TRUE(state_of(*m_a).save(&kdb, path));
+    EXPECT_EQ(stored_below(kdb.get_root_directory()), std::vector<std::string>{});
+
+    std::vector<std::string> entries;
+    for (const FIO_PATH& file : files)
+        entries.push_back(file.fullpath().substr(m_export_folder.size() + 1));
+    const std::string archive = m_folder.string() + "/meta.kdb";
+    ASSERT_TRUE(kdb_archive_pack(archive, m_export_folder, entries));
+    std::list<KDB_PATH> imported;
+    ASSERT_TRUE(m_design->get_db_utils().import_ip(archive, "core", imported, false, true));
+    EXPECT_EQ(stored_below(kdb.get_root_directory()), std::vector<std::string>{});
 }
 
 TEST_F(KhdExport, RefusedBlocksWriteNothing) {
@@ -1109,6 +1186,18 @@ TEST_F(KhdImportedEco, RebindingMatchesAtHierarchyBoundariesAndACycleEnds) {
     EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(partition));
     EXPECT_EQ(entity_of("blk_a", "a"), "new_entity");
     EXPECT_EQ(entity_of("blk_a", "x|a"), "old_entity");
+    EXPECT_EQ(messages.count(19806), 1u);
+}
+
+// The walk reaches a block imported inside an imported block at "<hpath>|<partition target>".
+TEST_F(KhdImportedEco, ANestedImportedBlockIsReboundAtItsHierarchyPath) {
+    build("set_instance_assignment -name ENTITY_REBINDING new_entity -to \"u1|p|x\"\n");
+    imported_block("blk_a", {"p"}, {{"p", "blk_b"}});
+    imported_block("blk_b", {"x"}, {});
+    KHD_PARTITION& partition = child(*m_root, "u1", "blk_a");
+    TK_MESSAGES messages;
+    EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(partition));
+    EXPECT_EQ(entity_of("blk_b", "x"), "new_entity");
     EXPECT_EQ(messages.count(19806), 1u);
 }
 
