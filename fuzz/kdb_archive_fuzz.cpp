@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string folder = fuzz_root() + "/in";
     std::filesystem::create_directories(folder);
-    kdb_archive_restore_bytes(bytes, folder, "(?!([^/]+/){6}(kdb_metadata\\.model|\\.temp/kdb_metadata/)).*");
+    kdb_archive_restore_bytes(bytes, folder, "(?!([^/]+/){6}(kdb_metadata\\.kdir|\\.temp/kdb_metadata/)).*");
     // Only the restore folder may hold anything.
     for (const auto& entry : std::filesystem::directory_iterator(fuzz_root()))
         if (entry.path().filename() != "in")

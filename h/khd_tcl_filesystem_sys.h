@@ -25,7 +25,8 @@ class KHD_TCL_FILESYSTEM_MGR {
         bool write_enabled = false;
     };
 
-    // The length of the file the mounted partition's model holds at the path; empty when it has none.
+    // The length of the file the mounted partition's model holds at the path; empty when it has none
+    // (or the partition has no SDC model).
     std::optional<uint64_t> file_exists(const std::string& path);
     // A new open file with a copy of the model's file; empty when the model lacks it.
     std::optional<uint64_t> open_file(const std::string& path, bool write_enabled);
@@ -60,6 +61,8 @@ class KHD_TCL_FILESYSTEM_MGR {
     std::pair<const uint64_t, KHD_TCL_FILE_DATA>& create_file_cache_entry();
     KHD_TCL_FILE_DATA& entry_of(uint64_t file_id, const char* missing);
     void require_mounted() const;
+    // Whether the mounted partition has an SDC model; without one it holds no files.
+    bool has_model() const;
 
     std::unordered_map<uint64_t, KHD_TCL_FILE_DATA> m_file_cache;
     KHD_PARTITION* m_mounted_partition = nullptr;
@@ -67,29 +70,71 @@ class KHD_TCL_FILESYSTEM_MGR {
     std::atomic<std::thread::id> m_mounting_thread{};
 };
 
-// One command of the interpreter replaced by a refusing one for the object's life; an existing
-// command of that name is hidden meanwhile and exposed again afterwards. A replacement that lets some
-// calls through gets the object as its client data (else 1) and hands them to the hidden command.
-class KHD_TCL_DISABLED_COMMAND {
+// One command of the interpreter replaced by a refusing one while mounted; an existing command of that
+// name is hidden meanwhile and exposed again at restore. The replacement's client data holds a
+// reference to the object (freed by the replacement's delete callback), so the object lives as long as
+// any command refers to it. A replacement that lets some calls through hands them to the hidden
+// command.
+class KHD_TCL_DISABLED_COMMAND : public std::enable_shared_from_this<KHD_TCL_DISABLED_COMMAND> {
   public:
-    KHD_TCL_DISABLED_COMMAND(Tcl_Interp* interp, const std::string& command_name, Tcl_CmdProc* cmd_proc,
-                             bool forwards = false);
-    ~KHD_TCL_DISABLED_COMMAND();
+    static std::shared_ptr<KHD_TCL_DISABLED_COMMAND> create(Tcl_Interp* interp,
+                                                            const std::string& command_name,
+                                                            Tcl_CmdProc* cmd_proc, bool forwards = false);
     KHD_TCL_DISABLED_COMMAND(const KHD_TCL_DISABLED_COMMAND&) = delete;
     KHD_TCL_DISABLED_COMMAND& operator=(const KHD_TCL_DISABLED_COMMAND&) = delete;
+    ~KHD_TCL_DISABLED_COMMAND();
 
+    // The object a replacement's client data refers to.
+    static KHD_TCL_DISABLED_COMMAND& of(ClientData data);
+    // Deletes the replacement, under whatever name the script gave it.
+    void delete_replacement();
+    // Deletes a command the script made under the name, so that the hidden one can come back; false
+    // (with the reason, when none is set yet) when there was one.
+    bool clear_name(std::string* error);
+    // Exposes the hidden command again; false with the reason when the name is taken.
+    bool expose_hidden(std::string* error);
     // Runs the hidden command with the arguments; an error when there was none.
     int invoke_hidden(Tcl_Interp* interp, int argc, const char* argv[]) const;
 
   private:
+    KHD_TCL_DISABLED_COMMAND(Tcl_Interp* interp, const std::string& command_name);
+    static void replacement_deleted(ClientData data);
+
     Tcl_Interp* m_interp;
     std::string m_command_name;
     bool m_was_hidden = false;
     Tcl_CmdInfo m_hidden{};
+    Tcl_Command m_replacement = nullptr;  // null once Tcl deleted it
 };
 
-// "cd", "exec", "glob", "interp", "open" (pipelines only) and "file" (tempfile only), replaced in that
-// order and restored in reverse.
+// A namespaced command (it cannot be hidden) whose procedure refuses in place while mounted, wherever
+// the script moves it, and gets its own procedure back at restore.
+class KHD_TCL_REPLACED_COMMAND {
+  public:
+    // Null when the interpreter has no such command.
+    static std::unique_ptr<KHD_TCL_REPLACED_COMMAND> create(Tcl_Interp* interp,
+                                                            const std::string& command_name,
+                                                            const std::string& refused_as);
+    ~KHD_TCL_REPLACED_COMMAND();
+    KHD_TCL_REPLACED_COMMAND(const KHD_TCL_REPLACED_COMMAND&) = delete;
+    KHD_TCL_REPLACED_COMMAND& operator=(const KHD_TCL_REPLACED_COMMAND&) = delete;
+    void restore();
+
+  private:
+    KHD_TCL_REPLACED_COMMAND() = default;
+    static int refuse(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    static void deleted(ClientData data);
+
+    Tcl_Command m_token = nullptr;  // null once restored or deleted
+    Tcl_CmdInfo m_own{};
+    std::string m_refused_as;
+};
+
+// "cd", "exec", "glob", "interp", "socket", "open" (pipelines only) and "file" (tempfile only),
+// replaced in that order; the implementation commands of "file" that create, write or delete
+// ("::tcl::file::tempfile", "mkdir", "delete", "rename", "copy", "link") refuse in place. restore()
+// deletes the replacements first (a delete trace runs while every other command still refuses), then
+// exposes the hidden commands; a command the script made under a hidden name is deleted and reported.
 class KHD_TCL_DISABLED_COMMANDS {
   public:
     explicit KHD_TCL_DISABLED_COMMANDS(Tcl_Interp* interp);
@@ -97,11 +142,19 @@ class KHD_TCL_DISABLED_COMMANDS {
     KHD_TCL_DISABLED_COMMANDS(const KHD_TCL_DISABLED_COMMANDS&) = delete;
     KHD_TCL_DISABLED_COMMANDS& operator=(const KHD_TCL_DISABLED_COMMANDS&) = delete;
 
+    // The replacements deleted; false (with the reason) when the script had taken a hidden name.
+    bool delete_replacements(std::string* error);
+    // The hidden commands exposed and the implementation commands given back.
+    bool restore(std::string* error);
+
   private:
-    std::vector<std::unique_ptr<KHD_TCL_DISABLED_COMMAND>> m_commands;
+    std::vector<std::shared_ptr<KHD_TCL_DISABLED_COMMAND>> m_commands;
+    std::vector<std::unique_ptr<KHD_TCL_REPLACED_COMMAND>> m_replaced;
+    bool m_restored = false;
 };
 
-// Mounts the partition for the interpreter's scripts for its life; one at a time in the process.
+// Mounts the partition for the interpreter's scripts for its life; one at a time in the process. The
+// "after" events and channels the script made are cancelled and closed when the mount ends.
 class KHD_TCL_FILESYSTEM_MOUNT_PROXY {
   public:
     KHD_TCL_FILESYSTEM_MOUNT_PROXY(Tcl_Interp* interp, KHD_PARTITION* partition);
@@ -109,17 +162,34 @@ class KHD_TCL_FILESYSTEM_MOUNT_PROXY {
     KHD_TCL_FILESYSTEM_MOUNT_PROXY(const KHD_TCL_FILESYSTEM_MOUNT_PROXY&) = delete;
     KHD_TCL_FILESYSTEM_MOUNT_PROXY& operator=(const KHD_TCL_FILESYSTEM_MOUNT_PROXY&) = delete;
 
+    // Ends the mount now (the destructor does it otherwise): TCL_OK, or TCL_ERROR with the reason as
+    // the interpreter's result when the script took the name of a hidden command (the command is
+    // restored all the same). The interpreter's result is kept otherwise.
+    int unmount();
+    // Whether a mount proxy lives in the process.
+    static bool is_mounted();
+
   private:
+    std::vector<std::string> after_events();
+    std::vector<std::string> channels();
+    void close_new_channels();
+    void cancel_new_events();
+
     Tcl_Interp* m_interp;
     KHD_TCL_DISABLED_COMMANDS* m_commands;
+    Tcl_CmdInfo m_after{};
+    bool m_has_after = false;
+    std::vector<std::string> m_events_before;
+    std::vector<std::string> m_channels_before;
 };
 
 // The refusing commands: each posts the command's error and fails.
+int khd_tcl_socket_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 int khd_tcl_cd_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 int khd_tcl_exec_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 int khd_tcl_glob_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 int khd_tcl_interp_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
-// Refuses a pipeline ("|" first); any other open goes to the hidden "open".
+// Refuses a pipeline ("|" first) as "open |…"; any other open goes to the hidden "open".
 int khd_tcl_open_pipeline_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 // Refuses "file tempfile"; every other subcommand goes to the hidden "file".
 int khd_tcl_file_tempfile_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);

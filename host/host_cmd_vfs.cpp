@@ -30,7 +30,7 @@ KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
 }
 
 // khd_vfs_eval -partition NAME SCRIPT: evaluates the script with the partition mounted; the script's
-// result or error is the command's.
+// result or error is the command's (an error too when the script took a refused command's name).
 int cmd_vfs_eval(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 4 || std::string(Tcl_GetString(objv[1])) != "-partition")
         return fail(interp, "usage: khd_vfs_eval -partition name script");
@@ -44,12 +44,17 @@ int cmd_vfs_eval(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             partition = &candidate;
     if (partition == nullptr)
         return fail(interp, "no partition \"" + name + "\"");
+    // A script inside a mounted script may not mount again.
+    if (KHD_TCL_FILESYSTEM_MOUNT_PROXY::is_mounted())
+        return fail(interp, "already mounted");
     Tcl_Obj* script = objv[3];
     Tcl_IncrRefCount(script);
     int rc;
     {
         KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(interp, partition);
         rc = Tcl_EvalObjEx(interp, script, 0);
+        if (mount.unmount() != TCL_OK)
+            rc = TCL_ERROR;
     }
     Tcl_DecrRefCount(script);
     return rc;

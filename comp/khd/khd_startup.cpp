@@ -10,10 +10,11 @@
 #include "core_msg.h"
 #include "devstore_dstr.h"
 #include "khd_database_utils_sys.h"
-#include "model/khd_root_impl.h"
 #include "khd_startup_tables.h"
 #include "khd_test_sys.h"
+#include "model/khd_root_impl.h"
 #include "store_kcd.h"
+#include "store_kdb.h"
 
 namespace {
 
@@ -143,16 +144,18 @@ const KHD_CHECK_DESIGN::IP_CATEGORY* khd_find_ip_category(const std::string& lib
     return nullptr;
 }
 
-std::string khd_build_restoration_path_filter(const std::string& metadata_model_name) {
+std::string khd_build_restoration_path_filter(const std::string& metadata_model_name,
+                                              const std::string& stored_extension) {
     // Escaped so that a model name is matched as written and "." is not a wildcard.
     const std::string name = regex_escape(metadata_model_name);
     return "(?!"
            "([^/]+/){6}"
            "(" +
-           name + "\\.model|" + "\\.temp/" + name +
+           name + "\\." + regex_escape(stored_extension) + "|" + "\\.temp/" + name +
            "/)"
            ").*";
 }
 
-const std::string KHD_DATABASE_UTILS::RESTORATION_PATH_FILTER =
-    khd_build_restoration_path_filter(KHD_METADATA_STATE::MODEL_NAME);
+// The metadata model is a directory model: its stored file is "<name>.<the directory handler's extension>".
+const std::string KHD_DATABASE_UTILS::RESTORATION_PATH_FILTER = khd_build_restoration_path_filter(
+    KHD_METADATA_STATE::MODEL_NAME, KDB_DIRECTORY_MODEL_HANDLER().get_type_extension());

@@ -26,6 +26,7 @@ bool khd_ip_library_is_exempt(const std::string& library);
 const KHD_CHECK_DESIGN::IP_CATEGORY* khd_find_ip_category(const std::string& library);
 
 // The regular expression matching every archive path except, six components down, the metadata
-// model's file ("<name>.model...") and its work directory (".temp/<name>/..."). The model name and
-// the dots are literal.
-std::string khd_build_restoration_path_filter(const std::string& metadata_model_name);
+// model's stored file ("<name>.<stored_extension>...") and its work directory (".temp/<name>/...").
+// The model name, the extension and the dots are literal.
+std::string khd_build_restoration_path_filter(const std::string& metadata_model_name,
+                                              const std::string& stored_extension);

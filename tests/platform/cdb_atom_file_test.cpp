@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,9 @@ std::string error_text(const std::function<void()>& read) {
 // an earlier load must build the same netlist.
 TEST(CdbAtomNetlistLargeFile, ReadsBackEqualFromFileAndStreamAndRefusesAFlippedByte) {
     LARGE_NETLIST big(20000);
-    const std::string path = std::filesystem::temp_directory_path() / "cdb_atom_file_test.katm";
+    // Named per process: test runs of other trees share the temporary directory.
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("cdb_atom_file_test." + std::to_string(getpid()) + ".katm");
     cdb_write_atom_netlist_file(big.netlist, path);
     const std::string good = read_bytes(path);
     ASSERT_GT(good.size(), size_t{5} << 19);  // two whole chunks and a part

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,56 @@ std::string with_first_size(std::string bytes, size_t name_size, uint64_t size) 
     for (int i = 0; i < 8; ++i)
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xff);
     return bytes;
+}
+
+// Writes an archive of one entry holding size zero bytes, deflated piece by piece.
+void write_zero_archive(const std::string& file, const std::string& name, uint64_t size) {
+    const std::string zeros(size_t(1) << 20, '\0');
+    std::string stored;
+    z_stream zs{};
+    ASSERT_EQ(deflateInit(&zs, Z_BEST_COMPRESSION), Z_OK);
+    std::vector<char> out(size_t(1) << 16);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (uint64_t left = size;;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(piece));
+        left -= piece;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        zs.avail_in = static_cast<uInt>(piece);
+        int rc = Z_OK;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out.data());
+            zs.avail_out = static_cast<uInt>(out.size());
+            rc = deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            stored.append(out.data(), out.size() - zs.avail_out);
+        } while (zs.avail_out == 0 || (left == 0 && rc != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&zs);
+    std::string bytes = "KVKDBAR1";
+    auto put = [&](uint64_t value, int n) {
+        for (int i = 0; i < n; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    put(1, 4);
+    put(name.size(), 2);
+    bytes += name;
+    put(0, 1);
+    put(size, 8);
+    put(stored.size(), 8);
+    put(crc, 4);
+    bytes += stored + "KVKDBEND";
+    write_bytes(file, bytes);
+}
+
+// The address space the process maps now, in bytes.
+uint64_t mapped_bytes() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    return 0;
 }
 
 TEST(KdbArchive, PackedFolderListsAndRestoresByteForByte) {
@@ -128,6 +181,7 @@ TEST(KdbArchive, DamagedBytesAreRefused) {
         {"oversized", with_first_size(good, 3, uint64_t(1) << 40)},
         {"size above the stream", with_first_size(good, 3, 5001)},
         {"size below the stream", with_first_size(good, 3, 4999)},
+        {"above the ratio", with_first_size(good, 3, 5000 * 1040)},
         {"empty", ""},
     };
     for (const auto& [what, bytes] : cases) {
@@ -208,6 +262,80 @@ TEST(KdbArchive, MutatedArchivesNeverEscapeTheFolder) {
             ASSERT_EQ(name.rfind("in/", 0), 0u) << "round " << round << ": " << name;
         FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(dst));
     }
+}
+
+}  // namespace store_kdb_archive_test
+
+namespace store_kdb_archive_test {
+
+// A 1 GiB entry of zeros (a 1 MB archive) restores in a child whose address space may grow by
+// 256 MiB only: the restore streams, it never holds the entry.
+TEST(KdbArchive, ALargeEntryRestoresWithinBoundedMemory) {
+    MADE_FOLDER outer;
+    const std::string archive = outer.path() + "/zeros.kdb";
+    const uint64_t size = uint64_t(1) << 30;
+    write_zero_archive(archive, "_null/big.bin", size);
+    ASSERT_LT(std::filesystem::file_size(archive), size / 512);
+    const std::string dst = outer.path() + "/in";
+    FIO_FILE_SYSTEM::create(FIO_PATH(dst));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t cap = static_cast<rlim_t>(mapped_bytes() + (uint64_t(256) << 20));
+        const rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        auto service = kdb_start_service("zeros", dst, false);
+        std::string reason;
+        _exit(kdb_restore_archive(*service, archive, "", &reason) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(std::filesystem::file_size(dst + "/_null/big.bin"), size);
+}
+
+// What the restore would write is weighed against the folder's free space first; the filter's
+// left-out entries still count as damaged when their stream is.
+TEST(KdbArchive, RefusalsBeforeAndWhileStreamingWriteNothing) {
+    KDB_ARCHIVE_WRITER writer;
+    writer.add("a/keep", "kept");
+    writer.add("a/next", "n");
+    const std::string declared_short = with_first_size(writer.bytes(), 6, 0);  // "a/keep" declares 0 bytes
+    KDB_ARCHIVE_LIMITS roomy;
+    roomy.max_entry_size = roomy.max_total_size = uint64_t(1) << 60;
+    roomy.max_ratio = uint64_t(1) << 60;
+    KDB_ARCHIVE_WRITER big;
+    big.add("a/keep", "kept");
+    const std::string over_free = with_first_size(big.bytes(), 6, uint64_t(1) << 55);
+
+    KDB_ARCHIVE_WRITER left_out;
+    left_out.add("a/keep", "kept");
+    left_out.add("a/skip", std::string(3000, 's'));
+    std::string damaged_left_out = left_out.bytes();
+    damaged_left_out[damaged_left_out.size() - 8 - 2] ^= 0x5a;  // the last stream's checksum
+
+    struct CASE {
+        const char* what;
+        std::string bytes;
+        std::string filter;
+        const char* reason;
+    } cases[] = {
+        {"over the free space", over_free, "", "free space"},
+        {"size of a written entry", declared_short, "", "corrupt data of a/keep"},
+        {"damaged entry left out", damaged_left_out, "a/keep", "a/skip"},
+    };
+    for (const CASE& c : cases) {
+        MADE_FOLDER dst;
+        std::string reason;
+        EXPECT_FALSE(kdb_archive_restore_bytes(c.bytes, dst.path(), c.filter, &reason, roomy)) << c.what;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+        EXPECT_EQ(files_below(dst.path()), std::vector<std::string>{}) << c.what;
+    }
+    MADE_FOLDER dst;
+    EXPECT_TRUE(kdb_archive_restore_bytes(left_out.bytes(), dst.path(), "a/keep"));
+    EXPECT_EQ(files_below(dst.path()), std::vector<std::string>{"a/keep"});
 }
 
 }  // namespace store_kdb_archive_test

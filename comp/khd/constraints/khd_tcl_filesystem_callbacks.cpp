@@ -1,6 +1,8 @@
 #include "constraints/khd_tcl_filesystem_callbacks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -61,6 +63,40 @@ Tcl_Obj* no_volumes() {
 }
 
 void no_watch(ClientData, int) {}
+
+// A "tclIndex" file is read from the disk (the auto-loader's index); nothing else of it is done there.
+bool is_tcl_index(const std::string& name) {
+    const std::vector<std::string> components = KHD_TCL_FILESYSTEM_MGR::split_path(name);
+    return !components.empty() && components.back() == "tclIndex";
+}
+
+int native_index_stat(const std::string& name, Tcl_StatBuf* buffer) {
+    KHD_VFS_DEBUG("KHD TCL VFS : Delegating to native filesystem to handle \"tclIndex\" access on %s",
+                  name.c_str());
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return -1;
+    std::memset(buffer, 0, sizeof(*buffer));
+    buffer->st_dev = st.st_dev;
+    buffer->st_ino = st.st_ino;
+    buffer->st_mode = st.st_mode;
+    buffer->st_nlink = st.st_nlink;
+    buffer->st_uid = st.st_uid;
+    buffer->st_gid = st.st_gid;
+    buffer->st_size = st.st_size;
+    buffer->st_atime = st.st_atime;
+    buffer->st_mtime = st.st_mtime;
+    buffer->st_ctime = st.st_ctime;
+    return 0;
+}
+
+Tcl_Channel native_index_channel(const std::string& name) {
+    KHD_VFS_DEBUG("KHD TCL VFS : Delegating to native filesystem to read \"tclIndex\" on %s", name.c_str());
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return Tcl_MakeFileChannel(reinterpret_cast<ClientData>(static_cast<intptr_t>(fd)), TCL_READABLE);
+}
 
 }  // namespace
 
@@ -136,12 +172,6 @@ int khd_tcl_vfs_path_in_filesystem(Tcl_Obj* path, ClientData*) {
                          name.c_str());
         return -1;
     }
-    const std::vector<std::string> components = KHD_TCL_FILESYSTEM_MGR::split_path(name);
-    if (!components.empty() && components.back() == "tclIndex") {
-        KHD_VFS_DEBUG("KHD TCL VFS : Delegating to native filesystem to handle \"tclIndex\" access on %s",
-                      name.c_str());
-        return -1;
-    }
     KHD_VFS_DEBUG("KHD TCL VFS : Accepting request to handle File I/O on %s", name.c_str());
     return TCL_OK;
 }
@@ -152,6 +182,8 @@ Tcl_Obj* khd_tcl_vfs_filesystem_separator(Tcl_Obj* path) {
 
 int khd_tcl_vfs_stat(Tcl_Obj* path, Tcl_StatBuf* buffer) {
     const std::string name = path_of(path);
+    if (is_tcl_index(name))
+        return native_index_stat(name, buffer);
     KHD_VFS_DEBUG("KHD TCL VFS : stat called on %s", name.c_str());
     const std::optional<uint64_t> length = manager().file_exists(name);
     if (!length) {
@@ -166,6 +198,8 @@ int khd_tcl_vfs_stat(Tcl_Obj* path, Tcl_StatBuf* buffer) {
 
 int khd_tcl_vfs_access(Tcl_Obj* path, int mode) {
     const std::string name = path_of(path);
+    if (is_tcl_index(name))
+        return (mode & 3) != 0 ? -1 : ::access(name.c_str(), mode);
     const bool exists = manager().file_exists(name).has_value();
     if (!exists || (mode & 1) != 0 || ((mode & 2) != 0 && !access_transient_files_enabled())) {
         khd_debug_printf(2, "KHD TCL VFS : rejecting file access on %s", name.c_str());
@@ -179,6 +213,8 @@ Tcl_Channel khd_tcl_vfs_open_file_channel(Tcl_Interp* interp, Tcl_Obj* path, int
     const std::string name = path_of(path);
     KHD_VFS_DEBUG("KHD TCL VFS : opening file %s", name.c_str());
     const bool writing = (mode & 3) != 0;
+    if (!writing && is_tcl_index(name))
+        return native_index_channel(name);
     if (writing) {
         if (!open_transient_files_enabled()) {
             post(khd_msg_sdc_tcl_entity_file_no_permissions_interp(name));

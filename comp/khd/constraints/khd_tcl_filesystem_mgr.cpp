@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cinttypes>
+#include <vector>
 
+#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "core_msg.h"
 #include "core_thr.h"
 #include "khd_assert.h"
@@ -11,7 +13,6 @@
 #include "khd_partition_sys.h"
 #include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
-#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "khd_tcl_filesystem_sys.h"
 #include "store_kcd.h"
 
@@ -116,8 +117,15 @@ void KHD_TCL_FILESYSTEM_MGR::unmount(Tcl_Interp* interp) {
         KHD_INTERNAL_ERROR("m_file_cache.empty()");
 }
 
+bool KHD_TCL_FILESYSTEM_MGR::has_model() const {
+    return m_mounted_partition->get_state(KHD_PARTITION::s_unspecified)
+        .has_typed_model<KHD_SDC_DATABASE_MODEL>();
+}
+
 std::optional<uint64_t> KHD_TCL_FILESYSTEM_MGR::file_exists(const std::string& path) {
     require_mounted();
+    if (!has_model())
+        return std::nullopt;
     LOCKED_SDC_MODEL model(m_mounted_partition);
     if (!model->file_exists(path))
         return std::nullopt;
@@ -137,6 +145,8 @@ KHD_TCL_FILESYSTEM_MGR::create_file_cache_entry() {
 std::optional<uint64_t> KHD_TCL_FILESYSTEM_MGR::open_file(const std::string& path, bool write_enabled) {
     require_mounted();
     KHD_VFS_DEBUG("KHD_TCL_FILESYSTEM_MGR : attempting to open %s.", path.c_str());
+    if (!has_model())
+        return std::nullopt;
     LOCKED_SDC_MODEL model(m_mounted_partition);
     if (!model->file_exists(path))
         return std::nullopt;
@@ -238,11 +248,14 @@ int khd_tcl_glob_disabled(ClientData, Tcl_Interp* interp, int, const char**) {
 int khd_tcl_interp_disabled(ClientData, Tcl_Interp* interp, int, const char**) {
     return refuse(interp, "interp");
 }
+int khd_tcl_socket_disabled(ClientData, Tcl_Interp* interp, int, const char**) {
+    return refuse(interp, "socket");
+}
 
 int khd_tcl_open_pipeline_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]) {
     if (argc >= 2 && argv[1][0] == '|')
-        return refuse(interp, "open");
-    return static_cast<const KHD_TCL_DISABLED_COMMAND*>(data)->invoke_hidden(interp, argc, argv);
+        return refuse(interp, "open |\xe2\x80\xa6");
+    return KHD_TCL_DISABLED_COMMAND::of(data).invoke_hidden(interp, argc, argv);
 }
 
 int khd_tcl_file_tempfile_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]) {
@@ -250,23 +263,73 @@ int khd_tcl_file_tempfile_disabled(ClientData data, Tcl_Interp* interp, int argc
     const std::string sub = argc >= 2 ? argv[1] : "";
     if (sub.size() >= 2 && std::string("tempfile").compare(0, sub.size(), sub) == 0)
         return refuse(interp, "file tempfile");
-    return static_cast<const KHD_TCL_DISABLED_COMMAND*>(data)->invoke_hidden(interp, argc, argv);
+    return KHD_TCL_DISABLED_COMMAND::of(data).invoke_hidden(interp, argc, argv);
 }
 
-KHD_TCL_DISABLED_COMMAND::KHD_TCL_DISABLED_COMMAND(Tcl_Interp* interp, const std::string& command_name,
-                                                   Tcl_CmdProc* cmd_proc, bool forwards)
-    : m_interp(interp), m_command_name(command_name) {
-    if (Tcl_GetCommandInfo(m_interp, m_command_name.c_str(), &m_hidden) == 1) {
-        m_was_hidden = true;
-        if (Tcl_HideCommand(m_interp, m_command_name.c_str(), m_command_name.c_str()) != TCL_OK)
+KHD_TCL_DISABLED_COMMAND::KHD_TCL_DISABLED_COMMAND(Tcl_Interp* interp, const std::string& command_name)
+    : m_interp(interp), m_command_name(command_name) {}
+
+std::shared_ptr<KHD_TCL_DISABLED_COMMAND> KHD_TCL_DISABLED_COMMAND::create(Tcl_Interp* interp,
+                                                                           const std::string& command_name,
+                                                                           Tcl_CmdProc* cmd_proc, bool) {
+    std::shared_ptr<KHD_TCL_DISABLED_COMMAND> command(new KHD_TCL_DISABLED_COMMAND(interp, command_name));
+    if (Tcl_GetCommandInfo(interp, command_name.c_str(), &command->m_hidden) == 1) {
+        command->m_was_hidden = true;
+        if (Tcl_HideCommand(interp, command_name.c_str(), command_name.c_str()) != TCL_OK)
             KHD_INTERNAL_ERROR(
                 "Tcl_HideCommand(m_interp, m_command_name.c_str(), m_command_name.c_str()) == TCL_OK");
     }
-    ClientData data = forwards ? static_cast<ClientData>(this) : reinterpret_cast<ClientData>(1);
-    if (Tcl_CreateCommand(m_interp, m_command_name.c_str(), cmd_proc, data, nullptr) == nullptr)
+    // The replacement keeps the object alive until Tcl deletes it.
+    auto* reference = new std::shared_ptr<KHD_TCL_DISABLED_COMMAND>(command);
+    command->m_replacement =
+        Tcl_CreateCommand(interp, command_name.c_str(), cmd_proc, reference, replacement_deleted);
+    if (command->m_replacement == nullptr)
         KHD_INTERNAL_ERROR(
             "Tcl_CreateCommand(m_interp, m_command_name.c_str(), cmd_proc, (ClientData)1, nullptr) != "
             "nullptr");
+    return command;
+}
+
+KHD_TCL_DISABLED_COMMAND::~KHD_TCL_DISABLED_COMMAND() = default;
+
+KHD_TCL_DISABLED_COMMAND& KHD_TCL_DISABLED_COMMAND::of(ClientData data) {
+    return **static_cast<std::shared_ptr<KHD_TCL_DISABLED_COMMAND>*>(data);
+}
+
+void KHD_TCL_DISABLED_COMMAND::replacement_deleted(ClientData data) {
+    auto* reference = static_cast<std::shared_ptr<KHD_TCL_DISABLED_COMMAND>*>(data);
+    (*reference)->m_replacement = nullptr;
+    delete reference;
+}
+
+void KHD_TCL_DISABLED_COMMAND::delete_replacement() {
+    // The object may go with its last reference inside the deletion.
+    const std::shared_ptr<KHD_TCL_DISABLED_COMMAND> self = shared_from_this();
+    if (m_replacement != nullptr)
+        Tcl_DeleteCommandFromToken(m_interp, m_replacement);
+}
+
+bool KHD_TCL_DISABLED_COMMAND::clear_name(std::string* error) {
+    Tcl_CmdInfo info;
+    if (!m_was_hidden || Tcl_GetCommandInfo(m_interp, m_command_name.c_str(), &info) != 1)
+        return true;
+    if (error != nullptr && error->empty())
+        *error = "the Tcl command \"" + m_command_name + "\" was made while it was refused; it is deleted";
+    Tcl_DeleteCommand(m_interp, m_command_name.c_str());
+    return false;
+}
+
+bool KHD_TCL_DISABLED_COMMAND::expose_hidden(std::string* error) {
+    if (!m_was_hidden)
+        return true;
+    if (Tcl_ExposeCommand(m_interp, m_command_name.c_str(), m_command_name.c_str()) == TCL_OK) {
+        m_was_hidden = false;
+        return true;
+    }
+    if (error != nullptr)
+        *error =
+            "cannot restore the Tcl command \"" + m_command_name + "\": " + Tcl_GetStringResult(m_interp);
+    return false;
 }
 
 int KHD_TCL_DISABLED_COMMAND::invoke_hidden(Tcl_Interp* interp, int argc, const char* argv[]) const {
@@ -274,7 +337,8 @@ int KHD_TCL_DISABLED_COMMAND::invoke_hidden(Tcl_Interp* interp, int argc, const 
         Tcl_SetObjResult(interp, Tcl_ObjPrintf("invalid command name \"%s\"", m_command_name.c_str()));
         return TCL_ERROR;
     }
-    // The hidden command's own procedure: hiding moves the command, it does not change it.
+    // The hidden command's own procedure: hiding moves the command, it does not change it, and a script
+    // cannot delete a hidden command while "interp" refuses.
     std::vector<Tcl_Obj*> objv;
     objv.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) {
@@ -287,16 +351,52 @@ int KHD_TCL_DISABLED_COMMAND::invoke_hidden(Tcl_Interp* interp, int argc, const 
     return rc;
 }
 
-KHD_TCL_DISABLED_COMMAND::~KHD_TCL_DISABLED_COMMAND() {
-    Tcl_DeleteCommand(m_interp, m_command_name.c_str());
-    if (m_was_hidden && Tcl_ExposeCommand(m_interp, m_command_name.c_str(), m_command_name.c_str()) != TCL_OK)
-        KHD_INTERNAL_ERROR(
-            "Tcl_ExposeCommand(m_interp, m_command_name.c_str(), m_command_name.c_str()) == TCL_OK");
+std::unique_ptr<KHD_TCL_REPLACED_COMMAND> KHD_TCL_REPLACED_COMMAND::create(Tcl_Interp* interp,
+                                                                           const std::string& command_name,
+                                                                           const std::string& refused_as) {
+    const Tcl_Command token = Tcl_FindCommand(interp, command_name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+    std::unique_ptr<KHD_TCL_REPLACED_COMMAND> command(new KHD_TCL_REPLACED_COMMAND);
+    if (token == nullptr || Tcl_GetCommandInfoFromToken(token, &command->m_own) != 1)
+        return nullptr;
+    command->m_token = token;
+    command->m_refused_as = refused_as;
+    Tcl_CmdInfo refusing = command->m_own;
+    refusing.isNativeObjectProc = 1;
+    refusing.objProc = refuse;
+    refusing.objClientData = command.get();
+    refusing.proc = nullptr;
+    refusing.clientData = nullptr;
+    refusing.deleteProc = deleted;
+    refusing.deleteData = command.get();
+    Tcl_SetCommandInfoFromToken(token, &refusing);
+    return command;
+}
+
+KHD_TCL_REPLACED_COMMAND::~KHD_TCL_REPLACED_COMMAND() {
+    restore();
+}
+
+void KHD_TCL_REPLACED_COMMAND::restore() {
+    if (m_token == nullptr)
+        return;
+    Tcl_SetCommandInfoFromToken(m_token, &m_own);
+    m_token = nullptr;
+}
+
+int KHD_TCL_REPLACED_COMMAND::refuse(ClientData data, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    return ::refuse(interp, static_cast<KHD_TCL_REPLACED_COMMAND*>(data)->m_refused_as.c_str());
+}
+
+void KHD_TCL_REPLACED_COMMAND::deleted(ClientData data) {
+    auto* command = static_cast<KHD_TCL_REPLACED_COMMAND*>(data);
+    command->m_token = nullptr;
+    if (command->m_own.deleteProc != nullptr)
+        command->m_own.deleteProc(command->m_own.deleteData);
 }
 
 KHD_TCL_DISABLED_COMMANDS::KHD_TCL_DISABLED_COMMANDS(Tcl_Interp* interp) {
     // "interp" would reach the hidden commands (invokehidden, expose) or make a child with its own;
-    // a pipeline "open" starts a process without meeting the filesystem.
+    // a pipeline "open" starts a process without meeting the filesystem, "socket" reaches the network.
     struct COMMAND {
         const char* name;
         Tcl_CmdProc* proc;
@@ -306,19 +406,60 @@ KHD_TCL_DISABLED_COMMANDS::KHD_TCL_DISABLED_COMMANDS(Tcl_Interp* interp) {
                                 {"exec", khd_tcl_exec_disabled, false},
                                 {"glob", khd_tcl_glob_disabled, false},
                                 {"interp", khd_tcl_interp_disabled, false},
+                                {"socket", khd_tcl_socket_disabled, false},
                                 {"open", khd_tcl_open_pipeline_disabled, true},
                                 {"file", khd_tcl_file_tempfile_disabled, true}};
     for (const COMMAND& command : commands)
         m_commands.push_back(
-            std::make_unique<KHD_TCL_DISABLED_COMMAND>(interp, command.name, command.proc, command.forwards));
+            KHD_TCL_DISABLED_COMMAND::create(interp, command.name, command.proc, command.forwards));
+    // The ensemble's implementation commands are reachable by their own names.
+    for (const char* sub : {"tempfile", "mkdir", "delete", "rename", "copy", "link"})
+        if (auto replaced = KHD_TCL_REPLACED_COMMAND::create(interp, std::string("::tcl::file::") + sub,
+                                                             std::string("file ") + sub))
+            m_replaced.push_back(std::move(replaced));
 }
 
 KHD_TCL_DISABLED_COMMANDS::~KHD_TCL_DISABLED_COMMANDS() {
-    while (!m_commands.empty())
-        m_commands.pop_back();
+    delete_replacements(nullptr);
+    restore(nullptr);
+}
+
+bool KHD_TCL_DISABLED_COMMANDS::delete_replacements(std::string* error) {
+    for (auto it = m_commands.rbegin(); it != m_commands.rend(); ++it)
+        (*it)->delete_replacement();
+    // A delete trace may have made a command under a hidden name; its own delete trace another.
+    bool clear = false;
+    for (int round = 0; round < 4 && !clear; ++round) {
+        clear = true;
+        for (const auto& command : m_commands)
+            clear = command->clear_name(error) && clear;
+    }
+    return clear;
+}
+
+bool KHD_TCL_DISABLED_COMMANDS::restore(std::string* error) {
+    if (m_restored)
+        return true;
+    m_restored = true;
+    bool ok = true;
+    for (auto it = m_commands.rbegin(); it != m_commands.rend(); ++it) {
+        std::string reason;
+        if (!(*it)->expose_hidden(&reason)) {
+            ok = false;
+            if (error != nullptr && error->empty())
+                *error = reason;
+        }
+    }
+    for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it)
+        (*it)->restore();
+    return ok;
 }
 
 // ---- the mount proxy -------------------------------------------------------------------------------
+
+bool KHD_TCL_FILESYSTEM_MOUNT_PROXY::is_mounted() {
+    return g_mounted.load();
+}
 
 KHD_TCL_FILESYSTEM_MOUNT_PROXY::KHD_TCL_FILESYSTEM_MOUNT_PROXY(Tcl_Interp* interp, KHD_PARTITION* partition)
     : m_interp(interp), m_commands(nullptr) {
@@ -328,12 +469,104 @@ KHD_TCL_FILESYSTEM_MOUNT_PROXY::KHD_TCL_FILESYSTEM_MOUNT_PROXY(Tcl_Interp* inter
         KHD_INTERNAL_ERROR("partition != nullptr");
     if (g_mounted.exchange(true))
         KHD_INTERNAL_ERROR("!already_mounted");
+    // "after" as it is now: the script may rename or replace it.
+    m_has_after = Tcl_GetCommandInfo(interp, "after", &m_after) == 1 && m_after.objProc != nullptr;
+    m_events_before = after_events();
+    m_channels_before = channels();
     KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().mount(partition);
     m_commands = new KHD_TCL_DISABLED_COMMANDS(interp);
 }
 
 KHD_TCL_FILESYSTEM_MOUNT_PROXY::~KHD_TCL_FILESYSTEM_MOUNT_PROXY() {
+    unmount();
+}
+
+std::vector<std::string> KHD_TCL_FILESYSTEM_MOUNT_PROXY::after_events() {
+    std::vector<std::string> ids;
+    if (!m_has_after)
+        return ids;
+    Tcl_Obj* objv[2] = {Tcl_NewStringObj("after", -1), Tcl_NewStringObj("info", -1)};
+    for (Tcl_Obj* obj : objv)
+        Tcl_IncrRefCount(obj);
+    if (m_after.objProc(m_after.objClientData, m_interp, 2, objv) == TCL_OK) {
+        Tcl_Obj* list = Tcl_GetObjResult(m_interp);
+        int count = 0;
+        Tcl_Obj** items = nullptr;
+        if (Tcl_ListObjGetElements(nullptr, list, &count, &items) == TCL_OK)
+            for (int i = 0; i < count; ++i)
+                ids.emplace_back(Tcl_GetString(items[i]));
+    }
+    for (Tcl_Obj* obj : objv)
+        Tcl_DecrRefCount(obj);
+    Tcl_ResetResult(m_interp);
+    return ids;
+}
+
+std::vector<std::string> KHD_TCL_FILESYSTEM_MOUNT_PROXY::channels() {
+    std::vector<std::string> names;
+    if (Tcl_GetChannelNamesEx(m_interp, nullptr) == TCL_OK) {
+        int count = 0;
+        Tcl_Obj** items = nullptr;
+        if (Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(m_interp), &count, &items) == TCL_OK)
+            for (int i = 0; i < count; ++i)
+                names.emplace_back(Tcl_GetString(items[i]));
+    }
+    Tcl_ResetResult(m_interp);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void KHD_TCL_FILESYSTEM_MOUNT_PROXY::close_new_channels() {
+    for (const std::string& name : channels()) {
+        if (std::binary_search(m_channels_before.begin(), m_channels_before.end(), name))
+            continue;
+        Tcl_Channel channel = Tcl_GetChannel(m_interp, name.c_str(), nullptr);
+        // The virtual files are closed by the unmount itself.
+        if (channel == nullptr || Tcl_GetChannelType(channel) == &khd_tcl_channeltype_v1)
+            continue;
+        Tcl_UnregisterChannel(m_interp, channel);
+    }
+    Tcl_ResetResult(m_interp);
+}
+
+void KHD_TCL_FILESYSTEM_MOUNT_PROXY::cancel_new_events() {
+    if (!m_has_after)
+        return;
+    for (const std::string& id : after_events()) {
+        if (std::find(m_events_before.begin(), m_events_before.end(), id) != m_events_before.end())
+            continue;
+        Tcl_Obj* objv[3] = {Tcl_NewStringObj("after", -1), Tcl_NewStringObj("cancel", -1),
+                            Tcl_NewStringObj(id.c_str(), -1)};
+        for (Tcl_Obj* obj : objv)
+            Tcl_IncrRefCount(obj);
+        m_after.objProc(m_after.objClientData, m_interp, 3, objv);
+        for (Tcl_Obj* obj : objv)
+            Tcl_DecrRefCount(obj);
+    }
+    Tcl_ResetResult(m_interp);
+}
+
+int KHD_TCL_FILESYSTEM_MOUNT_PROXY::unmount() {
+    if (m_commands == nullptr)
+        return TCL_OK;
+    Tcl_InterpState result = Tcl_SaveInterpState(m_interp, TCL_OK);
+    // Deleting the replacements and closing channels may run the script's traces and channel
+    // handlers: every other command still refuses meanwhile, and what they make is undone after.
+    std::string error;
+    m_commands->delete_replacements(&error);
+    close_new_channels();
+    m_commands->delete_replacements(&error);
+    cancel_new_events();
+    m_commands->restore(&error);
     delete m_commands;
+    m_commands = nullptr;
     KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().unmount(m_interp);
     g_mounted.store(false);
+    if (error.empty()) {
+        Tcl_RestoreInterpState(m_interp, result);
+        return TCL_OK;
+    }
+    Tcl_DiscardInterpState(result);
+    Tcl_SetObjResult(m_interp, Tcl_NewStringObj(error.c_str(), -1));
+    return TCL_ERROR;
 }

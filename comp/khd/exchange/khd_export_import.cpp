@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -51,12 +52,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name under which the metadata library stores its model in a state.
-const char* const s_metadata_model_name = "kdb_metadata";
+// 18634 for an archive that restored but holds a damaged file, which a sub-message names.
+void post_damaged_archive(const std::string& archive, const std::string& file) {
+    MSG_E* message = khd_msg_import_failed_to_restore_kdb_file(archive);
+    message->add_msg(khd_msg_string_message("Damaged file in the archive: " + file));
+    khd_post_message(message, nullptr);
+}
 
-const std::string& restoration_path_filter() {
-    static const std::string filter = khd_build_restoration_path_filter(s_metadata_model_name);
-    return filter;
+std::string state_file_of(const KDB_PATH& path) {
+    return path.as_string() + "/state.kdbs";
+}
+
+std::string names_path_of(const KDB_SERVICE& service, const KDB_PATH& path) {
+    KDB_PATH names = path;
+    service.complete_path(names, 5);
+    names.set_model("names");
+    return names.as_string();
 }
 
 // Renames a directory, copying it when the rename crosses file systems.
@@ -244,7 +255,7 @@ bool check_version_compatibility(const std::string& archive_name, KDB_SERVICE& s
             KDB_BASIC_STATE state(path);
             if (!state.load(&service, path, true)) {
                 // A state the archive promises but does not hold whole.
-                khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive_name), nullptr);
+                post_damaged_archive(archive_name, state_file_of(path));
                 return false;
             }
             khd_debug_printf(1, "State(%s) with version \"%s\"", path.as_string().c_str(),
@@ -305,7 +316,8 @@ std::string uniquify_imported_block_name(const std::string& root_block_name, con
             break;
     }
     const std::string& unique_block_name = candidate;
-    KHD_ASSERT(KHD_DATABASE_UTILS::valid_partition_name(unique_block_name, false));
+    if (!KHD_DATABASE_UTILS::valid_partition_name(unique_block_name, false))
+        KHD_INTERNAL_ERROR("KHD_DATABASE_UTILS::valid_partition_name(unique_block_name)");
     khd_debug_printf(1, "uniquify_imported_block_name renamed %s with full path %s to %s (%u attempts)",
                      block_name.c_str(), full.c_str(), candidate.c_str(), attempts + 1);
     return candidate;
@@ -338,7 +350,7 @@ std::unique_ptr<KDB_SERVICE> restore_kdb_archive_to_temp(const std::string& arch
     bool* success_ptr = ok;
     KHD_ASSERT(success_ptr);
     std::string reason;
-    *ok = kdb_restore_archive(*import_service, archive, restoration_path_filter(), &reason);
+    *ok = kdb_restore_archive(*import_service, archive, KHD_DATABASE_UTILS::RESTORATION_PATH_FILTER, &reason);
     if (!*ok) {
         khd_debug_printf(1, "Archive %s refused: %s", archive.c_str(), reason.c_str());
         khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive), nullptr);
@@ -361,7 +373,7 @@ bool check_models_are_not_sdc_preserved(KDB_SERVICE& service, const std::vector<
         if (!snapshot) {
             khd_debug_printf(1, "check_models_are_not_sdc_preserved : odd snapshot folder in %s",
                              path.as_string().c_str());
-            khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive), nullptr);
+            post_damaged_archive(archive, state_file_of(path));
             *damaged = true;
             return false;
         }
@@ -371,7 +383,7 @@ bool check_models_are_not_sdc_preserved(KDB_SERVICE& service, const std::vector<
         }
         KDB_BASIC_STATE state(path);
         if (!state.load(&service, path, true)) {
-            khd_post_message(khd_msg_import_failed_to_restore_kdb_file(archive), nullptr);
+            post_damaged_archive(archive, state_file_of(path));
             *damaged = true;
             return false;
         }
@@ -391,6 +403,13 @@ std::unique_ptr<KDB_SERVICE> restore_and_check(KDB_SERVICE& kdb, const std::stri
     if (!ok)
         return nullptr;
     temp->set_default_library(kdb.get_default_library());
+    // The restore left the exporter's metadata files out: their headers go too, so that the states
+    // copy whole.
+    for (const KDB_PATH& path : temp->list_paths(KDB_PATH(), 0, 5)) {
+        KDB_PATH metadata = path;
+        metadata.set_model(KHD_METADATA_STATE::MODEL_NAME);
+        temp->delete_path(metadata, false);
+    }
     if (KHD_UTILS::import_service_holds_full_design(temp.get())) {
         khd_post_message(khd_msg_import_block_cannot_import_design(FIO_PATH(archive).filename()), nullptr);
         return nullptr;
@@ -460,6 +479,30 @@ std::unique_ptr<HDB_MODEL> get_hdb_model_from_kdb(KDB_SERVICE& kdb, const KDB_PA
     return std::unique_ptr<HDB_MODEL>(static_cast<HDB_MODEL*>(model.release()));
 }
 
+// A path component the target may use below the project's database folder.
+bool is_plain_component(const std::string& part) {
+    return part != "." && part != ".." && std::none_of(part.begin(), part.end(), [](char c) {
+               return c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+           });
+}
+
+// The import target a user gave: a block name, or a path whose components stay below the database
+// folder and whose name is a block name; otherwise 18820 with the text as given.
+bool valid_import_target(const std::string& target_text) {
+    const KDB_PATH target(target_text);
+    for (int component = 0; component < KDB_PATH::NUM_COMPONENTS; ++component) {
+        if (!is_plain_component(target.get(component))) {
+            khd_post_message(khd_msg_illegal_partition_name(target_text), nullptr);
+            return false;
+        }
+    }
+    if (target.get_name() != target_text && !is_block_name_text(target.get_name())) {
+        khd_post_message(khd_msg_illegal_partition_name(target_text), nullptr);
+        return false;
+    }
+    return KHD_DATABASE_UTILS::valid_partition_name(target.get_name(), false);
+}
+
 bool new_entity_rebind_during_import_ip() {
     static const bool on = cfg_is_on("new_entity_rebind_during_import_ip", false);
     return on;
@@ -478,13 +521,14 @@ bool khd_import_ip_block(IMPORT_TRANSACTION& txn, const KDB_PATH& source_path, c
     const std::optional<KDB_PATH> imported_path = import_snapshot(txn, source_path, target_path, keep);
     if (!imported_path)
         return false;
-    KHD_ASSERT(!imported_path->is_empty());
+    if (imported_path->is_empty())
+        KHD_INTERNAL_ERROR("!imported_path.is_empty()");
     txn.imported->push_back(*imported_path);
 
     std::unique_ptr<HDB_MODEL> model = get_hdb_model_from_kdb(kdb, *imported_path);
     if (!model) {
         // The block's names model is missing or damaged.
-        khd_post_message(khd_msg_import_failed_to_restore_kdb_file(txn.archive), nullptr);
+        post_damaged_archive(txn.archive, names_path_of(kdb, *imported_path));
         return false;
     }
     bool changed = false;
@@ -524,6 +568,9 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
                                    std::list<KDB_PATH>& imported, bool keep, bool from_kdb_file) {
     KDB_SERVICE* kdb = m_impl->m_kdb_service;
     KHD_ASSERT(kdb != nullptr);
+    // The target is checked before anything is written.
+    if (!valid_import_target(target_text))
+        return false;
     const std::string library = kdb->get_import_library_name();
     const std::string folder = ".tmp." + library;
     if (FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(folder)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(folder))) {
@@ -599,13 +646,19 @@ class LIVE_DESIGN_GUARD {
     explicit LIVE_DESIGN_GUARD(KHD_DESIGN& design) {
         for (KHD_PARTITION& partition : design.get_partitions()) {
             KDB_STATE& state = kdb_state_of(partition);
-            m_marks.push_back({&state, state.get_internal(), state.get_sdc_preserved()});
+            const bool had_metadata = std::any_of(
+                state.get_models().begin(), state.get_models().end(),
+                [](const KDB_MODEL* model) { return model->get_name() == KHD_METADATA_STATE::MODEL_NAME; });
+            m_marks.push_back({&state, state.get_internal(), state.get_sdc_preserved(), had_metadata});
         }
     }
     ~LIVE_DESIGN_GUARD() {
         for (const MARKS& marks : m_marks) {
             marks.state->set_internal(marks.internal);
             marks.state->set_sdc_preserved(marks.sdc_preserved);
+            // A metadata model an export wrote never stays in the live design.
+            if (!marks.had_metadata)
+                marks.state->take_model(KHD_METADATA_STATE::MODEL_NAME);
         }
         for (REMOVED& removed : m_removed) {
             HDB_ASSIGNMENT* assignment = removed.section->create_assignment(removed.info);
@@ -641,6 +694,7 @@ class LIVE_DESIGN_GUARD {
         KDB_STATE* state;
         bool internal;
         bool sdc_preserved;
+        bool had_metadata;
     };
     struct REMOVED {
         HDB_SECTION* section = nullptr;
@@ -1094,15 +1148,9 @@ bool KHD_DATABASE_UTILS::export_ip(const std::string& folder, KHD_PARTITION& par
     target.set_model("");
     const bool result = state.export_models(kdb, target, FIO_PATH(folder).become_absolute("").fullpath(),
                                             setting.version_compatible);
-    if (metadata) {
-        KDB_PATH metadata_path = state.get_path();
-        metadata_path.set_model(s_metadata_model_name);
-        bool deleted = false;
-        if (state.get_model(s_metadata_model_name) != nullptr)
-            kdb->delete_model(metadata_path, deleted);
-        if (!deleted)
-            khd_debug_printf(1, "Failed to delete the generated KDB metadata model.");
-    }
+    // The metadata writer put its model into the live state, never into the service: it goes from there.
+    if (metadata && !state.take_model(KHD_METADATA_STATE::MODEL_NAME))
+        khd_debug_printf(1, "Failed to delete the generated KDB metadata model.");
     files.push_back(FIO_PATH(folder + "/" + target.as_string()));
     if (result && !setting.skip_rtlv_files && !setting.version_compatible &&
         cfg_is_on("new_khd_netlist_for_rtlv", true) &&
@@ -1413,8 +1461,11 @@ bool KHD_DATABASE_UTILS::IMPL::perform_eco_on_imported_partition(KDB_PATH path, 
                 child.set_snapshot("");
                 child.set_iteration(0);
                 child.set_model("");
-                if (perform_eco_on_imported_partition(child, hpath + assignment->get_target_str() + "|",
-                                                      visited))
+                // The child's hierarchy path: this one's, "|", the assignment's target.
+                const std::string& target = assignment->get_target_str();
+                const std::string child_hpath =
+                    hpath.empty() ? target : hpath + (hpath.back() == '|' ? "" : "|") + target;
+                if (perform_eco_on_imported_partition(child, child_hpath, visited))
                     result = true;
             }
         }

@@ -280,6 +280,8 @@ class KDB_STATE {
     const std::vector<KDB_MODEL_HEADER>& get_stored_headers() const { return m_stored; }
     // Takes the model; one of the same name is replaced (and deleted).
     void put_model(KDB_MODEL* model);
+    // Takes the model of that name out of memory and hands it over; null when none is in memory.
+    std::unique_ptr<KDB_MODEL> take_model(const std::string& name);
     // Takes out every model whose name or type equals the filter (deleted only after
     // delete_models_when_cleared); true when one was taken out.
     bool clear_models_by_filter(const std::string& filter);

@@ -9,14 +9,17 @@
 //   A name is the entry's path relative to the packed folder, components joined by "/". Kind 0 is
 //   a regular file; kind 1 a symbolic link whose contents are its target (packed so that a restore
 //   can refuse it); other kinds are special files and are never restored.
-// * Reading refuses (never crashes on) anything else: a bad magic or trailer, a count or size over
-//   the limits, bytes missing or left over, a stream that does not inflate to exactly its size or
-//   whose CRC differs.
+// * Reading refuses (never crashes on) anything else: a bad magic or trailer, a count, size, total or
+//   size-to-stored ratio over the limits (KDB_ARCHIVE_LIMITS, the one place they are set), bytes
+//   missing or left over, a stream that does not inflate to exactly its size or whose CRC differs.
 // * Restoring refuses the whole archive, writing nothing, for an unsafe name (empty, absolute,
 //   a "", "." or ".." component, a backslash, a drive form "x:", control characters), a link or
 //   special entry, a duplicate name or a name that is also the folder of another entry, and any
-//   read refusal. Entries the filter does not match are left out. Files are created new (never
-//   through an existing link); a write that fails midway removes what the restore made.
+//   read refusal, and when the contents it would write exceed the free space of the folder's file
+//   system. Entries the filter does not match are left out (their streams are still checked). Each
+//   entry streams from the archive file through zlib into its file in fixed chunks, so memory does
+//   not grow with entry sizes; files are created new (never through an existing link), and a size,
+//   CRC or write failure midway removes what the restore made.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,7 @@ struct KDB_ARCHIVE_LIMITS {
     uint64_t max_entry_size = 0xffffffffu;        // contents of one entry
     uint64_t max_total_size = uint64_t(1) << 36;  // contents of all entries
     uint32_t max_entries = 1u << 22;
+    uint64_t max_ratio = 1040;  // contents per stored byte (no zlib stream inflates by more than ~1032)
 };
 
 enum class KDB_ARCHIVE_ENTRY_KIND : uint8_t { FILE = 0, LINK = 1, SPECIAL = 2 };
@@ -61,7 +65,8 @@ class KDB_ARCHIVE_WRITER {
 bool kdb_archive_pack(const std::string& archive, const std::string& folder,
                       const std::vector<std::string>& paths);
 
-// Parses archive bytes; inflate fills the contents and checks them. False with a reason when refused.
+// Parses archive bytes; inflate fills the contents (in memory) and checks them. False with a reason
+// when refused.
 bool kdb_archive_read(const std::string& bytes, std::vector<KDB_ARCHIVE_ENTRY>& entries, bool inflate,
                       std::string* reason = nullptr, const KDB_ARCHIVE_LIMITS& limits = KDB_ARCHIVE_LIMITS());
 // The entry names of an archive file in stored order; false when it cannot be read or is refused.

@@ -1096,6 +1096,17 @@ KDB_MODEL* KDB_STATE::get_transient_model(KDB_SERVICE* service, const std::strin
     return model;
 }
 
+std::unique_ptr<KDB_MODEL> KDB_STATE::take_model(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto it = m_models.begin(); it != m_models.end(); ++it)
+        if ((*it)->get_name() == name) {
+            std::unique_ptr<KDB_MODEL> model(*it);
+            m_models.erase(it);
+            return model;
+        }
+    return nullptr;
+}
+
 void KDB_STATE::put_model(KDB_MODEL* model) {
     if (model == nullptr)
         return;

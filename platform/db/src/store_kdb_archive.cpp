@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -57,53 +59,6 @@ bool deflate_all(const std::string& in, std::string& out) {
     return rc == Z_STREAM_END;
 }
 
-// Inflates exactly size bytes from the stored stream, which must end there.
-bool inflate_exact(const char* data, size_t stored, uint64_t size, std::string& out) {
-    out.assign(size, '\0');
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return false;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    zs.avail_in = static_cast<uInt>(stored);
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(size);
-    int rc = inflate(&zs, Z_FINISH);
-    if (rc == Z_BUF_ERROR && zs.avail_out == 0 && zs.avail_in > 0) {
-        // More output than declared.
-        inflateEnd(&zs);
-        return false;
-    }
-    const bool ok = rc == Z_STREAM_END && zs.total_out == size && zs.avail_in == 0;
-    inflateEnd(&zs);
-    return ok;
-}
-
-class READER {
-  public:
-    explicit READER(const std::string& bytes) : m_bytes(bytes) {}
-    bool take(size_t n, const char** p) {
-        if (m_bytes.size() - m_pos < n)
-            return false;
-        *p = m_bytes.data() + m_pos;
-        m_pos += n;
-        return true;
-    }
-    bool number(int bytes, uint64_t* value) {
-        const char* p = nullptr;
-        if (!take(static_cast<size_t>(bytes), &p))
-            return false;
-        *value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            *value = (*value << 8) | static_cast<unsigned char>(p[i]);
-        return true;
-    }
-    size_t left() const { return m_bytes.size() - m_pos; }
-
-  private:
-    const std::string& m_bytes;
-    size_t m_pos = 0;
-};
-
 bool refuse(std::string* reason, const std::string& text) {
     if (reason)
         *reason = text;
@@ -120,6 +75,213 @@ bool read_file(const std::string& file, std::string& bytes) {
         return false;
     bytes = buffer.str();
     return true;
+}
+
+// Where archive bytes come from: memory, or a file read piece by piece.
+class SOURCE {
+  public:
+    virtual ~SOURCE() = default;
+    virtual uint64_t size() const = 0;
+    // The n bytes at offset, copied into buffer when they are not in memory; null when missing.
+    virtual const char* view(uint64_t offset, size_t n, char* buffer) const = 0;
+};
+
+class BYTES_SOURCE final : public SOURCE {
+  public:
+    explicit BYTES_SOURCE(const std::string& bytes) : m_bytes(bytes) {}
+    uint64_t size() const override { return m_bytes.size(); }
+    const char* view(uint64_t offset, size_t n, char*) const override {
+        if (offset > m_bytes.size() || m_bytes.size() - offset < n)
+            return nullptr;
+        return m_bytes.data() + offset;
+    }
+
+  private:
+    const std::string& m_bytes;
+};
+
+class FILE_SOURCE final : public SOURCE {
+  public:
+    explicit FILE_SOURCE(const std::string& file) {
+        m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        m_size = m_fd >= 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+    ~FILE_SOURCE() override {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FILE_SOURCE(const FILE_SOURCE&) = delete;
+    FILE_SOURCE& operator=(const FILE_SOURCE&) = delete;
+    bool is_open() const { return m_fd >= 0; }
+    uint64_t size() const override { return m_size; }
+    const char* view(uint64_t offset, size_t n, char* buffer) const override {
+        if (offset > m_size || m_size - offset < n)
+            return nullptr;
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(m_fd, buffer + done, n - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return nullptr;
+            done += static_cast<size_t>(got);
+        }
+        return buffer;
+    }
+
+  private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
+// An entry as the header describes it; its stored stream starts at offset.
+struct STORED_ENTRY {
+    std::string name;
+    KDB_ARCHIVE_ENTRY_KIND kind = KDB_ARCHIVE_ENTRY_KIND::FILE;
+    uint64_t size = 0;
+    uint64_t stored = 0;
+    uint32_t crc = 0;
+    uint64_t offset = 0;
+};
+
+class READER {
+  public:
+    explicit READER(const SOURCE& source) : m_source(source) {}
+    const char* take(size_t n) {
+        if (n > sizeof m_buffer)
+            return nullptr;
+        const char* p = m_source.view(m_pos, n, m_buffer);
+        if (p != nullptr)
+            m_pos += n;
+        return p;
+    }
+    bool number(int bytes, uint64_t* value) {
+        const char* p = take(static_cast<size_t>(bytes));
+        if (p == nullptr)
+            return false;
+        *value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            *value = (*value << 8) | static_cast<unsigned char>(p[i]);
+        return true;
+    }
+    bool skip(uint64_t n) {
+        if (n > left())
+            return false;
+        m_pos += n;
+        return true;
+    }
+    uint64_t pos() const { return m_pos; }
+    uint64_t left() const { return m_source.size() - m_pos; }
+
+  private:
+    const SOURCE& m_source;
+    uint64_t m_pos = 0;
+    char m_buffer[1 << 16];
+};
+
+// Reads the headers of every entry, skipping the stored streams; refuses what the limits forbid.
+bool parse(const SOURCE& source, std::vector<STORED_ENTRY>& entries, std::string* reason,
+           const KDB_ARCHIVE_LIMITS& limits) {
+    entries.clear();
+    auto in = std::make_unique<READER>(source);
+    const char* p = in->take(s_magic_size);
+    if (p == nullptr || std::memcmp(p, s_magic, s_magic_size) != 0)
+        return refuse(reason, "not an archive");
+    uint64_t count = 0;
+    if (!in->number(4, &count))
+        return refuse(reason, "truncated header");
+    if (count > limits.max_entries)
+        return refuse(reason, "too many entries");
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        STORED_ENTRY entry;
+        uint64_t name_size = 0, kind = 0, crc = 0;
+        if (!in->number(2, &name_size) || (p = in->take(static_cast<size_t>(name_size))) == nullptr)
+            return refuse(reason, "truncated entry");
+        entry.name.assign(p, static_cast<size_t>(name_size));
+        if (!in->number(1, &kind) || !in->number(8, &entry.size) || !in->number(8, &entry.stored) ||
+            !in->number(4, &crc))
+            return refuse(reason, "truncated entry " + entry.name);
+        entry.kind = static_cast<KDB_ARCHIVE_ENTRY_KIND>(
+            std::min<uint64_t>(kind, static_cast<uint64_t>(KDB_ARCHIVE_ENTRY_KIND::SPECIAL)));
+        entry.crc = static_cast<uint32_t>(crc);
+        if (entry.size > limits.max_entry_size || entry.size > limits.max_total_size - total)
+            return refuse(reason, "entry " + entry.name + " is too large");
+        total += entry.size;
+        entry.offset = in->pos();
+        if (!in->skip(entry.stored))
+            return refuse(reason, "truncated data of " + entry.name);
+        if (entry.size > 64 && (entry.size - 64) / limits.max_ratio >= entry.stored + 1)
+            return refuse(reason, "corrupt sizes of " + entry.name);
+        entries.push_back(std::move(entry));
+    }
+    p = in->take(s_magic_size);
+    if (p == nullptr || std::memcmp(p, s_trailer, s_magic_size) != 0 || in->left() != 0)
+        return refuse(reason, "bad trailer");
+    return true;
+}
+
+constexpr size_t s_chunk = size_t(1) << 18;
+
+// Inflates the entry's stored stream in chunks, handing the contents to sink piece by piece; false
+// when the stream does not end exactly at its size and stored size, the CRC differs or sink fails.
+template <typename SINK>
+bool inflate_entry(const SOURCE& source, const STORED_ENTRY& entry, std::vector<char>& in_buffer,
+                   std::vector<char>& out_buffer, SINK&& sink) {
+    in_buffer.resize(s_chunk);
+    out_buffer.resize(s_chunk);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint64_t fed = 0;
+    uint64_t produced = 0;
+    int rc = Z_OK;
+    bool ok = true;
+    while (ok && rc != Z_STREAM_END) {
+        if (zs.avail_in == 0 && fed < entry.stored) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(entry.stored - fed, s_chunk));
+            const char* p = source.view(entry.offset + fed, n, in_buffer.data());
+            if (p == nullptr) {
+                ok = false;
+                break;
+            }
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+            zs.avail_in = static_cast<uInt>(n);
+            fed += n;
+        }
+        zs.next_out = reinterpret_cast<Bytef*>(out_buffer.data());
+        zs.avail_out = static_cast<uInt>(out_buffer.size());
+        rc = inflate(&zs, Z_NO_FLUSH);
+        const size_t got = out_buffer.size() - zs.avail_out;
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            ok = false;
+            break;
+        }
+        if (got > entry.size - produced) {
+            ok = false;  // more contents than declared
+            break;
+        }
+        produced += got;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(out_buffer.data()), static_cast<uInt>(got));
+        if (got > 0 && !sink(out_buffer.data(), got)) {
+            ok = false;
+            break;
+        }
+        if (rc == Z_OK && got == 0 && zs.avail_in == 0 && fed == entry.stored) {
+            ok = false;  // the stream ends early
+            break;
+        }
+    }
+    ok = ok && rc == Z_STREAM_END && zs.avail_in == 0 && fed == entry.stored && produced == entry.size &&
+         static_cast<uint32_t>(crc) == entry.crc;
+    inflateEnd(&zs);
+    return ok;
 }
 
 // Adds the path below folder: a file, a link, or a folder walked in name order.
@@ -185,22 +347,130 @@ bool make_parents(const std::string& folder, const std::string& name, std::vecto
     return true;
 }
 
-bool write_new_file(const std::string& path, const std::string& contents) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n <= 0) {
+// Creates the file new (never through a link) and writes each piece of contents to it.
+class NEW_FILE {
+  public:
+    explicit NEW_FILE(const std::string& path)
+        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) {}
+    ~NEW_FILE() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    NEW_FILE(const NEW_FILE&) = delete;
+    NEW_FILE& operator=(const NEW_FILE&) = delete;
+    bool is_open() const { return m_fd >= 0; }
+    bool write(const char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
-            close(fd);
-            return false;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<size_t>(n);
         }
-        done += static_cast<size_t>(n);
+        return true;
     }
-    return close(fd) == 0;
+    bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int m_fd;
+};
+
+bool restore(const SOURCE& source, const std::string& folder, const std::string& filter, std::string* reason,
+             const KDB_ARCHIVE_LIMITS& limits) {
+    std::vector<STORED_ENTRY> entries;
+    if (!parse(source, entries, reason, limits))
+        return false;
+    std::set<std::string> names;
+    for (const STORED_ENTRY& entry : entries) {
+        if (!kdb_archive_name_is_safe(entry.name))
+            return refuse(reason, "unsafe name " + entry.name);
+        if (entry.kind != KDB_ARCHIVE_ENTRY_KIND::FILE)
+            return refuse(reason, "link or special entry " + entry.name);
+        if (!names.insert(entry.name).second)
+            return refuse(reason, "duplicate entry " + entry.name);
+    }
+    // A file may not also be the folder of another entry.
+    for (const std::string& name : names) {
+        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+            if (names.count(name.substr(0, slash)) != 0)
+                return refuse(reason, "entry " + name.substr(0, slash) + " is a file and a folder");
+    }
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return refuse(reason, "no folder " + folder);
+
+    std::regex pattern;
+    if (!filter.empty()) {
+        try {
+            pattern = std::regex(filter, std::regex::ECMAScript);
+        } catch (const std::regex_error&) {
+            return refuse(reason, "bad filter");
+        }
+    }
+    std::vector<bool> wanted;
+    uint64_t needed = 0;
+    for (const STORED_ENTRY& entry : entries) {
+        wanted.push_back(filter.empty() || std::regex_match(entry.name, pattern));
+        if (wanted.back())
+            needed += entry.size;
+    }
+    struct statvfs fs {};
+    if (statvfs(folder.c_str(), &fs) != 0)
+        return refuse(reason, "no folder " + folder);
+    const uint64_t free_bytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    if (needed > free_bytes)
+        return refuse(reason, "the contents (" + std::to_string(needed) + " bytes) exceed the free space (" +
+                                  std::to_string(free_bytes) + " bytes)");
+
+    std::vector<std::string> made_dirs;
+    std::vector<std::string> made_files;
+    std::vector<char> in_buffer;
+    std::vector<char> out_buffer;
+    bool ok = true;
+    for (size_t i = 0; i < entries.size() && ok; ++i) {
+        const STORED_ENTRY& entry = entries[i];
+        if (!wanted[i]) {
+            // Left out, yet checked like the rest.
+            if (!inflate_entry(source, entry, in_buffer, out_buffer,
+                               [](const char*, size_t) { return true; }))
+                ok = refuse(reason, "corrupt data of " + entry.name);
+            continue;
+        }
+        if (!make_parents(folder, entry.name, made_dirs)) {
+            ok = refuse(reason, "cannot create the folder of " + entry.name);
+            break;
+        }
+        const std::string path = folder + "/" + entry.name;
+        NEW_FILE file(path);
+        if (!file.is_open()) {
+            ok = refuse(reason, "cannot write " + entry.name);
+            break;
+        }
+        made_files.push_back(path);
+        bool written = true;
+        const bool inflated =
+            inflate_entry(source, entry, in_buffer, out_buffer, [&](const char* data, size_t n) {
+                written = file.write(data, n);
+                return written;
+            });
+        if (!written || !file.close())
+            ok = refuse(reason, "cannot write " + entry.name);
+        else if (!inflated)
+            ok = refuse(reason, "corrupt data of " + entry.name);
+    }
+    if (ok)
+        return true;
+    for (const std::string& file : made_files)
+        unlink(file.c_str());
+    for (auto it = made_dirs.rbegin(); it != made_dirs.rend(); ++it)
+        rmdir(it->c_str());
+    return false;
 }
 
 }  // namespace
@@ -275,120 +545,51 @@ bool kdb_archive_name_is_safe(const std::string& name) {
 bool kdb_archive_read(const std::string& bytes, std::vector<KDB_ARCHIVE_ENTRY>& entries, bool inflate,
                       std::string* reason, const KDB_ARCHIVE_LIMITS& limits) {
     entries.clear();
-    READER in(bytes);
-    const char* p = nullptr;
-    if (!in.take(s_magic_size, &p) || std::memcmp(p, s_magic, s_magic_size) != 0)
-        return refuse(reason, "not an archive");
-    uint64_t count = 0;
-    if (!in.number(4, &count))
-        return refuse(reason, "truncated header");
-    if (count > limits.max_entries)
-        return refuse(reason, "too many entries");
-    uint64_t total = 0;
-    for (uint64_t i = 0; i < count; ++i) {
+    const BYTES_SOURCE source(bytes);
+    std::vector<STORED_ENTRY> stored;
+    if (!parse(source, stored, reason, limits))
+        return false;
+    std::vector<char> in_buffer;
+    std::vector<char> out_buffer;
+    std::vector<KDB_ARCHIVE_ENTRY> out;
+    for (const STORED_ENTRY& header : stored) {
         KDB_ARCHIVE_ENTRY entry;
-        uint64_t name_size = 0, size = 0, stored = 0, crc = 0, kind = 0;
-        if (!in.number(2, &name_size) || !in.take(static_cast<size_t>(name_size), &p))
-            return refuse(reason, "truncated entry");
-        entry.name.assign(p, static_cast<size_t>(name_size));
-        if (!in.number(1, &kind) || !in.number(8, &size) || !in.number(8, &stored) || !in.number(4, &crc))
-            return refuse(reason, "truncated entry " + entry.name);
-        if (kind > static_cast<uint64_t>(KDB_ARCHIVE_ENTRY_KIND::SPECIAL))
-            kind = static_cast<uint64_t>(KDB_ARCHIVE_ENTRY_KIND::SPECIAL);
-        entry.kind = static_cast<KDB_ARCHIVE_ENTRY_KIND>(kind);
-        if (size > limits.max_entry_size || size > limits.max_total_size - total)
-            return refuse(reason, "entry " + entry.name + " is too large");
-        total += size;
-        if (stored > in.left() || !in.take(static_cast<size_t>(stored), &p))
-            return refuse(reason, "truncated data of " + entry.name);
-        if (stored > UINT_MAX || size > UINT_MAX)
-            return refuse(reason, "entry " + entry.name + " is too large");
-        // No zlib stream inflates by more than about 1032 to 1.
-        if (size > stored * 1040 + 64)
-            return refuse(reason, "corrupt sizes of " + entry.name);
-        if (inflate && (!inflate_exact(p, static_cast<size_t>(stored), size, entry.contents) ||
-                        crc_of(entry.contents) != crc))
-            return refuse(reason, "corrupt data of " + entry.name);
-        entries.push_back(std::move(entry));
+        entry.name = header.name;
+        entry.kind = header.kind;
+        if (inflate) {
+            entry.contents.reserve(static_cast<size_t>(header.size));
+            if (!inflate_entry(source, header, in_buffer, out_buffer, [&](const char* data, size_t n) {
+                    entry.contents.append(data, n);
+                    return true;
+                }))
+                return refuse(reason, "corrupt data of " + header.name);
+        }
+        out.push_back(std::move(entry));
     }
-    if (!in.take(s_magic_size, &p) || std::memcmp(p, s_trailer, s_magic_size) != 0 || in.left() != 0)
-        return refuse(reason, "bad trailer");
+    entries = std::move(out);
     return true;
 }
 
 bool kdb_archive_list(const std::string& archive, std::list<std::string>& names) {
-    std::string bytes;
-    std::vector<KDB_ARCHIVE_ENTRY> entries;
-    if (!read_file(archive, bytes) || !kdb_archive_read(bytes, entries, false))
+    const FILE_SOURCE source(archive);
+    std::vector<STORED_ENTRY> entries;
+    if (!source.is_open() || !parse(source, entries, nullptr, KDB_ARCHIVE_LIMITS()))
         return false;
     names.clear();
-    for (const KDB_ARCHIVE_ENTRY& entry : entries)
+    for (const STORED_ENTRY& entry : entries)
         names.push_back(entry.name);
     return true;
 }
 
 bool kdb_archive_restore_bytes(const std::string& bytes, const std::string& folder, const std::string& filter,
                                std::string* reason, const KDB_ARCHIVE_LIMITS& limits) {
-    std::vector<KDB_ARCHIVE_ENTRY> entries;
-    if (!kdb_archive_read(bytes, entries, true, reason, limits))
-        return false;
-    std::set<std::string> names;
-    for (const KDB_ARCHIVE_ENTRY& entry : entries) {
-        if (!kdb_archive_name_is_safe(entry.name))
-            return refuse(reason, "unsafe name " + entry.name);
-        if (entry.kind != KDB_ARCHIVE_ENTRY_KIND::FILE)
-            return refuse(reason, "link or special entry " + entry.name);
-        if (!names.insert(entry.name).second)
-            return refuse(reason, "duplicate entry " + entry.name);
-    }
-    // A file may not also be the folder of another entry.
-    for (const std::string& name : names) {
-        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-            if (names.count(name.substr(0, slash)) != 0)
-                return refuse(reason, "entry " + name.substr(0, slash) + " is a file and a folder");
-    }
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return refuse(reason, "no folder " + folder);
-
-    std::regex pattern;
-    if (!filter.empty()) {
-        try {
-            pattern = std::regex(filter, std::regex::ECMAScript);
-        } catch (const std::regex_error&) {
-            return refuse(reason, "bad filter");
-        }
-    }
-    std::vector<std::string> made_dirs;
-    std::vector<std::string> made_files;
-    bool ok = true;
-    for (const KDB_ARCHIVE_ENTRY& entry : entries) {
-        if (!filter.empty() && !std::regex_match(entry.name, pattern))
-            continue;
-        if (!make_parents(folder, entry.name, made_dirs)) {
-            ok = refuse(reason, "cannot create the folder of " + entry.name);
-            break;
-        }
-        const std::string path = folder + "/" + entry.name;
-        if (!write_new_file(path, entry.contents)) {
-            ok = refuse(reason, "cannot write " + entry.name);
-            break;
-        }
-        made_files.push_back(path);
-    }
-    if (ok)
-        return true;
-    for (const std::string& file : made_files)
-        unlink(file.c_str());
-    for (auto it = made_dirs.rbegin(); it != made_dirs.rend(); ++it)
-        rmdir(it->c_str());
-    return false;
+    return restore(BYTES_SOURCE(bytes), folder, filter, reason, limits);
 }
 
 bool kdb_restore_archive(KDB_SERVICE& service, const std::string& archive, const std::string& filter,
                          std::string* reason) {
-    std::string bytes;
-    if (!read_file(archive, bytes))
+    const FILE_SOURCE source(archive);
+    if (!source.is_open())
         return refuse(reason, "cannot read " + archive);
-    return kdb_archive_restore_bytes(bytes, service.get_root_directory(), filter, reason);
+    return restore(source, service.get_root_directory(), filter, reason, KDB_ARCHIVE_LIMITS());
 }

@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
+#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "core_atcl.h"
 #include "core_gen.h"
-#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "khd_tcl_filesystem_sys.h"
 #include "khd_utils_design.h"
 #include "store_kcd.h"
@@ -127,11 +127,10 @@ TEST_F(KhdTclFilesystem, MountedScriptsReadTheModelAndStatAccessAndSeekAnswerFro
     EXPECT_EQ(TK_INTERNAL_ERROR_OF((KHD_TCL_FILESYSTEM_MOUNT_PROXY(m_interp, m_a))), "!already_mounted");
 }
 
-TEST_F(KhdTclFilesystem, LoadTclIndexAndEmptyPathsAreLeftToTheNativeFilesystem) {
+TEST_F(KhdTclFilesystem, LoadAndEmptyPathsAreLeftToTheNativeFilesystem) {
     EXPECT_EQ(claims(in_dir("core.sdc")), -1);  // nothing mounted
     KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(m_interp, m_a);
     EXPECT_EQ(claims(in_dir("core.sdc")), TCL_OK);
-    EXPECT_EQ(claims(in_dir("lib/tclIndex")), -1);
     EXPECT_EQ(claims(""), -1);
     gen_set_atcl_load(true);
     EXPECT_EQ(claims(in_dir("core.sdc")), -1);
@@ -155,6 +154,8 @@ TEST_F(KhdTclFilesystem, LoadTclIndexAndEmptyPathsAreLeftToTheNativeFilesystem) 
 
 TEST_F(KhdTclFilesystem, EveryRouteToTheDiskOrToProcessesFailsWhileMounted) {
     const std::string victim = m_real + "/victim.txt";
+    const std::string index = m_real + "/tclIndex";
+    std::ofstream(index) << "# index\n";
     struct ROW {
         const char* route;
         std::string script;
@@ -174,6 +175,15 @@ TEST_F(KhdTclFilesystem, EveryRouteToTheDiskOrToProcessesFailsWhileMounted) {
         {"copy", "file copy " + victim + " " + m_real + "/copy.txt"},
         {"tempfile", "close [file tempfile name " + m_real + "/tmp]"},
         {"write", "close [open " + m_real + "/new.txt w]"},
+        {"tempfile command", "close [::tcl::file::tempfile name " + m_real + "/tmp]"},
+        {"delete command", "::tcl::file::delete " + victim},
+        {"tclIndex write", "close [open " + index + " w]"},
+        {"tclIndex append", "close [open " + index + " a]"},
+        {"tclIndex delete", "file delete -force " + index},
+        {"tclIndex rename", "file rename " + index + " " + m_real + "/moved"},
+        {"tclIndex mkdir", "file mkdir " + m_real + "/tclIndex"},
+        {"tclIndex below mkdir", "file mkdir " + m_real + "/d/tclIndex"},
+        {"socket", "close [socket -server {} 0]"},
     };
     const std::set<std::string> before = real_entries();
     TK_MESSAGES messages;
@@ -186,12 +196,28 @@ TEST_F(KhdTclFilesystem, EveryRouteToTheDiskOrToProcessesFailsWhileMounted) {
     }
     std::vector<std::string> refused;
     for (const MSG_RECORD& record : messages.with_id(19087))
-        refused.push_back(record.text.substr(0, record.text.find("\" is not")));
-    EXPECT_EQ(refused,
-              (std::vector<std::string>{
-                  "The Tcl command \"exec", "The Tcl command \"interp", "The Tcl command \"interp",
-                  "The Tcl command \"interp", "The Tcl command \"open", "The Tcl command \"open",
-                  "The Tcl command \"cd", "The Tcl command \"glob", "The Tcl command \"file tempfile"}));
+        refused.push_back(record.text.substr(17, record.text.find("\" is not") - 17));
+    EXPECT_EQ(refused, (std::vector<std::string>{"exec",
+                                                 "interp",
+                                                 "interp",
+                                                 "interp",
+                                                 "open |\xe2\x80\xa6",
+                                                 "open |\xe2\x80\xa6",
+                                                 "cd",
+                                                 "glob",
+                                                 "file delete",
+                                                 "file rename",
+                                                 "file mkdir",
+                                                 "file copy",
+                                                 "file tempfile",
+                                                 "file tempfile",
+                                                 "file delete",
+                                                 "file delete",
+                                                 "file rename",
+                                                 "file mkdir",
+                                                 "file mkdir",
+                                                 "socket"}));
+    EXPECT_EQ(messages.count(19105), 3u);  // the two writes and the tclIndex write
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().file_exists(victim)),
               "m_mounted_partition != nullptr");
 
@@ -199,9 +225,75 @@ TEST_F(KhdTclFilesystem, EveryRouteToTheDiskOrToProcessesFailsWhileMounted) {
     EXPECT_EQ(eval_ok("exec echo ok"), "ok");
     EXPECT_EQ(eval_ok("interp create child; child eval {set x 2}"), "2");
     EXPECT_EQ(eval_ok("set p [open {|echo piped}]; set t [gets $p]; close $p; set t"), "piped");
-    EXPECT_EQ(eval_ok("llength [glob " + m_real + "/*]"), "1");
+    EXPECT_EQ(eval_ok("llength [glob " + m_real + "/*]"), "2");
     eval_ok("file copy " + victim + " " + m_real + "/copy.txt");
     EXPECT_TRUE(fs::exists(m_real + "/copy.txt"));
+    eval_ok("file delete " + index + "; close [::tcl::file::tempfile name " + m_real + "/tmp]");
+    EXPECT_FALSE(fs::exists(index));
+}
+
+// The auto-loader's index is read from the disk while mounted, and only read.
+TEST_F(KhdTclFilesystem, ATclIndexIsReadFromTheDisk) {
+    const std::string index = m_real + "/tclIndex";
+    std::ofstream(index) << "set ::index_seen 1\n";
+    KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(m_interp, m_a);
+    EXPECT_EQ(claims(index), TCL_OK);
+    EXPECT_EQ(eval_ok("list [file exists " + index + "] [file readable " + index + "] [file writable " +
+                      index + "] [file size " + index + "]"),
+              "1 1 0 19");
+    EXPECT_EQ(eval_ok("source " + index + "; set ::index_seen"), "1");
+    EXPECT_EQ(eval_ok("file exists " + m_real + "/missing/tclIndex"), "0");
+}
+
+// Whatever the script did to the replaced commands, the unmount brings the hidden ones back, cancels
+// its "after" events and closes its channels.
+TEST_F(KhdTclFilesystem, TheUnmountUndoesWhatTheScriptDidToTheReplacements) {
+    const std::string made = m_real + "/made";
+    TK_MESSAGES messages;
+    int unmounted = TCL_OK;
+    std::string channels_before = eval_ok("lsort [file channels]");
+    {
+        KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(m_interp, m_a);
+        eval_ok("rename open kept_open; rename file kept_file");
+        eval_ok("trace add command glob delete {apply {args {catch {exec touch " + made +
+                "_trace}; after 0 {exec touch " + made + "_trace_after}}}}");
+        eval_ok("after 0 [list exec touch " + made + "_after]; after idle [list exec touch " + made +
+                "_idle]");
+        eval_ok("set pipe [chan pipe]; set idx [kept_open " + in_dir("core.sdc") + "]");
+        eval_ok("proc cd args {return script_cd}");
+        EXPECT_EQ(eval_ok("set x kept"), "kept");
+        unmounted = mount.unmount();
+        EXPECT_EQ(result(), "the Tcl command \"cd\" was made while it was refused; it is deleted");
+        EXPECT_EQ(mount.unmount(), TCL_OK);
+    }
+    EXPECT_EQ(unmounted, TCL_ERROR);
+    eval_ok("update");
+    EXPECT_EQ(real_entries(), (std::set<std::string>{"victim.txt"}));
+    EXPECT_EQ(eval_ok("lsort [file channels]"), channels_before);
+    EXPECT_EQ(eval("kept_open " + in_dir("core.sdc")), TCL_ERROR);
+    EXPECT_EQ(eval("kept_file exists x"), TCL_ERROR);
+    EXPECT_EQ(eval_ok("set f [open " + m_real + "/victim.txt]; set t [gets $f]; close $f; set t"), "keep me");
+    EXPECT_EQ(eval_ok("file exists " + m_real + "/victim.txt"), "1");
+    EXPECT_EQ(eval_ok("llength [glob " + m_real + "/*]"), "1");
+    EXPECT_EQ(eval_ok("set here [pwd]; cd $here; pwd"), eval_ok("pwd"));
+    EXPECT_EQ(eval_ok("interp hidden {}"), "");
+    // The interpreter keeps the script's result when nothing clashed.
+    {
+        KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(m_interp, m_a);
+        eval_ok("set y result_of_script");
+        EXPECT_EQ(mount.unmount(), TCL_OK);
+        EXPECT_EQ(result(), "result_of_script");
+    }
+}
+
+// A mounted partition without an SDC model holds no files: path operations fail as for a missing file.
+TEST_F(KhdTclFilesystem, APartitionWithoutAnSdcModelHoldsNoFiles) {
+    TK_MESSAGES messages;
+    KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(m_interp, m_b);
+    EXPECT_EQ(eval_ok("file exists " + in_dir("core.sdc")), "0");
+    EXPECT_EQ(eval("source " + in_dir("core.sdc")), TCL_ERROR);
+    EXPECT_EQ(eval("file mkdir " + in_dir("x/tclIndex")), TCL_ERROR);
+    EXPECT_EQ(messages.count(19104), 1u);
 }
 
 TEST_F(KhdTclFilesystem, AnInterpreterWithoutExecGetsTheRefusalOnlyWhileMounted) {

@@ -328,12 +328,19 @@ TEST_F(KhdImport, UnsafeArchivesAreRefusedWithoutWritingAnything) {
         EXPECT_EQ(files_below(m_folder.string()), project_before) << c.what;
         EXPECT_FALSE(std::filesystem::exists("/abs"));
     }
-    // Truncated and oversized.
+    // Truncated and oversized: an entry declaring 1 TiB, and one past the size-to-stored ratio.
     KDB_ARCHIVE_WRITER writer;
     writer.add(good, state_bytes);
     const std::string bytes = writer.bytes();
-    for (const std::string& damaged :
-         {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 1)}) {
+    auto with_size = [&](uint64_t size) {
+        std::string out = bytes;
+        const size_t at = 8 + 4 + 2 + good.size() + 1;
+        for (int i = 0; i < 8; ++i)
+            out[at + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xff);
+        return out;
+    };
+    for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), bytes.substr(0, bytes.size() - 1),
+                                       with_size(uint64_t(1) << 40), with_size(uint64_t(3) << 30)}) {
         const std::string archive = m_folder.string() + "/bad.kdb";
         std::ofstream(archive, std::ios::binary) << damaged;
         std::list<KDB_PATH> imported;
@@ -352,11 +359,70 @@ TEST_F(KhdImport, ADamagedStateInsideTheArchiveIsARefusal) {
     writer.add("_null/_null/_kdb_root/1.0/odd_name/1/state.kdbs", "garbage");
     const std::string archive = m_folder.string() + "/odd.kdb";
     ASSERT_TRUE(writer.write(archive));
+    project_block("final");
+    const std::vector<std::string> before = files_below(kdb().get_root_directory());
     std::list<KDB_PATH> imported;
     TK_MESSAGES messages;
     EXPECT_FALSE(db_utils().import_ip(archive, "core", imported, false, false));
-    EXPECT_GE(messages.size(), 1u);
+    ASSERT_EQ(messages.count(18634), 1u);
+    const MSG_RECORD refusal = messages.with_id(18634)[0];
+    ASSERT_EQ(refusal.subs.size(), 1u);
+    EXPECT_EQ(refusal.subs[0].text,
+              "Damaged file in the archive: _null/_null/_kdb_root/1.0/odd_name/1/state.kdbs.");
+    EXPECT_EQ(files_below(kdb().get_root_directory()), before);
+    EXPECT_TRUE(imported.empty());
     EXPECT_FALSE(std::filesystem::exists(".tmp." + kdb().get_import_library_name()));
+}
+
+// The target a user names is checked before anything is written: 18820 with the name as given.
+TEST_F(KhdImport, AnIllegalTargetIsRefusedBeforeAnythingIsWritten) {
+    source_block("_kdb_root", "synthesized", {"ca"});
+    source_block("ca", "synthesized");
+    const std::string archive = pack();
+    const std::vector<std::string> before = files_below(m_folder.string());
+    for (const char* target : {"a b", "x|y", ".tmp.zz", "..", "_compiler/../../x", "v/l/../1.0"}) {
+        std::list<KDB_PATH> imported;
+        TK_MESSAGES messages;
+        EXPECT_FALSE(db_utils().import_ip(archive, target, imported, false, false)) << target;
+        ASSERT_EQ(messages.size(), 1u) << target;
+        EXPECT_EQ(messages.all()[0].id, 18820u) << target;
+        EXPECT_EQ(messages.all()[0].text, std::string("Illegal partition name \"") + target + "\".");
+        EXPECT_TRUE(imported.empty());
+        EXPECT_EQ(files_below(m_folder.string()), before) << target;
+    }
+    std::list<KDB_PATH> imported;
+    EXPECT_TRUE(db_utils().import_ip(archive, "core_2", imported, false, false));
+}
+
+// With the INI switch on, the project's entity rebindings apply to the imported block's names as it
+// comes in (the switch is read once per process).
+class KhdImportRebinding : public KhdImport {
+  protected:
+    std::string settings() const override {
+        return "set_instance_assignment -name ENTITY_REBINDING new_entity -to \"i_ca\"\n";
+    }
+};
+
+TEST_F(KhdImportRebinding, TheSwitchRebindsTheImportedNames) {
+    TK_INI_SCOPE ini{{"new_entity_rebind_during_import_ip", "on"}};
+    source_block("_kdb_root", "synthesized", {"ca"});
+    source_block("ca", "synthesized");
+    const std::string archive = pack();
+    std::list<KDB_PATH> imported;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(db_utils().import_ip(archive, "core", imported, false, false));
+    EXPECT_EQ(messages.count(19806), 1u);
+    KDB_PATH names = imported.front();
+    kdb().complete_path(names, 5);
+    names.set_model("names");
+    std::unique_ptr<KDB_MODEL> model(kdb().load_model(names));
+    ASSERT_NE(model, nullptr);
+    const HDB_INSTANCE_NAME* instance =
+        static_cast<HDB_MODEL&>(*model).get_namespace()->get_root()->find_in_descendants("i_ca", false,
+                                                                                          HDB_SCOPE_LOCAL);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->get_source_component(), nullptr);
+    EXPECT_EQ(instance->get_source_component()->get_name(), "new_entity");
 }
 
 TEST_F(KhdImport, ArchiveContentListsEntriesForTheImportCheck) {
@@ -646,6 +712,52 @@ TEST_F(KhdExport, ChildrenAreWrittenBeforeTheirParentAndTheLiveDesignStaysAsItWa
     for (const KDB_PATH& path : imported)
         names.push_back(path.get_name());
     EXPECT_EQ(names, (std::vector<std::string>{"core", "core_" + crc_hex("core_u_b")}));
+}
+
+// The metadata model travels in the archive only: the live state loses it when the export ends, a
+// later save of the state writes no such file, and an import of the archive leaves it out.
+TEST_F(KhdExport, TheMetadataModelStaysOutOfTheLiveDesignAndOfTheImport) {
+    const std::string stored = KHD_METADATA_STATE::MODEL_NAME + ".kdir";
+    auto holds_metadata = [&](const KDB_STATE& state) {
+        return std::any_of(state.get_models().begin(), state.get_models().end(), [](const KDB_MODEL* model) {
+            return model->get_name() == KHD_METADATA_STATE::MODEL_NAME;
+        });
+    };
+    auto stored_below = [&](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const std::string& file : files_below(folder))
+            if (FIO_PATH(file).filename() == stored)
+                found.push_back(file);
+        return found;
+    };
+    for (KHD_PARTITION* partition : {m_root, m_a, m_b, m_c})
+        if (HDB_INSTANCE_NAME* instance = partition->get_instance_name();
+            instance != nullptr && instance->get_source_component() == nullptr)
+            instance->set_source_component(partition->get_hdb().create_source_component("ent"));
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.metadata_options = {"project_information"};
+    std::list<FIO_PATH> files;
+    msg_clear_debug_lines();
+    ASSERT_TRUE(run("u_a", setting, files));
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        EXPECT_EQ(line.text.find("Failed to delete the generated KDB metadata model."), std::string::npos);
+    EXPECT_EQ(stored_below(m_export_folder).size(), 1u);
+    for (const KHD_PARTITION* partition : {m_root, m_a, m_b, m_c})
+        EXPECT_FALSE(holds_metadata(state_of(*partition))) << partition->get_partition_name();
+
+    KDB_SERVICE& kdb = *m_helper->service();
+    const KDB_PATH path = state_of(*m_a).get_path();
+    ASSERT_TRUE(state_of(*m_a).save(&kdb, path));
+    EXPECT_EQ(stored_below(kdb.get_root_directory()), std::vector<std::string>{});
+
+    std::vector<std::string> entries;
+    for (const FIO_PATH& file : files)
+        entries.push_back(file.fullpath().substr(m_export_folder.size() + 1));
+    const std::string archive = m_folder.string() + "/meta.kdb";
+    ASSERT_TRUE(kdb_archive_pack(archive, m_export_folder, entries));
+    std::list<KDB_PATH> imported;
+    ASSERT_TRUE(m_design->get_db_utils().import_ip(archive, "core", imported, false, true));
+    EXPECT_EQ(stored_below(kdb.get_root_directory()), std::vector<std::string>{});
 }
 
 TEST_F(KhdExport, RefusedBlocksWriteNothing) {
@@ -1074,6 +1186,18 @@ TEST_F(KhdImportedEco, RebindingMatchesAtHierarchyBoundariesAndACycleEnds) {
     EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(partition));
     EXPECT_EQ(entity_of("blk_a", "a"), "new_entity");
     EXPECT_EQ(entity_of("blk_a", "x|a"), "old_entity");
+    EXPECT_EQ(messages.count(19806), 1u);
+}
+
+// The walk reaches a block imported inside an imported block at "<hpath>|<partition target>".
+TEST_F(KhdImportedEco, ANestedImportedBlockIsReboundAtItsHierarchyPath) {
+    build("set_instance_assignment -name ENTITY_REBINDING new_entity -to \"u1|p|x\"\n");
+    imported_block("blk_a", {"p"}, {{"p", "blk_b"}});
+    imported_block("blk_b", {"x"}, {});
+    KHD_PARTITION& partition = child(*m_root, "u1", "blk_a");
+    TK_MESSAGES messages;
+    EXPECT_TRUE(m_design->get_db_utils().perform_eco_on_imported_partition(partition));
+    EXPECT_EQ(entity_of("blk_b", "x"), "new_entity");
     EXPECT_EQ(messages.count(19806), 1u);
 }
 

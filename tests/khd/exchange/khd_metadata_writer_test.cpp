@@ -383,8 +383,14 @@ TEST_F(KhdMetadataWriter, TheModelIsStoredUnderTheStatePathAndFoundByALaterServi
     for (const auto& [name, contents] : static_cast<KDB_DIRECTORY_MODEL&>(*model).get_files())
         names.push_back(name);
     EXPECT_EQ(names, std::vector<std::string>{"_korvane/project_information.xml"});
-    // The archive restore leaves exactly this model and its work directory out.
+    // The archive restore leaves exactly this model's stored file and its work directory out.
     const std::regex filter(KHD_DATABASE_UTILS::RESTORATION_PATH_FILTER);
+    std::vector<std::string> stored;
+    for (const std::string& file : FIO_FILE_SYSTEM::list(kdb().get_state_directory(state_path)))
+        if (file.rfind(KHD_METADATA_STATE::MODEL_NAME + ".", 0) == 0)
+            stored.push_back(file);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(std::regex_match(state_path.as_string() + "/" + stored[0], filter)) << stored[0];
     EXPECT_FALSE(
         std::regex_match(state_path.as_string() + "/.temp/" + KHD_METADATA_STATE::MODEL_NAME + "/x", filter));
     EXPECT_TRUE(std::regex_match(state_path.as_string() + "/names.hdb", filter));

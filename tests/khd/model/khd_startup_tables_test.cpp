@@ -53,14 +53,14 @@ TEST(KhdStartupTables, LibrariesBelongByPrefixUnlessExempt) {
 }
 
 TEST(KhdStartupTables, RestorationFilterEscapesTheModelNameAndTheDots) {
-    EXPECT_EQ(khd_build_restoration_path_filter("kdb_metadata"),
-              R"((?!([^/]+/){6}(kdb_metadata\.model|\.temp/kdb_metadata/)).*)");
-    EXPECT_EQ(khd_build_restoration_path_filter("meta+data(1)"),
-              R"((?!([^/]+/){6}(meta\+data\(1\)\.model|\.temp/meta\+data\(1\)/)).*)");
+    EXPECT_EQ(khd_build_restoration_path_filter("kdb_metadata", "kdir"),
+              R"((?!([^/]+/){6}(kdb_metadata\.kdir|\.temp/kdb_metadata/)).*)");
+    EXPECT_EQ(khd_build_restoration_path_filter("meta+data(1)", "k.dir"),
+              R"((?!([^/]+/){6}(meta\+data\(1\)\.k\.dir|\.temp/meta\+data\(1\)/)).*)");
 }
 
 TEST(KhdStartupTables, RestorationFilterKeepsEverythingButTheMetadata) {
-    const std::regex filter(khd_build_restoration_path_filter("meta"));
+    const std::regex filter(khd_build_restoration_path_filter("meta", "model"));
     struct CASE {
         const char* path;
         bool restored;
