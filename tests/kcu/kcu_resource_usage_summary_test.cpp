@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core_msg.h"
 #include "devstore_dmgr.h"
+#include "kcu_facade_impl.h"
 #include "kcu_resource_usage_summary.h"
+#include "kcu_syn_stats_utility.h"
 #include "kcu_synth_netlist.h"
 #include "kcu_table_rows.h"
 #include "kcu_test_project.h"
@@ -66,6 +69,34 @@ class KcuUsageSummary : public ::testing::Test {
     SYNTH_NETLIST m_netlist;
     std::unique_ptr<RDB_OBJECT> m_table;
 };
+
+// A facade without a settings section stops in the unit that asked for its chip entry.
+TEST_F(KcuUsageSummary, ChipEntryFailureNamesTheCallersUnit) {
+    DMGR_UTILITY::create_device(k_lcell_part);
+    kcu_test_project::FIT_FRAMEWORK framework;
+    framework.set_facade(new KCU_FACADE_IMPL("top", m_project.dir().c_str(), "top", "fit"));
+    CMP_FACADE* facade = framework.get_facade();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"comp/kcu/kcu_resource_usage_summary",
+         [&] {
+             kcu_collect_resource_usage_summary(facade, DMGR_UTILITY::get_current_device(), false, "S", "");
+         }},
+        {"comp/kcu/kcu_syn_stats_utility",
+         [&] {
+             RDB_FOLDER_OBJECT folder("f");
+             kcu_add_cell_statistics_table(&framework, &folder);
+         }},
+    };
+    for (const auto& [unit, call] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << "no internal error in " << unit;
+        } catch (const TK_INTERNAL_ERROR& e) {
+            EXPECT_EQ(e.condition(), "cap != NULL") << unit;
+            EXPECT_EQ(e.file(), unit);
+        }
+    }
+}
 
 // ---- classification ----
 

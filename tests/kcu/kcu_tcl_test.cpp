@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core_atcl.h"
 #include "core_gen.h"
@@ -22,14 +23,14 @@ using kcu_report_project::names_in;
 // directory in the project folder.
 class TCL_PROJECT {
   public:
-    explicit TCL_PROJECT(const std::string& family) {
+    explicit TCL_PROJECT(const std::string& family, const std::string& name = "top") {
         m_cwd = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() / ("kcu_tcl_" + std::to_string(::getpid()));
+        m_dir = std::filesystem::temp_directory_path() / ("kcu_tcl_" + std::to_string(::getpid()) + name);
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
-        std::ofstream(m_dir / "top.kpf") << "PROJECT_REVISION = \"top\"\n";
-        std::ofstream(m_dir / "top.ksf") << "set_global_assignment -name FAMILY \"" << family << "\"\n";
-        PJC_PROJECT::open((m_dir / "top.kpf").string(), "top");
+        std::ofstream(m_dir / (name + ".kpf")) << "PROJECT_REVISION = \"" << name << "\"\n";
+        std::ofstream(m_dir / (name + ".ksf")) << "set_global_assignment -name FAMILY \"" << family << "\"\n";
+        PJC_PROJECT::open((m_dir / (name + ".kpf")).string(), name);
         std::filesystem::current_path(m_dir);
         gen_set_project_output_directory(m_dir.string());
     }
@@ -44,6 +45,14 @@ class TCL_PROJECT {
     TCL_PROJECT(const TCL_PROJECT&) = delete;
     TCL_PROJECT& operator=(const TCL_PROJECT&) = delete;
     bool has_file(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
+    // The report files written in the project folder.
+    std::vector<std::string> report_files() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            if (entry.path().extension() == ".rpt" || entry.path().extension() == ".json")
+                files.push_back(entry.path().filename().string());
+        return files;
+    }
 
   private:
     std::filesystem::path m_cwd, m_dir;
@@ -92,6 +101,57 @@ TEST_F(KcuTclPackage, UserErrorsSetTheTextAndPrepareNothing) {
                   std::make_pair(TCL_ERROR, std::string("ERROR: Family name \"Nosuch Family\" is illegal.")));
         EXPECT_EQ(RDB_REPORT::get_report("top", RDB_REPORT_TYPE(1)), nullptr);
     }
+}
+
+// A commit without a flow report of the open revision prepared before writes nothing and keeps the
+// shell alive: after a refused prepare (which makes no facade), and after a prepare in a project
+// closed since.
+TEST_F(KcuTclPackage, CommitWithoutAPreparedFlowReportWritesNothing) {
+    eval("package require ::korvane::kcu");
+    KCU_TCL_FRAMEWORK::get()->set_facade(nullptr);
+    for (const char* family : {"Nosuch Family", ""}) {
+        TCL_PROJECT project(family);
+        EXPECT_EQ(eval("kcu_report_framework -app_name Compile -prepare").first, TCL_ERROR) << family;
+        EXPECT_EQ(KCU_TCL_FRAMEWORK::get()->get_facade(), nullptr) << family;
+        EXPECT_EQ(eval("kcu_report_framework -app_name Compile -commit -status"),
+                  std::make_pair(TCL_OK, std::string()))
+            << family;
+        EXPECT_TRUE(project.report_files().empty()) << family;
+    }
+    TCL_PROJECT first("Zedra Korvane", "one");
+    ASSERT_EQ(eval("kcu_report_framework -app_name Compile -prepare").first, TCL_OK);
+    PJC_PROJECT::close();
+    TCL_PROJECT second("Zedra Korvane", "two");
+    EXPECT_EQ(eval("kcu_report_framework -app_name Compile -commit"), std::make_pair(TCL_OK, std::string()));
+    EXPECT_TRUE(second.report_files().empty());
+    EXPECT_TRUE(first.report_files().empty());
+}
+
+// -prepare wins over -commit given with it: the folder is prepared, nothing is written.
+TEST_F(KcuTclPackage, PrepareWithCommitOnlyPrepares) {
+    eval("package require ::korvane::kcu");
+    TCL_PROJECT project("Zedra Korvane");
+    ASSERT_EQ(eval("kcu_report_framework -app_name Compile -prepare -commit"),
+              std::make_pair(TCL_OK, std::string()));
+    RDB_REPORT* report = RDB_REPORT::get_report("top", RDB_REPORT_TYPE(1));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->get_current_folder()->get_name(), "Compile");
+    EXPECT_TRUE(project.report_files().empty());
+}
+
+// Unloading forgets the package (its load script too) and frees the argument tables; initialising it
+// again provides it, and the argument names are looked up afresh.
+TEST_F(KcuTclPackage, UnloadForgetsThePackage) {
+    eval("package require ::korvane::kcu");
+    ASSERT_TRUE(atcl_package_exists(atcl_get_interpreter(), "::korvane::kcu"));
+    EXPECT_EQ(Kcu_Unload(atcl_get_interpreter(), 0), TCL_OK);
+    EXPECT_FALSE(atcl_package_exists(atcl_get_interpreter(), "::korvane::kcu"));
+    EXPECT_EQ(eval("package require ::korvane::kcu").first, TCL_ERROR);
+    EXPECT_EQ(Kcu_Init(atcl_get_interpreter()), TCL_OK);
+    EXPECT_EQ(eval("package require ::korvane::kcu"), std::make_pair(TCL_OK, std::string("1.0")));
+    eval("package ifneeded ::korvane::kcu 1.0 {load {} Kcu}");
+    EXPECT_EQ(kcu_auto_argument_name_to_enum("prep"), KCU_AUTO_ARGUMENT_PREPARE);
+    EXPECT_EQ(eval("kcu_report_framework -app_name Compile -pre").first, TCL_ERROR) << "no project open";
 }
 
 TEST_F(KcuTclPackage, PrepareThenCommitWritesTheApplicationsFileAndSummary) {
