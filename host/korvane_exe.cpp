@@ -41,7 +41,7 @@ const std::vector<const KEXE_OPTION_DEFINITION*>& option_tables() {
 }
 
 // The options of compileutil's tables, one bracket per handler ("-c/--rev/--csf <revision name>"):
-// short names first, then the listed long names, then the hidden ones.
+// short names first, then the listed long names, then the hidden ones; a listed row names the value.
 std::string table_usage() {
     struct GROUP {
         KEXE_OPTION_HANDLER handler;
@@ -59,7 +59,7 @@ std::string table_usage() {
                 group->names.emplace_back(0, std::string("-") + static_cast<char>(row->short_name));
             if (row->long_name != nullptr)
                 group->names.emplace_back(row->hidden ? 2 : 1, std::string("--") + row->long_name);
-            if (group->argument.empty() && row->placeholder != nullptr)
+            if ((group->argument.empty() || !row->hidden) && row->placeholder != nullptr)
                 group->argument = row->argument_kind == 3 ? std::string("[=<") + row->placeholder + ">]"
                                                           : std::string(" <") + row->placeholder + ">";
         }
