@@ -10,12 +10,16 @@
 #include "cmp_kcu_facade.h"
 #include "cmp_kexe.h"
 #include "core_thr.h"
+#include "devstore_dmgr.h"
+#include "kcu_facade_impl.h"
 #include "kcu_framework_sys.h"
 #include "kcu_msg.h"
 #include "kcu_msg_suppression_lookup_sys.h"
 #include "kcu_test_project.h"
 #include "kcu_utility_sys.h"
+#include "store_cdb_mgr.h"
 #include "store_kdb.h"
+#include "store_rdb.h"
 #include "testkit.h"
 
 namespace kcu_framework_test {
@@ -242,6 +246,81 @@ TEST(KcuFramework, DatabasePathWithTheFolderLayoutOn) {
     EXPECT_NE(db.find("rev"), std::string::npos) << db;
     EXPECT_TRUE(has_debug_line("Setting project_db to: " + db));
     EXPECT_EQ(kdb_get_default_service(), nullptr) << "the temporary service is gone";
+}
+
+// A facade that notes its deletion.
+class TRACKED_FACADE : public KCU_FACADE_IMPL {
+  public:
+    TRACKED_FACADE(const std::string& dir, bool* deleted)
+        : KCU_FACADE_IMPL("top", dir.c_str(), "top", "fit"), m_deleted(deleted) {}
+    ~TRACKED_FACADE() override { *m_deleted = true; }
+
+  private:
+    bool* m_deleted;
+};
+
+// A new facade replaces the held one: the old one is deleted (unregistering itself) before the new one
+// is registered, so the registry names the new one.
+TEST(KcuFramework, ANewFacadeDeletesTheOldOneBeforeRegisteringItself) {
+    SCRATCH_DIR scratch;
+    std::filesystem::create_directories("dir");
+    std::ofstream("dir/top.kpf") << "PROJECT_REVISION = \"top\"\n";
+    std::ofstream("dir/top.ksf") << "";
+    FIT_FRAMEWORK framework;
+    bool deleted = false;
+    framework.set_facade(new TRACKED_FACADE(scratch.path().string(), &deleted));
+    EXPECT_EQ(KCU_FACADE_UTIL::get_instance()->get_facade(), framework.get_facade());
+    std::filesystem::current_path(scratch.path());
+    framework.set_project("dir/top.kpf");
+    ASSERT_TRUE(framework.create_facade());
+    EXPECT_TRUE(deleted);
+    ASSERT_NE(framework.get_facade(), nullptr);
+    EXPECT_EQ(KCU_FACADE_UTIL::get_instance()->get_facade(), framework.get_facade());
+    framework.set_facade(nullptr);
+    EXPECT_EQ(KCU_FACADE_UTIL::get_instance()->get_facade(), nullptr);
+}
+
+// The base release: the facade's databases, the device, every chip entry and the revision's flow
+// report go; without a facade it is an internal error.
+TEST(KcuFramework, ReleaseDatabasesFreesDeviceChipEntriesAndTheFlowReport) {
+    KCU_TEST_PROJECT project("");
+    FIT_FRAMEWORK framework;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(framework.release_databases()), "facade != NULL");
+    CMP_FACADE* facade = kcu_create_facade("top", project.dir().c_str(), "top");
+    facade->set_hdb_section(project.cap(), 0);
+    framework.set_facade(facade);
+    ASSERT_TRUE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(11)));
+    RDB_REPORT::add_report("top", RDB_REPORT_TYPE(1), new RDB_REPORT("top"));
+    RDB_REPORT::add_report("top", RDB_REPORT_TYPE(2), new RDB_REPORT("top"));
+    EXPECT_TRUE(framework.release_databases());
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+    EXPECT_EQ(CDB_CMP_ENTRY::get_db_entries(project.cap()), nullptr);
+    EXPECT_EQ(RDB_REPORT::get_report("top", RDB_REPORT_TYPE(1)), nullptr);
+    EXPECT_NE(RDB_REPORT::get_report("top", RDB_REPORT_TYPE(2)), nullptr) << "only the flow report";
+    RDB_REPORT::free_all_reports();
+    framework.set_facade(nullptr);
+}
+
+// Names from the flow table: a flow with trait 11 changes the debug name only; another flow the
+// application name and, when it has one, the short name; the executable name never changes.
+TEST(KcuFramework, FlowNamesAndTheDebugNameOnlyTrait) {
+    FIT_FRAMEWORK framework;
+    const std::string exe = framework.get_exe_name();
+    framework.setup_exe_info(FSTR_FLOW_EARLY_TIMING);
+    EXPECT_EQ(std::string(framework.get_dbg_name()), "ETE");
+    EXPECT_EQ(std::string(framework.get_app_name()), "Fitter");
+    EXPECT_EQ(std::string(framework.get_short_app_name()), "fit");
+    framework.setup_exe_info(FSTR_FLOW_COMPILE);
+    EXPECT_EQ(std::string(framework.get_app_name()), "Compile");
+    EXPECT_EQ(std::string(framework.get_short_app_name()), "fit") << "the flow has no short name";
+    framework.setup_exe_info(FSTR_FLOW_RAPID_RECOMPILE);
+    EXPECT_EQ(std::string(framework.get_app_name()), "Rapid Recompile");
+    EXPECT_EQ(std::string(framework.get_short_app_name()), "rrc");
+    EXPECT_EQ(std::string(framework.get_exe_name()), exe);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(framework.setup_exe_info(FSTR_FLOW_MAX)),
+              "e > FSTR_FLOW_INVALID && e < FSTR_FLOW_MAX");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(framework.setup_exe_info(FSTR_EXECUTABLE_INVALID)),
+              "e > FSTR_EXECUTABLE_INVALID && e < FSTR_EXECUTABLE_MAX");
 }
 
 TEST(KcuFramework, IllegalSetAssignmentIsSkippedWithAWarningAndTheNextApplied) {

@@ -23,13 +23,15 @@ using kcu_report_project::names_in;
 // directory in the project folder.
 class TCL_PROJECT {
   public:
-    explicit TCL_PROJECT(const std::string& family, const std::string& name = "top") {
+    explicit TCL_PROJECT(const std::string& family, const std::string& name = "top",
+                         const std::string& more_ksf_lines = "") {
         m_cwd = std::filesystem::current_path();
         m_dir = std::filesystem::temp_directory_path() / ("kcu_tcl_" + std::to_string(::getpid()) + name);
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         std::ofstream(m_dir / (name + ".kpf")) << "PROJECT_REVISION = \"" << name << "\"\n";
-        std::ofstream(m_dir / (name + ".ksf")) << "set_global_assignment -name FAMILY \"" << family << "\"\n";
+        std::ofstream(m_dir / (name + ".ksf"))
+            << "set_global_assignment -name FAMILY \"" << family << "\"\n" << more_ksf_lines;
         PJC_PROJECT::open((m_dir / (name + ".kpf")).string(), name);
         std::filesystem::current_path(m_dir);
         gen_set_project_output_directory(m_dir.string());
@@ -174,6 +176,29 @@ TEST_F(KcuTclPackage, PrepareThenCommitWritesTheApplicationsFileAndSummary) {
     EXPECT_EQ(status.rfind("Successful - ", 0), 0u) << status;
     EXPECT_TRUE(project.has_file("top.sh.rpt"));
     EXPECT_FALSE(project.has_file("top.flow.rpt"));
+}
+
+// Without a settings section the summary's top-level entity comes from the revision's settings: the
+// tail instance of the assignment made a hierarchy path, else the revision.
+TEST_F(KcuTclPackage, SummaryNamesTheTopLevelEntityOfTheSettings) {
+    eval("package require ::korvane::kcu");
+    const std::pair<const char*, const char*> cases[] = {
+        {nullptr, "top"}, {"chip_top", "chip_top"}, {"|a|b:c", "c"}, {"a|b", "b"}, {"a:inst", "inst"}};
+    for (const auto& [value, name] : cases) {
+        const std::string line =
+            value ? std::string("set_global_assignment -name TOP_LEVEL_ENTITY_NAME \"") + value + "\"\n" : "";
+        TCL_PROJECT project("Zedra Korvane", "top", line);
+        ASSERT_EQ(eval("kcu_report_framework -app_name Compile -prepare").first, TCL_OK);
+        ASSERT_EQ(KCU_TCL_FRAMEWORK::get()->get_facade()->get_hdb_section(), nullptr);
+        ASSERT_EQ(eval("kcu_report_framework -app_name Compile -commit -status").first, TCL_OK);
+        RDB_REPORT* report = RDB_REPORT::get_report("top", RDB_REPORT_TYPE(1));
+        ASSERT_NE(report, nullptr);
+        auto* folder = dynamic_cast<RDB_FOLDER_OBJECT*>(report->get_main_folder()->find_object("Compile"));
+        ASSERT_NE(folder, nullptr);
+        std::string top;
+        rdb_find_summary(folder, false, "Compile Summary")->get_data("Top-level Entity Name", &top);
+        EXPECT_EQ(top, name) << (value ? value : "none");
+    }
 }
 
 TEST_F(KcuTclPackage, ArgumentNamesAndPrefixes) {

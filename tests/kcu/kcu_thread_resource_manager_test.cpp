@@ -187,6 +187,8 @@ TEST_F(KcuProcessors, MessagesByMachineAndCount) {
         {1, 1, "1", false, {}},
     };
     OPEN_PROJECT project("");
+    KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(7);  // a count no case uses
+    ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
     for (const CASE& c : cases) {
         GEN_MACHINE_INFO::set_counts(c.cores, c.threads);
         tst_set_regtest_mode(c.regtest);
