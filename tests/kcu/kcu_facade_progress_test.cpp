@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -7,6 +11,8 @@
 
 #include "cmp_kexe.h"
 #include "core_fstr.h"
+#include "core_gen.h"
+#include "core_msg.h"
 #include "kcu_facade_impl.h"
 #include "testkit.h"
 
@@ -138,6 +144,62 @@ TEST_F(KcuProgress, DesignBaseNameOfTheProjectText) {
         EXPECT_EQ(f.get_database_directory(), std::string("db/") + c.base + ".kdbd");
         EXPECT_EQ(f.get_flow_status_db(), nullptr);
     }
+}
+
+// A module other than synthesis keeps flow-status records in the project folder: a stage's record is
+// started, follows the progress of its bar, and ends done with its success (at 100 only on success);
+// ending a stage without a record writes the debug line before the stage mismatch stops.
+TEST(KcuFlowStatus, StageRecordsFollowBeginProgressAndEnd) {
+    const std::string saved_module = fstr_get_module_file_name();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kcu_flow_status_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string saved_project_dir = gen_get_project_dir_path();
+    gen_set_project_dir_path(dir.string() + "/");
+    fstr_set_module_file_name("korvane_fit_test");
+    kexe_set_ipc_mode(false, false);
+    auto records = [&] {
+        std::ifstream in(dir / "flow_status.top.json");
+        return nlohmann::json::parse(in);
+    };
+    {
+        KCU_FACADE_IMPL facade("top.kpf", "db", "top", "fit");
+        facade.begin_compile_stage("place");
+        EXPECT_TRUE(records()[0]["started"].get<bool>());
+        EXPECT_FALSE(records()[0]["finished"].get<bool>());
+        facade.set_progress(40);
+        const int shown = records()[0]["percent"].get<int>();
+        EXPECT_GT(shown, 0);
+        EXPECT_LT(shown, 100);
+        facade.end_compile_stage("place", true);
+        facade.begin_compile_stage("route");
+        facade.set_progress(30);
+        facade.end_compile_stage("route", false);
+        const nlohmann::json all = records();
+        ASSERT_EQ(all.size(), 2u) << all.dump();
+        EXPECT_EQ(all[0]["stage"], "place");
+        EXPECT_EQ(all[0]["run"], "run1");
+        EXPECT_EQ(all[0]["status"], "done");
+        EXPECT_TRUE(all[0]["success"].get<bool>());
+        EXPECT_EQ(all[0]["percent"].get<int>(), 100);
+        EXPECT_EQ(all[1]["stage"], "route");
+        EXPECT_TRUE(all[1]["finished"].get<bool>());
+        EXPECT_FALSE(all[1]["success"].get<bool>());
+        const int last = all[1]["percent"].get<int>();
+        EXPECT_TRUE(last > 0 && last < 100) << "a failed stage keeps its last percent, not 100: " << last;
+
+        msg_clear_debug_lines();
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(facade.end_compile_stage("ghost", true)),
+                  "Attempting to end compile stage \"ghost\" when compile stage is \"null\"");
+        bool noted = false;
+        for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+            noted = noted || line.text == "Unable to find status record: ghost";
+        EXPECT_TRUE(noted);
+    }
+    fstr_set_module_file_name(saved_module);
+    gen_set_project_dir_path(saved_project_dir);
+    kexe_set_ipc_progress_bar_name("");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace kcu_facade_progress_test

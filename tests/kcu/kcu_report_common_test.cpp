@@ -138,8 +138,8 @@ TEST_F(KcuCommonPanels, SummaryRowsAndTheFamilyRange) {
 // With a settings section the summary's top-level entity is the entity of the section's root.
 TEST(KcuCommonSummary, TopLevelEntityOfTheSettingsSection) {
     for (const char* top : {"chip_top", ""}) {
-        REPORT_PROJECT project(top[0] ? std::string("set_global_assignment -name TOP_LEVEL_ENTITY_NAME ") + top +
-                                            "\n"
+        REPORT_PROJECT project(top[0] ? std::string("set_global_assignment -name TOP_LEVEL_ENTITY_NAME ") +
+                                            top + "\n"
                                       : std::string());
         kcu_prep_report_folder(&project.framework());
         std::string name;

@@ -30,8 +30,8 @@ class TCL_PROJECT {
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         std::ofstream(m_dir / (name + ".kpf")) << "PROJECT_REVISION = \"" << name << "\"\n";
-        std::ofstream(m_dir / (name + ".ksf"))
-            << "set_global_assignment -name FAMILY \"" << family << "\"\n" << more_ksf_lines;
+        std::ofstream(m_dir / (name + ".ksf")) << "set_global_assignment -name FAMILY \"" << family << "\"\n"
+                                               << more_ksf_lines;
         PJC_PROJECT::open((m_dir / (name + ".kpf")).string(), name);
         std::filesystem::current_path(m_dir);
         gen_set_project_output_directory(m_dir.string());
