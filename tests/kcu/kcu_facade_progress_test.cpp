@@ -13,7 +13,9 @@
 #include "core_fstr.h"
 #include "core_gen.h"
 #include "core_msg.h"
+#include "core_cfg_ini.h"
 #include "kcu_facade_impl.h"
+#include "kcu_test_project.h"
 #include "testkit.h"
 
 namespace kcu_facade_progress_test {
@@ -200,6 +202,59 @@ TEST(KcuFlowStatus, StageRecordsFollowBeginProgressAndEnd) {
     gen_set_project_dir_path(saved_project_dir);
     kexe_set_ipc_progress_bar_name("");
     std::filesystem::remove_all(dir);
+}
+
+// Binding a settings section publishes its library paths (356, then every 357, ";"-joined), its output
+// folder (146) and the user library paths (user INI 54, replaced by 103), and gives the section a
+// project identifier (155, flag 5) only when it has none.
+TEST(KcuFacadeSection, SettingsSectionSetsPathsAndOneIdentifier) {
+    kcu_test_project::KCU_TEST_PROJECT project("");
+    HDB_NAMESPACE* cap = project.cap();
+    const std::string identifier = project.value_of(static_cast<ACF_VARIABLE_TYPE_ENUM>(155));
+    EXPECT_FALSE(identifier.empty());
+    const HDB_OPTION* option = HDB_OPTION::get_option(cap, static_cast<ACF_VARIABLE_TYPE_ENUM>(155), false, 0);
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->get_assignment()->test_flag(5));
+
+    const auto in_defaults = [&](int variable, const char* value) {
+        ASSERT_TRUE(hdb_set_assignment_in_section(cap, ACF_SECTION_TYPE_DEFAULT_SETTINGS,
+                                                  static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), value, "", ""));
+    };
+    in_defaults(356, "/lib/a");
+    in_defaults(357, "/lib/b");
+    in_defaults(146, "/out");
+    cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(54), "/user54");
+    gen_set_project_output_directory("");
+    project.facade()->set_hdb_section(cap, 0);
+    EXPECT_EQ(gen_get_project_library_paths(), "/lib/a;/lib/b");
+    EXPECT_EQ(gen_get_project_output_directory(), "/out");
+    EXPECT_EQ(gen_get_user_library_paths(), "/user54");
+    EXPECT_EQ(project.value_of(static_cast<ACF_VARIABLE_TYPE_ENUM>(155)), identifier) << "kept";
+
+    cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(103), "/user103");
+    project.facade()->set_hdb_section(cap, 0);
+    EXPECT_EQ(gen_get_user_library_paths(), "/user103");
+    cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(54), "");
+    cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(103), "");
+    gen_set_project_output_directory("");
+    gen_set_project_library_paths("");
+    gen_set_user_library_paths("");
+}
+
+// Without an option: tech mapper 84, optimisation technique 51, shown as 31 for base families 28 and
+// 48 (the balanced technique reads as speed there). A missing instance stops.
+TEST(KcuFacadeSection, TechMapperAndOptimisationTechniqueDefaults) {
+    kcu_test_project::KCU_TEST_PROJECT project("");
+    KCU_FACADE_IMPL* facade = project.facade();
+    HDB_INSTANCE_NAME* root = project.cap()->get_root();
+    const std::pair<int, int> cases[] = {{28, 31}, {48, 31}, {15, 51}, {50, 51}, {72, 51}};
+    for (const auto& [family, technique] : cases) {
+        facade->set_family(static_cast<DEV_FAMILY_ENUM>(family));
+        EXPECT_EQ(facade->get_tech_mapper_value(root), 84) << family;
+        EXPECT_EQ(facade->get_optimization_technique_value(root), technique) << family;
+    }
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(facade->get_tech_mapper_value(nullptr)), "iname != 0");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(facade->get_optimization_technique_value(nullptr)), "iname != 0");
 }
 
 }  // namespace kcu_facade_progress_test
