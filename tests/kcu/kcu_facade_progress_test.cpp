@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cmp_kexe.h"
+#include "core_cfg_ini.h"
 #include "core_fstr.h"
 #include "core_gen.h"
 #include "core_msg.h"
-#include "core_cfg_ini.h"
 #include "kcu_facade_impl.h"
 #include "kcu_test_project.h"
 #include "testkit.h"
@@ -212,13 +212,15 @@ TEST(KcuFacadeSection, SettingsSectionSetsPathsAndOneIdentifier) {
     HDB_NAMESPACE* cap = project.cap();
     const std::string identifier = project.value_of(static_cast<ACF_VARIABLE_TYPE_ENUM>(155));
     EXPECT_FALSE(identifier.empty());
-    const HDB_OPTION* option = HDB_OPTION::get_option(cap, static_cast<ACF_VARIABLE_TYPE_ENUM>(155), false, 0);
+    const HDB_OPTION* option =
+        HDB_OPTION::get_option(cap, static_cast<ACF_VARIABLE_TYPE_ENUM>(155), false, 0);
     ASSERT_NE(option, nullptr);
     EXPECT_TRUE(option->get_assignment()->test_flag(5));
 
     const auto in_defaults = [&](int variable, const char* value) {
         ASSERT_TRUE(hdb_set_assignment_in_section(cap, ACF_SECTION_TYPE_DEFAULT_SETTINGS,
-                                                  static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), value, "", ""));
+                                                  static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), value, "",
+                                                  ""));
     };
     in_defaults(356, "/lib/a");
     in_defaults(357, "/lib/b");
