@@ -153,6 +153,7 @@ TEST_F(KcuProgress, DesignBaseNameOfTheProjectText) {
 // ending a stage without a record writes the debug line before the stage mismatch stops.
 TEST(KcuFlowStatus, StageRecordsFollowBeginProgressAndEnd) {
     const std::string saved_module = fstr_get_module_file_name();
+    const std::filesystem::path saved_cwd = std::filesystem::current_path();  // the facade enters the project
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kcu_flow_status_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -201,6 +202,7 @@ TEST(KcuFlowStatus, StageRecordsFollowBeginProgressAndEnd) {
     fstr_set_module_file_name(saved_module);
     gen_set_project_dir_path(saved_project_dir);
     kexe_set_ipc_progress_bar_name("");
+    std::filesystem::current_path(saved_cwd);
     std::filesystem::remove_all(dir);
 }
 
