@@ -47,6 +47,10 @@ void kcu_output_report_to_file(const KCU_FRAMEWORK* framework, const char* flow_
                                bool skip_flow_files);
 // Writes the report the Tcl slot holds (when called with null), then keeps the argument there.
 void kcu_write_report_files_for_tcl(KCU_FRAMEWORK* framework, RDB_REPORT* report);
+// Free every report held in memory, or the report of (revision, type); the Tcl slot lets go of a
+// report freed here.
+void kcu_free_all_reports();
+void kcu_free_report(const std::string& revision, const RDB_REPORT_TYPE& type);
 
 // ---- elapsed time and operating system ----
 // The fitter stages named on the command line, as " (Plan, Route)"; "" for none.

@@ -24,12 +24,16 @@ std::string kcu_get_project_db_path(const char* project_path);
 CMP_FACADE* kcu_create_facade(const char* project, const char* database_directory, const char* revision);
 CDB_CHIP_DB_ENTRY* kcu_get_chip_entry(CMP_FACADE* facade);
 // The facade's registered chip entry; a facade without settings section, database entries or chip
-// entry is an internal error.
-CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade);
+// entry is an internal error naming the caller's unit.
+CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade, const char* unit);
 FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK& framework);
 std::optional<std::string> kcu_resolve_revision_name(const std::string& project, KCU_FRAMEWORK& framework);
 void kcu_set_up_report_file(const FIO_PATH& project, const std::string& revision,
                             const KCU_FRAMEWORK& framework);
+// Creates the report directory when it is missing and the revision has its settings file in the
+// project folder; whether the directory exists afterwards.
+bool kcu_make_report_directory(const std::string& directory, const std::string& project_dir,
+                               const std::string& revision);
 
 // ---- family, device and design checks ----
 bool kcu_check_family_support(const char* family);
@@ -42,7 +46,7 @@ bool kcu_custom_formal_verification_is_on(const HDB_NAMESPACE* cap);
 void kcu_trigger_substate_ie(const char* substate);
 
 // ---- settings assignments ----
-enum KCU_IMPLIED_SETTING_STATE : uint8_t {
+enum KCU_IMPLIED_SETTING_STATE : uint32_t {
     KCU_IMPLIED_SETTING_DEFAULT_STATE = 0,
     KCU_IMPLIED_SETTING_FORCED_STATE = 1,
     KCU_IMPLIED_SETTING_INVALID_STATE = 2,

@@ -34,10 +34,52 @@
 
 namespace {
 
-int usage() {
-    std::cerr
-        << "usage: korvane_exe [--synthesis] [--ipc | --ipc_json] [--revision NAME] [--set NAME=VALUE]... "
-           "[--parallel[=N] | -p] PROJECT_FILE\n";
+const std::vector<const KEXE_OPTION_DEFINITION*>& option_tables() {
+    static const std::vector<const KEXE_OPTION_DEFINITION*> tables = {
+        kcu_get_common_options(), kcu_get_ksf_options(), kcu_get_multithread_options()};
+    return tables;
+}
+
+// The options of compileutil's tables, one bracket per handler ("-c/--rev/--csf <revision name>"):
+// short names first, then the listed long names, then the hidden ones; a listed row names the value.
+std::string table_usage() {
+    struct GROUP {
+        KEXE_OPTION_HANDLER handler;
+        std::vector<std::pair<int, std::string>> names;  // (order, name)
+        std::string argument;
+    };
+    std::vector<GROUP> groups;
+    for (const KEXE_OPTION_DEFINITION* table : option_tables())
+        for (const KEXE_OPTION_DEFINITION* row = table; !kexe_is_end_of_options(*row); ++row) {
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [&](const GROUP& g) { return g.handler == row->handler; });
+            if (group == groups.end())
+                group = groups.insert(groups.end(), GROUP{row->handler, {}, {}});
+            if (row->short_name != 0)
+                group->names.emplace_back(0, std::string("-") + static_cast<char>(row->short_name));
+            if (row->long_name != nullptr)
+                group->names.emplace_back(row->hidden ? 2 : 1, std::string("--") + row->long_name);
+            if ((group->argument.empty() || !row->hidden) && row->placeholder != nullptr)
+                group->argument = row->argument_kind == 3 ? std::string("[=<") + row->placeholder + ">]"
+                                                          : std::string(" <") + row->placeholder + ">";
+        }
+    std::string text;
+    for (GROUP& group : groups) {
+        std::stable_sort(group.names.begin(), group.names.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string names;
+        for (const auto& name : group.names)
+            names += (names.empty() ? "" : "/") + name.second;
+        text += " [" + names + group.argument + "]";
+    }
+    return text;
+}
+
+int usage(const std::string& reason = {}) {
+    if (!reason.empty())
+        std::cerr << "korvane_exe: " << reason << "\n";
+    std::cerr << "usage: korvane_exe [--synthesis] [--ipc | --ipc_json] [--revision NAME]" << table_usage()
+              << " PROJECT_FILE\n";
     return 2;
 }
 
@@ -95,9 +137,8 @@ int main(int argc, char** argv) {
                            }) != argv + argc;
     KCU_PLAIN_FRAMEWORK framework(synthesis ? FSTR_EXECUTABLE_MAP : FSTR_EXECUTABLE_FIT, false);
     std::vector<std::string> rest;
-    if (!kexe_parse_options(argc, argv,
-                            {kcu_get_common_options(), kcu_get_ksf_options(), kcu_get_multithread_options()},
-                            &framework, &rest))
+    // A refused option has said which one and why.
+    if (!kexe_parse_options(argc, argv, option_tables(), &framework, &rest))
         return usage();
 
     std::string project_file;
@@ -117,32 +158,35 @@ int main(int argc, char** argv) {
             ipc_json = true;
         else if (word == "--revision" && i + 1 < rest.size())
             revision = rest[++i];
-        else if (!word.empty() && word[0] != '-' && project_file.empty())
+        else if (word == "--revision")
+            return usage("--revision: a revision name is required");
+        else if (!word.empty() && word[0] == '-')
+            return usage(word + ": unknown option");
+        else if (project_file.empty())
             project_file = word;
         else
-            return usage();
+            return usage(word + ": a second project file (" + project_file + " is the first)");
     }
     if (project_file.empty())
-        return usage();
+        return usage("no project file given");
     kexe_set_command_line(command_line);
     kexe_set_ipc_mode(ipc, ipc_json);
 
-    // The facade enters the project's directory: keep it as an absolute path.
-    std::string drive, directory;
-    FIO_FILE_SYSTEM::splitpath(project_file, &drive, &directory, nullptr, nullptr);
-    FIO_PATH project_dir(FIO_FILE_SYSTEM::makepath(drive, directory.empty() ? "./" : directory, "", ""));
-    project_dir.become_absolute("");
+    // The facade enters the project's directory: keep the file's path absolute, and open exactly
+    // that file (not whichever project file its folder holds).
+    FIO_PATH project_path(project_file);
+    project_path.become_absolute("");
 
     framework.process_file_argument(project_file.c_str());
     if (!revision.empty())
         framework.set_cap(revision.c_str());
     if (!framework.create_facade()) {
-        std::cerr << "korvane_exe: no project at " << project_file << "\n";
+        std::cerr << "korvane_exe: cannot compile " << project_file << "\n";
         return 1;
     }
     CMP_FACADE* facade = framework.get_facade();
 
-    if (PJC_PROJECT::open(project_dir.fullpath(), facade->get_revision_name()) != 0) {
+    if (PJC_PROJECT::open(project_path.fullpath(), facade->get_revision_name()) != 0) {
         std::cerr << "korvane_exe: cannot open the project of " << project_file << "\n";
         return 1;
     }

@@ -14,6 +14,7 @@
 #include "kcu_assert.h"
 #include "kcu_framework_sys.h"
 #include "kcu_msg.h"
+#include "kcu_report_sys.h"
 #include "kcu_utility_sys.h"
 #include "store_hdb.h"
 #include "store_rdb.h"
@@ -584,6 +585,6 @@ RDB_REPORT* KCU_FACADE_IMPL::get_current_rdb_report() {
 bool KCU_FACADE_IMPL::write_all_reports(std::string name, bool free_after) {
     const bool written = RDB_REPORT::write_all_reports(name);
     if (free_after)
-        RDB_REPORT::free_all_reports();
+        kcu_free_all_reports();
     return written;
 }

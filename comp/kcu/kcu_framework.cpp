@@ -12,6 +12,7 @@
 #include "kcu_msg.h"
 #include "kcu_msg_suppression_lookup_sys.h"
 #include "kcu_options_sys.h"
+#include "kcu_report_sys.h"
 #include "kcu_thread_resource_manager_sys.h"
 #include "kcu_utility_sys.h"
 #include "khd_cli_sys.h"
@@ -230,11 +231,15 @@ bool KCU_FRAMEWORK::create_facade() {
         m_data->cap = m_data->project;
         KCU_DEBUG("Action point defaulting to %s", m_data->cap.c_str());
     }
-    const std::string db_path = kcu_get_project_db_path(m_data->project.c_str());
+    // The names are checked before the database path is made, so a project or revision that names
+    // no design creates no folder.
     const std::string project_name = kcu_get_design_name(m_data->project.c_str());
     const std::string cap_name = kcu_get_design_name(m_data->cap.c_str());
+    const std::string db_path = project_name.empty() || cap_name.empty()
+                                    ? std::string()
+                                    : kcu_get_project_db_path(m_data->project.c_str());
     bool made = false;
-    if (!project_name.empty() && !cap_name.empty()) {
+    if (!db_path.empty()) {
         m_data->project = project_name;
         m_data->cap = cap_name;
         KCU_DEBUG("KCU_FRAMEWORK => Creating facade");
@@ -249,8 +254,7 @@ bool KCU_FRAMEWORK::create_facade() {
 }
 
 void KCU_FRAMEWORK::set_report_file(const std::string& directory) {
-    if (!FIO_FILE_SYSTEM::exists(directory))
-        FIO_FILE_SYSTEM::create(directory);
+    kcu_make_report_directory(directory, gen_get_project_dir_path(), m_data->facade->get_revision_name());
     const std::string extension = std::string(m_data->short_app_name) +
                                   FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_REPORT);
     const std::string path =
@@ -267,7 +271,7 @@ bool KCU_FRAMEWORK::release_databases() {
     facade->clean_up_and_release_databases(true);
     DMGR_UTILITY::destroy_device();
     CDB_CMP_ENTRY::free_all_db_entries();
-    RDB_REPORT::free_report(facade->get_revision_name(), RDB_REPORT_TYPE(1));
+    kcu_free_report(facade->get_revision_name(), RDB_REPORT_TYPE(1));
     return true;
 }
 
@@ -401,8 +405,10 @@ bool handle_parallel(void*, const char* argument) {
     int value = -1;
     if (argument != nullptr) {
         value = std::atoi(argument);
-        if (value <= 0)
+        if (value <= 0) {
+            std::cerr << "--parallel=" << argument << ": not a processor count" << std::endl;
             return false;
+        }
     }
     KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(value);
     return true;

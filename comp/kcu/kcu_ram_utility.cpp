@@ -73,7 +73,7 @@ RDB_OBJECT* kcu_collect_logical_memories(CMP_FACADE* facade, DEV_DEVICE* dev_dev
                   RDB_TBLE_HDR_PORTB_DEPTH, RDB_TBLE_HDR_PORTB_WIDTH, RDB_TBLE_HDR_SIZE, RDB_TBLE_HDR_MIF});
     table_object->add_row(rdb_create_row(heads));
 
-    if (CDB_ATOM_NETLIST* netlist = kcu_require_chip_entry(facade).get_atom_netlist()) {
+    if (CDB_ATOM_NETLIST* netlist = kcu_require_chip_entry(facade, kcu_unit_path).get_atom_netlist()) {
         KCU_LOGICAL_MEMORY_MAP memories;
         for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
             if ((*it)->is_ram() || (*it)->is_lutram())

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_report_elapsed_time";
+constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
 
 // The parallel file's own inter-process mutex: a report type no report uses, so that it never
 // meets the flow report's lock held around preparation.
@@ -147,17 +147,22 @@ std::string kcu_get_fitter_stage_suffix() {
 }
 
 int64_t kcu_parse_elapsed_time(const std::string& text) {
+    // The text comes from a file any executable rewrites: at most nine digits of days and two of the
+    // other fields keep the sum (and a Total grown from it) far from overflow; a negative field
+    // counts as unparsable.
     const auto colons = std::count(text.begin(), text.end(), ':');
     long days = 0, hours = 0, minutes = 0, seconds = 0;
     if (colons == 3) {
-        if (std::sscanf(text.c_str(), "%ld:%02ld:%02ld:%02ld", &days, &hours, &minutes, &seconds) != 4)
+        if (std::sscanf(text.c_str(), "%9ld:%2ld:%2ld:%2ld", &days, &hours, &minutes, &seconds) != 4)
             return 0;
     } else if (colons == 2) {
-        if (std::sscanf(text.c_str(), "%02ld:%02ld:%02ld", &hours, &minutes, &seconds) != 3)
+        if (std::sscanf(text.c_str(), "%2ld:%2ld:%2ld", &hours, &minutes, &seconds) != 3)
             return 0;
     } else {
         return 0;
     }
+    if (days < 0 || hours < 0 || minutes < 0 || seconds < 0)
+        return 0;
     return static_cast<int64_t>(days) * 86400 + hours * 3600 + minutes * 60 + seconds;
 }
 

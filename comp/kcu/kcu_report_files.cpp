@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_report_files";
+constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
 
 // The revision's flow report and its inter-process mutex.
 const RDB_REPORT_TYPE k_flow_report_type(1, 0);
@@ -132,7 +132,7 @@ void kcu_prep_report_folder_impl(KCU_FRAMEWORK* framework, bool incremental) {
     const bool locked = !mutex.empty() && thr_ip_mutex_lock(mutex) != 0;
 
     if (thr_is_interprocess_mode())
-        RDB_REPORT::free_all_reports();
+        kcu_free_all_reports();
     set_report_kdb_path();
 
     RDB_REPORT* report = facade->get_current_rdb_flow_report();
@@ -318,6 +318,17 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT& exe_folder, RDB_FOLDER_OBJECT& f
         }
     }
     GEN_PROFILE_BINS::close("kcu_output_report_to_file");
+}
+
+void kcu_free_all_reports() {
+    the_tcl_report = nullptr;
+    RDB_REPORT::free_all_reports();
+}
+
+void kcu_free_report(const std::string& revision, const RDB_REPORT_TYPE& type) {
+    if (the_tcl_report != nullptr && the_tcl_report == RDB_REPORT::get_report(revision, type))
+        the_tcl_report = nullptr;
+    RDB_REPORT::free_report(revision, type);
 }
 
 void kcu_write_report_files_for_tcl(KCU_FRAMEWORK* framework, RDB_REPORT* report) {

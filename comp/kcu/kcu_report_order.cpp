@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_report_order";
+constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
 
 std::string titled(const std::string& folder, const char* title) {
     return folder + " " + title;

@@ -477,7 +477,7 @@ RDB_TABLE_ROW* kcu_create_element_usage_row(DEV_ELEMENT_ENUM e, const CUT_ATOM_C
 
 RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* dev_device, bool flag,
                                                const std::string& prefix, const std::string& partition) {
-    CDB_CHIP_DB_ENTRY* chip_entry = &kcu_require_chip_entry(facade);
+    CDB_CHIP_DB_ENTRY* chip_entry = &kcu_require_chip_entry(facade, kcu_unit_path);
     CDB_ATOM_NETLIST* netlist = chip_entry->get_atom_netlist();
     const int base_family = facade->get_base_family_enum();
     KCU_ASSERT(dev_device != NULL);

@@ -44,7 +44,7 @@ constexpr int k_settings_section = 12;
 
 // The facade's atom netlist; null when its chip entry has none.
 CDB_ATOM_NETLIST* synthesized_netlist(CMP_FACADE* facade) {
-    return kcu_require_chip_entry(facade).get_atom_netlist();
+    return kcu_require_chip_entry(facade, kcu_unit_path).get_atom_netlist();
 }
 
 bool atom_bit_set(const CDB_ATOM_NODE* atom, int bit) {

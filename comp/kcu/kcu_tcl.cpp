@@ -2,6 +2,7 @@
 // the report of a flow that has no compiler executable of its own.
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "cmp_kexe.h"
@@ -37,39 +38,45 @@ std::string family_setting(const ACF_MANAGER& acf_mgr) {
     return assignment ? assignment->get_value() : std::string();
 }
 
+// The facade is made only once the family is accepted: a refused preparation leaves the framework,
+// its facade and the report as they were.
 int prepare(Tcl_Interp* interp, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM flow) {
     KCU_TCL_FRAMEWORK* framework = KCU_TCL_FRAMEWORK::get();
     KCU_ASSERT(framework != NULL);
+    std::optional<std::string> family;
+    const bool took_lock = !acf_mgr.is_read_locked() && acf_mgr.read_lock(true);
+    if (acf_mgr.is_read_locked()) {
+        family = family_setting(acf_mgr);
+        if (took_lock)
+            acf_mgr.read_unlock();
+        if (!dstr_exists_dev_family_enum_by_string(*family) || !kcu_check_family_support(family->c_str()))
+            return tcl_error(interp, "ERROR: Family name \"" + *family + "\" is illegal.");
+    }
     framework->set_project(acf_mgr.get_project_name().c_str());
     framework->set_cap(acf_mgr.get_active_revision_name().c_str());
     framework->setup_exe_info(flow);
-    framework->create_facade();
-
-    int result = TCL_OK;
-    const bool took_lock = !acf_mgr.is_read_locked() && acf_mgr.read_lock(true);
-    if (acf_mgr.is_read_locked()) {
-        const std::string family = family_setting(acf_mgr);
-        if (dstr_exists_dev_family_enum_by_string(family) && kcu_check_family_support(family.c_str())) {
-            CMP_FACADE* facade = framework->get_facade();
-            KCU_ASSERT(facade != 0);
-            facade->set_family(dstr_get_dev_family_enum_by_string(family));
-        } else {
-            result = tcl_error(interp, "ERROR: Family name \"" + family + "\" is illegal.");
-        }
-        if (took_lock)
-            acf_mgr.read_unlock();
+    // The open project's name and revision are legal; a create_facade that fails has posted why.
+    if (!framework->create_facade())
+        return tcl_error(interp, "ERROR: Cannot prepare the report of revision \"" +
+                                     acf_mgr.get_active_revision_name() + "\".");
+    if (family) {
+        CMP_FACADE* facade = framework->get_facade();
+        KCU_ASSERT(facade != 0);
+        facade->set_family(dstr_get_dev_family_enum_by_string(*family));
     }
-    if (result == TCL_OK)
-        kcu_prep_report_folder(framework);
-    return result;
+    kcu_prep_report_folder(framework);
+    return TCL_OK;
 }
 
+// Without a prepared flow report of the open revision (no -prepare yet, a refused one, or one of a
+// project closed since) there is nothing to commit.
 int commit(bool status, const ACF_MANAGER& acf_mgr) {
     KCU_TCL_FRAMEWORK* framework = KCU_TCL_FRAMEWORK::get();
     if (framework->get_facade() == nullptr)
         return TCL_OK;
     RDB_REPORT* flow_report = RDB_REPORT::get_report(acf_mgr.get_active_revision_name(), RDB_REPORT_TYPE(1));
-    KCU_ASSERT(flow_report != NULL);
+    if (flow_report == nullptr)
+        return TCL_OK;
     if (auto* app_folder = dynamic_cast<RDB_FOLDER_OBJECT*>(
             flow_report->get_main_folder()->find_object(framework->get_app_name())))
         flow_report->set_current_folder(app_folder);

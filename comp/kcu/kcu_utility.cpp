@@ -118,13 +118,17 @@ std::string kcu_get_project_db_path(const char* project_path) {
         KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance();
         KCU_ASSERT(framework != nullptr);
         const std::string cap = framework->get_cap();
-        if (!cap.empty()) {
-            temporary = kdb_start_service("kcu_init", project_dir, true);
-            KCU_ASSERT(temporary != nullptr);
+        // The temporary service creates its folder: a project folder that does not exist is not made
+        // here, and a revision that names no design (its message posted) asks no service.
+        if (!cap.empty() && FIO_FILE_SYSTEM::exists(project_dir)) {
             const std::string revision = kcu_get_design_name(absolute_path(cap).fullpath().c_str());
-            KCU_ASSERT(!revision.empty());
-            temporary->set_default_library(revision);
-            service = temporary.get();
+            if (!revision.empty()) {
+                temporary = kdb_start_service("kcu_init", project_dir, true);
+                if (temporary == nullptr)
+                    return {};
+                temporary->set_default_library(revision);
+                service = temporary.get();
+            }
         }
     }
     FIO_PATH path(project_dir);
@@ -159,7 +163,9 @@ CDB_CHIP_DB_ENTRY* kcu_get_chip_entry(CMP_FACADE* facade) {
     return entries ? entries->get_chip_db_entry() : nullptr;
 }
 
-CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade) {
+CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade, const char* unit) {
+    // The caller's unit is the one a failure names.
+    const char* kcu_unit_path = unit;
     KCU_ASSERT(facade != NULL);
     HDB_NAMESPACE* cap = facade->get_hdb_section();
     KCU_ASSERT(cap != NULL);
@@ -187,9 +193,23 @@ std::optional<std::string> kcu_resolve_revision_name(const std::string& project,
     return name;
 }
 
+bool kcu_make_report_directory(const std::string& directory, const std::string& project_dir,
+                               const std::string& revision) {
+    if (FIO_FILE_SYSTEM::exists(directory))
+        return true;
+    // A mistyped revision leaves no database folder behind: only a revision with a settings file is
+    // given one.
+    const FIO_PATH settings = FIO_PATH(project_dir).cd(revision);
+    if (revision.empty() || !ACF_MANAGER::get_acf_manager()->check_for_revision_files(settings.fullpath()))
+        return false;
+    return FIO_FILE_SYSTEM::create(directory);
+}
+
 void kcu_set_up_report_file(const FIO_PATH& project, const std::string& revision,
                             const KCU_FRAMEWORK& framework) {
     const std::string directory = kcu_get_project_db_path(project.fullpath().c_str());
+    if (directory.empty())
+        return;
     if (!FIO_FILE_SYSTEM::exists(directory))
         FIO_FILE_SYSTEM::create(directory);
     const FIO_EXTENSION_TYPE type = cfg_is_on(static_cast<CFG_INI_VAR_ENUM>(18))
@@ -472,9 +492,8 @@ int apply_implied_setting(CMP_FACADE* facade, KCU_IMPLIED_SETTING setting) {
     if (setting.status == KCU_IMPLIED_SETTING_DEFAULT_STATE) {
         if (option != nullptr && !option->get_assignment()->test_flag(9))
             return KCU_SETTING_USER_VALUE_KEPT;
-    } else {
-        const KCU_IMPLIED_SETTING_STATE status = setting.status;
-        KCU_ASSERT(status != KCU_IMPLIED_SETTING_INVALID_STATE);
+    } else if (setting.status != KCU_IMPLIED_SETTING_FORCED_STATE) {
+        KCU_INTERNAL_ERROR("status != KCU_IMPLIED_SETTING_INVALID_STATE");
     }
     kcu_set_assignment(facade, setting.variable, setting.value.c_str());
     option = HDB_OPTION::get_option(target, setting.variable, true, 4);

@@ -113,6 +113,13 @@ KDB_PATH model_path(const KDB_PATH& state, const std::string& model) {
     return path;
 }
 
+constexpr uint64_t k_buffer = 0xAAAAAAAAAAAAAAAAull;  // f = A
+constexpr uint64_t k_xor = 0x6666666666666666ull;     // f = A xor B
+constexpr uint64_t k_xor3 = 0x9696969696969696ull;    // f = A xor B xor C
+constexpr uint64_t k_xor4 = 0x6996699669966996ull;    // f = A xor B xor C xor D
+constexpr uint64_t k_and = 0x8888888888888888ull;     // f = A and B
+constexpr auto k_lut_out = static_cast<DB_OUTPUT_PORT_TYPE>(9);
+
 // One partition as synthesis leaves it: its namespace (the "names" model) with the chip it was made for,
 // and its netlist.
 struct PARTITION {
@@ -192,15 +199,19 @@ struct PARTITION {
         clk->set_global(true);
         return r;
     }
-    // A LUT of the given inputs; a wire LUT (one input, passed through) when marked.
-    CDB_ATOM_NODE* lut(const std::string& path, std::vector<CDB_ATOM_OTERM*> inputs, uint64_t mask,
-                       bool wire_lut = false) {
-        CDB_ATOM_NODE* l = add(CDB_ATOM_TYPE_LCELL_COMB, path);
+    // A LUT of the given inputs as synthesis leaves it: the inputs on the LUT data ports from
+    // DB_PORT_LUT_DATA0 on, the function on the combinational output (port type 9).
+    CDB_ATOM_NODE* lut(const std::string& path, std::vector<CDB_ATOM_OTERM*> inputs, uint64_t mask) {
+        CDB_ATOM_NODE* l = add(new CDB_ATOM_NODE(CDB_ATOM_TYPE_LCELL_COMB), path);
         for (size_t i = 0; i < inputs.size(); ++i)
-            cdb_connect(inputs[i], l->get_input_term(static_cast<int>(i)));
-        l->get_output_term(0)->set_lutmask(mask);
-        if (wire_lut)
-            l->set_bit(CDB_ATOM_BIT_PR_WIRE_LUT);
+            cdb_connect(inputs[i], l->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_LUT_DATA0 + i)));
+        l->add_oterm(k_lut_out)->set_lutmask(mask);
+        return l;
+    }
+    // A wire LUT of a reconfigurable partition's boundary: one input, passed through.
+    CDB_ATOM_NODE* wire_lut(const std::string& path, CDB_ATOM_OTERM* input) {
+        CDB_ATOM_NODE* l = lut(path, {input}, k_buffer);
+        l->set_bit(CDB_ATOM_BIT_PR_WIRE_LUT);
         return l;
     }
 };
@@ -236,10 +247,6 @@ CDB_ATOM_OTERM* out(CDB_ATOM_NODE* atom) {
 CDB_ATOM_ITERM* data_in(CDB_ATOM_NODE* atom) {
     return atom->get_input_term_by_type(DB_PORT_DATA_IN);
 }
-
-constexpr uint64_t k_buffer = 0xAAAAAAAAAAAAAAAAull;  // f = A
-constexpr uint64_t k_xor = 0x6666666666666666ull;     // f = A xor B
-constexpr uint64_t k_and = 0x8888888888888888ull;     // f = A and B
 
 // root_partition: pins, the clock buffer, the output registers and the black box of u_core.
 void build_root(PARTITION& p) {
@@ -282,7 +289,11 @@ void build_core(PARTITION& p, size_t generated) {
         dout.push_back(p.port(CDB_PORT_OUTPUT, 5 + i, "dout[" + std::to_string(i) + "]")->get_data_iterm());
     std::vector<CDB_ATOM_NODE*> regs;
     for (int i = 0; i < 4; ++i) {
-        CDB_ATOM_NODE* mix = p.lut("mix[" + std::to_string(i) + "]", {din[i], din[(i + 1) % 4]}, k_xor);
+        // Mixing LUTs of four and of three data inputs.
+        std::vector<CDB_ATOM_OTERM*> inputs = {din[i], din[(i + 1) % 4], din[(i + 2) % 4]};
+        if (i % 2 == 0)
+            inputs.push_back(din[(i + 3) % 4]);
+        CDB_ATOM_NODE* mix = p.lut("mix[" + std::to_string(i) + "]", inputs, i % 2 == 0 ? k_xor4 : k_xor3);
         CDB_ATOM_NODE* r = p.reg("r[" + std::to_string(i) + "]", clock);
         cdb_connect(out(mix), data_in(r));
         regs.push_back(r);
@@ -325,16 +336,16 @@ void build_pr(PARTITION& p) {
     CDB_ATOM_OTERM* a1 = p.port(CDB_PORT_INPUT, 2, "a[1]")->get_data_oterm();
     CDB_ATOM_ITERM* y0 = p.port(CDB_PORT_OUTPUT, 3, "y[0]")->get_data_iterm();
     CDB_ATOM_ITERM* y1 = p.port(CDB_PORT_OUTPUT, 4, "y[1]")->get_data_iterm();
-    CDB_ATOM_NODE* w0 = p.lut("a[0]~wirelut", {a0}, k_buffer, true);
-    CDB_ATOM_NODE* w1 = p.lut("a[1]~wirelut", {a1}, k_buffer, true);
+    CDB_ATOM_NODE* w0 = p.wire_lut("a[0]~wirelut", a0);
+    CDB_ATOM_NODE* w1 = p.wire_lut("a[1]~wirelut", a1);
     CDB_ATOM_NODE* f0 = p.lut("f0", {out(w0), out(w1)}, k_and);
     CDB_ATOM_NODE* f1 = p.lut("f1", {out(w0), out(w1)}, k_xor);
     CDB_ATOM_NODE* q0 = p.reg("q0", clock);
     CDB_ATOM_NODE* q1 = p.reg("q1", clock);
     cdb_connect(out(f0), data_in(q0));
     cdb_connect(out(f1), data_in(q1));
-    cdb_connect(out(p.lut("y[0]~wirelut", {out(q0)}, k_buffer, true)), y0);
-    cdb_connect(out(p.lut("y[1]~wirelut", {out(q1)}, k_buffer, true)), y1);
+    cdb_connect(out(p.wire_lut("y[0]~wirelut", out(q0))), y0);
+    cdb_connect(out(p.wire_lut("y[1]~wirelut", out(q1))), y1);
 }
 
 // The fitter's part of the fitted snapshot: every atom that the die has a site type for (logic cells and

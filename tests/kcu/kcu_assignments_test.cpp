@@ -132,9 +132,16 @@ TEST(KcuImpliedSetting, EqualValuesUserValuesAndForcedRows) {
     EXPECT_EQ(apply_implied_setting(facade, row(k_configuration_checks, "OFF")), KCU_SETTING_APPLIED);
     EXPECT_EQ(project.value_of(k_configuration_checks), "OFF");
 
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(apply_implied_setting(
-                  facade, row(k_configuration_checks, "ON", KCU_IMPLIED_SETTING_INVALID_STATE))),
-              "status != KCU_IMPLIED_SETTING_INVALID_STATE");
+    // Every status but the two valid ones stops, in the full 32 bits of the field.
+    for (const uint32_t status : {2u, 3u, 255u, 256u, 0x80000000u}) {
+        EXPECT_EQ(
+            TK_INTERNAL_ERROR_OF(apply_implied_setting(
+                facade, row(k_configuration_checks, "ON", static_cast<KCU_IMPLIED_SETTING_STATE>(status)))),
+            "status != KCU_IMPLIED_SETTING_INVALID_STATE")
+            << status;
+        EXPECT_EQ(project.value_of(k_configuration_checks), "OFF") << status;
+    }
+    static_assert(sizeof(KCU_IMPLIED_SETTING_STATE) == 4);
 }
 
 TEST(KcuSetAssignment, DeviceAssignmentsSelectThePart) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core_cfg_ini.h"
+#include "core_tst.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "kcu_test_project.h"
@@ -54,6 +55,54 @@ TEST(KcuFirstDevice, AutoDeviceTakesTheFamilysDefaultPartAndSaysSoUnlessTheTestK
     ASSERT_TRUE(first_device(quiet, "UTST_NO_MSG"));
     EXPECT_EQ(quiet.facade()->get_part_enum(), k_korvane_auto_part);
     EXPECT_EQ(messages.count(20034), 0u);
+}
+
+// set_family sets both views; outside 1..71 the base family is the family itself. set_part of the
+// generic part keeps the families; of a real part it takes the part's families. A chip entry with the
+// generic part gives its external family.
+TEST(KcuFacadeDevice, FamilyPartAndChipEntry) {
+    KCU_TEST_PROJECT project("");
+    KCU_FACADE_IMPL* facade = project.facade();
+    for (const DEV_FAMILY_ENUM family : {DEV_FAMILY_INVALID, k_generic, k_korvane, k_brae}) {
+        facade->set_family(family);
+        EXPECT_EQ(facade->get_internal_family(), family);
+        EXPECT_EQ(facade->get_external_family_view()->get_external_family_enum(), family);
+        EXPECT_EQ(facade->get_base_family_enum(), family);
+    }
+    facade->set_part(DEV_PART_GENERIC);
+    EXPECT_EQ(facade->get_part_enum(), DEV_PART_GENERIC);
+    EXPECT_EQ(facade->get_internal_family(), k_brae) << "the generic part keeps the families";
+    facade->set_part(k_korvane_auto_part);
+    EXPECT_EQ(facade->get_internal_family(), k_korvane);
+    EXPECT_EQ(facade->get_base_family_enum(), k_korvane);
+
+    project.chip()->set_part_enum(DEV_PART_GENERIC);
+    project.chip()->get_external_family_view()->set_external_family_enum(k_brae);
+    facade->set_device_from_chip_entry(project.chip());
+    EXPECT_EQ(facade->get_part_enum(), DEV_PART_GENERIC);
+    EXPECT_EQ(facade->get_internal_family(), k_brae);
+    project.chip()->set_part_enum(k_korvane_auto_part);
+    facade->set_device_from_chip_entry(project.chip());
+    EXPECT_EQ(facade->get_internal_family(), k_korvane) << "a real part's family wins";
+}
+
+// In regression-test mode a test key whose value is "ON" gets the applied part's listing traits.
+TEST(KcuFacadeDevice, RegressionTestKeyTakesThePartsTraits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PLX7316M31E3S2QRZ", "NO_POF NOT_LISTED NO_PIN_OUT "},
+        {"KVS_LC1_F256", "NOT_LISTED "},
+        {"PLX7205M31C3S2QRT", ""}};
+    for (const auto& [device, traits] : cases) {
+        for (const bool regtest : {true, false}) {
+            KCU_TEST_PROJECT project(global_line("FAMILY", "Zedra Korvane"), device);
+            tst_set_regtest_mode(regtest);
+            tst_set_value("General Section", "KCU_PART_TRAITS", "ON");
+            ASSERT_TRUE(first_device(project, "KCU_PART_TRAITS")) << device;
+            EXPECT_EQ(tst_get_value("General Section", "KCU_PART_TRAITS"), regtest ? traits : "ON")
+                << device << (regtest ? " in" : " outside") << " regression-test mode";
+            tst_set_regtest_mode(false);
+        }
+    }
 }
 
 TEST(KcuFirstDevice, FamilyWithoutAnAutomaticPartStaysGeneric) {

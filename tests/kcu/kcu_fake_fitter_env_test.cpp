@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "devstore_dstr.h"
 #include "kcu_framework_sys.h"
 #include "kcu_utility_sys.h"
 #include "khd_database_model_utils_sys.h"
@@ -15,11 +16,27 @@
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
+#include "sysrt_pjc.h"
 
 namespace kcu_fake_fitter_env_test {
 
 constexpr const char* k_part_name = "MORVALEST5_F1932BC2";
 constexpr int k_part = 1;
+
+// The value of the variable's global option in the facade's section; "<none>" when it has none.
+std::string assigned(const CMP_FACADE* facade, int variable) {
+    const HDB_OPTION* option = HDB_OPTION::get_option(
+        facade->get_hdb_section(), static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), false, 0);
+    return option ? option->get_value_str() : "<none>";
+}
+
+// Both environments assign the device's family (380) and the top-level entity "top" (386).
+void expect_environment_assignments(const CMP_FACADE* facade) {
+    const CDB_CHIP_DB_ENTRY* chip = kcu_get_chip_entry(const_cast<CMP_FACADE*>(facade));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(assigned(facade, 380), dstr_get_user_string(chip->get_user_family_enum()));
+    EXPECT_EQ(assigned(facade, 386), "top");
+}
 
 // Runs each test in a folder of its own: the environments name projects relative to the current one.
 class KcuFakeFitterEnv : public ::testing::Test {
@@ -58,6 +75,7 @@ TEST_F(KcuFakeFitterEnv, PlainEnvironmentGivesANamedChipEntryAndNetlist) {
     EXPECT_NE(chip->get_user_family_enum(), DEV_FAMILY_INVALID);
     EXPECT_NE(chip->get_base_family_enum(), DEV_FAMILY_INVALID);
     EXPECT_EQ(HDB_NAME_MGR::get_namespace(), first->get_hdb_section());
+    expect_environment_assignments(first);
     kcu_destroy_fake_fitter_environment();
     EXPECT_FALSE(HDB_NAME_MGR::is_initialized());
 
@@ -81,6 +99,7 @@ TEST_F(KcuFakeFitterEnv, DesignEnvironmentLendsTheFlatChipEntryUntilTeardown) {
         EXPECT_EQ(chip.get_atom_netlist(), &design->get_top_partition().get_netlist());
         ASSERT_NE(chip.get_chip(), nullptr);
         EXPECT_EQ(chip.get_chip()->get_device()->get_name(), k_part_name);
+        expect_environment_assignments(facade);
         // The registry lets the chip entry go; the design frees it once (a double free fails under ASan).
         kcu_destroy_khd_fake_fitter_environment();
         // The configuration-bit singletons belong to the process; a loaded design would free them.
@@ -88,6 +107,21 @@ TEST_F(KcuFakeFitterEnv, DesignEnvironmentLendsTheFlatChipEntryUntilTeardown) {
         EXPECT_FALSE(KHD_ROOT::get().has_design(""));
         EXPECT_FALSE(HDB_NAME_MGR::is_initialized());
     }
+}
+
+// With a project: one is made in the current folder and opened, and the environment is built on it.
+TEST_F(KcuFakeFitterEnv, DesignEnvironmentOnANewProject) {
+    CMP_FACADE* facade = kcu_create_khd_fake_fitter_environment(k_part, "fake", true);
+    ASSERT_NE(facade, nullptr);
+    ASSERT_NE(PJC_PROJECT::get_current_project(), nullptr);
+    EXPECT_EQ(PJC_PROJECT::get_current_project()->get_name(), "fake");
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "fake.kpf"));
+    EXPECT_TRUE(KHD_ROOT::get().has_design(""));
+    expect_environment_assignments(facade);
+    kcu_destroy_khd_fake_fitter_environment();
+    KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
+    PJC_PROJECT::close();
+    KHD_ROOT::get().reset();
 }
 
 TEST_F(KcuFakeFitterEnv, DesignEnvironmentOnAProjectThatCannotBeMadeGivesNothing) {

@@ -97,7 +97,7 @@ TEST_F(KcuSuppressionProject, AnUnregisteredLookupIsNotAsked) {
     EXPECT_FALSE(MSG_INDEX::get_default_index()->has_lookup_handler(KCU_MSG_SUPPRESSION_LOOKUP::get()));
 }
 
-// The facade's section holds 20030 (set in the design model only); the revision's settings disable 20031.
+// The facade's section holds 20030; the settings manager disables 20031.
 class KcuSuppressionSection : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -106,6 +106,11 @@ class KcuSuppressionSection : public ::testing::Test {
         ACF_SECTION_TYPE_ENUM type{};
         ASSERT_TRUE(hdb_set_assignment(m_project->cap(), &type, static_cast<ACF_VARIABLE_TYPE_ENUM>(150),
                                        "020030", ""));
+        // The assignment reached the settings manager too; its own value is put back there only.
+        ACF_MGR_INPUT_PARAMETERS params;
+        params.set_variable_type(static_cast<ACF_VARIABLE_TYPE_ENUM>(150));
+        params.set_value_string("20031");
+        ASSERT_NE(ACF_MANAGER::get_acf_manager()->set_assignment(params), nullptr);
         MSG_INDEX::get_default_index()->register_lookup_handler(KCU_MSG_SUPPRESSION_LOOKUP::get());
     }
     void TearDown() override {

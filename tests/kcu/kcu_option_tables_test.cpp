@@ -216,9 +216,12 @@ TEST_F(KcuOptions, ProcessorCountAloneMeansAllAndNumbersBelowOneAreRefused) {
         EXPECT_EQ(accepted, c.accepted) << c.words[0];
         EXPECT_EQ(threads, c.threads) << c.words[0];
     }
-    std::string err;
-    EXPECT_FALSE(parse({"--parallel=0"}, &err));
-    EXPECT_EQ(err, "");
+    // A refused count names the option and why.
+    for (const char* word : {"--parallel=0", "--parallel=abc"}) {
+        std::string err;
+        EXPECT_FALSE(parse({word}, &err));
+        EXPECT_EQ(err, std::string(word) + ": not a processor count\n");
+    }
 }
 
 }  // namespace kcu_option_tables_test

@@ -135,6 +135,19 @@ TEST_F(KcuCommonPanels, SummaryRowsAndTheFamilyRange) {
     }
 }
 
+// With a settings section the summary's top-level entity is the entity of the section's root.
+TEST(KcuCommonSummary, TopLevelEntityOfTheSettingsSection) {
+    for (const char* top : {"chip_top", ""}) {
+        REPORT_PROJECT project(top[0] ? std::string("set_global_assignment -name TOP_LEVEL_ENTITY_NAME ") +
+                                            top + "\n"
+                                      : std::string());
+        kcu_prep_report_folder(&project.framework());
+        std::string name;
+        kcu_add_common_summary(&project.framework(), true, nullptr)->get_data("Top-level Entity Name", &name);
+        EXPECT_EQ(name, top[0] ? top : "top") << "the revision's name stands for a missing assignment";
+    }
+}
+
 TEST_F(KcuCommonPanels, GeneratedFilesInCallOrder) {
     kcu_add_generated_file(m_project.facade(), "", "");
     kcu_add_generated_file(m_project.facade(), "Pin-out", "top.pin");

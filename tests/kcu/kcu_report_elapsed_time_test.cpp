@@ -41,6 +41,13 @@ TEST(KcuElapsedTimeText, ParsesBothFormsAndNothingElse) {
         {"1:02:03:", 0},
         {"::", 0},
         {"10:00:00:00", 864000},
+        {"999999999:00:00:00", int64_t{999999999} * 86400},
+        // Fields beyond their width or below zero are unparsable, not an overflow.
+        {"99999999999999999:00:00:00", 0},
+        {"9223372036854775807:23:59:59", 0},
+        {"-1:00:00:00", 0},
+        {"1:-2:00:00", 0},
+        {"100:00:00", 0},
     };
     for (const auto& [text, seconds] : cases)
         EXPECT_EQ(kcu_parse_elapsed_time(text), seconds) << text;

@@ -251,4 +251,26 @@ TEST(KcuReportFiles, TclSlotWritesTheHeldReportOnceWhenTheDesignExists) {
     KHD_ROOT::get().reset();
 }
 
+// A preparation in inter-process mode frees every report held in memory, the one the Tcl slot holds
+// included: the slot lets go of it, and the next write reads nothing freed and writes nothing.
+TEST(KcuReportFiles, TclSlotLetsGoOfAReportFreedByAPreparation) {
+    REPORT_PROJECT p;
+    kcu_prep_report_folder(&p.framework());
+    p.framework().set_cap("tclrun");
+    ASSERT_TRUE(KHD_ROOT::get().initialize("", "", "", ""));
+    KHD_ROOT::get().create_design("");
+    kcu_write_report_files_for_tcl(&p.framework(), p.facade()->get_current_rdb_flow_report());
+    thr_set_interprocess_mode(true);
+    kcu_prep_report_folder(&p.framework());
+    thr_set_interprocess_mode(false);
+    kcu_write_report_files_for_tcl(&p.framework(), nullptr);
+    EXPECT_FALSE(p.has_file("tclrun.fit.rpt")) << "freed by the preparation";
+
+    kcu_write_report_files_for_tcl(&p.framework(), p.facade()->get_current_rdb_flow_report());
+    p.framework().release_databases();
+    kcu_write_report_files_for_tcl(&p.framework(), nullptr);
+    EXPECT_FALSE(p.has_file("tclrun.fit.rpt")) << "freed by the release of the databases";
+    KHD_ROOT::get().reset();
+}
+
 }  // namespace kcu_report_files_test

@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core_msg.h"
 #include "devstore_dmgr.h"
+#include "kcu_facade_impl.h"
 #include "kcu_resource_usage_summary.h"
+#include "kcu_syn_stats_utility.h"
 #include "kcu_synth_netlist.h"
 #include "kcu_table_rows.h"
 #include "kcu_test_project.h"
@@ -66,6 +72,34 @@ class KcuUsageSummary : public ::testing::Test {
     SYNTH_NETLIST m_netlist;
     std::unique_ptr<RDB_OBJECT> m_table;
 };
+
+// A facade without a settings section stops in the unit that asked for its chip entry.
+TEST_F(KcuUsageSummary, ChipEntryFailureNamesTheCallersUnit) {
+    DMGR_UTILITY::create_device(k_lcell_part);
+    kcu_test_project::FIT_FRAMEWORK framework;
+    framework.set_facade(new KCU_FACADE_IMPL("top", m_project.dir().c_str(), "top", "fit"));
+    CMP_FACADE* facade = framework.get_facade();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"comp/kcu/kcu_resource_usage_summary",
+         [&] {
+             kcu_collect_resource_usage_summary(facade, DMGR_UTILITY::get_current_device(), false, "S", "");
+         }},
+        {"comp/kcu/kcu_syn_stats_utility",
+         [&] {
+             RDB_FOLDER_OBJECT folder("f");
+             kcu_add_cell_statistics_table(&framework, &folder);
+         }},
+    };
+    for (const auto& [unit, call] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << "no internal error in " << unit;
+        } catch (const TK_INTERNAL_ERROR& e) {
+            EXPECT_EQ(e.condition(), "cap != NULL") << unit;
+            EXPECT_EQ(e.file(), unit);
+        }
+    }
+}
 
 // ---- classification ----
 
@@ -377,6 +411,47 @@ TEST_F(KcuUsageSummary, MemoryDspAndTransceiverSectionsOnTheAlmDevice) {
     EXPECT_EQ(value_of(rows, "Total DSP Prime Blocks"), "0");
     EXPECT_EQ(value_of(rows, "HSSI RX PCSs"), "1 / 4 ( 25 % )");
     EXPECT_EQ(value_of(rows, "Total HSSI RX channels"), "1");
+}
+
+// The whole table on the ALM part for a netlist of every kind the rows count, once per family (the
+// memory rows, the DSP and DSP-prime sections and the transceiver rows depend on the family), against
+// golden/usage_summary_alm.txt (tests/kcu/regenerate-golden rewrites it on purpose).
+TEST_F(KcuUsageSummary, WholeTableOnTheAlmPartByFamilyMatchesItsGoldenFile) {
+    for (int inputs = 1; inputs <= 7; ++inputs)
+        m_netlist.lut(inputs, 0x6996966996696996ull);
+    wire_candidate(k_wire);  // a wire LUT: not a function
+    CDB_ATOM_NODE* carry = m_netlist.lut(2, 0x6666666666666666ull);
+    cdb_connect(m_netlist.input_pin()->get_output_term(0), carry->add_iterm(in(2)));
+    CDB_ATOM_NODE* fed = m_netlist.lut(3, 0x9696969696969696ull);
+    fed->set_instance_name(m_netlist.name("fed"));  // the fan-out maximum; unnamed atoms show their ids
+    CDB_ATOM_NODE* reg = m_netlist.reg();
+    cdb_connect(fed->get_output_term(0), reg->add_iterm(DB_PORT_DATA_IN));
+    CDB_ATOM_NODE* simple = m_netlist.reg();  // fed by a pin: no logic before it
+    cdb_connect(m_netlist.input_pin()->get_output_term(0), simple->add_iterm(DB_PORT_DATA_IN));
+    CDB_ATOM_NODE* ram = m_netlist.atom(CDB_ATOM_TYPE_RAM_BLOCK, "mem|s0");
+    cga_current_interface()->set_parameter(ram, CGA_PARAM_LOGICAL_DEPTH, "256");
+    cga_current_interface()->set_parameter(ram, CGA_PARAM_LOGICAL_WIDTH, "16");
+    m_netlist.atom(CDB_ATOM_TYPE_DSP);
+    m_netlist.atom(CDB_ATOM_TYPE_HSSI_RX_PMA);
+    m_netlist.atom(CDB_ATOM_TYPE_HSSI_RX_PCS_DIRECT);
+
+    std::string text;
+    for (const int family : {28, 48, 50, 61, 70}) {
+        m_project.facade()->set_family(static_cast<DEV_FAMILY_ENUM>(family));
+        text += "== family " + std::to_string(family) + "\n";
+        for (const auto& row : summary(k_alm_part)) {
+            std::string line;
+            for (const std::string& cell : row)
+                line += (line.empty() ? "" : " ; ") + cell;
+            text += line + "\n";
+        }
+    }
+    const std::string golden = std::string(KCU_GOLDEN_DIR) + "/usage_summary_alm.txt";
+    if (std::getenv("KCU_REGENERATE_GOLDEN") != nullptr)
+        std::ofstream(golden) << text;
+    std::ifstream in(golden);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, expected) << "golden file " << golden;
 }
 
 }  // namespace kcu_resource_usage_summary_test

@@ -5,10 +5,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core_cfg_ini.h"
 #include "core_put.h"
+#include "core_tst.h"
+#include "kcu_test_project.h"
 #include "kcu_thread_resource_manager_sys.h"
+#include "kcu_utility_sys.h"
 #include "store_acf.h"
 #include "store_rdb.h"
 #include "testkit.h"
@@ -117,6 +122,102 @@ TEST_F(KcuProcessors, LowerCaseAllInTheEnvironmentIsNoKeyword) {
     unsetenv("KORVANE_NUM_PARALLEL_PROCESSORS");
     EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), 8);
     EXPECT_EQ(messages.count(19354), 0u);  // the user gave a count
+}
+
+// A set assignment made in the revision's settings namespace is the setting the policy reads.
+TEST_F(KcuProcessors, SetAssignmentOfTheRevisionIsThePolicysSetting) {
+    const std::tuple<const char*, bool, int> cases[] = {{"2", true, 2}, {"0", false, 0}, {"ALL", true, 8}};
+    for (const auto& [value, accepted, threads] : cases) {
+        kcu_test_project::KCU_TEST_PROJECT project("");
+        ASSERT_TRUE(kcu_set_assignment(project.facade(), ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS, value));
+        PUT_PROCESSOR_MANAGER::reset();
+        TK_MESSAGES messages;
+        EXPECT_EQ(KCU_THREAD_RESOURCE_MANAGER::initialize(project.facade(), true), accepted) << value;
+        EXPECT_EQ(messages.count(19354), 0u) << value;
+        EXPECT_EQ(messages.count(20026), accepted ? 0u : 1u) << value;
+        if (accepted) {
+            EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), threads) << value;
+        }
+    }
+}
+
+// The sources in rising precedence: user INI 77, the environment, the project setting, the INI value
+// "kcu_num_procs"; "ALL" in any of them stands for every thread.
+TEST_F(KcuProcessors, LaterSourcesOverrideEarlierOnes) {
+    struct CASE {
+        const char* user_ini;
+        const char* project;
+        const char* ini;
+        int threads;
+    };
+    const CASE cases[] = {
+        {"3", nullptr, "", 3}, {"3", "5", "", 5},   {"3", "ALL", "", 8}, {"ALL", "5", "", 5},
+        {"", "5", "6", 6},     {"", "ALL", "2", 2}, {"", "3", "all", 8}, {"5", nullptr, "0", 5},
+    };
+    for (const CASE& c : cases) {
+        OPEN_PROJECT project(c.project ? procs(c.project) : "");
+        cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(77), c.user_ini);
+        TK_INI_SCOPE ini{{"kcu_num_procs", c.ini}};
+        TK_MESSAGES messages;
+        ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+        EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), c.threads)
+            << c.user_ini << " / " << (c.project ? c.project : "-") << " / " << c.ini;
+        EXPECT_EQ(messages.count(19354), 0u) << "a count was given";
+    }
+    cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(77), "");
+}
+
+// The processor messages by machine and count; each case changes the thread count, so each posts.
+TEST_F(KcuProcessors, MessagesByMachineAndCount) {
+    struct CASE {
+        int cores, threads;
+        const char* count;  // nullptr: every processor
+        bool regtest;
+        std::vector<unsigned> ids;
+    };
+    const CASE cases[] = {
+        {-1, -1, nullptr, false, {20027}},
+        {4, 4, nullptr, false, {20030}},
+        {1, 1, nullptr, false, {20029}},
+        {4, 4, "6", false, {20032, 20031}},
+        {4, 4, "1", false, {19353}},
+        {4, 4, "3", false, {20032}},
+        {4, 4, "1", true, {}},
+        {1, 1, "2", false, {20032, 20031}},
+        {1, 1, "1", false, {}},
+    };
+    OPEN_PROJECT project("");
+    KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(7);  // a count no case uses
+    ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+    for (const CASE& c : cases) {
+        GEN_MACHINE_INFO::set_counts(c.cores, c.threads);
+        tst_set_regtest_mode(c.regtest);
+        KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(c.count ? std::atoi(c.count) : -1);
+        TK_MESSAGES messages;
+        ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+        std::vector<unsigned> ids;
+        for (const MSG_RECORD& record : messages.all())
+            ids.push_back(record.id);
+        EXPECT_EQ(ids, c.ids) << c.cores << "/" << c.threads << " count " << (c.count ? c.count : "all");
+        // An initialisation with an unchanged thread count posts nothing.
+        messages.clear();
+        ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+        EXPECT_EQ(messages.size(), 0u);
+    }
+    tst_set_regtest_mode(false);
+    {
+        // In regression-test mode the serial-compile message needs its INI switch.
+        GEN_MACHINE_INFO::set_counts(4, 4);
+        KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(2);
+        ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+        tst_set_regtest_mode(true);
+        TK_INI_SCOPE ini{{"KCU_CRIT_WARN_SERIAL_COMPILE_WITH_MULTIPLE_PROCESSORS", "on"}};
+        KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(1);
+        TK_MESSAGES messages;
+        ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+        EXPECT_EQ(messages.count(19353), 1u);
+        tst_set_regtest_mode(false);
+    }
 }
 
 std::vector<std::vector<std::string>> rows_of(const RDB_TABLE_OBJECT& table) {

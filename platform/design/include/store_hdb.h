@@ -805,6 +805,8 @@ class HDB_NAMESPACE : public HDB_SECTION {
 
     // The ring of sections, from the namespace on.
     std::vector<HDB_SECTION*> ring() const;
+    // Whether create_namespace_from_acf made it as the revision's settings namespace.
+    bool is_revision_settings() const { return m_revision_settings; }
     // The namespace as a JSON value: library, name, flags, names with their paths and options,
     // sections with their assignments, chips and source files.
     nlohmann::json debug_dump() const;
@@ -843,6 +845,7 @@ class HDB_NAMESPACE : public HDB_SECTION {
     bool m_complete = false;
     bool m_read_only = false;
     bool m_has_type_db = false;
+    bool m_revision_settings = false;
     std::unique_ptr<HDB_SHORT_NAME_DB> m_short_name_db;
     uint32_t m_status = 0;
 };
@@ -922,6 +925,9 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     // assignments on the namespace and the instance assignments on the instances they target
     // (created from their paths), all with origin settings file. Assignments scoped to another
     // entity are kept in that entity's component without options. Null when no project is open.
+    // It is the revision's settings namespace: a global assignment hdb_set_assignment makes in it
+    // while that revision is open is set in the settings manager too, so that both answer with it
+    // (a hierarchy model's namespace, create_hdb_from_acf, keeps its assignments to itself).
     static std::unique_ptr<HDB_NAMESPACE> create_namespace_from_acf(const std::string& snapshot,
                                                                     ACF_FILE_CATEGORY_ENUM category);
 
@@ -956,7 +962,8 @@ bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT* assignment);
 // (acf_get_variable_home_section_type) is set in the namespace's sub-section of that type with the
 // empty name instead, created when missing. The section type used is returned: the device section
 // type (24) for the device variable, the home section type of such a variable, else the
-// assignment's own.
+// assignment's own. A global assignment in the open revision's settings namespace is also set in the
+// settings manager.
 bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
                         ACF_VARIABLE_TYPE_ENUM variable, const std::string& value, const std::string& target);
 // The same in the namespace's sub-section of the type and name (created when missing).

@@ -1085,6 +1085,7 @@ std::unique_ptr<HDB_NAMESPACE> HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_a
     ACF_READ_LOCK_SCOPE lock(acf);
     std::string top = acf->get_top_level_entity_name();
     std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create(acf->get_active_revision_name(), top);
+    ns->m_revision_settings = true;
     HDB_SOURCE_COMPONENT* top_component = ns->create_source_component(top);
     ns->get_root()->set_source_component(top_component);
     HDB_CHIP* chip = ns->create_chip(top, 1);
@@ -1388,9 +1389,20 @@ bool hdb_set_assignment(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM* section_type,
     HDB_CAP_ASSIGNMENT_MAKER maker(ns, true);
     maker.set_processing_flag(HDB_CAP_ASSIGNMENT_MAKER::PROCESSING_CREATE_TARGETS, true);
     HDB_ASSIGNMENT* a = maker.make(HDB_RAW_ASSIGNMENT_DATA(variable, value, target), true, nullptr);
-    if (a != nullptr && section_type != nullptr)
+    if (a == nullptr)
+        return false;
+    if (section_type != nullptr)
         *section_type = variable == ACF_VARIABLE_TYPE_DEVICE ? ACF_SECTION_TYPE_DEVICE : a->get_type();
-    return a != nullptr;
+    if (target.empty() && ns->is_revision_settings()) {
+        ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+        if (acf->is_project_open() && acf->get_active_revision_name() == ns->get_library()) {
+            ACF_MGR_INPUT_PARAMETERS params;
+            params.set_variable_type(variable);
+            params.set_value_string(value);
+            acf->set_assignment(params);
+        }
+    }
+    return true;
 }
 
 bool hdb_set_assignment_in_section(HDB_NAMESPACE* ns, ACF_SECTION_TYPE_ENUM section_type,

@@ -309,6 +309,7 @@ HDB_MODEL* HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(const KDB_VLNV& vlnv, c
     std::unique_ptr<HDB_NAMESPACE> ns = create_namespace_from_acf(snapshot, category);
     if (!ns)
         return nullptr;
+    ns->m_revision_settings = false;
     KDB_PATH path(vlnv);
     if (!snapshot.empty())
         path.set_snapshot(snapshot);

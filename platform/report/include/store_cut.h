@@ -4,7 +4,8 @@
 // - A logic cell is a combinational LUT atom (basic type 202). Its function is the 64-bit LUT mask of
 //   its combinational output term (DB_PORT_COMBOUT, else its first valid output term).
 // - The wire-LUT input term of a logic cell, the input its signal passes through, is its only LUT data
-//   input (port types DB_PORT_DATAA + 0..5) that has a driver; a cell with none or several of them,
+//   input (port types DB_PORT_DATAA + 0..5 or DB_PORT_LUT_DATA0 + 0..7) that has a driver; a cell with
+//   none or several of them,
 //   or an atom that is no logic cell, has none.
 // - Only fabric atoms (logic cells, registers, RAM and DSP blocks) can be placed in the core; pads,
 //   PLLs, clock buffers and atoms of no basic type belong to the periphery. Black boxes and boundary

@@ -8,8 +8,8 @@ CDB_ATOM_ITERM* CUT_LCELL_UTIL::get_wire_lut_iterm(const CDB_ATOM_NODE* atom) {
     CDB_ATOM_ITERM* found = nullptr;
     for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
         CDB_ATOM_ITERM* term = *it;
-        int lut_input = term->get_port_type() - DB_PORT_DATAA;
-        if (lut_input < 0 || lut_input > 5 || term->get_source(CDB_TRAVERSE::LOCAL) == nullptr)
+        if (CDB_ATOM_NODE::get_lut_position(term->get_port_type()) < 0 ||
+            term->get_source(CDB_TRAVERSE::LOCAL) == nullptr)
             continue;
         if (found != nullptr)
             return nullptr;
