@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "core_msg.h"
 #include "core_thr.h"
 #include "khd_assert.h"
@@ -11,9 +12,10 @@
 #include "khd_partition_sys.h"
 #include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
-#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "khd_tcl_filesystem_sys.h"
 #include "store_kcd.h"
+
+constexpr const char* khd_unit_path = "comp/khd/constraints/khd_tcl_filesystem_mgr";
 
 namespace {
 
