@@ -904,7 +904,8 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     // Makes a settings assignment (origin: settings file), with its arguments:
     // - the device (698, global): the part of the namespace's chip (created when missing);
     // - a source-file variable (trait 3, global): a source file of the namespace flagged
-    //   FROM_SETTINGS_FILE (type 47 for SDC_FILE, 191 for IP_FILE), unless it holds that file already;
+    //   FROM_SETTINGS_FILE (type 47 for SDC_FILE, 191 for IP_FILE), made even when the namespace holds
+    //   that file already (callers that want one record check first);
     // - an entity assignment: in the maker's namespace, in the entity's component (created when
     //   missing): entity-bound constraint files (84 to 86) in its sub-section of type 38 with the empty
     //   name, other assignments with a target in its instance section, the rest in the component; no

@@ -1297,11 +1297,10 @@ HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGN
         }
         if (acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_SOURCE_FILE)) {
             const std::string library = a.get_argument_value(ACF_ARGUMENT_TYPE_LIBRARY);
-            HDB_SOURCE_FILE* file = m_namespace->find_source_file(a.get_value(), nullptr, nullptr);
-            if (file == nullptr)
-                file = m_namespace->create_source_file(a.get_value(), source_file_type_of(a.get_type()),
-                                                       ACF_MANAGER::get_acf_manager()->get_project_path(),
-                                                       library, "", HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
+            HDB_SOURCE_FILE* file =
+                m_namespace->create_source_file(a.get_value(), source_file_type_of(a.get_type()),
+                                                ACF_MANAGER::get_acf_manager()->get_project_path(), library,
+                                                "", HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
             if (made_in)
                 *made_in = m_namespace;
             return file;

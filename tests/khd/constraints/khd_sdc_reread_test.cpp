@@ -195,6 +195,27 @@ TEST_F(KhdSdcReread, DesignFilesInReadOrderAndDeduplicated) {
                                                         "g.sdc:global", "g.sdc:global"}));
 }
 
+// The read order knows a file by its path relative to the project: files the settings name by their
+// absolute path inside the project keep their places, and one file named both ways is read once.
+TEST_F(KhdSdcReread, AbsolutePathsInsideTheProjectKeepTheSettingsOrder) {
+    for (const char* name : {"e.sdc", "g1.sdc", "g2.sdc"})
+        write(name);
+    const std::string dir = project_dir();
+    build_sdc(global("SDC_FILE", dir + "g1.sdc") + entity_sdc(dir + "e.sdc", "shared") +
+              global("SDC_FILE", "g2.sdc") + global("SDC_FILE", dir + "g2.sdc"));
+    ASSERT_TRUE(hdb_set_assignment(&flat(), nullptr, ACF_VARIABLE_TYPE_FAMILY, m_family, ""));
+    khd_reread_global_asgns_from_ksf(flat());
+    ASSERT_TRUE(reread());
+    const std::vector<std::string> all = {dir + "g1.sdc:global", dir + "e.sdc:u_c", dir + "e.sdc:u_a",
+                                          "g2.sdc:global", dir + "g2.sdc:global"};
+    auto files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), false, false);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(listed(*files), all);
+    files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), true, false);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(listed(*files), std::vector<std::string>(all.begin(), all.end() - 1));
+}
+
 TEST_F(KhdSdcReread, PreservedPartitionKeepsItsModelAndMergesItsOrder) {
     write("e.sdc");
     build_sdc(entity_sdc("e.sdc", "shared"));

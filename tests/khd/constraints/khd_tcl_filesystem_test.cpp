@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
+#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "core_atcl.h"
 #include "core_gen.h"
-#include "constraints/khd_tcl_filesystem_callbacks.h"
 #include "khd_tcl_filesystem_sys.h"
 #include "khd_utils_design.h"
 #include "store_kcd.h"
