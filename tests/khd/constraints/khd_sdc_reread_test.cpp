@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -214,6 +215,51 @@ TEST_F(KhdSdcReread, AbsolutePathsInsideTheProjectKeepTheSettingsOrder) {
     files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), true, false);
     ASSERT_TRUE(files);
     EXPECT_EQ(listed(*files), std::vector<std::string>(all.begin(), all.end() - 1));
+}
+
+// An entity file used by two partitions is listed once under dedupe only when it is both shared and
+// read once.
+TEST_F(KhdSdcReread, DedupeDropsAnEntityFileOnlyWhenSharedAndReadOnce) {
+    const std::pair<const char*, size_t> cases[] = {
+        {" -shared", 2u}, {" -read_once", 2u}, {" -shared -read_once", 1u}, {"", 2u}};
+    for (const auto& [arguments, listed_times] : cases) {
+        SCOPED_TRACE(std::string("arguments") + arguments);
+        write("s.sdc");
+        build_sdc(entity_sdc("s.sdc", "shared", arguments));
+        ASSERT_TRUE(reread());
+        auto files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), true, false);
+        ASSERT_TRUE(files);
+        EXPECT_EQ(files->size(), listed_times);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Option 1813 on a partition's namespace root preserves its SDC files as a preserved state would: the
+// refresh neither deletes its entity records nor makes new ones, and its model keeps what it held.
+TEST_F(KhdSdcReread, DerivedOption1813PreservesThePartitionsSdcFiles) {
+    for (const bool preserved : {true, false}) {
+        SCOPED_TRACE(preserved ? "option 1813 on" : "no option 1813");
+        write("e.sdc");
+        build_sdc(entity_sdc("e.sdc", "shared"));
+        if (preserved)
+            ns(m_a).set_option(*ns(m_a).get_root(), static_cast<ACF_VARIABLE_TYPE_ENUM>(1813), "on");
+        ns(m_a).create_source_file("stale.sdc", 47, project_dir(), "", "shared", 1);
+        KDB_PATH path;
+        path.set_model(KHD_SDC_DATABASE_MODEL::s_model_type_string);
+        auto* kept = new KHD_SDC_DATABASE_MODEL(path);
+        kept->get_files()["/kept.sdc"] = "kept";
+        m_a->get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->put_model(kept);
+        ASSERT_TRUE(reread());
+        EXPECT_EQ(entity_files(ns(m_a)), preserved ? std::vector<std::string>{"stale.sdc/47/-1"}
+                                                   : std::vector<std::string>{"e.sdc/47/1"});
+        EXPECT_EQ(entity_files(ns(m_c)), std::vector<std::string>{"e.sdc/47/1"});
+        const std::vector<std::string> files =
+            KHD_SDC_DIR_MODEL_UTILS::get_list_of_sdc_files_from_partition(*m_a);
+        EXPECT_EQ(std::count(files.begin(), files.end(), "/kept.sdc"), preserved ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(KhdSdcReread, PreservedPartitionKeepsItsModelAndMergesItsOrder) {
