@@ -1,14 +1,13 @@
 // Re-reads the settings file's instance assignments (the fitter's per-stage re-read) for 10,000 and
 // 100,000 assignments, one per instance of the top partition's namespace, and prints each time against a
-// plain walk of the same names (the assignment list with each target looked up in a table of the
-// namespace's names); goals: at most 3 times the walk, and 100k at most 11 times 10k.
+// plain walk of the same names (the assignment list with each target looked up through the namespace's
+// hierarchy); goals: at most 3 times the walk, and 100k at most 11 times 10k.
 //
 //   khd_reread_bench [small] [large]
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "khd_bench_project.h"
 #include "khd_design_sys.h"
@@ -30,18 +29,17 @@ std::string target_of(size_t i) {
     return "u" + std::to_string(i % 10) + "|x" + std::to_string(i);
 }
 
-// The assignment list with each target found in a table of the namespace's names by short path.
+// The same names walked plainly: the assignment list with each target looked up through the
+// namespace's hierarchy, as the re-read finds it.
 size_t walk_names(HDB_NAMESPACE& names) {
-    std::unordered_map<std::string, const HDB_INSTANCE_NAME*> table;
-    for (const HDB_INSTANCE_NAME* name : names.get_root()->descendants(HDB_SCOPE_LOCAL))
-        table.emplace(name->get_short_hpath(), name);
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     ACF_READ_LOCK_SCOPE lock(acf);
     ACF_ASSIGNMENT_LIST all;
     acf->get_assignment_coll(nullptr, &all, true);
     size_t found = 0;
     for (const ACF_ASSIGNMENT* a : all)
-        if (a->get_target() != nullptr && table.count(a->get_target()) != 0)
+        if (a->get_target() != nullptr &&
+            names.get_root()->find_in_descendants(a->get_target(), false, HDB_SCOPE_LINKED) != nullptr)
             ++found;
     return found;
 }

@@ -38,6 +38,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -472,6 +473,10 @@ class HDB_ASGN_CONTAINER {
     HDB_ASSIGNMENT* find_assignment(ACF_VARIABLE_TYPE_ENUM variable, const std::string& target) const;
     // Every assignment of the variable, in creation order.
     std::vector<HDB_ASSIGNMENT*> find_assignments(ACF_VARIABLE_TYPE_ENUM variable) const;
+    // The assignments of the variable with these target, source and entity texts, in creation order.
+    const std::vector<HDB_ASSIGNMENT*>& find_assignments(ACF_VARIABLE_TYPE_ENUM variable,
+                                                         const std::string& to, const std::string& from,
+                                                         const std::string& entity) const;
     void destroy_assignment(HDB_ASSIGNMENT* assignment);
     void destroy_all_assignments();
 
@@ -482,6 +487,8 @@ class HDB_ASGN_CONTAINER {
     // Destroyed assignments leave an empty slot (counted) that the next read closes.
     mutable std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
     mutable size_t m_destroyed = 0;
+    using KEY = std::tuple<int, std::string, std::string, std::string>;  // variable, to, from, entity
+    std::map<KEY, std::vector<HDB_ASSIGNMENT*>> m_by_key;
 };
 
 class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {

@@ -433,10 +433,27 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::find_assignment(ACF_VARIABLE_TYPE_ENUM varia
     return nullptr;
 }
 
+const std::vector<HDB_ASSIGNMENT*>& HDB_ASGN_CONTAINER::find_assignments(ACF_VARIABLE_TYPE_ENUM variable,
+                                                                         const std::string& to,
+                                                                         const std::string& from,
+                                                                         const std::string& entity) const {
+    static const std::vector<HDB_ASSIGNMENT*> none;
+    auto it = m_by_key.find(KEY(variable, to, from, entity));
+    return it == m_by_key.end() ? none : it->second;
+}
+
 void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
     if (assignment == nullptr || assignment->m_position >= m_assignments.size() ||
         m_assignments[assignment->m_position].get() != assignment)
         return;  // not one of this container's
+    auto key = m_by_key.find(
+        KEY(assignment->m_variable, assignment->m_to, assignment->m_from, assignment->m_entity));
+    if (key != m_by_key.end()) {
+        std::vector<HDB_ASSIGNMENT*>& same = key->second;
+        same.erase(std::find(same.begin(), same.end(), assignment));
+        if (same.empty())
+            m_by_key.erase(key);
+    }
     // The slot is emptied at once and closed at the next read, so destroying many stays linear.
     std::unique_ptr<HDB_ASSIGNMENT> doomed = std::move(m_assignments[assignment->m_position]);
     ++m_destroyed;
@@ -444,6 +461,7 @@ void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
 }
 
 void HDB_ASGN_CONTAINER::destroy_all_assignments() {
+    m_by_key.clear();
     m_assignments.clear();
     m_destroyed = 0;
 }
@@ -463,6 +481,7 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& i
     a->m_arguments = info.arguments;
     a->m_section = owner;
     a->m_position = m_assignments.size();
+    m_by_key[KEY(a->m_variable, a->m_to, a->m_from, a->m_entity)].push_back(a.get());
     m_assignments.push_back(std::move(a));
     return m_assignments.back().get();
 }
@@ -1056,14 +1075,12 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
                                 HDB_OPTION_TARGET* target, HDB_OPTION_TARGET* source, const std::string& to,
                                 const std::string& from, const std::string& entity,
                                 HDB_ASSIGNMENT_ORIGIN origin) {
-    for (const auto& a : section->assignments())
-        if (a->get_acf_type() == variable && a->get_target_str() == to && a->get_source_str() == from &&
-            (!is_entity_file_variable(variable) || a->get_value_str() == value) &&
-            a->get_entity_str() == entity) {
+    for (HDB_ASSIGNMENT* a : section->find_assignments(variable, to, from, entity))
+        if (!is_entity_file_variable(variable) || a->get_value_str() == value) {
             a->set_value(value);
             if (a->options().empty() && target != nullptr)
                 a->create_option(source, target);
-            return a.get();
+            return a;
         }
     HDB_CREATE_ASGN_INFO info;
     info.section_type = section_type;
