@@ -207,6 +207,8 @@ TEST_F(KhdSdcReread, AbsolutePathsInsideTheProjectKeepTheSettingsOrder) {
     ASSERT_TRUE(hdb_set_assignment(&flat(), nullptr, ACF_VARIABLE_TYPE_FAMILY, m_family, ""));
     khd_reread_global_asgns_from_ksf(flat());
     ASSERT_TRUE(reread());
+    // The global re-read makes g2.sdc once; a record of it by its absolute path comes from elsewhere.
+    flat().create_source_file(dir + "g2.sdc", 47, dir, "", "", HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
     const std::vector<std::string> all = {dir + "g1.sdc:global", dir + "e.sdc:u_c", dir + "e.sdc:u_a",
                                           "g2.sdc:global", dir + "g2.sdc:global"};
     auto files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), false, false);
