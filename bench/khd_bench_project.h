@@ -1,6 +1,6 @@
 // The designhub benchmarks' project: a fresh folder <temporary directory>/<name>, made current, holding
-// project "proj" with revision "top", opened by the design test helper in unit-test mode. The helper
-// is torn down and the folder removed with the object.
+// project "proj" with revision "top" (its settings file holding the given lines), opened by the design test
+// helper in unit-test mode. The helper is torn down and the folder removed with the object.
 #pragma once
 
 #include <algorithm>
@@ -32,13 +32,13 @@ inline double best_of_three(const std::function<void()>& run) {
 
 class KHD_BENCH_PROJECT {
   public:
-    explicit KHD_BENCH_PROJECT(const std::string& name)
+    explicit KHD_BENCH_PROJECT(const std::string& name, const std::string& settings = "")
         : m_folder(std::filesystem::temp_directory_path() / name) {
         gen_set_utst_mode(true);
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         FIO_FILE_SYSTEM::change_current_directory(m_folder.string());
-        if (!KHD_TEST::create_project_and_revision_files("proj", {{"top", ""}})) {
+        if (!KHD_TEST::create_project_and_revision_files("proj", {{"top", settings}})) {
             std::fprintf(stderr, "cannot write the project\n");
             std::exit(1);
         }

@@ -85,8 +85,8 @@ class REGENERATING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_TARGET>
 template <class NODE, class ITERM, class OTERM>
 template <class OTHER>
 CDB_CONSTRAINT_SERIALIZED SERIALIZING_VISITOR<NODE, ITERM, OTERM>::operator()(const OTHER*) const {
-    MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Unsupported type (%s) in this land.",
-                                    typeid(const OTHER*).name());
+    MSG_INTERNAL_ERROR::report_varg("KHD", "h/khd_constraints_sys", __LINE__,
+                                    "Unsupported type (%s) in this land.", typeid(const OTHER*).name());
 }
 
 using ATOM_SERIALIZING_VISITOR = SERIALIZING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;

@@ -220,12 +220,12 @@ class KHD_PARTITION {
 };
 
 // Internal errors of the navigation code (component "KHD").
-#define KHD_PARTITION_CHECK(condition)                                         \
-    do {                                                                       \
-        if (!(condition))                                                      \
-            MSG_INTERNAL_ERROR::report(#condition, "KHD", __FILE__, __LINE__); \
+#define KHD_PARTITION_CHECK(condition)                                                      \
+    do {                                                                                    \
+        if (!(condition))                                                                   \
+            MSG_INTERNAL_ERROR::report(#condition, "KHD", "h/khd_partition_sys", __LINE__); \
     } while (0)
-#define KHD_PARTITION_ERROR(text) MSG_INTERNAL_ERROR::report(text, "KHD", __FILE__, __LINE__)
+#define KHD_PARTITION_ERROR(text) MSG_INTERNAL_ERROR::report(text, "KHD", "h/khd_partition_sys", __LINE__)
 
 template <class T>
 inline T& KHD_SIBLING_ITER<T>::operator*() const {

@@ -1,12 +1,13 @@
-// designhub's internal errors: the condition text as written, component tag "KHD"; never return.
+// designhub's internal errors: the condition text as written, component tag "KHD" and the unit path
+// ("comp/khd/<folder>/<unit>"), which each source names in its khd_unit_path constant; never return.
 #pragma once
 
 #include "core_msg.h"
 
-#define KHD_ASSERT(condition)                                                  \
-    do {                                                                       \
-        if (!(condition))                                                      \
-            MSG_INTERNAL_ERROR::report(#condition, "KHD", __FILE__, __LINE__); \
+#define KHD_ASSERT(condition)                                                       \
+    do {                                                                            \
+        if (!(condition))                                                           \
+            MSG_INTERNAL_ERROR::report(#condition, "KHD", khd_unit_path, __LINE__); \
     } while (0)
 
-#define KHD_INTERNAL_ERROR(...) MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, __VA_ARGS__)
+#define KHD_INTERNAL_ERROR(...) MSG_INTERNAL_ERROR::report_varg("KHD", khd_unit_path, __LINE__, __VA_ARGS__)

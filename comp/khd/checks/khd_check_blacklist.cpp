@@ -15,6 +15,8 @@
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_blacklist";
+
 namespace {
 constexpr unsigned k_max_blacklisted_routing_ids = 100;
 }  // namespace
@@ -33,7 +35,7 @@ void KHD_CHECK_DESIGN::check_no_blacklisted_gids(KHD_DESIGN& design, const KHD_S
     if (!check_no_blacklisted_gids_used(design, routing, dy->get_blacklisting(), true))
         MSG_INTERNAL_ERROR::report(
             "Blacklisted GIDs have been used. Check the debug messages to get the offending IDs", "KHD",
-            __FILE__, __LINE__);
+            khd_unit_path, __LINE__);
 }
 
 bool KHD_CHECK_DESIGN::check_no_blacklisted_gids_used(KHD_DESIGN& design, const CDB_RE_ROUTING* routing,
@@ -74,7 +76,7 @@ bool KHD_CHECK_DESIGN::check_no_blacklisted_gids_used(KHD_DESIGN& design, const 
         if (found >= k_max_blacklisted_routing_ids)
             MSG_INTERNAL_ERROR::report(
                 "Too many blacklisted routing IDs are used. See the debug messages for details.", "KHD",
-                __FILE__, __LINE__);
+                khd_unit_path, __LINE__);
     }
     return found == 0;
 }

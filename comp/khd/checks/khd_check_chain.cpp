@@ -1,14 +1,14 @@
 // The check chains run at fixed points of the compile flow: after the partitions of a normal load are
 // in memory, after synthesis, and around a fitter stage's commit.
+#include "checks/khd_check_database_state.h"
+#include "checks/khd_check_netlist.h"
+#include "checks/khd_check_post_synthesis.h"
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "khd_assert.h"
-#include "checks/khd_check_database_state.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
-#include "checks/khd_check_netlist.h"
-#include "checks/khd_check_post_synthesis.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
@@ -18,6 +18,8 @@
 #include "khd_state_sys.h"
 #include "khd_unit_test_sys.h"
 #include "store_cdb_mgr.h"
+
+constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_chain";
 
 namespace {
 
@@ -45,7 +47,7 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(const KHD_SNAPSHOT& snapshot, bool a
     KHD_DESIGN& design = m_khd_design;
     const bool unit_test = KHD_UNIT_TEST::unit_test();
     if (!unit_test && !KHD_CHECK_DESIGN::check_netlists_linked_properly(design))
-        MSG_INTERNAL_ERROR::report("Netlists not linked properly!", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("Netlists not linked properly!", "KHD", khd_unit_path, __LINE__);
 
     KHD_STATE& flat = design.get_flat();
     CDB_CHIP_DB_ENTRY* chip = flat.has_chip_db() ? &flat.get_chip_db() : nullptr;
@@ -124,7 +126,7 @@ bool KHD_CHECK_DESIGN::syn_post_uniquify_design_check(KHD_DESIGN& design, DEV_FA
         !check_ip_things_are_in_root_partition(ns))
         return false;
     if (!check_entity_rebind_correctly_applied(design))
-        MSG_INTERNAL_ERROR::report("Entity rebind not correctly applied", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("Entity rebind not correctly applied", "KHD", khd_unit_path, __LINE__);
     return check_preserve_pr_in_pr_base(design);
 }
 

@@ -30,6 +30,8 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_database_state";
+
 namespace {
 
 // (partition, snapshot) pairs whose invalid preservation was posted; kept for the process.
@@ -113,7 +115,7 @@ const char* directive_name(ACF_VARIABLE_TYPE_ENUM variable) {
         case ACF_VARIABLE_TYPE_PRESERVE:
             return "PRESERVE";
         default:
-            MSG_INTERNAL_ERROR::report("Unsupported ACF variable to this function.", "KHD", __FILE__,
+            MSG_INTERNAL_ERROR::report("Unsupported ACF variable to this function.", "KHD", khd_unit_path,
                                        __LINE__);
     }
 }
@@ -133,8 +135,8 @@ const KHD_PARTITION* get_partition_given_acf_instance_assignment(const KHD_DESIG
     const ACF_MANAGER* manager = ACF_MANAGER::get_acf_manager();
     if (!manager->is_read_locked() && !manager->is_write_locked())
         MSG_INTERNAL_ERROR::report(
-            "ACF must be locked before calling get_partition_given_acf_instance_assignment", "KHD", __FILE__,
-            __LINE__);
+            "ACF must be locked before calling get_partition_given_acf_instance_assignment", "KHD",
+            khd_unit_path, __LINE__);
     return partition_at_hpath(design, target_of(*assignment));
 }
 

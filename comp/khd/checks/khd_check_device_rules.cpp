@@ -24,6 +24,8 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_device_rules";
+
 namespace {
 
 constexpr auto k_var_kdb_file_partition = static_cast<ACF_VARIABLE_TYPE_ENUM>(1800);
@@ -159,7 +161,7 @@ bool check_hdb_cache_models_are_white_listed(KHD_DESIGN& design) {
             if (!header.has_type() || header.get_trait() != KDB_MODEL_TRAIT_CACHE)
                 continue;
             if (std::find(white_list.begin(), white_list.end(), header.get_type()) == white_list.end())
-                MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
+                MSG_INTERNAL_ERROR::report_varg("KHD", khd_unit_path, __LINE__,
                                                 "Model %s type %s at %s was not in the white list of cache "
                                                 "models that can be in a partition",
                                                 header.get_name().c_str(), header.get_type().c_str(),
@@ -174,12 +176,12 @@ bool check_route_region_splits_dsp_column(const KHD_DESIGN& design) {
         return true;
     DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     if (device == nullptr)
-        MSG_INTERNAL_ERROR::report("device", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("device", "KHD", khd_unit_path, __LINE__);
     const DYGR_DIE_INFO* die =
         device->get_die_info() != nullptr ? device->get_die_info()->get_dygr_die_info() : nullptr;
     const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
     if (place_info == nullptr)
-        MSG_INTERNAL_ERROR::report("place_info", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("place_info", "KHD", khd_unit_path, __LINE__);
 
     const int rows = place_info->get_num_rows();
     const int middle = rows / 2;

@@ -13,6 +13,8 @@
 #include "khd_state_sys.h"
 #include "store_hdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_namespace_pointers";
+
 namespace {
 
 // The dirty test of one option; prints the line of a dirty one.
@@ -48,7 +50,7 @@ std::set<const HDB_SECTION*> khd_collect_namespace_sections(const HDB_NAMESPACE&
     for (const HDB_SECTION* section = ns.get_next_section(); section != &ns;
          section = section->get_next_section()) {
         if (section == nullptr)
-            MSG_INTERNAL_ERROR::report("curr_section != nullptr", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("curr_section != nullptr", "KHD", khd_unit_path, __LINE__);
         sections.insert(section);
     }
     return sections;
@@ -56,17 +58,17 @@ std::set<const HDB_SECTION*> khd_collect_namespace_sections(const HDB_NAMESPACE&
 
 const HDB_NAMESPACE* khd_get_section_namespace(const HDB_SECTION* section) {
     if (section == nullptr)
-        MSG_INTERNAL_ERROR::report("section != nullptr", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("section != nullptr", "KHD", khd_unit_path, __LINE__);
     if (const auto* ns = dynamic_cast<const HDB_NAMESPACE*>(section))
         return ns;
     for (const HDB_SECTION* current = section->get_next_section(); current != section;
          current = current->get_next_section()) {
         if (current == nullptr)
-            MSG_INTERNAL_ERROR::report("curr_section != nullptr", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("curr_section != nullptr", "KHD", khd_unit_path, __LINE__);
         if (const auto* ns = dynamic_cast<const HDB_NAMESPACE*>(current))
             return ns;
     }
-    MSG_INTERNAL_ERROR::report("section is not linked to a HDB_NAMESPACE!", "KHD", __FILE__, __LINE__);
+    MSG_INTERNAL_ERROR::report("section is not linked to a HDB_NAMESPACE!", "KHD", khd_unit_path, __LINE__);
     return nullptr;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "khd_assert.h"
 #include "checks/khd_check_database_state.h"
+#include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
@@ -19,6 +19,8 @@
 #include "store_acf.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
+
+constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_post_synthesis";
 
 namespace {
 

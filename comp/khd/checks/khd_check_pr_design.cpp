@@ -40,15 +40,16 @@
 #include "store_cut_dev.h"
 #include "store_hdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_pr_design";
+
 namespace {
 
-constexpr const char* k_pr_source = "comp/khd/khd_check_pr_design";
 constexpr ACF_VARIABLE_TYPE_ENUM k_var_power_up_level = static_cast<ACF_VARIABLE_TYPE_ENUM>(421);
 constexpr size_t k_max_listed_items = 10;
 
 void require_partition(const KHD_PARTITION* partition) {
     if (partition == nullptr)
-        MSG_INTERNAL_ERROR::report("partition != nullptr", "KHD", k_pr_source, __LINE__);
+        MSG_INTERNAL_ERROR::report("partition != nullptr", "KHD", khd_unit_path, __LINE__);
 }
 
 bool option_is_on(const HDB_OPTION* option) {
@@ -512,7 +513,7 @@ bool KHD_CHECK_DESIGN::check_entity_rebind_correctly_applied(KHD_DESIGN& design)
          KHD_UTILS::get_acf_instance_assignments(ACF_VARIABLE_TYPE_ENTITY_REBINDING)) {
         const HDB_INSTANCE_NAME* name = find_rebinding_target(design, *assignment);
         if (name == nullptr)
-            MSG_INTERNAL_ERROR::report("name", "KHD", k_pr_source, __LINE__);
+            MSG_INTERNAL_ERROR::report("name", "KHD", khd_unit_path, __LINE__);
         const HDB_SOURCE_COMPONENT* component = name->get_source_component();
         const std::string entity = component != nullptr ? component->get_component_name() : std::string();
         const std::string& value = assignment->get_value();
@@ -580,13 +581,13 @@ void write_dump_file(const char* file, const HDB_NAMESPACE* ns, bool pointer) {
 }  // namespace
 
 void khd_write_debug_dump(std::ostream& out, const HDB_NAMESPACE& ns) {
-    // Object keys come out sorted; invalid UTF-8 throws.
-    out << ns.debug_dump().dump(1, '\t', false, nlohmann::json::error_handler_t::strict);
+    // Object keys come out sorted; bytes that are not UTF-8 (names and values are bytes) become U+FFFD.
+    out << ns.debug_dump().dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
 }
 
 void khd_write_debug_dump_of_pointer(std::ostream& out, const HDB_NAMESPACE* ns) {
     if (ns == nullptr)
-        MSG_INTERNAL_ERROR::report("data", "KHD", k_pr_source, __LINE__);
+        MSG_INTERNAL_ERROR::report("data", "KHD", khd_unit_path, __LINE__);
     khd_write_debug_dump(out, *ns);
 }
 
@@ -600,7 +601,7 @@ bool KHD_CHECK_DESIGN::check_for_base_assignment_changes(KHD_DESIGN& design) {
     if (base == nullptr && KHD_DESIGN_UTILS::has_pr_partition(design) &&
         design.get_first_snapshot(design.get_top_partition()).get_index() == KHD_SNAPSHOT_BASE::FINALIZED)
         MSG_INTERNAL_ERROR::report("PR base assignments model (root_partition/base_assignments.hdb) missing!",
-                                   "KHD", k_pr_source, __LINE__);
+                                   "KHD", khd_unit_path, __LINE__);
     if (base == nullptr)
         return true;
     HDB_NAMESPACE* current = &design.get_flat().get_hdb();
@@ -667,9 +668,9 @@ const DYGR_DIE_INFO* current_die_info(bool load_place) {
     DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
     DYGR_DIE_INFO* die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
     if (die_info == nullptr)
-        MSG_INTERNAL_ERROR::report("die_info", "KHD", k_pr_source, __LINE__);
+        MSG_INTERNAL_ERROR::report("die_info", "KHD", khd_unit_path, __LINE__);
     if (load_place && !die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, ""))
-        MSG_INTERNAL_ERROR::report("die_info->load_data(DEV_DIE_INFO_TYPE_PLACE)", "KHD", k_pr_source,
+        MSG_INTERNAL_ERROR::report("die_info->load_data(DEV_DIE_INFO_TYPE_PLACE)", "KHD", khd_unit_path,
                                    __LINE__);
     return die_info;
 }
@@ -677,7 +678,7 @@ const DYGR_DIE_INFO* current_die_info(bool load_place) {
 const DYGR_PLACE_INFO& place_info_of(const DYGR_DIE_INFO& die_info) {
     const DYGR_PLACE_INFO* place_info = die_info.get_place_info();
     if (place_info == nullptr)
-        MSG_INTERNAL_ERROR::report("place_info", "KHD", k_pr_source, __LINE__);
+        MSG_INTERNAL_ERROR::report("place_info", "KHD", khd_unit_path, __LINE__);
     return *place_info;
 }
 
@@ -686,7 +687,7 @@ ROWCLK_MAP build_rowclk_map(const DYGR_PLACE_INFO& place_info) {
     map.nx = place_info.get_num_cols();
     map.ny = place_info.get_num_rows();
     if (map.nx < 0 || map.ny < 0)
-        MSG_INTERNAL_ERROR::report("num_rows >= 0 && num_cols >= 0", "KHD", k_pr_source, __LINE__);
+        MSG_INTERNAL_ERROR::report("num_rows >= 0 && num_cols >= 0", "KHD", khd_unit_path, __LINE__);
     map.cells.assign(static_cast<size_t>(map.nx) * map.ny, -1);
     const auto& regions =
         place_info.get_clock_region_info()->get_clock_region_list(DYGR_CLOCK_REGION_INFO::ROW_CLOCK);
@@ -696,7 +697,7 @@ ROWCLK_MAP build_rowclk_map(const DYGR_PLACE_INFO& place_info) {
         for (int x = low.x; x <= high.x; ++x) {
             for (int y = low.y; y <= high.y; ++y) {
                 if (x < 0 || x >= map.nx || y < 0 || y >= map.ny || map.at(x, y) >= 0)
-                    MSG_INTERNAL_ERROR::report("rowclk_region_map[x][y] < 0", "KHD", k_pr_source, __LINE__);
+                    MSG_INTERNAL_ERROR::report("rowclk_region_map[x][y] < 0", "KHD", khd_unit_path, __LINE__);
                 map.cells[static_cast<size_t>(x) * map.ny + y] = static_cast<int>(i);
             }
         }
@@ -719,9 +720,9 @@ std::set<unsigned> pr_rowclk_regions(const KHD_PARTITION& partition, const ROWCL
         for (int x = box.low(0); x <= box.high(0); ++x) {
             for (int y = box.low(1); y <= box.high(1); ++y) {
                 if (x < 0 || x >= map.nx)
-                    MSG_INTERNAL_ERROR::report("pt.x() >= 0 && pt.x() < nx", "KHD", k_pr_source, __LINE__);
+                    MSG_INTERNAL_ERROR::report("pt.x() >= 0 && pt.x() < nx", "KHD", khd_unit_path, __LINE__);
                 if (y < 0 || y >= map.ny)
-                    MSG_INTERNAL_ERROR::report("pt.y() >= 0 && pt.y() < ny", "KHD", k_pr_source, __LINE__);
+                    MSG_INTERNAL_ERROR::report("pt.y() >= 0 && pt.y() < ny", "KHD", khd_unit_path, __LINE__);
                 if (map.at(x, y) >= 0)
                     touched.insert(static_cast<unsigned>(map.at(x, y)));
             }
@@ -825,9 +826,9 @@ bool check_for_imported_rowclk_overlap(KHD_DESIGN& design, bool as_warning) {
             if (static_cast<int32_t>(location) < 0 || !place_info.get_location(location, &x, &y))
                 continue;
             if (x < 0 || x >= map.nx)
-                MSG_INTERNAL_ERROR::report("x >= 0 && x < nx", "KHD", k_pr_source, __LINE__);
+                MSG_INTERNAL_ERROR::report("x >= 0 && x < nx", "KHD", khd_unit_path, __LINE__);
             if (y < 0 || y >= map.ny)
-                MSG_INTERNAL_ERROR::report("y >= 0 && y < ny", "KHD", k_pr_source, __LINE__);
+                MSG_INTERNAL_ERROR::report("y >= 0 && y < ny", "KHD", khd_unit_path, __LINE__);
             const int region = map.at(x, y);
             if (region < 0)
                 continue;
@@ -855,7 +856,7 @@ bool check_for_imported_rowclk_overlap(KHD_DESIGN& design, bool as_warning) {
                 while (p != nullptr && !p->is_user_visible())
                     p = p->get_parent();
                 if (p == nullptr)
-                    MSG_INTERNAL_ERROR::report("p", "KHD", k_pr_source, __LINE__);
+                    MSG_INTERNAL_ERROR::report("p", "KHD", khd_unit_path, __LINE__);
                 names.insert(p->get_partition_name());
             }
         }
@@ -948,7 +949,7 @@ std::vector<CHILD_RECT> pr_child_rects(const KHD_PARTITION& parent, bool skip_mi
         if (instance == nullptr ||
             HDB_OPTION::get_option(instance, ACF_VARIABLE_TYPE_PLACE_REGION, true, 4) == nullptr) {
             if (!skip_missing_place_regions)
-                MSG_INTERNAL_ERROR::report("skip_missing_place_regions", "KHD", k_pr_source, __LINE__);
+                MSG_INTERNAL_ERROR::report("skip_missing_place_regions", "KHD", khd_unit_path, __LINE__);
             continue;
         }
         const std::string path = instance->get_short_hpath(HDB_HPATH_FORMAT_0);
@@ -979,14 +980,14 @@ bool check_hpr_wirelut_overlap_with_child_regions(KHD_DESIGN& design, bool as_wa
 
         const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
         if (device == nullptr) {
-            MSG_INTERNAL_ERROR::report("device", "KHD", k_pr_source, __LINE__);
+            MSG_INTERNAL_ERROR::report("device", "KHD", khd_unit_path, __LINE__);
             return true;
         }
         const DYGR_DIE_INFO* die =
             device->get_die_info() != nullptr ? device->get_die_info()->get_dygr_die_info() : nullptr;
         const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
         if (place_info == nullptr)
-            MSG_INTERNAL_ERROR::report("place_info", "KHD", k_pr_source, __LINE__);
+            MSG_INTERNAL_ERROR::report("place_info", "KHD", khd_unit_path, __LINE__);
 
         std::vector<WIRELUT_OVERLAP> overlaps;
         for (const CDB_ATOM_BOUNDARY_PORT* port : ports) {
@@ -996,7 +997,7 @@ bool check_hpr_wirelut_overlap_with_child_regions(KHD_DESIGN& design, bool as_wa
             int x = 0;
             int y = 0;
             if (!place_info->get_location(static_cast<uint32_t>(location), &x, &y))
-                MSG_INTERNAL_ERROR::report("place_block", "KHD", k_pr_source, __LINE__);
+                MSG_INTERNAL_ERROR::report("place_block", "KHD", khd_unit_path, __LINE__);
             for (const CHILD_RECT& rect : rects)
                 if (rect.box.low(0) <= x && x <= rect.box.high(0) && rect.box.low(1) <= y &&
                     y <= rect.box.high(1))
@@ -1048,7 +1049,7 @@ void warn_on_partition_with_unconstrained_clock(const KHD_PARTITION& partition) 
     const CDB_ATOM_BLACKBOX* box = netlist.get_parent_blackbox();
     for (const CDB_ATOM_OTERM* bp_oterm : boundary_oterms) {
         if (!bp_oterm->get_atom()->is_boundary_port()) {
-            MSG_INTERNAL_ERROR::report("bp_oterm->get_my_node()->is_port()", "KHD", k_pr_source, __LINE__);
+            MSG_INTERNAL_ERROR::report("bp_oterm->get_my_node()->is_port()", "KHD", khd_unit_path, __LINE__);
             return;
         }
         const CDB_ATOM_ITERM* outside = cdb_hier_get_equivalent_iterm(bp_oterm);

@@ -20,6 +20,8 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/constraints/khd_constraints";
+
 namespace KHD_CONSTRAINTS_TOOLS {
 
 namespace {
@@ -37,7 +39,7 @@ const CDB_SGATE_NETLIST* sgate_netlist_of(const KHD_PARTITION& partition) {
     KHD_ASSERT(sgate_model);
     const CDB_SGATE_NETLIST* netlist = sgate_model->get_sgate_netlist();
     if (netlist == nullptr)
-        MSG_INTERNAL_ERROR::report("netlist", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("netlist", "KHD", khd_unit_path, __LINE__);
     return netlist;
 }
 
@@ -60,7 +62,7 @@ const std::pair<KSYM, uint32_t>& SERIALIZING_VISITOR<NODE, ITERM, OTERM>::look_u
         std::lower_bound(m_node_to_partition_and_id.begin(), m_node_to_partition_and_id.end(), node,
                          [](const auto& entry, const NODE* wanted) { return entry.first < wanted; });
     if (itr == m_node_to_partition_and_id.end() || itr->first != node)
-        MSG_INTERNAL_ERROR::report("itr!=node_to_partition_and_id.end()", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("itr!=node_to_partition_and_id.end()", "KHD", khd_unit_path, __LINE__);
     return itr->second;
 }
 
@@ -104,7 +106,7 @@ const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::look_up(KSYM partition, ui
     const KSYM_SCOPED_SYMBOL<DESIGN_NS> scoped(partition);
     const auto itr = m_partition_and_id_to_node.find(KHD_PARTITION_AND_ID(scoped, id));
     if (itr == m_partition_and_id_to_node.end())
-        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
+        MSG_INTERNAL_ERROR::report_varg("KHD", khd_unit_path, __LINE__,
                                         "Cannot find node (partition %s, id %d in netlist?",
                                         partition.cname(), static_cast<int>(id));
     KHD_ASSERT(itr->second);
@@ -163,7 +165,7 @@ void translate_atom_targets_for_serialization(CDB_CONSTRAINTS& constraints, cons
     for (const KHD_PARTITION& partition : design.get_partitions()) {
         const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
         if (!state.has_netlist())
-            MSG_INTERNAL_ERROR::report("netlist", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("netlist", "KHD", khd_unit_path, __LINE__);
         const KSYM symbol = partition_symbol(partition);
         // This netlist's own atoms only: a child partition's atoms carry the child's symbol.
         node_to_partition_and_id.reserve(node_to_partition_and_id.size() +
@@ -300,7 +302,7 @@ class TARGET_NAMER : public boost::static_visitor<std::string> {
     template <class T>
     void check(bool sgate_family, const T* target) const {
         if (sgate_family != m_sgate)
-            MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
+            MSG_INTERNAL_ERROR::report_varg("KHD", khd_unit_path, __LINE__,
                                             "Unexpected constraint target type (%s) found.",
                                             typeid(target).name());
     }

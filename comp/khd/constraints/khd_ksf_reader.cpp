@@ -25,6 +25,8 @@
 #include "khd_sdc_dir_model_utils_sys.h"
 #include "khd_state_sys.h"
 
+constexpr const char* khd_unit_path = "comp/khd/constraints/khd_ksf_reader";
+
 namespace {
 
 ACF_VARIABLE_TYPE_ENUM variable(int number) {
@@ -325,6 +327,7 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
     HDB_NAMESPACE* top_namespace =
         design ? &design->get_top_partition().get_state(KHD_PARTITION::s_unspecified).get_hdb() : &top;
     std::vector<HDB_ASSIGNMENT*> discard;
+    std::set<const HDB_ASSIGNMENT*> discarded;
     {
         ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
         ACF_READ_LOCK_SCOPE lock(acf);
@@ -373,7 +376,7 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
             HDB_ASSIGNMENT* const* assignment = std::get_if<HDB_ASSIGNMENT*>(&made);
             if (assignment != nullptr && *assignment != nullptr && !(*assignment)->get_entity_str().empty() &&
                 ns == top_namespace && !entity_assignment_stays(*top_namespace, **assignment) &&
-                std::find(discard.begin(), discard.end(), *assignment) == discard.end())
+                discarded.insert(*assignment).second)
                 discard.push_back(*assignment);
         }
         if (counter > 0) {

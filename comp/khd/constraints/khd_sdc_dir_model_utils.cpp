@@ -24,6 +24,8 @@
 #include "store_kcd.h"
 #include "store_kdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/constraints/khd_sdc_dir_model_utils";
+
 namespace {
 
 constexpr int k_sdc_file_type = 47;
@@ -317,10 +319,17 @@ std::optional<std::vector<KHD_SDC_FILE_INTERFACE>> KHD_SDC_DIR_MODEL_UTILS::get_
     }
     if (has_design && cfg_is_on("khd_sdc_database_model_reread", true) && !move_from_src_to_models())
         return std::nullopt;
+    // The read-order table and the dedupe know a file by its path relative to the project, however the
+    // settings wrote it.
+    const std::string project = ACF_MANAGER::get_acf_manager()->get_project_path();
+    auto order_name = [&](const KHD_SDC_FILE_INTERFACE& entry) {
+        return HDB_NAMESPACE::convert_to_relative_path(FIO_PATH(entry.file->get_unmodified_filename()),
+                                                       project);
+    };
     if (has_design && cfg_is_on("khd_sdc_order_ea", true)) {
         const HDB_NAMESPACE& flat = the_design().get_flat().get_hdb();
         for (KHD_SDC_FILE_INTERFACE& entry : files)
-            entry.order = flat.get_sdc_order(entry.file->get_unmodified_filename(), entry.file->get_library(),
+            entry.order = flat.get_sdc_order(order_name(entry), entry.file->get_library(),
                                              entry.file->get_entity(), "");
         std::stable_sort(files.begin(), files.end(),
                          [](const KHD_SDC_FILE_INTERFACE& a, const KHD_SDC_FILE_INTERFACE& b) {
@@ -330,12 +339,14 @@ std::optional<std::vector<KHD_SDC_FILE_INTERFACE>> KHD_SDC_DIR_MODEL_UTILS::get_
     if (dedupe) {
         std::vector<KHD_SDC_FILE_INTERFACE> kept;
         kept.reserve(files.size());
+        std::set<std::pair<std::string, std::string>> seen;  // library, file
         for (const KHD_SDC_FILE_INTERFACE& entry : files) {
             std::string shared, once;
             const bool read_once = !entry.file->has_entity() ||
                                    (entry.file->get_argument_value(ACF_ARGUMENT_TYPE_SHARED, &shared) &&
                                     entry.file->get_argument_value(ACF_ARGUMENT_TYPE_READ_ONCE, &once));
-            if (read_once && std::find(kept.begin(), kept.end(), entry) != kept.end())
+            const bool first = seen.emplace(entry.file->get_library(), order_name(entry)).second;
+            if (read_once && !first)
                 continue;
             kept.push_back(entry);
         }

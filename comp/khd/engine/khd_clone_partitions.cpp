@@ -23,6 +23,8 @@
 #include "legal_lregion.h"
 #include "store_cdb_atom.h"
 
+constexpr const char* khd_unit_path = "comp/khd/engine/khd_clone_partitions";
+
 namespace {
 
 constexpr int k_place_kind = 644;
@@ -131,7 +133,7 @@ bool KHD_DATABASE_UTILS::process_clone_partitions() {
     const DYGR_PLACE_INFO* place_info = die->get_place_info();
     const DYGR_ROUTE_INFO* route_info = die->get_route_info();
     if (place_info == nullptr || route_info == nullptr) {
-        MSG_INTERNAL_ERROR::report("place_info != 0 && route_info != 0", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("place_info != 0 && route_info != 0", "KHD", khd_unit_path, __LINE__);
         return false;
     }
     KHD_DATABASE_MODEL_UTILS::clear_clone_offsets();
@@ -183,7 +185,7 @@ bool KHD_DATABASE_UTILS::process_clone_partitions() {
                 std::find_if(rects.begin(), rects.end(), [&](const RECT& r) { return r.contains(x, y); });
             if (found == rects.end()) {
                 khd_debug_printf(2, "Partition Check: Error: partition %s has no master", hpath.c_str());
-                MSG_INTERNAL_ERROR::report("0", "KHD", __FILE__, __LINE__);
+                MSG_INTERNAL_ERROR::report("0", "KHD", khd_unit_path, __LINE__);
                 break;
             }
             master = *found;
@@ -207,10 +209,10 @@ bool KHD_DATABASE_UTILS::process_clone_partitions() {
         if (zipper != -1) {
             if (master.x1 < zipper && master.x2 > zipper)
                 MSG_INTERNAL_ERROR::report("!(rgna.xmin () < m_zip_col && rgna.xmax () > m_zip_col)", "KHD",
-                                           __FILE__, __LINE__);
+                                           khd_unit_path, __LINE__);
             if (own.x1 < zipper && own.x2 > zipper)
                 MSG_INTERNAL_ERROR::report("!(rgnb.xmin () < m_zip_col && rgnb.xmax () > m_zip_col)", "KHD",
-                                           __FILE__, __LINE__);
+                                           khd_unit_path, __LINE__);
             mirrored = (master.x1 > zipper && own.x2 < zipper) || (master.x2 < zipper && own.x1 > zipper);
         }
         const int t = mirrored ? own.x2 + master.x1 : dx;

@@ -22,6 +22,8 @@
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/engine/khd_commit_partition";
+
 namespace {
 
 const char* const k_base_assignments_model = "base_assignments";
@@ -56,7 +58,8 @@ bool commit_subtree(KHD_DATABASE_UTILS::IMPL& impl, KHD_PARTITION& partition, KH
 bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot) {
     GEN_PROFILER profiler("KHD", "commit_partition_tree", "Databases");
     if (!m_khd_design.get_flat().has_chip_db())
-        MSG_INTERNAL_ERROR::report("commit expects chip_db for commiting netlist", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("commit expects chip_db for commiting netlist", "KHD", khd_unit_path,
+                                   __LINE__);
     return commit_subtree(*this, m_khd_design.get_top_partition(), snapshot);
 }
 
@@ -72,7 +75,7 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION& partition, KHD_SN
     if (kdb.get_compatible())
         MSG_INTERNAL_ERROR::report(
             "commit_partition should never be called for snapshot in backward-compatible format.", "KHD",
-            __FILE__, __LINE__);
+            khd_unit_path, __LINE__);
 
     const KDB_PATH path = kdb.get_path();
     khd_debug_printf(2, "Writing out partition to snapshot path from kdb state is %s",
@@ -148,7 +151,7 @@ void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(KHD_PARTITION& partit
                                                            KHD_SNAPSHOT snapshot, bool recommit) {
     GEN_PROFILER profiler("KHD", "commit_partition_u2b2_model", "Databases");
     if (!(snapshot > KHD_SNAPSHOT::SYNTHESIZED))
-        MSG_INTERNAL_ERROR::report("snapshot > KHD_SNAPSHOT::SYNTHESIZED", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("snapshot > KHD_SNAPSHOT::SYNTHESIZED", "KHD", khd_unit_path, __LINE__);
     KDB_STATE& kdb = kdb_state_of(partition);
     KHD_ASSERT(!kdb.get_compatible());
     const bool read_only = is_read_only(partition);
@@ -193,7 +196,8 @@ void KHD_DATABASE_UTILS::IMPL::check_snapshot_has_complete_routing(const KHD_DES
     const bool unplaced = KHD_CHECK_DESIGN::has_unplaced_atoms(design);
     const bool routed = snapshot >= KHD_SNAPSHOT::ROUTED;
     if (routed && unplaced)
-        MSG_INTERNAL_ERROR::report("Post-routed snapshot with unplaced atoms!", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("Post-routed snapshot with unplaced atoms!", "KHD", khd_unit_path,
+                                   __LINE__);
     bool complete = false;
     if (!unplaced) {
         U2B2_RE_NETWORK_CHECKER checker(&flat.get_chip_db());

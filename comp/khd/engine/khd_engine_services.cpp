@@ -29,6 +29,8 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/engine/khd_engine_services";
+
 namespace {
 
 int location_datum(const DEV_BASIC_INFO& basic_info, int location) {
@@ -70,7 +72,7 @@ bool KHD_DATABASE_UTILS::initialize_lregion() {
         return true;
     const DEV_BASIC_INFO* basic_info = device->get_basic_info();
     if (basic_info == nullptr)
-        MSG_INTERNAL_ERROR::report("basic_info", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("basic_info", "KHD", khd_unit_path, __LINE__);
     LREGION::MANAGER::get().initialize(location_datum(*basic_info, 13), location_datum(*basic_info, 14),
                                        state.get_hdb(), &state.get_netlist());
     m_impl->m_lregion_initialized = true;
@@ -81,7 +83,7 @@ bool KHD_UTILS::initialize_splitter_data(KHD_DESIGN& design) {
     GEN_PROFILER profiler("KHD", "KHD_UTILS::initialize_splitter_data", "Databases");
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     if (device == nullptr)
-        MSG_INTERNAL_ERROR::report("device", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("device", "KHD", khd_unit_path, __LINE__);
     KHD_UTILS::load_place_and_route_ddb();
     KHD_STATE& flat = design.get_flat();
     const CDB_CHIP_DB_ENTRY* chip = flat.has_chip_db() ? &flat.get_chip_db() : nullptr;
@@ -105,12 +107,12 @@ bool KHD_UTILS::initialize_splitter_data(KHD_DESIGN& design) {
                 continue;
             const CDB_RE_ROUTING* routing = state.get_routing().get_routing();
             if (routing == nullptr)
-                MSG_INTERNAL_ERROR::report("re_routing", "KHD", __FILE__, __LINE__);
+                MSG_INTERNAL_ERROR::report("re_routing", "KHD", khd_unit_path, __LINE__);
             routings.push_back(routing);
         }
         design.get_pr_interface().initialize_splitter_data(family, device, manager, routings);
         if (design.get_pr_interface().get_splitter_data() == nullptr)
-            MSG_INTERNAL_ERROR::report("design.get_pr_interface().get_splitter_data()", "KHD", __FILE__,
+            MSG_INTERNAL_ERROR::report("design.get_pr_interface().get_splitter_data()", "KHD", khd_unit_path,
                                        __LINE__);
     }
     return ok;

@@ -26,6 +26,8 @@
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/engine/khd_hslp_tiles";
+
 namespace {
 
 const DYGR_DIE_INFO* current_dygr_die() {
@@ -230,7 +232,8 @@ void KHD_DATABASE_UTILS::merge_hslp_tile_info(KHD_DESIGN& design, KHD_PARTITION&
     int lp = 0;
     const auto constrain = [&](size_t i, int& count) {
         if (!CDB_PWR_TILE_SETTING_INFO::is_valid_setting(tiles.get_setting(i)))
-            MSG_INTERNAL_ERROR::report("is_valid_setting( m_tile_settings[i] )", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("is_valid_setting( m_tile_settings[i] )", "KHD", khd_unit_path,
+                                       __LINE__);
         tiles.set_constrained(i);
         ++count;
     };

@@ -7,6 +7,7 @@
 
 #include <tbb/task_group.h>
 
+#include "checks/khd_check_netlist.h"
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
@@ -15,7 +16,6 @@
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
-#include "checks/khd_check_netlist.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_impl.h"
 #include "khd_debug_sys.h"
@@ -29,6 +29,8 @@
 #include "store_idb.h"
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
+
+constexpr const char* khd_unit_path = "comp/khd/engine/khd_load_design";
 
 namespace {
 

@@ -30,6 +30,8 @@
 #include "store_kcd.h"
 #include "store_kdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/engine/khd_partition_tree_load";
+
 namespace {
 
 // Read once per process: atom ids keep their stored values and the port maps follow them.

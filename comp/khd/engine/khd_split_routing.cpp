@@ -19,6 +19,8 @@
 #include "store_cdb_re.h"
 #include "store_kdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/engine/khd_split_routing";
+
 namespace {
 
 size_t count_nodes(const CDB_ROUTING_MODEL::NETWORK* network) {
@@ -76,7 +78,7 @@ void KHD_DATABASE_MODEL_UTILS::split_routing_into_models(KHD_PARTITION& partitio
             write_plain_dump(
                 *re_routing, true,
                 khd_partition_debug_file_name(partition, snapshot, false, "routing", "error-output-%s"));
-            MSG_INTERNAL_ERROR::report("Routing preservation failure!", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("Routing preservation failure!", "KHD", khd_unit_path, __LINE__);
         }
     }
     if (read_only)

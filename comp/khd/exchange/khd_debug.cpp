@@ -21,9 +21,9 @@
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
+#include "exchange/khd_debug_stats.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
-#include "exchange/khd_debug_stats.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
 #include "khd_partition_sys.h"
@@ -34,6 +34,8 @@
 #include "store_cdb_re.h"
 #include "store_cdb_sgate.h"
 #include "store_u2b2_cdb.h"
+
+constexpr const char* khd_unit_path = "comp/khd/exchange/khd_debug";
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "store_kdb.h"
 #include "store_rdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/exchange/khd_metadata_writer";
+
 namespace {
 
 constexpr unsigned s_debug_level = 2;
@@ -127,9 +129,9 @@ bool KHD_METADATA_WRITER::export_metadata(KDB_SERVICE& kdb, const KHD_PARTITION&
     std::unique_ptr<KDB_MODEL> model(
         kdb.create_model(KDB_DIRECTORY_MODEL::s_model_type_string, model_path, KDB_MODEL_TRAIT_TEMPORARY));
     if (model == nullptr)
-        MSG_INTERNAL_ERROR::report("model", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("model", "KHD", khd_unit_path, __LINE__);
     if (model->get_type() != KDB_DIRECTORY_MODEL::s_model_type_string)
-        MSG_INTERNAL_ERROR::report("dir_model", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("dir_model", "KHD", khd_unit_path, __LINE__);
     static_cast<KDB_DIRECTORY_MODEL&>(*model).set_fio_path(work);
 
     const std::unique_ptr<MSG_W> korvane_warning(khd_msg_metadata_export_failure("Korvane"));
@@ -222,7 +224,7 @@ bool KHD_METADATA_WRITER::source_project_information(KDB_IP_XACT_COMPONENT& comp
         std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(now));
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr)
-        MSG_INTERNAL_ERROR::report("local", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("local", "KHD", khd_unit_path, __LINE__);
     parameters.emplace_back("Date", asctime_text(local));
 
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
@@ -236,13 +238,13 @@ bool KHD_METADATA_WRITER::source_project_information(KDB_IP_XACT_COMPONENT& comp
         parameters.emplace_back("Partition Name", partition.get_partition_name());
         const HDB_INSTANCE_NAME* instance = partition.get_instance_name();
         if (instance == nullptr)
-            MSG_INTERNAL_ERROR::report("Partition does not have an HDB instance name.", "KHD", __FILE__,
+            MSG_INTERNAL_ERROR::report("Partition does not have an HDB instance name.", "KHD", khd_unit_path,
                                        __LINE__);
         // A name read back from a stored namespace keeps its component as its entity name.
         const HDB_SOURCE_COMPONENT* source = instance->get_source_component();
         if (source == nullptr && instance->get_entity_name().empty())
-            MSG_INTERNAL_ERROR::report("Partition does not have an HDB source component.", "KHD", __FILE__,
-                                       __LINE__);
+            MSG_INTERNAL_ERROR::report("Partition does not have an HDB source component.", "KHD",
+                                       khd_unit_path, __LINE__);
         parameters.emplace_back(
             "Entity", source != nullptr ? source->get_component_name() : instance->get_entity_name());
     }
@@ -356,7 +358,7 @@ std::optional<std::list<KHD_METADATA_WRITER::TOKEN_PAIR>> KHD_METADATA_WRITER::t
     const std::optional<FIO_PATH>& path = get_user_metadata_path();
     if (!path)
         MSG_INTERNAL_ERROR::report("A User Metadata configuration file is required for lexical analysis.",
-                                   "KHD", __FILE__, __LINE__);
+                                   "KHD", khd_unit_path, __LINE__);
     std::ifstream in(path->fullpath());
     if (!in) {
         khd_debug_printf(
@@ -545,7 +547,7 @@ bool KHD_METADATA_WRITER::source_resource_utilization(MSG_POST& post, KDB_IP_XAC
     if (!path)
         MSG_INTERNAL_ERROR::report(
             "Failed to source the Resource Utilization Report: could not derive the RDB path.", "KHD",
-            __FILE__, __LINE__);
+            khd_unit_path, __LINE__);
     const auto* table = dynamic_cast<const RDB_TABLE_OBJECT*>(folder->find_object_by_path(*path));
     if (table == nullptr) {
         post.add_msg(

@@ -15,6 +15,8 @@
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/model/khd_family_features";
+
 namespace {
 
 bool is_gui_feature(KHD_UTILS::EARLY_FEATURE feature) {
@@ -50,16 +52,16 @@ bool is_early_feature_enabled(EARLY_FEATURE feature, DEV_FAMILY_ENUM family, con
     if (family == DEV_FAMILY_GENERIC)
         return false;
     if (is_gui_feature(feature) && design != nullptr)
-        MSG_INTERNAL_ERROR::report("The design should not be used in GUI-related flows.", "KHD", __FILE__,
-                                   __LINE__);
+        MSG_INTERNAL_ERROR::report("The design should not be used in GUI-related flows.", "KHD",
+                                   khd_unit_path, __LINE__);
     if (is_design_feature(feature) && design == nullptr)
-        MSG_INTERNAL_ERROR::report("The design must be provided for non-GUI features.", "KHD", __FILE__,
+        MSG_INTERNAL_ERROR::report("The design must be provided for non-GUI features.", "KHD", khd_unit_path,
                                    __LINE__);
 
     static const std::set<int> supported_families = {50, 15, 48, 28, 23, 51};
     if (supported_families.count(family) == 0) {
         if (family == DEV_FAMILY_NONE)
-            MSG_INTERNAL_ERROR::report("Invalid Family", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("Invalid Family", "KHD", khd_unit_path, __LINE__);
         KHD_INTERNAL_ERROR("Unknown family - %s", dstr_get_debug_string(family).c_str());
     }
 
@@ -87,7 +89,7 @@ bool is_early_feature_enabled(EARLY_FEATURE feature, DEV_FAMILY_ENUM family, con
             return trait_b || flag_t;
     }
     MSG_INTERNAL_ERROR::report("family and/or feature not tested in is_early_feature_enabled", "KHD",
-                               __FILE__, __LINE__);
+                               khd_unit_path, __LINE__);
 }
 
 bool unified_hd_flow_is_enabled(DEV_FAMILY_ENUM family) {
@@ -107,13 +109,15 @@ void load_place_and_route_ddb(bool* loaded) {
         msg_local_vdebug("KHD", 3, "Loading DEV_DIE_INFO_TYPE_PLACE");
         place_loaded = die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
         if (!place_loaded && loaded == nullptr)
-            MSG_INTERNAL_ERROR::report("Failed to load placement device database", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("Failed to load placement device database", "KHD", khd_unit_path,
+                                       __LINE__);
     }
     if (!route_loaded) {
         msg_local_vdebug("KHD", 3, "Loading DEV_DIE_INFO_TYPE_ROUTE");
         route_loaded = die_info->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
         if (!route_loaded && loaded == nullptr)
-            MSG_INTERNAL_ERROR::report("Failed to load routing device database", "KHD", __FILE__, __LINE__);
+            MSG_INTERNAL_ERROR::report("Failed to load routing device database", "KHD", khd_unit_path,
+                                       __LINE__);
     }
     if (loaded != nullptr)
         *loaded = place_loaded && route_loaded;

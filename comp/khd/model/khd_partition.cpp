@@ -1,10 +1,12 @@
 #include <utility>
 
 #include "khd_assert.h"
+#include "kpr_assignments_sys.h"
 #include "model/khd_partition_impl.h"
 #include "model/khd_state_impl.h"
-#include "kpr_assignments_sys.h"
 #include "store_hdb.h"
+
+constexpr const char* khd_unit_path = "comp/khd/model/khd_partition";
 
 template class KHD_SIBLING_ITER<KHD_PARTITION>;
 template class KHD_SIBLING_ITER<const KHD_PARTITION>;

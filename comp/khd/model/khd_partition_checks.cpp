@@ -9,11 +9,13 @@
 #include "core_msg.h"
 #include "khd_assert.h"
 #include "khd_design_sys.h"
-#include "model/khd_design_utils_impl.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "model/khd_design_utils_impl.h"
 #include "store_hdb.h"
+
+constexpr const char* khd_unit_path = "comp/khd/model/khd_partition_checks";
 
 namespace {
 
@@ -130,7 +132,7 @@ bool has_ancestor_preserved_later(const ACF_ASSIGNMENT_LIST& preserves) {
 
 bool check_for_incompatible_partition_attributes(const std::string& hpath, std::string& problem) {
     if (hpath.empty())
-        MSG_INTERNAL_ERROR::report("!hpath.empty()", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("!hpath.empty()", "KHD", khd_unit_path, __LINE__);
 
     const bool pr = any_instance_assignment_matches(ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, value_is_on);
     const bool rc = any_instance_assignment_matches(ACF_VARIABLE_TYPE_RESERVED_CORE, value_is_on);

@@ -12,6 +12,8 @@
 #include "store_cdb_atom.h"
 #include "store_hdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/model/khd_partition_lookup";
+
 namespace {
 
 // The instance at a hierarchy path below the root of the top partition's namespace, through the
@@ -56,7 +58,8 @@ HDB_INSTANCE_NAME* find_alias_in_namespace(HDB_INSTANCE_NAME* iname, HDB_NAMESPA
         KHD_INTERNAL_ERROR("Couldn't find alias for %s in the parent partition \"%s\"", hpath.c_str(),
                            short_hpath(target_namespace.get_root()).c_str());
     if (alias->get_namespace() != &target_namespace)
-        MSG_INTERNAL_ERROR::report("iname->get_namespace() == &target_namespace", "KHD", __FILE__, __LINE__);
+        MSG_INTERNAL_ERROR::report("iname->get_namespace() == &target_namespace", "KHD", khd_unit_path,
+                                   __LINE__);
     return alias;
 }
 

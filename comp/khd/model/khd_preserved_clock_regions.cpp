@@ -15,15 +15,17 @@
 #include "khd_assert.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
-#include "model/khd_design_utils_impl.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_routing_splitter_sys.h"
 #include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
+#include "model/khd_design_utils_impl.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
+
+constexpr const char* khd_unit_path = "comp/khd/model/khd_preserved_clock_regions";
 
 namespace {
 

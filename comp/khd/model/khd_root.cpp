@@ -18,8 +18,8 @@
 #include "khd_kdb_pdb_model_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
-#include "model/khd_root_impl.h"
 #include "khd_state_sys.h"
+#include "model/khd_root_impl.h"
 #include "store_acf.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
@@ -31,6 +31,8 @@
 #include "store_rdb.h"
 #include "store_u2b2_cdb.h"
 #include "sysrt_pjc.h"
+
+constexpr const char* khd_unit_path = "comp/khd/model/khd_root";
 
 namespace {
 

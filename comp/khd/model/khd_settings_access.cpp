@@ -11,6 +11,8 @@
 #include "khd_partition_sys.h"
 #include "store_hdb.h"
 
+constexpr const char* khd_unit_path = "comp/khd/model/khd_settings_access";
+
 namespace {
 
 // Holds the revision read lock for a query when nobody held a lock before it.
@@ -25,7 +27,7 @@ class KHD_ACF_READ_SCOPE {
             m_took_lock = true;
         }
         if (!is_locked())
-            MSG_INTERNAL_ERROR::report("Could not obtain the ACF_MANAGER's read_lock.", "KHD", __FILE__,
+            MSG_INTERNAL_ERROR::report("Could not obtain the ACF_MANAGER's read_lock.", "KHD", khd_unit_path,
                                        __LINE__);
     }
     ~KHD_ACF_READ_SCOPE() {

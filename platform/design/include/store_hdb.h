@@ -36,7 +36,10 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -232,6 +235,11 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     HDB_INSTANCE_NAME* m_parent;
     HDB_NAMESPACE* m_namespace;
     std::vector<HDB_INSTANCE_NAME*> m_children;
+    // The children by format-0 name, each list in creation order; built at the first lookup, kept up to
+    // date as children are made, rebuilt after a child's format-0 name changes.
+    mutable std::unordered_map<std::string, std::vector<HDB_INSTANCE_NAME*>> m_child_index;
+    mutable bool m_child_index_ready = false;
+    void add_to_child_index(HDB_INSTANCE_NAME* child) const;
     std::map<int, std::string> m_format_names;
     HDB_INSTANCE_NAME* m_linked_root = nullptr;
     HDB_INSTANCE_NAME* m_link_parent = nullptr;
@@ -451,6 +459,7 @@ class HDB_ASSIGNMENT {
     std::string m_parameter_text;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
     HDB_SECTION* m_section = nullptr;
+    size_t m_position = 0;  // in the owning container
     std::vector<std::unique_ptr<HDB_OPTION>> m_options;
 };
 
@@ -459,11 +468,15 @@ class HDB_ASGN_CONTAINER {
   public:
     HDB_ASGN_CONTAINER() = default;
     virtual ~HDB_ASGN_CONTAINER();
-    const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& assignments() const { return m_assignments; }
+    const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& assignments() const;
     // The first assignment of the variable with the target text, or null.
     HDB_ASSIGNMENT* find_assignment(ACF_VARIABLE_TYPE_ENUM variable, const std::string& target) const;
     // Every assignment of the variable, in creation order.
     std::vector<HDB_ASSIGNMENT*> find_assignments(ACF_VARIABLE_TYPE_ENUM variable) const;
+    // The assignments of the variable with these target, source and entity texts, in creation order.
+    const std::vector<HDB_ASSIGNMENT*>& find_assignments(ACF_VARIABLE_TYPE_ENUM variable,
+                                                         const std::string& to, const std::string& from,
+                                                         const std::string& entity) const;
     void destroy_assignment(HDB_ASSIGNMENT* assignment);
     void destroy_all_assignments();
 
@@ -471,7 +484,11 @@ class HDB_ASGN_CONTAINER {
     HDB_ASSIGNMENT* add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner);
 
   private:
-    std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
+    // Destroyed assignments leave an empty slot (counted) that the next read closes.
+    mutable std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
+    mutable size_t m_destroyed = 0;
+    using KEY = std::tuple<int, std::string, std::string, std::string>;  // variable, to, from, entity
+    std::map<KEY, std::vector<HDB_ASSIGNMENT*>> m_by_key;
 };
 
 class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {
@@ -897,7 +914,8 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     // Makes a settings assignment (origin: settings file), with its arguments:
     // - the device (698, global): the part of the namespace's chip (created when missing);
     // - a source-file variable (trait 3, global): a source file of the namespace flagged
-    //   FROM_SETTINGS_FILE (type 47 for SDC_FILE, 191 for IP_FILE), unless it holds that file already;
+    //   FROM_SETTINGS_FILE (type 47 for SDC_FILE, 191 for IP_FILE), made even when the namespace holds
+    //   that file already (callers that want one record check first);
     // - an entity assignment: in the maker's namespace, in the entity's component (created when
     //   missing): entity-bound constraint files (84 to 86) in its sub-section of type 38 with the empty
     //   name, other assignments with a target in its instance section, the rest in the component; no
@@ -935,6 +953,7 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     HDB_NAMESPACE* m_namespace;
     int m_flags = 0;
     std::vector<HDB_ASSIGNMENT*> m_entity_assignments;
+    std::set<const HDB_ASSIGNMENT*> m_entity_assignment_set;
 };
 
 // The process-wide name manager: names by id for the namespace it is bound to.
@@ -1004,10 +1023,12 @@ class HDB_MODEL : public KDB_MODEL {
 };
 
 // Writes and reads hierarchy models: one archive frame "<model>.hdb" (kind "hdb-names", format
-// version HDB_MODEL_FORMAT_VERSION) holding the namespace as JSON: its names with their flags and
-// path-format texts, components, sections, chips, assignments with their options, source files,
-// completion and compile status. Links and namespaces split off below are not part of a model.
-constexpr unsigned HDB_MODEL_FORMAT_VERSION = 1;
+// version HDB_MODEL_FORMAT_VERSION) holding the namespace's document in CBOR: its names with their flags
+// and path-format texts, components, sections, chips, assignments with their options, source files,
+// completion and compile status. Names and values are bytes and come back as they were written, whatever
+// their encoding. Format 1 files (the same document as JSON text) are still read. Links and namespaces
+// split off below are not part of a model.
+constexpr unsigned HDB_MODEL_FORMAT_VERSION = 2;
 
 class HDB_MODEL_HANDLER : public KDB_MODEL_HANDLER {
   public:
@@ -1043,6 +1064,10 @@ class HDB_IF_JSON {
     std::vector<std::string> m_types;
 };
 
-// The namespace as the model's JSON text, and back (null with the reason for a text that is not one).
+// The namespace as the model's document in JSON text (bytes that are not UTF-8 become U+FFFD there),
+// and back (null with the reason for a text that is not one).
 std::string hdb_namespace_to_json(const HDB_NAMESPACE& ns);
 std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_json(const std::string& text, std::string* error);
+// The same document as the model file's bytes (CBOR, every text kept byte for byte), and back.
+std::string hdb_namespace_to_bytes(const HDB_NAMESPACE& ns);
+std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_bytes(const std::string& bytes, std::string* error);

@@ -137,9 +137,20 @@ struct ACF_KSF_READER {
         return true;
     }
 
-    static int line_of(const std::string& text, size_t offset) {
-        return 1 +
-               static_cast<int>(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
+    // Lines are counted on from the last offset asked for, so reading a file stays linear.
+    size_t counted_to = 0;
+    int counted_lines = 1;
+    int line_of(const std::string& text, size_t offset) {
+        offset = std::min(offset, text.size());
+        if (offset < counted_to) {
+            counted_to = 0;
+            counted_lines = 1;
+        }
+        counted_lines +=
+            static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_to),
+                                        text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        counted_to = offset;
+        return counted_lines;
     }
 
     bool evaluate(Tcl_Interp* child, const std::string& text) {

@@ -228,12 +228,34 @@ int HDB_INSTANCE_NAME::get_hierarchy_depth() const {
 
 void HDB_INSTANCE_NAME::set_hpath_name(HDB_HPATH_FORMAT_TYPE format, const std::string& text) {
     m_format_names[format] = text;
+    if (format == HDB_HPATH_FORMAT_0 && m_parent != nullptr)
+        m_parent->m_child_index_ready = false;
+}
+
+void HDB_INSTANCE_NAME::add_to_child_index(HDB_INSTANCE_NAME* child) const {
+    if (m_child_index_ready)
+        m_child_index[child->format_name(HDB_HPATH_FORMAT_0)].push_back(child);
 }
 
 HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_child(const std::string& name, HDB_SCOPE_ENUM scope) const {
-    for (HDB_INSTANCE_NAME* child : children(scope))
-        if (child->format_name(HDB_HPATH_FORMAT_0) == name)
-            return child;
+    // Own children first (scope 0: only those of this namespace), then, with scope 1, the linked root's.
+    const HDB_INSTANCE_NAME* linked = scope == HDB_SCOPE_LINKED ? m_linked_root : nullptr;
+    for (const HDB_INSTANCE_NAME* holder : {this, linked}) {
+        if (holder == nullptr)
+            continue;
+        if (!holder->m_child_index_ready) {
+            holder->m_child_index.clear();
+            holder->m_child_index_ready = true;
+            for (HDB_INSTANCE_NAME* child : holder->m_children)
+                holder->add_to_child_index(child);
+        }
+        auto it = holder->m_child_index.find(name);
+        if (it == holder->m_child_index.end())
+            continue;
+        for (HDB_INSTANCE_NAME* child : it->second)
+            if (scope == HDB_SCOPE_LINKED || child->m_namespace == m_namespace)
+                return child;
+    }
     return nullptr;
 }
 
@@ -392,22 +414,56 @@ std::string HDB_ASSIGNMENT::debug_repr() const {
 
 HDB_ASGN_CONTAINER::~HDB_ASGN_CONTAINER() = default;
 
+const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& HDB_ASGN_CONTAINER::assignments() const {
+    if (m_destroyed != 0) {
+        m_assignments.erase(std::remove(m_assignments.begin(), m_assignments.end(), nullptr),
+                            m_assignments.end());
+        for (size_t i = 0; i < m_assignments.size(); ++i)
+            m_assignments[i]->m_position = i;
+        m_destroyed = 0;
+    }
+    return m_assignments;
+}
+
 HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::find_assignment(ACF_VARIABLE_TYPE_ENUM variable,
                                                     const std::string& target) const {
-    for (const auto& a : m_assignments)
+    for (const auto& a : assignments())
         if (a->m_variable == variable && a->m_to == target)
             return a.get();
     return nullptr;
 }
 
+const std::vector<HDB_ASSIGNMENT*>& HDB_ASGN_CONTAINER::find_assignments(ACF_VARIABLE_TYPE_ENUM variable,
+                                                                         const std::string& to,
+                                                                         const std::string& from,
+                                                                         const std::string& entity) const {
+    static const std::vector<HDB_ASSIGNMENT*> none;
+    auto it = m_by_key.find(KEY(variable, to, from, entity));
+    return it == m_by_key.end() ? none : it->second;
+}
+
 void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
-    m_assignments.erase(std::remove_if(m_assignments.begin(), m_assignments.end(),
-                                       [&](auto& a) { return a.get() == assignment; }),
-                        m_assignments.end());
+    if (assignment == nullptr || assignment->m_position >= m_assignments.size() ||
+        m_assignments[assignment->m_position].get() != assignment)
+        return;  // not one of this container's
+    auto key = m_by_key.find(
+        KEY(assignment->m_variable, assignment->m_to, assignment->m_from, assignment->m_entity));
+    if (key != m_by_key.end()) {
+        std::vector<HDB_ASSIGNMENT*>& same = key->second;
+        same.erase(std::find(same.begin(), same.end(), assignment));
+        if (same.empty())
+            m_by_key.erase(key);
+    }
+    // The slot is emptied at once and closed at the next read, so destroying many stays linear.
+    std::unique_ptr<HDB_ASSIGNMENT> doomed = std::move(m_assignments[assignment->m_position]);
+    ++m_destroyed;
+    doomed.reset();
 }
 
 void HDB_ASGN_CONTAINER::destroy_all_assignments() {
+    m_by_key.clear();
     m_assignments.clear();
+    m_destroyed = 0;
 }
 
 HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner) {
@@ -424,6 +480,8 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& i
     a->m_origin = info.origin;
     a->m_arguments = info.arguments;
     a->m_section = owner;
+    a->m_position = m_assignments.size();
+    m_by_key[KEY(a->m_variable, a->m_to, a->m_from, a->m_entity)].push_back(a.get());
     m_assignments.push_back(std::move(a));
     return m_assignments.back().get();
 }
@@ -567,8 +625,10 @@ HDB_INSTANCE_NAME* HDB_NAMESPACE::create_instance_name(const std::string& name, 
     m_names.push_back(
         std::unique_ptr<HDB_INSTANCE_NAME>(new HDB_INSTANCE_NAME(name, entity, library, parent, this)));
     HDB_INSTANCE_NAME* created = m_names.back().get();
-    if (parent != nullptr)
+    if (parent != nullptr) {
         parent->m_children.push_back(created);
+        parent->add_to_child_index(created);
+    }
     return created;
 }
 
@@ -1015,14 +1075,12 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
                                 HDB_OPTION_TARGET* target, HDB_OPTION_TARGET* source, const std::string& to,
                                 const std::string& from, const std::string& entity,
                                 HDB_ASSIGNMENT_ORIGIN origin) {
-    for (const auto& a : section->assignments())
-        if (a->get_acf_type() == variable && a->get_target_str() == to && a->get_source_str() == from &&
-            (!is_entity_file_variable(variable) || a->get_value_str() == value) &&
-            a->get_entity_str() == entity) {
+    for (HDB_ASSIGNMENT* a : section->find_assignments(variable, to, from, entity))
+        if (!is_entity_file_variable(variable) || a->get_value_str() == value) {
             a->set_value(value);
             if (a->options().empty() && target != nullptr)
                 a->create_option(source, target);
-            return a.get();
+            return a;
         }
     HDB_CREATE_ASGN_INFO info;
     info.section_type = section_type;
@@ -1239,8 +1297,7 @@ HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGN
             nullptr, to, from, entity);
         if (made == nullptr)
             return std::monostate();
-        if (std::find(m_entity_assignments.begin(), m_entity_assignments.end(), made) ==
-            m_entity_assignments.end())
+        if (m_entity_assignment_set.insert(made).second)
             m_entity_assignments.push_back(made);
         if (made_in)
             *made_in = m_namespace;
@@ -1258,11 +1315,10 @@ HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGN
         }
         if (acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_SOURCE_FILE)) {
             const std::string library = a.get_argument_value(ACF_ARGUMENT_TYPE_LIBRARY);
-            HDB_SOURCE_FILE* file = m_namespace->find_source_file(a.get_value(), nullptr, nullptr);
-            if (file == nullptr)
-                file = m_namespace->create_source_file(a.get_value(), source_file_type_of(a.get_type()),
-                                                       ACF_MANAGER::get_acf_manager()->get_project_path(),
-                                                       library, "", HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
+            HDB_SOURCE_FILE* file =
+                m_namespace->create_source_file(a.get_value(), source_file_type_of(a.get_type()),
+                                                ACF_MANAGER::get_acf_manager()->get_project_path(), library,
+                                                "", HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
             if (made_in)
                 *made_in = m_namespace;
             return file;
@@ -1351,6 +1407,7 @@ size_t HDB_CAP_ASSIGNMENT_MAKER::bulk_expand_entity_and_wildcard_assignments() {
         }
     }
     m_entity_assignments.clear();
+    m_entity_assignment_set.clear();
     return options;
 }
 
@@ -1364,7 +1421,7 @@ bool HDB_ASSIGNMENT::is_owned_by_upper_partition(const HDB_NAMESPACE*) const {
 
 std::vector<HDB_ASSIGNMENT*> HDB_ASGN_CONTAINER::find_assignments(ACF_VARIABLE_TYPE_ENUM variable) const {
     std::vector<HDB_ASSIGNMENT*> found;
-    for (const auto& a : m_assignments)
+    for (const auto& a : assignments())
         if (a->get_acf_type() == variable)
             found.push_back(a.get());
     return found;

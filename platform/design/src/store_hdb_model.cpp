@@ -179,7 +179,8 @@ struct HDB_MODEL_IO {
                 n->m_component = dynamic_cast<HDB_SOURCE_COMPONENT*>(ring.at(e["component"].get<size_t>()));
             if (e.contains("formats"))
                 for (const auto& [format, text] : e["formats"].items())
-                    n->m_format_names[std::stoi(format)] = text.get<std::string>();
+                    n->set_hpath_name(static_cast<HDB_HPATH_FORMAT_TYPE>(std::stoi(format)),
+                                      text.get<std::string>());
             if (e.contains("location"))
                 n->m_source_location = e["location"].get<std::string>();
             if (e.contains("kind"))
@@ -254,17 +255,37 @@ struct HDB_MODEL_IO {
 };
 
 std::string hdb_namespace_to_json(const HDB_NAMESPACE& ns) {
-    return HDB_MODEL_IO::save(ns).dump();
+    return HDB_MODEL_IO::save(ns).dump(-1, ' ', false, JSON::error_handler_t::replace);
 }
 
-std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_json(const std::string& text, std::string* error) {
+namespace {
+
+// The document of a model file's payload: CBOR from format 2 on (strings are bytes, kept as they are),
+// JSON text before.
+std::unique_ptr<HDB_NAMESPACE> namespace_from_payload(const std::string& payload, unsigned format,
+                                                      std::string* error) {
     try {
-        return HDB_MODEL_IO::load(JSON::parse(text));
+        return HDB_MODEL_IO::load(format >= 2 ? JSON::from_cbor(payload) : JSON::parse(payload));
     } catch (const std::exception& e) {
         if (error)
             *error = e.what();
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_json(const std::string& text, std::string* error) {
+    return namespace_from_payload(text, 1, error);
+}
+
+std::string hdb_namespace_to_bytes(const HDB_NAMESPACE& ns) {
+    const std::vector<uint8_t> bytes = JSON::to_cbor(HDB_MODEL_IO::save(ns));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_bytes(const std::string& bytes, std::string* error) {
+    return namespace_from_payload(bytes, HDB_MODEL_FORMAT_VERSION, error);
 }
 
 bool HDB_NAMESPACE::is_read_only() const {
@@ -287,9 +308,10 @@ KDB_MODEL* HDB_MODEL_HANDLER::create_new_model(const KDB_PATH& path) const {
 }
 
 KDB_MODEL* HDB_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const {
-    std::string payload = pdb_read_frame(file.fullpath(), k_frame_kind, HDB_MODEL_FORMAT_VERSION);
+    unsigned format = 0;
+    std::string payload = pdb_read_frame(file.fullpath(), k_frame_kind, HDB_MODEL_FORMAT_VERSION, &format);
     std::string error;
-    std::unique_ptr<HDB_NAMESPACE> ns = hdb_namespace_from_json(payload, &error);
+    std::unique_ptr<HDB_NAMESPACE> ns = namespace_from_payload(payload, format, &error);
     if (!ns)
         pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, file.fullpath(), error);
     return new HDB_MODEL(path, std::move(ns));
@@ -300,7 +322,7 @@ bool HDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& fi
     if (hdb_model == nullptr || hdb_model->get_namespace() == nullptr)
         return false;
     pdb_write_frame(file.fullpath(), k_frame_kind, HDB_MODEL_FORMAT_VERSION,
-                    hdb_namespace_to_json(*hdb_model->get_namespace()));
+                    hdb_namespace_to_bytes(*hdb_model->get_namespace()));
     return true;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "devstore_dbcm.h"
 #include "checks/khd_check_netlist.h"
+#include "devstore_dbcm.h"
 #include "khd_database_utils_impl.h"
 #include "khd_netlist_design.h"
 #include "store_cdb_mgr.h"
@@ -154,6 +154,23 @@ TEST_F(KhdBoundaryPorts, AConnectedDesignPassesAtEverySnapshot) {
     EXPECT_EQ(log.size(), 0u);
     EXPECT_TRUE(KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(*m_design, nullptr,
                                                                    KHD_SNAPSHOT::FINALIZED, false));
+}
+
+// While some partition holds a second state the rule is not run: no message, true.
+TEST_F(KhdBoundaryPorts, APartitionWithTwoStatesSkipsTheRule) {
+    build_tree();
+    input_ignored_by_child();
+    ASSERT_NE(m_c->create_state(KHD_PARTITION::BBIC), nullptr);
+    ASSERT_EQ(m_c->get_num_states(), 2u);
+    {
+        TK_MESSAGES log;
+        EXPECT_TRUE(dangling(KHD_SNAPSHOT::PLANNED));
+        EXPECT_EQ(log.size(), 0u);
+    }
+    ASSERT_TRUE(m_c->remove_state(KHD_PARTITION::BBIC));
+    TK_MESSAGES log;
+    EXPECT_FALSE(dangling(KHD_SNAPSHOT::PLANNED)) << "one state each: the rule runs";
+    EXPECT_EQ(ids_of(log.all()), std::vector<unsigned>{INPUT_IGNORED_BY_BLOCK});
 }
 
 TEST_F(KhdBoundaryPorts, SuppressedByTheIniSwitchTheMessagesStillGoOutAndTheRulePasses) {

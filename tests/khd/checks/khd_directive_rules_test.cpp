@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core_tst.h"
 #include "checks/khd_check_database_state.h"
+#include "core_tst.h"
 #include "khd_cli_impl.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_fixture.h"
@@ -296,7 +296,13 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
          false,
          nullptr,
          false,
-         {{20295, E, ""}, {20294, E, ""}}},
+         {{20295, E,
+           "EXPORT_PARTITION_SNAPSHOT_FINAL cannot be used on hierachical path \"a|b\" because its parent "
+           "partition hierachical instance \"a\" has KDB_FILE_PARTITION or PRESERVE assignment targetting "
+           "on."},
+          {20294, E,
+           "EXPORT_PARTITION_SNAPSHOT_FINAL cannot be used on hierachical path \"c\" because it also has a "
+           "KDB_FILE_PARTITION or PRESERVE assignment targetting on."}}},
         {"the same without the switch",
          assign(final_x, "f.qdb", "a") + assign("PRESERVE", "synthesized", "a|b"),
          {},
@@ -320,6 +326,41 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
            "Write denied for assignment \"EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED\" value \"" + dir +
                "\" when accessing the specified file. Check for file write permission if file exists, or "
                "directory write and access permission if file does not exist."}}},
+        {"an export into a folder that cannot be made is only a warning",
+         assign(synth_x, "/nonexistent_khd_folder/s.qdb", "a"),
+         {},
+         {},
+         S::PLACED,
+         false,
+         false,
+         nullptr,
+         true,
+         {{20442, W,
+           "Write denied for assignment \"EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED\" value "
+           "\"/nonexistent_khd_folder/s.qdb\" when accessing the specified file. Check for file write "
+           "permission if file exists, or directory write and access permission if file does not exist."}}},
+        {"an earlier failure skips the import-sharing and final-export rules, not the export locations",
+         assign("PRESERVE", "final", "nowhere") + assign("KDB_FILE_PARTITION", "m.qdb", "c") +
+             assign("KDB_FILE_PARTITION", "m.qdb", "a") + assign(final_x, "f.qdb", "a") +
+             assign("PRESERVE", "synthesized", "a|b") + assign(synth_x, dir, "c"),
+         {},
+         {{"khd_check_for_export_at_final_invalid_combination", "on"}},
+         S::SYNTHESIZED,
+         false,
+         false,
+         "placed",
+         false,
+         {{20292, E, ""}, {20442, W, ""}}},
+        {"the root preserved by an assignment and on the command line: the command line is not checked",
+         assign("PRESERVE", "synthesized", "|"),
+         {"root_partition@synthesized"},
+         {},
+         S::PLACED,
+         false,
+         false,
+         nullptr,
+         false,
+         {{19824, E, ""}}},
         {"as warnings, except the command-line snapshot, and still failing",
          assign("PRESERVE", "synthesized", "|") + assign(final_x, "x.qdb", "a") +
              assign(final_x, "x.qdb", "c") + assign("PRESERVE", "placed", "c"),

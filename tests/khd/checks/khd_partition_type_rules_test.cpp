@@ -105,6 +105,12 @@ TEST_F(KhdPartitionTypeRules, MoreThanThirtyTwoPrPartitionsWithAuthentication) {
         log.all()[0].text,
         "The design has 33 Partial Reconfiguration partitions. The maximum number of Partial Reconfiguration "
         "regions supported for PR authentication is 32.");
+
+    // With the authentication setting off, 33 pass without a word.
+    log.clear();
+    flat.find_assignment(ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID, "")->set_value("off");
+    KHD_CHECK_DESIGN::warn_if_pr_partition_firmware_count_exceeded(*m_design, family_48);
+    EXPECT_EQ(log.size(), 0u);
 }
 
 }  // namespace khd_partition_type_rules_test

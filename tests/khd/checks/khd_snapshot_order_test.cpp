@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/khd_check_database_state.h"
 #include "core_fstr.h"
 #include "core_gen.h"
-#include "checks/khd_check_database_state.h"
 #include "khd_partition_sys.h"
 #include "khd_utils_design.h"
 #include "store_hdb.h"

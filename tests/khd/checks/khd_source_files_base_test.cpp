@@ -137,6 +137,34 @@ TEST_F(KhdBaseComparison, ADifferentPartFailsTheComparison) {
     EXPECT_EQ(log.count(DEVICE_MISMATCH), 1u);
 }
 
+// The whole comparison takes in the source files: a file only the base has is reported, and passes.
+TEST_F(KhdBaseComparison, TheComparisonReportsDifferingSourceFiles) {
+    m_base->create_source_file("old.sdc", 47, "", "work", "", 0);
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::verify_global_assignments_against_base(m_current.get(), m_base.get()));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.all()[0].id, IMPORTANT_MISMATCH);
+    EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+    EXPECT_EQ(log.all()[0].text.rfind(mismatch(83, "does not contain file", "contains file: \"old.sdc\""), 0),
+              0u)
+        << log.all()[0].text;
+}
+
+// Both namespaces must have their chip: the current one's is asked for first.
+TEST_F(KhdBaseComparison, AMissingChipIsAnInternalError) {
+    const std::unique_ptr<HDB_NAMESPACE> no_chip = HDB_NAMESPACE::create("top", "no_chip");
+    const std::unique_ptr<HDB_NAMESPACE> none_either = HDB_NAMESPACE::create("top", "none_either");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_CHECK_DESIGN::verify_global_assignments_against_base(m_current.get(), no_chip.get())),
+              "base_chip");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_CHECK_DESIGN::verify_global_assignments_against_base(no_chip.get(), m_base.get())),
+              "current_chip");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_CHECK_DESIGN::verify_global_assignments_against_base(no_chip.get(), none_either.get())),
+              "current_chip");
+}
+
 TEST_F(KhdBaseComparison, AddedAndRemovedSourceFilesPostOneMessageEachAndPass) {
     m_current->create_source_file("shared.sdc", 47, "", "work", "", 0);
     m_base->create_source_file("shared.sdc", 47, "", "work", "", 0);

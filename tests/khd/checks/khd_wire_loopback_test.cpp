@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/khd_check_netlist.h"
 #include "devstore_dmgr.h"
 #include "kcl_vepi.h"
-#include "checks/khd_check_netlist.h"
 #include "khd_netlist_design.h"
 #include "store_cdb_mgr.h"
 

@@ -243,24 +243,11 @@ TEST_F(KhdConstraintTargets, InternalErrors) {
              c.add_serialized_option(id, "-to", {});
          },
          false, "Key (-to) already exist in value options."},
-        {"a partition symbol of another namespace",
-         [&](CDB_CONSTRAINTS& c, int id) {
-             c.add_serialized_option(id, "-to", {CDB_CONSTRAINTS_MGR::get_clock("c")});
-             CDB_CONSTRAINT_SOBJ::NODE node;
-             node.id = m_reg->get_id();
-             EXPECT_EQ(TK_INTERNAL_ERROR_OF(node.partition = KSYM_SCOPED_SYMBOL<DESIGN_NS>(command("u_b"))),
-                       "Symbol u_b does not belong to namespace DESIGN");
-         },
-         false, ""},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
         CDB_CONSTRAINTS constraints;
         c.fill(constraints, constraints.add_constraint(command("set_false_path")));
-        if (c.error.empty()) {
-            KHD_CONSTRAINTS_TOOLS::regenerate_atom_targets_from_serialization(constraints, loaded_atoms());
-            continue;
-        }
         if (c.translate)
             EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_CONSTRAINTS_TOOLS::translate_atom_targets_for_serialization(
                           constraints, *m_design)),
@@ -270,6 +257,46 @@ TEST_F(KhdConstraintTargets, InternalErrors) {
                           constraints, loaded_atoms())),
                       c.error);
     }
+}
+
+// A partition symbol must be of the design's namespace; a clock needs no partition and comes back as
+// the clock.
+TEST_F(KhdConstraintTargets, PartitionSymbolsAreOfTheDesignNamespaceAndClocksNeedNone) {
+    CDB_CONSTRAINT_SOBJ::NODE node;
+    node.id = m_reg->get_id();
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(node.partition = KSYM_SCOPED_SYMBOL<DESIGN_NS>(command("u_b"))),
+              "Symbol u_b does not belong to namespace DESIGN");
+
+    const CDB_CONSTRAINTS_CLK* clock = CDB_CONSTRAINTS_MGR::get_clock("c");
+    CDB_CONSTRAINTS constraints;
+    const int id = constraints.add_constraint(command("set_false_path"));
+    constraints.add_serialized_option(id, "-to", {clock});
+    KHD_CONSTRAINTS_TOOLS::regenerate_atom_targets_from_serialization(constraints, loaded_atoms());
+    CDB_CONSTRAINTS expected;
+    expected.add_target_option(expected.add_constraint(command("set_false_path")), "-to", {clock});
+    EXPECT_EQ(constraints.get(id).target_options, expected.get(expected.get_ids().back()).target_options);
+}
+
+// Every partition of the design must have its netlist when targets are translated, and a
+// synthesis-gate model must hold a gate netlist.
+TEST_F(KhdConstraintTargets, APartitionWithoutItsNetlistIsAnInternalError) {
+    CDB_CONSTRAINTS constraints;
+    constraints.add_target_option(constraints.add_constraint(command("set_false_path")), "-to", {m_gate});
+    KDB_STATE& state = *m_c->get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+    KDB_MODEL* netlist = state.get_model(CDB_ATOM_KDB_MODEL::s_model_type_string);
+    ASSERT_TRUE(state.clear_models_by_filter(CDB_ATOM_KDB_MODEL::s_model_type_string));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  KHD_CONSTRAINTS_TOOLS::translate_atom_targets_for_serialization(constraints, *m_design)),
+              "netlist");
+    // Reported from its unit, named by its path in the component whatever the build folder.
+    std::string unit;
+    try {
+        KHD_CONSTRAINTS_TOOLS::translate_atom_targets_for_serialization(constraints, *m_design);
+    } catch (const TK_INTERNAL_ERROR& e) {
+        unit = e.file();
+    }
+    EXPECT_EQ(unit, "comp/khd/constraints/khd_constraints");
+    state.put_model(netlist);
 }
 
 TEST_F(KhdConstraintTargets, SynthesisGatePortIndexBeyondTheNodeIsAnInternalError) {

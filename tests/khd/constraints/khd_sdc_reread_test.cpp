@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -193,6 +194,74 @@ TEST_F(KhdSdcReread, DesignFilesInReadOrderAndDeduplicated) {
     ASSERT_TRUE(files);
     EXPECT_EQ(listed(*files), (std::vector<std::string>{"e.sdc:u_c", "s.sdc:u_c", "e.sdc:u_a", "s.sdc:u_a",
                                                         "g.sdc:global", "g.sdc:global"}));
+}
+
+// The read order knows a file by its path relative to the project: files the settings name by their
+// absolute path inside the project keep their places, and one file named both ways is read once.
+TEST_F(KhdSdcReread, AbsolutePathsInsideTheProjectKeepTheSettingsOrder) {
+    for (const char* name : {"e.sdc", "g1.sdc", "g2.sdc"})
+        write(name);
+    const std::string dir = project_dir();
+    build_sdc(global("SDC_FILE", dir + "g1.sdc") + entity_sdc(dir + "e.sdc", "shared") +
+              global("SDC_FILE", "g2.sdc") + global("SDC_FILE", dir + "g2.sdc"));
+    ASSERT_TRUE(hdb_set_assignment(&flat(), nullptr, ACF_VARIABLE_TYPE_FAMILY, m_family, ""));
+    khd_reread_global_asgns_from_ksf(flat());
+    ASSERT_TRUE(reread());
+    // The global re-read makes g2.sdc once; a record of it by its absolute path comes from elsewhere.
+    flat().create_source_file(dir + "g2.sdc", 47, dir, "", "", HDB_SOURCE_FILE::FROM_SETTINGS_FILE);
+    const std::vector<std::string> all = {dir + "g1.sdc:global", dir + "e.sdc:u_c", dir + "e.sdc:u_a",
+                                          "g2.sdc:global", dir + "g2.sdc:global"};
+    auto files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), false, false);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(listed(*files), all);
+    files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), true, false);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(listed(*files), std::vector<std::string>(all.begin(), all.end() - 1));
+}
+
+// An entity file used by two partitions is listed once under dedupe only when it is both shared and
+// read once.
+TEST_F(KhdSdcReread, DedupeDropsAnEntityFileOnlyWhenSharedAndReadOnce) {
+    const std::pair<const char*, size_t> cases[] = {
+        {" -shared", 2u}, {" -read_once", 2u}, {" -shared -read_once", 1u}, {"", 2u}};
+    for (const auto& [arguments, listed_times] : cases) {
+        SCOPED_TRACE(std::string("arguments") + arguments);
+        write("s.sdc");
+        build_sdc(entity_sdc("s.sdc", "shared", arguments));
+        ASSERT_TRUE(reread());
+        auto files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&flat(), true, false);
+        ASSERT_TRUE(files);
+        EXPECT_EQ(files->size(), listed_times);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Option 1813 on a partition's namespace root preserves its SDC files as a preserved state would: the
+// refresh neither deletes its entity records nor makes new ones, and its model keeps what it held.
+TEST_F(KhdSdcReread, DerivedOption1813PreservesThePartitionsSdcFiles) {
+    for (const bool preserved : {true, false}) {
+        SCOPED_TRACE(preserved ? "option 1813 on" : "no option 1813");
+        write("e.sdc");
+        build_sdc(entity_sdc("e.sdc", "shared"));
+        if (preserved)
+            ns(m_a).set_option(*ns(m_a).get_root(), static_cast<ACF_VARIABLE_TYPE_ENUM>(1813), "on");
+        ns(m_a).create_source_file("stale.sdc", 47, project_dir(), "", "shared", 1);
+        KDB_PATH path;
+        path.set_model(KHD_SDC_DATABASE_MODEL::s_model_type_string);
+        auto* kept = new KHD_SDC_DATABASE_MODEL(path);
+        kept->get_files()["/kept.sdc"] = "kept";
+        m_a->get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->put_model(kept);
+        ASSERT_TRUE(reread());
+        EXPECT_EQ(entity_files(ns(m_a)), preserved ? std::vector<std::string>{"stale.sdc/47/-1"}
+                                                   : std::vector<std::string>{"e.sdc/47/1"});
+        EXPECT_EQ(entity_files(ns(m_c)), std::vector<std::string>{"e.sdc/47/1"});
+        const std::vector<std::string> files =
+            KHD_SDC_DIR_MODEL_UTILS::get_list_of_sdc_files_from_partition(*m_a);
+        EXPECT_EQ(std::count(files.begin(), files.end(), "/kept.sdc"), preserved ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(KhdSdcReread, PreservedPartitionKeepsItsModelAndMergesItsOrder) {
