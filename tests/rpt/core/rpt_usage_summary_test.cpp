@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +328,39 @@ TEST_F(RptSummaryRefresh, WireLutRowsGetThePlainNumber) {
     EXPECT_EQ(rows_of(table), (std::vector<std::string>{label + " | 12345", label}));
     EXPECT_TRUE(has_debug_line("Row matches " + label));
     EXPECT_TRUE(has_debug_line("Setting count to 12345"));
+}
+
+// A small design on KVS_ALM1_F484 against the golden text beside this file: four logic cells in a chain,
+// each with its register (two sharing its cell's location), a LUT RAM and a router-created wire.
+TEST_F(RptAlmSummary, ASmallDesignMatchesItsGoldenText) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* previous = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        CDB_ATOM_NODE* cell = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
+        cdb_connect(out(cell), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+        if (previous != nullptr)
+            cdb_connect(out(previous), cell->get_input_term(0));
+        cell->set_location(7, static_cast<uint32_t>(i));
+        reg->set_location(7, static_cast<uint32_t>(i < 2 ? i : 10 + i));
+        previous = cell;
+    }
+    add(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
+    CDB_ATOM_NODE* wire = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    cdb_connect(out(previous), wire->get_input_term(0));
+    CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(true, false, false);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    std::string text = table->get_name() + "\n";
+    for (const std::string& line : rows_of(*table))
+        text += line + "\n";
+    const std::filesystem::path golden =
+        std::filesystem::path(__FILE__).parent_path() / "rpt_usage_summary_golden.txt";
+    std::ifstream in(golden);
+    ASSERT_TRUE(in.good()) << golden;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, expected);
 }
 
 TEST(RptNonGlobalFanout, CountsDestinationsThroughWiresAndClockBuffers) {
