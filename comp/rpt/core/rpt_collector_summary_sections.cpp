@@ -450,6 +450,9 @@ void RPT_COLLECTOR::add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_US
                 new_usage_row(rpt_get_element_name(element) + "s in multiplier mode",
                               counts.multiplier_mode_cells, walk_counter.get_count_of(element), true, false));
     }
+    if (DEV_FAMILY_MANAGER().test_trait_of(m_user_device_family, static_cast<DEV_FAMILY_TRAIT_ENUM>(52)) &&
+        !CUT_RPT_ATOM_STATS::should_virtual_ios_be_ignored_for_all_reporting())
+        add_row(table, new_count_row(RDB_VIRTUAL_PINS, counts.virtual_pins));
 }
 
 void RPT_COLLECTOR::add_usage_summary_fanout_rows(RDB_TABLE_OBJECT* table,

@@ -363,6 +363,30 @@ TEST_F(RptAlmSummary, ASmallDesignMatchesItsGoldenText) {
     EXPECT_EQ(text, expected);
 }
 
+TEST_F(RptUsageSummary, UserInsertedAndMultiplierRowsFollowTheWalk) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* inserted = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    inserted->set_flag(0x08);
+    CDB_ATOM_NODE* multiplier = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    multiplier->set_bit_legal(CDB_ATOM_BIT_MULTIPLIER, true);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    const std::string multiplier_label =
+        rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(7)) + "s in multiplier mode";
+    EXPECT_EQ(value_of(*table, RDB_USER_INSERTED_LCELLS), "1");
+    // Bit 2 legal but clear: the row shows 0 of the walk counter's logic cells.
+    EXPECT_EQ(value_of(*table, multiplier_label), "0 / 2");
+    multiplier->set_bit(CDB_ATOM_BIT_MULTIPLIER);
+    table = collect(&netlist);
+    EXPECT_EQ(value_of(*table, multiplier_label), "1 / 2");
+
+    CDB_ATOM_NETLIST plain;
+    add(plain, CDB_ATOM_TYPE_LCELL_COMB);
+    table = collect(&plain);
+    EXPECT_EQ(value_of(*table, RDB_USER_INSERTED_LCELLS), "<none>");
+    EXPECT_EQ(value_of(*table, multiplier_label), "<none>");
+}
+
 TEST(RptNonGlobalFanout, CountsDestinationsThroughWiresAndClockBuffers) {
     CDB_ATOM_NETLIST netlist;
     CDB_ATOM_NODE* source = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
