@@ -17,6 +17,7 @@
 struct RPT_DEVICE_INFO;
 class RPT_LOGICAL_MEMORY;
 class RUTIL_RAM_ESTIMATOR;
+struct RPT_USAGE_SUMMARY_COUNTS;
 
 class RPT_COLLECTOR {
   public:
@@ -80,7 +81,36 @@ class RPT_COLLECTOR {
     void count_used_clock_regions(const DEV_DEVICE* device, const CDB_ATOM_NODE* source, int& kind5,
                                   int& lclk, int& fclk, int& kind8, int& pclk, bool no_locations) const;
 
+    // ---- the resource usage summary ----
+    // Panel 4; the flag lets the clock-region counts trust routing. Null without a current device.
+    RDB_OBJECT* collect_resource_usage_summary_alm_based(bool flag);
+    // Recount the filed summary's register and wire-LUT rows and rewrite their values in place.
+    void update_register_rows(RDB_TABLE_OBJECT* table) const;
+    void update_wire_lut_rows(RDB_TABLE_OBJECT* table) const;
+
   private:
+    void walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) const;
+    void add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_USAGE_SUMMARY_COUNTS& counts,
+                                      const CUT_ATOM_COUNTER& walk_counter) const;
+    // Where atom locations come from (placement, clustering, else estimated); whether counts are
+    // estimates.
+    bool choose_atom_locations(CUT_RPT_ATOM_LOCATIONS& locations, bool& clustered) const;
+    int wire_lut_count(const CUT_RPT_ATOM_STATS& stats) const;
+    // The ALM-based logic block; the I/O register count, -1 without a device.
+    int add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const;
+    void add_alm_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_LOGIC_UTILIZATION& utilization,
+                      int alm_capacity) const;
+    void add_packing_difficulty_row(RDB_TABLE_OBJECT* table, int difficulty) const;
+    void get_lab_usage(const CUT_RPT_ALE_COUNT& ale_count, std::string& label, int& count) const;
+    void add_lab_logic_and_memory_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ALE_COUNT& ale_count,
+                                       const RPT_USAGE_RECORD& lab_record, bool estimate) const;
+    void add_combinational_alut_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ATOM_STATS& stats) const;
+    void add_memory_alut_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ATOM_STATS& stats) const;
+    void add_register_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ALE_COUNT& ale_count,
+                           const CUT_RPT_ATOM_STATS& stats, RPT_USAGE_RECORD& record,
+                           int register_capacity) const;
+    void add_usage_summary_fanout_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts) const;
+
     CMP_FACADE* m_facade = nullptr;
     HDB_NAMESPACE* m_namespace = nullptr;
     CDB_CHIP_DB_ENTRY* m_cdb_chip = nullptr;

@@ -287,5 +287,8 @@ void RPT_MANAGER::update_resource_usage_tables(RDB_FOLDER_OBJECT* folder) {
     RDB_OBJECT* obj = folder != nullptr ? folder->find_object_by_path(path) : nullptr;
     RPT_ASSERT(obj != nullptr);
     RPT_ASSERT(m_collector != nullptr);
-    // The summary's register and wire-LUT rows are rewritten by the summary's update unit.
+    auto* table = dynamic_cast<RDB_TABLE_OBJECT*>(obj);
+    RPT_ASSERT(table != nullptr);
+    m_collector->update_register_rows(table);
+    m_collector->update_wire_lut_rows(table);
 }

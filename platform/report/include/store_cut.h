@@ -31,6 +31,8 @@
 //     packed into pins, see CUT_ATOM_IO), LAB registers (the others), LUT RAMs by depth class
 //     ceil(log2(depth)) within 1..6. ALEs: one per logic cell; logic modules: atoms counted as 643.
 //   - Elements offered are those of the current device (devstore_dmgr).
+//   - Logic utilisation (ALE and LAB counts, ALM usage) as the classes below state; the location
+//     source flags, the clustering difficulty, the virtual-I/O switch and the LUT size are settable.
 //   - Entity utilisation: the table "<folder name> Resource Utilization by Entity" (with
 //     " for Partition \"<partition>\"" for a preserved partition) of the facade's netlist, heads
 //     "Compilation Hierarchy Node", "Atoms", "Full Hierarchy Name": the row "|" with every named atom,
@@ -42,7 +44,8 @@
 //   - I/O utilities (CUT_ATOM_IO objects) exist for the base families 15, 28, 44, 48, 50 and 70; a pin
 //     is excluded from the pin tables when it is a virtual pin (bit 41).
 //   - A router-created wire is a logic cell whose node flag byte has 0x10; a clock buffer uses clock
-//     select when its clock-select input (port type 72) is connected.
+//     select when its clock-select input (port type 72) is connected; it is a PLL's clock feedback
+//     when its output drives a PLL.
 //   - Recorded only: the atom dumper (it writes one line per atom, "<id> <hierarchy path>", to the
 //     file it is given) and the SEU panels (each call recorded; no panel).
 //   - One walk over the netlist serves all counts: while a CUT_ATOM_COUNTER that counted a netlist is
@@ -72,6 +75,10 @@ class CUT_LCELL_UTIL {
     static uint64_t get_lutmask(const CDB_ATOM_NODE* atom);
     // The mask of the typed view's cell; 0 for a view that is not valid.
     static uint64_t get_lutmask(const CDB_ATOM_LCELL_VIEW& view);
+    // The inputs of the family's largest LUT: 7 for base families 15 and 44, else 8 (a test may set
+    // another answer; 0 restores the family's).
+    static int max_lut_inputs(DEV_FAMILY_ENUM base_family);
+    static void set_max_lut_inputs_for_test(int inputs);
 };
 
 class CUT_ATOM_UTIL {
@@ -151,6 +158,8 @@ class CUT_CLKBUF_UTIL {
   public:
     enum : int { CLKSELECT_PORT = 72 };
     static bool does_clkbuf_use_clkselect(const CDB_ATOM_NODE* clkbuf);
+    // A clock buffer whose output drives a PLL: the PLL's clock feedback.
+    static bool is_pll_clock_feedback_clkbuf(const CDB_ATOM_NODE* clkbuf);
 };
 
 class MEM_SEGMENT;
@@ -267,6 +276,8 @@ class CUT_RPT_UTILITY {
     static int get_lv_rx_pma_used(const CDB_ATOM_NETLIST* netlist);
     static int get_lv_tx_pma_used(const CDB_ATOM_NETLIST* netlist);
     static int get_dsp_mac_elements_used(const CDB_ATOM_NETLIST* netlist);
+    // Registers placed on vepi register locations of the current device (kcl_vepi).
+    static int get_vepi_registers_used(const CDB_ATOM_NETLIST* netlist);
     // What the current device offers of the element; 0 without a current device.
     static int get_dev_elements_available(DEV_ELEMENT_ENUM element);
     // The transceiver channels of the element open to user designs: all the device offers.
@@ -288,12 +299,20 @@ class CUT_RPT_ASSIGNMENT {
 class CUT_RPT_ATOM_STATS {
   public:
     CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM base_family);
+    // Whether virtual pins stay out of every report (settable; off by default).
+    static bool should_virtual_ios_be_ignored_for_all_reporting();
+    static void set_virtual_ios_ignored_for_all_reporting(bool ignored);
     int get_nlut_count(int inputs) const { return inputs >= 0 && inputs <= 8 ? m_nluts[inputs] : 0; }
     int get_lut_count() const { return m_luts; }
     int get_dff_count() const { return m_dffs; }
     int get_lab_dff_count() const { return m_dffs - m_io_dffs; }
     int get_io_dff_count() const { return m_io_dffs; }
     int get_lutram_count() const { return m_lutrams; }
+    // Router-created wires among the logic cells.
+    int get_wire_lut_count() const { return m_wire_luts; }
+    // LAB registers the router duplicated (flag byte 0x10) and the design's own.
+    int get_router_duplicated_lab_ff_count() const { return m_router_dffs; }
+    int get_design_lab_ff_count() const { return get_lab_dff_count() - m_router_dffs; }
     // Depth classes 1..6.
     int get_lutram_depth_count(int depth_class) const {
         return depth_class >= 1 && depth_class <= 6 ? m_lutram_depths[depth_class] : 0;
@@ -306,13 +325,25 @@ class CUT_RPT_ATOM_STATS {
     int m_io_dffs = 0;
     int m_lutrams = 0;
     int m_lutram_depths[7] = {};
+    int m_wire_luts = 0;
+    int m_router_dffs = 0;
 };
 
 class CUT_RPT_ATOM_LOCATIONS {
   public:
+    enum class SOURCE { NONE, PLACED, CLUSTERED, ESTIMATED };
     explicit CUT_RPT_ATOM_LOCATIONS(const CDB_ATOM_NETLIST* netlist) : m_netlist(netlist) {}
+    // Which stage stored block locations in the netlist (settable; all off by default).
+    static bool did_placer_store_block_locations();
+    static bool did_clustering_store_block_locations();
+    static bool did_clustering_store_block_locations_come_from_pre_checker();
+    static void set_block_location_flags(bool placer, bool clustering, bool from_pre_checker);
+    void get_locations_from_placed_netlist() { m_source = SOURCE::PLACED; }
+    void get_locations_from_clustered_netlist() { m_source = SOURCE::CLUSTERED; }
+    SOURCE get_source() const { return m_source; }
     // Recorded: the atoms would get estimated locations (the stand-in places nothing).
     void generate_fake_locations_for_estimation(bool flag) {
+        m_source = SOURCE::ESTIMATED;
         m_generated = true;
         m_flag = flag;
     }
@@ -321,6 +352,7 @@ class CUT_RPT_ATOM_LOCATIONS {
 
   private:
     const CDB_ATOM_NETLIST* m_netlist;
+    SOURCE m_source = SOURCE::NONE;
     bool m_generated = false;
     bool m_flag = false;
 };
@@ -332,10 +364,28 @@ class CUT_RPT_ALE_COUNT {
                                           DEV_FAMILY_ENUM base_family, const HDB_NAMESPACE* ns);
     int get_ale_count() const { return m_ales; }
     int get_logic_module_count() const { return m_logic_modules; }
+    // LABs: logic cells two to an ALM, LUT RAMs one to an ALM, ALMs per LAB of the current device
+    // (basic int 24, 10 without one), rounded up.
+    int get_logic_lab_count() const { return m_logic_labs; }
+    int get_memory_lab_count() const { return m_memory_labs; }
+    int get_memory_ale_count() const { return m_lutrams; }
+    // Registers: primary ones share the location of the logic cell that drives them, the others are
+    // secondary; latches carry atom bit 55, control-circuitry registers atom bit 23.
+    int get_primary_register_count() const { return m_primary; }
+    int get_secondary_register_count() const { return m_secondary; }
+    int get_control_circuitry_register_count() const { return m_control; }
+    int get_latch_count() const { return m_latches; }
 
   private:
     int m_ales = 0;
     int m_logic_modules = 0;
+    int m_lutrams = 0;
+    int m_logic_labs = 0;
+    int m_memory_labs = 0;
+    int m_primary = 0;
+    int m_secondary = 0;
+    int m_control = 0;
+    int m_latches = 0;
 };
 
 // Logic utilisation; count 0 is the number of ALEs.
@@ -351,8 +401,42 @@ class CUT_ALE_UTILIZATION_STATISTICS {
     int m_counts[4] = {};
 };
 
+// ALM usage from the ALE and register counts: logic cells pair with registers; two LUTs, two registers
+// or one LUT with its register fill an ALM; a LUT RAM takes an ALM of its own. Nothing is recoverable
+// or unavailable unless a test sets the counts.
+class CUT_RPT_LOGIC_UTILIZATION {
+  public:
+    struct COUNTS {
+        int alms_needed = 0;
+        int alms_final = 0;
+        int alms_lut_reg[2] = {};
+        int alms_lut_only[2] = {};
+        int alms_reg_only = 0;
+        int alms_memory = 0;
+        int alms_recoverable = 0;
+        int alms_unavailable = 0;
+        int unavailable_location_constrained = 0;
+        int unavailable_lab_wide_signals = 0;
+        int unavailable_lab_input_limits = 0;
+        int unavailable_virtual_ios = 0;
+        int power_adjustment = 0;
+    };
+    void collect_counts(const CUT_RPT_ALE_COUNT& ales, const CUT_ALE_UTILIZATION_STATISTICS& stats);
+    const COUNTS& get_counts() const { return m_counts; }
+    void set_counts(const COUNTS& counts) { m_counts = counts; }
+    int get_unavailable_ales_virtual_ios() const { return m_counts.unavailable_virtual_ios; }
+    // Counts every later collect_counts gives (tests); null restores the computed ones.
+    static void set_counts_for_test(const COUNTS* counts);
+
+  private:
+    COUNTS m_counts;
+};
+
 class CUT_RPT_WHITESPACE {
   public:
+    // The clustering difficulty of the netlist: 0 unless a test sets another (0 low .. 3 unknown).
+    int get_clustering_difficulty_of_atoms(const CDB_ATOM_NETLIST* netlist) const;
+    void set_clustering_difficulty(int difficulty) { m_difficulty = difficulty; }
     void get_logic_utilization_stats(const CDB_ATOM_NETLIST* netlist, const CUT_RPT_ATOM_STATS& stats,
                                      const CUT_RPT_ALE_COUNT& ales, bool flag1, bool flag2,
                                      CUT_ALE_UTILIZATION_STATISTICS& result);
@@ -360,6 +444,7 @@ class CUT_RPT_WHITESPACE {
 
   private:
     int m_calls = 0;
+    int m_difficulty = 0;
 };
 
 // The process's whitespace tracker.

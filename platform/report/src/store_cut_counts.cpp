@@ -6,6 +6,7 @@
 #include "atom_cga.h"
 #include "cmp_kcu_facade.h"
 #include "devstore_dmgr.h"
+#include "kcl_vepi.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 #include "store_cut_internal.h"
@@ -328,6 +329,17 @@ int CUT_RPT_UTILITY::get_dsp_mac_elements_used(const CDB_ATOM_NETLIST* netlist) 
     return 2 * counts_of(netlist).dsp_blocks;
 }
 
+int CUT_RPT_UTILITY::get_vepi_registers_used(const CDB_ATOM_NETLIST* netlist) {
+    const VEPI::UTIL vepi(DMGR_UTILITY::get_current_device());
+    int count = 0;
+    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+        if (atom->is_register() && atom->is_placed() &&
+            vepi.get_vepi_loc_type(atom->get_location_index()) == 0)
+            ++count;
+    });
+    return count;
+}
+
 int CUT_RPT_UTILITY::get_dev_elements_available(DEV_ELEMENT_ENUM e) {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     return device != nullptr ? device->get_basic_info()->get_element_count(e) : 0;
@@ -352,6 +364,8 @@ CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMI
                 ++depth_class;
             ++m_lutram_depths[depth_class];
         } else if (atom->is_lcell_comb()) {
+            if (CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
+                ++m_wire_luts;
             int inputs = 0;
             for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
                 if ((*it)->is_connected() && CDB_ATOM_NODE::get_lut_position((*it)->get_port_type()) >= 0)
@@ -360,6 +374,8 @@ CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMI
             ++m_luts;
         } else if (atom->is_register()) {
             ++m_dffs;
+            if ((atom->get_flag_byte() & CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG) != 0)
+                ++m_router_dffs;
         } else if (atom->is_pin()) {
             m_io_dffs += CUT_ATOM_IO::get_number_of_io_registers(atom);
         }
@@ -369,14 +385,106 @@ CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMI
 void CUT_RPT_ALE_COUNT::update_ale_counts_from_placement(const CDB_ATOM_NETLIST* netlist,
                                                          const CUT_RPT_ATOM_LOCATIONS&, DEV_FAMILY_ENUM,
                                                          const HDB_NAMESPACE*) {
-    m_ales = 0;
-    m_logic_modules = 0;
+    *this = CUT_RPT_ALE_COUNT();
     for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (atom->is_lcell_comb() && !atom->is_lutram())
             ++m_ales;
+        if (atom->is_lutram())
+            ++m_lutrams;
         if (CUT_ATOM_COUNTER::element_of(atom) == element(643))
             ++m_logic_modules;
+        if (atom->is_register()) {
+            if (atom->test_bit(55))
+                ++m_latches;
+            if (atom->test_bit(23))
+                ++m_control;
+            if (CUT_ATOM_UTIL::is_coplaced_reg(atom))
+                ++m_primary;
+            else
+                ++m_secondary;
+        }
     });
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    int alms_per_lab = 0;
+    if (device == nullptr || !device->get_basic_info()->get_int_data(24, alms_per_lab) || alms_per_lab <= 0)
+        alms_per_lab = 10;
+    m_logic_labs = ((m_ales + 1) / 2 + alms_per_lab - 1) / alms_per_lab;
+    m_memory_labs = (m_lutrams + alms_per_lab - 1) / alms_per_lab;
+}
+
+namespace {
+const CUT_RPT_LOGIC_UTILIZATION::COUNTS* g_logic_utilization_for_test = nullptr;
+CUT_RPT_LOGIC_UTILIZATION::COUNTS g_logic_utilization_for_test_value;
+}  // namespace
+
+void CUT_RPT_LOGIC_UTILIZATION::set_counts_for_test(const COUNTS* counts) {
+    if (counts != nullptr)
+        g_logic_utilization_for_test_value = *counts;
+    g_logic_utilization_for_test = counts != nullptr ? &g_logic_utilization_for_test_value : nullptr;
+}
+
+void CUT_RPT_LOGIC_UTILIZATION::collect_counts(const CUT_RPT_ALE_COUNT& ales,
+                                               const CUT_ALE_UTILIZATION_STATISTICS& stats) {
+    if (g_logic_utilization_for_test != nullptr) {
+        m_counts = *g_logic_utilization_for_test;
+        return;
+    }
+    m_counts = COUNTS();
+    const int luts = stats.get_count(0);
+    const int registers = ales.get_primary_register_count() + ales.get_secondary_register_count();
+    const int pairs = std::min(luts, registers);
+    m_counts.alms_lut_reg[0] = pairs / 2;
+    m_counts.alms_lut_reg[1] = pairs % 2;
+    m_counts.alms_lut_only[0] = (luts - pairs) / 2;
+    m_counts.alms_lut_only[1] = (luts - pairs) % 2;
+    m_counts.alms_reg_only = (registers - pairs + 1) / 2;
+    m_counts.alms_memory = ales.get_memory_ale_count();
+    m_counts.alms_final = m_counts.alms_lut_reg[0] + m_counts.alms_lut_reg[1] + m_counts.alms_lut_only[0] +
+                          m_counts.alms_lut_only[1] + m_counts.alms_reg_only + m_counts.alms_memory;
+    m_counts.alms_needed = m_counts.alms_final;
+}
+
+int CUT_RPT_WHITESPACE::get_clustering_difficulty_of_atoms(const CDB_ATOM_NETLIST*) const {
+    return m_difficulty;
+}
+
+namespace {
+bool g_placer_locations = false;
+bool g_clustering_locations = false;
+bool g_pre_checker_locations = false;
+bool g_virtual_ios_ignored = false;
+int g_max_lut_inputs_for_test = 0;
+}  // namespace
+
+bool CUT_RPT_ATOM_LOCATIONS::did_placer_store_block_locations() {
+    return g_placer_locations;
+}
+bool CUT_RPT_ATOM_LOCATIONS::did_clustering_store_block_locations() {
+    return g_clustering_locations;
+}
+bool CUT_RPT_ATOM_LOCATIONS::did_clustering_store_block_locations_come_from_pre_checker() {
+    return g_pre_checker_locations;
+}
+void CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(bool placer, bool clustering, bool from_pre_checker) {
+    g_placer_locations = placer;
+    g_clustering_locations = clustering;
+    g_pre_checker_locations = from_pre_checker;
+}
+
+bool CUT_RPT_ATOM_STATS::should_virtual_ios_be_ignored_for_all_reporting() {
+    return g_virtual_ios_ignored;
+}
+void CUT_RPT_ATOM_STATS::set_virtual_ios_ignored_for_all_reporting(bool ignored) {
+    g_virtual_ios_ignored = ignored;
+}
+
+int CUT_LCELL_UTIL::max_lut_inputs(DEV_FAMILY_ENUM base_family) {
+    if (g_max_lut_inputs_for_test != 0)
+        return g_max_lut_inputs_for_test;
+    return base_family == 15 || base_family == 44 ? 7 : 8;
+}
+void CUT_LCELL_UTIL::set_max_lut_inputs_for_test(int inputs) {
+    g_max_lut_inputs_for_test = inputs;
 }
 
 void CUT_RPT_WHITESPACE::get_logic_utilization_stats(const CDB_ATOM_NETLIST*, const CUT_RPT_ATOM_STATS&,

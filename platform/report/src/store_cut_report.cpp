@@ -42,6 +42,17 @@ bool CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(const CDB_ATOM_NODE* clkbuf) {
     return select != nullptr && select->is_connected();
 }
 
+bool CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(const CDB_ATOM_NODE* clkbuf) {
+    if (clkbuf == nullptr || !clkbuf->is_clkbuf())
+        return false;
+    for (auto out = clkbuf->begin_oterm(); out != clkbuf->end_oterm(); ++out)
+        for (CDB_ATOM_ITERM* iterm = (*out)->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
+             iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN))
+            if (iterm->get_atom()->is_iopll())
+                return true;
+    return false;
+}
+
 CUT_ATOM_IO::~CUT_ATOM_IO() {
     --g_live_io_utilities;
 }

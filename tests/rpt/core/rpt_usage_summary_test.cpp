@@ -1,0 +1,440 @@
+// The resource usage summary: its table, the walk's fan-out and register measures and the rows they
+// give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/rpt_collector.h"
+#include "core/rpt_device_info.h"
+#include "core/rpt_usage_summary.h"
+#include "core_msg.h"
+#include "devstore_dmgr.h"
+#include "rpt_report_fixture.h"
+
+namespace rpt_usage_summary_test {
+
+CDB_ATOM_NODE* add(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type) {
+    CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
+    netlist.add_node(atom);
+    return atom;
+}
+
+CDB_ATOM_OTERM* out(const CDB_ATOM_NODE* atom) {
+    return atom->get_output_term(0);
+}
+
+// The rows as "cell | cell | ..." lines.
+std::vector<std::string> rows_of(const RDB_TABLE_OBJECT& table) {
+    std::vector<std::string> lines;
+    for (size_t r = 0; r < table.get_number_of_rows(); ++r) {
+        std::string line;
+        for (size_t c = 0; c < table.get_row(r).size(); ++c)
+            line += (c > 0 ? " | " : "") + table.get_cell_string(r, c);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The second cell of the row whose first cell is the label; "<none>" without such a row.
+std::string value_of(const RDB_TABLE_OBJECT& table, const std::string& label) {
+    for (size_t r = 0; r < table.get_number_of_rows(); ++r)
+        if (table.get_cell_string(r, 0) == label)
+            return table.get_cell_string(r, 1);
+    return "<none>";
+}
+
+class RptUsageSummary : public kv_test_support::RPT_REPORT_FIXTURE {
+  protected:
+    explicit RptUsageSummary(int part = 1) : RPT_REPORT_FIXTURE(part) {}
+
+    // The summary of the sample, or of the netlist given in place of the sample's.
+    std::unique_ptr<RDB_TABLE_OBJECT> collect(CDB_ATOM_NETLIST* netlist = nullptr, bool flag = true,
+                                              CUT_RPT_REPORT_MODE mode = CUT_RPT_REPORT_MODE::DEFAULT) {
+        CDB_CHIP_DB_ENTRY* chip = CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section());
+        CDB_ATOM_NETLIST* sample = chip->get_atom_netlist();
+        if (netlist != nullptr)
+            chip->set_atom_netlist(netlist);
+        RPT_DEVICE_INFO info;
+        info.set_for_families(m_facade->get_internal_family(), m_facade->get_base_family());
+        RDB_OBJECT* table = nullptr;
+        {
+            RPT_COLLECTOR collector(m_facade, &info, mode);
+            table = collector.collect_resource_usage_summary_alm_based(flag);
+        }
+        if (netlist != nullptr)
+            chip->set_atom_netlist(sample);
+        return std::unique_ptr<RDB_TABLE_OBJECT>(dynamic_cast<RDB_TABLE_OBJECT*>(table));
+    }
+};
+
+TEST_F(RptUsageSummary, TheSamplesTableHasItsNameHeaderAndTheAlmBlockWithoutMacrocells) {
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_name(), "Fitter Resource Usage Summary");
+    ASSERT_GE(table->get_number_of_rows(), 2u);
+    EXPECT_EQ(rows_of(*table)[0], std::string(RDB_RESOURCE) + " | " + RDB_USAGE + " | " + RDB_PERCENTAGE);
+    // The device offers no element 252 nor LABs: neither row, the ALM count row first.
+    EXPECT_EQ(table->get_cell_string(1, 0), RDB_LU_ALM_NEEDED);
+}
+
+// KVS_MC1_T100 offers 512 macrocells (element 252).
+class RptMacrocellSummary : public RptUsageSummary {
+  protected:
+    RptMacrocellSummary() : RptUsageSummary(14) {}
+};
+
+TEST_F(RptMacrocellSummary, TheElementRowOfMacrocellsComesFirst) {
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->get_number_of_rows(), 2u);
+    EXPECT_EQ(rows_of(*table)[1],
+              rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(252)) + "s | 0 / 512 | 0 %");
+}
+
+TEST_F(RptUsageSummary, WithoutACurrentDeviceThereIsNoTable) {
+    const DEV_PART_ENUM part = DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum();
+    DMGR_UTILITY::destroy_device();
+    EXPECT_EQ(collect(), nullptr);
+    ASSERT_TRUE(DMGR_UTILITY::create_device(part));
+}
+
+TEST_F(RptUsageSummary, FanOutRowsShowMaximumHighestNonGlobalTotalAndAverage) {
+    CDB_ATOM_NETLIST netlist;
+    // a -> b, c; b -> c; c drives nothing
+    CDB_ATOM_NODE* a = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* b = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* c = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    cdb_connect(out(a), b->get_input_term(0));
+    cdb_connect(out(a), c->get_input_term(0));
+    cdb_connect(out(b), c->get_input_term(1));
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, RDB_MAX_FANOUT), "2");
+    EXPECT_EQ(value_of(*table, RDB_HIGHEST_NONGLOBAL_FANOUT), "2");
+    EXPECT_EQ(value_of(*table, RDB_TOTAL_FANOUT), "3");
+    EXPECT_EQ(value_of(*table, RDB_AVERAGE_FANOUT), "1.00");
+}
+
+TEST_F(RptUsageSummary, ANetlistWithoutFanOutHasNoFanOutRows) {
+    CDB_ATOM_NETLIST netlist;
+    add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    add(netlist, CDB_ATOM_TYPE_FF);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    for (const char* label :
+         {RDB_MAX_FANOUT, RDB_HIGHEST_NONGLOBAL_FANOUT, RDB_TOTAL_FANOUT, RDB_AVERAGE_FANOUT})
+        EXPECT_EQ(value_of(*table, label), "<none>") << label;
+}
+
+TEST_F(RptUsageSummary, OnlyGlobalDestinationsGiveNoHighestNonGlobalRow) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* source = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(out(source), reg->get_input_term_by_type(DB_PORT_CLK));
+    reg->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, RDB_MAX_FANOUT), "1");
+    EXPECT_EQ(value_of(*table, RDB_HIGHEST_NONGLOBAL_FANOUT), "<none>");
+}
+
+// KVS_ALM1_F484 (family 28, a vepi family): 40 LABs of 20 ALMs, 4 registers per ALM.
+class RptAlmSummary : public RptUsageSummary {
+  protected:
+    RptAlmSummary() : RptUsageSummary(12) {}
+    void TearDown() override {
+        CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(false, false, false);
+        CUT_RPT_LOGIC_UTILIZATION::set_counts_for_test(nullptr);
+        cut_rpt_whitespace_tracker().set_clustering_difficulty(0);
+        RptUsageSummary::TearDown();
+    }
+    static std::string tab(int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += RDB_TAB;
+        return text;
+    }
+};
+
+TEST_F(RptAlmSummary, AlmsNeededAreCappedAtTheCapacityOnlyWithoutAnEstimate) {
+    CUT_RPT_LOGIC_UTILIZATION::COUNTS counts;
+    counts.alms_needed = 1000;
+    counts.alms_final = 900;
+    CUT_RPT_LOGIC_UTILIZATION::set_counts_for_test(&counts);
+    struct CASE {
+        bool placer, clustering, prefit;
+        const char* needed;
+    };
+    // No routing information in the sample: prefit data estimate only in a prefit flow.
+    for (const CASE& c : {CASE{true, false, false, "800"}, CASE{false, true, false, "1,000"},
+                          CASE{false, false, false, "800"}, CASE{false, false, true, "1,000"}}) {
+        CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(c.placer, c.clustering, false);
+        m_facade->set_prefit_flow(c.prefit);
+        std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, RDB_LU_ALM_NEEDED), c.needed) << c.placer << c.clustering << c.prefit;
+    }
+    m_facade->set_prefit_flow(false);
+}
+
+TEST_F(RptAlmSummary, BbicModeShowsFinalPlacementAndNotApplicableEstimates) {
+    CUT_RPT_LOGIC_UTILIZATION::COUNTS counts;
+    counts.alms_needed = 30;
+    counts.alms_final = 20;
+    counts.alms_recoverable = 5;
+    CUT_RPT_LOGIC_UTILIZATION::set_counts_for_test(&counts);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(nullptr, true, CUT_RPT_REPORT_MODE::BBIC);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, RDB_LU_ALM_NEEDED), "20");
+    const std::vector<std::string> rows = rows_of(*table);
+    const std::string recoverable = tab(1) + RDB_LU_ALM_RECOVERABLE + " | " + RDB_NOT_APPLICABLE;
+    const std::string note = tab(2) + RDB_BBIC_REPORT_SECTION_NOT_SHOWN + " |  ";
+    auto at = std::find(rows.begin(), rows.end(), recoverable);
+    ASSERT_NE(at, rows.end());
+    ASSERT_LT(at + 7, rows.end());
+    EXPECT_EQ(*(at + 1), note);
+    EXPECT_EQ(*(at + 2), tab(1) + RDB_LU_ALM_UNAVAILABLE + RDB_LU_ALM_EQN + " | " + RDB_NOT_APPLICABLE);
+    EXPECT_EQ(*(at + 3), note);
+    EXPECT_EQ(*(at + 4),
+              tab(2) + RDB_LU_ALM_UNAVAILABLE_LOCATION_CONSTRAINED_LOGIC + " | " + RDB_NOT_APPLICABLE);
+    EXPECT_EQ(*(at + 7), tab(2) + RDB_LU_ALM_UNAVAILABLE_VIRTUAL_IOS + " | " + RDB_NOT_APPLICABLE);
+
+    std::unique_ptr<RDB_TABLE_OBJECT> plain = collect();
+    EXPECT_EQ(value_of(*plain, RDB_LU_ALM_NEEDED), "30");
+    EXPECT_EQ(value_of(*plain, tab(1) + RDB_LU_ALM_RECOVERABLE), "5 / 800");
+}
+
+TEST_F(RptAlmSummary, PackingDifficultyTexts) {
+    struct CASE {
+        int difficulty;
+        const char* text;
+    };
+    for (const CASE& c : {CASE{0, RDB_LU_PACKING_DIFFICULTY_LOW}, CASE{1, RDB_LU_PACKING_DIFFICULTY_MEDIUM},
+                          CASE{2, RDB_LU_PACKING_DIFFICULTY_HIGH}, CASE{3, RDB_NOT_APPLICABLE},
+                          CASE{9, RDB_LU_PACKING_DIFFICULTY_HIGH}}) {
+        cut_rpt_whitespace_tracker().set_clustering_difficulty(c.difficulty);
+        std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, RDB_LU_PACKING_DIFFICULTY), c.text) << c.difficulty;
+    }
+}
+
+TEST_F(RptAlmSummary, LabExcessIsTakenFromTheLogicLabsOnlyWhenBelowThem) {
+    CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(true, false, false);
+    const std::string logic_labs = rpt_summary_label(
+        1, std::string(RDB_LOGIC) + " " + rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(226)) + "s");
+    {
+        // 1,720 logic cells: 860 ALMs, 43 logic LABs of 40: the excess 3 is taken off.
+        CDB_ATOM_NETLIST netlist;
+        for (int i = 0; i < 1720; ++i)
+            add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, logic_labs), "40");
+    }
+    {
+        // 2 logic cells (1 LAB) and 900 LUT RAMs (45 LABs): the excess 6 is not below 1.
+        CDB_ATOM_NETLIST netlist;
+        add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        for (int i = 0; i < 900; ++i)
+            add(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
+        std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, logic_labs), "1");
+    }
+}
+
+bool has_debug_line(const std::string& text) {
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        if (line.text == text)
+            return true;
+    return false;
+}
+
+// The refresh of a filed summary on KVS_ALM1_F484: two registers share their driver's location
+// (primary), one does not (secondary); half the register capacity is 1,600.
+class RptSummaryRefresh : public RptAlmSummary {
+  protected:
+    void SetUp() override {
+        RptAlmSummary::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            CDB_ATOM_NODE* cell = add(m_netlist, CDB_ATOM_TYPE_LCELL_COMB);
+            CDB_ATOM_NODE* reg = add(m_netlist, CDB_ATOM_TYPE_FF);
+            cdb_connect(out(cell), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+            cell->set_location(7, static_cast<uint32_t>(i));
+            reg->set_location(7, static_cast<uint32_t>(i < 2 ? i : 10));
+        }
+        CDB_CHIP_DB_ENTRY* chip = CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section());
+        m_sample = chip->get_atom_netlist();
+        chip->set_atom_netlist(&m_netlist);
+        m_collector = std::make_unique<RPT_COLLECTOR>(m_facade, &m_info, CUT_RPT_REPORT_MODE::DEFAULT);
+    }
+    void TearDown() override {
+        m_collector.reset();
+        CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section())->set_atom_netlist(m_sample);
+        RptAlmSummary::TearDown();
+    }
+    static RDB_TABLE_ROW* row(std::vector<std::string> cells) { return rpt_new_string_row(cells); }
+
+    CDB_ATOM_NETLIST m_netlist;
+    CDB_ATOM_NETLIST* m_sample = nullptr;
+    RPT_DEVICE_INFO m_info;
+    std::unique_ptr<RPT_COLLECTOR> m_collector;
+};
+
+TEST_F(RptSummaryRefresh, RegisterRowsAreFoundByTheirLabelsAtAnyLevel) {
+    RDB_TABLE_OBJECT table("t");
+    table.add_row(row({RDB_RESOURCE, RDB_USAGE, RDB_PERCENTAGE}));
+    table.add_row(row({rpt_summary_label(2, RDB_LU_FF_BY_TYPE_PRIM), "x", "x"}));
+    table.add_row(row({rpt_summary_label(3, RDB_LU_FF_BY_TYPE_SEC), "x", "x"}));
+    table.add_row(row({std::string(RDB_LU_FF_BY_TYPE_PRIM) + " " + RDB_LU_FF_LOGIC_REGISTERS, "x", "x"}));
+    table.add_row(row({RDB_LU_FF_LOGIC_REGISTERS, "x"}));
+    table.add_row(row({rpt_summary_label(1, RDB_LU_FF_BY_TYPE_SEC)}));
+    table.add_row(row({"Other", "x", "x"}));
+    msg_clear_debug_lines();
+    m_collector->update_register_rows(&table);
+    EXPECT_EQ(rows_of(table), (std::vector<std::string>{
+                                  std::string(RDB_RESOURCE) + " | " + RDB_USAGE + " | " + RDB_PERCENTAGE,
+                                  rpt_summary_label(2, RDB_LU_FF_BY_TYPE_PRIM) + " | 2 / 1,600 | < 1 %",
+                                  rpt_summary_label(3, RDB_LU_FF_BY_TYPE_SEC) + " | 1 / 1,600 | < 1 %",
+                                  std::string(RDB_LU_FF_BY_TYPE_PRIM) + " " + RDB_LU_FF_LOGIC_REGISTERS +
+                                      " | 2 / 1,600 | < 1 %",
+                                  std::string(RDB_LU_FF_LOGIC_REGISTERS) + " | 3",
+                                  rpt_summary_label(1, RDB_LU_FF_BY_TYPE_SEC),
+                                  "Other | x | x",
+                              }));
+    EXPECT_TRUE(has_debug_line(std::string("Row matches ") + RDB_LU_FF_BY_TYPE_PRIM));
+    EXPECT_TRUE(has_debug_line("Setting count to 2"));
+    EXPECT_TRUE(has_debug_line("Primary ff count: 2"));
+    EXPECT_TRUE(has_debug_line("Secondary ff count: 1"));
+}
+
+TEST_F(RptSummaryRefresh, WireLutRowsGetThePlainNumber) {
+    for (int i = 0; i < 12345; ++i)
+        add(m_netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    const std::string label = std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_WIRELUT;
+    RDB_TABLE_OBJECT table("t");
+    table.add_row(row({label, "0"}));
+    table.add_row(row({label}));
+    msg_clear_debug_lines();
+    m_collector->update_wire_lut_rows(&table);
+    EXPECT_EQ(rows_of(table), (std::vector<std::string>{label + " | 12345", label}));
+    EXPECT_TRUE(has_debug_line("Row matches " + label));
+    EXPECT_TRUE(has_debug_line("Setting count to 12345"));
+}
+
+// A small design on KVS_ALM1_F484 against the golden text beside this file: four logic cells in a chain,
+// each with its register (two sharing its cell's location), a LUT RAM and a router-created wire.
+TEST_F(RptAlmSummary, ASmallDesignMatchesItsGoldenText) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* previous = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        CDB_ATOM_NODE* cell = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
+        cdb_connect(out(cell), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+        if (previous != nullptr)
+            cdb_connect(out(previous), cell->get_input_term(0));
+        cell->set_location(7, static_cast<uint32_t>(i));
+        reg->set_location(7, static_cast<uint32_t>(i < 2 ? i : 10 + i));
+        previous = cell;
+    }
+    add(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
+    CDB_ATOM_NODE* wire = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    cdb_connect(out(previous), wire->get_input_term(0));
+    CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(true, false, false);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    std::string text = table->get_name() + "\n";
+    for (const std::string& line : rows_of(*table))
+        text += line + "\n";
+    const std::filesystem::path golden =
+        std::filesystem::path(__FILE__).parent_path() / "rpt_usage_summary_golden.txt";
+    std::ifstream in(golden);
+    ASSERT_TRUE(in.good()) << golden;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(RptUsageSummary, UserInsertedAndMultiplierRowsFollowTheWalk) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* inserted = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    inserted->set_flag(0x08);
+    CDB_ATOM_NODE* multiplier = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    multiplier->set_bit_legal(CDB_ATOM_BIT_MULTIPLIER, true);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    const std::string multiplier_label =
+        rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(7)) + "s in multiplier mode";
+    EXPECT_EQ(value_of(*table, RDB_USER_INSERTED_LCELLS), "1");
+    // Bit 2 legal but clear: the row shows 0 of the walk counter's logic cells.
+    EXPECT_EQ(value_of(*table, multiplier_label), "0 / 2");
+    multiplier->set_bit(CDB_ATOM_BIT_MULTIPLIER);
+    table = collect(&netlist);
+    EXPECT_EQ(value_of(*table, multiplier_label), "1 / 2");
+
+    CDB_ATOM_NETLIST plain;
+    add(plain, CDB_ATOM_TYPE_LCELL_COMB);
+    table = collect(&plain);
+    EXPECT_EQ(value_of(*table, RDB_USER_INSERTED_LCELLS), "<none>");
+    EXPECT_EQ(value_of(*table, multiplier_label), "<none>");
+}
+
+TEST(RptNonGlobalFanout, CountsDestinationsThroughWiresAndClockBuffers) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* source = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* wire = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    CDB_ATOM_NODE* behind_wire = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* clkbuf = add(netlist, CDB_ATOM_TYPE_CLKBUF);
+    cdb_connect(out(source), wire->get_input_term(0));
+    cdb_connect(out(wire), behind_wire->get_input_term(0));
+    cdb_connect(out(source), clkbuf->get_input_term_by_type(DB_PORT_CLKBUF_IN));
+    int all = 0;
+    // The wire's destination and the clock buffer (no clock select: a destination, not counted).
+    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 1);
+    EXPECT_EQ(all, 2);
+
+    CDB_ATOM_NODE* select = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    cdb_connect(out(select),
+                clkbuf->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(CUT_CLKBUF_UTIL::CLKSELECT_PORT)));
+    all = 0;
+    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 2);
+    EXPECT_EQ(all, 2);
+
+    // A global input behind the wire zeroes only the wire's part.
+    CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(out(wire), reg->get_input_term_by_type(DB_PORT_CLK));
+    reg->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
+    all = 0;
+    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 1);
+    EXPECT_EQ(all, 3);
+
+    // A direct global destination zeroes the term.
+    CDB_ATOM_NODE* reg2 = add(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(out(source), reg2->get_input_term_by_type(DB_PORT_CLK));
+    reg2->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
+    all = 0;
+    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 0);
+    EXPECT_EQ(all, 4);
+
+    // No destination at all.
+    all = 0;
+    EXPECT_EQ(rpt_get_non_global_fanout(out(behind_wire), all), 0);
+    EXPECT_EQ(all, 0);
+}
+
+TEST(RptSummaryLabel, LevelsPrefixTabsAndTheIndent) {
+    EXPECT_EQ(rpt_summary_label(1, "x"), std::string(RDB_TAB) + RDB_INDENT + "x");
+    EXPECT_EQ(rpt_summary_label(2, "x"), std::string(RDB_TAB) + RDB_TAB + RDB_INDENT + "x");
+    EXPECT_EQ(rpt_summary_label(3, "x"), std::string(RDB_TAB) + RDB_TAB + RDB_TAB + RDB_INDENT + "x");
+}
+
+}  // namespace rpt_usage_summary_test
