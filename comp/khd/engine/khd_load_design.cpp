@@ -127,10 +127,11 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
             "sticky - will propagate to subsequent snapshots");
     }
 
-    if (normal) {
+    // The stored targets name atoms of every partition: after a failed tree load some of them were
+    // never read, so the constraints keep their serialised form and the load fails with its own error.
+    if (normal && ok) {
         impl.process_constraints_after_load(snapshot);
-        if (ok)
-            impl.check_namespace_pointers();
+        impl.check_namespace_pointers();
     }
 
     if (KHD_DATABASE_MODEL_UTILS::reuse_kdb_for_clone_partition())
