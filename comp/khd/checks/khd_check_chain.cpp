@@ -1,14 +1,14 @@
 // The check chains run at fixed points of the compile flow: after the partitions of a normal load are
 // in memory, after synthesis, and around a fitter stage's commit.
+#include "checks/khd_check_database_state.h"
+#include "checks/khd_check_netlist.h"
+#include "checks/khd_check_post_synthesis.h"
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "khd_assert.h"
-#include "checks/khd_check_database_state.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
-#include "checks/khd_check_netlist.h"
-#include "checks/khd_check_post_synthesis.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
@@ -95,6 +95,8 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(const KHD_SNAPSHOT& snapshot, bool a
 }
 
 bool KHD_DATABASE_UTILS::check_design(const KHD_SNAPSHOT& snapshot) {
+    if (m_impl->refuse_after_unload("check the design"))
+        return false;
     return m_impl->check_design(snapshot, false);
 }
 

@@ -15,6 +15,7 @@
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_model_utils_sys.h"
+#include "khd_database_utils_impl.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
@@ -118,6 +119,8 @@ bool relocate_atom(CDB_ATOM_NODE* atom, int x, int y, const DYGR_PLACE_INFO& pla
 
 bool KHD_DATABASE_UTILS::process_clone_partitions() {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::process_clone_partitions", "Databases");
+    if (m_impl->refuse_after_unload("process the clone partitions"))
+        return false;
     initialize_lregion();
     const LREGION::MANAGER& manager = LREGION::MANAGER::get();
     KHD_DESIGN* design = KHD_ROOT::get().get_design("");

@@ -7,6 +7,7 @@
 
 #include <tbb/task_group.h>
 
+#include "checks/khd_check_netlist.h"
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
@@ -15,7 +16,6 @@
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
-#include "checks/khd_check_netlist.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_impl.h"
 #include "khd_debug_sys.h"
@@ -70,6 +70,8 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
         khd_debug_printf(2, "KHD design database has been loaded. To reload unload_design first.");
         return true;
     }
+    if (impl.refuse_after_unload("load the design"))
+        return false;
     impl.m_checks_as_warnings = settings.checks_as_warnings;
     if (snapshot == KHD_SNAPSHOT::NONE)
         return false;
