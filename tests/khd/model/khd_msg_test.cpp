@@ -37,7 +37,7 @@ using kv_test_support::post_and_delete;
 using SUPPRESS_SCOPE = kv_test_support::MSG_SUPPRESS_SCOPE;
 
 TEST(KhdMessages, EveryFactoryBuildsItsIdTypeLevelAndText) {
-    ASSERT_EQ(std::size(k_catalogue), 174u);
+    ASSERT_EQ(std::size(k_catalogue), 175u);
     for (const CATALOGUE_ROW& row : k_catalogue)
         kv_test_support::expect_factory_posts_row(row);
 }
