@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "atom_cga.h"
@@ -140,12 +141,13 @@ void KHD_DATABASE_UTILS::unload_design() {
             KHD_INTERNAL_ERROR("model");
         // The root partition's name (and every other one still in the flat namespace) goes before
         // the namespace does, so that no partition points into freed names.
-        HDB_NAMESPACE* flat_namespace = model->get_namespace();
-        for (KHD_PARTITION& partition : design.get_partitions()) {
-            const HDB_INSTANCE_NAME* iname = std::as_const(partition).get_instance_name();
-            if (iname != nullptr && iname->get_namespace() == flat_namespace)
+        std::unordered_set<const HDB_INSTANCE_NAME*> flat_names{model->get_namespace()->get_root()};
+        for (const HDB_INSTANCE_NAME* iname :
+             model->get_namespace()->get_root()->descendants(HDB_SCOPE_LOCAL))
+            flat_names.insert(iname);
+        for (KHD_PARTITION& partition : design.get_partitions())
+            if (flat_names.count(std::as_const(partition).get_instance_name()) != 0)
                 partition.set_instance_name(nullptr);
-        }
         m_impl->m_unloaded = true;
         flat_state.clear_models_by_filter("names");
         if (!flat_state.models_are_owned_by_snapshot())
