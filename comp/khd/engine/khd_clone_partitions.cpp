@@ -127,12 +127,15 @@ bool KHD_DATABASE_UTILS::process_clone_partitions() {
     KHD_ASSERT(design != nullptr);
     DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     KHD_ASSERT(device != nullptr);
-    DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
-    KHD_ASSERT(die != nullptr);
-    die->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
-    die->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
-    const DYGR_PLACE_INFO* place_info = die->get_place_info();
-    const DYGR_ROUTE_INFO* route_info = die->get_route_info();
+    // A device without die information has neither placement nor routing information.
+    DEV_DIE_INFO* die_info = device->get_die_info();
+    DYGR_DIE_INFO* die = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
+    if (die != nullptr) {
+        die->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
+        die->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
+    }
+    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+    const DYGR_ROUTE_INFO* route_info = die != nullptr ? die->get_route_info() : nullptr;
     if (place_info == nullptr || route_info == nullptr) {
         MSG_INTERNAL_ERROR::report("place_info != 0 && route_info != 0", "KHD", __FILE__, __LINE__);
         return false;
