@@ -213,7 +213,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_device_data(KHD_SNAPSHOT snapshot) {
     }
     const CDB_CHIP_DB_ENTRY* chip = &flat.get_chip_db();
     set_user_family_from_chip_db();
-    KHD_ASSERT(m_side_effects_allowed);
+    if (!m_side_effects_allowed)
+        KHD_INTERNAL_ERROR("side_effects == LOAD_SIDE_EFFECTS::ALLOWED");
     try_load_ddb(chip);
 
     const bool bak = flat.get_kdb_state()->get_compatible();
