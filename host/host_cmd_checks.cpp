@@ -25,7 +25,7 @@ int fail(Tcl_Interp* interp, const std::string& text) {
 }
 
 KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
-    if (!KHD_ROOT::get().has_design("")) {
+    if (!KHD_ROOT::get().has_design("") || !KHD_ROOT::get().get_design("")->get_db_utils().is_loaded()) {
         fail(interp, "no design is loaded");
         return nullptr;
     }

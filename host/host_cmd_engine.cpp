@@ -82,12 +82,15 @@ std::optional<KHD_SNAPSHOT> snapshot_of(Tcl_Interp* interp, const std::string& t
     return snapshot;
 }
 
-KHD_DESIGN* open_design(Tcl_Interp* interp) {
-    if (!KHD_ROOT::get().has_design("")) {
+// The design of the open project; with loaded set, only when the engine has it loaded (an unloaded or
+// failed design takes no engine call but its unload).
+KHD_DESIGN* open_design(Tcl_Interp* interp, bool loaded = true) {
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (!root.has_design("") || (loaded && !root.get_design("")->get_db_utils().is_loaded())) {
         fail(interp, "no design is loaded: call khd_design_load first");
         return nullptr;
     }
-    return KHD_ROOT::get().get_design("");
+    return root.get_design("");
 }
 
 int set_bool(Tcl_Interp* interp, bool value) {
@@ -124,6 +127,11 @@ int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     KHD_ROOT& root = KHD_ROOT::get();
     if (!root.ensure_initialized())
         return fail(interp, "no project is open: call project_open first");
+    // A design left by a failed load (or only opened) is released first: a load starts afresh.
+    if (root.has_design("") && !root.get_design("")->get_db_utils().is_loaded()) {
+        root.get_design("")->get_db_utils().unload_design();
+        root.destroy_design("");
+    }
     KHD_DESIGN* design = root.has_design("") ? root.get_design("") : root.create_design("");
     KHD_DATABASE_UTILS::LOAD_SETTING settings;
     settings.checks_as_warnings = options.values.count("checks_as_warnings") != 0;
@@ -179,15 +187,17 @@ int cmd_design_commit(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     return set_bool(interp, design->get_db_utils().commit_design(options.values.count("notify") != 0));
 }
 
-// khd_design_unload: releases what the load bound; the design stays until khd_design_close.
+// khd_design_unload: releases what the load (also a failed one) bound and, as the design's owner,
+// destroys the design: the next khd_design_load starts afresh (khd_design_close has nothing left).
 int cmd_design_unload(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     OPTIONS options;
     if (!parse(interp, objc, objv, {}, {}, 0, "khd_design_unload", options))
         return TCL_ERROR;
-    KHD_DESIGN* design = open_design(interp);
+    KHD_DESIGN* design = open_design(interp, false);
     if (design == nullptr)
         return TCL_ERROR;
     design->get_db_utils().unload_design();
+    KHD_ROOT::get().destroy_design("");
     return TCL_OK;
 }
 

@@ -139,6 +139,9 @@ struct KHD_DATABASE_UTILS::IMPL {
     // visited: the blocks walked so far, so that a PARTITION cycle of imported blocks ends.
     bool perform_eco_on_imported_partition(KDB_PATH path, std::string hpath, std::set<std::string>& visited);
 
+    // True (posted, naming the refused action) once an unload has released the design.
+    bool refuse_after_unload(const char* action) const;
+
     // Makes the part of the chip entry (may be null) the current device unless it already is.
     void try_load_ddb(const CDB_CHIP_DB_ENTRY* cdb_chip_db);
     // m_user_family from the flat block's chip entry, whose families (and part) are filled from the
@@ -157,6 +160,9 @@ struct KHD_DATABASE_UTILS::IMPL {
     bool m_minimal_debug = false;
     bool m_full_debug = false;
     bool m_loaded = false;
+    // Set by an unload that released the flat namespace: the partition tree lost its names with it, so
+    // this design object takes no further load, commit or snapshot change (its owner makes a new one).
+    bool m_unloaded = false;
     // Partition name -> KDB_FILE_PARTITION value, recorded when an imported snapshot is chosen.
     KTL_HASH_LITE<std::string, std::string> m_partition_kdb_files;
     // Partition name -> name of the snapshot it is preserved, imported or inherited at.

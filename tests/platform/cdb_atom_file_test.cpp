@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "atom_cga.h"
 #include "core_err.h"
 #include "store_cdb_atom.h"
 #include "store_pdb.h"
@@ -95,6 +96,48 @@ TEST(CdbAtomNetlistLargeFile, ReadsBackEqualFromFileAndStreamAndRefusesAFlippedB
             << at;
     }
     std::filesystem::remove(path);
+}
+
+std::vector<CDB_ATOM_NODE*> atoms(const CDB_ATOM_NETLIST& netlist) {
+    std::vector<CDB_ATOM_NODE*> all;
+    for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+        all.push_back(atom);
+    return all;
+}
+
+// Atom string data (also parameters) and node traits are part of the file: the rewritten transceiver
+// reference and a recorded trait come back in the next process.
+TEST(CdbAtomNetlistFile, StringDataAndTraitsComeBack) {
+    LARGE_NETLIST small(3);
+    CDB_ATOM_NODE* first = atoms(small.netlist)[0];
+    CDB_ATOM_NODE* last = atoms(small.netlist)[2];
+    CGA_INTERFACE& cga = *cga_current_interface();
+    ASSERT_TRUE(cga.set_string_data(first, CGA_STRING_RECONFIG_SETTINGS, "xcvr/settings.txt"));
+    ASSERT_TRUE(cga.set_parameter(first, CGA_PARAM_INIT_FILE, std::string("init.hex\0\xe9", 10)));
+    last->set_trait("PRESERVED_CLOCK_REGION", "X2_Y1_X5_Y3");
+    last->set_trait("EMPTY", "");
+
+    std::stringstream stream;
+    cdb_write_atom_netlist(small.netlist, stream, "small.katm");
+    auto read = cdb_read_atom_netlist(stream, "small.katm");
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(small.netlist, *read, &why)) << why;
+    const CDB_ATOM_NODE* read_first = atoms(*read)[0];
+    const CDB_ATOM_NODE* read_last = atoms(*read)[2];
+    std::string value;
+    EXPECT_TRUE(cga.get_string_data(read_first, CGA_STRING_RECONFIG_SETTINGS, value));
+    EXPECT_EQ(value, "xcvr/settings.txt");
+    EXPECT_TRUE(cga.get_parameter(read_first, CGA_PARAM_INIT_FILE, value));
+    EXPECT_EQ(value, std::string("init.hex\0\xe9", 10));
+    ASSERT_NE(read_last->find_trait("PRESERVED_CLOCK_REGION"), nullptr);
+    EXPECT_EQ(*read_last->find_trait("PRESERVED_CLOCK_REGION"), "X2_Y1_X5_Y3");
+    ASSERT_NE(read_last->find_trait("EMPTY"), nullptr);
+    EXPECT_EQ(read_first->find_trait("PRESERVED_CLOCK_REGION"), nullptr);
+
+    // A differing datum or trait makes the netlists differ.
+    last->set_trait("PRESERVED_CLOCK_REGION", "X0_Y0_X0_Y0");
+    EXPECT_FALSE(cdb_atom_netlists_equal(small.netlist, *read, &why));
+    EXPECT_NE(why.find("string data or traits"), std::string::npos) << why;
 }
 
 }  // namespace cdb_atom_file_test

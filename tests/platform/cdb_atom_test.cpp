@@ -273,7 +273,7 @@ TEST(CdbAtomNetlistFile, DamagedFilesAreRefusedWithTheFileNamed) {
         std::string text;
     };
     std::string newer = good;
-    newer[8] = 2;  // format version
+    newer[8] = 3;  // format version
     std::string flipped = good;
     flipped[good.size() / 2] ^= 0x20;
     std::string trailing = good + "x";
@@ -289,7 +289,7 @@ TEST(CdbAtomNetlistFile, DamagedFilesAreRefusedWithTheFileNamed) {
         {"bytes after the end", trailing,
          "Design database file \"bad.katm\" is corrupted: bytes after the end mark"},
         {"newer format", newer,
-         "Design database file \"bad.katm\" was written in format version 2, which is newer than the "
+         "Design database file \"bad.katm\" was written in format version 3, which is newer than the "
          "supported"},
     };
     // Both ways in: a stream, and a file (which is mapped rather than read).

@@ -97,6 +97,8 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(const KHD_SNAPSHOT& snapshot, bool a
 }
 
 bool KHD_DATABASE_UTILS::check_design(const KHD_SNAPSHOT& snapshot) {
+    if (m_impl->refuse_after_unload("check the design"))
+        return false;
     return m_impl->check_design(snapshot, false);
 }
 

@@ -203,8 +203,11 @@ void KHD_CHECK_DESIGN::report_bad_partitions_within_ip(const IP_AFFECTED_PARTITI
     MSG_E* message = khd_msg_bad_partitions_within_ip();
     if (allow_periphery_partition())
         message->set_type(MSG_POST_TYPE_WARNING);
-    for (const HDB_INSTANCE_NAME* partition : affected)
-        message->add_msg(khd_msg_bad_partition(hpath_of(partition)));
+    // The root partition shows as "|", as the other rules print it.
+    for (const HDB_INSTANCE_NAME* partition : affected) {
+        const std::string hpath = hpath_of(partition);
+        message->add_msg(khd_msg_bad_partition(hpath.empty() ? "|" : hpath));
+    }
     message->post();
     delete message;
 }

@@ -15,6 +15,7 @@
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_model_utils_sys.h"
+#include "khd_database_utils_impl.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
@@ -120,18 +121,23 @@ bool relocate_atom(CDB_ATOM_NODE* atom, int x, int y, const DYGR_PLACE_INFO& pla
 
 bool KHD_DATABASE_UTILS::process_clone_partitions() {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::process_clone_partitions", "Databases");
+    if (m_impl->refuse_after_unload("process the clone partitions"))
+        return false;
     initialize_lregion();
     const LREGION::MANAGER& manager = LREGION::MANAGER::get();
     KHD_DESIGN* design = KHD_ROOT::get().get_design("");
     KHD_ASSERT(design != nullptr);
     DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     KHD_ASSERT(device != nullptr);
-    DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
-    KHD_ASSERT(die != nullptr);
-    die->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
-    die->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
-    const DYGR_PLACE_INFO* place_info = die->get_place_info();
-    const DYGR_ROUTE_INFO* route_info = die->get_route_info();
+    // A device without die information has neither placement nor routing information.
+    DEV_DIE_INFO* die_info = device->get_die_info();
+    DYGR_DIE_INFO* die = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
+    if (die != nullptr) {
+        die->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
+        die->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
+    }
+    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+    const DYGR_ROUTE_INFO* route_info = die != nullptr ? die->get_route_info() : nullptr;
     if (place_info == nullptr || route_info == nullptr) {
         MSG_INTERNAL_ERROR::report("place_info != 0 && route_info != 0", "KHD", khd_unit_path, __LINE__);
         return false;

@@ -21,6 +21,8 @@
 
 bool KHD_DATABASE_UTILS::commit_design(bool notify_gui) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::commit_design", "Databases");
+    if (m_impl->refuse_after_unload("commit the design"))
+        return false;
     KHD_DESIGN& design = m_impl->m_khd_design;
     const KHD_SNAPSHOT snapshot = m_impl->m_current_snapshot;
     const std::string snapshot_name = snapshot.to_string();
@@ -55,7 +57,7 @@ void KHD_DATABASE_UTILS::mark_read_only_a2c_constraints() {}
 bool KHD_DATABASE_UTILS::export_design(const std::string& file, bool backup, std::list<FIO_PATH>& files,
                                        bool flag, const std::vector<std::string>& strings,
                                        const std::string& text) {
-    if (!m_impl->check_flat_netlist_exportable())
+    if (m_impl->refuse_after_unload("export the design") || !m_impl->check_flat_netlist_exportable())
         return false;
     KHD_DESIGN& design = m_impl->m_khd_design;
     KHD_PARTITION& top = design.get_top_partition();

@@ -1,4 +1,6 @@
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "atom_atmx.h"
 #include "core_cfg_ini.h"
@@ -63,6 +65,24 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot) {
     return commit_subtree(*this, m_khd_design.get_top_partition(), snapshot);
 }
 
+namespace {
+
+// Takes the atom-traits models out of the state and frees them (a state that deletes what it lets go
+// has done so already).
+void drop_atom_traits_models(KDB_STATE& state) {
+    const std::string& type = ATMX_ATOM_TRAITS_MODEL::s_model_type_string;
+    std::vector<KDB_MODEL*> taken;
+    for (KDB_MODEL* model : state.get_models())
+        if (model->get_name() == type || model->get_type() == type)
+            taken.push_back(model);
+    state.clear_models_by_filter(type);
+    if (!state.deletes_models_when_cleared())
+        for (KDB_MODEL* model : taken)
+            delete model;
+}
+
+}  // namespace
+
 bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot) {
     GEN_PROFILER profiler("KHD", "commit_partition", "Databases");
     const bool read_only = is_read_only(partition);
@@ -82,8 +102,8 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION& partition, KHD_SN
                      path.as_string().c_str());
 
     delete_temp_models(partition);
-    kdb.clear_models_by_filter(ATMX_ATOM_TRAITS_MODEL::s_model_type_string);
-    flat.get_kdb_state()->clear_models_by_filter(ATMX_ATOM_TRAITS_MODEL::s_model_type_string);
+    drop_atom_traits_models(kdb);
+    drop_atom_traits_models(*flat.get_kdb_state());
 
     KHD_DATABASE_MODEL_UTILS::commit_models(state.get_hdb(), state.get_netlist());
     if (m_full_debug)

@@ -211,6 +211,8 @@ bool KHD_DATABASE_UTILS::partition_was_imported(const KHD_PARTITION& partition) 
 }
 
 void KHD_DATABASE_UTILS::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots) {
+    if (m_impl->refuse_after_unload("set the current snapshot"))
+        return;
     m_impl->set_current_snapshot(snapshot, eco, keep_stale_snapshots);
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "atom_cga.h"
@@ -140,6 +141,16 @@ void KHD_DATABASE_UTILS::unload_design() {
         HDB_MODEL* model = flat.get_typed_model<HDB_MODEL>();
         if (model == nullptr)
             KHD_INTERNAL_ERROR("model");
+        // The root partition's name (and every other one still in the flat namespace) goes before
+        // the namespace does, so that no partition points into freed names.
+        std::unordered_set<const HDB_INSTANCE_NAME*> flat_names{model->get_namespace()->get_root()};
+        for (const HDB_INSTANCE_NAME* iname :
+             model->get_namespace()->get_root()->descendants(HDB_SCOPE_LOCAL))
+            flat_names.insert(iname);
+        for (KHD_PARTITION& partition : design.get_partitions())
+            if (flat_names.count(std::as_const(partition).get_instance_name()) != 0)
+                partition.set_instance_name(nullptr);
+        m_impl->m_unloaded = true;
         flat_state.clear_models_by_filter("names");
         if (!flat_state.models_are_owned_by_snapshot())
             delete model;
@@ -148,6 +159,13 @@ void KHD_DATABASE_UTILS::unload_design() {
     m_impl->m_side_effects_allowed = false;
     m_impl->m_loaded = false;
     m_impl->m_hard_routing_marked = false;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::refuse_after_unload(const char* action) const {
+    if (!m_unloaded)
+        return false;
+    khd_post_error_or_warning(khd_msg_design_unloaded(action), false);
+    return true;
 }
 
 bool KHD_DATABASE_UTILS::is_loaded() const {

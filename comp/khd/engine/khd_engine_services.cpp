@@ -61,6 +61,8 @@ void insert_post_order(const CDB_ROUTING_MODEL::NETWORK& network, std::set<int>&
 }  // namespace
 
 bool KHD_DATABASE_UTILS::initialize_lregion() {
+    if (m_impl->refuse_after_unload("initialize the logic regions"))
+        return false;
     if (gen_get_is_qt())
         return true;
     KHD_PARTITION& top = m_impl->m_khd_design.get_top_partition();
@@ -119,6 +121,8 @@ bool KHD_UTILS::initialize_splitter_data(KHD_DESIGN& design) {
 }
 
 void KHD_DATABASE_UTILS::mark_hard_routing_constraints() {
+    if (m_impl->refuse_after_unload("mark the hard routing"))
+        return;
     KHD_DESIGN& design = m_impl->m_khd_design;
     CDB_CHIP_DB_ENTRY& chip = design.get_flat().get_chip_db();
     // Once per load: a design loaded again, or another one, gets its own hard nodes.
@@ -170,6 +174,8 @@ void KHD_DATABASE_UTILS::set_flat_successfully_compiled(KHD_STATE& state, bool s
 }
 
 void KHD_DATABASE_UTILS::relink_names() {
+    if (m_impl->refuse_after_unload("link the partition names"))
+        return;
     // A design loaded again after an unload gets a new linker.
     if (m_impl->m_model_linker == nullptr)
         m_impl->m_model_linker = hdb_create_model_linker();

@@ -72,6 +72,8 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
         khd_debug_printf(2, "KHD design database has been loaded. To reload unload_design first.");
         return true;
     }
+    if (impl.refuse_after_unload("load the design"))
+        return false;
     impl.m_checks_as_warnings = settings.checks_as_warnings;
     if (snapshot == KHD_SNAPSHOT::NONE)
         return false;
@@ -129,10 +131,11 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
             "sticky - will propagate to subsequent snapshots");
     }
 
-    if (normal) {
+    // The stored targets name atoms of every partition: after a failed tree load some of them were
+    // never read, so the constraints keep their serialised form and the load fails with its own error.
+    if (normal && ok) {
         impl.process_constraints_after_load(snapshot);
-        if (ok)
-            impl.check_namespace_pointers();
+        impl.check_namespace_pointers();
     }
 
     if (KHD_DATABASE_MODEL_UTILS::reuse_kdb_for_clone_partition())
@@ -212,7 +215,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_device_data(KHD_SNAPSHOT snapshot) {
     }
     const CDB_CHIP_DB_ENTRY* chip = &flat.get_chip_db();
     set_user_family_from_chip_db();
-    KHD_ASSERT(m_side_effects_allowed);
+    if (!m_side_effects_allowed)
+        KHD_INTERNAL_ERROR("side_effects == LOAD_SIDE_EFFECTS::ALLOWED");
     try_load_ddb(chip);
 
     const bool bak = flat.get_kdb_state()->get_compatible();

@@ -289,38 +289,33 @@ KHD_ROUTING_SPLITTER::NETLIST_SET KHD_ROUTING_SPLITTER::get_owners_for_clock_ote
     const bool new_rules = rules ? *rules : use_new_sclk_ownership_rules();
     NETLIST_SET owners;
     const CDB_ATOM_NETLIST* source = oterm.get_atom()->get_parent_netlist();
-    // Iterative visit of (terminal, owning netlist); a terminal met again is not walked twice.
-    std::vector<std::pair<const CDB_ATOM_OTERM*, const CDB_ATOM_NETLIST*>> pending = {{&oterm, source}};
-    std::unordered_set<const CDB_ATOM_OTERM*> visited;
-    while (!pending.empty()) {
-        const auto [o, n] = pending.back();
-        pending.pop_back();
-        if (!visited.insert(o).second)
-            continue;
+    // Each hierarchy crossing is one level; a linkage loop stops at the guard instead of the stack.
+    constexpr int k_max_depth = 256;
+    const auto visit = [&](const auto& self, const CDB_ATOM_OTERM* o, const CDB_ATOM_NETLIST* n,
+                           int depth) -> void {
+        if (depth > k_max_depth)
+            return;
         const CDB_ATOM_NETLIST* p = o->get_atom()->get_parent_netlist();
-        const std::vector<const CDB_ATOM_ITERM*> fanout = o->cfanout(CDB_TRAVERSE::LOCAL);
-        std::vector<std::pair<const CDB_ATOM_OTERM*, const CDB_ATOM_NETLIST*>> next;
-        for (const CDB_ATOM_ITERM* iterm : fanout) {
+        for (const CDB_ATOM_ITERM* iterm : o->cfanout(CDB_TRAVERSE::LOCAL)) {
             const CDB_ATOM_NODE* a = iterm->get_atom();
             const bool pass_through = a->is_hierarchical();
             if (new_rules && iterm->is_global() && !pass_through)
                 owners.insert(n);
-            if (!a->is_hierarchical())
+            if (!pass_through)
                 continue;
             const CDB_ATOM_OTERM* across = cdb_hier_get_equivalent_oterm(iterm);
             if (across == nullptr)
                 continue;
             const CDB_ATOM_NETLIST* n2 = n;
-            if (pass_through && n == p) {
+            if (n == p) {
                 n2 = across->get_atom()->get_parent_netlist();
                 if (source == p)
                     source = n2;
             }
-            next.emplace_back(across, n2);
+            self(self, across, n2, depth + 1);
         }
-        // Depth first in fan-out order.
-        pending.insert(pending.end(), next.rbegin(), next.rend());
-    }
+    };
+    visit(visit, &oterm, source, 0);
     owners.insert(source);
     return owners;
 }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "atom_atmx.h"
 #include "core_msg.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
@@ -31,33 +30,17 @@ namespace {
 
 const char* const k_trait_name = "PRESERVED_CLOCK_REGION";
 
-// The preserved-clock-region trait of the atoms of one partition state. The values are kept, by atom
-// id, in the state's atom-traits model, so they are saved and loaded with the partition's netlist.
-class KHD_CLOCK_REGION_TRAIT {
-  public:
-    explicit KHD_CLOCK_REGION_TRAIT(KHD_STATE& state) : m_state(state) {}
+// The preserved-clock-region trait: a text node trait of the atom, so it is saved and loaded with the
+// partition's netlist (the commit drops the atom-traits models, not the netlist's traits).
+std::optional<std::string> stored_region(const CDB_ATOM_NODE& node) {
+    const std::string* value = node.find_trait(k_trait_name);
+    return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
+}
 
-    std::optional<std::string> get(const CDB_ATOM_NODE& node) const {
-        if (!m_state.has_typed_model<ATMX_ATOM_TRAITS_MODEL>())
-            return std::nullopt;
-        const std::string* value =
-            m_state.get_typed_model<ATMX_ATOM_TRAITS_MODEL>()->find_trait(node.get_id(), k_trait_name);
-        return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
-    }
-
-    void set(const CDB_ATOM_NODE& node, const std::string& region) {
-        node.check_is_modifiable_or_die();
-        if (!m_state.has_typed_model<ATMX_ATOM_TRAITS_MODEL>()) {
-            KDB_PATH path = m_state.get_kdb_state()->get_path();
-            path.set_model(ATMX_ATOM_TRAITS_MODEL::s_model_type_string);
-            m_state.get_kdb_state()->put_model(new ATMX_ATOM_TRAITS_MODEL(path));
-        }
-        m_state.get_typed_model<ATMX_ATOM_TRAITS_MODEL>()->set_trait(node.get_id(), k_trait_name, region);
-    }
-
-  private:
-    KHD_STATE& m_state;
-};
+void record_region(CDB_ATOM_NODE& node, const std::string& region) {
+    node.check_is_modifiable_or_die();
+    node.set_trait(k_trait_name, region);
+}
 
 // The region of each clock driver and whether a terminal's inside fan-out reaches a global input are
 // separate questions: the routing walk is done once per driver, presence is decided per terminal.
@@ -146,7 +129,6 @@ void record_or_compare_clock_regions(KHD_DESIGN& design, const CDB_RE_ROUTING* r
         KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
         CDB_ATOM_NETLIST& netlist = state.get_netlist();
         const bool modifiable = netlist.is_modifiable();
-        KHD_CLOCK_REGION_TRAIT trait(state);
         const CDB_ATOM_BLACKBOX* bb = netlist.get_parent_blackbox();
         KHD_ASSERT(bb);
         for (const CDB_ATOM_ITERM* term : bb->iterms()) {
@@ -156,8 +138,8 @@ void record_or_compare_clock_regions(KHD_DESIGN& design, const CDB_RE_ROUTING* r
             const CDB_ATOM_OTERM* inner_oterm = cdb_hier_get_equivalent_oterm(term);
             if (inner_oterm == nullptr)
                 continue;
-            const CDB_ATOM_NODE& inner = *inner_oterm->get_atom();
-            const std::optional<std::string> stored = trait.get(inner);
+            CDB_ATOM_NODE& inner = *inner_oterm->get_atom();
+            const std::optional<std::string> stored = stored_region(inner);
             if (stored) {
                 if (current && *current == *stored)
                     continue;
@@ -168,7 +150,7 @@ void record_or_compare_clock_regions(KHD_DESIGN& design, const CDB_RE_ROUTING* r
                 warning->set_report(nullptr);
                 warning->post();
             } else if (current && modifiable) {
-                trait.set(inner, *current);
+                record_region(inner, *current);
             }
         }
     }

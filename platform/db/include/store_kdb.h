@@ -287,6 +287,7 @@ class KDB_STATE {
     bool clear_models_by_filter(const std::string& filter);
     void clear_models();
     void delete_models_when_cleared() { m_delete_when_cleared = true; }
+    bool deletes_models_when_cleared() const { return m_delete_when_cleared; }
     bool models_are_owned_by_snapshot() const { return false; }
     // Back to a fresh state: no models (deleted), no path, flags as new.
     void clear();

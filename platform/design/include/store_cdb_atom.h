@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -500,6 +501,11 @@ class CDB_ATOM_NODE {
     // Internal error "is_modifiable()" when the atom's netlist may not change.
     void check_is_modifiable_or_die() const;
 
+    // Text node traits by name (the trait library's traits of an atom), kept in the netlist file;
+    // null when the atom has none of that name. Setting asks nothing: the caller checks modifiability.
+    const std::string* find_trait(const std::string& name) const;
+    void set_trait(const std::string& name, const std::string& value);
+
     // The completion step of a new atom once its netlist holds it under its name (the test builders
     // take it); recorded only, nothing here depends on it.
     void finish_creation() { m_creation_finished = true; }
@@ -533,6 +539,7 @@ class CDB_ATOM_NODE {
     bool m_heap = true;  // made with new (else placed in its netlist's bulk storage)
     bool m_creation_finished = false;
     std::unique_ptr<std::unordered_map<int, std::string>> m_string_data;  // atom_cga's, by kind
+    std::unique_ptr<std::map<std::string, std::string>> m_traits;         // node traits, by name
 };
 
 // A port of a black box.
@@ -844,7 +851,7 @@ class CDB_ATOM_FACTORY_SINGLETON_POOL {
 // the file in errors: a truncated or corrupted file, or one of a newer format version, raises a
 // KORVANE_EXCEPTION of the archive categories (PDB_CORRUPT_ERRC, PDB_FORMAT_VERSION_ERRC) whose
 // message names origin; nothing is returned half-built.
-constexpr unsigned CDB_ATOM_NETLIST_FORMAT_VERSION = 1;
+constexpr unsigned CDB_ATOM_NETLIST_FORMAT_VERSION = 2;
 void cdb_write_atom_netlist(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin);
 std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist(std::istream& in, const std::string& origin);
 void cdb_write_atom_netlist_file(const CDB_ATOM_NETLIST& netlist, const std::string& filename);

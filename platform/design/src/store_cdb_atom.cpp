@@ -551,6 +551,19 @@ bool CDB_ATOM_NODE::has_registered_oterm() const {
     return false;
 }
 
+const std::string* CDB_ATOM_NODE::find_trait(const std::string& name) const {
+    if (!m_traits)
+        return nullptr;
+    const auto it = m_traits->find(name);
+    return it != m_traits->end() ? &it->second : nullptr;
+}
+
+void CDB_ATOM_NODE::set_trait(const std::string& name, const std::string& value) {
+    if (!m_traits)
+        m_traits = std::make_unique<std::map<std::string, std::string>>();
+    (*m_traits)[name] = value;
+}
+
 bool CDB_ATOM_NODE::is_modifiable() const {
     return m_parent == nullptr || m_parent->is_modifiable();
 }

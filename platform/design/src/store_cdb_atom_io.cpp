@@ -11,6 +11,8 @@
 //            instance name
 //   boxes    BOX_RECORD per black box, then its ports (PORT_RECORD) and the port-name blob
 //   bports   BPORT_RECORD per boundary port: atom, port index, direction
+//   data     DATA_RECORD per atom datum (string data and parameters by kind, node traits with kind -1
+//            and their name as key), then the blob of keys and values in record order
 //   trailer  checksum of everything between header and trailer, end mark "KVATMEND"
 // Every index read is checked against the counts of the header, so a damaged file can never make
 // the reader touch memory outside what it allocated.
@@ -41,6 +43,7 @@ constexpr char k_end_mark[8] = {'K', 'V', 'A', 'T', 'M', 'E', 'N', 'D'};
 constexpr uint32_t NONE = 0xffffffffu;
 
 enum RECORD_KIND : uint8_t { KIND_PLAIN = 0, KIND_BLACKBOX = 1, KIND_BOUNDARY_PORT = 2 };
+constexpr int32_t k_trait_kind = -1;
 
 #pragma pack(push, 1)
 struct HEADER {
@@ -48,7 +51,7 @@ struct HEADER {
     uint32_t version;
     uint32_t header_bytes;
     uint64_t n_atoms, n_iterms, n_oterms, n_names, names_bytes, n_boxes, n_box_ports, box_text_bytes,
-        n_bports;
+        n_bports, n_data, data_bytes;
     uint8_t modifiable;
     uint8_t pad[7];
     uint64_t header_hash;
@@ -104,6 +107,12 @@ struct BPORT_RECORD {
     int32_t port_index;
     uint8_t direction;
     uint8_t pad[3];
+};
+struct DATA_RECORD {
+    uint32_t atom;
+    int32_t kind;  // k_trait_kind: a node trait
+    uint32_t key_length;
+    uint32_t value_length;
 };
 struct TRAILER {
     uint64_t body_hash;
@@ -236,6 +245,13 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads) {
 // ---- the writer and the reader --------------------------------------------------------------------
 
 struct CDB_ATOM_NETLIST_IO {
+    // Whether the atoms hold the same string data and traits.
+    static bool same_data(const CDB_ATOM_NODE& x, const CDB_ATOM_NODE& y) {
+        const auto same_map = [](const auto& m, const auto& n) {
+            return (m ? m->size() : 0) == (n ? n->size() : 0) && (!m || !n || *m == *n);
+        };
+        return same_map(x.m_string_data, y.m_string_data) && same_map(x.m_traits, y.m_traits);
+    }
     static void write(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin);
     static std::unique_ptr<CDB_ATOM_NETLIST> read(std::istream& in, const std::string& origin);
     static std::unique_ptr<CDB_ATOM_NETLIST> read_file(int fd, size_t size, const std::string& origin);
@@ -331,6 +347,29 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
                  : atom->is_boundary_port() ? KIND_BOUNDARY_PORT
                                             : KIND_PLAIN;
     }
+    std::vector<DATA_RECORD> data_records;
+    std::string data_blob;
+    auto add_datum = [&](uint32_t atom, int32_t kind, const std::string& key, const std::string& value) {
+        if (key.size() >= NONE || value.size() >= NONE)
+            MSG_INTERNAL_ERROR::report("atom datum too large for its file format", "CDB", __FILE__, __LINE__);
+        data_records.push_back(
+            DATA_RECORD{atom, kind, static_cast<uint32_t>(key.size()), static_cast<uint32_t>(value.size())});
+        data_blob += key;
+        data_blob += value;
+    };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const CDB_ATOM_NODE* atom = nodes[i];
+        if (atom->m_string_data) {
+            std::map<int, const std::string*> by_kind;  // a file does not depend on hash order
+            for (const auto& [kind, value] : *atom->m_string_data)
+                by_kind.emplace(kind, &value);
+            for (const auto& [kind, value] : by_kind)
+                add_datum(static_cast<uint32_t>(i), kind, "", *value);
+        }
+        if (atom->m_traits)
+            for (const auto& [name, value] : *atom->m_traits)
+                add_datum(static_cast<uint32_t>(i), k_trait_kind, name, value);
+    }
     std::vector<uint32_t> oterm_names;
     oterm_names.reserve(n_oterms);
     for (const CDB_ATOM_NODE* atom : nodes)
@@ -350,6 +389,8 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     h.n_box_ports = n_box_ports;
     h.box_text_bytes = box_text;
     h.n_bports = n_bports;
+    h.n_data = data_records.size();
+    h.data_bytes = data_blob.size();
     h.modifiable = netlist.m_modifiable ? 1 : 0;
     h.header_hash = hash_of(&h, offsetof(HEADER, header_hash));
 
@@ -428,6 +469,8 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
         r.direction = port->m_direction;
         w.put(r);
     }
+    w.put_bytes(data_records.data(), data_records.size() * sizeof(DATA_RECORD));
+    w.put_bytes(data_blob.data(), data_blob.size());
     TRAILER t{};
     t.body_hash = w.body_hash();
     std::memcpy(t.end_mark, k_end_mark, sizeof t.end_mark);
@@ -455,12 +498,13 @@ uint64_t CDB_ATOM_NETLIST_IO::check_header(const HEADER& h, size_t got, const st
     constexpr uint64_t k_limit = NONE;
     if (h.n_atoms >= k_limit || h.n_iterms >= k_limit || h.n_oterms >= k_limit || h.n_names >= k_limit ||
         h.names_bytes >= k_limit || h.n_boxes > h.n_atoms || h.n_bports > h.n_atoms ||
-        h.n_box_ports >= k_limit || h.box_text_bytes >= k_limit)
+        h.n_box_ports >= k_limit || h.box_text_bytes >= k_limit || h.n_data >= k_limit ||
+        h.data_bytes >= k_limit)
         corrupt(origin, "impossible element counts");
     return (h.n_names + 1) * 4 + h.names_bytes + h.n_atoms * sizeof(ATOM_RECORD) +
            h.n_iterms * sizeof(ITERM_RECORD) + h.n_oterms * sizeof(OTERM_RECORD) +
            h.n_boxes * sizeof(BOX_RECORD) + h.n_box_ports * sizeof(PORT_RECORD) + h.box_text_bytes +
-           h.n_bports * sizeof(BPORT_RECORD);
+           h.n_bports * sizeof(BPORT_RECORD) + h.n_data * sizeof(DATA_RECORD) + h.data_bytes;
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, const std::string& origin) {
@@ -539,7 +583,9 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     const uint64_t ports_at = boxes_at + h.n_boxes * sizeof(BOX_RECORD);
     const uint64_t box_text_at = ports_at + h.n_box_ports * sizeof(PORT_RECORD);
     const uint64_t bports_at = box_text_at + h.box_text_bytes;
-    const uint64_t body_bytes = bports_at + h.n_bports * sizeof(BPORT_RECORD);
+    const uint64_t data_at = bports_at + h.n_bports * sizeof(BPORT_RECORD);
+    const uint64_t data_blob_at = data_at + h.n_data * sizeof(DATA_RECORD);
+    const uint64_t body_bytes = data_blob_at + h.data_bytes;
     TRAILER t{};
     std::memcpy(&t, body + body_bytes, sizeof t);
     const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
@@ -853,6 +899,31 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             pending->made_atom_names.emplace_back(port, atom_names[b.atom]);
     }
 
+    const auto* data_records = reinterpret_cast<const DATA_RECORD*>(section(data_at));
+    const char* data_blob = section(data_blob_at);
+    uint64_t data_used = 0;
+    for (uint64_t i = 0; i < h.n_data; ++i) {
+        DATA_RECORD d;
+        std::memcpy(&d, data_records + i, sizeof d);
+        const uint64_t length = uint64_t{d.key_length} + d.value_length;
+        if (d.atom >= nodes.size() || length > h.data_bytes - data_used ||
+            (d.kind == k_trait_kind) != (d.key_length != 0) || (d.kind < 0 && d.kind != k_trait_kind))
+            corrupt(origin, "atom data record");
+        const std::string key(data_blob + data_used, d.key_length);
+        std::string value(data_blob + data_used + d.key_length, d.value_length);
+        data_used += length;
+        CDB_ATOM_NODE* atom = nodes[d.atom];
+        if (d.kind == k_trait_kind) {
+            atom->set_trait(key, value);
+            continue;
+        }
+        if (!atom->m_string_data)
+            atom->m_string_data = std::make_unique<std::unordered_map<int, std::string>>();
+        (*atom->m_string_data)[d.kind] = std::move(value);
+    }
+    if (data_used != h.data_bytes)
+        corrupt(origin, "atom data record");
+
     pending->atom_block = atom_block;
     pending->atom_name = atom_names;
     pending->n_atoms = h.n_atoms;
@@ -1026,6 +1097,8 @@ bool cdb_atom_netlists_equal(const CDB_ATOM_NETLIST& a, const CDB_ATOM_NETLIST& 
         if (x->get_legal_bits() != y->get_legal_bits() || x->get_bits() != y->get_bits() ||
             x->get_flags() != y->get_flags())
             return differ(at + "bits or flags");
+        if (!CDB_ATOM_NETLIST_IO::same_data(*x, *y))
+            return differ(at + "string data or traits");
         if (name_text(a, x) != name_text(b, y))
             return differ(at + "name \"" + name_text(a, x) + "\" vs \"" + name_text(b, y) + "\"");
         if (x->iterms().size() != y->iterms().size() || x->oterms().size() != y->oterms().size())

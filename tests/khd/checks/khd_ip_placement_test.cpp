@@ -131,9 +131,7 @@ TEST_F(KhdIpPlacement, TransceiversInTwoPartitionsListBothInstancesAndBothPartit
     EXPECT_EQ(posted[1].text, "The following partitioning on IP hierarchies are affected.");
     ASSERT_EQ(posted[1].subs.size(), 2u);
     EXPECT_EQ(posted[1].subs[0].id, BAD_PARTITION);
-    const std::string root_path = top()->get_short_hpath(HDB_HPATH_FORMAT_0);
-    EXPECT_EQ(texts(posted[1].subs),
-              (std::vector<std::string>{"Partition: \"" + root_path + "\".", "Partition: \"c\"."}));
+    EXPECT_EQ(texts(posted[1].subs), (std::vector<std::string>{"Partition: \"|\".", "Partition: \"c\"."}));
 
     messages.clear();
     EXPECT_FALSE(m_design->get_db_utils().check_ip_things_are_in_same_partition(ns()));

@@ -135,8 +135,7 @@ TEST_F(COMMIT_TEST, ACommitAtSynthesizedSavesStatesWithoutFittingModels) {
     KDB_PATH traits_path = kdb(*m_root).get_path();
     traits_path.set_model("traits");
     kdb(*m_root).put_model(new ATMX_ATOM_TRAITS_MODEL(traits_path));
-    auto* flat_traits = new ATMX_ATOM_TRAITS_MODEL(traits_path);
-    m_design->get_flat().get_kdb_state()->put_model(flat_traits);
+    m_design->get_flat().get_kdb_state()->put_model(new ATMX_ATOM_TRAITS_MODEL(traits_path));
 
     EXPECT_TRUE(m_impl->commit_partition_tree(KHD_SNAPSHOT::SYNTHESIZED));
 
@@ -146,8 +145,8 @@ TEST_F(COMMIT_TEST, ACommitAtSynthesizedSavesStatesWithoutFittingModels) {
     EXPECT_FALSE(service().model_exists(temp_path));
     EXPECT_EQ(kdb(*m_root).get_model("scratch"), scratch);
     EXPECT_FALSE(has_model_of_type(*m_root, ATMX_ATOM_TRAITS_MODEL::s_model_type_string));
+    // Taken out of the flat block's state and freed (a leak otherwise).
     EXPECT_EQ(m_design->get_flat().get_kdb_state()->get_model("traits"), nullptr);
-    delete flat_traits;  // taken out of the flat block's state, which does not delete what it lets go
     for (KHD_PARTITION* p : all()) {
         SCOPED_TRACE(p->get_partition_name());
         EXPECT_TRUE(stored(*p));

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,64 @@ TEST_F(KhdLoadDesign, NormalLightUnloadNormalInOneProcess) {
     EXPECT_TRUE(load(S::SYNTHESIZED));
     EXPECT_NE(engine().get_model_linker(), nullptr);
     EXPECT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+}
+
+TEST_F(KhdLoadDesign, AnUnloadedDesignRefusesEngineCallsAndKeepsNoNameInTheReleasedNamespace) {
+    store(S::SYNTHESIZED);
+    ASSERT_TRUE(load(S::SYNTHESIZED));
+    engine().unload_design();
+    // No partition keeps a name in the released flat namespace.
+    for (const KHD_PARTITION& partition : std::as_const(*m_design).get_partitions())
+        EXPECT_EQ(partition.get_instance_name(), nullptr) << partition.get_partition_name();
+
+    const auto refused = [](const std::string& action) {
+        return "Cannot " + action +
+               " because the design database was unloaded. Close the design and load it again.";
+    };
+    struct CALL {
+        std::string action;
+        std::function<std::optional<bool>()> run;  // the call's result, none for calls without one
+    };
+    std::list<FIO_PATH> files;
+    const std::vector<CALL> calls = {
+        {"load the design", [&] { return load(S::SYNTHESIZED); }},
+        {"set the current snapshot",
+         [&]() -> std::optional<bool> {
+             engine().set_current_snapshot(S::PLANNED, false, false);
+             return std::nullopt;
+         }},
+        {"commit the design", [&] { return engine().commit_design(true); }},
+        {"export the design", [&] { return engine().export_design("x.kdb", false, files, false, {}, ""); }},
+        {"check the design", [&] { return engine().check_design(S::SYNTHESIZED); }},
+        {"initialize the logic regions", [&] { return engine().initialize_lregion(); }},
+        {"process the clone partitions", [&] { return engine().process_clone_partitions(); }},
+        {"link the partition names",
+         [&]() -> std::optional<bool> {
+             engine().relink_names();
+             return std::nullopt;
+         }},
+        {"mark the hard routing",
+         [&]() -> std::optional<bool> {
+             engine().mark_hard_routing_constraints();
+             return std::nullopt;
+         }},
+    };
+    for (const CALL& call : calls) {
+        SCOPED_TRACE(call.action);
+        TK_MESSAGES messages;
+        EXPECT_NE(call.run(), std::optional<bool>(true));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages.all()[0].id, 16679u);
+        EXPECT_EQ(messages.all()[0].type, MSG_POST_TYPE_ERROR);
+        EXPECT_EQ(messages.all()[0].text, refused(call.action));
+    }
+    EXPECT_FALSE(engine().is_loaded());
+    EXPECT_EQ(engine().get_current_snapshot(), S::SYNTHESIZED);
+    EXPECT_TRUE(files.empty());
+
+    // A new design object loads the same snapshot.
+    recreate_design();
+    EXPECT_TRUE(load(S::SYNTHESIZED));
 }
 
 TEST_F(KhdLoadDesign, UnloadAfterALightLoadKeepsWhatOnlyANormalLoadBinds) {

@@ -231,13 +231,14 @@ TEST_F(KhdHardRouting, PreservedRoutingIsMarkedHardOncePerLoad) {
     m_design->get_db_utils().mark_hard_routing_constraints();
     EXPECT_EQ(hard(), (std::set<int>{11, 12, 13}));
 
-    // Loaded again: the preserved routing of this load is marked too, into the chip entry of the new load
-    // (the unload deleted the old one).
+    // Unloaded: the design marks nothing more (a new design's load marks its own, below).
     m_design->get_db_utils().unload_design();
     m_design->get_flat().get_kdb_state()->put_model(
         KHD_TEST::create_chip_db_model(vlnv("_flat"), KHD_TEST::find_included_family()));
+    TK_MESSAGES messages;
     m_design->get_db_utils().mark_hard_routing_constraints();
-    EXPECT_EQ(hard(), (std::set<int>{11, 12, 13, 21, 22}));
+    EXPECT_EQ(messages.count(16679), 1u);
+    EXPECT_TRUE(hard().empty());
 }
 
 TEST_F(KhdHardRouting, TwoDesignsOfOneProcessBothGetTheirHardNodes) {

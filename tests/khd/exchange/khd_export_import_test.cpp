@@ -1306,3 +1306,19 @@ TEST_F(KhdImportedEco, RtlViewerNamesFollowTheRebinding) {
 }
 
 }  // namespace khd_export_import_test
+
+namespace khd_export_import_test {
+
+// A design whose flat netlist was imported for timing analysis only is not exported: nothing written.
+TEST_F(KhdExport, ATimingAnalysisNetlistExportsNoDesign) {
+    flat().set_compile_status(6, true);
+    std::list<FIO_PATH> files;
+    TK_MESSAGES messages;
+    EXPECT_FALSE(m_design->get_db_utils().export_design(m_export_folder, false, files, false, {}, ""));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.all()[0].id, 18629u);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(m_export_folder));
+}
+
+}  // namespace khd_export_import_test

@@ -3,15 +3,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "atom_atmx.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "khd_database_utils_sys.h"
-#include "model/khd_design_utils_impl.h"
 #include "khd_state_details_sys.h"
 #include "khd_utils_design.h"
+#include "model/khd_design_utils_impl.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "testkit.h"
@@ -80,24 +81,14 @@ class KhdPreservedClockRegions : public KHD_UTILS_DESIGN {
         return input;
     }
     KHD_PARTITION& part(const std::string& name) { return m_design->get_partition(std::string(name)); }
+    // The trait on the input's atom in the partition's netlist.
     std::optional<std::string> stored(const std::string& name) {
-        const KHD_STATE& state = part(name).get_state(KHD_PARTITION::s_unspecified);
-        if (!state.has_typed_model<ATMX_ATOM_TRAITS_MODEL>())
-            return std::nullopt;
-        const std::string* value = state.get_typed_model<ATMX_ATOM_TRAITS_MODEL>()->find_trait(
-            m_inputs.at(name)->get_id(), "PRESERVED_CLOCK_REGION");
+        const std::string* value = m_inputs.at(name)->find_trait("PRESERVED_CLOCK_REGION");
         return value ? std::optional<std::string>(*value) : std::nullopt;
     }
     // A region recorded by an earlier compile.
     void record(const std::string& name, const std::string& region) {
-        KHD_STATE& state = part(name).get_state(KHD_PARTITION::s_unspecified);
-        if (!state.has_typed_model<ATMX_ATOM_TRAITS_MODEL>()) {
-            KDB_PATH path(vlnv("u_" + name));
-            path.set_model(ATMX_ATOM_TRAITS_MODEL::s_model_type_string);
-            state.get_kdb_state()->put_model(new ATMX_ATOM_TRAITS_MODEL(path));
-        }
-        state.get_typed_model<ATMX_ATOM_TRAITS_MODEL>()->set_trait(m_inputs.at(name)->get_id(),
-                                                                   "PRESERVED_CLOCK_REGION", region);
+        m_inputs.at(name)->set_trait("PRESERVED_CLOCK_REGION", region);
     }
     void preserve(const std::string& name) { part(name).get_netlist().set_modifiable(false); }
     void run() { KHD_UTILS::record_or_compare_clock_regions(*m_design, &routing(), rt_info()); }
@@ -134,6 +125,32 @@ TEST_F(KhdPreservedClockRegions, FirstCompileRecordsTheRegionLaterOnesCompare) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].type, MSG_POST_TYPE_WARNING);
     EXPECT_EQ(posted[0].text, warning("u_a", "X2 Y1 X5 Y3", "X2 Y1 X8 Y7"));
+}
+
+// The commit drops the atom-traits models and writes the netlist: the trait recorded by the first
+// compile comes back with the netlist a later process reads, which is then compared.
+TEST_F(KhdPreservedClockRegions, TheRecordedRegionTravelsWithTheCommittedNetlist) {
+    CDB_ATOM_OTERM* clk = clock("clk_buf");
+    route(clk, {m_mux, m_sclk_2_3, m_sclk_5_1});
+    CDB_ATOM_NODE* input = partition("a", clk, true);
+    run();
+    KDB_STATE& state = *part("a").get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+    state.clear_models_by_filter(ATMX_ATOM_TRAITS_MODEL::s_model_type_string);
+
+    std::stringstream file;
+    cdb_write_atom_netlist(part("a").get_netlist(), file, "netlist.katm");
+    std::unique_ptr<CDB_ATOM_NETLIST> read = cdb_read_atom_netlist(file, "netlist.katm");
+    const CDB_ATOM_NODE* read_input = read->get_atom_by_id(input->get_id());
+    ASSERT_NE(read_input, nullptr);
+    ASSERT_NE(read_input->find_trait("PRESERVED_CLOCK_REGION"), nullptr);
+    EXPECT_EQ(*read_input->find_trait("PRESERVED_CLOCK_REGION"), "X2_Y1_X5_Y3");
+
+    // The later compile: the partition preserved, its clock routed wider.
+    TK_MESSAGES messages;
+    preserve("a");
+    routing().add_child(routing().find_element_for_oterm(clk), cdb_re_word_of_gid(m_sclk_8_7));
+    run();
+    ASSERT_EQ(messages.with_id(DIFFERENT_PRESERVED_CLOCK_REGION).size(), 1u);
 }
 
 TEST_F(KhdPreservedClockRegions, EachPartitionOfOneDriverGetsItsOwnAnswer) {
