@@ -12,9 +12,21 @@
 
 #include "kcu_utility_sys.h"
 #include "khd_database_model_utils_sys.h"
+#include "store_cdb_atom.h"
 #include "store_rdb.h"
 
 namespace kv_test_support {
+
+// A new atom of the type in the netlist, and its first output term.
+inline CDB_ATOM_NODE* rpt_add_atom(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type) {
+    CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
+    netlist.add_node(atom);
+    return atom;
+}
+
+inline CDB_ATOM_OTERM* rpt_first_output(const CDB_ATOM_NODE* atom) {
+    return atom->get_output_term(0);
+}
 
 class RPT_REPORT_FIXTURE : public ::testing::Test {
   protected:

@@ -12,32 +12,25 @@
 
 namespace rpt_netlist_walks_test {
 
-CDB_ATOM_NODE* add(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type) {
-    CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
-    netlist.add_node(atom);
-    return atom;
-}
-
-CDB_ATOM_OTERM* out(const CDB_ATOM_NODE* atom) {
-    return atom->get_output_term(0);
-}
+using kv_test_support::rpt_add_atom;
+using kv_test_support::rpt_first_output;
 
 TEST(RptAtomWalk, BlackBoxContentsAreVisitedInsteadOfTheBoxAndBoundaryPortsOnlyAtTheTop) {
     CDB_ATOM_NETLIST child;
     CDB_ATOM_NETLIST empty_child;
     CDB_ATOM_NETLIST top;
-    CDB_ATOM_NODE* first = add(top, CDB_ATOM_TYPE_LCELL_COMB);
-    auto* box = static_cast<CDB_ATOM_BLACKBOX*>(add(top, CDB_ATOM_TYPE_BLACKBOX));
+    CDB_ATOM_NODE* first = rpt_add_atom(top, CDB_ATOM_TYPE_LCELL_COMB);
+    auto* box = static_cast<CDB_ATOM_BLACKBOX*>(rpt_add_atom(top, CDB_ATOM_TYPE_BLACKBOX));
     box->set_child_netlist(&child);
-    auto* empty_box = static_cast<CDB_ATOM_BLACKBOX*>(add(top, CDB_ATOM_TYPE_BLACKBOX));
+    auto* empty_box = static_cast<CDB_ATOM_BLACKBOX*>(rpt_add_atom(top, CDB_ATOM_TYPE_BLACKBOX));
     empty_box->set_child_netlist(&empty_child);
     CDB_ATOM_NODE* top_port = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0);
     top.add_node(top_port);
-    CDB_ATOM_NODE* last = add(top, CDB_ATOM_TYPE_FF);
+    CDB_ATOM_NODE* last = rpt_add_atom(top, CDB_ATOM_TYPE_FF);
     box->add_port("d", CDB_PORT_INPUT);
     CDB_ATOM_NODE* child_port = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0);
     child.add_node(child_port);
-    CDB_ATOM_NODE* inner = add(child, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* inner = rpt_add_atom(child, CDB_ATOM_TYPE_LCELL_COMB);
 
     std::vector<const CDB_ATOM_NODE*> visited;
     for (auto it = top.begin_node_list(CDB_TRAVERSE::FLATTEN); it != top.end_node_list(); ++it)
@@ -56,37 +49,37 @@ TEST_F(RptGlobalSignals, ClockBuffersWithClockSelectStopTheTestRouterWiresDoNot)
     RPT_COLLECTOR collector(m_facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
     CDB_ATOM_NETLIST netlist;
     // source -> clock buffer -> register clock (global)
-    CDB_ATOM_NODE* source = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* clkbuf = add(netlist, CDB_ATOM_TYPE_CLKBUF);
-    CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
-    cdb_connect(out(source), clkbuf->get_input_term_by_type(DB_PORT_CLKBUF_IN));
+    CDB_ATOM_NODE* source = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* clkbuf = rpt_add_atom(netlist, CDB_ATOM_TYPE_CLKBUF);
+    CDB_ATOM_NODE* reg = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(rpt_first_output(source), clkbuf->get_input_term_by_type(DB_PORT_CLKBUF_IN));
     cdb_connect(clkbuf->get_output_term_by_type(DB_PORT_CLKBUF_OUT),
                 reg->get_input_term_by_type(DB_PORT_CLK));
     reg->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
     EXPECT_TRUE(collector.node_feeds_global(source));
     EXPECT_EQ(collector.get_global_yes_no(source), RDB_YES);
-    CDB_ATOM_NODE* select = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    cdb_connect(out(select),
+    CDB_ATOM_NODE* select = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    cdb_connect(rpt_first_output(select),
                 clkbuf->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(CUT_CLKBUF_UTIL::CLKSELECT_PORT)));
     EXPECT_FALSE(collector.node_feeds_global(source));
     EXPECT_EQ(collector.get_global_yes_no(source), RDB_NO);
 
     // source2 -> wire -> wire -> register clock (global): only router-created wires are followed.
-    CDB_ATOM_NODE* source2 = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* wire1 = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* wire2 = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* reg2 = add(netlist, CDB_ATOM_TYPE_FF);
-    cdb_connect(out(source2), wire1->get_input_term(0));
-    cdb_connect(out(wire1), wire2->get_input_term(0));
-    cdb_connect(out(wire2), reg2->get_input_term_by_type(DB_PORT_CLK));
+    CDB_ATOM_NODE* source2 = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* wire1 = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* wire2 = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* reg2 = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(rpt_first_output(source2), wire1->get_input_term(0));
+    cdb_connect(rpt_first_output(wire1), wire2->get_input_term(0));
+    cdb_connect(rpt_first_output(wire2), reg2->get_input_term_by_type(DB_PORT_CLK));
     reg2->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(6);
     EXPECT_FALSE(collector.node_feeds_global(source2));
     wire1->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
     EXPECT_FALSE(collector.node_feeds_global(source2));
     wire2->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
     EXPECT_TRUE(collector.node_feeds_global(source2));
-    EXPECT_TRUE(collector.oterm_feeds_global(out(wire1)));
-    EXPECT_FALSE(collector.clkbuf_output_feeds_global(out(source2)));
+    EXPECT_TRUE(collector.oterm_feeds_global(rpt_first_output(wire1)));
+    EXPECT_FALSE(collector.clkbuf_output_feeds_global(rpt_first_output(source2)));
 }
 
 // Clock regions on a die of four sites: lclk regions left (columns 0-1) and right (2-3), one fclk and
@@ -114,10 +107,10 @@ struct REGION_NETLIST {
     CDB_ATOM_NODE* source;
     CDB_ATOM_NODE* sinks[2];
     explicit REGION_NETLIST(int kind) {
-        source = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        source = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
         for (CDB_ATOM_NODE*& sink : sinks) {
-            sink = add(netlist, CDB_ATOM_TYPE_FF);
-            cdb_connect(out(source), sink->get_input_term_by_type(DB_PORT_CLK));
+            sink = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+            cdb_connect(rpt_first_output(source), sink->get_input_term_by_type(DB_PORT_CLK));
             sink->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(kind);
         }
     }

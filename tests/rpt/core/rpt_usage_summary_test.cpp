@@ -19,15 +19,8 @@
 
 namespace rpt_usage_summary_test {
 
-CDB_ATOM_NODE* add(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type) {
-    CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
-    netlist.add_node(atom);
-    return atom;
-}
-
-CDB_ATOM_OTERM* out(const CDB_ATOM_NODE* atom) {
-    return atom->get_output_term(0);
-}
+using kv_test_support::rpt_add_atom;
+using kv_test_support::rpt_first_output;
 
 // The rows as "cell | cell | ..." lines.
 std::vector<std::string> rows_of(const RDB_TABLE_OBJECT& table) {
@@ -107,12 +100,12 @@ TEST_F(RptUsageSummary, WithoutACurrentDeviceThereIsNoTable) {
 TEST_F(RptUsageSummary, FanOutRowsShowMaximumHighestNonGlobalTotalAndAverage) {
     CDB_ATOM_NETLIST netlist;
     // a -> b, c; b -> c; c drives nothing
-    CDB_ATOM_NODE* a = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* b = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* c = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    cdb_connect(out(a), b->get_input_term(0));
-    cdb_connect(out(a), c->get_input_term(0));
-    cdb_connect(out(b), c->get_input_term(1));
+    CDB_ATOM_NODE* a = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* b = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* c = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    cdb_connect(rpt_first_output(a), b->get_input_term(0));
+    cdb_connect(rpt_first_output(a), c->get_input_term(0));
+    cdb_connect(rpt_first_output(b), c->get_input_term(1));
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(value_of(*table, RDB_MAX_FANOUT), "2");
@@ -123,8 +116,8 @@ TEST_F(RptUsageSummary, FanOutRowsShowMaximumHighestNonGlobalTotalAndAverage) {
 
 TEST_F(RptUsageSummary, ANetlistWithoutFanOutHasNoFanOutRows) {
     CDB_ATOM_NETLIST netlist;
-    add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    add(netlist, CDB_ATOM_TYPE_FF);
+    rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
     ASSERT_NE(table, nullptr);
     for (const char* label :
@@ -134,9 +127,9 @@ TEST_F(RptUsageSummary, ANetlistWithoutFanOutHasNoFanOutRows) {
 
 TEST_F(RptUsageSummary, OnlyGlobalDestinationsGiveNoHighestNonGlobalRow) {
     CDB_ATOM_NETLIST netlist;
-    CDB_ATOM_NODE* source = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
-    cdb_connect(out(source), reg->get_input_term_by_type(DB_PORT_CLK));
+    CDB_ATOM_NODE* source = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* reg = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(rpt_first_output(source), reg->get_input_term_by_type(DB_PORT_CLK));
     reg->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
     ASSERT_NE(table, nullptr);
@@ -233,7 +226,7 @@ TEST_F(RptAlmSummary, LabExcessIsTakenFromTheLogicLabsOnlyWhenBelowThem) {
         // 1,720 logic cells: 860 ALMs, 43 logic LABs of 40: the excess 3 is taken off.
         CDB_ATOM_NETLIST netlist;
         for (int i = 0; i < 1720; ++i)
-            add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+            rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
         std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(value_of(*table, logic_labs), "40");
@@ -241,10 +234,10 @@ TEST_F(RptAlmSummary, LabExcessIsTakenFromTheLogicLabsOnlyWhenBelowThem) {
     {
         // 2 logic cells (1 LAB) and 900 LUT RAMs (45 LABs): the excess 6 is not below 1.
         CDB_ATOM_NETLIST netlist;
-        add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-        add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
         for (int i = 0; i < 900; ++i)
-            add(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
+            rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
         std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(value_of(*table, logic_labs), "1");
@@ -265,9 +258,9 @@ class RptSummaryRefresh : public RptAlmSummary {
     void SetUp() override {
         RptAlmSummary::SetUp();
         for (int i = 0; i < 3; ++i) {
-            CDB_ATOM_NODE* cell = add(m_netlist, CDB_ATOM_TYPE_LCELL_COMB);
-            CDB_ATOM_NODE* reg = add(m_netlist, CDB_ATOM_TYPE_FF);
-            cdb_connect(out(cell), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+            CDB_ATOM_NODE* cell = rpt_add_atom(m_netlist, CDB_ATOM_TYPE_LCELL_COMB);
+            CDB_ATOM_NODE* reg = rpt_add_atom(m_netlist, CDB_ATOM_TYPE_FF);
+            cdb_connect(rpt_first_output(cell), reg->get_input_term_by_type(DB_PORT_DATA_IN));
             cell->set_location(7, static_cast<uint32_t>(i));
             reg->set_location(7, static_cast<uint32_t>(i < 2 ? i : 10));
         }
@@ -318,7 +311,7 @@ TEST_F(RptSummaryRefresh, RegisterRowsAreFoundByTheirLabelsAtAnyLevel) {
 
 TEST_F(RptSummaryRefresh, WireLutRowsGetThePlainNumber) {
     for (int i = 0; i < 12345; ++i)
-        add(m_netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+        rpt_add_atom(m_netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
     const std::string label = std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_WIRELUT;
     RDB_TABLE_OBJECT table("t");
     table.add_row(row({label, "0"}));
@@ -336,19 +329,19 @@ TEST_F(RptAlmSummary, ASmallDesignMatchesItsGoldenText) {
     CDB_ATOM_NETLIST netlist;
     CDB_ATOM_NODE* previous = nullptr;
     for (int i = 0; i < 4; ++i) {
-        CDB_ATOM_NODE* cell = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-        CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
-        cdb_connect(out(cell), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+        CDB_ATOM_NODE* cell = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* reg = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+        cdb_connect(rpt_first_output(cell), reg->get_input_term_by_type(DB_PORT_DATA_IN));
         if (previous != nullptr)
-            cdb_connect(out(previous), cell->get_input_term(0));
+            cdb_connect(rpt_first_output(previous), cell->get_input_term(0));
         cell->set_location(7, static_cast<uint32_t>(i));
         reg->set_location(7, static_cast<uint32_t>(i < 2 ? i : 10 + i));
         previous = cell;
     }
-    add(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
-    CDB_ATOM_NODE* wire = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
+    CDB_ATOM_NODE* wire = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
     wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
-    cdb_connect(out(previous), wire->get_input_term(0));
+    cdb_connect(rpt_first_output(previous), wire->get_input_term(0));
     CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(true, false, false);
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
     ASSERT_NE(table, nullptr);
@@ -365,9 +358,9 @@ TEST_F(RptAlmSummary, ASmallDesignMatchesItsGoldenText) {
 
 TEST_F(RptUsageSummary, UserInsertedAndMultiplierRowsFollowTheWalk) {
     CDB_ATOM_NETLIST netlist;
-    CDB_ATOM_NODE* inserted = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* inserted = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
     inserted->set_flag(0x08);
-    CDB_ATOM_NODE* multiplier = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* multiplier = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
     multiplier->set_bit_legal(CDB_ATOM_BIT_MULTIPLIER, true);
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
     ASSERT_NE(table, nullptr);
@@ -381,7 +374,7 @@ TEST_F(RptUsageSummary, UserInsertedAndMultiplierRowsFollowTheWalk) {
     EXPECT_EQ(value_of(*table, multiplier_label), "1 / 2");
 
     CDB_ATOM_NETLIST plain;
-    add(plain, CDB_ATOM_TYPE_LCELL_COMB);
+    rpt_add_atom(plain, CDB_ATOM_TYPE_LCELL_COMB);
     table = collect(&plain);
     EXPECT_EQ(value_of(*table, RDB_USER_INSERTED_LCELLS), "<none>");
     EXPECT_EQ(value_of(*table, multiplier_label), "<none>");
@@ -389,45 +382,45 @@ TEST_F(RptUsageSummary, UserInsertedAndMultiplierRowsFollowTheWalk) {
 
 TEST(RptNonGlobalFanout, CountsDestinationsThroughWiresAndClockBuffers) {
     CDB_ATOM_NETLIST netlist;
-    CDB_ATOM_NODE* source = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* wire = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* source = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* wire = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
     wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
-    CDB_ATOM_NODE* behind_wire = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    CDB_ATOM_NODE* clkbuf = add(netlist, CDB_ATOM_TYPE_CLKBUF);
-    cdb_connect(out(source), wire->get_input_term(0));
-    cdb_connect(out(wire), behind_wire->get_input_term(0));
-    cdb_connect(out(source), clkbuf->get_input_term_by_type(DB_PORT_CLKBUF_IN));
+    CDB_ATOM_NODE* behind_wire = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* clkbuf = rpt_add_atom(netlist, CDB_ATOM_TYPE_CLKBUF);
+    cdb_connect(rpt_first_output(source), wire->get_input_term(0));
+    cdb_connect(rpt_first_output(wire), behind_wire->get_input_term(0));
+    cdb_connect(rpt_first_output(source), clkbuf->get_input_term_by_type(DB_PORT_CLKBUF_IN));
     int all = 0;
     // The wire's destination and the clock buffer (no clock select: a destination, not counted).
-    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 1);
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(source), all), 1);
     EXPECT_EQ(all, 2);
 
-    CDB_ATOM_NODE* select = add(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    cdb_connect(out(select),
+    CDB_ATOM_NODE* select = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    cdb_connect(rpt_first_output(select),
                 clkbuf->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(CUT_CLKBUF_UTIL::CLKSELECT_PORT)));
     all = 0;
-    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 2);
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(source), all), 2);
     EXPECT_EQ(all, 2);
 
     // A global input behind the wire zeroes only the wire's part.
-    CDB_ATOM_NODE* reg = add(netlist, CDB_ATOM_TYPE_FF);
-    cdb_connect(out(wire), reg->get_input_term_by_type(DB_PORT_CLK));
+    CDB_ATOM_NODE* reg = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(rpt_first_output(wire), reg->get_input_term_by_type(DB_PORT_CLK));
     reg->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
     all = 0;
-    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 1);
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(source), all), 1);
     EXPECT_EQ(all, 3);
 
     // A direct global destination zeroes the term.
-    CDB_ATOM_NODE* reg2 = add(netlist, CDB_ATOM_TYPE_FF);
-    cdb_connect(out(source), reg2->get_input_term_by_type(DB_PORT_CLK));
+    CDB_ATOM_NODE* reg2 = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(rpt_first_output(source), reg2->get_input_term_by_type(DB_PORT_CLK));
     reg2->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
     all = 0;
-    EXPECT_EQ(rpt_get_non_global_fanout(out(source), all), 0);
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(source), all), 0);
     EXPECT_EQ(all, 4);
 
     // No destination at all.
     all = 0;
-    EXPECT_EQ(rpt_get_non_global_fanout(out(behind_wire), all), 0);
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(behind_wire), all), 0);
     EXPECT_EQ(all, 0);
 }
 
