@@ -1,6 +1,7 @@
 # Block export and import: block "core" of the loaded sample goes, with its reconfigurable child "pr"
 # (exclusion off), into the partition database archive core.kdb; a second sample project imports the
-# archive as its block "core", the child under a name of its own derived from its position.
+# archive as its block "core", the child under a name of its own derived from its position, and loads
+# again with it.
 puts "== Block export and import"
 set export_dir [demo_fresh_sample export]
 set import_dir [demo_fresh_sample import]
@@ -30,6 +31,14 @@ puts "Imported paths:"
 foreach path [khd_import_block core.kdb -partition core] {
     puts "  $path"
 }
+khd_design_unload
+khd_design_close
+project_close
+puts "-- The importing project reloaded at synthesized"
+# The flat block's constraints follow the child partition's new name.
+project_open $import_dir
+khd_design_load -snapshot synthesized
+puts [khd_partition_tree]
 khd_design_unload
 khd_design_close
 project_close

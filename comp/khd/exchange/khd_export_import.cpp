@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -30,6 +31,7 @@
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
 #include "khd_export_import_sys.h"
+#include "khd_kdb_pdb_model_sys.h"
 #include "khd_metadata_writer_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_kinds_sys.h"
@@ -40,6 +42,7 @@
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
 #include "store_acf.h"
+#include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_sgate.h"
 #include "store_hdb.h"
@@ -505,6 +508,136 @@ bool valid_import_target(const std::string& target_text) {
     return KHD_DATABASE_UTILS::valid_partition_name(target.get_name(), false);
 }
 
+// The partitions below a block on disk: hierarchy path relative to the block -> block name, from
+// the names model of each block's latest snapshot.
+using BLOCK_TREE = std::map<std::string, std::string>;
+using LATEST_SNAPSHOT = std::function<std::optional<KHD_SNAPSHOT>(const KDB_PATH&)>;
+
+void collect_block_tree(KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest, KDB_PATH path,
+                        const std::string& hpath, BLOCK_TREE& tree, std::set<std::string>& visited) {
+    if (!visited.insert(path.get_name()).second)
+        return;
+    const std::optional<KHD_SNAPSHOT> snapshot = latest(path);
+    if (!snapshot)
+        return;
+    path.set_snapshot(snapshot->to_string());
+    std::unique_ptr<HDB_MODEL> model = get_hdb_model_from_kdb(kdb, path);
+    if (!model)
+        return;
+    for (HDB_ASSIGNMENT* assignment : KHD_UTILS::get_all_partition_assignments(*model)) {
+        const std::string name = assignment->get_value_str();
+        if (name == path.get_name() || !is_block_name_text(name))
+            continue;
+        const std::string child_hpath =
+            hpath.empty() ? assignment->get_target_str() : hpath + "|" + assignment->get_target_str();
+        tree.emplace(child_hpath, name);
+        KDB_PATH child = path;
+        child.set_name(name);
+        child.set_snapshot("");
+        child.set_iteration(0);
+        child.set_model("");
+        collect_block_tree(kdb, latest, child, child_hpath, tree, visited);
+    }
+}
+
+BLOCK_TREE block_tree(KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest, const KDB_PATH& block) {
+    BLOCK_TREE tree;
+    std::set<std::string> visited;
+    collect_block_tree(kdb, latest, block, "", tree, visited);
+    return tree;
+}
+
+// Old block name -> new one at the same place below the target; "" when the import left no
+// partition there.
+std::map<std::string, std::string> replaced_partitions(const BLOCK_TREE& before, const BLOCK_TREE& after) {
+    std::map<std::string, std::string> replaced;
+    for (const auto& [hpath, old_name] : before) {
+        const auto itr = after.find(hpath);
+        if (itr == after.end())
+            replaced.emplace(old_name, "");
+        else if (itr->second != old_name)
+            replaced.emplace(old_name, itr->second);
+    }
+    return replaced;
+}
+
+// The partition a stored constraint object names; empty for a clock.
+std::string partition_of(const CDB_CONSTRAINT_SERIALIZED& object) {
+    return boost::apply_visitor(
+        [](const auto& value) -> std::string {
+            if constexpr (std::is_pointer_v<std::decay_t<decltype(value)>>)
+                return std::string();
+            else
+                return value.partition.get().cname();
+        },
+        object);
+}
+
+// The constraints follow the partitions the import renamed; one that targets a partition the import
+// left out is removed with a warning. True when anything changed.
+bool carry_replacements_into_constraints(CDB_CONSTRAINTS& constraints,
+                                         const std::map<std::string, std::string>& replaced) {
+    bool changed = false;
+    std::vector<int> removed;
+    for (const int id : constraints.get_ids())
+        for (const auto& option : constraints.get(id).serialized_options)
+            for (const CDB_CONSTRAINT_SERIALIZED& object : option.second) {
+                const auto itr = replaced.find(partition_of(object));
+                if (itr == replaced.end() || !itr->second.empty())
+                    continue;
+                if (removed.empty() || removed.back() != id) {
+                    removed.push_back(id);
+                    khd_post_message(
+                        khd_msg_import_dropped_constraint(constraints.get(id).command.cname(), itr->first),
+                        nullptr);
+                }
+            }
+    for (const int id : removed)
+        constraints.remove_constraint(id);
+    const KSYM design_ns = KSYM::use_namespace(DESIGN_NS::s_name);
+    constraints.transform_serialized([&](CDB_CONSTRAINT_SERIALIZED object) {
+        const auto itr = replaced.find(partition_of(object));
+        if (itr == replaced.end())
+            return object;
+        changed = true;
+        const KSYM_SCOPED_SYMBOL<DESIGN_NS> partition(KSYM::use(design_ns, itr->second));
+        boost::apply_visitor(
+            [&](auto& value) {
+                if constexpr (!std::is_pointer_v<std::decay_t<decltype(value)>>)
+                    value.partition = partition;
+            },
+            object);
+        return object;
+    });
+    return changed || !removed.empty();
+}
+
+// Every stored state of the flat block carries the replacements in its constraints model; a state
+// it changes is set aside first, so that a failed import puts it back. False when a model was not
+// saved.
+bool carry_replacements_into_flat_block(IMPORT_TRANSACTION& txn, const KDB_VLNV& flat,
+                                        const std::map<std::string, std::string>& replaced) {
+    KDB_SERVICE& kdb = *txn.kdb;
+    std::set<std::string> set_aside;
+    for (KDB_PATH state : kdb.list_paths(KDB_PATH(flat), 0, 5)) {
+        state.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
+        if (!kdb.model_exists(state))
+            continue;
+        std::unique_ptr<KDB_MODEL> model(kdb.load_model(state));
+        auto* constraints = dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(model.get());
+        if (constraints == nullptr || constraints->get_payload() == nullptr)
+            continue;
+        if (!carry_replacements_into_constraints(constraints->get_payload()->get_constraints(), replaced))
+            continue;
+        const std::string folder = directory_of_snapshot(kdb, state);
+        if (set_aside.insert(folder).second && !txn.set_aside(folder, true))
+            return false;
+        if (!kdb.save_model(*model))
+            return false;
+    }
+    return true;
+}
+
 bool new_entity_rebind_during_import_ip() {
     static const bool on = cfg_is_on("new_entity_rebind_during_import_ip", false);
     return on;
@@ -616,7 +749,18 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
     txn.aside_folder = FIO_FILE_SYSTEM::get_current_directory() + "/" + folder + "/aside";
     txn.imported = &imported;
     txn.imported_before = imported.size();
-    const bool result = khd_import_ip_block(txn, source, target, target.get_name(), target.get_name(), keep);
+    const LATEST_SNAPSHOT latest = [this](const KDB_PATH& path) {
+        return m_impl->get_latest_snapshot(path, KHD_SNAPSHOT(KHD_SNAPSHOT::SOURCE), false);
+    };
+    const BLOCK_TREE before = block_tree(*kdb, latest, target);
+    bool result = khd_import_ip_block(txn, source, target, target.get_name(), target.get_name(), keep);
+    // The flat block's constraints name partitions: those the import renamed or left out follow.
+    if (result) {
+        const std::map<std::string, std::string> replaced =
+            replaced_partitions(before, block_tree(*kdb, latest, target));
+        result = replaced.empty() ||
+                 carry_replacements_into_flat_block(txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced);
+    }
     if (result)
         txn.commit();
     else

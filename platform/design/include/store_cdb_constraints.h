@@ -19,6 +19,7 @@
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <list>
 #include <map>
 #include <optional>
@@ -142,6 +143,26 @@ class CDB_CONSTRAINTS_T {
 
     const std::list<int>& get_ids() const { return m_ids; }
     const CONSTRAINT& get(int id) const { return m_constraints.at(id); }
+    // Removes the constraint, its id and its entries of the target index.
+    void remove_constraint(int id) {
+        m_constraints.erase(id);
+        m_ids.remove(id);
+        for (auto itr = m_target_index.begin(); itr != m_target_index.end();) {
+            std::erase_if(itr->second, [id](const auto& entry) { return entry.first == id; });
+            itr = itr->second.empty() ? m_target_index.erase(itr) : std::next(itr);
+        }
+    }
+    // Every serialised object replaced by fn(object), in place.
+    template <class FN>
+    void transform_serialized(FN fn) {
+        for (auto& entry : m_constraints)
+            for (auto& option : entry.second.serialized_options) {
+                SOBJ_SET objects;
+                for (const SOBJ& object : option.second)
+                    objects.insert(fn(object));
+                option.second = std::move(objects);
+            }
+    }
     const TARGET_INDEX& get_target_index() const { return m_target_index; }
     size_t size() const { return m_ids.size(); }
     bool empty() const { return m_ids.empty(); }

@@ -37,7 +37,7 @@ using kv_test_support::post_and_delete;
 using SUPPRESS_SCOPE = kv_test_support::MSG_SUPPRESS_SCOPE;
 
 TEST(KhdMessages, EveryFactoryBuildsItsIdTypeLevelAndText) {
-    ASSERT_EQ(std::size(k_catalogue), 175u);
+    ASSERT_EQ(std::size(k_catalogue), 176u);
     for (const CATALOGUE_ROW& row : k_catalogue)
         kv_test_support::expect_factory_posts_row(row);
 }
@@ -150,7 +150,7 @@ TEST(KhdStartUp, RegistersExactlyItsIdsWithTheirPostTypes) {
         expected.emplace(row.id, row.type);
     for (const auto& [id, type] : k_ids_without_factory)
         EXPECT_TRUE(expected.emplace(id, type).second) << id;
-    ASSERT_EQ(expected.size(), 215u);
+    ASSERT_EQ(expected.size(), 216u);
 
     std::map<unsigned, MSG_POST_TYPE> designhub_ids;
     for (const auto& [id, type] : msg_registered_ids())
