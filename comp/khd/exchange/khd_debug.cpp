@@ -11,10 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fstream>
 #include <sstream>
 
+#include "atom_cga.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_ktl.h"
 #include "core_tst.h"
@@ -33,6 +34,7 @@
 #include "store_cdb_atom.h"
 #include "store_cdb_re.h"
 #include "store_cdb_sgate.h"
+#include "store_cut.h"
 #include "store_u2b2_cdb.h"
 
 constexpr const char* khd_unit_path = "comp/khd/exchange/khd_debug";
@@ -268,14 +270,15 @@ void dump_netlist(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, CDB_CH
     if (!loaded_place_and_route)
         KHD_INTERNAL_ERROR("loaded_place_and_route");
 
-    std::ofstream out(khd_partition_debug_file_name(partition, snapshot, is_load, "atm", "%s"));
-    out << "family " << static_cast<int>(family) << " chip " << (chip_db != nullptr ? 1 : 0) << " names "
-        << (hdb != nullptr ? hdb->get_root()->get_name() : std::string()) << "\n";
-    for (const CDB_ATOM_NODE* atom : state.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
-        out << atom->get_id() << " " << atom->get_node_type() << " " << atom->get_hpath() << " "
-            << atom->get_location_element() << " "
-            << static_cast<int64_t>(atom->is_placed() ? atom->get_location_index() : -1) << "\n";
-    out.close();
+    const std::string file_name = khd_partition_debug_file_name(partition, snapshot, is_load, "atm", "%s");
+    if (cfg_is_on("khd_dump_netlists_simple", false)) {
+        CUT_ATOM_DUMPER dumper(chip_db);
+        dumper.dump_atom_netlist(FIO_PATH(file_name), &state.get_netlist(), true);
+    } else {
+        cga_write_atm_file(file_name, nullptr, chip_db, family, hdb, state.get_netlist(),
+                           static_cast<CGA_ATM_FILE_INTENDED_USE_ENUM>(5),
+                           static_cast<CGA_ATM_FILE_CONTENT_TYPE_ENUM>(8), true, false);
+    }
 
     if (!place_was_loaded)
         die->unload_data(DEV_DIE_INFO_TYPE_PLACE);
@@ -288,9 +291,9 @@ void dump_preserved_slacks(const KHD_PARTITION& partition, const KHD_SNAPSHOT& s
     const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
     if (!state.has_routing())
         return;
-    std::ofstream out(khd_partition_debug_file_name(partition, snapshot, is_load, "prs", "%s"));
-    for (const CDB_RE_PRESSLACK& slack : state.get_routing().get_preserved_slacks())
-        out << slack.key << " " << slack.slack << " " << slack.required << "\n";
+    CDB_RE_PRESSLACK_UTIL::debug_dump(
+        khd_partition_debug_file_name(partition, snapshot, is_load, "prs", "%s"),
+        state.get_routing().get_preserved_slacks());
 }
 
 void dump_u2b2_stat(const KHD_DESIGN& design) {
@@ -302,9 +305,9 @@ void dump_u2b2_stat(const KHD_DESIGN& design) {
             khd_debug_printf(2, "U2B2 is not available for this partition.");
             continue;
         }
-        const U2B2_PORT_MAP_DB& db = state.get_typed_model<U2B2_MAPPING_MODEL>()->get_port_map_db();
-        for (int type : {0, 1})
-            khd_debug_printf(2, "  port map %d: %zu entries", type, db.size(type));
+        std::ostringstream stats;
+        state.get_typed_model<U2B2_MAPPING_MODEL>()->get_port_map_db().dump_stats(stats);
+        print_debug_lines(stats.str());
     }
 }
 

@@ -758,8 +758,8 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
     if (result) {
         const std::map<std::string, std::string> replaced =
             replaced_partitions(before, block_tree(*kdb, latest, target));
-        result = replaced.empty() ||
-                 carry_replacements_into_flat_block(txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced);
+        result = replaced.empty() || carry_replacements_into_flat_block(
+                                         txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced);
     }
     if (result)
         txn.commit();

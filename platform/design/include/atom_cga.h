@@ -7,12 +7,23 @@
 // 1 the initialisation file, 2 and 3 the logical depth and width of the slice in decimal, 4 the RAM
 // block type in decimal (3, automatic, when absent). Pins carry their I/O standard
 // (DEV_IO_STANDARD_ENUM) as parameter 15 in decimal.
+//
+// The ATM file writer writes a small text file: the header line "atm use <use> content <content type>
+// family <family> chip <0|1> names <root name of the namespace, or none>", then one line per atom of
+// the netlist (traversal LOCAL) "<id> <node type> <hierarchy path> <location element> <location
+// index, -1 unplaced>". Every call is recorded with its arguments.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "devstore_dev.h"
+
+class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
+class CDB_CHIP_DB_ENTRY;
+class HDB_NAMESPACE;
 
 enum CGA_STRING_ENUM : int {
     CGA_STRING_RECONFIG_SETTINGS = 64,  // transceiver dynamic-reconfiguration settings file
@@ -58,3 +69,28 @@ class CGA_INTERFACE {
 
 // The process's interface.
 CGA_INTERFACE* cga_current_interface();
+
+// ---- ATM file writer
+enum CGA_ATM_FILE_INTENDED_USE_ENUM : int {};
+enum CGA_ATM_FILE_CONTENT_TYPE_ENUM : int {};
+
+// Writes the netlist's ATM file (see the top); false when the file cannot be written.
+bool cga_write_atm_file(const std::string& file_name, const std::vector<std::string>* hierarchies,
+                        CDB_CHIP_DB_ENTRY* chip, DEV_FAMILY_ENUM family, HDB_NAMESPACE* names,
+                        const CDB_ATOM_NETLIST& netlist, CGA_ATM_FILE_INTENDED_USE_ENUM use,
+                        CGA_ATM_FILE_CONTENT_TYPE_ENUM content, bool first_flag, bool second_flag);
+
+struct CGA_ATM_FILE_CALL {
+    std::string file_name;
+    bool has_hierarchies;
+    const CDB_CHIP_DB_ENTRY* chip;
+    DEV_FAMILY_ENUM family;
+    const HDB_NAMESPACE* names;
+    const CDB_ATOM_NETLIST* netlist;
+    int use;
+    int content;
+    bool first_flag;
+    bool second_flag;
+};
+std::vector<CGA_ATM_FILE_CALL> cga_atm_file_calls();
+void cga_clear_atm_file_calls();

@@ -220,6 +220,13 @@ class CDB_RE_PRESSLACK_CONTAINER {
     std::vector<CDB_RE_PRESSLACK> m_slacks;
 };
 
+class CDB_RE_PRESSLACK_UTIL {
+  public:
+    // Creates the file and writes the header line "preserved slacks <count>", then one line per slack
+    // "<key> <slack> <required>" in the container's order; false when it cannot be written.
+    static bool debug_dump(const std::string& file_name, const CDB_RE_PRESSLACK_CONTAINER& slacks);
+};
+
 // A power supply and its voltage in millivolts.
 struct CDB_POWER_SUPPLY_VOLTAGE {
     int32_t supply = 0;

@@ -66,6 +66,9 @@ class U2B2_PORT_MAP_DB {
     // The entries of the type in key order, after a header line: "u2b2 port map <type> part <part>"
     // (part -1 without a device); one line "<atom id> <port> <physical port>" per entry.
     void debug_dump(std::ostream& out, int type, const DBCM_CHIP* device) const;
+    // Statistics, one line each: "u2b2 port map entries <total>", "  timing (type 0) <count>",
+    // "  routing (type 1) <count>", "  relocations <count>".
+    void dump_stats(std::ostream& out) const;
 
   private:
     std::array<std::map<KEY, std::string>, 2> m_maps;

@@ -1,10 +1,13 @@
 #include "atom_cga.h"
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "store_cdb_atom.h"
+#include "store_hdb.h"
 
 bool CGA_INTERFACE::get_string_data(const CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind,
                                     std::string& value) const {
@@ -60,4 +63,52 @@ bool CGA_INTERFACE::set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, con
 CGA_INTERFACE* cga_current_interface() {
     static CGA_INTERFACE interface;
     return &interface;
+}
+
+// ---- ATM file writer
+
+namespace {
+
+struct CGA_ATM_FILE_RECORDS {
+    std::mutex mutex;
+    std::vector<CGA_ATM_FILE_CALL> calls;
+};
+
+CGA_ATM_FILE_RECORDS& atm_file_records() {
+    static CGA_ATM_FILE_RECORDS records;
+    return records;
+}
+
+}  // namespace
+
+bool cga_write_atm_file(const std::string& file_name, const std::vector<std::string>* hierarchies,
+                        CDB_CHIP_DB_ENTRY* chip, DEV_FAMILY_ENUM family, HDB_NAMESPACE* names,
+                        const CDB_ATOM_NETLIST& netlist, CGA_ATM_FILE_INTENDED_USE_ENUM use,
+                        CGA_ATM_FILE_CONTENT_TYPE_ENUM content, bool first_flag, bool second_flag) {
+    {
+        std::lock_guard<std::mutex> lock(atm_file_records().mutex);
+        atm_file_records().calls.push_back({file_name, hierarchies != nullptr, chip, family, names, &netlist,
+                                            static_cast<int>(use), static_cast<int>(content), first_flag,
+                                            second_flag});
+    }
+    std::ofstream out(file_name, std::ios::trunc);
+    out << "atm use " << static_cast<int>(use) << " content " << static_cast<int>(content) << " family "
+        << static_cast<int>(family) << " chip " << (chip != nullptr ? 1 : 0) << " names "
+        << (names != nullptr && names->get_root() != nullptr ? names->get_root()->get_name() : "none")
+        << "\n";
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL))
+        out << atom->get_id() << ' ' << atom->get_node_type() << ' ' << atom->get_hpath() << ' '
+            << atom->get_location_element() << ' '
+            << static_cast<int64_t>(atom->is_placed() ? atom->get_location_index() : -1) << '\n';
+    return static_cast<bool>(out);
+}
+
+std::vector<CGA_ATM_FILE_CALL> cga_atm_file_calls() {
+    std::lock_guard<std::mutex> lock(atm_file_records().mutex);
+    return atm_file_records().calls;
+}
+
+void cga_clear_atm_file_calls() {
+    std::lock_guard<std::mutex> lock(atm_file_records().mutex);
+    atm_file_records().calls.clear();
 }

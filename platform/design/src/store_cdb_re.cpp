@@ -1,6 +1,7 @@
 #include "store_cdb_re.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <unordered_map>
@@ -800,4 +801,13 @@ bool CDB_ROUTING_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_
     write_model_file(file.fullpath(), k_routing_magic, CDB_ROUTING_MODEL_FORMAT_VERSION,
                      [&](WRITER& w) { CDB_RE_IO::write_model(w, *routing); });
     return true;
+}
+
+bool CDB_RE_PRESSLACK_UTIL::debug_dump(const std::string& file_name,
+                                       const CDB_RE_PRESSLACK_CONTAINER& slacks) {
+    std::ofstream out(file_name, std::ios::trunc);
+    out << "preserved slacks " << slacks.size() << '\n';
+    for (const CDB_RE_PRESSLACK& slack : slacks)
+        out << slack.key << ' ' << slack.slack << ' ' << slack.required << '\n';
+    return static_cast<bool>(out);
 }

@@ -290,3 +290,10 @@ void U2B2_RE_NETWORK_CHECKER::reset_runs() {
     g_checker_runs = 0;
     g_checker_last_routed = false;
 }
+
+void U2B2_PORT_MAP_DB::dump_stats(std::ostream& out) const {
+    out << "u2b2 port map entries " << size(0) + size(1) << "\n";
+    out << "  timing (type 0) " << size(0) << "\n";
+    out << "  routing (type 1) " << size(1) << "\n";
+    out << "  relocations " << m_num_relocations << "\n";
+}

@@ -46,8 +46,9 @@
 //   - A router-created wire is a logic cell whose node flag byte has 0x10; a clock buffer uses clock
 //     select when its clock-select input (port type 72) is connected; it is a PLL's clock feedback
 //     when its output drives a PLL.
-//   - Recorded only: the atom dumper (it writes one line per atom, "<id> <hierarchy path>", to the
-//     file it is given) and the SEU panels (each call recorded; no panel).
+//   - Recorded only: the atom dumper (it writes one line per atom, "<id> <hierarchy path>", of the
+//     chip entry's netlist or of the netlist given to the file it is given) and the SEU panels (each
+//     call recorded; no panel).
 //   - One walk over the netlist serves all counts: while a CUT_ATOM_COUNTER that counted a netlist is
 //     alive, the CUT_RPT_UTILITY counts of that netlist are answered from its walk (the netlist must
 //     not change meanwhile); otherwise each count walks the netlist itself.
@@ -452,6 +453,7 @@ CUT_RPT_WHITESPACE& cut_rpt_whitespace_tracker();
 
 class CDB_CHIP_DB_ENTRY;
 class CDB_RE_ROUTING;
+class FIO_PATH;
 
 // Writes the chip entry's atom netlist (see the top); every dump is recorded.
 class CUT_ATOM_DUMPER {
@@ -459,6 +461,8 @@ class CUT_ATOM_DUMPER {
     explicit CUT_ATOM_DUMPER(CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
     // False when the file cannot be written or the entry has no netlist.
     bool dump_current_atom_netlist(const std::string& file_name, bool flag);
+    // The netlist given, with or without a chip entry; false when the file cannot be written.
+    bool dump_atom_netlist(const FIO_PATH& file, const CDB_ATOM_NETLIST* netlist, bool flag);
     struct DUMP {
         std::string file_name;
         bool flag;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "core_fio.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 
@@ -91,14 +92,18 @@ int CUT_RPT_UTILITY::get_user_hssi_channels_available(DEV_ELEMENT_ENUM element) 
 }
 
 bool CUT_ATOM_DUMPER::dump_current_atom_netlist(const std::string& file_name, bool flag) {
+    return dump_atom_netlist(FIO_PATH(file_name), m_chip != nullptr ? m_chip->get_atom_netlist() : nullptr,
+                             flag);
+}
+
+bool CUT_ATOM_DUMPER::dump_atom_netlist(const FIO_PATH& file, const CDB_ATOM_NETLIST* netlist, bool flag) {
     {
         std::lock_guard<std::mutex> lock(records().mutex);
-        records().dumps.push_back({file_name, flag});
+        records().dumps.push_back({file.fullpath(), flag});
     }
-    const CDB_ATOM_NETLIST* netlist = m_chip != nullptr ? m_chip->get_atom_netlist() : nullptr;
     if (netlist == nullptr)
         return false;
-    std::ofstream out(file_name, std::ios::trunc);
+    std::ofstream out(file.fullpath(), std::ios::trunc);
     for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::FLATTEN))
         out << atom->get_id() << ' ' << CUT_RPT_UTILITY::get_atom_name(atom) << '\n';
     return static_cast<bool>(out);

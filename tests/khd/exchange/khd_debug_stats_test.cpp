@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "atom_cga.h"
 #include "core_ktl.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
@@ -14,7 +15,10 @@
 #include "exchange/khd_debug_stats.h"
 #include "khd_debug_sys.h"
 #include "khd_netlist_design.h"
+#include "khd_test_sys.h"
+#include "store_cdb_re.h"
 #include "store_cdb_sgate.h"
+#include "store_cut.h"
 #include "store_u2b2_cdb.h"
 
 namespace khd_debug_stats_test {
@@ -315,6 +319,102 @@ TEST_F(KhdDebugStats, MergedNetworksWriteTheStitchedFileAndUnloadOnlyWhatTheyLoa
     msg_clear_debug_lines();
     KHD_DEBUG::dump_merged_re_networks(*m_design, KHD_SNAPSHOT::PLACED, "t", &crf, &blc, &fcd, false);
     EXPECT_TRUE(has_line(debug_lines(), "Can't dump stitched routing - device database not loaded"));
+}
+
+TEST_F(KhdDebugStats, NetlistDumpGoesToTheAtmWriterOrUnderItsSwitchToTheSimpleDumper) {
+    build_tree();
+    const CDB_ATOM_NODE* lut = add_lut(*m_a, "f0");
+    ASSERT_TRUE(DMGR_UTILITY::create_device(dstr_get_dev_part_enum_by_string("VT6_PART1")));
+    CDB_CHIP_DB_ENTRY* chip = &m_design->get_flat().get_chip_db();
+    const auto family = static_cast<DEV_FAMILY_ENUM>(15);
+    const std::string file =
+        khd_partition_debug_file_name(*m_a, KHD_SNAPSHOT::SYNTHESIZED, true, "atm", "%s");
+    cga_clear_atm_file_calls();
+    CUT_ATOM_DUMPER::clear_dumps();
+
+    KHD_DEBUG::dump_netlist(*m_a, KHD_SNAPSHOT::SYNTHESIZED, chip, family, &m_a->get_hdb(), true);
+    const std::vector<CGA_ATM_FILE_CALL> calls = cga_atm_file_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].file_name, file);
+    EXPECT_FALSE(calls[0].has_hierarchies);
+    EXPECT_EQ(calls[0].chip, chip);
+    EXPECT_EQ(calls[0].family, family);
+    EXPECT_EQ(calls[0].names, &m_a->get_hdb());
+    EXPECT_EQ(calls[0].netlist, &m_a->get_netlist());
+    EXPECT_EQ(calls[0].use, 5);
+    EXPECT_EQ(calls[0].content, 8);
+    EXPECT_TRUE(calls[0].first_flag);
+    EXPECT_FALSE(calls[0].second_flag);
+    EXPECT_TRUE(CUT_ATOM_DUMPER::get_dumps().empty());
+    const std::string atm = KHD_TEST::read_file(file);
+    EXPECT_EQ(atm.rfind("atm use 5 content 8 family 15 chip 1 names ", 0), 0u) << atm;
+    EXPECT_NE(atm.find("\n" + std::to_string(lut->get_id()) + " " + std::to_string(lut->get_node_type()) +
+                       " " + lut->get_hpath() + " "),
+              std::string::npos)
+        << atm;
+
+    {
+        TK_INI_SCOPE ini({{"khd_dump_netlists_simple", "on"}});
+        std::filesystem::remove(file);
+        KHD_DEBUG::dump_netlist(*m_a, KHD_SNAPSHOT::SYNTHESIZED, chip, family, &m_a->get_hdb(), true);
+        const std::vector<CUT_ATOM_DUMPER::DUMP> dumps = CUT_ATOM_DUMPER::get_dumps();
+        ASSERT_EQ(dumps.size(), 1u);
+        EXPECT_EQ(dumps[0].file_name, file);
+        EXPECT_TRUE(dumps[0].flag);
+        EXPECT_EQ(cga_atm_file_calls().size(), 1u);
+        const std::string simple = KHD_TEST::read_file(file);
+        EXPECT_EQ(simple.find("atm use"), std::string::npos) << simple;
+        EXPECT_NE(simple.find(std::to_string(lut->get_id()) + " "), std::string::npos) << simple;
+    }
+    std::filesystem::remove(file);
+    DMGR_UTILITY::destroy_device();
+}
+
+TEST_F(KhdDebugStats, PreservedSlacksAndPortMapStatisticsComeFromTheirLibraries) {
+    build_tree();
+    // Without routing the partition has no slack file.
+    const std::string load_file =
+        khd_partition_debug_file_name(*m_a, KHD_SNAPSHOT::PLACED, true, "prs", "%s");
+    const std::string commit_file =
+        khd_partition_debug_file_name(*m_a, KHD_SNAPSHOT::PLACED, false, "prs", "%s");
+    std::filesystem::remove(load_file);
+    std::filesystem::remove(commit_file);
+    KHD_DEBUG::dump_preserved_slacks(*m_a, KHD_SNAPSHOT::PLACED, true);
+    EXPECT_FALSE(std::filesystem::exists(load_file));
+
+    KDB_STATE& state = *m_a->get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+    KDB_PATH path(m_a->get_vlnv());
+    path.set_model("routing");
+    auto* routing = new CDB_ROUTING_MODEL(path);
+    routing->get_preserved_slacks().add({5, -20, 100});
+    routing->get_preserved_slacks().add({2, 30, 90});
+    state.put_model(routing);
+    KHD_DEBUG::dump_preserved_slacks(*m_a, KHD_SNAPSHOT::PLACED, false);
+    EXPECT_NE(commit_file.find(".placed-commit.prs"), std::string::npos) << commit_file;
+    EXPECT_EQ(KHD_TEST::read_file(commit_file), "preserved slacks 2\n5 -20 100\n2 30 90\n");
+    std::filesystem::remove(commit_file);
+
+    // The partition with a port map prints the database's own statistics; the others have none.
+    path.set_model(U2B2_MAPPING_MODEL::s_model_type_string);
+    auto* mapping = new U2B2_MAPPING_MODEL(path);
+    mapping->get_port_map_db().set(0, {1, "i1.0"}, "t0");
+    mapping->get_port_map_db().set(1, {1, "o2.0"}, "r0");
+    mapping->get_port_map_db().set(1, {3, "o2.0"}, "r1");
+    state.put_model(mapping);
+    msg_clear_debug_lines();
+    KHD_DEBUG::dump_u2b2_stat(*m_design);
+    std::vector<std::string> expected;
+    for (const KHD_PARTITION& partition : m_design->get_partitions()) {
+        expected.push_back("==== U2B2 Stats for partition \"" + partition.get_partition_name() + "\" ====");
+        if (&partition != m_a) {
+            expected.push_back("U2B2 is not available for this partition.");
+            continue;
+        }
+        for (const char* line :
+             {"u2b2 port map entries 3", "  timing (type 0) 1", "  routing (type 1) 2", "  relocations 0"})
+            expected.push_back(line);
+    }
+    EXPECT_EQ(debug_lines(), expected);
 }
 
 }  // namespace khd_debug_stats_test

@@ -8,17 +8,20 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "core_verno.h"
 #include "devstore_dstr.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_utils_sys.h"
 #include "khd_export_import_sys.h"
+#include "khd_kdb_pdb_model_sys.h"
 #include "khd_ksf_reader_sys.h"
 #include "khd_netlist_design.h"
 #include "khd_sdc_dir_model_utils_sys.h"
 #include "khd_utils_sys.h"
 #include "store_acf.h"
+#include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_sgate.h"
 #include "store_hdb.h"
@@ -137,7 +140,11 @@ class KhdImport : public KHD_UTILS_DESIGN {
     // holds a PARTITION assignment per child block.
     void source_block(const std::string& block, const std::string& snapshot,
                       const std::vector<std::string>& children = {}, bool sdc_preserved = false) {
-        KDB_PATH path(KDB_VLNV("_null", "_null", block, "1.0"));
+        write_block(*m_source, KDB_VLNV("_null", "_null", block, "1.0"), snapshot, children, sdc_preserved);
+    }
+    void write_block(KDB_SERVICE& service, const KDB_VLNV& block, const std::string& snapshot,
+                     const std::vector<std::string>& children, bool sdc_preserved = false) {
+        KDB_PATH path(block);
         path.set_snapshot(snapshot);
         path.set_iteration(1);
         KDB_PATH names = path;
@@ -157,7 +164,7 @@ class KhdImport : public KHD_UTILS_DESIGN {
         state.put_model(model);
         state.set_validity(0);
         state.set_sdc_preserved(sdc_preserved);
-        ASSERT_TRUE(state.save(m_source.get(), path));
+        ASSERT_TRUE(state.save(&service, path));
     }
     std::string pack(const std::string& name = "core.kdb") {
         const std::string archive = m_folder.string() + "/" + name;
@@ -233,6 +240,77 @@ TEST_F(KhdImport, ABlockWithTwoChildrenComesInUnderNewNamesAndAllOrNothing) {
     EXPECT_FALSE(std::filesystem::exists(".tmp." + kdb().get_import_library_name()));
     EXPECT_FALSE(
         std::filesystem::exists(kdb().get_root_directory() + "/_null/" + kdb().get_import_library_name()));
+}
+
+// The flat block's stored constraints at "synthesized": one per partition, each to an atom of it.
+void store_flat_constraints(KDB_SERVICE& kdb, const KDB_VLNV& flat,
+                            const std::vector<std::string>& partitions) {
+    KDB_PATH path(flat);
+    path.set_snapshot("synthesized");
+    path.set_iteration(1);
+    path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
+    auto* db = new CDB_CONSTRAINTS_DB();
+    CDB_CONSTRAINTS& c = db->get_constraints();
+    const KSYM design = KSYM::use_namespace(DESIGN_NS::s_name);
+    for (const std::string& partition : partitions) {
+        const int id = c.add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("set_false_path"));
+        c.add_serialized_option(id, "-from",
+                                {CDB_CONSTRAINT_SOBJ::OPORT{KSYM::use(design, partition), 7, 0}});
+        c.add_serialized_option(id, "-to",
+                                {CDB_CONSTRAINT_SOBJ::NODE{KSYM::use(design, partition), 9},
+                                 CDB_CONSTRAINTS_MGR::get_clock("clk")});
+    }
+    KDB_PDB_MODEL<CDB_CONSTRAINTS_DB> model(db, CDB_CONSTRAINTS_MGR::get_model_name(), path);
+    ASSERT_TRUE(kdb.save_model(model));
+}
+
+// Per stored constraint, the partitions its objects name ("clk" for the clock).
+std::vector<std::vector<std::string>> flat_constraint_partitions(KDB_SERVICE& kdb, const KDB_VLNV& flat) {
+    KDB_PATH path(flat);
+    path.set_snapshot("synthesized");
+    kdb.complete_path(path, 5);
+    path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
+    std::unique_ptr<KDB_MODEL> model(kdb.load_model(path));
+    auto* constraints = dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(model.get());
+    std::vector<std::vector<std::string>> out;
+    if (constraints == nullptr)
+        return out;
+    const CDB_CONSTRAINTS& c = constraints->get_payload()->get_constraints();
+    for (const int id : c.get_ids()) {
+        std::vector<std::string>& names = out.emplace_back();
+        for (const auto& option : c.get(id).serialized_options)
+            for (const CDB_CONSTRAINT_SERIALIZED& object : option.second) {
+                std::ostringstream text;
+                boost::apply_visitor([&](const auto& value) { text << value; }, object);
+                names.push_back(text.str());
+            }
+    }
+    return out;
+}
+
+TEST_F(KhdImport, TheFlatBlocksConstraintsFollowTheRenamedPartitionsAndLoseTheLeftOutOnes) {
+    // The project's core holds pr and old; the archive's core holds pr only, which comes in renamed.
+    write_block(kdb(), kdb().get_vlnv("core"), "synthesized", {"pr", "old"});
+    write_block(kdb(), kdb().get_vlnv("pr"), "synthesized", {});
+    write_block(kdb(), kdb().get_vlnv("old"), "synthesized", {});
+    const KDB_VLNV flat = m_design->get_flat_block_vlnv();
+    store_flat_constraints(kdb(), flat, {"pr", "old", "u_top"});
+    source_block("_kdb_root", "synthesized", {"pr"});
+    source_block("pr", "synthesized");
+    const std::string archive = pack();
+
+    std::list<KDB_PATH> imported;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(db_utils().import_ip(archive, "core", imported, false, false));
+    const std::string pr = "core_" + crc_hex("core_pr");
+    using ROWS = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(flat_constraint_partitions(kdb(), flat),
+              (ROWS{{"OPORT(" + pr + " 7 0)", "NODE(" + pr + " 9)", "clk"},
+                    {"OPORT(u_top 7 0)", "NODE(u_top 9)", "clk"}}));
+    ASSERT_EQ(messages.count(20855), 1u);
+    EXPECT_EQ(messages.with_id(20855).front().text,
+              "The set_false_path constraint targets partition \"old\", which the imported block replaced "
+              "without a partition at its place. The constraint is removed.");
 }
 
 TEST_F(KhdImport, AFailedChildLeavesTheTargetAsItWas) {
@@ -419,7 +497,7 @@ TEST_F(KhdImportRebinding, TheSwitchRebindsTheImportedNames) {
     ASSERT_NE(model, nullptr);
     const HDB_INSTANCE_NAME* instance =
         static_cast<HDB_MODEL&>(*model).get_namespace()->get_root()->find_in_descendants("i_ca", false,
-                                                                                          HDB_SCOPE_LOCAL);
+                                                                                         HDB_SCOPE_LOCAL);
     ASSERT_NE(instance, nullptr);
     ASSERT_NE(instance->get_source_component(), nullptr);
     EXPECT_EQ(instance->get_source_component()->get_name(), "new_entity");
@@ -1308,6 +1386,151 @@ TEST_F(KhdImportedEco, RtlViewerNamesFollowTheRebinding) {
 }  // namespace khd_export_import_test
 
 namespace khd_export_import_test {
+
+// The stored models of the exported state (model names), read from its state file.
+std::vector<KDB_MODEL_HEADER> exported_headers(const std::string& folder, const std::string& block,
+                                               const std::string& snapshot) {
+    auto service = kdb_start_service("export", folder, false);
+    KDB_PATH path(KDB_VLNV("_null", "_null", block, "1.0"));
+    path.set_snapshot(snapshot);
+    path.set_iteration(1);
+    return service->list_model_headers(path);
+}
+
+std::vector<std::string> names_of(const std::vector<KDB_MODEL_HEADER>& headers) {
+    std::vector<std::string> names;
+    for (const KDB_MODEL_HEADER& header : headers)
+        names.push_back(header.get_name());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The RTL viewer's netlist and names of the partitioned snapshot go with the block: the first pair,
+// then numbered pairs while their netlist exists; a netlist without names ends the export of the
+// partition's viewer files (the block itself is exported), and the setting skips them all.
+TEST_F(KhdExport, RtlViewerFilesFollowTheBlockInNumberedPairs) {
+    KDB_SERVICE& kdb = *m_helper->service();
+    if (!kdb.model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string))
+        kdb.register_handler(new CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER(), {});
+    if (!kdb.model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string))
+        kdb.register_handler(new CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER(), {});
+    auto store = [&](const KHD_PARTITION& partition, const std::vector<std::string>& models) {
+        for (const std::string& name : models) {
+            KDB_PATH path(partition.get_vlnv());
+            path.set_snapshot("partitioned");
+            path.set_iteration(1);
+            path.set_model(name);
+            const bool is_names = name.rfind("rtlv_names", 0) == 0;
+            std::unique_ptr<KDB_MODEL> model(
+                kdb.create_model(is_names ? CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string
+                                          : CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string,
+                                 path, KDB_MODEL_TRAIT_INCLUDE));
+            ASSERT_TRUE(kdb.save_model(*model));
+        }
+    };
+    store(*m_a, {"rtlv_netlist", "rtlv_names", "rtlv_netlist1", "rtlv_names1", "rtlv_netlist2", "rtlv_names3",
+                 "rtlv_netlist4"});
+    store(*m_c, {"rtlv_netlist"});
+    auto partitioned_entries = [](const std::list<FIO_PATH>& files) {
+        return std::count_if(files.begin(), files.end(), [](const FIO_PATH& file) {
+            return file.fullpath().find("/partitioned/1") != std::string::npos;
+        });
+    };
+    struct CASE {
+        const char* block;
+        bool skip;
+        bool exported;
+        std::vector<std::string> models;
+        const char* debug_line;
+    } cases[] = {
+        {"u_a",
+         false,
+         true,
+         {"rtlv_names", "rtlv_names1", "rtlv_netlist", "rtlv_netlist1", "rtlv_netlist2"},
+         nullptr},
+        {"u_c", false, true, {"rtlv_netlist"}, "Cannot export rtlv_names.hdb file for partition _kdb_root."},
+        {"u_a", true, true, {}, nullptr},
+    };
+    for (const CASE& c : cases) {
+        std::filesystem::remove_all(m_export_folder);
+        std::filesystem::create_directories(m_export_folder);
+        KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+        setting.skip_rtlv_files = c.skip;
+        std::list<FIO_PATH> files;
+        msg_clear_debug_lines();
+        EXPECT_EQ(run(c.block, setting, files), c.exported) << c.block;
+        EXPECT_EQ(names_of(exported_headers(m_export_folder, "_kdb_root", "partitioned")), c.models)
+            << c.block;
+        EXPECT_EQ(partitioned_entries(files), static_cast<long>(c.models.size())) << c.block;
+        if (c.debug_line != nullptr) {
+            const std::vector<std::string> lines = debug_lines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.debug_line), lines.end()) << c.block;
+            EXPECT_NE(
+                std::find(lines.begin(), lines.end(), "Failed to export files for RTL Viewer for _kdb_root."),
+                lines.end())
+                << c.block;
+        }
+    }
+}
+
+// On a device with both traits a version-compatible export marks every exported model and adds the
+// atom-traits model to each state; the RTL viewer's files stay out.
+TEST_F(KhdExport, AVersionCompatibleExportMarksEveryModelAndAddsTheAtomTraits) {
+    m_design->get_flat().get_chip_db().set_part_enum(dstr_get_dev_part_enum_by_string("MORVALEST5_F1932BC2"));
+    KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+    setting.version_compatible = true;
+    std::list<FIO_PATH> files;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(run("u_a", setting, files));
+    EXPECT_EQ(messages.count(18592), 0u);
+    EXPECT_EQ(exported(files), (std::vector<std::string>{"u_b", "_kdb_root"}));
+    for (const char* block : {"u_b", "_kdb_root"}) {
+        const std::vector<KDB_MODEL_HEADER> headers = exported_headers(m_export_folder, block, "synthesized");
+        ASSERT_FALSE(headers.empty()) << block;
+        for (const KDB_MODEL_HEADER& header : headers)
+            EXPECT_TRUE(header.is_bak()) << block << " " << header.get_name();
+        const std::vector<std::string> names = names_of(headers);
+        EXPECT_NE(std::find(names.begin(), names.end(), ATMX_ATOM_TRAITS_MODEL::s_model_type_string),
+                  names.end())
+            << block;
+    }
+    EXPECT_TRUE(exported_headers(m_export_folder, "_kdb_root", "partitioned").empty());
+}
+
+// The whole-design flag: the children of an exported design stay what they were (no internal mark),
+// and the SDC setting marks every exported state SDC-preserved.
+TEST_F(KhdExport, AWholeDesignExportLeavesItsChildrenExternal) {
+    struct CASE {
+        bool design_export;
+        bool child_internal;
+    } cases[] = {{true, false}, {false, true}};
+    for (const CASE& c : cases) {
+        std::filesystem::remove_all(m_export_folder);
+        std::filesystem::create_directories(m_export_folder);
+        for (KHD_PARTITION* partition : {m_a, m_b, m_c}) {
+            state_of(*partition).set_internal(false);
+            state_of(*partition).set_sdc_preserved(false);
+        }
+        KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
+        setting.include_entity_sdc_files = true;
+        setting.skip_rtlv_files = true;
+        std::list<FIO_PATH> files;
+        ASSERT_TRUE(m_design->get_db_utils().export_ip(m_export_folder, *m_a,
+                                                       KDB_VLNV("_null", "_null", "_kdb_root", "1.0"), files,
+                                                       setting, c.design_export));
+        EXPECT_EQ(exported(files), (std::vector<std::string>{"u_b", "_kdb_root"}));
+        auto service = kdb_start_service("export", m_export_folder, false);
+        for (const char* block : {"u_b", "_kdb_root"}) {
+            KDB_BASIC_STATE state;
+            KDB_PATH path(KDB_VLNV("_null", "_null", block, "1.0"));
+            path.set_snapshot("synthesized");
+            path.set_iteration(1);
+            ASSERT_TRUE(state.load(service.get(), path, true)) << block;
+            EXPECT_EQ(state.get_internal(), std::string(block) == "u_b" && c.child_internal) << block;
+            EXPECT_EQ(state.get_sdc_preserved(), c.design_export) << block;
+        }
+    }
+}
 
 // A design whose flat netlist was imported for timing analysis only is not exported: nothing written.
 TEST_F(KhdExport, ATimingAnalysisNetlistExportsNoDesign) {
