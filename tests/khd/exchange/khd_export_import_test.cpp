@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "atom_atmx.h"
 #include "core_verno.h"
 #include "devstore_dstr.h"
 #include "khd_database_utils_impl.h"
