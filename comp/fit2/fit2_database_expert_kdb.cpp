@@ -353,8 +353,8 @@ bool FIT2_DATABASE_EXPERT_KDB::run_mpp_and_load_ddb() {
 
 bool FIT2_DATABASE_EXPERT_KDB::perform_initial_netlist_legality_check() {
     GEN_PROFILER profiler("FIT2", "perform_initial_netlist_legality_check", nullptr);
-    CDB_CHIP_DB_ENTRY* chip_entry = FIT2_ENV::s_instance != nullptr ? FIT2_ENV::s_instance->get_chip_entry()
-                                                                    : kcu_get_chip_entry(m_facade);
+    // The environment's chip entry is the facade's, and this expert holds the facade.
+    CDB_CHIP_DB_ENTRY* chip_entry = m_facade != nullptr ? kcu_get_chip_entry(m_facade) : nullptr;
     CDB_ATOM_NETLIST* root_netlist = chip_entry != nullptr ? chip_entry->get_atom_netlist() : nullptr;
     fit2_debug_print(2, "First atom netlist %p", static_cast<void*>(root_netlist));
     FIT2_ASSERT(root_netlist != NULL);
