@@ -190,8 +190,9 @@ void create_fitter_reports(RDB_REPORT& revision_report, CMP_FACADE* facade, KHD_
             fitter_folder.add_object_to_list(place_stage);
         }
     } else {
+        // A fast-forward report leaves the resource tables of the compile it replays as they are.
         RDB_OBJECT* section =
-            fitter_folder.find_object(fastforward ? k_place_stage : RDB_RESOURCE_USAGE_SECTION_NAME);
+            fastforward ? nullptr : fitter_folder.find_object(RDB_RESOURCE_USAGE_SECTION_NAME);
         if (section != nullptr) {
             auto* resource_section_folder = dynamic_cast<RDB_FOLDER_OBJECT*>(section);
             FIT2_ASSERT(resource_section_folder);

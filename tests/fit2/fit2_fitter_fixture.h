@@ -1,7 +1,7 @@
-// Test support of fitdriver's tests of a loaded design: compileutil's fake fitter environment (the
-// compile's design with its flat chip entry on the facade, part VT6_PART1 of family 28) in a folder of
-// the test's own, a fitter environment, and an expert whose fields are set as a load leaves them. The
-// stand-ins the expert drives start from their defaults.
+// Test support of fitdriver's tests of a loaded design: compileutil's fake fitter environment on an
+// opened project "fit" (the compile's design with its flat chip entry on the facade, part VT6_PART1 of family
+// 28) in a folder of the test's own, a fitter environment, and an expert whose fields are set as a load
+// leaves them. The stand-ins the expert drives start from their defaults.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 #include "store_rdb.h"
+#include "sysrt_pjc.h"
 #include "timing_tdb.h"
 
 namespace fit2_fitter_fixture {
@@ -57,7 +58,7 @@ class FIT2_FITTER_FIXTURE : public ::testing::Test {
         std::filesystem::create_directories(m_dir);
         std::filesystem::current_path(m_dir);
         reset_stand_ins();
-        m_facade = kcu_create_khd_fake_fitter_environment(3, "fit", false);
+        m_facade = kcu_create_khd_fake_fitter_environment(3, "fit", true);
         ASSERT_NE(m_facade, nullptr);
         m_design = KHD_ROOT::get().get_design("");
         m_chip = kcu_get_chip_entry(m_facade);
@@ -75,6 +76,8 @@ class FIT2_FITTER_FIXTURE : public ::testing::Test {
         kcu_destroy_khd_fake_fitter_environment();
         KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
         RDB_REPORT::free_all_reports();
+        PJC_PROJECT::close();
+        KHD_ROOT::get().reset();
         reset_stand_ins();
         std::filesystem::current_path(m_old_dir);
         std::filesystem::remove_all(m_dir);
