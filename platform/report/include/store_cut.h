@@ -505,8 +505,8 @@ std::vector<std::string> cut_get_name_checks();
 void cut_clear_name_checks();
 // The legality check of an atom netlist: the answer a test set (true at start); every call is counted
 // with its message limit.
-bool cut_legality_check_atom_netlist(DEV_FAMILY_ENUM family, int message_limit, const CDB_ATOM_NETLIST* netlist,
-                                     bool* result, bool flag1, bool flag2);
+bool cut_legality_check_atom_netlist(DEV_FAMILY_ENUM family, int message_limit,
+                                     const CDB_ATOM_NETLIST* netlist, bool* result, bool flag1, bool flag2);
 void cut_set_legality_check_result(bool result);
 int cut_get_legality_check_count();
 // The DRC message limit of a settings namespace: 100.

@@ -545,13 +545,15 @@ RDB_TABLE_ROW* rdb_create_empty_row() {
 // ---- report types, concurrent access and report look-up ----
 namespace {
 
-const char* const g_snapshot_names[] = {"none",   "source",  "elaborated",  "partitioned", "wysiwyg",
-                                        "synthesized", "planned", "early_placed", "placed", "routed",
-                                        "retimed", "fastforward", "final", "all", "legacy", "live", "invalid"};
+const char* const g_snapshot_names[] = {
+    "none",    "source",       "elaborated", "partitioned", "wysiwyg", "synthesized",
+    "planned", "early_placed", "placed",     "routed",      "retimed", "fastforward",
+    "final",   "all",          "legacy",     "live",        "invalid"};
 
 std::string rdb_snapshot_name(int snapshot) {
-    return snapshot >= 0 && snapshot < static_cast<int>(std::size(g_snapshot_names)) ? g_snapshot_names[snapshot]
-                                                                                     : std::to_string(snapshot);
+    return snapshot >= 0 && snapshot < static_cast<int>(std::size(g_snapshot_names))
+               ? g_snapshot_names[snapshot]
+               : std::to_string(snapshot);
 }
 
 struct RDB_LABEL {
@@ -561,11 +563,8 @@ struct RDB_LABEL {
 };
 
 const RDB_LABEL g_labels[] = {
-    {1, "revision", "Revision"},
-    {3, "sta", "Timing Analyzer"},
-    {4, "early_sta", "Early Timing Analyzer"},
-    {8, "fit", "Fitter"},
-    {18, "drc", "Design Assistant"},
+    {1, "revision", "Revision"}, {3, "sta", "Timing Analyzer"},   {4, "early_sta", "Early Timing Analyzer"},
+    {8, "fit", "Fitter"},        {18, "drc", "Design Assistant"},
 };
 
 const RDB_LABEL* rdb_label(int label) {
@@ -630,8 +629,9 @@ RDB_REPORT* RDB_REPORT::get_rpt(const std::string& revision, const RDB_REPORT_TY
             report = get_report(revision, rdb_report_type_to_string(type));
     }
     if (error != nullptr)
-        *error = report != nullptr ? RDB::ERRC::NONE
-                                   : (forced != RDB::ERRC::NONE ? forced : RDB::ERRC::LOAD_REPORT_FAILED_ERRC);
+        *error = report != nullptr
+                     ? RDB::ERRC::NONE
+                     : (forced != RDB::ERRC::NONE ? forced : RDB::ERRC::LOAD_REPORT_FAILED_ERRC);
     return report;
 }
 
@@ -676,7 +676,8 @@ void RDB_CONCURRENT_ACCESS::set_report_type_to_concurrent_access_only(const std:
     rdb_access_state().concurrent_only.insert(rdb_key(revision, type));
 }
 
-bool RDB_CONCURRENT_ACCESS::is_concurrent_access_only(const std::string& revision, const RDB_REPORT_TYPE& type) {
+bool RDB_CONCURRENT_ACCESS::is_concurrent_access_only(const std::string& revision,
+                                                      const RDB_REPORT_TYPE& type) {
     std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
     return rdb_access_state().concurrent_only.count(rdb_key(revision, type)) != 0;
 }
