@@ -56,6 +56,36 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     KHD_SNAPSHOT input_snapshot_of_stage(FIT2_ENV::STAGE stage) const;
     KHD_SNAPSHOT output_snapshot_of_stage(FIT2_ENV::STAGE stage) const;
 
+    // ---- device, part, seed and netlist set-up
+    // Records the part (when given) as the device assignment and has the facade take the chip's device;
+    // false, posted, when it is not a usable part.
+    bool set_device(std::string part);
+    bool set_seed(unsigned seed);
+    // Starts the stage's log database from the revision's mapping one; always true.
+    bool load_logdb();
+    // Starts the periphery planner (unless the netlist was planned already) and the device database;
+    // false when the planner failed or posted errors.
+    bool run_mpp_and_load_ddb();
+    bool perform_initial_netlist_legality_check();
+    // Sets the timing netlist manager up for the output snapshot, deleting the stored timing netlist
+    // unless a rapid recompile reuses it; always true.
+    bool initialize_tdb(KHD_SNAPSHOT output_snapshot);
+    // With INI dump_all_dtraits: the design-trait table into "dtrait_dump_at_<tag>".
+    void dump_all_dtraits(const std::string& tag);
+
+    // ---- assignment finalisation and checks (each failure posted)
+    bool finalize_assignments(bool read_settings_files, std::string part, KHD_SNAPSHOT output_snapshot);
+    bool process_requested_part(std::string part);
+    bool check_family_and_device(std::string part);
+    bool apply_assignments(bool read_settings_files, std::string part, KHD_SNAPSHOT output_snapshot);
+    // In a rapid recompile: the options of each I/O atom's user pin that the atom lacks move to the atom.
+    void move_user_pin_options();
+    bool check_assignments_and_database_consistency(std::string part);
+
+    // Moves the loaded design on to a later stage's snapshots; the new input must be the old output.
+    bool transition_snapshots(KHD_SNAPSHOT input_snapshot, KHD_SNAPSHOT output_snapshot,
+                              const std::string& stage_name);
+
   protected:
     CMP_FACADE* m_facade = nullptr;
     CDB_CHIP_DB_ENTRY* m_chip_db = nullptr;

@@ -79,5 +79,7 @@ class FIT2_ENV {
     bool m_ok;
 };
 
+// The name of a stage, as FIT2_ENV::stage_name gives it, without an environment.
+const char* fit2_stage_name(FIT2_ENV::STAGE stage);
 // The upper-case name of a stage; null for retime, fast-forward and values outside the stages.
 const char* fit2_stage_upper_name(FIT2_ENV::STAGE stage);

@@ -221,7 +221,11 @@ bool FIT2_ENV::ensure_stage(Tcl_Interp* interp, STAGE required) const {
 }
 
 const char* FIT2_ENV::stage_name(STAGE stage) const {
-    return is_stage(stage) ? k_stage_names[stage].name : k_stage_names[NONE].name;
+    return fit2_stage_name(stage);
+}
+
+const char* fit2_stage_name(FIT2_ENV::STAGE stage) {
+    return is_stage(stage) ? k_stage_names[stage].name : k_stage_names[FIT2_ENV::NONE].name;
 }
 
 const char* fit2_stage_upper_name(FIT2_ENV::STAGE stage) {

@@ -9,6 +9,7 @@
 // program); one put by the setters is internal.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -68,6 +69,11 @@ bool cfg_ini_is_external(const std::string& name);
 std::vector<std::pair<std::string, std::string>> cfg_get_most_accessed();
 // Forgets the accesses (tests).
 void cfg_reset_usage();
+// The name read most often and its count (the first name in order among equals); false when nothing
+// was read.
+bool cfg_get_single_most_accessed_ini(std::string* name, uint64_t* count);
+// Sets the access count of a name (tests).
+void cfg_set_access_count(const std::string& name, uint64_t count);
 
 // Applies "<directory>/korvane.ini" (when it exists) as the project's INI file; the flag is the
 // regression-test mode (unused). True when a file was read. Each call is recorded.

@@ -203,3 +203,23 @@ void cfg_reset_usage() {
     std::lock_guard<std::mutex> lock(ini().mutex);
     ini().accesses.clear();
 }
+
+bool cfg_get_single_most_accessed_ini(std::string* name, uint64_t* count) {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    const std::pair<const std::string, long>* most = nullptr;
+    for (const auto& entry : ini().accesses)
+        if (most == nullptr || entry.second > most->second)
+            most = &entry;
+    if (most == nullptr)
+        return false;
+    if (name != nullptr)
+        *name = most->first;
+    if (count != nullptr)
+        *count = static_cast<uint64_t>(most->second);
+    return true;
+}
+
+void cfg_set_access_count(const std::string& name, uint64_t count) {
+    std::lock_guard<std::mutex> lock(ini().mutex);
+    ini().accesses[name] = static_cast<long>(count);
+}

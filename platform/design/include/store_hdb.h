@@ -96,6 +96,8 @@ class HDB_OPTION_TARGET {
     const std::vector<HDB_OPTION*>& source_options() const { return m_source_options; }
     // The namespace this belongs to.
     virtual HDB_NAMESPACE* get_option_namespace() const = 0;
+    // A new option of the option's assignment (and source) on this target.
+    HDB_OPTION* adopt_option(const HDB_OPTION* option);
 
   private:
     friend class HDB_OPTION;
@@ -829,6 +831,17 @@ class HDB_NAMESPACE : public HDB_SECTION {
     nlohmann::json debug_dump() const;
     void dump_stat(std::ostream& out) const;
 
+    // Wildcard processing of assignments by variable trait, the assignment resolution cache and the
+    // initialisation of wildcarded assignments: switches kept for the readers (values read the same
+    // either way in this model).
+    void enable_wildcard_processing(int variable_trait) { m_wildcard_traits.push_back(variable_trait); }
+    void disable_wildcard_processing() { m_wildcard_traits.clear(); }
+    const std::vector<int>& get_wildcard_processing_traits() const { return m_wildcard_traits; }
+    void enable_assignment_resolution_cache() { m_resolution_cache = true; }
+    bool is_assignment_resolution_cache_enabled() const { return m_resolution_cache; }
+    void init_wildcarded_assignments() { ++m_wildcard_inits; }
+    int get_wildcarded_assignment_inits() const { return m_wildcard_inits; }
+
   private:
     friend class HDB_SECTION;
     friend class HDB_MODEL_LINKER;
@@ -865,6 +878,9 @@ class HDB_NAMESPACE : public HDB_SECTION {
     bool m_revision_settings = false;
     std::unique_ptr<HDB_SHORT_NAME_DB> m_short_name_db;
     uint32_t m_status = 0;
+    std::vector<int> m_wildcard_traits;
+    bool m_resolution_cache = false;
+    int m_wildcard_inits = 0;
 };
 
 // Links names of upper namespaces to roots of lower ones and undoes its links when destroyed.

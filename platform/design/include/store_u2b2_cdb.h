@@ -141,10 +141,15 @@ class U2B2_CFG_DB_MANAGER {
     U2B2_COORD get_location(int atom_id, bool flag) const;
     // Number of atoms with a location.
     size_t num_locations() const;
+    // The device information the manager works with (recorded; null clears it).
+    void set_device_info(const void* info);
+    int get_device_info_calls() const { return m_device_info_calls; }
 
   private:
     explicit U2B2_CFG_DB_MANAGER(bool flag);
     bool m_flag;
+    const void* m_device_info = nullptr;
+    int m_device_info_calls = 0;
     struct LOCATIONS;
     std::shared_ptr<LOCATIONS> m_locations;
 };
@@ -172,4 +177,21 @@ class U2B2_RE_NETWORK_CHECKER {
 
   private:
     const CDB_CHIP_DB_ENTRY* m_chip;
+};
+
+// The registry of the port-map modules loaded for a compile. Stand-in model: created on demand (tests);
+// unregistering its modules is counted.
+class U2B2_MODULE_REGISTRY {
+  public:
+    // The registry, or null when none was created.
+    static U2B2_MODULE_REGISTRY* get_instance();
+    static U2B2_MODULE_REGISTRY* create_instance();
+    static void destroy_instance();
+
+    void unregister_modules() { ++m_unregistrations; }
+    int get_unregistrations() const { return m_unregistrations; }
+
+  private:
+    U2B2_MODULE_REGISTRY() = default;
+    int m_unregistrations = 0;
 };

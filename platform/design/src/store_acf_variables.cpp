@@ -109,6 +109,7 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(840), "ROUTABILITY_DRIVEN_PLACEMENT", ENUM, "AUTO", G},
     {v(841), "DENSE_PACKING", BOOL, "OFF", G},
     {v(842), "PACKING_AGGRESSIVENESS", ENUM, "NORMAL", G},
+    {v(843), "SEED", UINT, "1", G},
     {v(845), "TOOL_INI_VARS", TEXT, "", G},
     {v(870), "OUTPUT_ENABLE_GROUP", INT, "-1", I},
     {v(918), "REGISTER_DUPLICATION_FOR_FANOUT", BOOL, "ON", G},

@@ -83,6 +83,12 @@ class HDB_OPTION_IMPL final : public HDB_DERIVED_OPTION<1>,
 
 HDB_OPTION_TARGET::~HDB_OPTION_TARGET() = default;
 
+HDB_OPTION* HDB_OPTION_TARGET::adopt_option(const HDB_OPTION* option) {
+    if (option == nullptr || option->get_assignment() == nullptr)
+        return nullptr;
+    return option->get_assignment()->create_option(option->get_source(), this);
+}
+
 const HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER* const
     HDB_DF_DESCENDANT_ITERATOR_BASE_::s_default_controller = new HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER;
 

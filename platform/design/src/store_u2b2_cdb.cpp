@@ -297,3 +297,29 @@ void U2B2_PORT_MAP_DB::dump_stats(std::ostream& out) const {
     out << "  routing (type 1) " << size(1) << "\n";
     out << "  relocations " << m_num_relocations << "\n";
 }
+
+void U2B2_CFG_DB_MANAGER::set_device_info(const void* info) {
+    m_device_info = info;
+    ++m_device_info_calls;
+}
+
+namespace {
+std::unique_ptr<U2B2_MODULE_REGISTRY>& module_registry() {
+    static std::unique_ptr<U2B2_MODULE_REGISTRY> registry;
+    return registry;
+}
+}  // namespace
+
+U2B2_MODULE_REGISTRY* U2B2_MODULE_REGISTRY::get_instance() {
+    return module_registry().get();
+}
+
+U2B2_MODULE_REGISTRY* U2B2_MODULE_REGISTRY::create_instance() {
+    if (!module_registry())
+        module_registry().reset(new U2B2_MODULE_REGISTRY);
+    return module_registry().get();
+}
+
+void U2B2_MODULE_REGISTRY::destroy_instance() {
+    module_registry().reset();
+}

@@ -2,12 +2,19 @@
 // the engine's flow queries.
 //
 // Stand-in model: the value classes' members are defined by the fitter library that exports them
-// (fitdriver); this library answers the flow queries, each false unless a test set it.
+// (fitdriver); this library answers the flow queries, each false unless a test set it. Placer hints
+// are kept per atom as a test sets them; the hint lookups built and the rapid recompiles run are
+// recorded.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core_ktl.h"
+
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_NODE;
 
 class RAPID_RECOMPILE_PLACER_HINT {
   public:
@@ -87,9 +94,39 @@ class RAPID_RECOMPILE_OP {
     static bool is_recompile_hold_fixup_flow();
     static bool is_post_route_fixup_flow();
 
+    // The engine's recompile queries (rapid_set_recompile_queries).
+    static bool is_recompile_requested_for_any_partition();
+    static bool is_user_rapid_recompile_flow();
+    static bool is_recompile_eco_flow();
+    static bool is_recompile_place_fixup_bsyn_use_tdb_netlist();
+    static bool can_skip_current_fitter_stage_for_all_partitions();
+    // By the snapshot's index.
+    static bool can_skip_fitter_stage_for_all_partitions(int snapshot_index);
+    // Records the partition's netlist and short hierarchy path.
+    static void build_placer_hint_id_lookup(const CDB_ATOM_NETLIST* netlist, const std::string& path);
+    // The atom's hint; null when it has none.
+    static const RAPID_RECOMPILE_PLACER_HINT* get_placer_hint(const CDB_ATOM_NODE* atom);
+    // Records the snapshot's index.
+    static void run_rapid_recompile(int snapshot_index);
+
   private:
     uint64_t m_value = 0;
 };
+
+struct RAPID_RECOMPILE_QUERIES {
+    bool requested_for_any_partition = false;
+    bool user_rapid_recompile_flow = false;
+    bool eco_flow = false;
+    bool place_fixup_bsyn_use_tdb_netlist = false;
+    bool can_skip_current_stage = false;
+    std::vector<int> skippable_snapshots;  // indexes for which every partition can skip its stage
+};
+// Sets the answers (all false at start) and forgets the hints, lookups and recompiles recorded.
+void rapid_set_recompile_queries(const RAPID_RECOMPILE_QUERIES& queries);
+void rapid_set_placer_hint(const CDB_ATOM_NODE* atom, const RAPID_RECOMPILE_PLACER_HINT& hint);
+// The paths of the lookups built, and the snapshots of the recompiles run, in order.
+std::vector<std::string> rapid_get_placer_hint_lookups();
+std::vector<int> rapid_get_recompiles_run();
 
 // Sets the answers of the three flow queries (all false at start).
 void rapid_set_recompile_flows(bool place_fixup_flow, bool place_fixup_bsyn, bool hold_fixup_flow);

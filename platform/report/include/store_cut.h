@@ -58,11 +58,13 @@
 #include <string>
 #include <vector>
 
+#include "core_fio.h"
 #include "devstore_dev.h"
 #include "store_cdb_atom.h"
 
 class CMP_FACADE;
 class DEV_DEVICE;
+class HDB_NAMESPACE;
 class RDB_FOLDER_OBJECT;
 class RDB_OBJECT;
 class RDB_TABLE_OBJECT;
@@ -100,6 +102,10 @@ class CUT_UTIL {
   public:
     // ORs the flag bits into every name the atom carries (see above).
     static void add_flag_to_all_atom_names(CDB_ATOM_NODE* atom, uint32_t flag);
+    // The name checks of a netlist: recorded (cut_get_name_checks), no finding.
+    static void create_duplicate_atom_names(CMP_FACADE* facade, CDB_ATOM_NETLIST* netlist);
+    static bool check_duplicate_atom_names(const CDB_ATOM_NETLIST* netlist);
+    static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST* netlist);
 };
 
 class CDB_RAM_SLICE_INFO {
@@ -182,6 +188,10 @@ class CUT_ATOM_IO {
     // The registers packed into a pin: those whose data input its output drives, and the register
     // that drives its data input when that register drives nothing else; 0 for other atoms.
     static int get_number_of_io_registers(const CDB_ATOM_NODE* atom);
+    // The instance name of the user's pin an I/O atom implements: the one set for the atom, else the
+    // atom's own instance name.
+    static HDB_INSTANCE_NAME* get_user_pin_iname(const CDB_ATOM_NODE* atom);
+    static void set_user_pin_iname(const CDB_ATOM_NODE* atom, HDB_INSTANCE_NAME* name);
 
   protected:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
@@ -247,6 +257,9 @@ class CUT_RPT_UTILITY {
                                const CDB_ATOM_NETLIST* netlist, int processing_status, CUT_RPT_MODE mode);
     static std::vector<SUMMARY_UPDATE> get_summary_updates();
     static void clear_summary_updates();
+    // The summaries of a finished compile stage: recorded only (cut_get_summaries_updates).
+    void update_summaries(RDB_FOLDER_OBJECT* flow_folder, RDB_FOLDER_OBJECT* exe_folder, int summary_type,
+                          int processing_status, CUT_RPT_REPORT_MODE mode);
 
     CUT_RPT_UTILITY() = default;
     explicit CUT_RPT_UTILITY(CMP_FACADE* facade) : m_facade(facade) {}
@@ -339,6 +352,7 @@ class CUT_RPT_ATOM_LOCATIONS {
     static bool did_clustering_store_block_locations();
     static bool did_clustering_store_block_locations_come_from_pre_checker();
     static void set_block_location_flags(bool placer, bool clustering, bool from_pre_checker);
+    static void set_placer_stored_block_locations();
     void get_locations_from_placed_netlist() { m_source = SOURCE::PLACED; }
     void get_locations_from_clustered_netlist() { m_source = SOURCE::CLUSTERED; }
     SOURCE get_source() const { return m_source; }
@@ -487,3 +501,29 @@ class CUT_RPT_SEU_PANEL {
     static std::vector<CALL> get_calls();
     static void clear_calls();
 };
+
+// ---- netlist checks, equation files and compile summaries ----
+// The name checks run, in order: "create_duplicate_atom_names", "check_duplicate_atom_names",
+// "check_duplicate_oterm_names"; cleared by cut_clear_name_checks.
+std::vector<std::string> cut_get_name_checks();
+void cut_clear_name_checks();
+// The legality check of an atom netlist: the answer a test set (true at start); every call is counted
+// with its message limit.
+bool cut_legality_check_atom_netlist(DEV_FAMILY_ENUM family, int message_limit,
+                                     const CDB_ATOM_NETLIST* netlist, bool* result, bool flag1, bool flag2);
+void cut_set_legality_check_result(bool result);
+int cut_get_legality_check_count();
+// The DRC message limit of a settings namespace: 100.
+int cut_get_drc_detail_message_limit_from_global_namespace(const HDB_NAMESPACE* ns);
+// Writes the equation file "<revision>.fit.eqn" of the facade's netlist (one line per atom) in
+// the current directory and gives its path; an empty path when it cannot be written.
+FIO_PATH cut_write_equation_files(CMP_FACADE* facade, bool flag);
+struct CUT_SUMMARIES_UPDATE {
+    RDB_FOLDER_OBJECT* flow_folder;
+    RDB_FOLDER_OBJECT* exe_folder;
+    int summary_type;
+    int processing_status;
+    CUT_RPT_REPORT_MODE mode;
+};
+std::vector<CUT_SUMMARIES_UPDATE> cut_get_summaries_updates();
+void cut_clear_summaries_updates();

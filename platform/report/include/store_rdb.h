@@ -32,6 +32,7 @@
 // the path with ".json" appended.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_err.h"
 #include "store_kdb.h"
 
 struct RDB_REPORT_TYPE {
@@ -54,6 +56,9 @@ struct RDB_REPORT_TYPE {
 
 class RDB_FOLDER_OBJECT;
 class HDB_INSTANCE_NAME;
+namespace RDB {
+enum class ERRC : int;
+}
 
 class RDB_REPORT {
   public:
@@ -82,6 +87,11 @@ class RDB_REPORT {
     static std::string get_last_write_all_reports_name();
     // The name of the inter-process mutex guarding the report of (revision, type).
     static std::string get_interprocess_mutex(const std::string& revision, const RDB_REPORT_TYPE& type);
+    // The registered report of the type, or, with link reports on, the linked report registered under
+    // the type's name. None: null and LOAD_REPORT_FAILED_ERRC (or the error a test set, once).
+    static RDB_REPORT* get_rpt(const std::string& revision, const RDB_REPORT_TYPE& type, RDB::ERRC* error);
+    // Writes the report get_rpt gives: recorded; false when there is none or a test made writes fail.
+    static bool write_report(const std::string& revision, const RDB_REPORT_TYPE& type);
 
     const std::string& get_name() const { return m_name; }
     RDB_FOLDER_OBJECT* get_main_folder() const { return m_main.get(); }
@@ -224,6 +234,9 @@ class RDB_FOLDER_OBJECT : public RDB_OBJECT {
 
     explicit RDB_FOLDER_OBJECT(std::string name) : RDB_OBJECT(std::move(name), RDB_FOLDER_TYPE) {}
     ~RDB_FOLDER_OBJECT() override;
+
+    // 1 for a folder that holds one fitter stage's panels; 0 otherwise.
+    uint8_t m_stage_mark = 0;
 
     // The first child of the name; null when none.
     RDB_OBJECT* find_object(const std::string& name) const;
@@ -467,7 +480,8 @@ void rdb_util_add_or_update_object(RDB_FOLDER_OBJECT* folder, RDB_OBJECT* object
 void rdb_add_messages(RDB_FOLDER_OBJECT& flow_folder, RDB_FOLDER_OBJECT& exe_folder,
                       const std::string& app_name, const std::string& revision,
                       const std::string& short_app_name, const std::string& dbg_name, bool final);
-// The link object of the name (a folder; created when asked); null as rdb_get_folder_by_name.
+// The link object of the name (a folder; a missing one is created as an RDB_LINK_RPT_OBJECT when asked);
+// null as rdb_get_folder_by_name.
 RDB_FOLDER_OBJECT* rdb_get_link_rpt_obj_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name,
                                                 bool create);
 // A new report registered under (revision, application) for the link object; null without object.
@@ -490,4 +504,77 @@ class RDB_REPORT_GEN {
     RDB_FOLDER_OBJECT* m_folder;
     std::string m_title;
     std::vector<RDB_OBJECT*> m_toc;
+};
+
+// ---- report types, concurrent access and report look-up ----
+// Report-type labels: 1 the revision report, 3 and 4 per-snapshot timing reports, 8 the fitter report,
+// 18 the design-assistant report. The type's name (used when linking) is the label's word, followed by
+// "_<snapshot name>" for a snapshot other than "none"; its user string (the name of its folder in the
+// revision report) is the label's title, followed by " (<snapshot name>)" likewise.
+std::string rdb_report_type_to_string(const RDB_REPORT_TYPE& type);
+std::string rdb_report_type_to_user_string(const RDB_REPORT_TYPE& type);
+
+namespace RDB {
+enum class ERRC : int { NONE = 0, LOAD_REPORT_FAILED_ERRC = 1, CORRUPT_REPORT_ERRC = 2 };
+}
+// The category of the report database's errors; the error's message names the code.
+class RDB_ERRC : public KORVANE_ERRC {
+  public:
+    static const RDB_ERRC& get();
+    const char* name() const override { return "RDB_ERRC"; }
+};
+
+// A link object: a folder of the revision report that stands for a report of its own.
+class RDB_LINK_RPT_OBJECT : public RDB_FOLDER_OBJECT {
+  public:
+    explicit RDB_LINK_RPT_OBJECT(std::string name) : RDB_FOLDER_OBJECT(std::move(name)) {}
+    void set_rev_name_and_rpt_type(const std::string& revision, const std::string& type_name, bool flag);
+    void set_link_rpt(RDB_REPORT* report) { m_report = report; }
+    RDB_REPORT* get_link_rpt() const { return m_report; }
+    const std::string& get_rev_name() const { return m_revision; }
+    const std::string& get_rpt_type() const { return m_type_name; }
+
+  private:
+    std::string m_revision;
+    std::string m_type_name;
+    RDB_REPORT* m_report = nullptr;
+};
+
+void rdb_set_next_get_rpt_error(RDB::ERRC error);
+struct RDB_WRITTEN_REPORT {
+    std::string revision;
+    RDB_REPORT_TYPE type;
+};
+std::vector<RDB_WRITTEN_REPORT> rdb_get_written_reports();
+void rdb_clear_written_reports();
+void rdb_set_write_report_failure(bool fail);
+
+// Locks a report for one process (the inter-process mutex of the report) while the object lives.
+class RDB_CONCURRENT_ACCESS {
+  public:
+    RDB_CONCURRENT_ACCESS() = default;
+    ~RDB_CONCURRENT_ACCESS();
+    RDB_CONCURRENT_ACCESS(const RDB_CONCURRENT_ACCESS&) = delete;
+    RDB_CONCURRENT_ACCESS& operator=(const RDB_CONCURRENT_ACCESS&) = delete;
+
+    // Marks the report type as shared with other processes (recorded).
+    static void set_report_type_to_concurrent_access_only(const std::string& revision,
+                                                          const RDB_REPORT_TYPE& type);
+    static bool is_concurrent_access_only(const std::string& revision, const RDB_REPORT_TYPE& type);
+    // False when the mutex cannot be taken.
+    bool lock(const std::string& revision, const RDB_REPORT_TYPE& type);
+    // The flag is kept for callers that pass one.
+    void unlock(bool flag);
+    bool is_locked() const { return m_locked; }
+    // Whether the locked report exists (then get_report gives it).
+    bool load();
+    // A new empty report registered for the locked type (replacing any).
+    RDB_REPORT* new_report();
+    RDB_REPORT* get_report() const;
+
+  private:
+    std::string m_revision;
+    RDB_REPORT_TYPE m_type;
+    std::string m_mutex;
+    bool m_locked = false;
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
+#include "core_thr.h"
 #include "store_hdb.h"
 
 namespace {
@@ -538,4 +540,174 @@ RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts) {
 
 RDB_TABLE_ROW* rdb_create_empty_row() {
     return new RDB_TABLE_ROW;
+}
+
+// ---- report types, concurrent access and report look-up ----
+namespace {
+
+const char* const g_snapshot_names[] = {
+    "none",    "source",       "elaborated", "partitioned", "wysiwyg", "synthesized",
+    "planned", "early_placed", "placed",     "routed",      "retimed", "fastforward",
+    "final",   "all",          "legacy",     "live",        "invalid"};
+
+std::string rdb_snapshot_name(int snapshot) {
+    return snapshot >= 0 && snapshot < static_cast<int>(std::size(g_snapshot_names))
+               ? g_snapshot_names[snapshot]
+               : std::to_string(snapshot);
+}
+
+struct RDB_LABEL {
+    int label;
+    const char* word;
+    const char* title;
+};
+
+const RDB_LABEL g_labels[] = {
+    {1, "revision", "Revision"}, {3, "sta", "Timing Analyzer"},   {4, "early_sta", "Early Timing Analyzer"},
+    {8, "fit", "Fitter"},        {18, "drc", "Design Assistant"},
+};
+
+const RDB_LABEL* rdb_label(int label) {
+    for (const RDB_LABEL& entry : g_labels)
+        if (entry.label == label)
+            return &entry;
+    return nullptr;
+}
+
+struct RDB_ACCESS_STATE {
+    std::mutex mutex;
+    std::set<std::pair<std::string, std::pair<int, int>>> concurrent_only;
+    RDB::ERRC next_error = RDB::ERRC::NONE;
+    bool write_failure = false;
+    std::vector<RDB_WRITTEN_REPORT> written;
+};
+
+RDB_ACCESS_STATE& rdb_access_state() {
+    static RDB_ACCESS_STATE state;
+    return state;
+}
+
+}  // namespace
+
+std::string rdb_report_type_to_string(const RDB_REPORT_TYPE& type) {
+    const RDB_LABEL* entry = rdb_label(type.label);
+    std::string name = entry != nullptr ? entry->word : "report_" + std::to_string(type.label);
+    if (type.snapshot != 0)
+        name += "_" + rdb_snapshot_name(type.snapshot);
+    return name;
+}
+
+std::string rdb_report_type_to_user_string(const RDB_REPORT_TYPE& type) {
+    const RDB_LABEL* entry = rdb_label(type.label);
+    std::string name = entry != nullptr ? entry->title : "Report " + std::to_string(type.label);
+    if (type.snapshot != 0)
+        name += " (" + rdb_snapshot_name(type.snapshot) + ")";
+    return name;
+}
+
+const RDB_ERRC& RDB_ERRC::get() {
+    static const RDB_ERRC category;
+    return category;
+}
+
+void RDB_LINK_RPT_OBJECT::set_rev_name_and_rpt_type(const std::string& revision, const std::string& type_name,
+                                                    bool) {
+    m_revision = revision;
+    m_type_name = type_name;
+}
+
+RDB_REPORT* RDB_REPORT::get_rpt(const std::string& revision, const RDB_REPORT_TYPE& type, RDB::ERRC* error) {
+    RDB::ERRC forced = RDB::ERRC::NONE;
+    {
+        std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+        std::swap(forced, rdb_access_state().next_error);
+    }
+    RDB_REPORT* report = nullptr;
+    if (forced == RDB::ERRC::NONE) {
+        report = get_report(revision, type);
+        if (report == nullptr && rdb_is_using_link_rpt())
+            report = get_report(revision, rdb_report_type_to_string(type));
+    }
+    if (error != nullptr)
+        *error = report != nullptr
+                     ? RDB::ERRC::NONE
+                     : (forced != RDB::ERRC::NONE ? forced : RDB::ERRC::LOAD_REPORT_FAILED_ERRC);
+    return report;
+}
+
+void rdb_set_next_get_rpt_error(RDB::ERRC error) {
+    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+    rdb_access_state().next_error = error;
+}
+
+bool RDB_REPORT::write_report(const std::string& revision, const RDB_REPORT_TYPE& type) {
+    RDB::ERRC error;
+    if (get_rpt(revision, type, &error) == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+    if (rdb_access_state().write_failure)
+        return false;
+    rdb_access_state().written.push_back(RDB_WRITTEN_REPORT{revision, type});
+    return true;
+}
+
+std::vector<RDB_WRITTEN_REPORT> rdb_get_written_reports() {
+    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+    return rdb_access_state().written;
+}
+
+void rdb_clear_written_reports() {
+    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+    rdb_access_state().written.clear();
+}
+
+void rdb_set_write_report_failure(bool fail) {
+    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+    rdb_access_state().write_failure = fail;
+}
+
+RDB_CONCURRENT_ACCESS::~RDB_CONCURRENT_ACCESS() {
+    unlock(false);
+}
+
+void RDB_CONCURRENT_ACCESS::set_report_type_to_concurrent_access_only(const std::string& revision,
+                                                                      const RDB_REPORT_TYPE& type) {
+    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+    rdb_access_state().concurrent_only.insert(rdb_key(revision, type));
+}
+
+bool RDB_CONCURRENT_ACCESS::is_concurrent_access_only(const std::string& revision,
+                                                      const RDB_REPORT_TYPE& type) {
+    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+    return rdb_access_state().concurrent_only.count(rdb_key(revision, type)) != 0;
+}
+
+bool RDB_CONCURRENT_ACCESS::lock(const std::string& revision, const RDB_REPORT_TYPE& type) {
+    unlock(false);
+    m_revision = revision;
+    m_type = type;
+    m_mutex = RDB_REPORT::get_interprocess_mutex(revision, type);
+    m_locked = thr_ip_mutex_lock(m_mutex) != 0;
+    return m_locked;
+}
+
+void RDB_CONCURRENT_ACCESS::unlock(bool) {
+    if (!m_locked)
+        return;
+    thr_ip_mutex_unlock(m_mutex);
+    m_locked = false;
+}
+
+bool RDB_CONCURRENT_ACCESS::load() {
+    return get_report() != nullptr;
+}
+
+RDB_REPORT* RDB_CONCURRENT_ACCESS::new_report() {
+    auto* report = new RDB_REPORT(m_revision);
+    RDB_REPORT::add_report(m_revision, m_type, report);
+    return report;
+}
+
+RDB_REPORT* RDB_CONCURRENT_ACCESS::get_report() const {
+    return RDB_REPORT::get_report(m_revision, m_type);
 }

@@ -94,6 +94,8 @@ void rdb_add_messages(RDB_FOLDER_OBJECT& flow_folder, RDB_FOLDER_OBJECT& exe_fol
 
 RDB_FOLDER_OBJECT* rdb_get_link_rpt_obj_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name,
                                                 bool create) {
+    if (folder != nullptr && create && folder->find_object(name) == nullptr)
+        folder->add_object_to_list(new RDB_LINK_RPT_OBJECT(name));
     return rdb_get_folder_by_name(folder, name, create);
 }
 

@@ -1,0 +1,47 @@
+// Log database: the records the fitter's engines log for the reports, per revision and database type.
+//
+// Stand-in model: a database is a JSON file "<revision>.logdb<type>.json" in the project's database
+// folder (gen_get_db_dir_full_name), an array of records {"kind": n, "strings": [...]}; no file is an
+// empty database that still loads. One database at a time is loaded (initialize); every load is
+// counted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum LOGDB_DB_TYPE : int { LOGDB_DB_TYPE_MAP = 1, LOGDB_DB_TYPE_CMP = 2 };
+
+struct LOGDB_RECORD {
+    int kind = 0;
+    std::vector<std::string> strings;
+};
+
+class LOGDB_DATABASE {
+  public:
+    // Loads the revision's database of the type (unloading the one loaded before); false for a file
+    // that cannot be read as records.
+    static bool initialize(const std::string& revision, LOGDB_DB_TYPE type);
+    static bool delete_database_file(const std::string& revision, LOGDB_DB_TYPE type);
+    // Copies the file of one type over that of the other; false when there is none to copy.
+    static bool copy_database_file(const std::string& revision, LOGDB_DB_TYPE from, LOGDB_DB_TYPE to);
+    // The loaded database; null when none is.
+    static LOGDB_DATABASE* get_database();
+    static void unload_database();
+    static int get_load_count();
+    static std::string get_file_name(const std::string& revision, LOGDB_DB_TYPE type);
+
+    const std::string& get_revision() const { return m_revision; }
+    LOGDB_DB_TYPE get_type() const { return m_type; }
+    void add_record(int kind, std::vector<std::string> strings);
+    // The records of the kind, in order.
+    std::vector<LOGDB_RECORD> get_records(int kind) const;
+    // Writes the records to the database's file.
+    bool save() const;
+
+  private:
+    LOGDB_DATABASE(std::string revision, LOGDB_DB_TYPE type)
+        : m_revision(std::move(revision)), m_type(type) {}
+    std::string m_revision;
+    LOGDB_DB_TYPE m_type;
+    std::vector<LOGDB_RECORD> m_records;
+};

@@ -1,0 +1,104 @@
+#include "store_logdb.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "core_gen.h"
+
+namespace {
+
+std::unique_ptr<LOGDB_DATABASE>& loaded_database() {
+    static std::unique_ptr<LOGDB_DATABASE> database;
+    return database;
+}
+
+std::atomic<int> g_loads{0};
+
+}  // namespace
+
+std::string LOGDB_DATABASE::get_file_name(const std::string& revision, LOGDB_DB_TYPE type) {
+    return (std::filesystem::path(gen_get_db_dir_full_name()) /
+            (revision + ".logdb" + std::to_string(static_cast<int>(type)) + ".json"))
+        .string();
+}
+
+bool LOGDB_DATABASE::initialize(const std::string& revision, LOGDB_DB_TYPE type) {
+    unload_database();
+    std::unique_ptr<LOGDB_DATABASE> database(new LOGDB_DATABASE(revision, type));
+    std::ifstream in(get_file_name(revision, type));
+    if (in) {
+        const nlohmann::json records = nlohmann::json::parse(in, nullptr, false);
+        if (!records.is_array())
+            return false;
+        for (const nlohmann::json& record : records) {
+            if (!record.is_object() || !record.contains("kind") || !record["kind"].is_number_integer() ||
+                !record.contains("strings") || !record["strings"].is_array())
+                return false;
+            LOGDB_RECORD entry;
+            entry.kind = record["kind"].get<int>();
+            for (const nlohmann::json& text : record["strings"]) {
+                if (!text.is_string())
+                    return false;
+                entry.strings.push_back(text.get<std::string>());
+            }
+            database->m_records.push_back(std::move(entry));
+        }
+    }
+    loaded_database() = std::move(database);
+    ++g_loads;
+    return true;
+}
+
+bool LOGDB_DATABASE::delete_database_file(const std::string& revision, LOGDB_DB_TYPE type) {
+    std::error_code error;
+    return std::filesystem::remove(get_file_name(revision, type), error);
+}
+
+bool LOGDB_DATABASE::copy_database_file(const std::string& revision, LOGDB_DB_TYPE from, LOGDB_DB_TYPE to) {
+    std::error_code error;
+    return std::filesystem::copy_file(get_file_name(revision, from), get_file_name(revision, to),
+                                      std::filesystem::copy_options::overwrite_existing, error);
+}
+
+LOGDB_DATABASE* LOGDB_DATABASE::get_database() {
+    return loaded_database().get();
+}
+
+void LOGDB_DATABASE::unload_database() {
+    loaded_database().reset();
+}
+
+int LOGDB_DATABASE::get_load_count() {
+    return g_loads;
+}
+
+void LOGDB_DATABASE::add_record(int kind, std::vector<std::string> strings) {
+    m_records.push_back(LOGDB_RECORD{kind, std::move(strings)});
+}
+
+std::vector<LOGDB_RECORD> LOGDB_DATABASE::get_records(int kind) const {
+    std::vector<LOGDB_RECORD> records;
+    for (const LOGDB_RECORD& record : m_records)
+        if (record.kind == kind)
+            records.push_back(record);
+    return records;
+}
+
+bool LOGDB_DATABASE::save() const {
+    nlohmann::json records = nlohmann::json::array();
+    for (const LOGDB_RECORD& record : m_records)
+        records.push_back({{"kind", record.kind}, {"strings", record.strings}});
+    const std::string file = get_file_name(m_revision, m_type);
+    const std::string temporary = file + ".tmp";
+    {
+        std::ofstream out(temporary);
+        if (!(out << records.dump()))
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    return !error;
+}
