@@ -90,8 +90,8 @@ void hack_notice_once() {
         return;
     printed = true;
     asm_debug_print(2, "****** HACK WARNING ******");
-    asm_debug_print(2, "\t%s(%d) contains a hack by %s and is tracked by case %u", asm_unit_path, 420, "maintainer",
-                    146276u);
+    asm_debug_print(2, "\t%s(%d) contains a hack by %s and is tracked by case %u", asm_unit_path, 420,
+                    "maintainer", 146276u);
     asm_debug_print(2, "\tDescription: %s.", "Temporarily putting RBC checker inside Assember.");
     asm_debug_print(2, "**** END HACK WARNING ****");
 }
@@ -104,12 +104,14 @@ const std::vector<std::string>& block_types_of_chip0(DBCM_DB_MANAGER* manager) {
 
 // The SDM option data and the assembly proper of families 28 and 48.
 int sdm_and_assembly(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options, uint32_t support_mask,
-                     DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family, const DEV_PART_MANAGER* part_manager) {
+                     DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family,
+                     const DEV_PART_MANAGER* part_manager) {
     asm_debug_print(2, "SDM_OPTION create object in ASM");
     ASM_SDM_OPTION_DATA sdm_option_data(cmp, chip, support_mask, part_manager);
     if (!cfg_is_on("sdm_option_data_bypass") && !sdm_option_data.process())
         return 0;
-    return asm_bcm_device(cmp, chip, options, &sdm_option_data, support_mask, base_family, user_family, part_manager);
+    return asm_bcm_device(cmp, chip, options, &sdm_option_data, support_mask, base_family, user_family,
+                          part_manager);
 }
 
 template <class HANDOFF>
@@ -161,8 +163,8 @@ bool ASM_SDM_OPTION_DATA::process() {
     char mask[16];
     std::snprintf(mask, sizeof mask, "0x%08X", m_support_mask);
     const std::string message = "configuration_scheme=" + gen_toupper(scheme) + "\njtag_user_code=" + code +
-                                "\nsupport_mask=" + mask + "\nforce_all_vessa_na=" +
-                                (m_force_all_vessa_na ? "1" : "0") + "\n";
+                                "\nsupport_mask=" + mask +
+                                "\nforce_all_vessa_na=" + (m_force_all_vessa_na ? "1" : "0") + "\n";
     if (m_dump)
         asm_debug_print(2, "SDM option data:\n%s", message.c_str());
     m_dbcm_chip->set_section("OPTIONS", message);
@@ -173,7 +175,11 @@ bool ASM_SDM_OPTION_DATA::process() {
 
 ASM_HPS_HANDOFF_DATA::ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
                                            const DEV_PART_MANAGER* part_manager, const char* generation)
-    : m_cmp(cmp), m_chip(chip), m_support_mask(support_mask), m_part_manager(part_manager), m_generation(generation) {
+    : m_cmp(cmp),
+      m_chip(chip),
+      m_support_mask(support_mask),
+      m_part_manager(part_manager),
+      m_generation(generation) {
     ASM_ASSERT(m_cmp != NULL);
     ASM_ASSERT(m_chip != NULL);
     ASM_ASSERT(m_part_manager != NULL);
@@ -208,7 +214,8 @@ void ASM_HPS_HANDOFF_DATA::process() {
 
 // ---- the assembler's project ----
 
-ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CHIP_DB_ENTRY* chip) : m_cmp(cmp) {
+ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CHIP_DB_ENTRY* chip)
+    : m_cmp(cmp) {
     m_part_name = gen_tolower(dstr_get_user_string(device->get_basic_info()->get_part_enum()));
     std::string directory = gen_get_project_output_directory();
     if (directory.empty())
@@ -244,13 +251,15 @@ void ASM_MY_PROJECT::MY_SLD::set_crc_data(uint32_t length, const char* bytes) {
 // ---- the assembly proper ----
 
 int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*options*/,
-                   ASM_SDM_OPTION_DATA* /*sdm_option_data*/, uint32_t support_mask, DEV_FAMILY_ENUM /*base_family*/,
-                   DEV_FAMILY_ENUM /*user_family*/, const DEV_PART_MANAGER* part_manager) {
+                   ASM_SDM_OPTION_DATA* /*sdm_option_data*/, uint32_t support_mask,
+                   DEV_FAMILY_ENUM /*base_family*/, DEV_FAMILY_ENUM /*user_family*/,
+                   const DEV_PART_MANAGER* part_manager) {
     ASM_ASSERT(cmp != NULL);
     ASM_RPT_DATA_CACHE cache(chip);
     asm_report_memory_usage("beginning asm_bcm_device");
     DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    const DEV_PART_ENUM dev_part_enum = device != nullptr ? device->get_basic_info()->get_part_enum() : DEV_PART_INVALID;
+    const DEV_PART_ENUM dev_part_enum =
+        device != nullptr ? device->get_basic_info()->get_part_enum() : DEV_PART_INVALID;
     ASM_ASSERT((dev_part_enum != DEV_PART_INVALID) && (dev_part_enum != DEV_PART_GENERIC));
     const bool write_empty_sof = cfg_is_on("write_empty_sof");
     asm_debug_print(2, "Checking for ASM support");
@@ -258,8 +267,10 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
     const bool supported = !part_manager->test_part_trait_of(dev_part_enum, DEV_PART_TRAIT_NO_POF);
     if (!supported && !write_empty_sof)
         return -1;
-    DYGR_DIE_INFO* die = device->get_die_info() != nullptr ? device->get_die_info()->get_dygr_die_info() : nullptr;
-    if (die == nullptr || !die->load_data(DEV_DIE_INFO_TYPE_PLACE) || !die->load_data(DEV_DIE_INFO_TYPE_ROUTE))
+    DYGR_DIE_INFO* die =
+        device->get_die_info() != nullptr ? device->get_die_info()->get_dygr_die_info() : nullptr;
+    if (die == nullptr || !die->load_data(DEV_DIE_INFO_TYPE_PLACE) ||
+        !die->load_data(DEV_DIE_INFO_TYPE_ROUTE))
         ASM_INTERNAL_ERROR("Unable to load device data");
 
     auto project = std::make_unique<ASM_MY_PROJECT>(cmp, device, chip);
@@ -290,8 +301,9 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
         file_options.set_create_rbf_file(true);
         if (gen_stricmp(cfg_get_value("pgmio_write_pr_text_file").c_str(), "ttf") == 0)
             file_options.set_create_ttf_file(true);
-        PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, pmsf.substr(0, pmsf.size() - 4) + "rbf", file_options,
-                                                          false, cfg_is_on("enhanced_bitstream_compression"));
+        PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, pmsf.substr(0, pmsf.size() - 4) + "rbf",
+                                                          file_options, false,
+                                                          cfg_is_on("enhanced_bitstream_compression"));
     }
     asm_create_report_tables(cmp, lines, cache, chip);
     asm_report_memory_usage("before assemble_dev_device clean up");
@@ -352,7 +364,8 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
                 check.work(symbols);
                 check.post();
             }
-            result = asm_bcm_device(cmp, chip, options, nullptr, support_mask, base_family, user_family, &part_manager);
+            result = asm_bcm_device(cmp, chip, options, nullptr, support_mask, base_family, user_family,
+                                    &part_manager);
         } else if (base_family == 28) {
             if (cfg_is_on("rbc_checker_asm_all")) {
                 DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager");
@@ -363,8 +376,8 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
                 constra_check_bcm_chip(manager->get_chip(0), {"z1545a", "z1565a", "z1577a", "z1578a"}, {});
             }
             hps_handoff<VT_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, &part_manager);
-            result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(28), user_family,
-                                      &part_manager);
+            result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(28),
+                                      user_family, &part_manager);
         } else if (base_family == 48) {
             DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager != NULL");
             const std::vector<std::string> second_list = {"ufi_esramt", "an_cc_rowclkmux_ln"};
@@ -395,8 +408,8 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
             }
             constra_check_bcm_chip(manager->get_chip(0), block_types, second_list);
             hps_handoff<BK_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, &part_manager);
-            result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(48), user_family,
-                                      &part_manager);
+            result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(48),
+                                      user_family, &part_manager);
         } else {
             ASM_INTERNAL_ERROR("Unsupported family");
         }

@@ -135,6 +135,6 @@ class ASM_MY_PROJECT : public ASM2_IPROJECT {
 
 // The assembly proper: the SOF, the receipt and writer lines, the raw binary files of partially masked
 // SOFs and the report tables. Returns the SOF index, or -1 when the part may have no SOF.
-int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options, ASM_SDM_OPTION_DATA* sdm_option_data,
-                   uint32_t support_mask, DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family,
-                   const DEV_PART_MANAGER* part_manager);
+int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options,
+                   ASM_SDM_OPTION_DATA* sdm_option_data, uint32_t support_mask, DEV_FAMILY_ENUM base_family,
+                   DEV_FAMILY_ENUM user_family, const DEV_PART_MANAGER* part_manager);

@@ -10,9 +10,9 @@
             MSG_INTERNAL_ERROR::report(#condition, "ASM", asm_unit_path, __LINE__); \
     } while (0)
 
-#define ASM_ASSERT_TEXT(condition, text)                                       \
-    do {                                                                       \
-        if (!(condition))                                                      \
+#define ASM_ASSERT_TEXT(condition, text)                                      \
+    do {                                                                      \
+        if (!(condition))                                                     \
             MSG_INTERNAL_ERROR::report(text, "ASM", asm_unit_path, __LINE__); \
     } while (0)
 

@@ -10,10 +10,10 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
-#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -66,10 +66,12 @@ class ASM_XML_ENTITY_RESOLVER : public XMLEntityResolver {
 
     InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
         const std::string system_id = narrow(resource->getSystemId());
-        if (resource->getResourceIdentifierType() == XMLResourceIdentifier::SchemaGrammar && system_id == m_schema)
+        if (resource->getResourceIdentifierType() == XMLResourceIdentifier::SchemaGrammar &&
+            system_id == m_schema)
             return new LocalFileInputSource(XML_TEXT(m_schema));
         const Locator* locator = resource->getLocator();
-        m_handler.report_problem(m_file, locator != nullptr ? static_cast<uint32_t>(locator->getLineNumber()) : 0,
+        m_handler.report_problem(m_file,
+                                 locator != nullptr ? static_cast<uint32_t>(locator->getLineNumber()) : 0,
                                  "external reference \"" + system_id + "\" is not read",
                                  locator != nullptr ? static_cast<uint32_t>(locator->getColumnNumber()) : 0);
         static const XMLByte k_nothing[] = {0};
@@ -223,7 +225,8 @@ void ASM_OPTIONS::load(const FIO_PATH& path, const std::string& cmp, const std::
     for (const FIO_PATH& parsed : m_parsed_files)
         asm_debug_print(2, "Successfully parsed XML file %s", parsed.fullpath().c_str());
     if (m_dom_element == nullptr) {
-        asm_debug_print(2, "ASM_OPTIONS failed to initialize... no valid asm_assignments elements found in XML file");
+        asm_debug_print(
+            2, "ASM_OPTIONS failed to initialize... no valid asm_assignments elements found in XML file");
         return;
     }
     if (m_num_errors != 0) {
@@ -249,25 +252,28 @@ void ASM_OPTIONS::parse_next_file() {
 
     const FIO_PATH schema(gen_get_module_path() + k_schema_name);
     if (!FIO_FILE_SYSTEM::exists(schema))
-        MSG_INTERNAL_ERROR::report(("Can't find Assembler XML schema file " + schema.fullpath()).c_str(), "ASM",
-                                   asm_unit_path, __LINE__);
+        MSG_INTERNAL_ERROR::report(("Can't find Assembler XML schema file " + schema.fullpath()).c_str(),
+                                   "ASM", asm_unit_path, __LINE__);
     if (!FIO_FILE_SYSTEM::exists(file))
-        MSG_INTERNAL_ERROR::report(("Can't find Assembler Options XML file " + file.fullpath()).c_str(), "ASM",
-                                   asm_unit_path, __LINE__);
+        MSG_INTERNAL_ERROR::report(("Can't find Assembler Options XML file " + file.fullpath()).c_str(),
+                                   "ASM", asm_unit_path, __LINE__);
     try {
         parse_document(file, schema);
     } catch (const SAXParseException& e) {
-        MSG_INTERNAL_ERROR::report_varg("ASM", asm_unit_path, __LINE__, "XML Parser error: File \"%s\" Line %lu : %s",
-                                        narrow(e.getSystemId()).c_str(),
-                                        static_cast<unsigned long>(e.getLineNumber()), narrow(e.getMessage()).c_str());
+        MSG_INTERNAL_ERROR::report_varg(
+            "ASM", asm_unit_path, __LINE__, "XML Parser error: File \"%s\" Line %lu : %s",
+            narrow(e.getSystemId()).c_str(), static_cast<unsigned long>(e.getLineNumber()),
+            narrow(e.getMessage()).c_str());
     } catch (const XMLException& e) {
-        MSG_INTERNAL_ERROR::report_varg("ASM", asm_unit_path, __LINE__, "Assembler XML %s (File %s Line %lu): %s",
-                                        narrow(e.getType()).c_str(), e.getSrcFile(),
-                                        static_cast<unsigned long>(e.getSrcLine()), narrow(e.getMessage()).c_str());
+        MSG_INTERNAL_ERROR::report_varg(
+            "ASM", asm_unit_path, __LINE__, "Assembler XML %s (File %s Line %lu): %s",
+            narrow(e.getType()).c_str(), e.getSrcFile(), static_cast<unsigned long>(e.getSrcLine()),
+            narrow(e.getMessage()).c_str());
     } catch (const DOMException& e) {
-        MSG_INTERNAL_ERROR::report_varg("ASM", asm_unit_path, __LINE__,
-                                        "Assembler XML processing error: (Filename = %s Exception code = %d) %s",
-                                        file.fullpath().c_str(), static_cast<int>(e.code), narrow(e.getMessage()).c_str());
+        MSG_INTERNAL_ERROR::report_varg(
+            "ASM", asm_unit_path, __LINE__,
+            "Assembler XML processing error: (Filename = %s Exception code = %d) %s", file.fullpath().c_str(),
+            static_cast<int>(e.code), narrow(e.getMessage()).c_str());
     } catch (const std::runtime_error&) {
         throw;  // an internal error raised while processing, already reported
     } catch (...) {
@@ -340,7 +346,8 @@ void ASM_OPTIONS::select_asm_assignments(DOMDocument* document) {
             if (current == nullptr)
                 asm_debug_print(2, "Device check is NOT working !!!");
             else if (dstr_get_debug_string(current->get_basic_info()->get_device_enum()) != device_check)
-                ASM_INTERNAL_ERROR("device used in the design is not matching with device specify in ASM option file");
+                ASM_INTERNAL_ERROR(
+                    "device used in the design is not matching with device specify in ASM option file");
         }
         if (!matches) {
             DOMNode* removed = root_element->removeChild(element);
@@ -450,7 +457,8 @@ struct NETLIST_SET {
 const NETLIST_SET k_netlist_sets[] = {
     {"assembler_block_processing_set", true, &ASMCC_NETLIST_FAQ::add_block_to_block_processing_set},
     {"bcm_transform_set", true, &ASMCC_NETLIST_FAQ::add_block_to_bcm_transform_set},
-    {"bcm_parameters_mapped_to_bits_set", false, &ASMCC_NETLIST_FAQ::add_block_to_bcm_parameters_mapped_to_bits_set},
+    {"bcm_parameters_mapped_to_bits_set", false,
+     &ASMCC_NETLIST_FAQ::add_block_to_bcm_parameters_mapped_to_bits_set},
 };
 
 }  // namespace
@@ -483,7 +491,8 @@ ASMCC_NETLIST_FAQ* ASM_OPTIONS::read_netlist_spec() {
         asm_xml_get_child_elements(sets, spec, k_netlist_sets[s].tag);
         const size_t num_sets = sets.size();
         if (num_sets > 1)
-            MSG_INTERNAL_ERROR::report_varg("ASM", asm_unit_path, __LINE__, "num_%ss <= 1", k_netlist_sets[s].tag);
+            MSG_INTERNAL_ERROR::report_varg("ASM", asm_unit_path, __LINE__, "num_%ss <= 1",
+                                            k_netlist_sets[s].tag);
         exclusive[s] = k_netlist_sets[s].exclusive_by_default;
         if (num_sets == 0)
             continue;
@@ -494,7 +503,8 @@ ASMCC_NETLIST_FAQ* ASM_OPTIONS::read_netlist_spec() {
         asm_xml_get_child_elements(block_names[s], sets.front(), "block_name");
     }
 
-    auto* faq = new ASMCC_NETLIST_FAQ(source_netlist, prewired_periphery, exclusive[0], exclusive[1], exclusive[2]);
+    auto* faq =
+        new ASMCC_NETLIST_FAQ(source_netlist, prewired_periphery, exclusive[0], exclusive[1], exclusive[2]);
     for (size_t s = 0; s < 3; ++s) {
         for (DOMElement* block : block_names[s]) {
             DOMNode* temp_text_node = block->getFirstChild();
@@ -542,8 +552,9 @@ uint32_t asm_next_bit_setting_entry_id() {
     return next++;
 }
 
-ASM_BIT_SETTINGS_APPLIER::ASM_BIT_SETTINGS_APPLIER(ASM_BITFIELD* bitfield, DEV_DEVICE* device, ASMDB_DIE* asmdb_die,
-                                                   ASMDB_DIRT* asmdb_dirt, CDB_CHIP_DB_ENTRY* chip)
+ASM_BIT_SETTINGS_APPLIER::ASM_BIT_SETTINGS_APPLIER(ASM_BITFIELD* bitfield, DEV_DEVICE* device,
+                                                   ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt,
+                                                   CDB_CHIP_DB_ENTRY* chip)
     : m_bitfield(bitfield),
       m_device(device),
       m_asmdb_die(asmdb_die),
@@ -570,9 +581,10 @@ ASM_BIT_SETTINGS_APPLIER::~ASM_BIT_SETTINGS_APPLIER() {
 
 void ASM_BIT_SETTINGS_APPLIER::add_archgroup_settings(
     ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const std::string& description,
-    int group_index, int alt_group_index, ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, ASMDB_ARCH_GROUP_TYPE arch_type,
-    int arch_index, uint32_t arg, const std::string& arg_string, bool has_value, bool value, bool all_elements,
-    int array_index, int array_index_value, const std::string& bcm_block) {
+    int group_index, int alt_group_index, ASMDB_ARCH_GROUP_BLOCK_TYPE block_type,
+    ASMDB_ARCH_GROUP_TYPE arch_type, int arch_index, uint32_t arg, const std::string& arg_string,
+    bool has_value, bool value, bool all_elements, int array_index, int array_index_value,
+    const std::string& bcm_block) {
     ASMDB_SETTING_STREAMS settings;
     const int n = m_asmdb_die->get_num_groups();
     const ASMDB_ARCH_GROUP_BASE* group = nullptr;
@@ -602,10 +614,12 @@ void ASM_BIT_SETTINGS_APPLIER::add_archgroup_settings(
 
     if (has_value && all_elements) {
         ASM_INTERNAL_ERROR(
-            ("No support available for RAM-based select function upon all muxes for this archgroup " + group_text)
+            ("No support available for RAM-based select function upon all muxes for this archgroup " +
+             group_text)
                 .c_str());
     } else if (has_value) {
-        const bool alternative = m_has_chip && m_chip->get_base_family_enum() == static_cast<DEV_FAMILY_ENUM>(61) &&
+        const bool alternative = m_has_chip &&
+                                 m_chip->get_base_family_enum() == static_cast<DEV_FAMILY_ENUM>(61) &&
                                  arch_type == static_cast<ASMDB_ARCH_GROUP_TYPE>(5);
         group->get_ram_select_settings(alternative ? alt_group_index : group_index, arg, value, settings);
     } else if (all_elements) {
@@ -627,8 +641,8 @@ void ASM_BIT_SETTINGS_APPLIER::add_archgroup_settings(
         ASM_ASSERT(group_size > 0);
         const size_t stride = settings.size() / static_cast<size_t>(group_size);
         // A stride of 0 (fewer settings than elements) takes the one position once.
-        for (size_t position = static_cast<size_t>(array_index); array_index >= 0 && position < settings.size();
-             position += stride) {
+        for (size_t position = static_cast<size_t>(array_index);
+             array_index >= 0 && position < settings.size(); position += stride) {
             DB_BIT_SETTING setting = settings[position];
             setting.bit = array_index_value != 0 ? 1 : 0;
             taken.push_back(setting);
@@ -646,15 +660,16 @@ void ASM_BIT_SETTINGS_APPLIER::add_archgroup_settings(
 
 void ASM_BIT_SETTINGS_APPLIER::write_debug_file(const ASM_BIT_SETTING_LIST& list,
                                                 const ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
-                                                const FIO_PATH& path, bool cram_2d, uint32_t option_register_value,
-                                                uint32_t option_register_mask, uint32_t jtag_user_code,
-                                                bool has_jtag_user_code) {
+                                                const FIO_PATH& path, bool cram_2d,
+                                                uint32_t option_register_value, uint32_t option_register_mask,
+                                                uint32_t jtag_user_code, bool has_jtag_user_code) {
     FIO_PATH full = path;
     if (!has_directory(full))
         full = FIO_PATH(FIO_FILE_SYSTEM::get_current_directory()).joined(path.fullpath());
     std::ofstream out(full.fullpath(), std::ios::trunc);
     if (!out)
-        ASM_INTERNAL_ERROR(("Cannot open file " + full.fullpath() + " for bit settings debug output").c_str());
+        ASM_INTERNAL_ERROR(
+            ("Cannot open file " + full.fullpath() + " for bit settings debug output").c_str());
 
     auto entry_line = [&](const ASM_BIT_SETTING_ENTRY& entry, const std::string& address) {
         out << address << " : " << (entry.setting.bit != 0 ? "1" : "0");
@@ -699,7 +714,8 @@ void ASM_BIT_SETTINGS_APPLIER::write_debug_file(const ASM_BIT_SETTING_LIST& list
         out << section.header << "\n";
         for (const ASM_BIT_SETTING_ENTRY& entry : list)
             if (in_section(entry))
-                entry_line(entry, std::to_string(static_cast<uint32_t>(entry.setting.address) & section.mask));
+                entry_line(entry,
+                           std::to_string(static_cast<uint32_t>(entry.setting.address) & section.mask));
         out << "\n";
     }
     if (option_register_mask != 0) {

@@ -49,7 +49,8 @@ class ASM_OPTIONS {
     ASM_OPTIONS(const ASM_OPTIONS&) = delete;
     ASM_OPTIONS& operator=(const ASM_OPTIONS&) = delete;
 
-    void load(const FIO_PATH& path, const std::string& cmp, const std::string& device, const std::string& keyword);
+    void load(const FIO_PATH& path, const std::string& cmp, const std::string& device,
+              const std::string& keyword);
     bool locate_and_load(CMP_FACADE* cmp, HDB_NAMESPACE* cap, CDB_CHIP_DB_ENTRY* chip);
 
     ASMCC_NETLIST_FAQ* read_netlist_spec();
@@ -91,8 +92,8 @@ using ASM_BIT_SETTING_DESCRIPTIONS = std::map<uint32_t, std::string>;
 
 class ASM_BIT_SETTINGS_APPLIER {
   public:
-    ASM_BIT_SETTINGS_APPLIER(ASM_BITFIELD* bitfield, DEV_DEVICE* device, ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt,
-                             CDB_CHIP_DB_ENTRY* chip);
+    ASM_BIT_SETTINGS_APPLIER(ASM_BITFIELD* bitfield, DEV_DEVICE* device, ASMDB_DIE* asmdb_die,
+                             ASMDB_DIRT* asmdb_dirt, CDB_CHIP_DB_ENTRY* chip);
     ~ASM_BIT_SETTINGS_APPLIER();
     ASM_BIT_SETTINGS_APPLIER(const ASM_BIT_SETTINGS_APPLIER&) = delete;
     ASM_BIT_SETTINGS_APPLIER& operator=(const ASM_BIT_SETTINGS_APPLIER&) = delete;

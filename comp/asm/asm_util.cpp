@@ -120,8 +120,8 @@ ASM_RPT_DATA_CACHE::ASM_RPT_DATA_CACHE(const CDB_CHIP_DB_ENTRY* chip)
 
 ASM_RPT_DATA_CACHE::~ASM_RPT_DATA_CACHE() = default;
 
-void asm_create_report_tables(CMP_FACADE* facade, std::vector<std::string> lines, const ASM_RPT_DATA_CACHE& cache,
-                              const CDB_CHIP_DB_ENTRY* chip) {
+void asm_create_report_tables(CMP_FACADE* facade, std::vector<std::string> lines,
+                              const ASM_RPT_DATA_CACHE& cache, const CDB_CHIP_DB_ENTRY* chip) {
     ASM_ASSERT(facade != NULL);
     ASM_ASSERT(chip != NULL);
     RDB_REPORT* report = facade->get_flow_report();

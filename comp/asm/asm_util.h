@@ -52,8 +52,8 @@ class ASM_RPT_DATA_CACHE {
 
 // Turns the run's report lines into the generated-files table, the CRC table and one settings table
 // per settings line, filed in that order in the current folder of the facade's flow report.
-void asm_create_report_tables(CMP_FACADE* facade, std::vector<std::string> lines, const ASM_RPT_DATA_CACHE& cache,
-                              const CDB_CHIP_DB_ENTRY* chip);
+void asm_create_report_tables(CMP_FACADE* facade, std::vector<std::string> lines,
+                              const ASM_RPT_DATA_CACHE& cache, const CDB_CHIP_DB_ENTRY* chip);
 
 // The memory debug line at a checkpoint of the run (INI asm_report_memory, read once per process).
 void asm_report_memory_usage(const char* label);

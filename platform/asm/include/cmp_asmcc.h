@@ -38,7 +38,9 @@ class ASMCC_NETLIST_FAQ {
 
     void add_block_to_block_processing_set(ASMDB_ARCH_GROUP_BLOCK_TYPE type) { m_processing.insert(type); }
     void add_block_to_bcm_transform_set(ASMDB_ARCH_GROUP_BLOCK_TYPE type) { m_transform.insert(type); }
-    void add_block_to_bcm_parameters_mapped_to_bits_set(ASMDB_ARCH_GROUP_BLOCK_TYPE type) { m_mapped.insert(type); }
+    void add_block_to_bcm_parameters_mapped_to_bits_set(ASMDB_ARCH_GROUP_BLOCK_TYPE type) {
+        m_mapped.insert(type);
+    }
 
     int get_source_netlist_type() const { return m_source; }
     bool get_prewired_periphery() const { return m_prewired; }
@@ -47,7 +49,9 @@ class ASMCC_NETLIST_FAQ {
     bool is_bcm_parameters_mapped_exclusive() const { return m_mapped_exclusive; }
     const std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>& get_block_processing_set() const { return m_processing; }
     const std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>& get_bcm_transform_set() const { return m_transform; }
-    const std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>& get_bcm_parameters_mapped_to_bits_set() const { return m_mapped; }
+    const std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>& get_bcm_parameters_mapped_to_bits_set() const {
+        return m_mapped;
+    }
     // Whether the encoder processes the block type: an exclusive list names the blocks left out, an
     // inclusive one the only blocks taken.
     bool processes_block(ASMDB_ARCH_GROUP_BLOCK_TYPE type) const {

@@ -72,12 +72,15 @@ class ASMDB_ARCH_GROUP_BASE {
     virtual ASMDB_ARCH_GROUP_BLOCK_TYPE get_block_type() const = 0;
 
     // The seven operations of an archgroup.
-    virtual bool is_select_legal(int group_index, uint32_t arg, const ASMDB_SETTING_STREAMS& settings) const = 0;
-    virtual void get_element_settings(int group_index, uint32_t arg, ASMDB_SETTING_STREAMS& settings) const = 0;
+    virtual bool is_select_legal(int group_index, uint32_t arg,
+                                 const ASMDB_SETTING_STREAMS& settings) const = 0;
+    virtual void get_element_settings(int group_index, uint32_t arg,
+                                      ASMDB_SETTING_STREAMS& settings) const = 0;
     virtual void get_ram_select_settings(int group_index, uint32_t arg, bool value,
                                          ASMDB_SETTING_STREAMS& settings) const = 0;
     virtual void get_all_element_settings(uint32_t arg, ASMDB_SETTING_STREAMS& settings) const = 0;
-    virtual void get_all_element_settings(const std::string& arg_string, ASMDB_SETTING_STREAMS& settings) const = 0;
+    virtual void get_all_element_settings(const std::string& arg_string,
+                                          ASMDB_SETTING_STREAMS& settings) const = 0;
     virtual int get_group_size() const = 0;
     virtual ASMDB_ARCH_GROUP_BLOCK_TYPE get_bcm_block_type() const = 0;
 };
@@ -103,7 +106,8 @@ class ASMDB_ARCH_GROUP : public ASMDB_ARCH_GROUP_BASE {
     void get_ram_select_settings(int group_index, uint32_t arg, bool value,
                                  ASMDB_SETTING_STREAMS& settings) const override;
     void get_all_element_settings(uint32_t arg, ASMDB_SETTING_STREAMS& settings) const override;
-    void get_all_element_settings(const std::string& arg_string, ASMDB_SETTING_STREAMS& settings) const override;
+    void get_all_element_settings(const std::string& arg_string,
+                                  ASMDB_SETTING_STREAMS& settings) const override;
     int get_group_size() const override { return m_spec.size; }
     ASMDB_ARCH_GROUP_BLOCK_TYPE get_bcm_block_type() const override { return m_spec.bcm_block_type; }
 
@@ -117,7 +121,9 @@ class ASMDB_DIE {
     int get_num_groups() const { return static_cast<int>(m_groups.size()); }
     // The archgroup at the position; null outside 0 to get_num_groups() - 1.
     const ASMDB_ARCH_GROUP_BASE* get_arch_group(int position) const;
-    void add_arch_group(std::unique_ptr<ASMDB_ARCH_GROUP_BASE> group) { m_groups.push_back(std::move(group)); }
+    void add_arch_group(std::unique_ptr<ASMDB_ARCH_GROUP_BASE> group) {
+        m_groups.push_back(std::move(group));
+    }
 
   private:
     std::vector<std::unique_ptr<ASMDB_ARCH_GROUP_BASE>> m_groups;

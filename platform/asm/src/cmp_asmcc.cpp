@@ -100,7 +100,8 @@ CMP_FACADE* ASM_MODEL::get_cmp() {
     return read([](ASM_MODEL_STATE& m) { return m.cmp; });
 }
 const FIO_PATH* ASM_MODEL::get_project_path() {
-    return read([](ASM_MODEL_STATE& m) -> const FIO_PATH* { return m.project_path ? &*m.project_path : nullptr; });
+    return read(
+        [](ASM_MODEL_STATE& m) -> const FIO_PATH* { return m.project_path ? &*m.project_path : nullptr; });
 }
 HDB_NAMESPACE* ASM_MODEL::get_cap() {
     return read([](ASM_MODEL_STATE& m) { return m.cap; });

@@ -57,7 +57,8 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(int sof_index, std::vector<std::str
         << "checksum " << hex8(scripting->get_sof_checksum(sof_index)) << "\n"
         << "design_hash " << hash << "\n"
         << "image " << sof->image.size() << "\n";
-    out.write(reinterpret_cast<const char*>(sof->image.data()), static_cast<std::streamsize>(sof->image.size()));
+    out.write(reinterpret_cast<const char*>(sof->image.data()),
+              static_cast<std::streamsize>(sof->image.size()));
     out << "\ndebug_files " << (debug_files != nullptr ? debug_files->size() : 0) << "\n";
     if (debug_files != nullptr)
         out.write(debug_files->data(), static_cast<std::streamsize>(debug_files->size()));
@@ -70,8 +71,9 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(int sof_index, std::vector<std::str
     return true;
 }
 
-bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string& pmsf_path, const std::string& rbf_path,
-                                                        const PGMIO_FILE_OPTIONS& options, bool, bool) {
+bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string& pmsf_path,
+                                                       const std::string& rbf_path,
+                                                       const PGMIO_FILE_OPTIONS& options, bool, bool) {
     bool ok = true;
     if (options.get_create_rbf_file())
         ok = copy_file(pmsf_path, rbf_path);

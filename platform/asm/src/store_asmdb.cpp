@@ -25,7 +25,8 @@ std::string asmdb_get_debug_string(ASMDB_ARCH_GROUP_TYPE type) {
 }
 
 std::string asmdb_get_debug_string(ASMDB_ARCH_GROUP_BLOCK_TYPE type) {
-    return type >= 0 && static_cast<size_t>(type) < std::size(k_block_type_names) ? k_block_type_names[type] : "";
+    return type >= 0 && static_cast<size_t>(type) < std::size(k_block_type_names) ? k_block_type_names[type]
+                                                                                  : "";
 }
 
 ASMDB_ARCH_GROUP_TYPE asmdb_get_asmdb_arch_group_type_by_string(const std::string& name) {
@@ -42,7 +43,8 @@ bool ASMDB_ARCH_GROUP::is_select_legal(int group_index, uint32_t arg, const ASMD
     return group_index >= 0 && group_index < m_spec.size && (arg >> m_spec.bits_per_element) == 0;
 }
 
-void ASMDB_ARCH_GROUP::get_element_settings(int group_index, uint32_t arg, ASMDB_SETTING_STREAMS& settings) const {
+void ASMDB_ARCH_GROUP::get_element_settings(int group_index, uint32_t arg,
+                                            ASMDB_SETTING_STREAMS& settings) const {
     const int32_t first = m_spec.base_address + group_index * m_spec.bits_per_element;
     for (int b = 0; b < m_spec.bits_per_element; ++b)
         settings.push_back({first + b, static_cast<uint8_t>((arg >> b) & 1u)});
@@ -60,7 +62,8 @@ void ASMDB_ARCH_GROUP::get_all_element_settings(uint32_t arg, ASMDB_SETTING_STRE
         get_element_settings(e, arg, settings);
 }
 
-void ASMDB_ARCH_GROUP::get_all_element_settings(const std::string& arg_string, ASMDB_SETTING_STREAMS& settings) const {
+void ASMDB_ARCH_GROUP::get_all_element_settings(const std::string& arg_string,
+                                                ASMDB_SETTING_STREAMS& settings) const {
     char* end = nullptr;
     const unsigned long arg = std::strtoul(arg_string.c_str(), &end, 10);
     if (arg_string.empty() || *end != '\0')
@@ -69,5 +72,6 @@ void ASMDB_ARCH_GROUP::get_all_element_settings(const std::string& arg_string, A
 }
 
 const ASMDB_ARCH_GROUP_BASE* ASMDB_DIE::get_arch_group(int position) const {
-    return position >= 0 && position < get_num_groups() ? m_groups[static_cast<size_t>(position)].get() : nullptr;
+    return position >= 0 && position < get_num_groups() ? m_groups[static_cast<size_t>(position)].get()
+                                                        : nullptr;
 }

@@ -1,9 +1,9 @@
 #include "core_big.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -24,7 +24,8 @@ bool parse(const std::string& text, int radix, uint64_t& value) {
         const int d = digit_value(c);
         if (d >= radix)
             return false;
-        if (value > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / static_cast<uint64_t>(radix))
+        if (value >
+            (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / static_cast<uint64_t>(radix))
             return false;
         value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
     }
@@ -59,7 +60,8 @@ bool big_radix_conversion(const std::string& text, int from, int to, std::string
     return true;
 }
 
-BIG_TIME::BIG_TIME(const std::string& value, const std::string& unit, bool is_frequency) : m_frequency(is_frequency) {
+BIG_TIME::BIG_TIME(const std::string& value, const std::string& unit, bool is_frequency)
+    : m_frequency(is_frequency) {
     char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end);
     if (value.empty() || *end != '\0' || !(number > 0) || !std::isfinite(number))
