@@ -1,8 +1,10 @@
 #include "asm_options.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <xercesc/framework/LocalFileFormatTarget.hpp>
@@ -95,6 +97,20 @@ FIO_PATH absolute_of(const FIO_PATH& path) {
     FIO_PATH copy = path;
     copy.become_absolute(FIO_FILE_SYSTEM::get_current_directory());
     return copy;
+}
+
+// Whether the file holds a document type declaration, and where (1-based line and column).
+bool find_doctype(const FIO_PATH& file, uint32_t& line, uint32_t& column) {
+    std::ifstream in(file.fullpath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("<!DOCTYPE");
+    if (at == std::string::npos)
+        return false;
+    line = 1 + static_cast<uint32_t>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    const size_t line_start = text.rfind('\n', at);
+    column = static_cast<uint32_t>(line_start == std::string::npos ? at + 1 : at - line_start);
+    return true;
 }
 
 std::string first_99(const std::string& text) {
@@ -285,6 +301,15 @@ void ASM_OPTIONS::parse_next_file() {
 
 void ASM_OPTIONS::parse_document(const FIO_PATH& file, const FIO_PATH& schema) {
     ASM_XML_ERROR_HANDLER handler;
+    // The schema is the only grammar: a document type declaration (with its external subset or
+    // entities) is one problem and the file is not parsed, so nothing it names is read.
+    uint32_t line = 0;
+    uint32_t column = 0;
+    if (find_doctype(file, line, column)) {
+        handler.report_problem(file.fullpath(), line, "document type declarations are not accepted", column);
+        m_num_errors += handler.get_num_errors();
+        return;
+    }
     ASM_XML_ENTITY_RESOLVER resolver(schema.fullpath(), file.fullpath(), handler);
     auto parser = std::make_unique<XercesDOMParser>();
     parser->setValidationScheme(XercesDOMParser::Val_Auto);
@@ -300,11 +325,18 @@ void ASM_OPTIONS::parse_document(const FIO_PATH& file, const FIO_PATH& schema) {
     parser->parse(XML_TEXT(file.fullpath()));
     DOMDocument* dom_document = parser->adoptDocument();
     ASM_ASSERT(dom_document != NULL);
+    // The document goes with this step unless it became the merged one, also when a step fails.
+    struct RELEASE {
+        DOMDocument* document;
+        const ASM_OPTIONS* options;
+        ~RELEASE() {
+            if (options->m_dom_document == nullptr || !document->isSameNode(options->m_dom_document))
+                document->release();
+        }
+    } release{dom_document, this};
     make_default_attributes_explicit(dom_document);
     select_asm_assignments(dom_document);
     process_includes(dom_document);
-    if (m_dom_document == nullptr || !dom_document->isSameNode(m_dom_document))
-        dom_document->release();
     m_num_errors += handler.get_num_errors();
 }
 
