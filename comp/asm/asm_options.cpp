@@ -538,6 +538,7 @@ ASMCC_NETLIST_FAQ* ASM_OPTIONS::read_netlist_spec() {
     auto* faq =
         new ASMCC_NETLIST_FAQ(source_netlist, prewired_periphery, exclusive[0], exclusive[1], exclusive[2]);
     for (size_t s = 0; s < 3; ++s) {
+        const NETLIST_SET& set = k_netlist_sets[s];
         for (DOMElement* block : block_names[s]) {
             DOMNode* temp_text_node = block->getFirstChild();
             ASM_ASSERT(temp_text_node != NULL);
@@ -550,7 +551,7 @@ ASMCC_NETLIST_FAQ* ASM_OPTIONS::read_netlist_spec() {
                 delete faq;
                 ASM_INTERNAL_ERROR("Illegal string");
             }
-            (faq->*k_netlist_sets[s].add)(type);
+            (faq->*set.add)(type);
         }
     }
     return faq;
