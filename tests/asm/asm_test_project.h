@@ -23,6 +23,11 @@ class ASM_PROJECT_TEST : public kv_test_support::RPT_REPORT_FIXTURE {
     void SetUp() override {
         RPT_REPORT_FIXTURE::SetUp();
         ASM_MODEL::reset();
+        SetUp_report();
+    }
+
+    // A flow report with its main folder current, for the facade's settings.
+    void SetUp_report() {
         auto* report = new RDB_REPORT("flow");
         report->set_current_folder(report->get_main_folder());
         RDB_REPORT::add_report(m_facade->get_hdb_section()->get_name(), RDB_REPORT_TYPE(1), report);
