@@ -153,7 +153,8 @@ bool ASM_SDM_OPTION_DATA::process() {
         asm_post_message(asm_msg_asm_w_unsupported_configuration_scheme(scheme), msg_get_default_report());
     } else if (std::none_of(std::begin(k_configuration_schemes), std::end(k_configuration_schemes),
                             [&](const char* known) { return gen_stricmp(known, scheme.c_str()) == 0; })) {
-        asm_post_message(asm_msg_asm_unsupported_configuration_scheme(scheme, m_chip->get_device_name()),
+        asm_post_message(asm_msg_asm_unsupported_configuration_scheme(
+                             scheme, dstr_get_user_string(m_chip->get_part_enum())),
                          msg_get_default_report());
         asm_debug_print(2, "SDM option processing failed");
         return false;

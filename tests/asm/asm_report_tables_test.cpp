@@ -56,14 +56,16 @@ TEST_F(AsmReportTables, AnEmptyListGivesTheFilesTableAlone) {
 }
 
 TEST_F(AsmReportTables, SettingsLinesGiveATablePerFile) {
-    const TABLES tables = build({"JTAG usercode = 0x00000001,Checksum = 0x0000ABCD,Design hash = 0F ; C:\\p\\q\\top.sof",
-                                 "plain ; /x/y/plain.pof", "a = 1,b ; /x/y/z.sof"});
-    EXPECT_EQ(tables, (TABLES{{"Assembler Generated Files",
-                               {"File Name", "C:\\p\\q\\top.sof", "/x/y/plain.pof", "/x/y/z.sof"}},
-                              {"Assembler Device Options: top.sof",
-                               {"Option|Setting", "JTAG usercode |0x00000001", "Checksum |0x0000ABCD",
-                                "Design hash |0F "}},
-                              {"Assembler Device Options: /x/y/z.sof", {"Option|Setting", "a |1", "b | "}}}));
+    const TABLES tables =
+        build({"JTAG usercode = 0x00000001,Checksum = 0x0000ABCD,Design hash = 0F ; C:\\p\\q\\top.sof",
+               "plain ; /x/y/plain.pof", "a = 1,b ; /x/y/z.sof"});
+    EXPECT_EQ(
+        tables,
+        (TABLES{
+            {"Assembler Generated Files", {"File Name", "C:\\p\\q\\top.sof", "/x/y/plain.pof", "/x/y/z.sof"}},
+            {"Assembler Device Options: top.sof",
+             {"Option|Setting", "JTAG usercode |0x00000001", "Checksum |0x0000ABCD", "Design hash |0F "}},
+            {"Assembler Device Options: /x/y/z.sof", {"Option|Setting", "a |1", "b | "}}}));
 }
 
 TEST_F(AsmReportTables, CrcLinesBelongToTheirFamiliesOnly) {
@@ -72,18 +74,21 @@ TEST_F(AsmReportTables, CrcLinesBelongToTheirFamiliesOnly) {
         int internal_family;
         int32_t divisor;
         const char* rate;
-    } cases[] = {{70, 70, 1, "100.00 MHz"}, {17, 70, 4, "25.00 MHz"}, {57, 14, 4, "20.00 MHz"}, {14, 66, 0, "--"}};
+    } cases[] = {
+        {70, 70, 1, "100.00 MHz"}, {17, 70, 4, "25.00 MHz"}, {57, 14, 4, "20.00 MHz"}, {14, 66, 0, "--"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base_family);
         RDB_REPORT::free_all_reports();
         SetUp_report();
         m_chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(c.base_family));
-        m_chip.get_internal_family_view()->set_internal_family_enum(static_cast<DEV_FAMILY_ENUM>(c.internal_family));
+        m_chip.get_internal_family_view()->set_internal_family_enum(
+            static_cast<DEV_FAMILY_ENUM>(c.internal_family));
         // Each CRC line makes a table; only the last one is filed. An "R" alone makes a CRC line.
-        EXPECT_EQ(build({"CRC = 1", "ERROR CHECK = 00FF"}, c.divisor),
-                  (TABLES{{"Assembler Generated Files", {"File Name"}},
-                          {"Assembler Error Detection CRC",
-                           {"Option|Setting", "ERROR CHECK |00FF", std::string("CRC Clock Rate|") + c.rate}}}));
+        EXPECT_EQ(
+            build({"CRC = 1", "ERROR CHECK = 00FF"}, c.divisor),
+            (TABLES{{"Assembler Generated Files", {"File Name"}},
+                    {"Assembler Error Detection CRC",
+                     {"Option|Setting", "ERROR CHECK |00FF", std::string("CRC Clock Rate|") + c.rate}}}));
     }
     m_chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(28));
     for (const char* line : {"CRC = 1", "no semicolon"}) {
@@ -91,15 +96,17 @@ TEST_F(AsmReportTables, CrcLinesBelongToTheirFamiliesOnly) {
         RDB_REPORT::free_all_reports();
         SetUp_report();
         DIVISOR_CACHE cache(&m_chip, 1);
-        EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_create_report_tables(m_facade, {"x ; /f.sof", line}, cache, &m_chip)),
-                  "Unhandled report data");
+        EXPECT_EQ(
+            TK_INTERNAL_ERROR_OF(asm_create_report_tables(m_facade, {"x ; /f.sof", line}, cache, &m_chip)),
+            "Unhandled report data");
         EXPECT_EQ(tables().size(), 1U);  // the files table was filed before the second pass stopped
     }
 }
 
 TEST_F(AsmReportTables, AnEmptyTailGivesAnEmptyText) {
-    EXPECT_EQ(build({"a =,b ;"}), (TABLES{{"Assembler Generated Files", {"File Name", ""}},
-                                         {"Assembler Device Options: ", {"Option|Setting", "a |", "b | "}}}));
+    EXPECT_EQ(build({"a =,b ;"}),
+              (TABLES{{"Assembler Generated Files", {"File Name", ""}},
+                      {"Assembler Device Options: ", {"Option|Setting", "a |", "b | "}}}));
 }
 
 TEST_F(AsmReportTables, NullArgumentsStop) {
