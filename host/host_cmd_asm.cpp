@@ -30,22 +30,6 @@ int fail(Tcl_Interp* interp, const std::string& text) {
     return TCL_ERROR;
 }
 
-// The option of the word (exact or a unique prefix); "" when none.
-std::string option_of(const std::string& word) {
-    std::string found;
-    for (const char* name : {"snapshot", "mask"}) {
-        const std::string option = name;
-        if (option == word)
-            return option;
-        if (!word.empty() && option.compare(0, word.size(), word) == 0) {
-            if (!found.empty())
-                return "";
-            found = option;
-        }
-    }
-    return found;
-}
-
 // A 32-bit mask in decimal or with "0x" in hexadecimal.
 std::optional<uint32_t> mask_of(const std::string& text) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -75,7 +59,9 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     uint32_t mask = 0;
     for (int i = 1; i < objc; ++i) {
         const std::string word = Tcl_GetString(objv[i]);
-        const std::string option = word.size() > 1 && word[0] == '-' ? option_of(word.substr(1)) : "";
+        const std::string option = word.size() > 1 && word[0] == '-'
+                                       ? host_match(word.substr(1), {"snapshot", "mask"}).value_or("")
+                                       : "";
         if (option.empty() || i + 1 == objc)
             return fail(interp, "bad option \"" + word + "\": usage: " + k_usage);
         const std::string value = Tcl_GetString(objv[++i]);

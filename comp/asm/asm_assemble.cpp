@@ -128,8 +128,8 @@ void hps_handoff(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask
 
 // ---- SDM option data ----
 
-ASM_SDM_OPTION_DATA::ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                                         const DEV_PART_MANAGER* part_manager)
+ASM_RUN_INPUTS::ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                               const DEV_PART_MANAGER* part_manager)
     : m_cmp(cmp), m_chip(chip), m_support_mask(support_mask), m_part_manager(part_manager) {
     ASM_ASSERT(m_cmp != NULL);
     ASM_ASSERT(m_chip != NULL);
@@ -140,6 +140,11 @@ ASM_SDM_OPTION_DATA::ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chi
     ASM_ASSERT(dbcm_db_manager != NULL);
     m_dbcm_chip = dbcm_db_manager->get_chip(0);
     ASM_ASSERT(m_dbcm_chip != NULL);
+}
+
+ASM_SDM_OPTION_DATA::ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                                         const DEV_PART_MANAGER* part_manager)
+    : m_inputs(cmp, chip, support_mask, part_manager) {
     m_dump = cfg_is_on("sdm_dump_option_data");
     m_force_all_vessa_na = cfg_is_on("internal_force_all_vessa_na");
 }
@@ -147,28 +152,28 @@ ASM_SDM_OPTION_DATA::ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chi
 ASM_SDM_OPTION_DATA::~ASM_SDM_OPTION_DATA() = default;
 
 bool ASM_SDM_OPTION_DATA::process() {
-    std::string scheme = setting_text(m_flat_cap, m_cmp->get_programming_mode_variable());
+    std::string scheme = setting_text(m_inputs.m_flat_cap, m_inputs.m_cmp->get_programming_mode_variable());
     if (scheme.empty()) {
         scheme = k_configuration_schemes[0];
         asm_post_message(asm_msg_asm_w_unsupported_configuration_scheme(scheme), msg_get_default_report());
     } else if (std::none_of(std::begin(k_configuration_schemes), std::end(k_configuration_schemes),
                             [&](const char* known) { return gen_stricmp(known, scheme.c_str()) == 0; })) {
         asm_post_message(asm_msg_asm_unsupported_configuration_scheme(
-                             scheme, dstr_get_user_string(m_chip->get_part_enum())),
+                             scheme, dstr_get_user_string(m_inputs.m_chip->get_part_enum())),
                          msg_get_default_report());
         asm_debug_print(2, "SDM option processing failed");
         return false;
     }
     char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", jtag_user_code_of(m_cmp, m_flat_cap));
+    std::snprintf(code, sizeof code, "0x%08X", jtag_user_code_of(m_inputs.m_cmp, m_inputs.m_flat_cap));
     char mask[16];
-    std::snprintf(mask, sizeof mask, "0x%08X", m_support_mask);
+    std::snprintf(mask, sizeof mask, "0x%08X", m_inputs.m_support_mask);
     const std::string message = "configuration_scheme=" + gen_toupper(scheme) + "\njtag_user_code=" + code +
                                 "\nsupport_mask=" + mask +
                                 "\nforce_all_vessa_na=" + (m_force_all_vessa_na ? "1" : "0") + "\n";
     if (m_dump)
         asm_debug_print(2, "SDM option data:\n%s", message.c_str());
-    m_dbcm_chip->set_section("OPTIONS", message);
+    m_inputs.m_dbcm_chip->set_section("OPTIONS", message);
     return true;
 }
 
@@ -176,20 +181,7 @@ bool ASM_SDM_OPTION_DATA::process() {
 
 ASM_HPS_HANDOFF_DATA::ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
                                            const DEV_PART_MANAGER* part_manager, const char* generation)
-    : m_cmp(cmp),
-      m_chip(chip),
-      m_support_mask(support_mask),
-      m_part_manager(part_manager),
-      m_generation(generation) {
-    ASM_ASSERT(m_cmp != NULL);
-    ASM_ASSERT(m_chip != NULL);
-    ASM_ASSERT(m_part_manager != NULL);
-    m_flat_cap = flat_cap_of_design();
-    ASM_ASSERT(m_flat_cap != NULL);
-    DBCM_DB_MANAGER* dbcm_db_manager = DBCM_DB_MANAGER::get_or_create_instance();
-    ASM_ASSERT(dbcm_db_manager != NULL);
-    m_dbcm_chip = dbcm_db_manager->get_chip(0);
-    ASM_ASSERT(m_dbcm_chip != NULL);
+    : m_inputs(cmp, chip, support_mask, part_manager), m_generation(generation) {
     const DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
     ASM_ASSERT(dev_device != NULL);
     m_dump = cfg_is_on("hps_dump_handoff_data");
@@ -204,13 +196,13 @@ void ASM_HPS_HANDOFF_DATA::process() {
     if (!m_active)
         return;
     char mask[16];
-    std::snprintf(mask, sizeof mask, "0x%08X", m_support_mask);
+    std::snprintf(mask, sizeof mask, "0x%08X", m_inputs.m_support_mask);
     m_handoff = std::string("generation=") + m_generation + "\ncpu_cores=" + std::to_string(m_num_cores) +
                 "\nsupport_mask=" + mask + "\n";
     if (m_dump)
         asm_debug_print(2, "HPS hand-off data:\n%s", m_handoff.c_str());
     asm_debug_print(2, "ACID_HPS: add_hand_off_data_into_dbcm");
-    m_dbcm_chip->set_section("HANDOFF", m_handoff);
+    m_inputs.m_dbcm_chip->set_section("HANDOFF", m_handoff);
 }
 
 // ---- the assembler's project ----

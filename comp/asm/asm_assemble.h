@@ -17,6 +17,20 @@ class DBCM_DB_MANAGER;
 class DBCM_CHIP;
 class ASM_OPTIONS;
 
+// What the SDM option data and the HPS hand-off data work with: the run's facade, chip entry, support
+// mask and part manager, the settings of the design's flat block and chip 0 of the configuration-bit
+// database. A missing one is an internal error naming it.
+struct ASM_RUN_INPUTS {
+    ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                   const DEV_PART_MANAGER* part_manager);
+    CMP_FACADE* m_cmp;
+    CDB_CHIP_DB_ENTRY* m_chip;
+    uint32_t m_support_mask;
+    const DEV_PART_MANAGER* m_part_manager;
+    HDB_NAMESPACE* m_flat_cap = nullptr;
+    DBCM_CHIP* m_dbcm_chip = nullptr;
+};
+
 // The options the secure device manager reads from the project settings, kept in the configuration-bit
 // database (section "OPTIONS").
 class ASM_SDM_OPTION_DATA {
@@ -32,12 +46,7 @@ class ASM_SDM_OPTION_DATA {
     bool process();
 
   private:
-    CMP_FACADE* m_cmp;
-    CDB_CHIP_DB_ENTRY* m_chip;
-    uint32_t m_support_mask;
-    const DEV_PART_MANAGER* m_part_manager;
-    HDB_NAMESPACE* m_flat_cap = nullptr;
-    DBCM_CHIP* m_dbcm_chip = nullptr;
+    ASM_RUN_INPUTS m_inputs;
     bool m_dump = false;
     bool m_force_all_vessa_na = false;
 };
@@ -57,12 +66,7 @@ class ASM_HPS_HANDOFF_DATA {
                          const DEV_PART_MANAGER* part_manager, const char* generation);
 
   private:
-    CMP_FACADE* m_cmp;
-    CDB_CHIP_DB_ENTRY* m_chip;
-    uint32_t m_support_mask;
-    const DEV_PART_MANAGER* m_part_manager;
-    HDB_NAMESPACE* m_flat_cap = nullptr;
-    DBCM_CHIP* m_dbcm_chip = nullptr;
+    ASM_RUN_INPUTS m_inputs;
     const char* m_generation;
     bool m_dump = false;
     int m_num_cores = 0;
