@@ -22,11 +22,15 @@ write_file [file join $assembler_dir assembler_options.xml] "<?xml version=\"1.0
 </asm_options>
 "
 set ksf [open [file join $assembler_dir sample.ksf] a]
-puts $ksf "set_global_assignment -name ASSEMBLER_OPTIONS_FILE assembler_options.xml"
+puts $ksf "set_global_assignment -name ASSEMBLER_OPTIONS_FILE \"[file join $assembler_dir assembler_options.xml]\""
 close $ksf
 project_open $assembler_dir
 package require ::korvane::kcu
 kcu_report_framework -app_name Compile -prepare
+# The programming files go to the project's output folder.
+set assembler_output [report_output_directory]
+report_output_directory $assembler_dir
 puts [asm_assemble_design -snapshot synthesized]
+report_output_directory $assembler_output
 project_close
 file delete -force $assembler_dir

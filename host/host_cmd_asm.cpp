@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "khd_snapshot_sys.h"
 #include "khd_state_sys.h"
 #include "store_cdb_mgr.h"
+#include "store_hdb.h"
 #include "store_rdb.h"
 
 namespace host_cmd_asm {
@@ -52,8 +54,9 @@ void print_table(std::ostream& out, const RDB_TABLE_OBJECT& table) {
 }
 
 // asm_assemble_design ?-snapshot S? ?-mask M?: loads design "" at S (default "final") unless it is
-// loaded, binds the framework's facade to its flat block, runs the assembler and returns its result
-// line, the files it wrote and the tables it filed in the facade's current report folder.
+// loaded, binds the framework's facade to the compile's settings with the design's chip entry, runs
+// the assembler and returns its result line, the files it wrote and the tables it filed in the
+// facade's current report folder.
 int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     std::string snapshot_name = "final";
     uint32_t mask = 0;
@@ -98,9 +101,16 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
         }
     }
     KHD_DESIGN* design = root.get_design("");
-    HDB_NAMESPACE* flat = &design->get_flat().get_hdb();
-    CDB_CHIP_DB_ENTRY* chip = &design->get_flat().get_chip_db();
     HDB_NAMESPACE* previous_section = facade->get_hdb_section();
+    // The compile's settings, made from the revision's settings as the compiler executable makes its
+    // own: they hold what the settings file says now (the flat block keeps those of its snapshot).
+    std::unique_ptr<HDB_NAMESPACE> settings;
+    if (previous_section == nullptr)
+        settings = HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
+    HDB_NAMESPACE* flat = previous_section != nullptr ? previous_section
+                          : settings != nullptr       ? settings.get()
+                                                      : &design->get_flat().get_hdb();
+    CDB_CHIP_DB_ENTRY* chip = &design->get_flat().get_chip_db();
     facade->set_hdb_section(flat, 0);
     // Where the load registered no entries for the flat block, the design's chip entry is lent to the
     // registry for the run only.

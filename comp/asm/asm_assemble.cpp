@@ -212,6 +212,8 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CH
     m_part_name = gen_tolower(dstr_get_user_string(device->get_basic_info()->get_part_enum()));
     std::string directory = gen_get_project_output_directory();
     if (directory.empty())
+        directory = gen_get_project_dir_path();
+    if (directory.empty())
         directory = cmp->get_project_path().fullpath();
     m_sof_path = FIO_PATH(directory).joined(cmp->get_revision_name() + ".sof").fullpath();
     HDB_NAMESPACE* cap = cmp->get_hdb_section();
