@@ -27,17 +27,7 @@ int fail(Tcl_Interp* interp, const std::string& text) {
 
 // The one choice that is the text or starts with it; empty when none or several are.
 std::optional<std::string> match(const std::string& text, const std::vector<std::string>& choices) {
-    std::optional<std::string> found;
-    for (const std::string& choice : choices) {
-        if (choice == text)
-            return choice;
-        if (!text.empty() && choice.compare(0, text.size(), text) == 0) {
-            if (found)
-                return std::nullopt;
-            found = choice;
-        }
-    }
-    return found;
+    return host_match(text, choices);
 }
 
 // Options of a command: flags and options with one value, parsed in full before the command acts.

@@ -325,3 +325,17 @@ int host_register_commands(Tcl_Interp* interp) {
             return TCL_ERROR;
     return TCL_OK;
 }
+
+std::optional<std::string> host_match(const std::string& text, const std::vector<std::string>& choices) {
+    std::optional<std::string> found;
+    for (const std::string& choice : choices) {
+        if (choice == text)
+            return choice;
+        if (!text.empty() && choice.compare(0, text.size(), text) == 0) {
+            if (found)
+                return std::nullopt;
+            found = choice;
+        }
+    }
+    return found;
+}

@@ -3,6 +3,9 @@
 #include <tcl.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class HDB_NAMESPACE;
 
@@ -18,3 +21,6 @@ struct HOST_COMMAND_GROUP {
 
 // Makes the hierarchy the partition report reads.
 void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top);
+
+// The one choice that is the text or starts with it; empty when none or several are.
+std::optional<std::string> host_match(const std::string& text, const std::vector<std::string>& choices);

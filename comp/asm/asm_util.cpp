@@ -1,10 +1,21 @@
 #include "asm_util.h"
 
+#include <cinttypes>
 #include <cstdarg>
+#include <memory>
 
+#include "asm_assert.h"
 #include "asm_isld_sys.h"
+#include "cmp_kcu_facade.h"
+#include "core_big.h"
+#include "core_cfg_ini.h"
+#include "core_mem.h"
+#include "store_cdb_mgr.h"
+#include "store_rdb.h"
 
 namespace {
+
+constexpr const char* asm_unit_path = "comp/asm/asm_util";
 
 template <class MSG, class... ARGS>
 MSG* asm_build_msg(unsigned id, int level, const char* message_string, const ARGS&... args) {
@@ -66,3 +77,119 @@ bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) {
 
 ASM_ISLD_DEBUG::~ASM_ISLD_DEBUG() {}
 ASM_ISLD::~ASM_ISLD() {}
+
+// ---- report tables ----
+
+namespace {
+
+int32_t asm_chip_crc_clock_divisor(const CDB_CHIP_DB_ENTRY*) {
+    return 1;
+}
+
+// The text from pos on; "" when pos is past the end.
+std::string text_from(const std::string& text, size_t pos) {
+    return pos < text.size() ? text.substr(pos) : std::string();
+}
+
+bool is_crc_line(const std::string& line) {
+    return line.find(';') == std::string::npos && line.find_first_of("CR") != std::string::npos;
+}
+
+bool has_crc_tables(DEV_FAMILY_ENUM base_family) {
+    return base_family == 70 || base_family == 17 || base_family == 14 || base_family == 57;
+}
+
+// A two-column row of name and value split at the first "=" ("=" and the character after it go), or
+// the whole text and " ".
+RDB_TABLE_ROW* option_row(const std::string& text) {
+    const size_t e = text.find('=');
+    if (e == std::string::npos)
+        return rdb_create_row({text, " "});
+    return rdb_create_row({text.substr(0, e), text_from(text, e + 2)});
+}
+
+void file_table(RDB_FOLDER_OBJECT* folder, RDB_TABLE_OBJECT* table) {
+    table->set_creator_module("ASM");
+    folder->add_object_to_list(table);
+}
+
+}  // namespace
+
+ASM_RPT_DATA_CACHE::ASM_RPT_DATA_CACHE(const CDB_CHIP_DB_ENTRY* chip)
+    : m_crc_clock_divisor(asm_chip_crc_clock_divisor(chip)) {}
+
+ASM_RPT_DATA_CACHE::~ASM_RPT_DATA_CACHE() = default;
+
+void asm_create_report_tables(CMP_FACADE* facade, std::vector<std::string> lines,
+                              const ASM_RPT_DATA_CACHE& cache, const CDB_CHIP_DB_ENTRY* chip) {
+    ASM_ASSERT(facade != NULL);
+    ASM_ASSERT(chip != NULL);
+    RDB_REPORT* report = facade->get_flow_report();
+    ASM_ASSERT(report != NULL);
+    RDB_FOLDER_OBJECT* folder = report->get_current_folder();
+    ASM_ASSERT(folder != NULL);
+    asm_debug_print(2, " Creating the asm.rpt tables...");
+
+    RDB_TABLE_OBJECT* table_object = rdb_create_table(RDB_ASSEMBLER_FILES_TABLE_NAME);
+    ASM_ASSERT(table_object != NULL);
+    table_object->add_row(rdb_create_row({RDB_ASSEMBLER_FILENAME}));
+    const bool crc_family = has_crc_tables(chip->get_base_family_enum());
+    std::unique_ptr<RDB_TABLE_OBJECT> crc_table;
+    for (const std::string& line : lines) {
+        const size_t p = line.find(';');
+        if (p != std::string::npos) {
+            table_object->add_row(rdb_create_row({text_from(line, p + 2)}));
+            continue;
+        }
+        if (!is_crc_line(line) || !crc_family)
+            continue;
+        // Each CRC line starts a table of its own; only the last one is filed.
+        crc_table.reset(rdb_create_table(RDB_ASSEMBLER_CRC_TABLE_NAME));
+        RDB_TABLE_OBJECT* table_object_for_crc = crc_table.get();
+        ASM_ASSERT(table_object_for_crc != NULL);
+        table_object_for_crc->add_row(rdb_create_row({RDB_OPTION, RDB_SETTING}));
+        table_object_for_crc->add_row(option_row(line));
+        const DEV_FAMILY_ENUM internal = chip->get_internal_family_view()->get_internal_family_enum();
+        const bool slow = internal == 14 || internal == 17 || internal == 57 || internal == 66;
+        const BIG_TIME clock(slow ? "80" : "100", "MHz", true);
+        const auto divisor = static_cast<int64_t>(static_cast<uint32_t>(cache.get_crc_clock_divisor()));
+        table_object_for_crc->add_row(rdb_create_row({RDB_CRC_CLOCK_RATE, (clock / divisor).to_string(2)}));
+    }
+    file_table(folder, table_object);
+    if (crc_table != nullptr)
+        file_table(folder, crc_table.release());
+
+    for (const std::string& line : lines) {
+        const size_t p = line.find(';');
+        if (p == std::string::npos) {
+            if (is_crc_line(line) && crc_family)
+                continue;
+            asm_debug_print(2, "Oops: %s ", line.c_str());
+            ASM_INTERNAL_ERROR("Unhandled report data");
+        }
+        if (line.find(',') == std::string::npos)
+            continue;
+        std::string file = text_from(line, p + 2);
+        const size_t backslash = file.rfind('\\');
+        if (backslash != std::string::npos)
+            file = file.substr(backslash + 1);
+        std::string items = line.substr(0, p);
+        RDB_TABLE_OBJECT* settings = rdb_create_table(std::string(RDB_ASSEMBLER_FILE_SETTINGS) + file);
+        ASM_ASSERT_TEXT(settings != NULL, "table_object != NULL");
+        settings->add_row(rdb_create_row({RDB_OPTION, RDB_SETTING}));
+        while (!items.empty()) {
+            const size_t comma = items.find(',');
+            const std::string item = items.substr(0, comma);
+            items = comma == std::string::npos ? std::string() : items.substr(comma + 1);
+            settings->add_row(option_row(item));
+        }
+        file_table(folder, settings);
+    }
+}
+
+void asm_report_memory_usage(const char* label) {
+    static const bool on = cfg_is_on("asm_report_memory");
+    if (on)
+        asm_debug_print(2, "[%s] ASM memory system current %" PRIu64 ", system peak %" PRIu64, label,
+                        MEM_MANAGER::current_total_memory(), MEM_MANAGER::peak_total_memory());
+}

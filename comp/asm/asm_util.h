@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core_msg.h"
 
@@ -34,3 +35,25 @@ bool asm_post_message(MSG_POST* message, MSG_REPORT* report);
 
 // A debug line of the assembler, tag "ASM".
 bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+class CMP_FACADE;
+class CDB_CHIP_DB_ENTRY;
+
+// What the report tables need of the device: the CRC clock divisor of the chip entry.
+class ASM_RPT_DATA_CACHE {
+  public:
+    explicit ASM_RPT_DATA_CACHE(const CDB_CHIP_DB_ENTRY* chip);
+    virtual ~ASM_RPT_DATA_CACHE();
+    int32_t get_crc_clock_divisor() const { return m_crc_clock_divisor; }
+
+  protected:
+    int32_t m_crc_clock_divisor;
+};
+
+// Turns the run's report lines into the generated-files table, the CRC table and one settings table
+// per settings line, filed in that order in the current folder of the facade's flow report.
+void asm_create_report_tables(CMP_FACADE* facade, std::vector<std::string> lines,
+                              const ASM_RPT_DATA_CACHE& cache, const CDB_CHIP_DB_ENTRY* chip);
+
+// The memory debug line at a checkpoint of the run (INI asm_report_memory, read once per process).
+void asm_report_memory_usage(const char* label);

@@ -109,3 +109,15 @@ class GEN_PROCESS_STOPWATCH {
     std::string m_name;
     double m_start = -1;
 };
+
+// Case and number texts: copies of the text in upper or lower case (ASCII letters only), and a
+// signed value in a radix from 2 to 36 (digits 0-9, a-z; a minus sign for negative values; "" for a
+// radix outside that range).
+std::string gen_toupper(const std::string& text);
+std::string gen_tolower(const std::string& text);
+std::string gen_itoa(int64_t value, int radix);
+
+// The folder of the running program module with a final "/": the running program's folder unless
+// set ("" goes back).
+std::string gen_get_module_path();
+void gen_set_module_path(const std::string& folder);

@@ -35,3 +35,11 @@ void mem_msg_local_vdebug(const char* tag, const char* format, ...) __attribute_
 void mem_msg_local_vdebug_va(const char* tag, const char* format, va_list args);
 std::vector<MEM_DEBUG_LINE> mem_debug_lines();
 void mem_clear_debug_lines();
+
+// Process memory totals in bytes: the current resident size (VmRSS) and its peak (VmHWM); 0 where the
+// system does not tell.
+class MEM_MANAGER {
+  public:
+    static uint64_t current_total_memory();
+    static uint64_t peak_total_memory();
+};

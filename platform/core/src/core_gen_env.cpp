@@ -100,3 +100,33 @@ bool gen_is_atcl_load() {
 void gen_set_atcl_load(bool on) {
     t_atcl_load = on;
 }
+
+std::string gen_toupper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string gen_tolower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string gen_itoa(int64_t value, int radix) {
+    if (radix < 2 || radix > 36)
+        return "";
+    const bool negative = value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    std::string out;
+    do {
+        const int d = static_cast<int>(magnitude % static_cast<uint64_t>(radix));
+        out.insert(out.begin(), static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10));
+        magnitude /= static_cast<uint64_t>(radix);
+    } while (magnitude != 0);
+    return negative ? "-" + out : out;
+}

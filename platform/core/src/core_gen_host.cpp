@@ -95,3 +95,28 @@ std::vector<std::string> GEN_PROFILE_BINS::get_opened() {
     std::lock_guard<std::mutex> lock(host().mutex);
     return host().bins;
 }
+
+namespace {
+
+std::string& module_path_override() {
+    static std::string folder;
+    return folder;
+}
+
+}  // namespace
+
+std::string gen_get_module_path() {
+    {
+        std::lock_guard<std::mutex> lock(host().mutex);
+        if (!module_path_override().empty())
+            return module_path_override();
+    }
+    const std::string exe = gen_get_executable_fullpath();
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+void gen_set_module_path(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    module_path_override() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_ksym.h"
 #include "core_ktl.h"
 #include "store_kdb.h"
 
@@ -194,4 +195,32 @@ class U2B2_MODULE_REGISTRY {
   private:
     U2B2_MODULE_REGISTRY() = default;
     int m_unregistrations = 0;
+};
+
+// The attribute-coverage check of a configuration-bit chip. Stand-in model: the check finds nothing
+// and posts nothing; each run (the chip, the symbol texts given to work, whether post was called) is
+// recorded for tests when the object is destroyed.
+class U2B2_ATTRIBUTE_COVERAGE_CHECK_OP {
+  public:
+    explicit U2B2_ATTRIBUTE_COVERAGE_CHECK_OP(DBCM_CHIP* chip) : m_chip(chip) {}
+    ~U2B2_ATTRIBUTE_COVERAGE_CHECK_OP();
+    U2B2_ATTRIBUTE_COVERAGE_CHECK_OP(const U2B2_ATTRIBUTE_COVERAGE_CHECK_OP&) = delete;
+    U2B2_ATTRIBUTE_COVERAGE_CHECK_OP& operator=(const U2B2_ATTRIBUTE_COVERAGE_CHECK_OP&) = delete;
+
+    // Checks the block types named by the symbols.
+    void work(const std::vector<KSYM>& block_types);
+    // Posts the findings.
+    void post();
+
+    struct RUN {
+        DBCM_CHIP* chip = nullptr;
+        std::vector<std::string> block_types;
+        bool posted = false;
+    };
+    static std::vector<RUN> get_runs();
+    static void reset_runs();
+
+  private:
+    RUN m_run;
+    DBCM_CHIP* m_chip;
 };

@@ -158,6 +158,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1222), "AUTO_REMOVE_THRESHOLD", INT, "0", G},
     {v(1223), "AUTO_REMOVE_UNUSED_IOS", ENUM, "AUTO", G},
     {v(1224), "AUTO_REMOVE_UNUSED_PLLS", ENUM, "AUTO", G},
+    {v(1302), "ASSEMBLER_OPTIONS_KEYWORD", TEXT, "", G},
+    {v(1372), "ASSEMBLER_OPTIONS_FILE", TEXT, "", G},
     {v(1400), "ENABLE_PR_POF_ID", BOOL, "OFF", G},
     {v(1586), "REGION_ASSIGNMENT", TEXT, "", I},
     {v(1620), "PLACE_REGION", TEXT, "", I},

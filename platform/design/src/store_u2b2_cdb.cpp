@@ -323,3 +323,47 @@ U2B2_MODULE_REGISTRY* U2B2_MODULE_REGISTRY::create_instance() {
 void U2B2_MODULE_REGISTRY::destroy_instance() {
     module_registry().reset();
 }
+
+// ---- attribute-coverage check ----
+
+namespace {
+
+struct COVERAGE_RUNS {
+    std::mutex mutex;
+    std::vector<U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::RUN> runs;
+};
+
+COVERAGE_RUNS& coverage_runs() {
+    static COVERAGE_RUNS runs;
+    return runs;
+}
+
+}  // namespace
+
+U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::~U2B2_ATTRIBUTE_COVERAGE_CHECK_OP() {
+    m_run.chip = m_chip;
+    COVERAGE_RUNS& runs = coverage_runs();
+    std::lock_guard<std::mutex> lock(runs.mutex);
+    runs.runs.push_back(m_run);
+}
+
+void U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::work(const std::vector<KSYM>& block_types) {
+    for (const KSYM& symbol : block_types)
+        m_run.block_types.push_back(symbol.str());
+}
+
+void U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::post() {
+    m_run.posted = true;
+}
+
+std::vector<U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::RUN> U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::get_runs() {
+    COVERAGE_RUNS& runs = coverage_runs();
+    std::lock_guard<std::mutex> lock(runs.mutex);
+    return runs.runs;
+}
+
+void U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::reset_runs() {
+    COVERAGE_RUNS& runs = coverage_runs();
+    std::lock_guard<std::mutex> lock(runs.mutex);
+    runs.runs.clear();
+}

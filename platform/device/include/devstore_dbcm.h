@@ -29,14 +29,48 @@ class CDB_ATOM_NETLIST;
 class DBCM_MODEL;
 class U2B2_PORT_MAP_DB;
 
-// The configuration bits of one chip of a part.
+// A timing TLP value resolved by the device: the top-level instance and the offset within it.
+struct DBCM_TLP_RECORD {
+    std::string first;
+    int second = 0;
+};
+
+// The device side of the configuration bits. Stand-in: a timing TLP value is "<instance>+<offset>"; a
+// value without "+" (or with an offset that is no number) has offset 0.
+class DBCM_DEVICE {
+  public:
+    DBCM_TLP_RECORD lookup_timing_tlp(const std::string& value) const;
+
+    // The block-type table: the names of the configurable block types, in table order. Every device
+    // starts with the same table (dbcm_default_block_types); tests may replace it.
+    const std::vector<std::string>& get_block_types() const { return m_block_types; }
+    void set_block_types(std::vector<std::string> names) { m_block_types = std::move(names); }
+
+  private:
+    std::vector<std::string> m_block_types = dbcm_default_block_types();
+
+  public:
+    static std::vector<std::string> dbcm_default_block_types();
+};
+
+// The configuration bits of one chip of a part, with its device and the named data sections stored
+// into it ("OPTIONS", "PR_OPTIONS", "HANDOFF": bytes by section name; storing again replaces).
 class DBCM_CHIP {
   public:
     explicit DBCM_CHIP(DEV_PART_ENUM part) : m_part(part) {}
     DEV_PART_ENUM get_part_enum() const { return m_part; }
+    DBCM_DEVICE* get_device() { return &m_device; }
+    const DBCM_DEVICE* get_device() const { return &m_device; }
+
+    void set_section(const std::string& name, std::string bytes) { m_sections[name] = std::move(bytes); }
+    bool has_section(const std::string& name) const { return m_sections.count(name) != 0; }
+    // The bytes of the section; "" when it was never stored.
+    std::string get_section(const std::string& name) const;
 
   private:
     DEV_PART_ENUM m_part;
+    DBCM_DEVICE m_device;
+    std::map<std::string, std::string> m_sections;
 };
 
 class DBCM_DB_MANAGER {
@@ -57,6 +91,9 @@ class DBCM_DB_MANAGER {
     static DBCM_DB_MANAGER* get_instance();
     // Makes the manager (null: none) current; the previous one is not freed.
     static void set_instance_for_khd(DBCM_DB_MANAGER* manager);
+    // The current manager; without one, a process-owned manager "asm" becomes current, with one chip of
+    // the current device's part (none without a current device). Null only when it cannot be made.
+    static DBCM_DB_MANAGER* get_or_create_instance();
 
   private:
     friend class DBCM_MODEL;
@@ -91,19 +128,6 @@ class DBCM_MODEL : public KDB_MODEL {
     DBCM_DB_MANAGER* m_manager = nullptr;
     bool m_manager_built = false;  // m_manager is the model's manager (a given one may be null)
     std::vector<DEV_PART_ENUM> m_stored_parts;
-};
-
-// A timing TLP value resolved by the device: the top-level instance and the offset within it.
-struct DBCM_TLP_RECORD {
-    std::string first;
-    int second = 0;
-};
-
-// The device side of the bundle. Stand-in: a timing TLP value is "<instance>+<offset>"; a value
-// without "+" (or with an offset that is no number) has offset 0.
-class DBCM_DEVICE {
-  public:
-    DBCM_TLP_RECORD lookup_timing_tlp(const std::string& value) const;
 };
 
 // The process-wide configuration-bit data of the loaded design's chip.

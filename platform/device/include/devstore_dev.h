@@ -78,6 +78,11 @@ enum DEV_ELEMENT_CATEGORY_ENUM : int {
 // Location descriptions of the basic information, by number.
 enum DEV_LOCATION_ENUM : int {};
 
+// Integer data of the basic information by number: 60 the CRAM column count of the device.
+enum DEV_BASIC_INFO_INT_ENUM : int { DEV_BASIC_INFO_INT_CRAM_COLS = 60 };
+// Hard resources a device counts apart from its elements ("hps_cores" in the device data).
+enum DEV_RESOURCE_ENUM : int { DEV_RESOURCE_CPU_CORE = 1 };
+
 // I/O standards by number (their user strings are devstore_dstr's); 0 is none.
 enum DEV_IO_STANDARD_ENUM : int {
     DEV_IO_STANDARD_NONE = 0,
@@ -120,6 +125,7 @@ struct DEV_DEVICE_INFO {
     std::map<int, bool> bools;     // boolean data of the basic information
     bool lists_resources = false;  // "resources" given
     std::map<int, int> resources;  // element -> count offered
+    int hps_cpu_cores = 0;         // "hps_cores": processor cores of the hard processor system
 };
 
 struct DEV_PART_INFO {
@@ -221,6 +227,10 @@ class DEV_BASIC_INFO {
     int get_element_count(DEV_ELEMENT_ENUM element) const;
     // The device's integer datum; false when it has none.
     bool get_int_data(int key, int& value) const;
+    bool is_valid_int_enum(int key) const;
+    int get_int_data(int key) const;  // 0 when the device has no such datum
+    // How many of the hard resource the device has; 0 when none.
+    int get_resource_count(DEV_RESOURCE_ENUM resource) const;
     // Whether the device has the boolean datum; the datum (false when it has none).
     bool is_valid_bool_enum(int key) const;
     bool get_bool_data(int key) const;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr unsigned k_dbcm_format = 2;
 struct DBCM_PROCESS_OBJECTS {
     std::mutex mutex;
     DBCM_DB_MANAGER* manager = nullptr;
+    std::unique_ptr<DBCM_DB_MANAGER> created;  // the manager get_or_create_instance made
     std::unique_ptr<DBCM_BUNDLE> bundle;
     std::unique_ptr<DBCM_POWERDOWN_DB> powerdown;
 };
@@ -62,6 +64,30 @@ void DBCM_DB_MANAGER::set_instance_for_khd(DBCM_DB_MANAGER* manager) {
     DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
     std::lock_guard<std::mutex> lock(objects.mutex);
     objects.manager = manager;
+}
+
+DBCM_DB_MANAGER* DBCM_DB_MANAGER::get_or_create_instance() {
+    if (DBCM_DB_MANAGER* current = get_instance())
+        return current;
+    auto manager = std::make_unique<DBCM_DB_MANAGER>("asm");
+    if (const DEV_DEVICE* device = DMGR_UTILITY::get_current_device())
+        manager->create_chip(device->get_basic_info()->get_part_enum());
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::unique_ptr<DBCM_DB_MANAGER> previous;
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    previous = std::move(objects.created);
+    objects.created = std::move(manager);
+    objects.manager = objects.created.get();
+    return objects.manager;
+}
+
+std::string DBCM_CHIP::get_section(const std::string& name) const {
+    auto it = m_sections.find(name);
+    return it == m_sections.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> DBCM_DEVICE::dbcm_default_block_types() {
+    return {"la_lab", "la_mlab", "iopll_top", "hssi_tile", "io48tilelvds_0", "ufi_esramt"};
 }
 
 // ---- models ----

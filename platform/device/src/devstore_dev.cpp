@@ -134,6 +134,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
             info.ints[std::atoi(key.c_str())] = value;
         for (const auto& [key, value] : dev_json_get_or<std::map<std::string, bool>>(e, "bools", {}, file, i))
             info.bools[std::atoi(key.c_str())] = value;
+        info.hps_cpu_cores = dev_json_get_or<int>(e, "hps_cores", 0, file, i);
         info.lists_resources = e.contains("resources");
         for (const auto& [key, value] :
              dev_json_get_or<std::map<std::string, int>>(e, "resources", {}, file, i))
@@ -363,6 +364,22 @@ bool DEV_BASIC_INFO::get_int_data(int key, int& value) const {
         return false;
     value = it->second;
     return true;
+}
+
+bool DEV_BASIC_INFO::is_valid_int_enum(int key) const {
+    return m_info != nullptr && m_info->ints.count(key) != 0;
+}
+
+int DEV_BASIC_INFO::get_int_data(int key) const {
+    int value = 0;
+    get_int_data(key, value);
+    return value;
+}
+
+int DEV_BASIC_INFO::get_resource_count(DEV_RESOURCE_ENUM resource) const {
+    if (m_info == nullptr)
+        return 0;
+    return resource == DEV_RESOURCE_CPU_CORE ? m_info->hps_cpu_cores : 0;
 }
 
 const DEV_LOCATION_DESC* DEV_BASIC_INFO::get_location_by_enum(DEV_LOCATION_ENUM location) const {

@@ -1,0 +1,416 @@
+#include "asm_assemble.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "asm_assemble_sys.h"
+#include "asm_assert.h"
+#include "asm_options.h"
+#include "asm_util.h"
+#include "cmp_asmcc.h"
+#include "cmp_kcu_facade.h"
+#include "core_cfg_ini.h"
+#include "core_gen.h"
+#include "core_ksym.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dstr.h"
+#include "devstore_dygr.h"
+#include "khd_design_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "kpr_utils_sys.h"
+#include "progout_pgmio.h"
+#include "store_cdb_mgr.h"
+#include "store_constra.h"
+#include "store_cut.h"
+#include "store_hdb.h"
+#include "store_u2b2_cdb.h"
+
+namespace {
+
+constexpr const char* asm_unit_path = "comp/asm/asm_assemble";
+
+// The configuration schemes the secure device manager supports, the first being the default.
+const char* const k_configuration_schemes[] = {"ACTIVE SERIAL X4", "AVST X8", "AVST X16", "AVST X32", "JTAG"};
+
+// The text of a settings variable of the namespace; "" when unset.
+std::string setting_text(HDB_NAMESPACE* ns, ACF_VARIABLE_TYPE_ENUM variable) {
+    if (ns == nullptr || variable == ACF_VARIABLE_TYPE_INVALID)
+        return {};
+    const auto* option = HDB_DERIVED_OPTION<2>::get_single_option(ns, variable, true);
+    return option != nullptr ? option->get_value() : std::string();
+}
+
+// The JTAG user code setting (hexadecimal, "0x" allowed); 0xFFFFFFFF when unset or not a code.
+uint32_t jtag_user_code_of(CMP_FACADE* cmp, HDB_NAMESPACE* ns) {
+    std::string text = setting_text(ns, cmp->get_user_jtag_code_variable());
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text = text.substr(2);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (text.empty() || text.size() > 8 || *end != '\0')
+        return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(value);
+}
+
+HDB_NAMESPACE* flat_cap_of_design() {
+    KHD_ROOT& root = KHD_ROOT::get();
+    return root.has_design("") ? &root.get_design("")->get_flat().get_hdb() : nullptr;
+}
+
+std::string hex_text(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", c);
+        out += two;
+    }
+    return out;
+}
+
+void add_once(std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+}
+
+DBCM_DB_MANAGER* dbcm_manager_or_fail(const char* condition) {
+    DBCM_DB_MANAGER* dbcm_db_manager = DBCM_DB_MANAGER::get_or_create_instance();
+    if (dbcm_db_manager == nullptr)
+        ASM_INTERNAL_ERROR(condition);
+    return dbcm_db_manager;
+}
+
+void hack_notice_once() {
+    static bool printed = false;
+    if (printed)
+        return;
+    printed = true;
+    asm_debug_print(2, "****** HACK WARNING ******");
+    asm_debug_print(2, "\t%s(%d) contains a hack by %s and is tracked by case %u", asm_unit_path, 420,
+                    "maintainer", 146276u);
+    asm_debug_print(2, "\tDescription: %s.", "Temporarily putting RBC checker inside Assember.");
+    asm_debug_print(2, "**** END HACK WARNING ****");
+}
+
+const std::vector<std::string>& block_types_of_chip0(DBCM_DB_MANAGER* manager) {
+    static const std::vector<std::string> k_none;
+    DBCM_CHIP* chip = manager->get_chip(0);
+    return chip != nullptr ? chip->get_device()->get_block_types() : k_none;
+}
+
+// The SDM option data and the assembly proper of families 28 and 48.
+int sdm_and_assembly(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options, uint32_t support_mask,
+                     DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family,
+                     const DEV_PART_MANAGER* part_manager) {
+    asm_debug_print(2, "SDM_OPTION create object in ASM");
+    ASM_SDM_OPTION_DATA sdm_option_data(cmp, chip, support_mask, part_manager);
+    if (!cfg_is_on("sdm_option_data_bypass") && !sdm_option_data.process())
+        return 0;
+    return asm_bcm_device(cmp, chip, options, &sdm_option_data, support_mask, base_family, user_family,
+                          part_manager);
+}
+
+template <class HANDOFF>
+void hps_handoff(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                 const DEV_PART_MANAGER* part_manager) {
+    if (cfg_is_on("hps_bypass_handoff"))
+        return;
+    asm_debug_print(2, "ACID_HPS create object in ASM");
+    HANDOFF handoff(cmp, chip, support_mask, part_manager);
+    handoff.process();
+}
+
+}  // namespace
+
+// ---- SDM option data ----
+
+ASM_RUN_INPUTS::ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                               const DEV_PART_MANAGER* part_manager)
+    : m_cmp(cmp), m_chip(chip), m_support_mask(support_mask), m_part_manager(part_manager) {
+    ASM_ASSERT(m_cmp != NULL);
+    ASM_ASSERT(m_chip != NULL);
+    ASM_ASSERT(m_part_manager != NULL);
+    m_flat_cap = flat_cap_of_design();
+    ASM_ASSERT(m_flat_cap != NULL);
+    DBCM_DB_MANAGER* dbcm_db_manager = DBCM_DB_MANAGER::get_or_create_instance();
+    ASM_ASSERT(dbcm_db_manager != NULL);
+    m_dbcm_chip = dbcm_db_manager->get_chip(0);
+    ASM_ASSERT(m_dbcm_chip != NULL);
+}
+
+ASM_SDM_OPTION_DATA::ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                                         const DEV_PART_MANAGER* part_manager)
+    : m_inputs(cmp, chip, support_mask, part_manager) {
+    m_dump = cfg_is_on("sdm_dump_option_data");
+    m_force_all_vessa_na = cfg_is_on("internal_force_all_vessa_na");
+}
+
+ASM_SDM_OPTION_DATA::~ASM_SDM_OPTION_DATA() = default;
+
+bool ASM_SDM_OPTION_DATA::process() {
+    std::string scheme = setting_text(m_inputs.m_flat_cap, m_inputs.m_cmp->get_programming_mode_variable());
+    if (scheme.empty()) {
+        scheme = k_configuration_schemes[0];
+        asm_post_message(asm_msg_asm_w_unsupported_configuration_scheme(scheme), msg_get_default_report());
+    } else if (std::none_of(std::begin(k_configuration_schemes), std::end(k_configuration_schemes),
+                            [&](const char* known) { return gen_stricmp(known, scheme.c_str()) == 0; })) {
+        asm_post_message(asm_msg_asm_unsupported_configuration_scheme(
+                             scheme, dstr_get_user_string(m_inputs.m_chip->get_part_enum())),
+                         msg_get_default_report());
+        asm_debug_print(2, "SDM option processing failed");
+        return false;
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", jtag_user_code_of(m_inputs.m_cmp, m_inputs.m_flat_cap));
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "0x%08X", m_inputs.m_support_mask);
+    const std::string message = "configuration_scheme=" + gen_toupper(scheme) + "\njtag_user_code=" + code +
+                                "\nsupport_mask=" + mask +
+                                "\nforce_all_vessa_na=" + (m_force_all_vessa_na ? "1" : "0") + "\n";
+    if (m_dump)
+        asm_debug_print(2, "SDM option data:\n%s", message.c_str());
+    m_inputs.m_dbcm_chip->set_section("OPTIONS", message);
+    return true;
+}
+
+// ---- HPS hand-off data ----
+
+ASM_HPS_HANDOFF_DATA::ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                                           const DEV_PART_MANAGER* part_manager, const char* generation)
+    : m_inputs(cmp, chip, support_mask, part_manager), m_generation(generation) {
+    const DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
+    ASM_ASSERT(dev_device != NULL);
+    m_dump = cfg_is_on("hps_dump_handoff_data");
+    m_num_cores = dev_device->get_basic_info()->get_resource_count(DEV_RESOURCE_CPU_CORE);
+    asm_debug_print(2, "ACID_HPS DEV_RESOURCE_CPU_CORE: %d", m_num_cores);
+    m_active = m_num_cores > 0;
+}
+
+ASM_HPS_HANDOFF_DATA::~ASM_HPS_HANDOFF_DATA() = default;
+
+void ASM_HPS_HANDOFF_DATA::process() {
+    if (!m_active)
+        return;
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "0x%08X", m_inputs.m_support_mask);
+    m_handoff = std::string("generation=") + m_generation + "\ncpu_cores=" + std::to_string(m_num_cores) +
+                "\nsupport_mask=" + mask + "\n";
+    if (m_dump)
+        asm_debug_print(2, "HPS hand-off data:\n%s", m_handoff.c_str());
+    asm_debug_print(2, "ACID_HPS: add_hand_off_data_into_dbcm");
+    m_inputs.m_dbcm_chip->set_section("HANDOFF", m_handoff);
+}
+
+// ---- the assembler's project ----
+
+ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CHIP_DB_ENTRY* chip)
+    : m_cmp(cmp) {
+    m_part_name = gen_tolower(dstr_get_user_string(device->get_basic_info()->get_part_enum()));
+    std::string directory = gen_get_project_output_directory();
+    if (directory.empty())
+        directory = gen_get_project_dir_path();
+    if (directory.empty())
+        directory = cmp->get_project_path().fullpath();
+    m_sof_path = FIO_PATH(directory).joined(cmp->get_revision_name() + ".sof").fullpath();
+    HDB_NAMESPACE* cap = cmp->get_hdb_section();
+    m_jtag_user_code = jtag_user_code_of(cmp, cap);
+    if (cap != nullptr)
+        m_design_hash = KPR::UTILS::get_design_hash(*cap);
+    (void)chip;
+}
+
+ASM_MY_PROJECT::~ASM_MY_PROJECT() = default;
+
+void ASM_MY_PROJECT::MY_SLD::set_debug_data(uint32_t length, const char* bytes) {
+    m_project->m_debug_data.assign(bytes, length);
+}
+
+void ASM_MY_PROJECT::MY_SLD::set_packed_debug_files(uint32_t length, const char* bytes) {
+    m_project->m_packed_debug_files.assign(bytes, length);
+    m_project->m_has_packed_debug_files = true;
+}
+
+void ASM_MY_PROJECT::MY_SLD::set_sfl_version(int version) {
+    ASM_ASSERT(version < 16);
+    m_project->m_sfl_version = static_cast<uint8_t>(version & 0xF);
+}
+
+void ASM_MY_PROJECT::MY_SLD::set_crc_data(uint32_t length, const char* bytes) {
+    m_project->m_crc_data.assign(bytes, length);
+}
+
+// ---- the assembly proper ----
+
+int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*options*/,
+                   ASM_SDM_OPTION_DATA* /*sdm_option_data*/, uint32_t support_mask,
+                   DEV_FAMILY_ENUM /*base_family*/, DEV_FAMILY_ENUM /*user_family*/,
+                   const DEV_PART_MANAGER* part_manager) {
+    ASM_ASSERT(cmp != NULL);
+    ASM_RPT_DATA_CACHE cache(chip);
+    asm_report_memory_usage("beginning asm_bcm_device");
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_PART_ENUM dev_part_enum =
+        device != nullptr ? device->get_basic_info()->get_part_enum() : DEV_PART_INVALID;
+    ASM_ASSERT((dev_part_enum != DEV_PART_INVALID) && (dev_part_enum != DEV_PART_GENERIC));
+    const bool write_empty_sof = cfg_is_on("write_empty_sof");
+    asm_debug_print(2, "Checking for ASM support");
+    asm_debug_print(2, "Initial ASM support_mask is 0x%X", support_mask);
+    const bool supported = !part_manager->test_part_trait_of(dev_part_enum, DEV_PART_TRAIT_NO_POF);
+    if (!supported && !write_empty_sof)
+        return -1;
+    DYGR_DIE_INFO* die =
+        device->get_die_info() != nullptr ? device->get_die_info()->get_dygr_die_info() : nullptr;
+    if (die == nullptr || !die->load_data(DEV_DIE_INFO_TYPE_PLACE) ||
+        !die->load_data(DEV_DIE_INFO_TYPE_ROUTE))
+        ASM_INTERNAL_ERROR("Unable to load device data");
+
+    auto project = std::make_unique<ASM_MY_PROJECT>(cmp, device, chip);
+    ASM2_ISCRIPTING0* scripting = asm2_get_iscripting0();
+    const int sof_index = scripting->create_sof(project.get());
+    ASM_ASSERT(sof_index >= 0);
+    if (!write_empty_sof)
+        scripting->assemble_sof(sof_index);
+    scripting->set_sof_path(sof_index, project->get_sof_path());
+
+    std::vector<std::string> lines;
+    char receipt[1024];
+    std::snprintf(receipt, sizeof receipt, "JTAG usercode = 0x%08X,Checksum = 0x%08X,Design hash = %s ; %s",
+                  project->get_jtag_user_code(), scripting->get_sof_checksum(sof_index),
+                  hex_text(project->get_design_hash()).c_str(), project->get_sof_path());
+    lines.push_back(receipt);
+    const size_t writer_first = lines.size();
+    if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_index, lines))
+        asm_post_message(asm_msg_asm_fail_to_open_file(project->get_sof_path()), msg_get_default_report());
+    for (size_t i = writer_first; i < lines.size(); ++i) {
+        const size_t semicolon = lines[i].rfind(';');
+        if (semicolon == std::string::npos || semicolon + 2 > lines[i].size())
+            continue;
+        const std::string pmsf = lines[i].substr(semicolon + 2);
+        if (pmsf.size() <= 5 || gen_stricmp(pmsf.substr(pmsf.size() - 5).c_str(), ".pmsf") != 0)
+            continue;
+        PGMIO_FILE_OPTIONS file_options;
+        file_options.set_create_rbf_file(true);
+        if (gen_stricmp(cfg_get_value("pgmio_write_pr_text_file").c_str(), "ttf") == 0)
+            file_options.set_create_ttf_file(true);
+        PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, pmsf.substr(0, pmsf.size() - 4) + "rbf",
+                                                          file_options, false,
+                                                          cfg_is_on("enhanced_bitstream_compression"));
+    }
+    asm_create_report_tables(cmp, lines, cache, chip);
+    asm_report_memory_usage("before assemble_dev_device clean up");
+    scripting->release_sof(sof_index);
+    project.reset();
+    return sof_index;
+}
+
+// ---- the run ----
+
+int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const FIO_PATH& /*path*/) {
+    asm_debug_print(2, "ASM Begin");
+    asm_report_memory_usage("ASM Begin");
+    out_flag = false;
+    int result = 0;
+    if (cfg_is_on("skip_asm")) {
+        asm_debug_print(2, "Skipping ASM because skip_asm = ON was found in your korvane.ini file.");
+    } else {
+        ASM_ASSERT(cmp != NULL);
+        ASM_MODEL::register_cmp(cmp);
+        const FIO_PATH project_path = cmp->get_project_path();
+        ASM_MODEL::register_project_path(project_path);
+        HDB_NAMESPACE* cap_inst = cmp->get_hdb_section();
+        ASM_ASSERT(cap_inst != NULL);
+        ASM_MODEL::register_cap(cap_inst);
+        CDB_DB_ENTRIES* db_entries = CDB_CMP_ENTRY::get_db_entries_no_update(cap_inst);
+        ASM_ASSERT(db_entries != NULL);
+        CDB_CHIP_DB_ENTRY* chip = db_entries->get_chip_db_entry();
+        ASM_ASSERT(chip != NULL);
+        ASM_MODEL::register_chip(chip);
+        if (cfg_is_on("asm_dump_pre_asm_netlist")) {
+            CUT_ATOM_DUMPER dumper(chip);
+            dumper.dump_current_atom_netlist(cmp->get_revision_name() + ".pre_asm_netlist", true);
+        }
+        const DEV_FAMILY_ENUM base_family = chip->get_base_family_enum();
+        const DEV_FAMILY_ENUM user_family = chip->get_internal_family_view()->get_internal_family_enum();
+        ASM_MODEL::register_base_family(base_family);
+        ASM_MODEL::register_user_family(user_family);
+        const DEV_FAMILY_MANAGER family_manager;
+        const DEV_PART_MANAGER part_manager;
+        ASM_MODEL::register_dev_family_manager(&family_manager);
+        ASM_MODEL::register_dev_part_manager(&part_manager);
+        auto* options = new ASM_OPTIONS();
+        ASM_MODEL::register_asm_options(options);
+        options->locate_and_load(cmp, cap_inst, chip);
+        ASM_MODEL::register_netlist_faq(options->get_netlist_faq());
+
+        if (base_family == 15 || base_family == 50) {
+            hack_notice_once();
+            if (cfg_is_on("rbc_checker_asm", true)) {
+                DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager != NULL");
+                constra_check_bcm_chip(manager->get_chip(0), {"hssi_tile", "pm_iopll"}, {});
+            }
+            if (cfg_is_on("attribute_coverage_check_asm", true)) {
+                const std::vector<KSYM> symbols = {KSYM::use(1, "la_lab"), KSYM::use(1, "pm_iopll")};
+                DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager != NULL");
+                U2B2_ATTRIBUTE_COVERAGE_CHECK_OP check(manager->get_chip(0));
+                check.work(symbols);
+                check.post();
+            }
+            result = asm_bcm_device(cmp, chip, options, nullptr, support_mask, base_family, user_family,
+                                    &part_manager);
+        } else if (base_family == 28) {
+            if (cfg_is_on("rbc_checker_asm_all")) {
+                DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager");
+                constra_check_bcm_chip(manager->get_chip(0), block_types_of_chip0(manager), {});
+            }
+            if (cfg_is_on("rbc_checker_asm_hssi")) {
+                DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager");
+                constra_check_bcm_chip(manager->get_chip(0), {"z1545a", "z1565a", "z1577a", "z1578a"}, {});
+            }
+            hps_handoff<VT_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, &part_manager);
+            result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(28),
+                                      user_family, &part_manager);
+        } else if (base_family == 48) {
+            DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager != NULL");
+            const std::vector<std::string> second_list = {"ufi_esramt", "an_cc_rowclkmux_ln"};
+            std::vector<std::string> block_types;
+            const bool all = cfg_is_on("rbc_checker_asm_all");
+            if (cfg_is_on("rbc_checker_asm_hssi"))
+                for (const char* name : {"z1501a", "z1501b", "z1545a", "z1565a"})
+                    add_once(block_types, name);
+            if (cfg_is_on("rbc_checker_asm_iopll", true))
+                add_once(block_types, "iopll_top");
+            if (cfg_is_on("rbc_checker_asm_ioss"))
+                for (int i = 0; i <= 12; ++i)
+                    add_once(block_types, "io48tilelvds_" + std::to_string(i));
+            if (cfg_is_on("rbc_checker_asm_lab")) {
+                add_once(block_types, "la_lab");
+                add_once(block_types, "la_mlab");
+            }
+            if (all) {
+                bool any_specific = false;
+                for (const std::string& name : block_types_of_chip0(manager))
+                    if (cfg_is_on("rbc_checker_specific_asm_" + name)) {
+                        add_once(block_types, name);
+                        any_specific = true;
+                    }
+                if (!any_specific)
+                    for (const std::string& name : block_types_of_chip0(manager))
+                        add_once(block_types, name);
+            }
+            constra_check_bcm_chip(manager->get_chip(0), block_types, second_list);
+            hps_handoff<BK_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, &part_manager);
+            result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(48),
+                                      user_family, &part_manager);
+        } else {
+            ASM_INTERNAL_ERROR("Unsupported family");
+        }
+        ASM_MODEL::unregister_netlist_faq();
+    }
+    asm_debug_print(2, "ASM End");
+    asm_report_memory_usage("ASM End");
+    return result;
+}

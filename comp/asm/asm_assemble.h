@@ -1,0 +1,144 @@
+// The assembly proper and the objects of one run: the assembler's project for the scripting layer,
+// the secure-device-manager option data and the hard-processor hand-off data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "asm_isld_sys.h"
+#include "cmp_asm2.h"
+#include "devstore_dev.h"
+
+class CMP_FACADE;
+class CDB_CHIP_DB_ENTRY;
+class HDB_NAMESPACE;
+class DBCM_DB_MANAGER;
+class DBCM_CHIP;
+class ASM_OPTIONS;
+
+// What the SDM option data and the HPS hand-off data work with: the run's facade, chip entry, support
+// mask and part manager, the settings of the design's flat block and chip 0 of the configuration-bit
+// database. A missing one is an internal error naming it.
+struct ASM_RUN_INPUTS {
+    ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                   const DEV_PART_MANAGER* part_manager);
+    CMP_FACADE* m_cmp;
+    CDB_CHIP_DB_ENTRY* m_chip;
+    uint32_t m_support_mask;
+    const DEV_PART_MANAGER* m_part_manager;
+    HDB_NAMESPACE* m_flat_cap = nullptr;
+    DBCM_CHIP* m_dbcm_chip = nullptr;
+};
+
+// The options the secure device manager reads from the project settings, kept in the configuration-bit
+// database (section "OPTIONS").
+class ASM_SDM_OPTION_DATA {
+  public:
+    ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                        const DEV_PART_MANAGER* part_manager);
+    ~ASM_SDM_OPTION_DATA();
+    ASM_SDM_OPTION_DATA(const ASM_SDM_OPTION_DATA&) = delete;
+    ASM_SDM_OPTION_DATA& operator=(const ASM_SDM_OPTION_DATA&) = delete;
+
+    // Fills the option message from the settings and stores it; false when the settings cannot be
+    // honoured (the reasons are posted).
+    bool process();
+
+  private:
+    ASM_RUN_INPUTS m_inputs;
+    bool m_dump = false;
+    bool m_force_all_vessa_na = false;
+};
+
+// The hard processor's hand-off data, active only on devices with HPS processor cores.
+class ASM_HPS_HANDOFF_DATA {
+  public:
+    virtual ~ASM_HPS_HANDOFF_DATA();
+    ASM_HPS_HANDOFF_DATA(const ASM_HPS_HANDOFF_DATA&) = delete;
+    ASM_HPS_HANDOFF_DATA& operator=(const ASM_HPS_HANDOFF_DATA&) = delete;
+
+    void process();
+    bool is_active() const { return m_active; }
+
+  protected:
+    ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                         const DEV_PART_MANAGER* part_manager, const char* generation);
+
+  private:
+    ASM_RUN_INPUTS m_inputs;
+    const char* m_generation;
+    bool m_dump = false;
+    int m_num_cores = 0;
+    bool m_active = false;
+    std::string m_handoff;  // the hand-off message
+};
+
+class VT_ASM_HPS_HANDOFF_DATA : public ASM_HPS_HANDOFF_DATA {
+  public:
+    VT_ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                            const DEV_PART_MANAGER* part_manager)
+        : ASM_HPS_HANDOFF_DATA(cmp, chip, support_mask, part_manager, "VT") {}
+};
+
+class BK_ASM_HPS_HANDOFF_DATA : public ASM_HPS_HANDOFF_DATA {
+  public:
+    BK_ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
+                            const DEV_PART_MANAGER* part_manager)
+        : ASM_HPS_HANDOFF_DATA(cmp, chip, support_mask, part_manager, "BK") {}
+};
+
+// The assembler's view of the design and device for the scripting layer.
+class ASM_MY_PROJECT : public ASM2_IPROJECT {
+  public:
+    ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CHIP_DB_ENTRY* chip);
+    ~ASM_MY_PROJECT() override;
+
+    const char* get_part_name() const override { return m_part_name.c_str(); }
+    const char* get_sof_path() const override { return m_sof_path.c_str(); }
+    uint32_t get_jtag_user_code() const override { return m_jtag_user_code; }
+    const std::string& get_design_hash() const override { return m_design_hash; }
+    const std::string* get_packed_debug_files() const override {
+        return m_has_packed_debug_files ? &m_packed_debug_files : nullptr;
+    }
+
+    // The debug-data provider the scripting layer and the debug-file packing write into.
+    class MY_SLD : public ASM_ISLD {
+      public:
+        explicit MY_SLD(ASM_MY_PROJECT* project) : m_project(project) {}
+        void set_debug_data(uint32_t length, const char* bytes) override;
+        void set_packed_debug_files(uint32_t length, const char* bytes) override;
+        uint32_t get_jtag_user_code() override { return m_project->m_jtag_user_code; }
+        void set_pfl_present(uint8_t present) override { m_project->m_pfl = present; }
+        void set_quad_pfl_present(uint8_t present) override { m_project->m_quad_pfl = present; }
+        void set_sfl_present(uint8_t present) override { m_project->m_sfl = present; }
+        void set_sfl_version(int version) override;
+        void set_crc_data(uint32_t length, const char* bytes) override;
+
+      private:
+        ASM_MY_PROJECT* m_project;
+    };
+    MY_SLD* get_sld() { return &m_sld; }
+
+  private:
+    std::string m_part_name;
+    std::string m_sof_path;
+    CMP_FACADE* m_cmp;
+    uint32_t m_jtag_user_code = 0xFFFFFFFFu;
+    std::string m_design_hash;
+    std::string m_packed_debug_files;
+    bool m_has_packed_debug_files = false;
+    std::string m_debug_data;
+    std::string m_crc_data;
+    uint8_t m_pfl = 0;
+    uint8_t m_quad_pfl = 0;
+    uint8_t m_sfl = 0;
+    uint8_t m_sfl_version = 0;
+    MY_SLD m_sld{this};
+};
+
+// The assembly proper: the SOF, the receipt and writer lines, the raw binary files of partially masked
+// SOFs and the report tables. Returns the SOF index, or -1 when the part may have no SOF.
+int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options,
+                   ASM_SDM_OPTION_DATA* sdm_option_data, uint32_t support_mask, DEV_FAMILY_ENUM base_family,
+                   DEV_FAMILY_ENUM user_family, const DEV_PART_MANAGER* part_manager);

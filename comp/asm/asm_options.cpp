@@ -1,0 +1,764 @@
+#include "asm_options.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "asm_assert.h"
+#include "asm_util.h"
+#include "cmp_kcu_facade.h"
+#include "core_big.h"
+#include "core_cfg_ini.h"
+#include "core_gen.h"
+#include "devstore_dmgr.h"
+#include "devstore_dstr.h"
+#include "store_cdb_mgr.h"
+#include "store_hdb.h"
+
+using namespace xercesc;
+
+namespace {
+
+constexpr const char* asm_unit_path = "comp/asm/asm_options";
+constexpr const char* k_schema_name = "assembler_asgn.xsd";
+
+// A narrow text as the parser's wide text, released with the object.
+class XML_TEXT {
+  public:
+    explicit XML_TEXT(const std::string& text) : m_text(XMLString::transcode(text.c_str())) {}
+    ~XML_TEXT() { XMLString::release(&m_text); }
+    XML_TEXT(const XML_TEXT&) = delete;
+    XML_TEXT& operator=(const XML_TEXT&) = delete;
+    operator const XMLCh*() const { return m_text; }  // NOLINT: used where the parser wants its text
+
+  private:
+    XMLCh* m_text;
+};
+
+std::string narrow(const XMLCh* text) {
+    if (text == nullptr)
+        return {};
+    char* chars = XMLString::transcode(text);
+    std::string out = chars != nullptr ? chars : "";
+    XMLString::release(&chars);
+    return out;
+}
+
+// Supplies the schema alone: every other external reference (a DTD, an entity, another schema) gets an
+// empty source and counts as a parser problem, so nothing outside the file reaches the document.
+class ASM_XML_ENTITY_RESOLVER : public XMLEntityResolver {
+  public:
+    ASM_XML_ENTITY_RESOLVER(std::string schema, std::string file, ASM_XML_ERROR_HANDLER& handler)
+        : m_schema(std::move(schema)), m_file(std::move(file)), m_handler(handler) {}
+
+    InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
+        const std::string system_id = narrow(resource->getSystemId());
+        if (resource->getResourceIdentifierType() == XMLResourceIdentifier::SchemaGrammar &&
+            system_id == m_schema)
+            return new LocalFileInputSource(XML_TEXT(m_schema));
+        const Locator* locator = resource->getLocator();
+        m_handler.report_problem(m_file,
+                                 locator != nullptr ? static_cast<uint32_t>(locator->getLineNumber()) : 0,
+                                 "external reference \"" + system_id + "\" is not read",
+                                 locator != nullptr ? static_cast<uint32_t>(locator->getColumnNumber()) : 0);
+        static const XMLByte k_nothing[] = {0};
+        return new MemBufInputSource(k_nothing, 0, "", false);
+    }
+
+  private:
+    std::string m_schema;
+    std::string m_file;
+    ASM_XML_ERROR_HANDLER& m_handler;
+};
+
+// Whether the path has a directory part.
+bool has_directory(const FIO_PATH& path) {
+    return path.fullpath().find('/') != std::string::npos;
+}
+
+FIO_PATH absolute_of(const FIO_PATH& path) {
+    if (path.is_absolute())
+        return path;
+    FIO_PATH copy = path;
+    copy.become_absolute(FIO_FILE_SYSTEM::get_current_directory());
+    return copy;
+}
+
+// Whether the file holds a document type declaration, and where (1-based line and column).
+bool find_doctype(const FIO_PATH& file, uint32_t& line, uint32_t& column) {
+    std::ifstream in(file.fullpath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("<!DOCTYPE");
+    if (at == std::string::npos)
+        return false;
+    line = 1 + static_cast<uint32_t>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    const size_t line_start = text.rfind('\n', at);
+    column = static_cast<uint32_t>(line_start == std::string::npos ? at + 1 : at - line_start);
+    return true;
+}
+
+std::string first_99(const std::string& text) {
+    return text.substr(0, 99);
+}
+
+bool is_child_of(DOMNode* parent, DOMNode* node) {
+    for (DOMNode* child = parent->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        if (child == node)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- the parser's problems ----
+
+ASM_XML_ERROR_HANDLER::~ASM_XML_ERROR_HANDLER() = default;
+
+void ASM_XML_ERROR_HANDLER::report(const SAXParseException& e) {
+    report_problem(narrow(e.getSystemId()), static_cast<uint32_t>(e.getLineNumber()), narrow(e.getMessage()),
+                   static_cast<uint32_t>(e.getColumnNumber()));
+}
+
+void ASM_XML_ERROR_HANDLER::report_problem(const std::string& file, uint32_t line, const std::string& text,
+                                           uint32_t column) {
+    asm_post_message(asm_msg_asm_assignments_file_error(file, line, text, column), msg_get_default_report());
+    ++m_num_errors;
+}
+
+// ---- DOM helpers ----
+
+std::string asm_xml_get_attribute(const char* attr_name, DOMElement* element) {
+    ASM_ASSERT(attr_name != NULL);
+    ASM_ASSERT(element != NULL);
+    const XMLCh* xmlstr_const = element->getAttribute(XML_TEXT(attr_name));
+    ASM_ASSERT(xmlstr_const != NULL);
+    return narrow(xmlstr_const);
+}
+
+void asm_xml_get_child_elements(std::vector<DOMElement*>& list, DOMElement* element, const char* name) {
+    ASM_ASSERT(element != NULL);
+    ASM_ASSERT(name != NULL);
+    for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE && narrow(child->getNodeName()) == name)
+            list.push_back(static_cast<DOMElement*>(child));
+}
+
+DOMNodeList* asm_xml_get_elements_by_tag_name(const char* name, DOMElement* element) {
+    ASM_ASSERT(name != NULL);
+    ASM_ASSERT(element != NULL);
+    DOMNodeList* result = element->getElementsByTagName(XML_TEXT(name));
+    ASM_ASSERT(result != NULL);
+    return result;
+}
+
+DOMAttr* asm_xml_to_attr(DOMNode* node) {
+    ASM_ASSERT(node != NULL);
+    const DOMNode::NodeType temp_node_type = node->getNodeType();
+    ASM_ASSERT(temp_node_type == DOMNode::ATTRIBUTE_NODE);
+    return static_cast<DOMAttr*>(node);
+}
+
+DOMElement* asm_xml_to_element(DOMNode* node) {
+    ASM_ASSERT(node != NULL);
+    const DOMNode::NodeType temp_node_type = node->getNodeType();
+    ASM_ASSERT(temp_node_type == DOMNode::ELEMENT_NODE);
+    return static_cast<DOMElement*>(node);
+}
+
+DOMText* asm_xml_to_text(DOMNode* node) {
+    ASM_ASSERT(node != NULL);
+    const DOMNode::NodeType temp_node_type = node->getNodeType();
+    ASM_ASSERT(temp_node_type == DOMNode::TEXT_NODE);
+    return static_cast<DOMText*>(node);
+}
+
+// ---- loading ----
+
+ASM_OPTIONS::~ASM_OPTIONS() {
+    m_parsed_files.clear();
+    m_unparsed_files.clear();
+    m_unparsed_keys.clear();
+    if (m_dom_document != nullptr)
+        m_dom_document->release();
+    m_dom_document = nullptr;
+    m_dom_element = nullptr;
+    for (; m_xerces_initializations > 0; --m_xerces_initializations)
+        XMLPlatformUtils::Terminate();
+    delete m_bit_settings_applier;
+}
+
+bool ASM_OPTIONS::locate_and_load(CMP_FACADE* cmp, HDB_NAMESPACE* cap, CDB_CHIP_DB_ENTRY* chip) {
+    ASM_ASSERT(cmp != NULL);
+    ASM_ASSERT(cap != NULL);
+    ASM_ASSERT(chip != NULL);
+    const FIO_PATH project_path = cmp->get_project_path();
+    const auto* file_option =
+        HDB_DERIVED_OPTION<2>::get_single_option(cap, ACF_VARIABLE_TYPE_ASSEMBLER_OPTIONS_FILE, true);
+    const auto* keyword_option =
+        HDB_DERIVED_OPTION<2>::get_single_option(cap, ACF_VARIABLE_TYPE_ASSEMBLER_OPTIONS_KEYWORD, true);
+    if (file_option == nullptr)
+        return false;
+    FIO_PATH file(file_option->get_value());
+    if (!has_directory(file))
+        file = project_path.joined(file.fullpath());
+    const std::string keyword = keyword_option != nullptr ? keyword_option->get_value() : std::string();
+    if (!FIO_FILE_SYSTEM::exists(file)) {
+        asm_debug_print(2, "Failed to find Assembler assignments file %s", file.fullpath().c_str());
+        return false;
+    }
+    load(file, cmp->get_design_base_name(), chip->get_device_name(), keyword);
+    return true;
+}
+
+void ASM_OPTIONS::load(const FIO_PATH& path, const std::string& cmp, const std::string& device,
+                       const std::string& keyword) {
+    const FIO_PATH main_file = absolute_of(path);
+    m_unparsed_files.push_back(main_file);
+    m_unparsed_keys.push_back(main_file);
+    m_cmp = cmp;
+    m_device = device;
+    m_keyword = keyword;
+    XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale);
+    ++m_xerces_initializations;
+    while (!m_unparsed_files.empty())
+        parse_next_file();
+    for (const FIO_PATH& parsed : m_parsed_files)
+        asm_debug_print(2, "Successfully parsed XML file %s", parsed.fullpath().c_str());
+    if (m_dom_element == nullptr) {
+        asm_debug_print(
+            2, "ASM_OPTIONS failed to initialize... no valid asm_assignments elements found in XML file");
+        return;
+    }
+    if (m_num_errors != 0) {
+        asm_debug_print(2, "ASM_OPTIONS failed to initialize... errors found in XML file");
+        return;
+    }
+    m_initialized = true;
+    if (cfg_is_on("asm_dump_options")) {
+        const std::string directory = main_file.directory();
+        const FIO_PATH debug_path(directory + "/" + main_file.base() + "_debug.xml");
+        write_debug_xml(m_dom_document, debug_path);
+        asm_debug_print(2, "Successfully generated output XML file %s", debug_path.fullpath().c_str());
+    }
+}
+
+void ASM_OPTIONS::parse_next_file() {
+    const size_t unparsed_size = m_unparsed_files.size();
+    ASM_ASSERT(unparsed_size > 0);
+    const FIO_PATH file = m_unparsed_files.back();
+    m_unparsed_files.pop_back();
+    m_parsed_files.push_back(m_unparsed_keys.back());
+    m_unparsed_keys.pop_back();
+
+    const FIO_PATH schema(gen_get_module_path() + k_schema_name);
+    if (!FIO_FILE_SYSTEM::exists(schema))
+        MSG_INTERNAL_ERROR::report(("Can't find Assembler XML schema file " + schema.fullpath()).c_str(),
+                                   "ASM", asm_unit_path, __LINE__);
+    if (!FIO_FILE_SYSTEM::exists(file))
+        MSG_INTERNAL_ERROR::report(("Can't find Assembler Options XML file " + file.fullpath()).c_str(),
+                                   "ASM", asm_unit_path, __LINE__);
+    try {
+        parse_document(file, schema);
+    } catch (const SAXParseException& e) {
+        MSG_INTERNAL_ERROR::report_varg(
+            "ASM", asm_unit_path, __LINE__, "XML Parser error: File \"%s\" Line %lu : %s",
+            narrow(e.getSystemId()).c_str(), static_cast<unsigned long>(e.getLineNumber()),
+            narrow(e.getMessage()).c_str());
+    } catch (const XMLException& e) {
+        MSG_INTERNAL_ERROR::report_varg(
+            "ASM", asm_unit_path, __LINE__, "Assembler XML %s (File %s Line %lu): %s",
+            narrow(e.getType()).c_str(), e.getSrcFile(), static_cast<unsigned long>(e.getSrcLine()),
+            narrow(e.getMessage()).c_str());
+    } catch (const DOMException& e) {
+        MSG_INTERNAL_ERROR::report_varg(
+            "ASM", asm_unit_path, __LINE__,
+            "Assembler XML processing error: (Filename = %s Exception code = %d) %s", file.fullpath().c_str(),
+            static_cast<int>(e.code), narrow(e.getMessage()).c_str());
+    } catch (const std::runtime_error&) {
+        throw;  // an internal error raised while processing, already reported
+    } catch (...) {
+        MSG_INTERNAL_ERROR::report_varg("ASM", asm_unit_path, __LINE__,
+                                        "Unknown error encountered processing Assembler XML file %s",
+                                        file.fullpath().c_str());
+    }
+}
+
+void ASM_OPTIONS::parse_document(const FIO_PATH& file, const FIO_PATH& schema) {
+    ASM_XML_ERROR_HANDLER handler;
+    // The schema is the only grammar: a document type declaration (with its external subset or
+    // entities) is one problem and the file is not parsed, so nothing it names is read.
+    uint32_t line = 0;
+    uint32_t column = 0;
+    if (find_doctype(file, line, column)) {
+        handler.report_problem(file.fullpath(), line, "document type declarations are not accepted", column);
+        m_num_errors += handler.get_num_errors();
+        return;
+    }
+    ASM_XML_ENTITY_RESOLVER resolver(schema.fullpath(), file.fullpath(), handler);
+    auto parser = std::make_unique<XercesDOMParser>();
+    parser->setValidationScheme(XercesDOMParser::Val_Auto);
+    parser->setDoNamespaces(true);
+    parser->setDoSchema(true);
+    parser->setExternalNoNamespaceSchemaLocation(XML_TEXT(schema.fullpath()));
+    parser->setValidationSchemaFullChecking(true);
+    parser->setValidationConstraintFatal(true);
+    parser->setDisableDefaultEntityResolution(true);
+    parser->setXMLEntityResolver(&resolver);
+    parser->setErrorHandler(&handler);
+
+    parser->parse(XML_TEXT(file.fullpath()));
+    DOMDocument* dom_document = parser->adoptDocument();
+    ASM_ASSERT(dom_document != NULL);
+    // The document goes with this step unless it became the merged one, also when a step fails.
+    struct RELEASE {
+        DOMDocument* document;
+        const ASM_OPTIONS* options;
+        ~RELEASE() {
+            if (options->m_dom_document == nullptr || !document->isSameNode(options->m_dom_document))
+                document->release();
+        }
+    } release{dom_document, this};
+    make_default_attributes_explicit(dom_document);
+    select_asm_assignments(dom_document);
+    process_includes(dom_document);
+    m_num_errors += handler.get_num_errors();
+}
+
+void ASM_OPTIONS::make_default_attributes_explicit(DOMNode* node) {
+    DOMNodeList* nlist = node->getChildNodes();
+    ASM_ASSERT(nlist != NULL);
+    for (XMLSize_t i = 0; i < nlist->getLength(); ++i) {
+        DOMNode* temp_node = nlist->item(i);
+        ASM_ASSERT(temp_node != NULL);
+        if (temp_node->hasAttributes()) {
+            DOMNamedNodeMap* named_map = temp_node->getAttributes();
+            ASM_ASSERT(named_map != NULL);
+            for (XMLSize_t a = 0; a < named_map->getLength(); ++a) {
+                DOMAttr* temp_attrib = static_cast<DOMAttr*>(named_map->item(a));
+                ASM_ASSERT(temp_attrib != NULL);
+                if (!temp_attrib->getSpecified())
+                    temp_attrib->setValue(temp_attrib->getValue());
+            }
+        }
+        if (temp_node->hasChildNodes())
+            make_default_attributes_explicit(temp_node);
+    }
+}
+
+void ASM_OPTIONS::select_asm_assignments(DOMDocument* document) {
+    DOMElement* root_element = document->getDocumentElement();
+    ASM_ASSERT(root_element != NULL);
+    std::vector<DOMElement*> elements;
+    asm_xml_get_child_elements(elements, root_element, "asm_assignments");
+    for (DOMElement* element : elements) {
+        const std::string cmp = asm_xml_get_attribute("cmp", element);
+        const std::string device = asm_xml_get_attribute("device", element);
+        const std::string keyword = asm_xml_get_attribute("keyword", element);
+        const bool matches = (cmp == m_cmp || cmp == "any") && (device == m_device || device == "any") &&
+                             (keyword == m_keyword || keyword == "any");
+        const std::string device_check = asm_xml_get_attribute("device_check", element);
+        if (device_check != "any") {
+            const DEV_DEVICE* current = DMGR_UTILITY::get_current_device();
+            if (current == nullptr)
+                asm_debug_print(2, "Device check is NOT working !!!");
+            else if (dstr_get_debug_string(current->get_basic_info()->get_device_enum()) != device_check)
+                ASM_INTERNAL_ERROR(
+                    "device used in the design is not matching with device specify in ASM option file");
+        }
+        if (!matches) {
+            DOMNode* removed = root_element->removeChild(element);
+            ASM_ASSERT(removed == element);
+            ASM_ASSERT(!is_child_of(root_element, removed));
+            ASM_ASSERT(removed->getParentNode() == NULL);
+            removed->release();
+            continue;
+        }
+        if (m_dom_element == nullptr) {
+            m_dom_element = element;
+            m_dom_document = document;
+            element->setAttribute(XML_TEXT("cmp"), XML_TEXT(first_99(m_cmp)));
+            element->setAttribute(XML_TEXT("device"), XML_TEXT(first_99(m_device)));
+            element->setAttribute(XML_TEXT("keyword"), XML_TEXT(first_99(m_keyword)));
+            continue;
+        }
+        DOMElement* source = element;
+        DOMNode* removed = root_element->removeChild(element);
+        ASM_ASSERT(removed == element);
+        ASM_ASSERT(!is_child_of(root_element, removed));
+        if (!document->isSameNode(m_dom_document)) {
+            source = static_cast<DOMElement*>(m_dom_document->importNode(element, true));
+            element->release();
+        }
+        while (DOMNode* child = source->getFirstChild()) {
+            DOMNode* moved = source->removeChild(child);
+            ASM_ASSERT(moved == child);
+            m_dom_element->appendChild(moved);
+            ASM_ASSERT(moved->getParentNode() == m_dom_element);
+        }
+        ASM_ASSERT(source->getParentNode() == NULL);
+        source->release();
+    }
+}
+
+void ASM_OPTIONS::process_includes(DOMDocument* document) {
+    DOMElement* root_element = document->getDocumentElement();
+    ASM_ASSERT(root_element != NULL);
+    std::vector<DOMElement*> includes;
+    asm_xml_get_child_elements(includes, root_element, "include");
+    for (DOMElement* include : includes) {
+        const std::string path = asm_xml_get_attribute("path", include);
+        if (path.empty())
+            ASM_INTERNAL_ERROR("illegal filename found in INCLUDE statement in ASM Options file");
+        const FIO_PATH full = absolute_of(FIO_PATH(path));
+        const FIO_PATH key(gen_tolower(full.fullpath()));
+        bool parsed = false;
+        for (const FIO_PATH& done : m_parsed_files)
+            parsed = parsed || done == key;
+        if (!parsed) {
+            m_unparsed_files.push_back(full);
+            m_unparsed_keys.push_back(key);
+        }
+        DOMNode* removed = root_element->removeChild(include);
+        ASM_ASSERT(removed == include);
+        removed->release();
+    }
+}
+
+void ASM_OPTIONS::write_debug_xml(DOMNode* node, const FIO_PATH& path) {
+    ASM_ASSERT(node != NULL);
+    LocalFileFormatTarget target(XML_TEXT(path.fullpath()));
+    DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(XML_TEXT("LS"));
+    ASM_ASSERT(impl != NULL);
+    DOMLSSerializer* writer = static_cast<DOMImplementationLS*>(impl)->createLSSerializer();
+    ASM_ASSERT(writer != NULL);
+    DOMConfiguration* config = writer->getDomConfig();
+    if (config->canSetParameter(XMLUni::fgDOMWRTDiscardDefaultContent, false))
+        config->setParameter(XMLUni::fgDOMWRTDiscardDefaultContent, false);
+    if (config->canSetParameter(XMLUni::fgDOMWRTValidation, true))
+        config->setParameter(XMLUni::fgDOMWRTValidation, true);
+    if (config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
+        config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    DOMLSOutput* dom_ls_output = static_cast<DOMImplementationLS*>(impl)->createLSOutput();
+    ASM_ASSERT_TEXT(dom_ls_output != NULL, "dom_ls_output");
+    dom_ls_output->setByteStream(&target);
+    ASM_ASSERT(writer->write(node, dom_ls_output));
+    dom_ls_output->release();
+    writer->release();
+}
+
+// ---- netlist questions ----
+
+namespace {
+
+// Maps an attribute value through a table; anything else is an internal error.
+template <class T, size_t N>
+T map_value(const std::string& text, const std::pair<const char*, T> (&table)[N]) {
+    for (const auto& [name, value] : table)
+        if (text == name)
+            return value;
+    ASM_INTERNAL_ERROR("Illegal string");
+}
+
+const std::pair<const char*, int> k_source_netlists[] = {
+    {"post_map", 0}, {"early_timing_estimate", 1}, {"full_place_and_route", 2}};
+const std::pair<const char*, bool> k_on_off[] = {{"on", true}, {"off", false}};
+const std::pair<const char*, bool> k_list_types[] = {{"inclusive", false}, {"exclusive", true}};
+
+// One of the three block sets of a netlist specification.
+struct NETLIST_SET {
+    const char* tag;
+    bool exclusive_by_default;
+    void (ASMCC_NETLIST_FAQ::*add)(ASMDB_ARCH_GROUP_BLOCK_TYPE);
+};
+const NETLIST_SET k_netlist_sets[] = {
+    {"assembler_block_processing_set", true, &ASMCC_NETLIST_FAQ::add_block_to_block_processing_set},
+    {"bcm_transform_set", true, &ASMCC_NETLIST_FAQ::add_block_to_bcm_transform_set},
+    {"bcm_parameters_mapped_to_bits_set", false,
+     &ASMCC_NETLIST_FAQ::add_block_to_bcm_parameters_mapped_to_bits_set},
+};
+
+}  // namespace
+
+ASMCC_NETLIST_FAQ* ASM_OPTIONS::read_netlist_spec() {
+    ASM_ASSERT(m_initialized);
+    DOMNodeList* netlist_spec_list = asm_xml_get_elements_by_tag_name("netlist_spec", m_dom_element);
+    ASM_ASSERT(netlist_spec_list != NULL);
+    const XMLSize_t num_netlist_specs = netlist_spec_list->getLength();
+    ASM_ASSERT(num_netlist_specs <= 1);
+    if (num_netlist_specs == 0)
+        return nullptr;
+    DOMNode* temp_node = netlist_spec_list->item(0);
+    ASM_ASSERT(temp_node != NULL);
+    DOMElement* spec = asm_xml_to_element(temp_node);
+
+    const std::string source_netlist_name = asm_xml_get_attribute("source_netlist", spec);
+    ASM_ASSERT(source_netlist_name.size() > 0);
+    asm_debug_print(2, "source_netlist -> %s", source_netlist_name.c_str());
+    const int source_netlist = map_value(source_netlist_name, k_source_netlists);
+    const std::string prewired_periphery_name = asm_xml_get_attribute("prewired_periphery", spec);
+    ASM_ASSERT(prewired_periphery_name.size() > 0);
+    asm_debug_print(2, "prewired_periphery -> %s", prewired_periphery_name.c_str());
+    const bool prewired_periphery = map_value(prewired_periphery_name, k_on_off);
+
+    bool exclusive[3];
+    std::vector<DOMElement*> block_names[3];
+    for (size_t s = 0; s < 3; ++s) {
+        std::vector<DOMElement*> sets;
+        asm_xml_get_child_elements(sets, spec, k_netlist_sets[s].tag);
+        const size_t num_sets = sets.size();
+        if (num_sets > 1)
+            MSG_INTERNAL_ERROR::report_varg("ASM", asm_unit_path, __LINE__, "num_%ss <= 1",
+                                            k_netlist_sets[s].tag);
+        exclusive[s] = k_netlist_sets[s].exclusive_by_default;
+        if (num_sets == 0)
+            continue;
+        const std::string list_type_name = asm_xml_get_attribute("list_type", sets.front());
+        ASM_ASSERT(list_type_name.size() > 0);
+        asm_debug_print(2, "list_type -> %s", list_type_name.c_str());
+        exclusive[s] = map_value(list_type_name, k_list_types);
+        asm_xml_get_child_elements(block_names[s], sets.front(), "block_name");
+    }
+
+    auto* faq =
+        new ASMCC_NETLIST_FAQ(source_netlist, prewired_periphery, exclusive[0], exclusive[1], exclusive[2]);
+    for (size_t s = 0; s < 3; ++s) {
+        const NETLIST_SET& set = k_netlist_sets[s];
+        for (DOMElement* block : block_names[s]) {
+            DOMNode* temp_text_node = block->getFirstChild();
+            ASM_ASSERT(temp_text_node != NULL);
+            const XMLCh* xmlstr_const = asm_xml_to_text(temp_text_node)->getData();
+            ASM_ASSERT(xmlstr_const != NULL);
+            const std::string name = narrow(xmlstr_const);
+            asm_debug_print(2, "block_name -> %s", name.c_str());
+            const ASMDB_ARCH_GROUP_BLOCK_TYPE type = asmdb_get_asmdb_arch_group_block_type_by_string(name);
+            if (type == ASMDB_ARCH_GROUP_BLOCK_INVALID) {
+                delete faq;
+                ASM_INTERNAL_ERROR("Illegal string");
+            }
+            (faq->*set.add)(type);
+        }
+    }
+    return faq;
+}
+
+ASMCC_NETLIST_FAQ* ASM_OPTIONS::get_netlist_faq() {
+    if (m_initialized)
+        if (ASMCC_NETLIST_FAQ* faq = read_netlist_spec())
+            return faq;
+    return new ASMCC_NETLIST_FAQ(2, true, true, true, false);
+}
+
+// ---- hexadecimal values ----
+
+uint32_t asm_xml_hex_to_unsigned(const std::string& text) {
+    const std::string upper = gen_toupper(text);
+    const std::string quoted = "Address value \"" + text + "\" is not a valid HEXADECIMAL number";
+    const std::string where = " in the Assembler assignments file";
+    if (!big_string_is_legal(upper, BIG_RADIX_HEXADECIMAL))
+        ASM_INTERNAL_ERROR((quoted + where).c_str());
+    if (upper.size() > 8)
+        ASM_INTERNAL_ERROR((quoted + " (size limited to 32 bits)" + where).c_str());
+    // At most eight hexadecimal digits always fit 32 bits.
+    return static_cast<uint32_t>(std::strtoul(upper.c_str(), nullptr, 16));
+}
+
+// ---- bit-settings applier ----
+
+uint32_t asm_next_bit_setting_entry_id() {
+    static std::atomic<uint32_t> next{0};
+    return next++;
+}
+
+ASM_BIT_SETTINGS_APPLIER::ASM_BIT_SETTINGS_APPLIER(ASM_BITFIELD* bitfield, DEV_DEVICE* device,
+                                                   ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt,
+                                                   CDB_CHIP_DB_ENTRY* chip)
+    : m_bitfield(bitfield),
+      m_device(device),
+      m_asmdb_die(asmdb_die),
+      m_asmdb_dirt(asmdb_dirt),
+      m_chip(chip),
+      m_has_chip(chip != nullptr) {
+    ASM_ASSERT(device != NULL);
+    ASM_ASSERT(asmdb_die != NULL);
+    ASM_ASSERT(bitfield != NULL);
+    const DEV_BASIC_INFO* basic_info = device->get_basic_info();
+    ASM_ASSERT(basic_info != NULL);
+    ASM_ASSERT(basic_info->is_valid_int_enum(DEV_BASIC_INFO_INT_CRAM_COLS));
+    this->m_num_cram_columns = basic_info->get_int_data(DEV_BASIC_INFO_INT_CRAM_COLS);
+    ASM_ASSERT(this->m_num_cram_columns > 0);
+}
+
+ASM_BIT_SETTINGS_APPLIER::~ASM_BIT_SETTINGS_APPLIER() {
+    m_bitfield = nullptr;
+    m_device = nullptr;
+    m_asmdb_die = nullptr;
+    m_asmdb_dirt = nullptr;
+    m_chip = nullptr;
+}
+
+void ASM_BIT_SETTINGS_APPLIER::add_archgroup_settings(
+    ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const std::string& description,
+    int group_index, int alt_group_index, ASMDB_ARCH_GROUP_BLOCK_TYPE block_type,
+    ASMDB_ARCH_GROUP_TYPE arch_type, int arch_index, uint32_t arg, const std::string& arg_string,
+    bool has_value, bool value, bool all_elements, int array_index, int array_index_value,
+    const std::string& bcm_block) {
+    ASMDB_SETTING_STREAMS settings;
+    const int n = m_asmdb_die->get_num_groups();
+    const ASMDB_ARCH_GROUP_BASE* group = nullptr;
+    for (int position = 0; position < n && group == nullptr; ++position) {
+        const ASMDB_ARCH_GROUP_BASE* candidate = m_asmdb_die->get_arch_group(position);
+        const std::string block_name =
+            bcm_block.empty() ? std::string() : asmdb_get_debug_string(candidate->get_bcm_block_type());
+        if (candidate->get_type() != arch_type ||
+            (!bcm_block.empty() && gen_stricmp(bcm_block.c_str(), block_name.c_str()) != 0))
+            continue;
+        const bool relax = cfg_is_on("asm_xml_relax_bcm_index");
+        if (candidate->get_index() == arch_index && candidate->get_block_type() == block_type &&
+            (relax || candidate->is_select_legal(group_index, arg, settings)))
+            group = candidate;
+    }
+    for (int position = 0; position < n && group == nullptr; ++position) {
+        const ASMDB_ARCH_GROUP_BASE* candidate = m_asmdb_die->get_arch_group(position);
+        if (candidate->get_type() == arch_type && candidate->get_index() == arch_index &&
+            candidate->get_block_type() == ASMDB_ARCH_GROUP_BLOCK_NO_TYPE)
+            group = candidate;
+    }
+    const std::string group_text = "(type = " + asmdb_get_debug_string(arch_type) +
+                                   ", index = " + std::to_string(arch_index) +
+                                   ", block_type = " + asmdb_get_debug_string(block_type) + ")";
+    if (group == nullptr)
+        ASM_INTERNAL_ERROR(("Archgroup not found in Assembler database " + group_text).c_str());
+
+    if (has_value && all_elements) {
+        ASM_INTERNAL_ERROR(
+            ("No support available for RAM-based select function upon all muxes for this archgroup " +
+             group_text)
+                .c_str());
+    } else if (has_value) {
+        const bool alternative = m_has_chip &&
+                                 m_chip->get_base_family_enum() == static_cast<DEV_FAMILY_ENUM>(61) &&
+                                 arch_type == static_cast<ASMDB_ARCH_GROUP_TYPE>(5);
+        group->get_ram_select_settings(alternative ? alt_group_index : group_index, arg, value, settings);
+    } else if (all_elements) {
+        if (!arg_string.empty())
+            group->get_all_element_settings(arg_string, settings);
+        else
+            group->get_all_element_settings(arg, settings);
+    } else {
+        if (!arg_string.empty())
+            ASM_INTERNAL_ERROR("SOF XML dump for generic atom not implemented");
+        group->get_element_settings(group_index, arg, settings);
+    }
+
+    std::vector<DB_BIT_SETTING> taken;
+    if (array_index == -1) {
+        taken = settings.settings();
+    } else {
+        const int group_size = group->get_group_size();
+        ASM_ASSERT(group_size > 0);
+        const size_t stride = settings.size() / static_cast<size_t>(group_size);
+        // A stride of 0 (fewer settings than elements) takes the one position once.
+        for (size_t position = static_cast<size_t>(array_index);
+             array_index >= 0 && position < settings.size(); position += stride) {
+            DB_BIT_SETTING setting = settings[position];
+            setting.bit = array_index_value != 0 ? 1 : 0;
+            taken.push_back(setting);
+            if (stride == 0)
+                break;
+        }
+    }
+    for (const DB_BIT_SETTING& setting : taken) {
+        const uint32_t id = asm_next_bit_setting_entry_id();
+        list.push_back({setting, id});
+        if (!description.empty())
+            descriptions[id] = description;
+    }
+}
+
+void ASM_BIT_SETTINGS_APPLIER::write_debug_file(const ASM_BIT_SETTING_LIST& list,
+                                                const ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                                                const FIO_PATH& path, bool cram_2d,
+                                                uint32_t option_register_value, uint32_t option_register_mask,
+                                                uint32_t jtag_user_code, bool has_jtag_user_code) {
+    FIO_PATH full = path;
+    if (!has_directory(full))
+        full = FIO_PATH(FIO_FILE_SYSTEM::get_current_directory()).joined(path.fullpath());
+    std::ofstream out(full.fullpath(), std::ios::trunc);
+    if (!out)
+        ASM_INTERNAL_ERROR(
+            ("Cannot open file " + full.fullpath() + " for bit settings debug output").c_str());
+
+    auto entry_line = [&](const ASM_BIT_SETTING_ENTRY& entry, const std::string& address) {
+        out << address << " : " << (entry.setting.bit != 0 ? "1" : "0");
+        auto it = descriptions.find(entry.id);
+        if (it != descriptions.end())
+            out << " : " << it->second;
+        out << "\n";
+    };
+    bool has_cram = false;
+    for (const ASM_BIT_SETTING_ENTRY& entry : list)
+        has_cram = has_cram || entry.setting.address >= 0;
+    if (has_cram) {
+        out << "$CRAM\n";
+        for (const ASM_BIT_SETTING_ENTRY& entry : list) {
+            const int32_t address = entry.setting.address;
+            if (address < 0)
+                continue;
+            entry_line(entry, cram_2d ? std::to_string(address / m_num_cram_columns) + " " +
+                                            std::to_string(address % m_num_cram_columns)
+                                      : std::to_string(address));
+        }
+        out << "\n";
+    }
+    struct TAGGED_SECTION {
+        const char* header;
+        uint32_t tag;
+        uint32_t mask;
+    };
+    const TAGGED_SECTION sections[] = {{"$CFF", 0xA0000000u, 0x5FFFFFFFu},
+                                       {"$UNVM", 0x90000000u, 0x6FFFFFFFu},
+                                       {"$OPTION_REG", 0x88000000u, 0x77FFFFFFu}};
+    for (const TAGGED_SECTION& section : sections) {
+        auto in_section = [&](const ASM_BIT_SETTING_ENTRY& entry) {
+            const auto address = static_cast<uint32_t>(entry.setting.address);
+            return (address & section.tag) == section.tag && (address & 0x40000000u) == 0;
+        };
+        bool any = false;
+        for (const ASM_BIT_SETTING_ENTRY& entry : list)
+            any = any || in_section(entry);
+        if (!any)
+            continue;
+        out << section.header << "\n";
+        for (const ASM_BIT_SETTING_ENTRY& entry : list)
+            if (in_section(entry))
+                entry_line(entry,
+                           std::to_string(static_cast<uint32_t>(entry.setting.address) & section.mask));
+        out << "\n";
+    }
+    if (option_register_mask != 0) {
+        out << "\n$OPTION_REGISTER\n";
+        for (int bit = 0; bit < 32; ++bit)
+            if ((option_register_mask >> bit) & 1u)
+                out << bit << " : " << ((option_register_value >> bit) & 1u) << "\n";
+    }
+    if (has_jtag_user_code)
+        out << "\n$JTAG_USER_CODE : " << gen_itoa(static_cast<int64_t>(jtag_user_code), 2) << "\n";
+    out.close();
+    asm_debug_print(2, "Successfully generated debug output file %s", full.fullpath().c_str());
+}

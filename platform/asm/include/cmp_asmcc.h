@@ -1,0 +1,125 @@
+// The bit encoder's model: the static registry an assembly run fills before anything is encoded, the
+// netlist questions the encoder asks, and the bit field of a programming image.
+//
+// Stand-in model:
+// - ASM_MODEL keeps what was registered last of each kind. It owns the options object and the netlist
+//   questions registered with it: registering another frees the one held, unregister_netlist_faq
+//   frees the questions, reset frees both. The project path and the family and part managers are
+//   kept as copies (they are small values), so nothing the registry holds dangles after a run.
+//   Every registration and withdrawal is recorded by name ("register_cmp", ...) for tests.
+// - ASM_BITFIELD is a plain array of bits, all 0 at first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core_fio.h"
+#include "devstore_dev.h"
+#include "store_asmdb.h"
+
+class CMP_FACADE;
+class HDB_NAMESPACE;
+class CDB_CHIP_DB_ENTRY;
+
+class ASMCC_NETLIST_FAQ {
+  public:
+    // Source netlist type: 0 post-map, 1 early timing estimate, 2 full place and route.
+    ASMCC_NETLIST_FAQ(int source_netlist_type, bool prewired_periphery, bool block_processing_exclusive,
+                      bool bcm_transform_exclusive, bool bcm_parameters_mapped_exclusive)
+        : m_source(source_netlist_type),
+          m_prewired(prewired_periphery),
+          m_processing_exclusive(block_processing_exclusive),
+          m_transform_exclusive(bcm_transform_exclusive),
+          m_mapped_exclusive(bcm_parameters_mapped_exclusive) {}
+
+    void add_block_to_block_processing_set(ASMDB_ARCH_GROUP_BLOCK_TYPE type) { m_processing.insert(type); }
+    void add_block_to_bcm_transform_set(ASMDB_ARCH_GROUP_BLOCK_TYPE type) { m_transform.insert(type); }
+    void add_block_to_bcm_parameters_mapped_to_bits_set(ASMDB_ARCH_GROUP_BLOCK_TYPE type) {
+        m_mapped.insert(type);
+    }
+
+    int get_source_netlist_type() const { return m_source; }
+    bool get_prewired_periphery() const { return m_prewired; }
+    bool is_block_processing_exclusive() const { return m_processing_exclusive; }
+    bool is_bcm_transform_exclusive() const { return m_transform_exclusive; }
+    bool is_bcm_parameters_mapped_exclusive() const { return m_mapped_exclusive; }
+    const std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>& get_block_processing_set() const { return m_processing; }
+    const std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>& get_bcm_transform_set() const { return m_transform; }
+    const std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>& get_bcm_parameters_mapped_to_bits_set() const {
+        return m_mapped;
+    }
+    // Whether the encoder processes the block type: an exclusive list names the blocks left out, an
+    // inclusive one the only blocks taken.
+    bool processes_block(ASMDB_ARCH_GROUP_BLOCK_TYPE type) const {
+        return (m_processing.count(type) != 0) != m_processing_exclusive;
+    }
+
+  private:
+    int m_source;
+    bool m_prewired;
+    bool m_processing_exclusive;
+    bool m_transform_exclusive;
+    bool m_mapped_exclusive;
+    std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE> m_processing;
+    std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE> m_transform;
+    std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE> m_mapped;
+};
+
+class ASM_MODEL {
+  public:
+    static void register_cmp(CMP_FACADE* facade);
+    static void register_project_path(const FIO_PATH& path);
+    static void register_cap(HDB_NAMESPACE* cap);
+    static void register_chip(CDB_CHIP_DB_ENTRY* chip);
+    static void register_base_family(DEV_FAMILY_ENUM family);
+    static void register_user_family(DEV_FAMILY_ENUM family);
+    static void register_dev_family_manager(const DEV_FAMILY_MANAGER* manager);
+    static void register_dev_part_manager(const DEV_PART_MANAGER* manager);
+    // Takes the options object over (freeing the one held before).
+    template <class OPTIONS>
+    static void register_asm_options(OPTIONS* options) {
+        set_options(std::shared_ptr<void>(options, [](void* p) { delete static_cast<OPTIONS*>(p); }),
+                    options);
+    }
+    // Takes the questions over (freeing the ones held before); unregistering frees them.
+    static void register_netlist_faq(ASMCC_NETLIST_FAQ* faq);
+    static void unregister_netlist_faq();
+
+    static CMP_FACADE* get_cmp();
+    static const FIO_PATH* get_project_path();  // null until registered
+    static HDB_NAMESPACE* get_cap();
+    static CDB_CHIP_DB_ENTRY* get_chip();
+    static DEV_FAMILY_ENUM get_base_family();
+    static DEV_FAMILY_ENUM get_user_family();
+    static const DEV_FAMILY_MANAGER* get_dev_family_manager();
+    static const DEV_PART_MANAGER* get_dev_part_manager();
+    static const void* get_asm_options();
+    static ASMCC_NETLIST_FAQ* get_netlist_faq();
+
+    // Registrations and withdrawals by name, in order; reset forgets them and frees what is held.
+    static std::vector<std::string> get_registration_log();
+    static void reset();
+
+  private:
+    static void set_options(std::shared_ptr<void> owner, const void* options);
+};
+
+// The bits of a programming image.
+class ASM_BITFIELD {
+  public:
+    explicit ASM_BITFIELD(size_t num_bits) : m_bits(num_bits, 0) {}
+    size_t size() const { return m_bits.size(); }
+    // Bits outside the field read 0 and are not written.
+    bool get_bit(size_t address) const { return address < m_bits.size() && m_bits[address] != 0; }
+    void set_bit(size_t address, bool value) {
+        if (address < m_bits.size())
+            m_bits[address] = value ? 1 : 0;
+    }
+
+  private:
+    std::vector<uint8_t> m_bits;
+};

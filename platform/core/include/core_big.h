@@ -1,0 +1,41 @@
+// Big-number library: number texts in any radix and time values.
+//
+// Stand-in model: numbers are unsigned texts of up to 64 bits (digits 0-9 and A-Z, upper case, for
+// radixes 2 to 36; no sign, no prefix). A time is a count of picoseconds (64-bit); a frequency is
+// kept as its period. Dividing a time by n shortens it; dividing a frequency by n divides the
+// frequency (the period grows). A time divided by 0 has no value and renders "--".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum BIG_RADIX_ENUM : int { BIG_RADIX_BINARY = 2, BIG_RADIX_DECIMAL = 10, BIG_RADIX_HEXADECIMAL = 16 };
+
+// Whether the text is a non-empty number of the radix that fits 64 bits.
+bool big_string_is_legal(const std::string& text, int radix);
+// The number of the text in radix from, written in radix to (upper case); false (result untouched)
+// when the text is not legal in radix from or a radix is outside 2 to 36.
+bool big_radix_conversion(const std::string& text, int from, int to, std::string& result);
+
+class BIG_TIME {
+  public:
+    BIG_TIME() = default;
+    // A value text ("100", "2.5") with its unit ("ps", "ns", "us", "ms", "s"; with the frequency flag
+    // "Hz", "kHz", "MHz", "GHz"). An unknown unit or value gives a time without value.
+    BIG_TIME(const std::string& value, const std::string& unit, bool is_frequency);
+    static BIG_TIME from_raw_ps(uint64_t ps, bool is_frequency = false);
+
+    bool has_value() const { return m_valid; }
+    bool is_frequency() const { return m_frequency; }
+    uint64_t get_raw_ps() const { return m_ps; }
+
+    BIG_TIME operator/(int64_t divisor) const;
+    // The value with the given number of decimals in the largest unit that keeps it at 1 or more
+    // ("25.00 MHz", "2.50 ns"); "--" without a value.
+    std::string to_string(int decimals) const;
+
+  private:
+    uint64_t m_ps = 0;
+    bool m_frequency = false;
+    bool m_valid = false;
+};

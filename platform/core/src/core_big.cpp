@@ -1,0 +1,129 @@
+#include "core_big.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    return 99;
+}
+
+bool parse(const std::string& text, int radix, uint64_t& value) {
+    if (text.empty() || radix < 2 || radix > 36)
+        return false;
+    value = 0;
+    for (char c : text) {
+        const int d = digit_value(c);
+        if (d >= radix)
+            return false;
+        if (value >
+            (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(d)) / static_cast<uint64_t>(radix))
+            return false;
+        value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
+    }
+    return true;
+}
+
+struct UNIT {
+    const char* name;
+    double scale;  // picoseconds per unit, or hertz per unit for frequencies
+};
+const UNIT k_time_units[] = {{"s", 1e12}, {"ms", 1e9}, {"us", 1e6}, {"ns", 1e3}, {"ps", 1}};
+const UNIT k_frequency_units[] = {{"GHz", 1e9}, {"MHz", 1e6}, {"kHz", 1e3}, {"Hz", 1}};
+
+}  // namespace
+
+bool big_string_is_legal(const std::string& text, int radix) {
+    uint64_t value = 0;
+    return parse(text, radix, value);
+}
+
+bool big_radix_conversion(const std::string& text, int from, int to, std::string& result) {
+    uint64_t value = 0;
+    if (!parse(text, from, value) || to < 2 || to > 36)
+        return false;
+    std::string out;
+    do {
+        const int d = static_cast<int>(value % static_cast<uint64_t>(to));
+        out.insert(out.begin(), static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10));
+        value /= static_cast<uint64_t>(to);
+    } while (value != 0);
+    result = out;
+    return true;
+}
+
+BIG_TIME::BIG_TIME(const std::string& value, const std::string& unit, bool is_frequency)
+    : m_frequency(is_frequency) {
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(number > 0) || !std::isfinite(number))
+        return;
+    double ps = -1;
+    if (is_frequency) {
+        for (const UNIT& u : k_frequency_units)
+            if (unit == u.name)
+                ps = 1e12 / (number * u.scale);
+    } else {
+        for (const UNIT& u : k_time_units)
+            if (unit == u.name)
+                ps = number * u.scale;
+    }
+    if (ps < 0 || ps > 1.8e19)
+        return;
+    m_ps = static_cast<uint64_t>(std::llround(ps));
+    m_valid = true;
+}
+
+BIG_TIME BIG_TIME::from_raw_ps(uint64_t ps, bool is_frequency) {
+    BIG_TIME t;
+    t.m_ps = ps;
+    t.m_frequency = is_frequency;
+    t.m_valid = true;
+    return t;
+}
+
+BIG_TIME BIG_TIME::operator/(int64_t divisor) const {
+    BIG_TIME t = *this;
+    if (!m_valid || divisor <= 0) {
+        t.m_valid = false;
+        return t;
+    }
+    const auto n = static_cast<uint64_t>(divisor);
+    if (m_frequency) {
+        if (m_ps > std::numeric_limits<uint64_t>::max() / n)
+            t.m_valid = false;
+        else
+            t.m_ps = m_ps * n;
+    } else {
+        t.m_ps = m_ps / n;
+    }
+    return t;
+}
+
+std::string BIG_TIME::to_string(int decimals) const {
+    if (!m_valid || (m_frequency && m_ps == 0))
+        return "--";
+    if (decimals < 0)
+        decimals = 0;
+    const UNIT* units = m_frequency ? k_frequency_units : k_time_units;
+    const size_t count = m_frequency ? std::size(k_frequency_units) : std::size(k_time_units);
+    const double amount = m_frequency ? 1e12 / static_cast<double>(m_ps) : static_cast<double>(m_ps);
+    const UNIT* chosen = &units[count - 1];
+    for (size_t i = 0; i < count; ++i) {
+        if (amount >= units[i].scale) {
+            chosen = &units[i];
+            break;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f %s", decimals, amount / chosen->scale, chosen->name);
+    return text;
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cmp_asm2.h"
+#include "cmp_asmcc.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "progout_pgmio.h"
+#include "store_asmdb.h"
+#include "store_constra.h"
+
+namespace asm_platform_test {
+
+// Counts its live instances, so a test sees when the registry frees one.
+struct COUNTED {
+    explicit COUNTED(int& live) : m_live(live) { ++m_live; }
+    ~COUNTED() { --m_live; }
+    int& m_live;
+};
+
+TEST(AsmModel, OwnsTheOptionsAndQuestionsRegisteredWithIt) {
+    ASM_MODEL::reset();
+    int live = 0;
+    ASM_MODEL::register_asm_options(new COUNTED(live));
+    ASM_MODEL::register_asm_options(new COUNTED(live));
+    EXPECT_EQ(live, 1);
+    ASM_MODEL::register_netlist_faq(new ASMCC_NETLIST_FAQ(2, true, true, true, false));
+    EXPECT_NE(ASM_MODEL::get_netlist_faq(), nullptr);
+    ASM_MODEL::unregister_netlist_faq();
+    EXPECT_EQ(ASM_MODEL::get_netlist_faq(), nullptr);
+    {
+        const DEV_PART_MANAGER run_local;
+        ASM_MODEL::register_dev_part_manager(&run_local);
+        ASM_MODEL::register_project_path(FIO_PATH("/p"));
+    }
+    ASSERT_NE(ASM_MODEL::get_project_path(), nullptr);
+    EXPECT_EQ(ASM_MODEL::get_project_path()->fullpath(), "/p");
+    EXPECT_NE(ASM_MODEL::get_dev_part_manager(), nullptr);
+    EXPECT_EQ(ASM_MODEL::get_registration_log(),
+              (std::vector<std::string>{"register_asm_options", "register_asm_options",
+                                        "register_netlist_faq", "unregister_netlist_faq",
+                                        "register_dev_part_manager", "register_project_path"}));
+    ASM_MODEL::reset();
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(ASM_MODEL::get_registration_log().empty());
+}
+
+TEST(AsmDatabase, NamesAndSelectsOfAnArchgroup) {
+    EXPECT_EQ(asmdb_get_debug_string(ASMDB_ARCH_GROUP_BLOCK_NO_TYPE), "BLOCK_NO_TYPE");
+    EXPECT_EQ(asmdb_get_asmdb_arch_group_block_type_by_string("m20k"), ASMDB_ARCH_GROUP_BLOCK_M20K);
+    EXPECT_EQ(asmdb_get_asmdb_arch_group_block_type_by_string("nothing"), ASMDB_ARCH_GROUP_BLOCK_INVALID);
+    EXPECT_EQ(asmdb_get_asmdb_arch_group_type_by_string("Mux"), ASMDB_ARCH_GROUP_TYPE_MUX);
+    const ASMDB_ARCH_GROUP group({ASMDB_ARCH_GROUP_TYPE_MUX, 0, ASMDB_ARCH_GROUP_BLOCK_LAB, 3, 2, 10});
+    ASMDB_SETTING_STREAMS settings;
+    EXPECT_TRUE(group.is_select_legal(2, 3, settings));
+    EXPECT_FALSE(group.is_select_legal(3, 0, settings));
+    EXPECT_FALSE(group.is_select_legal(0, 4, settings));
+    group.get_element_settings(1, 2, settings);
+    group.get_ram_select_settings(2, 3, true, settings);
+    group.get_all_element_settings("1", settings);
+    group.get_all_element_settings("x", settings);
+    EXPECT_EQ(settings.settings(),
+              (std::vector<DB_BIT_SETTING>{
+                  {12, 0}, {13, 1}, {15, 1}, {10, 1}, {11, 0}, {12, 1}, {13, 0}, {14, 1}, {15, 0}}));
+}
+
+// A project of the scripting layer.
+class PROJECT : public ASM2_IPROJECT {
+  public:
+    const char* get_part_name() const override { return "part_a"; }
+    const char* get_sof_path() const override { return m_path.c_str(); }
+    uint32_t get_jtag_user_code() const override { return 0x1234; }
+    const std::string& get_design_hash() const override { return m_hash; }
+    const std::string* get_packed_debug_files() const override { return &m_debug; }
+    std::string m_path;
+    std::string m_hash = std::string("\x01\xAB", 2);
+    std::string m_debug = "DBG";
+};
+
+TEST(AsmScripting, TheSofSlotAssemblesAndTheWriterWritesIt) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("asm_platform_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    PROJECT project;
+    project.m_path = (dir / "a.sof").string();
+    ASM2_ISCRIPTING0* scripting = asm2_get_iscripting0();
+    EXPECT_EQ(scripting->create_sof(nullptr), -1);
+    const int index = scripting->create_sof(&project);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(scripting->get_sof_checksum(index), 0U);
+    std::vector<std::string> lines;
+    EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(index, lines));  // no path yet
+    ASSERT_TRUE(scripting->assemble_sof(index));
+    scripting->set_sof_path(index, project.get_sof_path());
+    pgmio_set_written_file_lines({"extra ; /x.pmsf"});
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(index, lines));
+    pgmio_set_written_file_lines({});
+    EXPECT_EQ(lines, std::vector<std::string>{"extra ; /x.pmsf"});
+    std::ifstream in(project.m_path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "0x%08X", scripting->get_sof_checksum(index));
+    EXPECT_EQ(text.rfind(std::string("KORVANE-SOF 1\npart part_a\njtag_user_code 0x00001234\nchecksum ") +
+                             checksum + "\ndesign_hash 01AB\nimage 64\n",
+                         0),
+              0U);
+    EXPECT_NE(text.find("\ndebug_files 3\nDBG\n"), std::string::npos);
+    scripting->release_sof(index);
+    EXPECT_EQ(scripting->get_sof(index), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AsmConfigurationBits, TheManagerIsMadeOnceWithAChipOfTheCurrentDevice) {
+    ASSERT_EQ(DBCM_DB_MANAGER::get_instance(), nullptr);
+    ASSERT_TRUE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(3)));
+    DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_or_create_instance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(DBCM_DB_MANAGER::get_or_create_instance(), manager);
+    ASSERT_NE(manager->get_chip(0), nullptr);
+    EXPECT_EQ(manager->get_chip(0)->get_part_enum(), static_cast<DEV_PART_ENUM>(3));
+    DBCM_CHIP* chip = manager->get_chip(0);
+    EXPECT_EQ(chip->get_device()->get_block_types(), DBCM_DEVICE::dbcm_default_block_types());
+    chip->set_section("OPTIONS", "a");
+    EXPECT_EQ(chip->get_section("OPTIONS"), "a");
+    EXPECT_EQ(chip->get_section("HANDOFF"), "");
+    constra_clear_check_calls();
+    constra_check_bcm_chip(chip, {"x"}, {"y"});
+    ASSERT_EQ(constra_check_calls().size(), 1U);
+    EXPECT_EQ(constra_check_calls()[0].second_list, std::vector<std::string>{"y"});
+    DBCM_DB_MANAGER::set_instance_for_khd(nullptr);
+    DMGR_UTILITY::destroy_device();
+}
+
+TEST(AsmDeviceData, CramColumnsAndHpsCoresOfTheDevices) {
+    const struct {
+        int part;
+        int cram_columns;  // 0: none given
+        int cores;
+    } cases[] = {{3, 100, 0}, {2, 100, 2}, {1, 120, 0}, {4, 0, 0}};
+    for (const auto& c : cases) {
+        const DEV_DEVICE device(static_cast<DEV_PART_ENUM>(c.part));
+        const DEV_BASIC_INFO* info = device.get_basic_info();
+        EXPECT_EQ(info->is_valid_int_enum(DEV_BASIC_INFO_INT_CRAM_COLS), c.cram_columns != 0) << c.part;
+        EXPECT_EQ(info->get_int_data(DEV_BASIC_INFO_INT_CRAM_COLS), c.cram_columns) << c.part;
+        EXPECT_EQ(info->get_resource_count(DEV_RESOURCE_CPU_CORE), c.cores) << c.part;
+    }
+}
+
+}  // namespace asm_platform_test
