@@ -265,7 +265,7 @@ void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_RE
 }
 
 void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIGNMENT* assignment,
-                                 const HDB_NAMESPACE* ns, const std::string& what, bool final) {
+                                 const HDB_NAMESPACE* asgn_namespace, const std::string& what, bool final) {
     if (counter == 0) {
         ACF_MGR_INPUT_PARAMETERS params;
         params.set_variable_string("MAX_IGNORED_ASGN_MSG");
@@ -278,7 +278,7 @@ void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIG
         return;
     }
     KHD_ASSERT(assignment != nullptr);
-    KHD_ASSERT(ns != nullptr);
+    KHD_ASSERT(asgn_namespace != nullptr);
     // A cap of 0 or less sets no limit: every ignored assignment is listed.
     const int before = counter++;
     if (cap > 0 && before >= cap)
@@ -288,7 +288,8 @@ void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIG
         text += std::string(" -from ") + assignment->get_source();
     if (assignment->get_target() != nullptr)
         text += std::string(" -to ") + assignment->get_target();
-    std::string where = ns->get_root() ? ns->get_root()->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
+    const HDB_INSTANCE_NAME* root = asgn_namespace->get_root();
+    std::string where = root != nullptr ? root->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
     if (where.empty())
         where = "|";
     header.add_msg(khd_msg_assignments_in_readonly_partition_lines(text, what, where));

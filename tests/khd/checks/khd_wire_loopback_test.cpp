@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,30 @@ TEST_F(KhdWireLoopback, AnOutputFedBackToTheInputOfItsPartitionIsALoop) {
     EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_wire_loopback(*m_root, true));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+}
+
+// The root's output port, first in the walk, reads the loop through a's black box rather than from a
+// port: only the trace is printed for it, and the walk goes on to a's output port, whose source is a's
+// input port.
+TEST_F(KhdWireLoopback, ALoopWhoseSourceIsNoBoundaryPortOnlyPrintsTheTrace) {
+    build();
+    CDB_ATOM_BOUNDARY_PORT* top_out = add_boundary_port(*m_root, "top_o", CDB_PORT_OUTPUT, 0);
+    m_a = &child(*m_root, "a", "u_a");
+    feed_through_a();
+    cdb_connect(m_out.box_oterm(), m_in.box_iterm());
+    cdb_connect(m_out.box_oterm(), top_out->get_data_iterm());
+    msg_clear_debug_lines();
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_wire_loopback(*m_root, false));
+    ASSERT_EQ(ids_of(log.all()), std::vector<unsigned>{WIRE_LOOPBACK});
+    EXPECT_EQ(
+        log.all()[0].text.rfind("The output port 'a|o' of partition 'a' connects to the input port 'a|i'", 0),
+        0u)
+        << log.all()[0].text;
+    const std::vector<std::string> lines = debug_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "A wireloop is detected going through these ports in this order:"),
+              2);
 }
 
 TEST_F(KhdWireLoopback, AChainEndingAtAnAtomPasses) {
