@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "checks/khd_check_netlist.h"
 #include "devstore_dmgr.h"
 #include "kcl_vepi.h"
+#include "khd_check_design_sys.h"
 #include "khd_netlist_design.h"
 #include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 
 namespace khd_wire_loopback_test {
 
@@ -281,6 +284,29 @@ TEST_F(KhdVepiRegisters, PortsDrivingVeltraRegistersDirectly) {
     EXPECT_EQ(log.all()[1].text,
               "Zedra Korvane Crest software has encountered an unexpected error. Partition \"c\" contains an "
               "output port, \"o\" that is driving a Veltra-Register.");
+}
+
+TEST_F(KhdVepiRegisters, ThePostCommitChainEndsWithTheRuleUnlessSwitchedOff) {
+    TK_INI_SCOPE ini{{"khd_cdb_re_routing_check", "off"}};
+    build_family(48);
+    const PORT in = add_port(*m_c, "i", CDB_PORT_INPUT);
+    cdb_connect(in.boundary->get_data_oterm(), veltra_input(*m_c, "r_in", 4));
+    cdb_connect(out_of(add_lut(*m_root, "drv")), in.box_iterm());
+    for (KHD_PARTITION* p : {m_root, m_a, m_b, m_c}) {
+        KDB_PATH path(p->get_vlnv());
+        path.set_model("routing");
+        auto* model = new CDB_ROUTING_MODEL(path);
+        model->set_tile_settings(std::make_unique<std::vector<CDB_PWR_TILE_SETTING_ENUM>>());
+        model->set_tile_usage(std::make_unique<std::vector<bool>>());
+        p->get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->put_model(model);
+    }
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::fit_post_commit_design_check(*m_design, KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(ids_of(log.all()), std::vector<unsigned>{20227});
+    log.clear();
+    ini.set_off("check_for_no_vepi_reg_connections");
+    EXPECT_TRUE(KHD_CHECK_DESIGN::fit_post_commit_design_check(*m_design, KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(log.size(), 0u);
 }
 
 TEST_F(KhdVepiRegisters, OnlyFamily48AndTheFirstFailingPartition) {
