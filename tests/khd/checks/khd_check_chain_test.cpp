@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,51 @@ TEST_F(KhdCheckChain, AFailingStepEndsTheChainBeforeTheLaterOnes) {
     EXPECT_FALSE(run_chain());
     EXPECT_EQ(log.count(WITHOUT_PORTS), 1u);
     EXPECT_EQ(log.count(PR_OPTIONS), 0u);
+}
+
+TEST_F(KhdCheckChain, EachFailingStepPostsOnlyItsOwnMessages) {
+    struct CASE {
+        const char* what;
+        std::function<void()> fail;
+        std::vector<unsigned> ids;
+    };
+    const std::vector<CASE> cases = {
+        {"an imported final design recompiled",
+         [this] {
+             m_design->get_flat().get_kdb_state()->set_imported(true);
+             for (KHD_PARTITION* p : {m_root, m_a, m_b, m_c})
+                 m_design->record_first_snapshot(*p, KHD_SNAPSHOT::FINALIZED);
+         },
+         {20634}},
+        {"a PR assignment on an instance that is no partition",
+         [this] {
+             HDB_NAMESPACE& flat = m_design->get_flat().get_hdb();
+             flat.set_option(*flat.get_root()->create_child("x"), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION,
+                             "on");
+         },
+         {18078}},
+        {"a bidirectional port split across a and b",
+         [this] {
+             CDB_ATOM_BOUNDARY_PORT* port = add_port(*m_a, "io", CDB_PORT_BIDIR).boundary;
+             const PORT lower = add_port(*m_b, "io", CDB_PORT_BIDIR);
+             cdb_connect(out_of(add_lut(*m_b, "inner")), lower.boundary->get_data_iterm());
+             cdb_connect(lower.box_oterm(), port->get_data_iterm());
+             cdb_connect(port->get_data_oterm(), in_of(add_lut(*m_a, "sink")));
+         },
+         {20423}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        build_linked();
+        // c's PR options are bad too: the last step would report them.
+        set_on(*m_c, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION);
+        set_on(*m_c, ACF_VARIABLE_TYPE_EMPTY);
+        c.fail();
+        TK_MESSAGES log;
+        EXPECT_FALSE(run_chain());
+        EXPECT_EQ(ids_of(log.all()), c.ids);
+        m_helper.reset();
+    }
 }
 
 TEST_F(KhdCheckChain, TheFamilyFeatureRuleNeedsItsSwitchAndAChipEntry) {
