@@ -101,8 +101,32 @@ TEST_F(KhdCheckChain, EachFailingStepPostsOnlyItsOwnMessages) {
         const char* what;
         std::function<void()> fail;
         std::vector<unsigned> ids;
+        bool as_warning = false;
+        std::string first_names = "";  // a text the first message holds
+    };
+    const auto set_device = [](HDB_NAMESPACE& ns, const std::string& part) {
+        (ns.get_chip() != nullptr ? ns.get_chip() : ns.create_chip("chip", 0))->set_device(part);
     };
     const std::vector<CASE> cases = {
+        {"two partitions of another device: only the first is reported",
+         [&, this] {
+             set_device(m_design->get_flat().get_hdb(), "PLX7316M31E3S2QRZ");
+             set_device(m_root->get_hdb(), "PLX7316M31E3S2QRZ");
+             for (KHD_PARTITION* p : {m_a, m_c}) {
+                 set_device(p->get_hdb(), "BRAE4_F256C8");
+                 m_design->record_first_snapshot(*p, KHD_SNAPSHOT::SYNTHESIZED);
+             }
+         },
+         {20851},
+         false,
+         "\"a\""},
+        {"a classic region assignment ends the chain also as a warning",
+         [this] {
+             HDB_NAMESPACE& ns = m_root->get_hdb();
+             ns.set_option(*ns.get_root(), static_cast<ACF_VARIABLE_TYPE_ENUM>(1586), "on");
+         },
+         {18210},
+         true},
         {"an imported final design recompiled",
          [this] {
              m_design->get_flat().get_kdb_state()->set_imported(true);
@@ -135,8 +159,11 @@ TEST_F(KhdCheckChain, EachFailingStepPostsOnlyItsOwnMessages) {
         set_on(*m_c, ACF_VARIABLE_TYPE_EMPTY);
         c.fail();
         TK_MESSAGES log;
-        EXPECT_FALSE(run_chain());
+        EXPECT_FALSE(run_chain(KHD_SNAPSHOT::SYNTHESIZED, c.as_warning));
         EXPECT_EQ(ids_of(log.all()), c.ids);
+        if (!c.first_names.empty() && !log.all().empty()) {
+            EXPECT_NE(log.all()[0].text.find(c.first_names), std::string::npos) << log.all()[0].text;
+        }
         m_helper.reset();
     }
 }
