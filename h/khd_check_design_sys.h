@@ -27,6 +27,16 @@ namespace KHD_CHECK_DESIGN {
 std::optional<KHD_SNAPSHOT> validate_preserve_snapshot(const std::string& partition,
                                                        const std::string& snapshot, bool as_warning);
 
+// Whether a partition database file exported at archive_snapshot is imported into a partition
+// preserved at preserve_snapshot: true when the project's database holds no state of the partition
+// there; false (warned) when the archive is older, so the preserved results stay; otherwise empty,
+// after the error asking to change the preservation setting.
+std::optional<bool> check_ip_import_against_preserved_snapshot(const KHD_DESIGN& design,
+                                                               const KHD_SNAPSHOT& preserve_snapshot,
+                                                               const KHD_SNAPSHOT& archive_snapshot,
+                                                               const std::string& partition_name,
+                                                               const std::string& file_name);
+
 // Partial-reconfiguration (PR) and reserved-core rules. A rule that fails has posted its message.
 
 // False when the design has both PR and reserved-core partitions (INI khd_skip_mixed_pr_cots_check,

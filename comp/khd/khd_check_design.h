@@ -29,6 +29,10 @@ void khd_debug_printf(unsigned level, const char* format, ...) __attribute__((fo
 
 namespace KHD_CHECK_DESIGN {
 
+// EKHD_INVALID_PRESERVE_SNAPSHOT naming the text (as a warning when asked), once per (partition, text)
+// pair in the process.
+void report_invalid_preserve_snapshot(const std::string& partition, const std::string& text, bool as_warning);
+
 // Orders instance names by their short hierarchy paths, each path once.
 struct IP_HPATH_LESS {
     bool operator()(const HDB_INSTANCE_NAME* a, const HDB_INSTANCE_NAME* b) const;

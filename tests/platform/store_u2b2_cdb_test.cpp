@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "core_err.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 #include "store_u2b2_cdb.h"
 
 namespace store_u2b2_cdb_test {
@@ -52,6 +56,74 @@ TEST(U2b2PortMapDb, FilterCopiesTheEntriesOfTheNetlistsOwnAtomsOnly) {
     EXPECT_EQ(target.size(0), 1u);
     EXPECT_EQ(target.get(0, {id, "dataa"}), "A");
     EXPECT_EQ(target.get(1, {id, "combout"}), "O");
+}
+
+TEST(U2b2PortMapDb, RelocationMovesSiteTextsToTheAtomsLocations) {
+    ASSERT_TRUE(DMGR_UTILITY::create_typical_device(static_cast<DEV_FAMILY_ENUM>(48)));
+    DYGR_DIE_BUILDER builder(8, 8);
+    builder.add_site(static_cast<DEV_ELEMENT_ENUM>(226), 5, 6, 2);  // location 0
+    builder.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* placed = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* unplaced = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    netlist.add_node(placed);
+    netlist.add_node(unplaced);
+    placed->set_location(226, 0);
+    const int id = static_cast<int>(placed->get_id());
+    const int other = static_cast<int>(unplaced->get_id());
+    U2B2_PORT_MAP_DB db;
+    db.set(0, {id, "dataa"}, "LAB_X1_Y2_N0.A");
+    db.set(1, {id, "combout"}, "LAB_X1_Y2_N0");
+    db.set(0, {id, "datab"}, "FF.D");                   // no site in the text
+    db.set(0, {other, "dataa"}, "LAB_X1_Y2_N0.A");      // not placed
+    db.set(0, {id + 1000, "dataa"}, "LAB_X1_Y2_N0.A");  // not in the netlist
+    db.relocate_portmap(&netlist);
+    EXPECT_EQ(db.get(0, {id, "dataa"}), "LAB_X5_Y6_N2.A");
+    EXPECT_EQ(db.get(1, {id, "combout"}), "LAB_X5_Y6_N2");
+    EXPECT_EQ(db.get(0, {id, "datab"}), "FF.D");
+    EXPECT_EQ(db.get(0, {other, "dataa"}), "LAB_X1_Y2_N0.A");
+    EXPECT_EQ(db.get(0, {id + 1000, "dataa"}), "LAB_X1_Y2_N0.A");
+    EXPECT_EQ(db.get_relocated_netlist(), &netlist);
+    EXPECT_EQ(db.get_num_relocations(), 1u);
+    // Without a device the texts stay.
+    DMGR_UTILITY::destroy_device();
+    db.set(0, {id, "dataa"}, "LAB_X1_Y2_N0.A");
+    db.relocate_portmap(&netlist);
+    EXPECT_EQ(db.get(0, {id, "dataa"}), "LAB_X1_Y2_N0.A");
+}
+
+// a drives b and c; the chip's routing decides whether both sinks are reached.
+TEST(U2b2ReNetworkChecker, EveryRoutedNetMustReachEverySinkOfItsDriver) {
+    CDB_CHIP_DB_ENTRY chip;
+    EXPECT_FALSE(U2B2_RE_NETWORK_CHECKER(nullptr).work(true));
+    auto* netlist = new CDB_ATOM_NETLIST();
+    chip.set_atom_netlist(netlist);
+    CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* b = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* c = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    for (CDB_ATOM_NODE* atom : {a, b, c})
+        netlist->add_node(atom);
+    cdb_connect(a->get_output_term(0), b->get_input_term(0));
+    cdb_connect(a->get_output_term(0), c->get_input_term(1));
+    EXPECT_FALSE(U2B2_RE_NETWORK_CHECKER(&chip).work(true)) << "no routing";
+
+    CDB_RE_ROUTING& routing = *chip.get_routing();
+    const int root = routing.add_root(routing.port_word(*a->get_output_term(0)));
+    const int wire = routing.add_child(root, cdb_re_word_of_gid(40));
+    routing.add_child(wire, routing.port_word(*b->get_input_term(0)));
+    EXPECT_FALSE(U2B2_RE_NETWORK_CHECKER(&chip).work(true)) << "c is not reached";
+
+    // The rest of the net continues across a stitch.
+    const int half = routing.add_root(cdb_re_word_of_gid(41));
+    routing.add_stitch(wire, half);
+    routing.add_child(half, routing.port_word(*c->get_input_term(1)));
+    EXPECT_TRUE(U2B2_RE_NETWORK_CHECKER(&chip).work(false));
+    EXPECT_FALSE(U2B2_RE_NETWORK_CHECKER::last_run_was_routed());
+
+    // A net whose driver the netlist does not have.
+    CDB_RE_PORT stale{a->get_id() + 1000, true, 0, 0};
+    routing.add_root(routing.port_word(stale));
+    EXPECT_FALSE(U2B2_RE_NETWORK_CHECKER(&chip).work(true));
 }
 
 TEST(U2b2MappingModel, PortMapsAndLocationsSurviveTheModelFileAndDamageIsRefused) {

@@ -59,13 +59,18 @@ std::optional<KHD_SNAPSHOT> validate_preserve_snapshot(const std::string& partit
                      snapshot.c_str());
     if (parsed && is_preservable(*parsed))
         return parsed;
+    report_invalid_preserve_snapshot(partition, snapshot, as_warning);
+    return std::nullopt;
+}
+
+void report_invalid_preserve_snapshot(const std::string& partition, const std::string& text,
+                                      bool as_warning) {
     auto& reported = reported_preserve_pairs();
-    std::pair<std::string, std::string> pair(partition, snapshot);
+    std::pair<std::string, std::string> pair(partition, text);
     if (std::find(reported.begin(), reported.end(), pair) == reported.end()) {
-        khd_post_error_or_warning(khd_msg_invalid_preserve_snapshot(partition, snapshot), as_warning);
+        khd_post_error_or_warning(khd_msg_invalid_preserve_snapshot(partition, text), as_warning);
         reported.push_back(std::move(pair));
     }
-    return std::nullopt;
 }
 
 }  // namespace KHD_CHECK_DESIGN
@@ -253,10 +258,13 @@ bool check_for_invalid_preserve_targets(const KHD_DESIGN& design, const std::vec
         }
         if (!ok)
             continue;
-        // A value without exactly one "@" names no snapshot: validated (and refused) as an empty one.
-        const std::string snapshot = parts.size() == 2 ? parts[1] : std::string();
-        if (!validate_preserve_snapshot(name, snapshot, false))
+        // A value without exactly one "@" names no snapshot: refused naming the value as typed.
+        if (parts.size() != 2) {
+            report_invalid_preserve_snapshot(name, value, false);
             ok = false;
+        } else if (!validate_preserve_snapshot(name, parts[1], false)) {
+            ok = false;
+        }
     }
     return ok;
 }
@@ -553,6 +561,39 @@ void warn_on_unconstrained_clock_regions_below(KHD_PARTITION& partition, bool wr
 
 void warn_on_unconstrained_clock_regions_for_preserved_partitions(KHD_DESIGN& design) {
     warn_on_unconstrained_clock_regions_below(design.get_top_partition(), false);
+}
+
+std::optional<bool> check_ip_import_against_preserved_snapshot(const KHD_DESIGN& design,
+                                                               const KHD_SNAPSHOT& preserve_snapshot,
+                                                               const KHD_SNAPSHOT& archive_snapshot,
+                                                               const std::string& partition_name,
+                                                               const std::string& file_name) {
+    // The service only answers queries here; the design is not changed.
+    const KDB_SERVICE* service = const_cast<KHD_DESIGN&>(design).get_kdb_service();
+    KDB_PATH path(service->get_vlnv(""));
+    path.set_name(partition_name);
+    path.set_snapshot(preserve_snapshot.to_string());
+    service->complete_path(path, 5);
+    if (!service->state_exists(path)) {
+        khd_debug_printf(2, "Import kdb_file %s at %s", file_name.c_str(),
+                         archive_snapshot.to_string().c_str());
+        return true;
+    }
+    khd_debug_printf(3, "Preserve snapshot %s is on disk.", preserve_snapshot.to_string().c_str());
+    if (archive_snapshot < preserve_snapshot) {
+        khd_debug_printf(3, "kdb < pres_snapshot, do not import but continue.");
+        khd_post_message(
+            khd_msg_import_kdb_preserve_later(partition_name, file_name, archive_snapshot.to_string(),
+                                              preserve_snapshot.to_string()),
+            nullptr);
+        return false;
+    }
+    khd_debug_printf(3, "kdb >= pres_snapshot, user must choose to change their preserve setting");
+    khd_post_message(
+        khd_msg_import_kdb_preserve_earlier(partition_name, file_name, archive_snapshot.to_string(),
+                                            preserve_snapshot.to_string()),
+        nullptr);
+    return std::nullopt;
 }
 
 }  // namespace KHD_CHECK_DESIGN

@@ -15,6 +15,7 @@
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
+#include "khd_database_utils_impl.h"
 #include "khd_database_utils_sys.h"
 #include "khd_debug_sys.h"
 #include "khd_design_impl.h"
@@ -229,11 +230,13 @@ void khd_delete_instance_assignments_in_section(HDB_NAMESPACE& ns, HDB_SECTION& 
         if (khd_is_deletable_instance_assignment(ns, *assignment, context, in_source_component))
             doomed.push_back(assignment.get());
     for (HDB_ASSIGNMENT* assignment : doomed) {
-        khd_debug_printf(4, "Destroying assignment %s = '%s' on %s:%s",
-                         acf_variable_type_to_string(assignment->get_acf_type()).c_str(),
-                         assignment->get_value_str().c_str(),
-                         assignment->get_section() ? assignment->get_section()->get_name().c_str() : "",
-                         assignment->get_target_str().c_str());
+        // Per-assignment lines: their texts are made only when they can be shown.
+        if (KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(4))
+            khd_debug_printf(4, "Destroying assignment %s = '%s' on %s:%s",
+                             acf_variable_type_to_string(assignment->get_acf_type()).c_str(),
+                             assignment->get_value_str().c_str(),
+                             assignment->get_section() ? assignment->get_section()->get_name().c_str() : "",
+                             assignment->get_target_str().c_str());
         section.destroy_assignment(assignment);
     }
 }
@@ -265,7 +268,7 @@ void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_RE
 }
 
 void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIGNMENT* assignment,
-                                 const HDB_NAMESPACE* ns, const std::string& what, bool final) {
+                                 const HDB_NAMESPACE* asgn_namespace, const std::string& what, bool final) {
     if (counter == 0) {
         ACF_MGR_INPUT_PARAMETERS params;
         params.set_variable_string("MAX_IGNORED_ASGN_MSG");
@@ -278,7 +281,7 @@ void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIG
         return;
     }
     KHD_ASSERT(assignment != nullptr);
-    KHD_ASSERT(ns != nullptr);
+    KHD_ASSERT(asgn_namespace != nullptr);
     // A cap of 0 or less sets no limit: every ignored assignment is listed.
     const int before = counter++;
     if (cap > 0 && before >= cap)
@@ -288,7 +291,8 @@ void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIG
         text += std::string(" -from ") + assignment->get_source();
     if (assignment->get_target() != nullptr)
         text += std::string(" -to ") + assignment->get_target();
-    std::string where = ns->get_root() ? ns->get_root()->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
+    const HDB_INSTANCE_NAME* root = asgn_namespace->get_root();
+    std::string where = root != nullptr ? root->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
     if (where.empty())
         where = "|";
     header.add_msg(khd_msg_assignments_in_readonly_partition_lines(text, what, where));
@@ -343,8 +347,9 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
                 continue;
             if (!context.is_rereadable(a->get_type()))
                 continue;
-            khd_debug_printf(3, "Processing instance assignment -to %s %s  = %s", target.c_str(),
-                             acf_get_variable_user_name(a->get_type()), a->get_value(false).c_str());
+            if (KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(3))
+                khd_debug_printf(3, "Processing instance assignment -to %s %s  = %s", target.c_str(),
+                                 acf_get_variable_user_name(a->get_type()), a->get_value(false).c_str());
             if (const char* action = acf_get_variable_cmp_smart_action_string(a->get_type());
                 action && *action)
                 affected.insert(action);

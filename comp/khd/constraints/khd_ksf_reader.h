@@ -27,7 +27,7 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
 // One ignored assignment under the header (or, final, the end line); a cap of 0 or less lists every
 // ignored assignment.
 void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIGNMENT* assignment,
-                                 const HDB_NAMESPACE* ns, const std::string& what, bool final);
+                                 const HDB_NAMESPACE* asgn_namespace, const std::string& what, bool final);
 void khd_dump_partition_namespaces(const std::string& tag, const KHD_DESIGN& design);
 void khd_delete_global_assignments(HDB_NAMESPACE& ns);
 void khd_delete_ksf_sdc_source_files(HDB_NAMESPACE& ns);

@@ -179,10 +179,13 @@ bool KHD_DATABASE_UTILS::IMPL::get_preserve_option_from_command_line(const KHD_P
         }
         if (!matches)
             continue;
-        // A value without exactly one "@" names no snapshot: refused as an empty one.
-        const std::string text = parts.size() == 2 ? parts[1] : std::string();
+        // A value without exactly one "@" names no snapshot: refused naming the value as typed.
+        if (parts.size() != 2) {
+            KHD_CHECK_DESIGN::report_invalid_preserve_snapshot(name, value, false);
+            return false;
+        }
         const std::optional<KHD_SNAPSHOT> preserved =
-            KHD_CHECK_DESIGN::validate_preserve_snapshot(name, text, false);
+            KHD_CHECK_DESIGN::validate_preserve_snapshot(name, parts[1], false);
         if (!preserved)
             return false;
         snapshot = *preserved;

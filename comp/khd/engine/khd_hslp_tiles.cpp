@@ -195,10 +195,7 @@ void KHD_DATABASE_UTILS::merge_all_hslp_tile_info(KHD_DESIGN& design, const KHD_
     if (DYGR_DIE_INFO* die = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr) {
         die->load_data(DEV_DIE_INFO_TYPE_ROUTE, "");
         die->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
-        const DYGR_ROUTE_INFO* rt_info = die->get_route_info();
-        if (rt_info != nullptr && design.get_flat().has_chip_db())
-            design.get_flat().get_chip_db().init_pwr_tile_setting_info_if_needed(
-                static_cast<size_t>(rt_info->get_width()) * static_cast<size_t>(rt_info->get_height()));
+        design.get_flat().get_chip_db().init_pwr_tile_setting_info_if_needed(device);
     }
     const bool has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
     for (KHD_PARTITION& partition : design.get_partitions())

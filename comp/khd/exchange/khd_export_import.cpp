@@ -1345,7 +1345,7 @@ std::optional<bool> KHD_DATABASE_UTILS::IMPL::check_ip_before_import(const std::
         return std::nullopt;
     AFM_FILE_INFO_LIST content;
     if (!content.content(file)) {
-        khd_debug_printf(1, "An error occurs when reading content of kdb_file");
+        khd_debug_printf(2, "An error occurs when reading content of kdb_file");
         return std::nullopt;
     }
     const std::string name = FIO_PATH(file).filename();
@@ -1359,7 +1359,7 @@ std::optional<bool> KHD_DATABASE_UTILS::IMPL::check_ip_before_import(const std::
         khd_post_message(khd_msg_invalid_bak_kdb_file_partition(name), nullptr);
         return std::nullopt;
     }
-    khd_debug_printf(1, "Found kdb_snapshot:%s", archive_snapshot->to_string().c_str());
+    khd_debug_printf(3, "Found kdb_snapshot:%s", archive_snapshot->to_string().c_str());
     if (*archive_snapshot <= KHD_SNAPSHOT(KHD_SNAPSHOT::WYSIWYG)) {
         khd_post_message(khd_msg_invalid_pre_synthesized_import(name, archive_snapshot->to_string()),
                          nullptr);
@@ -1369,31 +1369,11 @@ std::optional<bool> KHD_DATABASE_UTILS::IMPL::check_ip_before_import(const std::
     if (!get_preserve_snapshot_from_assignment(hpath, preserve))
         return std::nullopt;
     if (preserve == KHD_SNAPSHOT(KHD_SNAPSHOT::NONE)) {
-        khd_debug_printf(1, "Import kdb_file %s at %s", file.c_str(), archive_snapshot->to_string().c_str());
+        khd_debug_printf(2, "Import kdb_file %s at %s", file.c_str(), archive_snapshot->to_string().c_str());
         return true;
     }
-    // Against what the project's database holds at the preserve snapshot.
-    KDB_PATH path(m_kdb_service->get_vlnv(""));
-    path.set_name(partition_name);
-    path.set_snapshot(preserve.to_string());
-    m_kdb_service->complete_path(path, 5);
-    if (!m_kdb_service->state_exists(path)) {
-        khd_debug_printf(1, "Import kdb_file %s at %s", name.c_str(), archive_snapshot->to_string().c_str());
-        return true;
-    }
-    khd_debug_printf(1, "Preserve snapshot %s is on disk.", preserve.to_string().c_str());
-    if (*archive_snapshot < preserve) {
-        khd_debug_printf(1, "kdb < pres_snapshot, do not import but continue.");
-        khd_post_message(khd_msg_import_kdb_preserve_later(
-                             partition_name, name, archive_snapshot->to_string(), preserve.to_string()),
-                         nullptr);
-        return false;
-    }
-    khd_debug_printf(1, "kdb >= pres_snapshot, user must choose to change their preserve setting");
-    khd_post_message(khd_msg_import_kdb_preserve_earlier(partition_name, name, archive_snapshot->to_string(),
-                                                         preserve.to_string()),
-                     nullptr);
-    return std::nullopt;
+    return KHD_CHECK_DESIGN::check_ip_import_against_preserved_snapshot(
+        m_khd_design, preserve, *archive_snapshot, partition_name, name);
 }
 
 namespace {

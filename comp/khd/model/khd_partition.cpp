@@ -1,6 +1,8 @@
+#include <mutex>
 #include <utility>
 
 #include "khd_assert.h"
+#include "khd_check_design.h"
 #include "kpr_assignments_sys.h"
 #include "model/khd_partition_impl.h"
 #include "model/khd_state_impl.h"
@@ -158,6 +160,13 @@ const KHD_STATE& KHD_PARTITION_IMPL::get_state(const boost::optional<STATE_ENUM>
 }
 
 bool KHD_PARTITION_IMPL::is_root_recompilable() const {
+    static std::once_flag notice;
+    std::call_once(notice, [] {
+        khd_debug_printf(
+            2,
+            "Root-recompilable partitions: those with PARTIAL_RECONFIGURATION or a reserved core "
+            "switched on");
+    });
     return KPR::ASSIGNMENTS::is_root_recompilable_partition(*m_instance_name);
 }
 

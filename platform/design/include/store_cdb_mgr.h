@@ -165,6 +165,8 @@ class CDB_CHIP_DB_ENTRY {
     const CDB_PWR_TILE_SETTING_INFO& get_pwr_tile_setting_info() const { return m_tiles; }
     // Gives the tile information num_tiles tiles unless it has tiles already.
     void init_pwr_tile_setting_info_if_needed(size_t num_tiles);
+    // The same with one tile per grid cell of the device's die (none without a die).
+    void init_pwr_tile_setting_info_if_needed(const DEV_DEVICE* device);
     std::set<int>& get_crf_routing_constraint_nodes_explicitly_marked_as_hard() { return m_hard_nodes; }
     const std::set<int>& get_crf_routing_constraint_nodes_explicitly_marked_as_hard() const {
         return m_hard_nodes;

@@ -60,7 +60,10 @@ class U2B2_PORT_MAP_DB {
     // Adds the entries of both types of source; an entry of source replaces one of the same key.
     void merge(const U2B2_PORT_MAP_DB& source);
     // Moves the maps onto the atoms of the netlist (a clone's atoms then use the physical ports of
-    // their own region). The stand-in keeps the physical ports and records the netlist.
+    // their own region): a physical port "<block>_X<x>_Y<y>_N<z>.<pin>" of a placed atom of the netlist
+    // (traversal LOCAL) takes the site of the atom's location on the current device's die; other
+    // ports, atoms the netlist does not have, unplaced atoms and sites the die does not know keep
+    // theirs. The netlist is recorded.
     void relocate_portmap(const CDB_ATOM_NETLIST* netlist);
     const CDB_ATOM_NETLIST* get_relocated_netlist() const { return m_relocated_onto; }
     size_t get_num_relocations() const { return m_num_relocations; }
@@ -163,9 +166,11 @@ class U2B2_PORT_MAP_INTERFACE {
     static void destroy_instance();
 };
 
-// The check that the chip's routing network reaches what the port maps connect. Stand-in model: the
-// routing is complete when the chip entry (may be null) holds routing; every run is recorded for
-// tests.
+// The check that the chip's routing network reaches what the netlist connects. Stand-in model: the
+// routing is complete when the chip entry (may be null) holds routing and an atom netlist, and every
+// net of the routing that starts at an output term of an atom of the netlist (traversal LOCAL) ends,
+// somewhere in its tree (across stitches), at every input term that term drives; a net whose driver
+// the netlist does not have is incomplete. Every run is recorded for tests.
 class U2B2_RE_NETWORK_CHECKER {
   public:
     explicit U2B2_RE_NETWORK_CHECKER(const CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}

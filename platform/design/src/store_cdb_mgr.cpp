@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core_msg.h"
+#include "devstore_dygr.h"
 #include "store_cdb_re_internal.h"
 
 // ---- tile settings ---------------------------------------------------------------------------------
@@ -65,6 +66,12 @@ void CDB_CHIP_DB_ENTRY::set_chip(HDB_CHIP* chip) {
 void CDB_CHIP_DB_ENTRY::init_pwr_tile_setting_info_if_needed(size_t num_tiles) {
     if (m_tiles.empty())
         m_tiles.init(num_tiles);
+}
+
+void CDB_CHIP_DB_ENTRY::init_pwr_tile_setting_info_if_needed(const DEV_DEVICE* device) {
+    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    init_pwr_tile_setting_info_if_needed(dygr != nullptr ? dygr->get_num_tiles() : 0);
 }
 
 CDB_DB_ENTRIES::~CDB_DB_ENTRIES() {

@@ -4,13 +4,18 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
-
+#include <regex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 #include "store_pdb.h"
 
 namespace {
@@ -218,6 +223,32 @@ void U2B2_PORT_MAP_DB::filter(const CDB_ATOM_NETLIST& netlist, U2B2_PORT_MAP_DB&
 void U2B2_PORT_MAP_DB::relocate_portmap(const CDB_ATOM_NETLIST* netlist) {
     m_relocated_onto = netlist;
     ++m_num_relocations;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    const DYGR_PLACE_INFO* place = die != nullptr && die->get_dygr_die_info() != nullptr
+                                       ? die->get_dygr_die_info()->get_place_info()
+                                       : nullptr;
+    if (netlist == nullptr || place == nullptr)
+        return;
+    std::unordered_map<int, const CDB_ATOM_NODE*> atoms;
+    for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::LOCAL))
+        atoms.emplace(static_cast<int>(atom->get_id()), atom);
+    static const std::regex site_text(R"(^(.*)_X-?\d+_Y-?\d+_N-?\d+(\..*)?$)");
+    for (auto& map : m_maps) {
+        for (auto& [key, port] : map) {
+            const auto atom = atoms.find(key.first);
+            if (atom == atoms.end() || !atom->second->is_placed())
+                continue;
+            const uint32_t location = atom->second->get_location_index();
+            int x = 0, y = 0, z = 0;
+            std::smatch parts;
+            if (!place->get_location(location, &x, &y) || !place->get_location_field(location, 1, &z) ||
+                !std::regex_match(port, parts, site_text))
+                continue;
+            port = parts[1].str() + "_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N" +
+                   std::to_string(z) + parts[2].str();
+        }
+    }
 }
 
 void U2B2_PORT_MAP_DB::debug_dump(std::ostream& out, int type, const DBCM_CHIP* device) const {
@@ -275,7 +306,38 @@ std::atomic<bool> g_checker_last_routed{false};
 bool U2B2_RE_NETWORK_CHECKER::work(bool routed) {
     ++g_checker_runs;
     g_checker_last_routed = routed;
-    return m_chip != nullptr && m_chip->has_routing_information();
+    if (m_chip == nullptr || !m_chip->has_routing_information() || m_chip->get_atom_netlist() == nullptr)
+        return false;
+    std::unordered_map<CDB_ATOM_ID, const CDB_ATOM_NODE*> atoms;
+    for (const CDB_ATOM_NODE* atom : m_chip->get_atom_netlist()->cnodes(CDB_TRAVERSE::LOCAL))
+        atoms.emplace(atom->get_id(), atom);
+    const CDB_RE_ROUTING& routing = *m_chip->get_routing();
+    for (int root : routing.net_roots()) {
+        const CDB_RE_NODE_WORD word = routing.node(root);
+        if (!cdb_re_is_port_word(word) || !routing.ports()[word].output)
+            continue;
+        const CDB_RE_PORT& driver = routing.ports()[word];
+        const auto atom = atoms.find(driver.atom);
+        if (atom == atoms.end())
+            return false;
+        const CDB_ATOM_OTERM* source = nullptr;
+        for (const CDB_ATOM_OTERM* term : atom->second->oterms())
+            if (term != nullptr && static_cast<int32_t>(term->get_port_type()) == driver.port_type &&
+                term->get_literal_index() == driver.literal)
+                source = term;
+        if (source == nullptr)
+            return false;
+        std::unordered_set<CDB_RE_PORT, CDB_RE_PORT_HASH> reached;
+        for (int e : routing.subtree_range(root))
+            if (cdb_re_is_port_word(routing.node(e)) && !routing.ports()[routing.node(e)].output)
+                reached.insert(routing.ports()[routing.node(e)]);
+        for (const CDB_ATOM_ITERM* sink = source->get_first_fanout(); sink != nullptr;
+             sink = sink->get_next_fanout())
+            if (reached.count({sink->get_atom()->get_id(), false, static_cast<int32_t>(sink->get_port_type()),
+                               static_cast<uint16_t>(sink->get_literal_index())}) == 0)
+                return false;
+    }
+    return true;
 }
 
 int U2B2_RE_NETWORK_CHECKER::get_num_runs() {

@@ -247,6 +247,8 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     const DYGR_ROUTE_INFO* get_route_info() const { return m_route_loaded ? m_route.get() : nullptr; }
     // Whether the gid names a router element (its element type is a router in the element table).
     bool is_router_id(unsigned gid) const;
+    // Tiles of the die: the cells of its grid, known from the die file whether or not its data is loaded.
+    size_t get_num_tiles() const;
     // The black-list once DYGR_BLACKLISTING_LOADER set it up, else null.
     const DYGR_BLACKLISTING* get_blacklisting() const {
         return m_blacklisting_ready ? m_blacklisting.get() : nullptr;

@@ -383,6 +383,12 @@ bool DYGR_DIE_INFO::is_router_id(unsigned gid) const {
     return desc != nullptr && desc->is_router();
 }
 
+size_t DYGR_DIE_INFO::get_num_tiles() const {
+    return m_place
+               ? static_cast<size_t>(m_place->get_num_cols()) * static_cast<size_t>(m_place->get_num_rows())
+               : 0;
+}
+
 void DYGR_BLACKLISTING_LOADER::setup_blacklisting(DYGR_DIE_INFO* die_info) {
     if (die_info != nullptr && die_info->m_blacklisting)
         die_info->m_blacklisting_ready = true;

@@ -119,6 +119,18 @@ TEST_F(BLACKLIST_TEST, ABlackListedAtomStopsBeforeTheRouting) {
     EXPECT_EQ(count_starting("The "), 1u);
 }
 
+TEST_F(BLACKLIST_TEST, PreCommitCheckReportsTheRoutingAndStopsOnlyAtABlackListedAtom) {
+    m_unplaced->set_location(290, 20);
+    m_design->get_flat().get_hdb().set_completion(true);
+    EXPECT_TRUE(KHD_CHECK_DESIGN::fit_pre_commit_design_check(*m_design, KHD_SNAPSHOT::ROUTED));
+    EXPECT_EQ(count_starting("Snapshot has"), 1u);
+    EXPECT_EQ(count_starting("The "), 0u);
+    add_reg("bad")->set_location(290, 4);
+    EXPECT_EQ(
+        TK_INTERNAL_ERROR_OF(KHD_CHECK_DESIGN::fit_pre_commit_design_check(*m_design, KHD_SNAPSHOT::ROUTED)),
+        k_used);
+}
+
 TEST_F(BLACKLIST_TEST, BlackListedRoutingNodesAreListedUpToTheLimit) {
     struct ROW {
         int nodes;

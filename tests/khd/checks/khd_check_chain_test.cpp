@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,78 @@ TEST_F(KhdCheckChain, AFailingStepEndsTheChainBeforeTheLaterOnes) {
     EXPECT_FALSE(run_chain());
     EXPECT_EQ(log.count(WITHOUT_PORTS), 1u);
     EXPECT_EQ(log.count(PR_OPTIONS), 0u);
+}
+
+TEST_F(KhdCheckChain, EachFailingStepPostsOnlyItsOwnMessages) {
+    struct CASE {
+        const char* what;
+        std::function<void()> fail;
+        std::vector<unsigned> ids;
+        bool as_warning = false;
+        std::string first_names = "";  // a text the first message holds
+    };
+    const auto set_device = [](HDB_NAMESPACE& ns, const std::string& part) {
+        (ns.get_chip() != nullptr ? ns.get_chip() : ns.create_chip("chip", 0))->set_device(part);
+    };
+    const std::vector<CASE> cases = {
+        {"two partitions of another device: only the first is reported",
+         [&, this] {
+             set_device(m_design->get_flat().get_hdb(), "PLX7316M31E3S2QRZ");
+             set_device(m_root->get_hdb(), "PLX7316M31E3S2QRZ");
+             for (KHD_PARTITION* p : {m_a, m_c}) {
+                 set_device(p->get_hdb(), "BRAE4_F256C8");
+                 m_design->record_first_snapshot(*p, KHD_SNAPSHOT::SYNTHESIZED);
+             }
+         },
+         {20851},
+         false,
+         "\"a\""},
+        {"a classic region assignment ends the chain also as a warning",
+         [this] {
+             HDB_NAMESPACE& ns = m_root->get_hdb();
+             ns.set_option(*ns.get_root(), static_cast<ACF_VARIABLE_TYPE_ENUM>(1586), "on");
+         },
+         {18210},
+         true},
+        {"an imported final design recompiled",
+         [this] {
+             m_design->get_flat().get_kdb_state()->set_imported(true);
+             for (KHD_PARTITION* p : {m_root, m_a, m_b, m_c})
+                 m_design->record_first_snapshot(*p, KHD_SNAPSHOT::FINALIZED);
+         },
+         {20634}},
+        {"a PR assignment on an instance that is no partition",
+         [this] {
+             HDB_NAMESPACE& flat = m_design->get_flat().get_hdb();
+             flat.set_option(*flat.get_root()->create_child("x"), ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION,
+                             "on");
+         },
+         {18078}},
+        {"a bidirectional port split across a and b",
+         [this] {
+             CDB_ATOM_BOUNDARY_PORT* port = add_port(*m_a, "io", CDB_PORT_BIDIR).boundary;
+             const PORT lower = add_port(*m_b, "io", CDB_PORT_BIDIR);
+             cdb_connect(out_of(add_lut(*m_b, "inner")), lower.boundary->get_data_iterm());
+             cdb_connect(lower.box_oterm(), port->get_data_iterm());
+             cdb_connect(port->get_data_oterm(), in_of(add_lut(*m_a, "sink")));
+         },
+         {20423}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        build_linked();
+        // c's PR options are bad too: the last step would report them.
+        set_on(*m_c, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION);
+        set_on(*m_c, ACF_VARIABLE_TYPE_EMPTY);
+        c.fail();
+        TK_MESSAGES log;
+        EXPECT_FALSE(run_chain(KHD_SNAPSHOT::SYNTHESIZED, c.as_warning));
+        EXPECT_EQ(ids_of(log.all()), c.ids);
+        if (!c.first_names.empty() && !log.all().empty()) {
+            EXPECT_NE(log.all()[0].text.find(c.first_names), std::string::npos) << log.all()[0].text;
+        }
+        m_helper.reset();
+    }
 }
 
 TEST_F(KhdCheckChain, TheFamilyFeatureRuleNeedsItsSwitchAndAChipEntry) {

@@ -145,6 +145,19 @@ TEST_F(KhdSplitBidirs, BothDirectionsMustStayOnOneSide) {
     }
 }
 
+TEST_F(KhdSplitBidirs, APortWithoutFanOutOrWithoutSourceIsNotTested) {
+    build_tree();
+    // Driven from b, feeding nothing.
+    CDB_ATOM_BOUNDARY_PORT* no_fanout = add_port(*m_a, "io", CDB_PORT_BIDIR).boundary;
+    cdb_connect(add_port(*m_b, "io", CDB_PORT_BIDIR).box_oterm(), no_fanout->get_data_iterm());
+    // Feeding b, driven by nothing.
+    CDB_ATOM_BOUNDARY_PORT* no_source = add_port(*m_a, "io2", CDB_PORT_BIDIR).boundary;
+    cdb_connect(no_source->get_data_oterm(), add_port(*m_b, "io2", CDB_PORT_BIDIR).box_iterm());
+    TK_MESSAGES log;
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_no_split_partition_bidirs(*m_design, false));
+    EXPECT_EQ(log.size(), 0u);
+}
+
 TEST_F(KhdSplitBidirs, OnlyTheFirstSplitPortIsReported) {
     build_shape({true, false});
     // A second port of a, after the first in the walk, driven from b and feeding a.

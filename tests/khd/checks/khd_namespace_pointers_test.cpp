@@ -31,6 +31,12 @@ HDB_OPTION* option_from(HDB_SECTION& section, HDB_INSTANCE_NAME& name, const std
     return section.create_assignment(info)->create_option(&name);
 }
 
+// A section linked into no ring.
+class LOOSE_SECTION : public HDB_SECTION {
+  public:
+    LOOSE_SECTION() : HDB_SECTION(ACF_SECTION_TYPE_INSTANCE, "loose", nullptr) {}
+};
+
 class KhdNamespacePointers : public KHD_UTILS_DESIGN {
   protected:
     void SetUp() override {
@@ -105,6 +111,8 @@ TEST_F(KhdNamespacePointers, TheFlatBlockAndForeignNamespacesOutsideThePartition
 
 TEST_F(KhdNamespacePointers, BrokenSectionRingsAreInternalErrors) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(khd_get_section_namespace(nullptr)), "section != nullptr");
+    const LOOSE_SECTION loose;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(khd_get_section_namespace(&loose)), "curr_section != nullptr");
     EXPECT_EQ(khd_get_section_namespace(&m_a->get_hdb()), &m_a->get_hdb());
     const std::set<const HDB_SECTION*> sections = khd_collect_namespace_sections(m_a->get_hdb());
     EXPECT_EQ(sections.count(&m_a->get_hdb()), 1u);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "checks/khd_check_netlist.h"
 #include "devstore_dmgr.h"
 #include "kcl_vepi.h"
+#include "khd_check_design_sys.h"
 #include "khd_netlist_design.h"
 #include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 
 namespace khd_wire_loopback_test {
 
@@ -48,6 +52,30 @@ TEST_F(KhdWireLoopback, AnOutputFedBackToTheInputOfItsPartitionIsALoop) {
     EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_wire_loopback(*m_root, true));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_WARNING);
+}
+
+// The root's output port, first in the walk, reads the loop through a's black box rather than from a
+// port: only the trace is printed for it, and the walk goes on to a's output port, whose source is a's
+// input port.
+TEST_F(KhdWireLoopback, ALoopWhoseSourceIsNoBoundaryPortOnlyPrintsTheTrace) {
+    build();
+    CDB_ATOM_BOUNDARY_PORT* top_out = add_boundary_port(*m_root, "top_o", CDB_PORT_OUTPUT, 0);
+    m_a = &child(*m_root, "a", "u_a");
+    feed_through_a();
+    cdb_connect(m_out.box_oterm(), m_in.box_iterm());
+    cdb_connect(m_out.box_oterm(), top_out->get_data_iterm());
+    msg_clear_debug_lines();
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_wire_loopback(*m_root, false));
+    ASSERT_EQ(ids_of(log.all()), std::vector<unsigned>{WIRE_LOOPBACK});
+    EXPECT_EQ(
+        log.all()[0].text.rfind("The output port 'a|o' of partition 'a' connects to the input port 'a|i'", 0),
+        0u)
+        << log.all()[0].text;
+    const std::vector<std::string> lines = debug_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "A wireloop is detected going through these ports in this order:"),
+              2);
 }
 
 TEST_F(KhdWireLoopback, AChainEndingAtAnAtomPasses) {
@@ -256,6 +284,29 @@ TEST_F(KhdVepiRegisters, PortsDrivingVeltraRegistersDirectly) {
     EXPECT_EQ(log.all()[1].text,
               "Zedra Korvane Crest software has encountered an unexpected error. Partition \"c\" contains an "
               "output port, \"o\" that is driving a Veltra-Register.");
+}
+
+TEST_F(KhdVepiRegisters, ThePostCommitChainEndsWithTheRuleUnlessSwitchedOff) {
+    TK_INI_SCOPE ini{{"khd_cdb_re_routing_check", "off"}};
+    build_family(48);
+    const PORT in = add_port(*m_c, "i", CDB_PORT_INPUT);
+    cdb_connect(in.boundary->get_data_oterm(), veltra_input(*m_c, "r_in", 4));
+    cdb_connect(out_of(add_lut(*m_root, "drv")), in.box_iterm());
+    for (KHD_PARTITION* p : {m_root, m_a, m_b, m_c}) {
+        KDB_PATH path(p->get_vlnv());
+        path.set_model("routing");
+        auto* model = new CDB_ROUTING_MODEL(path);
+        model->set_tile_settings(std::make_unique<std::vector<CDB_PWR_TILE_SETTING_ENUM>>());
+        model->set_tile_usage(std::make_unique<std::vector<bool>>());
+        p->get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->put_model(model);
+    }
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::fit_post_commit_design_check(*m_design, KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(ids_of(log.all()), std::vector<unsigned>{20227});
+    log.clear();
+    ini.set_off("check_for_no_vepi_reg_connections");
+    EXPECT_TRUE(KHD_CHECK_DESIGN::fit_post_commit_design_check(*m_design, KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(log.size(), 0u);
 }
 
 TEST_F(KhdVepiRegisters, OnlyFamily48AndTheFirstFailingPartition) {

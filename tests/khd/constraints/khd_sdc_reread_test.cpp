@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "constraints/khd_ksf_reader.h"
 #include "core_gen.h"
 #include "khd_ksf_reader_sys.h"
+#include "khd_msg.h"
 #include "khd_plain_mode_helper.h"
 #include "khd_sdc_dir_model_utils_sys.h"
 #include "khd_utils_design.h"
@@ -532,6 +535,21 @@ TEST_F(KhdSdcReread, IgnoredAssignmentsListedUpToTheCap) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(KhdSdcReread, AnIgnoredAssignmentNeedsItsAssignmentAndNamespace) {
+    build_sdc(instance("INSTANCE_COMMENT", "v", "a|x1"));
+    ACF_ASSIGNMENT_LIST all;
+    ACF_MANAGER::get_acf_manager()->get_all_assignments(&all);
+    ASSERT_FALSE(all.empty());
+    std::unique_ptr<MSG_POST> header(khd_msg_assignments_in_readonly_partition_header());
+    int counter = 0;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  khd_note_ignored_assignment(counter, *header, nullptr, &ns(m_a), "target", false)),
+              "assignment != nullptr");
+    EXPECT_EQ(
+        TK_INTERNAL_ERROR_OF(khd_note_ignored_assignment(counter, *header, all[0], nullptr, "target", false)),
+        "asgn_namespace != nullptr");
 }
 
 TEST_F(KhdSdcReread, DigestsOfTheStageAndTheAffectedSmartActions) {

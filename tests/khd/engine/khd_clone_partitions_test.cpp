@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +26,17 @@ constexpr auto k_wire = static_cast<DEV_ELEMENT_ENUM>(283);
 // and sector clock regions over the columns the test asks for.
 class KhdClonePartitions : public KHD_UTILS_DESIGN {
   protected:
-    void install(const std::vector<std::pair<int, int>>& sectors) {
+    // kinds: the sites of another kind than 644, by location.
+    void install(const std::vector<std::pair<int, int>>& sectors,
+                 const std::map<std::pair<int, int>, int>& kinds = {}) {
         m_device = std::make_unique<KHD_TEST_DEVICE_CREATOR>(3);
         DYGR_DIE_BUILDER die(k_columns, k_rows);
         for (int x = 0; x < k_columns; ++x)
-            for (int y = 0; y < k_rows; ++y)
-                die.add_site(static_cast<DEV_ELEMENT_ENUM>(k_site_kind), x, y);
+            for (int y = 0; y < k_rows; ++y) {
+                const auto kind = kinds.find({x, y});
+                die.add_site(static_cast<DEV_ELEMENT_ENUM>(kind != kinds.end() ? kind->second : k_site_kind),
+                             x, y);
+            }
         m_wire_2_1 = die.add_routing_element(k_wire, 2, 1);
         m_wire_6_1 = die.add_routing_element(k_wire, 6, 1);
         for (auto [low, high] : sectors)
@@ -130,6 +137,64 @@ TEST_F(KhdClonePartitions, WithEveryColumnCoveredNothingIsMirrored) {
     EXPECT_EQ(locations(d), (std::vector<unsigned>{site(14, 0), site(15, 1)}));
     EXPECT_TRUE(printed(
         "Partition Check: Summary: 2 atoms relocated in 1 clone partitions (0 clones not compatible)."));
+}
+
+TEST_F(KhdClonePartitions, AnAliasedSiteTakesTheAtomAndAForeignSiteIsAnIllegalPlacement) {
+    // c's atoms land on (6,0), a site of kind 645, and on (7,1), a site of another kind.
+    install({{0, 19}}, {{{6, 0}, 645}, {{7, 1}, 290}});
+    partition("a", "1 0 3 1", {{2, 0}, {3, 1}});
+    KHD_PARTITION& c = partition("c", "5 0 7 1", {{2, 0}, {3, 1}});
+    EXPECT_FALSE(run());
+    EXPECT_EQ(locations(c), (std::vector<unsigned>{site(6, 0), site(3, 1)}));
+    EXPECT_EQ(c.get_netlist().nodes(CDB_TRAVERSE::LOCAL).begin().operator*()->get_location_element(),
+              k_site_kind);
+    EXPECT_TRUE(printed("Partition Check: relocated 1 atoms in partition " + c.get_hpath() + "."));
+    EXPECT_TRUE(printed("Partition Check: Error: 1 atoms in partition " + c.get_hpath() +
+                        " have illegal placement."));
+    EXPECT_TRUE(printed(
+        "Partition Check: Summary: 1 atoms relocated in 1 clone partitions (1 clones not compatible)."));
+}
+
+TEST_F(KhdClonePartitions, BrokenDevicesAndRegionsAreInternalErrors) {
+    struct CASE {
+        const char* what;
+        std::function<void()> shape;
+        std::string error;
+    };
+    const std::vector<CASE> cases = {
+        {"no routing data",
+         [] {
+             DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+             die->unload_data(DEV_DIE_INFO_TYPE_ROUTE);
+             die->set_load_failure(DEV_DIE_INFO_TYPE_ROUTE, true);
+         },
+         "place_info != 0 && route_info != 0"},
+        {"a clone without master",
+         [this] {
+             partition("g", "13 3 14 4", {{19, 5}});
+         },
+         "0"},
+        {"a master across the zipper",
+         [this] {
+             partition("a", "9 0 11 1", {{10, 0}});
+             partition("c", "13 0 15 1", {{10, 0}});
+         },
+         "!(rgna.xmin () < m_zip_col && rgna.xmax () > m_zip_col)"},
+        {"a clone across the zipper",
+         [this] {
+             partition("a", "1 0 3 1", {{2, 0}});
+             partition("c", "9 0 11 1", {{2, 0}});
+         },
+         "!(rgnb.xmin () < m_zip_col && rgnb.xmax () > m_zip_col)"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        install({{0, 8}, {11, 19}});  // the zipper is column 10
+        c.shape();
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(run()), c.error);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace khd_clone_partitions_test

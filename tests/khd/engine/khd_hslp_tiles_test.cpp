@@ -12,6 +12,7 @@
 #include "khd_database_utils_sys.h"
 #include "khd_debug_sys.h"
 #include "khd_partition_sys.h"
+#include "khd_plain_mode_helper.h"
 #include "khd_routing_splitter_sys.h"
 #include "khd_state_sys.h"
 #include "khd_test_sys.h"
@@ -50,7 +51,7 @@ class HSLP_TILES_TEST : public KHD_UTILS_DESIGN {
         m_left = die.add_routing_element(k_h4, 0, 0);
         m_right = die.add_routing_element(k_h4, 2, 0);
         die.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
-        build();
+        build_design();
         m_a = &child(*m_root, "a", "u_a");
         chip().set_base_family_enum(k_hslp_family);
         chip().get_pwr_tile_setting_info().init(k_tiles);
@@ -74,6 +75,7 @@ class HSLP_TILES_TEST : public KHD_UTILS_DESIGN {
         m_device.reset();
     }
 
+    virtual void build_design() { build(); }
     CDB_CHIP_DB_ENTRY& chip() { return m_design->get_flat().get_chip_db(); }
     CDB_PWR_TILE_SETTING_INFO& tiles() { return chip().get_pwr_tile_setting_info(); }
     void split(KHD_PARTITION& p) {
@@ -251,6 +253,29 @@ TEST_F(HSLP_TILES_TEST, MergeChecksTheStoredVectorsAgainstTheChip) {
               "tile_settings_vec->size() == num_tiles");
     chip().set_base_family_enum(k_plain_family);
     KHD_DATABASE_UTILS::merge_hslp_tile_info(*m_design, *m_a, KHD_SNAPSHOT::FINALIZED, true);
+}
+
+// The merge over all partitions does nothing in unit-test mode: these tests run in a process of their own.
+class HSLP_MERGE_ALL_TEST : public HSLP_TILES_TEST {
+  protected:
+    void build_design() override { build<KHD_PLAIN_MODE_HELPER>(); }
+};
+
+TEST_F(HSLP_MERGE_ALL_TEST, TheChipTilesAreSizedFromTheDeviceEvenWithoutRouteData) {
+    // The chip has no tile information yet and the die's route data cannot be loaded: the tiles still
+    // come from the device's grid, and the stored partition settings merge into them.
+    tiles().init(0);
+    DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+    die->unload_data(DEV_DIE_INFO_TYPE_ROUTE);
+    die->set_load_failure(DEV_DIE_INFO_TYPE_ROUTE, true);
+    store(*m_a, {{3, HS}});
+    KHD_DATABASE_UTILS::merge_all_hslp_tile_info(*m_design, KHD_SNAPSHOT::FINALIZED);
+    die->set_load_failure(DEV_DIE_INFO_TYPE_ROUTE, false);
+    ASSERT_EQ(tiles().size(), k_tiles);
+    EXPECT_TRUE(tiles().is_used(3));
+    EXPECT_FALSE(tiles().is_used(2));
+    EXPECT_FALSE(die->is_loaded(DEV_DIE_INFO_TYPE_ROUTE));
+    EXPECT_TRUE(die->is_loaded(DEV_DIE_INFO_TYPE_PLACE));
 }
 
 }  // namespace khd_hslp_tiles_test

@@ -280,6 +280,66 @@ TEST_F(KhdLoadDesign, NormalLightUnloadNormalInOneProcess) {
     EXPECT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
 }
 
+// The load's later steps: the settings file's globals re-read when asked, the preserve-SDC flags
+// dropped under their INI, and every writable partition given the flat block's device.
+TEST_F(KhdLoadDesign, GlobalsPreserveSdcAndDeviceFollowTheLoad) {
+    m_helper.reset();
+    start("set_global_assignment -name PLACEMENT_EFFORT_MODE \"NORMAL EFFORT\"\n");
+    store(S::SYNTHESIZED, true, "AUTO");
+    {
+        // The stored flat block without the global, so that only a re-read brings it back.
+        const KDB_PATH flat = stored(flat_vlnv(), S::SYNTHESIZED);
+        KDB_BASIC_STATE flat_state;
+        ASSERT_TRUE(service().load_state(flat_state, flat, false, nullptr));
+        auto* names = dynamic_cast<HDB_MODEL*>(flat_state.get_model("names"));
+        ASSERT_NE(names, nullptr);
+        HDB_ASSIGNMENT* global =
+            names->get_namespace()->find_assignment(static_cast<ACF_VARIABLE_TYPE_ENUM>(1178), "");
+        ASSERT_NE(global, nullptr);
+        global->get_section()->destroy_assignment(global);
+        ASSERT_TRUE(flat_state.save(&service(), flat));
+    }
+    {
+        const KDB_PATH root = stored(service().get_vlnv("root_partition"), S::SYNTHESIZED);
+        KDB_BASIC_STATE root_state;
+        ASSERT_TRUE(service().load_state(root_state, root, false, nullptr));
+        root_state.set_sdc_preserved(true);
+        auto* names = dynamic_cast<HDB_MODEL*>(root_state.get_model("names"));
+        ASSERT_NE(names, nullptr);
+        names->get_namespace()->get_chip()->set_device("OTHER_PART");
+        ASSERT_TRUE(root_state.save(&service(), root));
+    }
+    const auto effort = [&] {
+        return m_design->get_flat().get_hdb().find_assignment(static_cast<ACF_VARIABLE_TYPE_ENUM>(1178), "");
+    };
+    const auto printed = [](const std::string& text) {
+        const std::vector<MSG_DEBUG_LINE> lines = msg_debug_lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const MSG_DEBUG_LINE& line) {
+            return line.tag == "KHD" && line.text == text;
+        });
+    };
+    const std::string sdc_line =
+        "preserve_sdc disabled for via INI khd_disable_preserve_sdc. WARNING: This option is sticky - will "
+        "propagate to subsequent snapshots";
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        recreate_design();
+        msg_clear_debug_lines();
+        TK_INI_SCOPE ini{{"khd_kis_disable_preserve_sdc", asked ? "on" : "off"}};
+        KHD_DATABASE_UTILS::LOAD_SETTING settings;
+        settings.reread_global_assignments = asked;
+        ASSERT_TRUE(engine().load_design(S::SYNTHESIZED, LT::NORMAL, settings));
+        EXPECT_EQ(effort() != nullptr, asked);
+        EXPECT_EQ(printed("Re-reading globals"), asked);
+        KHD_STATE& root = m_design->get_top_partition().get_state(KHD_PARTITION::s_unspecified);
+        EXPECT_EQ(root.get_kdb_state()->get_sdc_preserved(), !asked);
+        EXPECT_EQ(printed(sdc_line), asked);
+        ASSERT_NE(root.get_hdb().get_chip(), nullptr);
+        EXPECT_EQ(root.get_hdb().get_chip()->get_device()->get_name(), "AUTO");
+        engine().unload_design();
+    }
+}
+
 TEST_F(KhdLoadDesign, AnUnloadedDesignRefusesEngineCallsAndKeepsNoNameInTheReleasedNamespace) {
     store(S::SYNTHESIZED);
     ASSERT_TRUE(load(S::SYNTHESIZED));

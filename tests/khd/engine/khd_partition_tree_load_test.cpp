@@ -318,6 +318,26 @@ TEST_F(KhdPartitionTreeLoad, ParentsFirstWithIdsContinuousFromTheRootAndTargetsB
     EXPECT_EQ(top().get_hdb().get_root()->get_link_parent(), m_design->get_flat().get_hdb().get_root());
 }
 
+TEST_F(KhdPartitionTreeLoad, RelinkingLinksTheRootToTheFlatBlockAndEachChildUnderItsParent) {
+    store_tree(S::SYNTHESIZED);
+    ASSERT_TRUE(load(S::SYNTHESIZED));
+    msg_clear_debug_lines();
+    m_design->get_db_utils().relink_names();
+    std::vector<std::string> expected = {"Linked root partition's namespace to the flat block's namespace."};
+    for (const char* block : {"u_a", "u_b", "u_c"}) {
+        const std::string hpath = partition(block)->get_instance_name()->get_short_hpath();
+        expected.push_back("Linked namespace for child partition '" + hpath + "' to parent at '" + hpath +
+                           "'.");
+    }
+    std::vector<std::string> lines;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        if (line.tag == "KHD" && line.text.rfind("Linked ", 0) == 0)
+            lines.push_back(line.text);
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(KhdPartitionTreeLoad, WysiwygReadsSgateNetlistsAndLeavesAtomIdsAlone) {
     store_tree(S::WYSIWYG);
     CDB_ATOM_NODE::s_next_id = 77;

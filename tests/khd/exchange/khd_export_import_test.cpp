@@ -13,6 +13,7 @@
 #include "atom_atmx.h"
 #include "core_verno.h"
 #include "devstore_dstr.h"
+#include "khd_check_design_sys.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_utils_sys.h"
 #include "khd_export_import_sys.h"
@@ -695,6 +696,44 @@ TEST_F(KhdImportCheck, ArchiveSnapshotAgainstThePreserveSnapshot) {
         "'synthesized' snapshot. This partition also has a preservation setting of 'final'. The Partition "
         "Database File 'synthesized.kdb' will be ignored and partition will be preserved at 'final' from "
         "the preserved results.");
+}
+
+TEST_F(KhdImportCheck, PreservedSnapshotCheckOnItsOwnAndItsDebugLevels) {
+    const KHD_SNAPSHOT final_snapshot(KHD_SNAPSHOT::FINALIZED);
+    const KHD_SNAPSHOT synthesized(KHD_SNAPSHOT::SYNTHESIZED);
+    const auto check = [&](const KHD_SNAPSHOT& archive) {
+        return KHD_CHECK_DESIGN::check_ip_import_against_preserved_snapshot(*m_design, final_snapshot,
+                                                                            archive, "core", "x.kdb");
+    };
+    {
+        TK_MESSAGES messages;
+        EXPECT_EQ(check(synthesized), true);  // no "final" state of core in the project
+        EXPECT_EQ(messages.size(), 0u);
+    }
+    project_block("final");
+    {
+        TK_MESSAGES messages;
+        EXPECT_EQ(check(synthesized), false);
+        EXPECT_EQ(check(final_snapshot), std::nullopt);
+        EXPECT_EQ(messages.count(19937), 1u);
+        EXPECT_EQ(messages.count(19936), 1u);
+    }
+    // The whole check through the engine: every debug line at levels 2 to 4.
+    msg_clear_debug_lines();
+    const std::string archive = archive_at("synthesized");
+    TK_MESSAGES messages;
+    EXPECT_EQ(db_utils().check_ip_before_import("core", "u_core", archive), false);
+    std::vector<std::pair<int, std::string>> lines;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        if (line.tag == "KHD")
+            lines.emplace_back(line.level, line.text);
+    EXPECT_EQ(lines,
+              (std::vector<std::pair<int, std::string>>{
+                  {2, "check_ip_before_import on partition name:core hpath:u_core kdb file:" + archive},
+                  {3, "Found kdb_snapshot:synthesized"},
+                  {2, "... Found PRESERVE assignment of u_core at snapshot final"},
+                  {3, "Preserve snapshot final is on disk."},
+                  {3, "kdb < pres_snapshot, do not import but continue."}}));
 }
 
 }  // namespace khd_export_import_test

@@ -207,6 +207,22 @@ TEST(KhdPartitionKindFlags, RecompilableReservedCoreAndHierarchicalPr) {
     }
 }
 
+// Runs in its own process: the notice comes with the first call of the process only.
+TEST(KhdPartitionKindFlags, RootRecompilableNoticeOncePerProcess) {
+    auto ns = HDB_NAMESPACE::create("top", "top");
+    KHD_PARTITION_FIXTURE tree;
+    const KHD_PARTITION* root = tree.add("R", nullptr, ns->get_root());
+    EXPECT_FALSE(root->is_root_recompilable());
+    EXPECT_FALSE(root->is_root_recompilable());
+    size_t notices = 0;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        notices += line.tag == "KHD" && line.level == 2 &&
+                   line.text ==
+                       "Root-recompilable partitions: those with PARTIAL_RECONFIGURATION or a reserved core "
+                       "switched on";
+    EXPECT_EQ(notices, 1u);
+}
+
 TEST(KhdPartitionKindFlags, UserPartitionsAndVisibility) {
     auto ns = HDB_NAMESPACE::create("top", "top");
     HDB_INSTANCE_NAME* from_settings = ns->get_root()->create_child("s");
