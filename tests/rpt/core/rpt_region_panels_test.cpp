@@ -10,6 +10,7 @@
 #include "khd_root_sys.h"
 #include "khd_test_sys.h"
 #include "legal_lregion.h"
+#include "rpt_manager_access.h"
 #include "rpt_manager_sys.h"
 #include "rpt_report_fixture.h"
 #include "store_ktk.h"
@@ -311,6 +312,18 @@ TEST_F(RptRegionPanels, TheManagerFilesPrPanelsAndRefusesPanel70WithoutAFolder) 
     // Header-only panel 70 is dropped before a folder is needed.
     manager.collect_report_panel(RPT_PANEL_DANGLING_PR_BOUNDARY_PORTS, true, m_results.get());
     EXPECT_EQ(m_results->find_object(RDB_DANGLING_PR_COTS_PORTS_TABLE), nullptr);
+}
+
+// Panel 70 has no folder of its own: a table with rows needs the caller's.
+TEST_F(RptRegionPanels, DanglingPortsWithRowsAndNoFolderAreAnInternalError) {
+    RPT_MANAGER manager(m_facade, m_results.get(), CUT_RPT_REPORT_MODE::DEFAULT);
+    std::unique_ptr<RDB_TABLE_OBJECT> table(rpt_test_table(RDB_DANGLING_PR_COTS_PORTS_TABLE, 2));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(RPT_MANAGER_TEST_ACCESS::file(
+                  manager, table.get(), RPT_PANEL_DANGLING_PR_BOUNDARY_PORTS, nullptr)),
+              "folder_object != NULL");
+    RPT_MANAGER_TEST_ACCESS::file(manager, table.release(), RPT_PANEL_DANGLING_PR_BOUNDARY_PORTS,
+                                  m_results.get());
+    EXPECT_NE(m_results->find_object(RDB_DANGLING_PR_COTS_PORTS_TABLE), nullptr);
 }
 
 }  // namespace rpt_region_panels_test
