@@ -27,6 +27,14 @@ RDB_TABLE_OBJECT* new_table_with_header(const std::string& name, const std::vect
     return table;
 }
 
+// The partial-reconfiguration partitions of the design under the empty name, and the new table with
+// the header; no table without such partitions.
+RDB_TABLE_OBJECT* new_pr_partition_table(const std::string& name, const std::vector<const char*>& heads,
+                                         std::vector<KHD_PARTITION*>& partitions) {
+    partitions = KHD_DESIGN_UTILS::get_pr_partitions(*KHD_ROOT::get().get_design(""));
+    return partitions.empty() ? nullptr : new_table_with_header(name, heads);
+}
+
 }  // namespace
 
 RDB_OBJECT* RPT_COLLECTOR::collect_region_constraints() {
@@ -38,11 +46,10 @@ RDB_OBJECT* RPT_COLLECTOR::collect_region_constraints() {
 RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_dangling_pr_boundary_ports() {
     static const std::vector<const char*> heads = {RDB_BOUNDARY_PORT, RDB_PARTITION_NAME,
                                                    RDB_BOUNDARY_PORT_TYPE};
-    KHD_DESIGN* design = KHD_ROOT::get().get_design("");
-    const std::vector<KHD_PARTITION*> partitions = KHD_DESIGN_UTILS::get_pr_partitions(*design);
-    if (partitions.empty())
+    std::vector<KHD_PARTITION*> partitions;
+    RDB_TABLE_OBJECT* table = new_pr_partition_table(RDB_DANGLING_PR_COTS_PORTS_TABLE, heads, partitions);
+    if (table == nullptr)
         return nullptr;
-    RDB_TABLE_OBJECT* table = new_table_with_header(RDB_DANGLING_PR_COTS_PORTS_TABLE, heads);
     for (KHD_PARTITION* partition : partitions) {
         const std::string name = partition->get_partition_name();
         for (const CDB_ATOM_BOUNDARY_PORT* port :
@@ -59,11 +66,10 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_dangling_pr_boundary_ports() {
 
 RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_pr_pof_id_summary() {
     static const std::vector<const char*> heads = {RDB_PARTITION_NAME, RDB_PR_POF_ID};
-    KHD_DESIGN* design = KHD_ROOT::get().get_design("");
-    const std::vector<KHD_PARTITION*> partitions = KHD_DESIGN_UTILS::get_pr_partitions(*design);
-    if (partitions.empty())
+    std::vector<KHD_PARTITION*> partitions;
+    RDB_TABLE_OBJECT* table = new_pr_partition_table(RDB_PR_POF_ID_SUMMARY_TABLE, heads, partitions);
+    if (table == nullptr)
         return nullptr;
-    RDB_TABLE_OBJECT* table = new_table_with_header(RDB_PR_POF_ID_SUMMARY_TABLE, heads);
     for (KHD_PARTITION* partition : partitions) {
         RPT_TABLE_ROW_UTILITY row;
         row.add_string_cell(partition->get_partition_name());
