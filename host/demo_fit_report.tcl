@@ -8,6 +8,15 @@ package require ::korvane::kcu
 kcu_report_framework -app_name Compile -prepare
 khd_design_load -snapshot synthesized -type normal
 puts [rpt_collect_panels -success 1 1 4 61 62]
+puts "== Device settings, utilisation, region and PR panels, preserved assignments and stage messages"
+foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 68 "Plan Stage" 69} {
+    kcu_report_framework -app_name Compile -prepare
+    if {$folder eq ""} {
+        puts [rpt_collect_panels -success 1 {*}$panels]
+    } else {
+        puts [rpt_collect_panels -folder $folder {*}$panels]
+    }
+}
 khd_design_unload
 project_close
 file delete -force $fit_report_dir

@@ -108,13 +108,20 @@ void print_tree(std::ostream& out, const RDB_FOLDER_OBJECT& folder, const std::s
                 out << indent << "  " << line << "\n";
             }
         }
+        if (const auto* embedded = dynamic_cast<const RDB_EMBEDDED_OBJECT*>(object)) {
+            out << indent << "  " << embedded->get_info_str() << "\n";
+            for (const std::string& file : embedded->get_message_files())
+                out << indent << "  " << file << "\n";
+        }
         if (!object->get_footer().empty())
             out << indent << "  " << object->get_footer() << "\n";
     }
 }
 
-// The folder at the "||" path below the results folder, made where missing.
+// The folder at the "||" path below the results folder, made where missing; "." is the results folder.
 RDB_FOLDER_OBJECT* folder_at(RDB_FOLDER_OBJECT* results, const std::string& path) {
+    if (path == ".")
+        return results;
     RDB_FOLDER_OBJECT* folder = results;
     size_t start = 0;
     while (folder != nullptr && start <= path.size()) {
@@ -131,7 +138,8 @@ RDB_FOLDER_OBJECT* folder_at(RDB_FOLDER_OBJECT* results, const std::string& path
 
 // rpt_collect_panels ?-success 0|1? ?-mode default|bbic? ?-folder PATH? PANEL...: binds the compile
 // facade to the loaded design's flat block, collects the panels in order into the facade's current
-// report folder (or the folder at PATH below it) and returns that folder's tree.
+// report folder (or the folder at PATH below it, "." the report folder itself) and returns that
+// folder's tree.
 int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     COLLECT_OPTIONS options;
     if (!parse(interp, objc, objv, options))

@@ -82,10 +82,6 @@ ASM_ISLD::~ASM_ISLD() {}
 
 namespace {
 
-int32_t asm_chip_crc_clock_divisor(const CDB_CHIP_DB_ENTRY*) {
-    return 1;
-}
-
 // The text from pos on; "" when pos is past the end.
 std::string text_from(const std::string& text, size_t pos) {
     return pos < text.size() ? text.substr(pos) : std::string();
@@ -116,7 +112,7 @@ void file_table(RDB_FOLDER_OBJECT* folder, RDB_TABLE_OBJECT* table) {
 }  // namespace
 
 ASM_RPT_DATA_CACHE::ASM_RPT_DATA_CACHE(const CDB_CHIP_DB_ENTRY* chip)
-    : m_crc_clock_divisor(asm_chip_crc_clock_divisor(chip)) {}
+    : m_crc_clock_divisor(chip != NULL ? chip->get_crc_clock_divisor() : -1) {}
 
 ASM_RPT_DATA_CACHE::~ASM_RPT_DATA_CACHE() = default;
 

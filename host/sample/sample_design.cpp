@@ -574,6 +574,11 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     chip.set_user_family_enum(chip.get_base_family_enum());
     chip.set_part_enum(dstr_get_dev_part_enum_by_string(k_device));
     chip.set_device_name(k_device);
+    // The configuration the device runs with: nCEO driving ground, 0.9 V core, 0 to 100 degrees.
+    CDB_CONFIGURATION_SETTINGS& configuration = chip.get_configuration();
+    configuration.reserved_modes[CDB_CONFIGURATION_SETTINGS::NCEO] = 1;
+    configuration.nominal_core_voltage_mv = 900;
+    configuration.max_junction_temperature = 100;
     chip.set_chip(flat_names->get_namespace()->get_chip());
     flat.put_model(chip_model);
     flat.set_validity(0);

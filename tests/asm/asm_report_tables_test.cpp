@@ -14,21 +14,14 @@ namespace asm_report_tables_test {
 
 using asm_test_project::ASM_PROJECT_TEST;
 
-// A cache with a chosen CRC clock divisor.
-class DIVISOR_CACHE : public ASM_RPT_DATA_CACHE {
-  public:
-    DIVISOR_CACHE(const CDB_CHIP_DB_ENTRY* chip, int32_t divisor) : ASM_RPT_DATA_CACHE(chip) {
-        m_crc_clock_divisor = divisor;
-    }
-};
-
 // Each filed table as its title and its rows, the cells joined by "|".
 using TABLES = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 class AsmReportTables : public ASM_PROJECT_TEST {
   protected:
     TABLES build(const std::vector<std::string>& lines, int32_t divisor = 1) {
-        DIVISOR_CACHE cache(&m_chip, divisor);
+        m_chip.get_configuration().crc_clock_divisor = divisor;
+        ASM_RPT_DATA_CACHE cache(&m_chip);
         asm_create_report_tables(m_facade, lines, cache, &m_chip);
         return tables();
     }

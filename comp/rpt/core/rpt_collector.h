@@ -88,7 +88,46 @@ class RPT_COLLECTOR {
     void update_register_rows(RDB_TABLE_OBJECT* table) const;
     void update_wire_lut_rows(RDB_TABLE_OBJECT* table) const;
 
+    // ---- utilisation, region and partial-reconfiguration panels ----
+    // Panels 43, 6, 7 and 8; the flag is the panel flag of the report manager.
+    RDB_OBJECT* collect_entity_utilization_post_fit_alm_based(bool flag);
+    RDB_OBJECT* collect_bastide_region_summary_alm_based(bool flag);
+    RDB_OBJECT* collect_partial_reconfiguration_summary_alm_based(bool flag);
+    RDB_OBJECT* collect_partition_summary_alm_based(bool flag);
+    RDB_OBJECT* collect_region_usage_summary_table(CMP_FACADE* facade, bool routing,
+                                                   CUT_RPT_REPORT_MODE mode);
+    RDB_OBJECT* collect_pr_statistics_table(CMP_FACADE* facade, bool routing, CUT_RPT_REPORT_MODE mode);
+    RDB_OBJECT* collect_partition_statistics_table(CMP_FACADE* facade, bool routing,
+                                                   CUT_RPT_REPORT_MODE mode);
+    // Panels 5, 70 and 71.
+    RDB_OBJECT* collect_region_constraints();
+    RDB_TABLE_OBJECT* collect_dangling_pr_boundary_ports();
+    RDB_TABLE_OBJECT* collect_pr_pof_id_summary();
+    // Panel 68: one table per partition with a read-only database model, filed into the folder.
+    void collect_preserved_assignments(RDB_FOLDER_OBJECT* folder, const std::string& creator_module);
+
+    // ---- device settings panels ----
+    // Panels 64 and 65.
+    RDB_TABLE_OBJECT* collect_device_options();
+    RDB_TABLE_OBJECT* collect_operating_settings_and_conditions();
+
+    // ---- messages and DSP panels ----
+    // Panel 69: the messages of the stage whose folder is given (may be null).
+    RDB_EMBEDDED_OBJECT* collect_messages(RDB_FOLDER_OBJECT* folder);
+    // Panels 57, 58 and 59, as the report utility builds them.
+    RDB_OBJECT* collect_dsp_block_summary();
+    RDB_OBJECT* collect_dsp_block_detail();
+    RDB_OBJECT* collect_fp_dsp_block_detail();
+
+    // A table collector as a panel collector (the panel table holds panel collectors).
+    template <RDB_TABLE_OBJECT* (RPT_COLLECTOR::*COLLECT)()>
+    RDB_OBJECT* collect_table_panel() {
+        return (this->*COLLECT)();
+    }
+
   private:
+    // The routing flag of panels 6, 7, 8 and 43: the panel flag, with a chip entry that has routing.
+    bool routing_flag(bool flag) const;
     void walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) const;
     void add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_USAGE_SUMMARY_COUNTS& counts,
                                       const CUT_ATOM_COUNTER& walk_counter) const;
@@ -130,6 +169,21 @@ class RPT_COLLECTOR {
     RPT_DEVICE_INFO* m_device_info = nullptr;
     std::vector<RPT_LOGICAL_MEMORY*> m_memory_list;
 };
+
+// The text of a pin reservation mode (0..7); a mode above 7 is an internal error.
+std::string rpt_get_reserve_unused_pins_text(CDB_CHIP_DB_ENTRY::RESERVED_MODE mode);
+// The on/off option of the variable at the option interface, else in the namespace's fitter settings
+// section (type 21, empty name); null when neither has one.
+const HDB_DERIVED_OPTION<1, 0>* rpt_get_single_option_with_fallback(
+    const HDB_SECTION* ns, const HDB_OPTION_INTERFACE* option_interface, ACF_VARIABLE_TYPE_ENUM variable);
+// Names of the partitions the partition statistics count (preserved at "final", from P down) and
+// exclude (root-recompilable ones, from P down), appended to the list.
+class KHD_DESIGN;
+class KHD_PARTITION;
+void rpt_collect_final_partition_names(KHD_DESIGN& design, const KHD_PARTITION& partition,
+                                       std::vector<std::string>& names);
+void rpt_collect_reconfigurable_partition_names(const KHD_PARTITION& partition,
+                                                std::vector<std::string>& names);
 
 // The name of a device element of the current device; "<name not available>" without one, "" without
 // a current device.

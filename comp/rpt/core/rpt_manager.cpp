@@ -142,9 +142,13 @@ RDB_OBJECT* RPT_MANAGER::build_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool succes
             return collect_seu_panel(panel, success);
         case RPT_PANEL_BUILD::GLOBAL_SIGNALS:
             return collect_global_signal_panels(success, folder);
-        case RPT_PANEL_BUILD::MEMORY_CONTENT:
         case RPT_PANEL_BUILD::PRESERVED_ASSIGNMENTS:
+            // The collector files its tables into the folder itself.
+            m_collector->collect_preserved_assignments(folder, k_fit_creator);
+            return nullptr;
         case RPT_PANEL_BUILD::MESSAGES:
+            return m_collector->collect_messages(folder);
+        case RPT_PANEL_BUILD::MEMORY_CONTENT:
         case RPT_PANEL_BUILD::NOTHING:
             break;
     }

@@ -39,8 +39,15 @@ class FIO_PATH {
     // A name followed by the extension text of the type: "fit" and 131 -> "fit.rpt".
     static std::string extension(const std::string& name, FIO_EXTENSION_TYPE type);
     std::string no_extension() const;  // the whole text without ".txt"
-    std::string directory() const;     // everything before the file name, no trailing "/": "dir"
-    std::string tail() const;          // last non-empty component, also for "dir/sub/"
+    // Building a file name from pieces: base(name) makes the name the file name and marks it as the
+    // base, so that a dotted base ("rev.fit") keeps its dots; from then on the extension is all the
+    // text after the base. extension(first, second) replaces the extension by the two texts joined
+    // with "." (leading dots and empty texts dropped); remove_extension() leaves the base.
+    FIO_PATH& base(const std::string& name);
+    FIO_PATH& extension(const std::string& first, const std::string& second);
+    FIO_PATH& remove_extension();
+    std::string directory() const;  // everything before the file name, no trailing "/": "dir"
+    std::string tail() const;       // last non-empty component, also for "dir/sub/"
 
     // Joins a component: "dir" cd "x" -> "dir/x".
     FIO_PATH& cd(const std::string& component);
@@ -59,6 +66,7 @@ class FIO_PATH {
 
   private:
     std::string m_text;
+    size_t m_base_end = std::string::npos;  // end of the base set by base(name)
 };
 
 class FIO_FILE_SYSTEM {

@@ -15,6 +15,8 @@ std::string FIO_PATH::filename() const {
 }
 
 std::string FIO_PATH::extension() const {
+    if (m_base_end != std::string::npos)
+        return m_base_end < m_text.size() ? m_text.substr(m_base_end + 1) : std::string();
     std::string name = filename();
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
@@ -29,8 +31,36 @@ std::string FIO_PATH::base() const {
 }
 
 std::string FIO_PATH::no_extension() const {
+    if (m_base_end != std::string::npos)
+        return m_text.substr(0, m_base_end);
     std::string ext = extension();
     return ext.empty() ? m_text : m_text.substr(0, m_text.size() - ext.size() - 1);
+}
+
+FIO_PATH& FIO_PATH::base(const std::string& name) {
+    const auto slash = m_text.rfind('/');
+    m_text = (slash == std::string::npos ? std::string() : m_text.substr(0, slash + 1)) + name;
+    m_base_end = m_text.size();
+    return *this;
+}
+
+FIO_PATH& FIO_PATH::extension(const std::string& first, const std::string& second) {
+    const std::string kept = no_extension();
+    std::string joined;
+    for (const std::string& piece : {first, second}) {
+        const std::string text = piece.substr(std::min(piece.find_first_not_of('.'), piece.size()));
+        if (!text.empty())
+            joined += (joined.empty() ? "" : ".") + text;
+    }
+    m_text = kept + (joined.empty() ? "" : "." + joined);
+    m_base_end = kept.size();
+    return *this;
+}
+
+FIO_PATH& FIO_PATH::remove_extension() {
+    m_text = no_extension();
+    m_base_end = m_text.size();
+    return *this;
 }
 
 std::string FIO_PATH::directory() const {

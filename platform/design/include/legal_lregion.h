@@ -38,6 +38,7 @@ class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
+class RDB_OBJECT;
 
 enum POLYGON_TYPE : int { POLYGON_TYPE_PLACEMENT = 0, POLYGON_TYPE_ROUTE = 1 };
 
@@ -156,5 +157,11 @@ std::string get_region_name(int region);
 bool get_bboxes(const std::string& text, std::vector<BOX>& out);
 
 }  // namespace UTIL
+
+// The region constraints panel (caller owns it): a table of the title, heads "Region", "Placement
+// Rectangles", "Route Rectangles", "Members", one row per region in id order (boxes as
+// "(low x, low y) to (high x, high y)" joined by "; ", members' short paths joined by ", "). Built
+// by the report group (store_rdb).
+RDB_OBJECT* report_regions(const std::string& title);
 
 }  // namespace LREGION

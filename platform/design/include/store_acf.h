@@ -187,6 +187,8 @@ ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family)
 ACF_ENUM_VALUE_ENUM acf_string_to_enum_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text);
 std::string acf_enum_type_to_string(ACF_ENUM_VALUE_ENUM value);
 std::string acf_enum_type_to_user_string(ACF_ENUM_VALUE_ENUM value);
+// The user text of the variable's value; "" when the variable has no such value.
+std::string acf_variable_enum_to_ui_string(ACF_VARIABLE_TYPE_ENUM type, ACF_ENUM_VALUE_ENUM value);
 // The value of the variable named by the text (settings-file or user text, ignoring case with the flag).
 ACF_ENUM_VALUE_ENUM acf_variable_ui_string_to_enum(ACF_VARIABLE_TYPE_ENUM type, const std::string& text,
                                                    bool ignore_case);

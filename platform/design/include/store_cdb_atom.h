@@ -56,6 +56,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core_ktl.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
 
@@ -790,6 +791,12 @@ class CDB_ATOM_NETLIST {
     bool is_modifiable() const { return m_modifiable; }
     void set_modifiable(bool modifiable) { m_modifiable = modifiable; }
 
+    // Regions the compiler placed, by region type (0 the floorplan's): the instance key (the id of
+    // the region's first member instance) and the rectangle, in the order added; not in model files.
+    using COMPILER_PLACED_REGION = std::pair<int, KTL::BBOX<2, int>>;
+    const std::vector<COMPILER_PLACED_REGION>& get_compiler_placed_regions(int type) const;
+    void add_compiler_placed_region(int type, int key, const KTL::BBOX<2, int>& rectangle);
+
     // The settings namespace; setting it resolves the instance names read from a model file.
     HDB_NAMESPACE* get_namespace() const { return m_namespace; }
     void set_namespace(HDB_NAMESPACE* ns);
@@ -807,6 +814,7 @@ class CDB_ATOM_NETLIST {
     std::string get_unresolved_name(const CDB_ATOM_OTERM* term) const;
 
   private:
+    std::map<int, std::vector<COMPILER_PLACED_REGION>> m_compiler_placed_regions;
     friend class CDB_ATOM_BLACKBOX;
     friend class CDB_ATOM_BOUNDARY_PORT;
     friend struct CDB_ATOM_NETLIST_IO;

@@ -4,7 +4,8 @@
 // Stand-in model:
 // - CDB_CHIP_DB_ENTRY is the compiled design: its families (base, user, internal), part, device name,
 //   atom netlist, routing and routing-element networks (BLC, CRF, FCD), power-supply voltages,
-//   preserved router slacks, HS/LP tile settings and the CRF nodes marked as hard routing constraints.
+//   preserved router slacks, HS/LP tile settings, the CRF nodes marked as hard routing constraints and
+//   the device configuration (CDB_CONFIGURATION_SETTINGS, all off and 0 until set; CRC divisor -1).
 //   The entry owns the netlist it holds (whoever hands it a netlist owned elsewhere takes it back with
 //   set_atom_netlist(nullptr) before the entry goes); it owns its routing and networks.
 // - CDB_CMP_ENTRY is the process-wide registry: one CDB_DB_ENTRIES per settings namespace, owned by
@@ -89,9 +90,79 @@ class CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW {
     DEV_FAMILY_ENUM m_family = DEV_FAMILY_NONE;
 };
 
+// The configuration a compile sets up for the device: on/off switches of configuration pins and
+// features, pin reservation modes, programming mode, clocks, VCCIO level and operating conditions. One
+// plain record, kept in the chip model file.
+struct CDB_CONFIGURATION_SETTINGS {
+    enum SWITCH : int {
+        DEV_CLR,
+        DEV_OE,
+        INIT_DONE,
+        CRC_ERROR,
+        CVP_CONFDONE,
+        CRC_ERROR_OPEN_DRAIN,
+        CVP_CONFDONE_OPEN_DRAIN,
+        INIT_DONE_OPEN_DRAIN,
+        MAJOR_CONFIGURATION_PINS,
+        JTAG_PIN_SHARING,
+        NCE,
+        BOOT_SEL,
+        PR_PINS_OPEN_DRAIN,
+        NCEO_OPEN_DRAIN,
+        PR_PINS,
+        TRI_STATE_SPI_PINS,
+        INTERNAL_SCRUBBING,
+        ENFORCE_CONFIGURATION_VCCIO,
+        ENABLE_VREF_A,
+        ENABLE_VREF_B,
+        NUM_SWITCHES
+    };
+    // The pins whose reservation is configured.
+    enum RESERVED_PIN : int {
+        NCEO,
+        NWS,
+        RDYNBUSY,
+        DATA7TO1,
+        DATA0,
+        DATA31TO16,
+        SDO,
+        DATA1,
+        DATA7TO2,
+        FLASH_NCE,
+        OTHER_APF,
+        DCLK,
+        UNUSED_PINS,
+        DATA15TO8,
+        DATA7TO5,
+        NUM_RESERVED_PINS
+    };
+    bool switches[NUM_SWITCHES] = {};
+    int32_t reserved_modes[NUM_RESERVED_PINS] = {};  // CDB_CHIP_DB_ENTRY::RESERVED_MODE
+    int32_t programming_mode = 0;                    // CDB_MGR_PROGRAMMING_MODE_ENUM
+    int32_t crc_clock_divisor = -1;                  // -1: the device's own
+    int32_t active_serial_clock = 0;
+    int32_t initialization_clock = 0;
+    int32_t cvp_mode = 0;
+    int32_t configuration_vccio_level = 0;  // DEV_VOLTAGE_ENUM; 0 none
+    int32_t nominal_core_voltage_mv = 0;
+    int32_t min_junction_temperature = 0;
+    int32_t max_junction_temperature = 0;
+};
+
+// Programming modes of a chip entry (texts by CUT_UTIL::get_user_string).
+enum CDB_MGR_PROGRAMMING_MODE_ENUM : int32_t {
+    CDB_MGR_PROGRAMMING_MODE_PASSIVE_SERIAL = 0,
+    CDB_MGR_PROGRAMMING_MODE_ACTIVE_SERIAL = 1,
+    CDB_MGR_PROGRAMMING_MODE_AVST = 2,
+    CDB_MGR_PROGRAMMING_MODE_JTAG = 3,
+};
+
 class CDB_CHIP_DB_ENTRY {
   public:
     using NETWORK = KGL::FOREST<int, int>;
+    // Pin reservation modes: 0 input tri-stated .. 7 output driving high (see fitreport's texts).
+    using RESERVED_MODE = int32_t;
+    using CONFIG = CDB_CONFIGURATION_SETTINGS;
 
     explicit CDB_CHIP_DB_ENTRY(int flags = 0);
     ~CDB_CHIP_DB_ENTRY();
@@ -172,6 +243,62 @@ class CDB_CHIP_DB_ENTRY {
         return m_hard_nodes;
     }
 
+    // ---- configuration (see CDB_CONFIGURATION_SETTINGS) ----
+    CONFIG& get_configuration() { return m_config; }
+    const CONFIG& get_configuration() const { return m_config; }
+    bool is_dev_clr() const { return m_config.switches[CONFIG::DEV_CLR]; }
+    bool is_dev_oe() const { return m_config.switches[CONFIG::DEV_OE]; }
+    bool is_init_done() const { return m_config.switches[CONFIG::INIT_DONE]; }
+    bool is_crc_error() const { return m_config.switches[CONFIG::CRC_ERROR]; }
+    bool is_cvp_confdone() const { return m_config.switches[CONFIG::CVP_CONFDONE]; }
+    bool is_crc_error_open_drain() const { return m_config.switches[CONFIG::CRC_ERROR_OPEN_DRAIN]; }
+    bool is_cvp_confdone_open_drain() const { return m_config.switches[CONFIG::CVP_CONFDONE_OPEN_DRAIN]; }
+    bool is_init_done_open_drain() const { return m_config.switches[CONFIG::INIT_DONE_OPEN_DRAIN]; }
+    bool is_major_configuration_pins() const { return m_config.switches[CONFIG::MAJOR_CONFIGURATION_PINS]; }
+    bool is_jtag_pin_sharing() const { return m_config.switches[CONFIG::JTAG_PIN_SHARING]; }
+    bool is_nce() const { return m_config.switches[CONFIG::NCE]; }
+    bool is_boot_sel() const { return m_config.switches[CONFIG::BOOT_SEL]; }
+    bool is_pr_pins_open_drain() const { return m_config.switches[CONFIG::PR_PINS_OPEN_DRAIN]; }
+    bool is_nceo_open_drain() const { return m_config.switches[CONFIG::NCEO_OPEN_DRAIN]; }
+    bool is_pr_pins() const { return m_config.switches[CONFIG::PR_PINS]; }
+    bool is_tri_state_spi_pins() const { return m_config.switches[CONFIG::TRI_STATE_SPI_PINS]; }
+    bool is_internal_scrubbing() const { return m_config.switches[CONFIG::INTERNAL_SCRUBBING]; }
+    bool get_enforce_configuration_vccio() const {
+        return m_config.switches[CONFIG::ENFORCE_CONFIGURATION_VCCIO];
+    }
+    bool is_enable_vref_a() const { return m_config.switches[CONFIG::ENABLE_VREF_A]; }
+    bool is_enable_vref_b() const { return m_config.switches[CONFIG::ENABLE_VREF_B]; }
+    RESERVED_MODE get_nceo_reserved_mode() const { return m_config.reserved_modes[CONFIG::NCEO]; }
+    RESERVED_MODE get_nws_reserved_mode() const { return m_config.reserved_modes[CONFIG::NWS]; }
+    RESERVED_MODE get_rdynbusy_reserved_mode() const { return m_config.reserved_modes[CONFIG::RDYNBUSY]; }
+    RESERVED_MODE get_data7to1_reserved_mode() const { return m_config.reserved_modes[CONFIG::DATA7TO1]; }
+    RESERVED_MODE get_data0_reserved_mode() const { return m_config.reserved_modes[CONFIG::DATA0]; }
+    RESERVED_MODE get_data31to16_reserved_mode() const { return m_config.reserved_modes[CONFIG::DATA31TO16]; }
+    RESERVED_MODE get_sdo_reserved_mode() const { return m_config.reserved_modes[CONFIG::SDO]; }
+    RESERVED_MODE get_data1_reserved_mode() const { return m_config.reserved_modes[CONFIG::DATA1]; }
+    RESERVED_MODE get_data7to2_reserved_mode() const { return m_config.reserved_modes[CONFIG::DATA7TO2]; }
+    RESERVED_MODE get_flash_nce_reserved_mode() const { return m_config.reserved_modes[CONFIG::FLASH_NCE]; }
+    RESERVED_MODE get_other_apf_reserved_mode() const { return m_config.reserved_modes[CONFIG::OTHER_APF]; }
+    RESERVED_MODE get_dclk_reserved_mode() const { return m_config.reserved_modes[CONFIG::DCLK]; }
+    RESERVED_MODE get_unused_pins_reserved_mode() const {
+        return m_config.reserved_modes[CONFIG::UNUSED_PINS];
+    }
+    RESERVED_MODE get_data15to8_reserved_mode() const { return m_config.reserved_modes[CONFIG::DATA15TO8]; }
+    RESERVED_MODE get_data7to5_reserved_mode() const { return m_config.reserved_modes[CONFIG::DATA7TO5]; }
+    CDB_MGR_PROGRAMMING_MODE_ENUM get_programming_mode() const {
+        return static_cast<CDB_MGR_PROGRAMMING_MODE_ENUM>(m_config.programming_mode);
+    }
+    int get_crc_clock_divisor() const { return m_config.crc_clock_divisor; }
+    int get_active_serial_clock() const { return m_config.active_serial_clock; }
+    int get_initialization_clock() const { return m_config.initialization_clock; }
+    int get_cvp_mode() const { return m_config.cvp_mode; }
+    DEV_VOLTAGE_ENUM get_configuration_vccio_level() const {
+        return static_cast<DEV_VOLTAGE_ENUM>(m_config.configuration_vccio_level);
+    }
+    int get_nominal_core_voltage() const { return m_config.nominal_core_voltage_mv; }
+    int get_min_junction_temperature() const { return m_config.min_junction_temperature; }
+    int get_max_junction_temperature() const { return m_config.max_junction_temperature; }
+
   private:
     friend class CDB_CHIP_MODEL_HANDLER;
     DEV_FAMILY_ENUM m_base_family = DEV_FAMILY_INVALID;
@@ -195,6 +322,7 @@ class CDB_CHIP_DB_ENTRY {
     CDB_RE_PRESSLACK_CONTAINER m_slacks;
     CDB_PWR_TILE_SETTING_INFO m_tiles;
     std::set<int> m_hard_nodes;
+    CONFIG m_config;
 };
 
 // The database entries of one settings namespace; owns its chip entry.

@@ -809,6 +809,8 @@ class HDB_NAMESPACE : public HDB_SECTION {
     class HDB_MODEL* get_model() const {
         return m_model;
     }
+    // The namespace's design-database model (its HDB model); null when it has none.
+    KDB_MODEL* get_kdb_model() const;
 
     // Digests of the settings the namespace was built from: by smart action, the settings' own digest
     // standing for every smart action without one of its own ("" when none was set).

@@ -1012,3 +1012,14 @@ HDB_INSTANCE_NAME* CDB_ATOM_NETLIST::get_instance_name() const {
 void CDB_ATOM_NETLIST::set_own_all_nodes(bool own) {
     CDB_ASSERT(own, "own_all_nodes");
 }
+
+const std::vector<CDB_ATOM_NETLIST::COMPILER_PLACED_REGION>& CDB_ATOM_NETLIST::get_compiler_placed_regions(
+    int type) const {
+    static const std::vector<COMPILER_PLACED_REGION> k_none;
+    auto it = m_compiler_placed_regions.find(type);
+    return it != m_compiler_placed_regions.end() ? it->second : k_none;
+}
+
+void CDB_ATOM_NETLIST::add_compiler_placed_region(int type, int key, const KTL::BBOX<2, int>& rectangle) {
+    m_compiler_placed_regions[type].emplace_back(key, rectangle);
+}

@@ -191,6 +191,7 @@ KDB_MODEL* CDB_CHIP_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, co
         c.m_tiles.m_forced = r.get<int32_t>();
         for (int node : r.get_vector<int32_t>())
             c.m_hard_nodes.insert(node);
+        c.m_config = r.get<CDB_CONFIGURATION_SETTINGS>();
         CDB_RE_IO::read_routing(r, c.m_routing);
         for (auto& network : c.m_networks) {
             std::unique_ptr<KGL::FOREST<int, int>> read = CDB_RE_IO::read_network(r);
@@ -223,6 +224,7 @@ bool CDB_CHIP_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FIL
         w.put_vector(c.m_tiles.m_constrained);
         w.put<int32_t>(c.m_tiles.m_forced);
         w.put_vector(std::vector<int32_t>(c.m_hard_nodes.begin(), c.m_hard_nodes.end()));
+        w.put(c.m_config);
         CDB_RE_IO::write_routing(w, c.m_routing);
         for (const auto& network : c.m_networks)
             CDB_RE_IO::write_network(w, &network);

@@ -288,6 +288,10 @@ std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_bytes(const std::string& bytes
     return namespace_from_payload(bytes, HDB_MODEL_FORMAT_VERSION, error);
 }
 
+KDB_MODEL* HDB_NAMESPACE::get_kdb_model() const {
+    return m_model;
+}
+
 bool HDB_NAMESPACE::is_read_only() const {
     return m_read_only || (m_model != nullptr && m_model->is_read_only());
 }

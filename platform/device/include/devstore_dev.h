@@ -61,6 +61,8 @@ enum DEV_PART_TRAIT_ENUM : int {
     DEV_PART_TRAIT_PR_POF_ID = 53
 };
 enum DEV_DEVICE_TRAIT_ENUM : int { DEV_DEVICE_TRAIT_SUPPORTS_PR = 32 };
+// Supply voltage levels (texts by dstr_get_user_string): 0 none, 1 1.2 V .. 6 3.3 V.
+enum DEV_VOLTAGE_ENUM : int { DEV_VOLTAGE_NONE = 0 };
 
 // Element types are numbers of the element table ("elements.json"); 0 is no element.
 enum DEV_ELEMENT_ENUM : int { DEV_ELEMENT_INVALID = 0 };

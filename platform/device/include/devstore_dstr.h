@@ -19,6 +19,8 @@ std::string dstr_get_user_string(DEV_ELEMENT_ENUM element);
 std::string dstr_get_user_string(DEV_ELEMENT_CATEGORY_ENUM category);
 // "1.2 V", "1.8 V", "3.3-V LVCMOS", "LVDS"; "" for other values.
 std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard);
+// "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V" for 1..6; "" for 0 and unknown values.
+std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage);
 std::string dstr_get_debug_string(DEV_FAMILY_ENUM family);
 std::string dstr_get_debug_string(DEV_PART_ENUM part);
 std::string dstr_get_debug_string(DEV_DEVICE_ENUM device);

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <iterator>
+
 #include "devstore_catalogue.h"
 
 namespace {
@@ -118,4 +120,10 @@ std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard) {
             break;
     }
     return "";
+}
+
+std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage) {
+    static const char* const k_texts[] = {"", "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V"};
+    const int value = static_cast<int>(voltage);
+    return value >= 0 && value < static_cast<int>(std::size(k_texts)) ? k_texts[value] : "";
 }

@@ -59,8 +59,10 @@
 #include <vector>
 
 #include "core_fio.h"
+#include "core_ktl.h"
 #include "devstore_dev.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
 
 class CMP_FACADE;
 class DEV_DEVICE;
@@ -106,6 +108,8 @@ class CUT_UTIL {
     static void create_duplicate_atom_names(CMP_FACADE* facade, CDB_ATOM_NETLIST* netlist);
     static bool check_duplicate_atom_names(const CDB_ATOM_NETLIST* netlist);
     static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST* netlist);
+    // "Passive Serial", "Active Serial", "Avalon-ST", "JTAG"; "" for other modes.
+    static std::string get_user_string(CDB_MGR_PROGRAMMING_MODE_ENUM mode);
 };
 
 class CDB_RAM_SLICE_INFO {
@@ -275,6 +279,52 @@ class CUT_RPT_UTILITY {
                                                              const std::string& partition, bool option);
     static std::vector<ENTITY_UTILIZATION_CALL> get_entity_utilization_calls();
     static void clear_entity_utilization_calls();
+
+    // ---- post-fit utilisation tables (fractional) ----
+    // One row of a region or partition table: the atoms of its netlist when one is set, else the
+    // atoms of the facade's netlist at or below one of its short paths ("|" is every atom).
+    struct REGION_UTILIZATION_ARGS {
+        std::string name;
+        bool count = false;
+        bool exclude = false;
+        std::vector<std::string> short_hpaths;
+        std::vector<HDB_INSTANCE_NAME*> instances;
+        std::vector<KTL::BBOX<2, int>> rectangles;
+        CDB_ATOM_NETLIST* netlist = nullptr;
+        // Paths (format 0) and instances of the names, in order.
+        void populate_from_hdb_instance_names(const std::vector<const HDB_INSTANCE_NAME*>& names);
+    };
+    struct REGION_TABLE_CALL {
+        std::string title;
+        std::vector<REGION_UTILIZATION_ARGS> rows;
+        bool routing;
+        bool flag;
+        CUT_RPT_REPORT_MODE mode;
+        bool pr_table;  // the partial-reconfiguration table, else the region one
+    };
+    // The entity table "Resource Utilization by Entity" of the netlist (see the top); null without a
+    // netlist or named atoms.
+    static RDB_OBJECT* collect_entity_utilization_table_fractional(const CDB_ATOM_NETLIST* netlist,
+                                                                   const HDB_NAMESPACE* ns,
+                                                                   DEV_FAMILY_ENUM family, bool routing,
+                                                                   CUT_RPT_REPORT_MODE mode);
+    // The table of the title: heads "Name", "Atoms" (and "Area", the cells the rectangles cover, with
+    // the flag; and "Mark", "Counted" or "Excluded", when a row is marked), one row per argument.
+    // Every call is recorded.
+    RDB_OBJECT* collect_region_utilization_table_fractional(const std::string& title,
+                                                            const std::vector<REGION_UTILIZATION_ARGS>& rows,
+                                                            bool routing, bool flag,
+                                                            CUT_RPT_REPORT_MODE mode);
+    RDB_OBJECT* collect_partial_reconfiguration_utilization_table_fractional(
+        const std::string& title, const std::vector<REGION_UTILIZATION_ARGS>& rows, bool routing, bool flag,
+        CUT_RPT_REPORT_MODE mode);
+    static std::vector<REGION_TABLE_CALL> get_region_table_calls();
+    static void clear_region_table_calls();
+
+    // "DSP Block Details": one row per DSP block of the facade's netlist (name, "Fixed Point"); null
+    // without one. "Floating Point DSP Block Details" the same for floating-point blocks (mode flag 5).
+    RDB_OBJECT* collect_dsp_block_detail();
+    RDB_OBJECT* collect_fp_dsp_block_detail();
 
     static int get_user_pins_used(const CDB_ATOM_NETLIST* netlist);
     static int get_user_pins_used_synth(const CDB_ATOM_NETLIST* netlist);

@@ -215,10 +215,14 @@ class RDB_EMBEDDED_OBJECT : public RDB_OBJECT {
     int get_embedded_type() const { return m_embedded_type; }
     void set_info_str(const std::string& info) { m_info = info; }
     const std::string& get_info_str() const { return m_info; }
+    // The message files the object shows (type 5: a stage's messages), in the order added.
+    void add_message_file(const std::string& path) { m_message_files.push_back(path); }
+    const std::vector<std::string>& get_message_files() const { return m_message_files; }
 
   private:
     int m_embedded_type;
     std::string m_info;
+    std::vector<std::string> m_message_files;
 };
 
 class RDB_LEGAL_OBJECT : public RDB_TEXT_OBJECT {
