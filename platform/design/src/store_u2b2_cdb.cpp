@@ -323,3 +323,24 @@ U2B2_MODULE_REGISTRY* U2B2_MODULE_REGISTRY::create_instance() {
 void U2B2_MODULE_REGISTRY::destroy_instance() {
     module_registry().reset();
 }
+
+namespace {
+std::vector<U2B2_DIRECTOR_RUN> g_director_runs;
+}  // namespace
+
+U2B2_DIRECTOR_ARGS U2B2_DIRECTOR_ARGS::get_default_args() {
+    return U2B2_DIRECTOR_ARGS();
+}
+
+bool U2B2_DIRECTOR::work() {
+    g_director_runs.push_back({m_chip_entry, m_args.routed});
+    return true;
+}
+
+std::vector<U2B2_DIRECTOR_RUN> u2b2_get_director_runs() {
+    return g_director_runs;
+}
+
+void u2b2_clear_director_runs() {
+    g_director_runs.clear();
+}
