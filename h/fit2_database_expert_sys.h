@@ -82,6 +82,10 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     void move_user_pin_options();
     bool check_assignments_and_database_consistency(std::string part);
 
+    // Marks the compile's success on the chip entry, the flat block and each partition that existed
+    // before the snapshot.
+    void mark_design_compiled(KHD_SNAPSHOT snapshot, bool success);
+
     // Moves the loaded design on to a later stage's snapshots; the new input must be the old output.
     bool transition_snapshots(KHD_SNAPSHOT input_snapshot, KHD_SNAPSHOT output_snapshot,
                               const std::string& stage_name);
@@ -100,6 +104,15 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
 
   private:
     KHD_SNAPSHOT finalize_input_snapshot() const;
+    // The move of a loaded design to the stage's snapshots, and the first load of a run.
+    bool move_to_stage(FIT2_ENV::STAGE stage, KHD_SNAPSHOT output_snapshot, bool incr_op);
+    bool load_first(FIT2_ENV::STAGE stage, std::string part, unsigned* seed, bool read_settings_files,
+                    bool incr_op, KHD_SNAPSHOT output_snapshot);
+    bool bbic_initialize(FIT2_ENV::STAGE stage, KHD_SNAPSHOT load_snapshot);
+    // The flat state's settings namespace and chip entry.
+    void take_flat_state();
+    // Rebuilds the flat chip entry's configuration-block data.
+    void run_director(bool routed);
 };
 
 // The expert whose report operations write nothing and answer false.

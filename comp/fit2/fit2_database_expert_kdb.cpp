@@ -24,16 +24,23 @@
 #include "kcu_framework_sys.h"
 #include "kcu_implied_settings_sys.h"
 #include "kcu_utility_sys.h"
+#include "khd_check_design_sys.h"
+#include "khd_concurrent_analysis_sys.h"
+#include "khd_database_model_utils_sys.h"
 #include "khd_database_utils_sys.h"
+#include "khd_debug_sys.h"
 #include "khd_design_sys.h"
+#include "khd_design_utils_sys.h"
 #include "khd_floorplan_sys.h"
 #include "khd_ksf_reader_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
+#include "kpr_checks_sys.h"
 #include "netif_dtrait.h"
 #include "placer_fdrgn.h"
 #include "store_acf.h"
+#include "store_amm.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
@@ -43,6 +50,7 @@
 #include "store_place_db.h"
 #include "store_u2b2_cdb.h"
 #include "sysrt_pjc.h"
+#include "sysrt_uc2.h"
 #include "timing_tdb.h"
 
 namespace {
@@ -60,9 +68,7 @@ constexpr DEV_FAMILY_TRAIT_ENUM k_interactive_tcl_fitter_trait = static_cast<DEV
 constexpr DEV_PART_TRAIT_ENUM k_unsupported_part_trait = static_cast<DEV_PART_TRAIT_ENUM>(16);
 
 void fit2_post(MSG_POST* message) {
-    message->set_report(nullptr);
-    message->post();
-    delete message;
+    fit2_post_message(message, nullptr);
 }
 
 bool is_valid_family(int family) {
@@ -86,6 +92,31 @@ bool is_usable_part(DEV_PART_ENUM part) {
     return parts.device_is_installed(part, "") && !parts.test_part_trait_of(part, k_unsupported_part_trait);
 }
 
+// The profiling scope of an expert operation, closed on every way out.
+class FIT2_PROFILE_SCOPE {
+  public:
+    explicit FIT2_PROFILE_SCOPE(const char* name) : m_name(name) {
+        GEN_PROFILE_BINS::open_with_tag(name, "Databases", "FIT2", 0);
+    }
+    ~FIT2_PROFILE_SCOPE() { GEN_PROFILE_BINS::close(m_name); }
+    FIT2_PROFILE_SCOPE(const FIT2_PROFILE_SCOPE&) = delete;
+    FIT2_PROFILE_SCOPE& operator=(const FIT2_PROFILE_SCOPE&) = delete;
+
+  private:
+    const char* m_name;
+};
+
+constexpr int k_status_partially_compiled = 3;
+constexpr int k_status_compiled = 4;
+
+void mark_compiled(HDB_NAMESPACE& ns, bool success) {
+    ns.set_completion(success);
+    ns.set_compile_status(k_status_compiled, false);
+    ns.set_compile_status(k_status_partially_compiled, false);
+    if (success)
+        ns.set_compile_status(k_status_compiled, true);
+}
+
 KHD_DESIGN& compile_design() {
     KHD_DESIGN* design = KHD_ROOT::get().get_design("");
     FIT2_ASSERT(design != nullptr);
@@ -103,14 +134,228 @@ FIT2_DATABASE_EXPERT_KDB::FIT2_DATABASE_EXPERT_KDB() : m_kdb_service(KHD_ROOT::g
 
 FIT2_DATABASE_EXPERT_KDB::~FIT2_DATABASE_EXPERT_KDB() = default;
 
-bool FIT2_DATABASE_EXPERT_KDB::load(FIT2_ENV::STAGE /*stage*/, std::string /*part*/, unsigned* /*seed*/,
-                                    bool /*read_settings_files*/, bool /*incr_op*/, bool /*pdp_mode*/) {
-    return false;
+bool FIT2_DATABASE_EXPERT_KDB::load(FIT2_ENV::STAGE stage, std::string part, unsigned* seed,
+                                    bool read_settings_files, bool incr_op, bool pdp_mode) {
+    FIT2_PROFILE_SCOPE scope("FIT2_DATABASE_EXPERT_KDB::load");
+    const KHD_SNAPSHOT output_snapshot = output_snapshot_of_stage(stage);
+    m_pdp_mode = pdp_mode;
+    if (m_output_ss.get_index() != 0)
+        return move_to_stage(stage, output_snapshot, incr_op);
+    return load_first(stage, std::move(part), seed, read_settings_files, incr_op, output_snapshot);
 }
 
-bool FIT2_DATABASE_EXPERT_KDB::commit(bool /*success*/, bool /*final_success*/,
-                                      bool /*write_settings_files*/) {
-    return false;
+bool FIT2_DATABASE_EXPERT_KDB::move_to_stage(FIT2_ENV::STAGE stage, KHD_SNAPSHOT output_snapshot,
+                                             bool incr_op) {
+    FIT2_ASSERT(m_facade);
+    FIT2_ASSERT(!incr_op);
+    const KHD_SNAPSHOT input_snapshot =
+        m_output_ss.get_index() == KHD_SNAPSHOT::RETIMED && stage == FIT2_ENV::FINALIZE
+            ? m_output_ss
+            : input_snapshot_of_stage(stage);
+    fit2_debug_print(2, "Moving KHD design to \"%s\" snapshot", input_snapshot.to_string().c_str());
+    const bool moved = transition_snapshots(input_snapshot, output_snapshot, fit2_stage_name(stage));
+    const bool checked = m_khd_design->get_db_utils().check_design(input_snapshot);
+    KHD_DEBUG::dump_design_partition_stat(*m_khd_design);
+    return moved && checked;
+}
+
+bool FIT2_DATABASE_EXPERT_KDB::load_first(FIT2_ENV::STAGE stage, std::string part, unsigned* seed,
+                                          bool read_settings_files, bool incr_op,
+                                          KHD_SNAPSHOT output_snapshot) {
+    const KHD_SNAPSHOT load_snapshot = incr_op ? output_snapshot : input_snapshot_of_stage(stage);
+    FIT2_ASSERT(!m_khd_design);
+    if (cfg_is_on("fit2_disable_hdb_get_global_name_service", true) ||
+        cfg_is_on("fit2_disable_hdb_get_global_namespace", true)) {
+        fit2_debug_print(2, "Disabling ability to call hdb_get_global_namespace()");
+        hdb_disable_get_global_namespace_function();
+    }
+    uc2_fitter_call_init_data();
+    bool status = set_up_facade();
+    m_khd_design = KHD_ROOT::get().create_design("");
+    KHD_DATABASE_UTILS& db_utils = m_khd_design->get_db_utils();
+    const bool recompile = RAPID_RECOMPILE_OP::is_recompile_requested_for_any_partition();
+    const bool reload = recompile || m_pdp_mode;
+
+    if (status) {
+        fit2_debug_print(2, "Loading KHD design from \"%s\" snapshot", load_snapshot.to_string().c_str());
+        KHD_DATABASE_UTILS::LOAD_SETTING setting;
+        setting.checks_as_warnings = false;
+        setting.reread_global_assignments = read_settings_files;
+        setting.keep_stale_snapshots = reload;
+        status = db_utils.load_design(load_snapshot, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, setting);
+    }
+    if (status)
+        m_facade->set_hdb_section(&m_khd_design->get_flat().get_hdb(), 0);
+    if (status)
+        for (KHD_PARTITION& partition : m_khd_design->get_partitions()) {
+            const KDB_STATE* kdb_state = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+            if (kdb_state != nullptr && kdb_state->get_compatible())
+                FIT2_INTERNAL_ERROR("!any_bak_partitions");
+        }
+    if (status && !KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_fit(*m_khd_design))
+        return false;
+    if (status)
+        db_utils.set_current_snapshot(output_snapshot, incr_op || m_pdp_mode, reload);
+    if (status) {
+        KHD_CHECK_DESIGN::warn_on_unconstrained_clock_regions_for_preserved_partitions(*m_khd_design);
+        KHD_DEBUG::dump_design_partition_stat(*m_khd_design);
+        dump_all_dtraits("fit_load");
+    }
+    if (status && cfg_is_on("fit2_bbic_before_rapid_recompile"))
+        status = bbic_initialize(stage, load_snapshot);
+    if (status) {
+        db_utils.run_setup_script(m_facade, fit2_stage_name(stage));
+        db_utils.mark_hard_routing_constraints();
+        take_flat_state();
+    }
+    status = status && load_logdb();
+    status = status && finalize_assignments(read_settings_files, part, output_snapshot);
+    if (status && KHD_DATABASE_MODEL_UTILS::does_flat_dbcm_data_need_to_be_rebuilt(load_snapshot))
+        run_director(load_snapshot.get_index() >= KHD_SNAPSHOT::ROUTED);
+    status = status && KHD_CHECK_DESIGN::check_assignment_legality(*m_khd_design, false);
+    std::vector<std::reference_wrapper<const CDB_ATOM_NETLIST>> netlists;
+    for (KHD_PARTITION& partition : m_khd_design->get_partitions())
+        if (partition.has_netlist())
+            netlists.emplace_back(partition.get_netlist());
+    status = status && KPR::CHECKS::verify_wireluts_inserted_properly_for_pr_cots_fusa(netlists);
+    if (status && recompile && !incr_op) {
+        RAPID_RECOMPILE_OP::run_rapid_recompile(load_snapshot.get_index());
+        status = RAPID_RECOMPILE_ASSIGNMENT_MANAGER::check_assignments_for_rapid_recompile(nullptr);
+    }
+    status = status && db_utils.initialize_lregion();
+    status = status && KHD_UTILS::initialize_splitter_data(*m_khd_design);
+    status = status && KHD_CHECK_DESIGN::fit_post_reread_assignments_checks(*m_khd_design);
+    if (status && !cfg_is_on("fit2_bbic_before_rapid_recompile")) {
+        status = bbic_initialize(stage, load_snapshot);
+        if (status) {
+            db_utils.mark_hard_routing_constraints();
+            take_flat_state();
+        }
+    }
+    if (status && m_chip_db != nullptr) {
+        CDB_ATOM_NETLIST* top_netlist = m_chip_db->get_atom_netlist();
+        FIT2_ASSERT(top_netlist != NULL);
+        AMM_ATOM_MOD_MANAGER::create(0, top_netlist);
+    }
+    if (seed != nullptr)
+        status = status && set_seed(*seed);
+    KHD_SNAPSHOT report_snapshot = output_snapshot;
+    if (!status)
+        return false;
+
+    const bool skip_stage = RAPID_RECOMPILE_OP::is_user_rapid_recompile_flow() &&
+                            RAPID_RECOMPILE_OP::can_skip_current_fitter_stage_for_all_partitions();
+    if (skip_stage) {
+        int index = report_snapshot.get_index();
+        while (RAPID_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions(index)) {
+            ++index;
+            if (index == KHD_SNAPSHOT::EARLY_PLACED || index == KHD_SNAPSHOT::FASTFORWARD)
+                ++index;
+            if (index > KHD_SNAPSHOT::FINALIZED)
+                FIT2_INTERNAL_ERROR("report_snapshot <= KHD_SNAPSHOT::FINALIZED");
+        }
+        report_snapshot = KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT::ENUM>(index));
+    }
+    status = initialize_rdb(m_facade, load_snapshot, report_snapshot, m_pdp_mode);
+    status = status && run_mpp_and_load_ddb();
+    if (status)
+        KHD_UTILS::load_place_and_route_ddb(&status);
+    if (status && !m_pdp_mode)
+        add_partition_summary_table(m_facade);
+    status = status && perform_initial_netlist_legality_check();
+    status = status && initialize_tdb(output_snapshot);
+    if (status && skip_stage) {
+        U2B2_DIRECTOR_ARGS args = U2B2_DIRECTOR_ARGS::get_default_args();
+        args.routed =
+            args.routed || RAPID_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions(KHD_SNAPSHOT::ROUTED);
+        U2B2_DIRECTOR(&m_khd_design->get_flat().get_chip_db(), args).work();
+    }
+    if (status)
+        m_output_ss = output_snapshot;
+    return status;
+}
+
+bool FIT2_DATABASE_EXPERT_KDB::bbic_initialize(FIT2_ENV::STAGE stage, KHD_SNAPSHOT load_snapshot) {
+    return fdrgn_bbic_initialize(load_snapshot.get_index(), !FIT2_ENV::is_full_fit(),
+                                 stage == FIT2_ENV::FASTFORWARD, m_facade->get_internal_family());
+}
+
+void FIT2_DATABASE_EXPERT_KDB::take_flat_state() {
+    KHD_STATE& flat = m_khd_design->get_flat();
+    m_flat_hdb = &flat.get_hdb();
+    m_chip_db = &flat.get_chip_db();
+}
+
+void FIT2_DATABASE_EXPERT_KDB::run_director(bool routed) {
+    U2B2_DIRECTOR_ARGS args = U2B2_DIRECTOR_ARGS::get_default_args();
+    args.routed = routed;
+    U2B2_DIRECTOR(&compile_design().get_flat().get_chip_db(), args).work();
+}
+
+bool FIT2_DATABASE_EXPERT_KDB::commit(bool success, bool /*final_success*/, bool /*write_settings_files*/) {
+    FIT2_PROFILE_SCOPE scope("FIT2_DATABASE_EXPERT_KDB::commit");
+    const int output_index = m_output_ss.get_index();
+    if (CUT_DEV_VEPI_UTIL::is_veltra_retimer_fast_forward_emulate_enabled() &&
+        (output_index == KHD_SNAPSHOT::RETIMED || output_index == KHD_SNAPSHOT::FINALIZED))
+        return true;
+    FIT2_ASSERT(m_khd_design);
+    if (RAPID_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions(KHD_SNAPSHOT::RETIMED) &&
+        output_index < KHD_SNAPSHOT::FINALIZED) {
+        const std::string name = m_output_ss.to_string();
+        fit2_debug_print(
+            2, "Skipped writing snapshot on disk for RAPID RECOMPILE skip-to-finalize flow for snapshot %s",
+            name.c_str());
+        mark_design_compiled(m_output_ss, success);
+        m_khd_design->save_flat_block(name);
+        KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(
+            KHD_CONCURRENT_ANALYSIS::get_paths_from_design(compile_design()), m_output_ss);
+        for (KHD_PARTITION& partition : m_khd_design->get_partitions()) {
+            KDB_STATE* kdb_state = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+            if (kdb_state == nullptr)
+                continue;
+            const KDB_PATH path = kdb_state->get_path();
+            fit2_debug_print(2, "RR clean-up snapshot state: %s", path.as_string().c_str());
+            m_kdb_service->delete_path(path, false);
+        }
+        return true;
+    }
+    if (FIT2_ENV::s_instance != nullptr && FIT2_ENV::s_instance->get_stage() == FIT2_ENV::GLOBAL_ROUTE)
+        return true;
+    const bool write = !cfg_is_on("force_disable_commit");
+    if (!write) {
+        fit2_debug_print(2, "Commit was disabled due to INI...");
+        success = false;
+    }
+    mark_design_compiled(m_output_ss, success);
+    if (fdrgn_bbic_is_active())
+        fdrgn_bbic_restore_state();
+    KHD_DATABASE_UTILS& db_utils = m_khd_design->get_db_utils();
+    if (db_utils.get_current_snapshot().get_index() != output_index)
+        FIT2_INTERNAL_ERROR("db_utils.get_current_snapshot() == m_output_ss");
+    if (!cfg_is_on("fit2_skip_preserved_clock_region_check") &&
+        !(fdrgn_bbic_is_active() && output_index != KHD_SNAPSHOT::FINALIZED))
+        KHD_UTILS::process_preserved_clock_regions(*m_khd_design);
+    const bool committed =
+        write && KHD_CHECK_DESIGN::fit_pre_commit_design_check(*m_khd_design, m_output_ss) &&
+        db_utils.commit_design(true) &&
+        (!success || KHD_CHECK_DESIGN::fit_post_commit_design_check(*m_khd_design, m_output_ss));
+    if (fdrgn_bbic_is_active())
+        fdrgn_bbic_empty_state();
+    return committed;
+}
+
+void FIT2_DATABASE_EXPERT_KDB::mark_design_compiled(KHD_SNAPSHOT snapshot, bool success) {
+    if (m_chip_db != nullptr)
+        m_chip_db->set_netlist_good(success);
+    KHD_STATE& flat = m_khd_design->get_flat();
+    mark_compiled(flat.get_hdb(), success);
+    KHD_DATABASE_UTILS::set_flat_successfully_compiled(flat, success);
+    for (KHD_PARTITION& partition : m_khd_design->get_top_partition().tree()) {
+        if (m_khd_design->get_first_snapshot(partition).get_index() >= snapshot.get_index())
+            continue;
+        mark_compiled(partition.get_hdb(), success);
+        KHD_DATABASE_UTILS::set_partition_successfully_compiled(partition, success);
+    }
 }
 
 bool FIT2_DATABASE_EXPERT_KDB::write_fitter_report() {

@@ -18,3 +18,6 @@
 #include "fit2_msg.def"
 #undef FIT2_MSG
 #undef FIT2_MSG_ID
+
+// Posts the message to the report (null: the default report), deletes it and gives the post's result.
+bool fit2_post_message(MSG_POST* message, MSG_REPORT* report);

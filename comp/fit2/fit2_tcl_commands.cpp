@@ -19,10 +19,6 @@ int fit2_unavailable(const ATCL_ARGS& /*args*/) {
         return fit2_handler_frame(fit2_process_##command##_args, objc, objv, fit2_unavailable); \
     }
 
-FIT2_UNAVAILABLE_COMMAND(create_fitter_netlist)
-FIT2_UNAVAILABLE_COMMAND(commit_fitter_netlist)
-FIT2_UNAVAILABLE_COMMAND(write_fitter_report)
-FIT2_UNAVAILABLE_COMMAND(delete_fitter_netlist)
 FIT2_UNAVAILABLE_COMMAND(fit_plan)
 FIT2_UNAVAILABLE_COMMAND(fit_drafton_init)
 FIT2_UNAVAILABLE_COMMAND(fit_in_plan_stage)
@@ -56,18 +52,7 @@ FIT2_UNAVAILABLE_COMMAND(fit_is_28nm)
 FIT2_UNAVAILABLE_COMMAND(fit_process_regtest_mode)
 FIT2_UNAVAILABLE_COMMAND(fit2_gui_cmd)
 FIT2_UNAVAILABLE_COMMAND(fit_supports_tcl_fitter_flow)
-FIT2_UNAVAILABLE_COMMAND(import_fitter_constraints)
 FIT2_UNAVAILABLE_COMMAND(write_per_stage_report)
 FIT2_UNAVAILABLE_COMMAND(is_veltra_retimer_enabled_in_fitter_flow)
 FIT2_UNAVAILABLE_COMMAND(full_fit_init)
 FIT2_UNAVAILABLE_COMMAND(full_fit_uninit)
-
-// The integer result is set whatever the processing gave: 1 only when it succeeded and the environment
-// exists.
-int fit2_tcl_fitter_netlist_exists(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    ATCL_ARGS args;
-    bool handled = false;
-    const int status = fit2_process_fitter_netlist_exists_args(&args, &handled, objc, objv);
-    Tcl_SetObjResult(interp, Tcl_NewIntObj(status == 0 && FIT2_ENV::exists(nullptr) ? 1 : 0));
-    return status;
-}

@@ -4,6 +4,7 @@
 // process-wide texts set by the callers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,12 +84,27 @@ std::string gen_format_elapsed_time(int64_t seconds);
 std::string gen_get_executable_fullpath();
 void gen_set_executable_fullpath(const std::string& path);
 
-// Profiler bins: each opening is recorded as "tag:group:name"; closing records nothing.
+// Profiler bins: each opening is recorded as "tag:group:name", each closing by its name.
 class GEN_PROFILE_BINS {
   public:
     static void open_with_tag(const char* name, const char* group, const char* tag, int limit);
     static void close(const char* name);
     static std::vector<std::string> get_opened();
+    static std::vector<std::string> get_closed();
+};
+
+// A wall-clock stopwatch; the constructor's switch and precision are the profiler's (kept unused here).
+class GEN_STOPWATCH {
+  public:
+    GEN_STOPWATCH(bool /*report*/, int /*precision*/) {}
+    void start();
+    void stop();
+    double get_elapsed_seconds() const;
+
+  private:
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::duration m_elapsed{};
+    bool m_running = false;
 };
 
 // C-string helpers: case-insensitive comparison (<0, 0, >0; null is the empty text), the leading

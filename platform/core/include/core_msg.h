@@ -178,11 +178,15 @@ class MSG_REPORT {
     std::string get_output_file() const;
     int get_count(int type) const;  // messages of the post type since the last reset
     void reset_counts();
+    // Marks a boundary of the fitter's message stream (counted; the flag is kept unused).
+    void set_stage_boundary(bool on);
+    int get_stage_boundaries() const { return m_boundaries; }
 
   private:
     friend class MSG_POST;
     std::string m_file;
     int m_counts[3] = {0, 0, 0};
+    int m_boundaries = 0;
 };
 
 // The process-wide default report (never null).

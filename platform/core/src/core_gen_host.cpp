@@ -17,6 +17,7 @@ struct GEN_HOST {
     std::string executable;
     bool customer_build = false;
     std::vector<std::string> bins;
+    std::vector<std::string> closed_bins;
 };
 
 GEN_HOST& host() {
@@ -89,7 +90,30 @@ void GEN_PROFILE_BINS::open_with_tag(const char* name, const char* group, const 
                           (name ? name : ""));
 }
 
-void GEN_PROFILE_BINS::close(const char* /*name*/) {}
+void GEN_PROFILE_BINS::close(const char* name) {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    host().closed_bins.emplace_back(name ? name : "");
+}
+
+std::vector<std::string> GEN_PROFILE_BINS::get_closed() {
+    std::lock_guard<std::mutex> lock(host().mutex);
+    return host().closed_bins;
+}
+
+void GEN_STOPWATCH::start() {
+    m_start = std::chrono::steady_clock::now();
+    m_running = true;
+}
+
+void GEN_STOPWATCH::stop() {
+    if (m_running)
+        m_elapsed += std::chrono::steady_clock::now() - m_start;
+    m_running = false;
+}
+
+double GEN_STOPWATCH::get_elapsed_seconds() const {
+    return std::chrono::duration<double>(m_elapsed).count();
+}
 
 std::vector<std::string> GEN_PROFILE_BINS::get_opened() {
     std::lock_guard<std::mutex> lock(host().mutex);

@@ -156,6 +156,11 @@ void MSG_REPORT::reset_counts() {
     m_counts[0] = m_counts[1] = m_counts[2] = 0;
 }
 
+void MSG_REPORT::set_stage_boundary(bool /*on*/) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    ++m_boundaries;
+}
+
 MSG_REPORT* msg_get_default_report() {
     static MSG_REPORT report;
     return &report;

@@ -1089,3 +1089,9 @@ std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_json(const std::string& text, 
 // The same document as the model file's bytes (CBOR, every text kept byte for byte), and back.
 std::string hdb_namespace_to_bytes(const HDB_NAMESPACE& ns);
 std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_bytes(const std::string& bytes, std::string* error);
+
+// Turns off the look-up of the global namespace by name for the rest of the process (the fitter's
+// load does so unless told otherwise); the query gives whether that was done, the reset is for tests.
+void hdb_disable_get_global_namespace_function();
+bool hdb_is_get_global_namespace_function_disabled();
+void hdb_reset_get_global_namespace_function();

@@ -229,3 +229,27 @@ class U2B2_ATTRIBUTE_COVERAGE_CHECK_OP {
     RUN m_run;
     DBCM_CHIP* m_chip;
 };
+
+// The port-map director: rebuilds the chip entry's configuration-block data. Stand-in model: each run is
+// recorded with its entry and routed flag.
+struct U2B2_DIRECTOR_ARGS {
+    bool routed = false;
+    static U2B2_DIRECTOR_ARGS get_default_args();
+};
+
+class U2B2_DIRECTOR {
+  public:
+    U2B2_DIRECTOR(CDB_CHIP_DB_ENTRY* chip_entry, const U2B2_DIRECTOR_ARGS& args)
+        : m_chip_entry(chip_entry), m_args(args) {}
+    bool work();
+
+  private:
+    CDB_CHIP_DB_ENTRY* m_chip_entry;
+    U2B2_DIRECTOR_ARGS m_args;
+};
+struct U2B2_DIRECTOR_RUN {
+    CDB_CHIP_DB_ENTRY* chip_entry;
+    bool routed;
+};
+std::vector<U2B2_DIRECTOR_RUN> u2b2_get_director_runs();
+void u2b2_clear_director_runs();

@@ -1599,3 +1599,19 @@ void HDB_IF_JSON::init() {
         if (type.is_string())
             m_types.push_back(type.get<std::string>());
 }
+
+namespace {
+bool g_global_namespace_function_disabled = false;
+}  // namespace
+
+void hdb_disable_get_global_namespace_function() {
+    g_global_namespace_function_disabled = true;
+}
+
+bool hdb_is_get_global_namespace_function_disabled() {
+    return g_global_namespace_function_disabled;
+}
+
+void hdb_reset_get_global_namespace_function() {
+    g_global_namespace_function_disabled = false;
+}

@@ -428,4 +428,24 @@ void U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::reset_runs() {
     COVERAGE_RUNS& runs = coverage_runs();
     std::lock_guard<std::mutex> lock(runs.mutex);
     runs.runs.clear();
+
+namespace {
+std::vector<U2B2_DIRECTOR_RUN> g_director_runs;
+}  // namespace
+
+U2B2_DIRECTOR_ARGS U2B2_DIRECTOR_ARGS::get_default_args() {
+    return U2B2_DIRECTOR_ARGS();
+}
+
+bool U2B2_DIRECTOR::work() {
+    g_director_runs.push_back({m_chip_entry, m_args.routed});
+    return true;
+}
+
+std::vector<U2B2_DIRECTOR_RUN> u2b2_get_director_runs() {
+    return g_director_runs;
+}
+
+void u2b2_clear_director_runs() {
+    g_director_runs.clear();
 }

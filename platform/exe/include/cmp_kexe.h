@@ -53,6 +53,8 @@ class KEXE_FRAMEWORK {
 
 // The process's command line as the host received it; null when none was recorded.
 const char* kexe_get_command_line();
+// Whether an error was posted in this run (core_msg's error count).
+bool kexe_found_errors();
 void kexe_set_command_line(const std::string& text);
 
 // IPC modes: text status lines, or their JSON form.

@@ -3,3 +3,6 @@
 
 void uc2_compiler_call_init_data();
 int uc2_compiler_call_init_count();
+
+void uc2_fitter_call_init_data();
+int uc2_fitter_call_init_count();

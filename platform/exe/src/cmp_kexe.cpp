@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core_msg.h"
+
 namespace {
 
 struct KEXE_STATE {
@@ -119,4 +121,8 @@ bool kexe_parse_options(int argc, const char* const* argv,
             return false;
     }
     return true;
+}
+
+bool kexe_found_errors() {
+    return msg_error_count() > 0;
 }

@@ -108,6 +108,8 @@ class RAPID_RECOMPILE_OP {
     static const RAPID_RECOMPILE_PLACER_HINT* get_placer_hint(const CDB_ATOM_NODE* atom);
     // Records the snapshot's index.
     static void run_rapid_recompile(int snapshot_index);
+    // Records the recompile request's text; true.
+    static bool parse_recompile_argument(const std::string& text);
 
   private:
     uint64_t m_value = 0;
@@ -127,6 +129,16 @@ void rapid_set_placer_hint(const CDB_ATOM_NODE* atom, const RAPID_RECOMPILE_PLAC
 // The paths of the lookups built, and the snapshots of the recompiles run, in order.
 std::vector<std::string> rapid_get_placer_hint_lookups();
 std::vector<int> rapid_get_recompiles_run();
+// The recompile requests' texts, in order (forgotten with the queries).
+std::vector<std::string> rapid_get_recompile_arguments();
+
+class CMP_FACADE;
+class RAPID_RECOMPILE_ASSIGNMENT_MANAGER {
+  public:
+    // True unless a test set false.
+    static bool check_assignments_for_rapid_recompile(CMP_FACADE* facade);
+};
+void rapid_set_assignment_check_result(bool ok);
 
 // Sets the answers of the three flow queries (all false at start).
 void rapid_set_recompile_flows(bool place_fixup_flow, bool place_fixup_bsyn, bool hold_fixup_flow);

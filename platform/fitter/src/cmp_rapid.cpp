@@ -46,6 +46,8 @@ struct RAPID_STATE {
     std::map<const CDB_ATOM_NODE*, RAPID_RECOMPILE_PLACER_HINT> hints;
     std::vector<std::string> lookups;
     std::vector<int> recompiles;
+    std::vector<std::string> arguments;
+    bool assignment_check = true;
 };
 
 RAPID_STATE& rapid_state() {
@@ -107,6 +109,8 @@ void rapid_set_recompile_queries(const RAPID_RECOMPILE_QUERIES& queries) {
         s.hints.clear();
         s.lookups.clear();
         s.recompiles.clear();
+        s.arguments.clear();
+        s.assignment_check = true;
         return 0;
     });
 }
@@ -123,4 +127,23 @@ std::vector<std::string> rapid_get_placer_hint_lookups() {
 }
 std::vector<int> rapid_get_recompiles_run() {
     return with_state([](RAPID_STATE& s) { return s.recompiles; });
+}
+
+bool RAPID_RECOMPILE_OP::parse_recompile_argument(const std::string& text) {
+    return with_state([&text](RAPID_STATE& s) {
+        s.arguments.push_back(text);
+        return true;
+    });
+}
+std::vector<std::string> rapid_get_recompile_arguments() {
+    return with_state([](RAPID_STATE& s) { return s.arguments; });
+}
+bool RAPID_RECOMPILE_ASSIGNMENT_MANAGER::check_assignments_for_rapid_recompile(CMP_FACADE*) {
+    return with_state([](RAPID_STATE& s) { return s.assignment_check; });
+}
+void rapid_set_assignment_check_result(bool ok) {
+    with_state([ok](RAPID_STATE& s) {
+        s.assignment_check = ok;
+        return 0;
+    });
 }

@@ -32,3 +32,56 @@ int FDRGN_BBIC_REPORT::get_live_count() {
 int FDRGN_BBIC_REPORT::get_made_count() {
     return g_made;
 }
+
+namespace {
+FDRGN_RECORD g_record;
+bool g_initialize_result = true;
+bool g_constraints_result = true;
+bool g_bbic_initialize_result = true;
+}  // namespace
+
+bool fdrgn_initialize_fitter(CMP_FACADE* facade) {
+    g_record.initializations.push_back(facade);
+    return g_initialize_result;
+}
+
+bool fdrgn_load_user_constraints(bool reset) {
+    g_record.constraint_loads.push_back(reset);
+    return g_constraints_result;
+}
+
+void fdrgn_check_and_report(bool ok, bool placement) {
+    g_record.check_and_reports.emplace_back(ok, placement);
+}
+
+void fdrgn_shutdown_fitter() {
+    ++g_record.shutdowns;
+}
+
+bool fdrgn_bbic_initialize(int snapshot_index, bool, bool, int) {
+    g_record.bbic_initializations.push_back(snapshot_index);
+    return g_bbic_initialize_result;
+}
+
+void fdrgn_bbic_restore_state() {
+    ++g_record.bbic_restores;
+}
+
+void fdrgn_bbic_empty_state() {
+    ++g_record.bbic_empties;
+}
+
+FDRGN_RECORD fdrgn_get_record() {
+    return g_record;
+}
+
+void fdrgn_reset_record() {
+    g_record = FDRGN_RECORD();
+    fdrgn_set_results(true, true, true);
+}
+
+void fdrgn_set_results(bool initialize, bool load_constraints, bool bbic_initialize) {
+    g_initialize_result = initialize;
+    g_constraints_result = load_constraints;
+    g_bbic_initialize_result = bbic_initialize;
+}

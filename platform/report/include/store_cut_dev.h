@@ -33,6 +33,9 @@ class CUT_DEV_VEPI_UTIL {
     // Whether the retimer runs in the fitter flow of the facade's design: off unless set.
     static bool is_veltra_retimer_enabled(const CMP_FACADE* facade);
     static void set_veltra_retimer_enabled(bool enabled);
+    // Whether retiming is emulated by fast-forward: off unless set.
+    static bool is_veltra_retimer_fast_forward_emulate_enabled();
+    static void set_veltra_retimer_fast_forward_emulate_enabled(bool enabled);
 };
 
 class CUT_DEV_CLOCK_REGION_LOOKUP {

@@ -503,6 +503,9 @@ class RDB_REPORT_GEN {
     bool write_report_files(const FIO_PATH& path, bool replace) const;
     RDB_FOLDER_OBJECT* get_folder() const { return m_folder; }
     const std::string& get_title() const { return m_title; }
+    // Whether the compile goes on after the fitter report (process-wide, false at start).
+    static void set_ff_flow_compile(bool on);
+    static bool is_ff_flow_compile();
 
   private:
     RDB_FOLDER_OBJECT* m_folder;

@@ -73,6 +73,18 @@ void CUT_DEV_VEPI_UTIL::set_veltra_retimer_enabled(bool enabled) {
     g_veltra_retimer_enabled = enabled;
 }
 
+namespace {
+bool g_fast_forward_emulate = false;
+}
+
+bool CUT_DEV_VEPI_UTIL::is_veltra_retimer_fast_forward_emulate_enabled() {
+    return g_fast_forward_emulate;
+}
+
+void CUT_DEV_VEPI_UTIL::set_veltra_retimer_fast_forward_emulate_enabled(bool enabled) {
+    g_fast_forward_emulate = enabled;
+}
+
 bool CUT_DEV_VEPI_UTIL::is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
     const DYGR_ROUTE_INFO* rt_info = die_info != nullptr ? die_info->get_route_info() : nullptr;
     return rt_info != nullptr && rt_info->get_vepi_partner(gid) != DEV_ILLEGAL_GLOBAL_ID;

@@ -711,3 +711,15 @@ RDB_REPORT* RDB_CONCURRENT_ACCESS::new_report() {
 RDB_REPORT* RDB_CONCURRENT_ACCESS::get_report() const {
     return RDB_REPORT::get_report(m_revision, m_type);
 }
+
+namespace {
+bool g_ff_flow_compile = false;
+}  // namespace
+
+void RDB_REPORT_GEN::set_ff_flow_compile(bool on) {
+    g_ff_flow_compile = on;
+}
+
+bool RDB_REPORT_GEN::is_ff_flow_compile() {
+    return g_ff_flow_compile;
+}

@@ -51,6 +51,14 @@ bool atcl_register_command(const char* name, Tcl_ObjCmdProc* proc, ClientData da
 // Evaluates a script in the current interpreter; the interpreter's result is copied to result.
 int atcl_tcl_eval(const std::string& script, std::string* result = nullptr);
 
+// "package require" of the package in the interpreter; false when it cannot be provided.
+bool atcl_require_tcl_package(Tcl_Interp* interp, const char* package);
+// Runs a command of the host's scripts: its integer result, or default_value when it fails or gives no
+// integer.
+int atcl_run_internal_tcl_cmd_get_int_result(Tcl_Interp* interp, const char* command, int default_value);
+// Runs a command of the host's scripts; the flag keeps the interpreter's result as the command left it.
+int atcl_run_internal_tcl_cmd(Tcl_Interp* interp, const char* command, bool keep_result);
+
 // A user error: the text becomes the interpreter's result (nothing without an interpreter).
 void atcl_error_msg_impl(Tcl_Interp* interp, const char* text);
 

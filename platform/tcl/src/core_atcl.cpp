@@ -87,3 +87,33 @@ void atcl_error_msg_impl(Tcl_Interp* interp, const char* text) {
     if (interp != nullptr)
         Tcl_SetObjResult(interp, Tcl_NewStringObj(text ? text : "", -1));
 }
+
+bool atcl_require_tcl_package(Tcl_Interp* interp, const char* package) {
+    return interp != nullptr && Tcl_PkgRequire(interp, package, nullptr, 0) != nullptr;
+}
+
+int atcl_run_internal_tcl_cmd_get_int_result(Tcl_Interp* interp, const char* command, int default_value) {
+    if (interp == nullptr)
+        return default_value;
+    Tcl_Obj* saved = Tcl_GetObjResult(interp);
+    Tcl_IncrRefCount(saved);
+    int value = default_value;
+    if (Tcl_EvalEx(interp, command, -1, TCL_EVAL_GLOBAL) != TCL_OK ||
+        Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &value) != TCL_OK)
+        value = default_value;
+    Tcl_SetObjResult(interp, saved);
+    Tcl_DecrRefCount(saved);
+    return value;
+}
+
+int atcl_run_internal_tcl_cmd(Tcl_Interp* interp, const char* command, bool keep_result) {
+    if (interp == nullptr)
+        return TCL_ERROR;
+    Tcl_Obj* saved = Tcl_GetObjResult(interp);
+    Tcl_IncrRefCount(saved);
+    const int status = Tcl_EvalEx(interp, command, -1, TCL_EVAL_GLOBAL);
+    if (!keep_result)
+        Tcl_SetObjResult(interp, saved);
+    Tcl_DecrRefCount(saved);
+    return status;
+}

@@ -1,0 +1,410 @@
+// The fitter netlist commands: creating the fitter's design for a stage, committing it, deleting it,
+// and the queries and report writing on the environment.
+#include <sstream>
+#include <string>
+
+#include "cmp_kcu_facade.h"
+#include "cmp_kexe.h"
+#include "cmp_rapid.h"
+#include "core_atcl.h"
+#include "core_cfg_ini.h"
+#include "core_fstr.h"
+#include "core_gen.h"
+#include "core_mem.h"
+#include "core_msg.h"
+#include "fit2_assert.h"
+#include "fit2_database_expert_sys.h"
+#include "fit2_debug.h"
+#include "fit2_env_sys.h"
+#include "fit2_msg.h"
+#include "fit2_netlist_commands.h"
+#include "fit2_tcl_args_auto.h"
+#include "placer_fdrgn.h"
+#include "placer_frpt.h"
+#include "store_rdb.h"
+#include "sysrt_pjc.h"
+
+namespace {
+
+constexpr const char* fit2_unit_path = "comp/fit2/fit2_netlist_commands";
+
+const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
+constexpr int k_bin_limit = 2147483647;
+constexpr const char* k_iofloor_package = "iofloor_fitter";
+
+// A profiling bin held while the object lives.
+class FIT2_PROFILE_BIN {
+  public:
+    FIT2_PROFILE_BIN(const char* name, const char* category) : m_name(name) {
+        GEN_PROFILE_BINS::open_with_tag(name, category, "FIT2", k_bin_limit);
+    }
+    ~FIT2_PROFILE_BIN() { GEN_PROFILE_BINS::close(m_name); }
+    FIT2_PROFILE_BIN(const FIT2_PROFILE_BIN&) = delete;
+    FIT2_PROFILE_BIN& operator=(const FIT2_PROFILE_BIN&) = delete;
+
+  private:
+    const char* m_name;
+};
+
+const char* option(const ATCL_ARGS& args, FIT2_AUTO_ARGUMENT_ENUM value) {
+    return args.get_one_arg_option(value);
+}
+
+bool given_and_not_empty(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+// "on" and "off" exactly; anything else leaves the value and gives false.
+bool parse_on_off(const char* text, bool* value) {
+    const std::string word = text;
+    if (word != "on" && word != "off")
+        return false;
+    *value = word == "on";
+    return true;
+}
+
+enum FIT2_FIXUP { NO_FIXUP, PLACE_FIXUP, HOLD_FIXUP, HOLD_FIXUP_ON_LAST_ROUTE };
+
+FIT2_FIXUP parse_post_route(const std::string& request) {
+    if (request == "place_fixup")
+        return PLACE_FIXUP;
+    if (request == "hold_fixup" || request == "route_fixup")
+        return HOLD_FIXUP;
+    if (request == "hold_fixup_on_new_routing")
+        return HOLD_FIXUP_ON_LAST_ROUTE;
+    return NO_FIXUP;
+}
+
+// Hands the recompile request of the options to the rapid-recompile layer.
+void request_recompile(const char* stage_text, const std::string& eco_file, bool recompile,
+                       FIT2_FIXUP fixup) {
+    if (recompile ? !eco_file.empty() : eco_file.empty() && fixup == NO_FIXUP)
+        return;
+    std::string text = stage_text != nullptr ? stage_text : "";
+    if (!eco_file.empty()) {
+        fit2_debug_print(2, "Creating TCL Fitter netlist for ECO compile");
+        text += " -eco " + eco_file;
+    } else if (fixup == PLACE_FIXUP) {
+        fit2_debug_print(2, "Creating TCL Fitter netlist for Place Fixup compile");
+        text += " -place_fixup";
+    } else if (fixup != NO_FIXUP) {
+        fit2_debug_print(2, "Creating TCL Fitter netlist for Hold Fixup compile");
+        text += " -hold_fixup";
+        if (fixup == HOLD_FIXUP_ON_LAST_ROUTE)
+            text += " -use_last_route_snapshot";
+    }
+    RAPID_RECOMPILE_OP::parse_recompile_argument(text);
+}
+
+// Whether the fitter engine drops its earlier settings when it reads the user's constraints.
+bool reset_fitter_settings(FIT2_ENV::STAGE stage) {
+    if (stage == FIT2_ENV::FINALIZE || RAPID_RECOMPILE_OP::is_recompile_hold_fixup_flow() ||
+        cfg_is_on("use_fitx_flow"))
+        return false;
+    return !(RAPID_RECOMPILE_OP::is_recompile_place_fixup_flow() &&
+             cfg_is_on("fit_prf_dont_reset_tbff_settings", true));
+}
+
+void reload_fitter_report() {
+    frpt_reload_report(fstr_get_app_name(FSTR_EXECUTABLE_FIT));
+}
+
+// The options of create_fitter_netlist, read before anything is loaded.
+struct FIT2_CREATE_OPTIONS {
+    FIT2_ENV::STAGE stage = FIT2_ENV::PLAN;
+    std::string part;
+    bool has_seed = false;
+    unsigned seed = 0;
+    bool read_settings_files = false;
+    std::string snapshot;
+    bool incremental = false;
+    bool pdp_mode = false;
+};
+
+// Steps of the option reading that refuse: the text on interp and false.
+bool read_create_options(Tcl_Interp* interp, const ATCL_ARGS& args, FIT2_ENV& env, FIT2_ENV::STAGE previous,
+                         FIT2_CREATE_OPTIONS* options) {
+    if (const char* part = option(args, FIT2_AUTO_ARGUMENT_PART))
+        options->part = part;
+    if (const char* seed = option(args, FIT2_AUTO_ARGUMENT_SEED); given_and_not_empty(seed)) {
+        std::istringstream in(seed);
+        in >> options->seed;
+        options->has_seed = true;
+    }
+    options->pdp_mode = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_PDP_MODE);
+    options->read_settings_files = previous == FIT2_ENV::NONE;
+    if (const char* rsf = option(args, FIT2_AUTO_ARGUMENT_READ_SETTINGS_FILES);
+        given_and_not_empty(rsf) && !parse_on_off(rsf, &options->read_settings_files)) {
+        atcl_error_msg_impl(
+            interp,
+            ("ERROR: Invalid value for read_settings_files (must be \"on\" or \"off\"): " + std::string(rsf))
+                .c_str());
+        return false;
+    }
+    const char* stage_text = option(args, FIT2_AUTO_ARGUMENT_STAGE);
+    if (given_and_not_empty(stage_text)) {
+        bool parsed = false;
+        options->stage = env.parse_stage_name(stage_text, &parsed);
+        if (!parsed) {
+            atcl_error_msg_impl(interp, ("ERROR: invalid stage '" + std::string(stage_text) +
+                                         "' (must be 'plan', 'early_place', 'late_place', 'place', "
+                                         "'global_route', 'route', 'finalize').")
+                                            .c_str());
+            return false;
+        }
+    }
+    if (const char* snapshot = option(args, FIT2_AUTO_ARGUMENT_SNAPSHOT))
+        options->snapshot = snapshot;
+    const char* eco = option(args, FIT2_AUTO_ARGUMENT_ECO);
+    const std::string eco_file = eco != nullptr ? eco : "";
+    const bool recompile = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_RECOMPILE);
+    options->incremental = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_FITTER_INCREMENTAL_OP);
+    FIT2_FIXUP fixup = NO_FIXUP;
+    if (const char* post_route = option(args, FIT2_AUTO_ARGUMENT_POST_ROUTE);
+        post_route != nullptr && eco_file.empty() && !recompile)
+        fixup = parse_post_route(post_route);
+    request_recompile(stage_text, eco_file, recompile, fixup);
+
+    if (options->stage != FIT2_ENV::PLAN && !options->part.empty()) {
+        atcl_error_msg_impl(interp, "ERROR: Can only set part during the planning stage");
+        return false;
+    }
+    if (previous != FIT2_ENV::NONE && options->read_settings_files) {
+        atcl_error_msg_impl(interp, "ERROR: Can only read KSF on intial call to create_netlist");
+        return false;
+    }
+    return env.set_stage(interp, options->stage);
+}
+
+// The stage to load and the incremental flag; false with the text on interp for a snapshot that does
+// not name one or names one before the environment's stage.
+bool choose_stage_to_load(Tcl_Interp* interp, const FIT2_ENV& env, FIT2_ENV::STAGE previous,
+                          const FIT2_CREATE_OPTIONS& options, std::pair<FIT2_ENV::STAGE, bool>* load) {
+    if (options.snapshot.empty()) {
+        *load = {env.get_stage(), options.incremental};
+        return true;
+    }
+    bool parsed = false;
+    const auto pair = previous == FIT2_ENV::NONE && options.pdp_mode
+                          ? env.pdp_get_stage_to_load_from_snapshot_name(options.snapshot, &parsed)
+                          : env.get_stage_to_load_from_snapshot_name(options.snapshot, &parsed);
+    if (!parsed) {
+        atcl_error_msg_impl(interp, "Invalid snapshot name");
+        return false;
+    }
+    *load = pair;
+    if (previous != FIT2_ENV::NONE && pair.first != env.get_stage()) {
+        fit2_debug_print(2, "FITTER ECO MODE due to stage=%d, snapshot=%s", static_cast<int>(pair.first),
+                         options.snapshot.c_str());
+        *load = {env.get_stage(), true};
+    }
+    if (load->first < env.get_stage()) {
+        atcl_error_msg_impl(interp, "Snapshot cannot be earlier than the Fitter stage");
+        return false;
+    }
+    return true;
+}
+
+// Starts the fitter engine on the first creation; false when it, the constraints or the placer's
+// package failed.
+bool start_fitter(Tcl_Interp* interp, FIT2_ENV& env, bool loaded) {
+    bool ok = loaded && fdrgn_initialize_fitter(env.get_facade());
+    const bool reset = reset_fitter_settings(env.get_stage());
+    if (ok)
+        ok = fdrgn_load_user_constraints(reset) && atcl_require_tcl_package(interp, k_iofloor_package);
+    return ok;
+}
+
+int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
+    // Without a project the expert of a new environment has no design database: check first.
+    PJC_PROJECT* project = PJC_PROJECT::get_current_project();
+    if (project == nullptr) {
+        atcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return TCL_ERROR;
+    }
+    if (project->get_active_revision() == nullptr) {
+        atcl_error_msg_impl(interp,
+                            "ERROR: Unable to find active revision. Specify an active revision name using "
+                            "\"set_current_revision <revision name>\".");
+        return TCL_ERROR;
+    }
+    if (!FIT2_ENV::exists(nullptr))
+        FIT2_ENV::create();
+    FIT2_ENV& env = *FIT2_ENV::get(nullptr);
+    const FIT2_ENV::STAGE previous = env.get_stage();
+    const bool first = previous == FIT2_ENV::NONE;
+
+    FIT2_CREATE_OPTIONS options;
+    if (!read_create_options(interp, args, env, previous, &options))
+        return TCL_ERROR;
+
+    msg_get_default_report()->set_stage_boundary(true);
+    GEN_STOPWATCH stopwatch(false, 7);
+    stopwatch.start();
+
+    std::pair<FIT2_ENV::STAGE, bool> load;
+    if (!choose_stage_to_load(interp, env, previous, options, &load)) {
+        fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
+        env.set_ok(false);
+        if (first)
+            FIT2_ENV::destroy();
+        return TCL_ERROR;
+    }
+    unsigned seed = options.seed;
+    bool ok = env.get_db()->load(load.first, options.part, options.has_seed ? &seed : nullptr,
+                                 options.read_settings_files, load.second, options.pdp_mode);
+    if (first)
+        ok = start_fitter(interp, env, ok);
+    stopwatch.stop();
+
+    if (ok) {
+        if (!FIT2_ENV::exists(nullptr))
+            FIT2_INTERNAL_ERROR("FIT2_ENV::exists()");
+        return TCL_OK;
+    }
+    if (!kexe_found_errors())
+        fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
+    if (!first) {
+        env.set_ok(false);
+        return TCL_ERROR;
+    }
+    fit2_shutdown_fitter_environment();
+    if (FIT2_ENV::exists(nullptr))
+        FIT2_INTERNAL_ERROR("!FIT2_ENV::exists()");
+    return TCL_ERROR;
+}
+
+int commit_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
+    FIT2_ENV* env = FIT2_ENV::get(interp);
+    if (env == nullptr)
+        return TCL_ERROR;
+    // An environment whose first creation was refused has neither facade nor design.
+    CMP_FACADE* facade = env->get_facade();
+    if (facade != nullptr)
+        facade->set_do_prefit_flow(args.get_no_arg_option(FIT2_AUTO_ARGUMENT_DO_PREFIT_FLOW));
+    if (!args.get_no_arg_option(FIT2_AUTO_ARGUMENT_KHD)) {
+        fit2_debug_print(2, "Called commit_fitter_netlist in %s mode, but KHD is on; skipping", "KIC");
+        return TCL_OK;
+    }
+    fit2_debug_print(2, "Called commit_fitter_netlist in %s mode, and KHD is on; committing", "KHD");
+    bool write_settings_files = true;
+    if (const char* wsf = option(args, FIT2_AUTO_ARGUMENT_WRITE_SETTINGS_FILES);
+        given_and_not_empty(wsf) && !parse_on_off(wsf, &write_settings_files)) {
+        atcl_error_msg_impl(
+            interp,
+            ("ERROR: Invalid value for write_settings_files (must be \"on\" or \"off\"): " + std::string(wsf))
+                .c_str());
+        return TCL_ERROR;
+    }
+    bool committed = false;
+    if (facade != nullptr) {
+        committed = env->get_db()->commit(
+            env->get_ok(), env->get_ok() && env->get_stage() == FIT2_ENV::FINALIZE, write_settings_files);
+        reload_fitter_report();
+    }
+    if (committed)
+        return TCL_OK;
+    atcl_error_msg_impl(interp, "ERROR: Unable to commit the fitter netlist.");
+    env->set_ok(false);
+    return TCL_ERROR;
+}
+
+int delete_fitter_netlist(Tcl_Interp* interp) {
+    fit2_debug_print(2, "FIT2_TCL : delete_fitter_netlist");
+    if (!FIT2_ENV::exists(interp))
+        return TCL_ERROR;
+    if (atcl_package_exists(interp, k_iofloor_package) &&
+        atcl_run_internal_tcl_cmd_get_int_result(interp, "iofloor_placer_loaded", 0) != 0)
+        atcl_run_internal_tcl_cmd(interp, "unload_iofloor_placer", true);
+    fit2_shutdown_fitter_environment();
+    // The package probe leaves its answer as the result.
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+int write_fitter_report(Tcl_Interp* interp, const ATCL_ARGS& args) {
+    FIT2_ENV* env = FIT2_ENV::get(interp);
+    if (env == nullptr)
+        return TCL_ERROR;
+    const bool ok = env->get_ok();
+    const FIT2_ENV::STAGE stage = env->get_stage();
+    const bool gr_after_early_place = cfg_is_on("gr_after_early_place");
+    // Nothing to check or report on in an environment whose first creation was refused.
+    if (env->get_facade() == nullptr) {
+        fit2_post_message(fit2_msg_failed_to_write_fit_report(), nullptr);
+        return TCL_ERROR;
+    }
+    RDB_REPORT_GEN::set_ff_flow_compile(args.get_no_arg_option(FIT2_AUTO_ARGUMENT_CONTINUE_FLOW));
+    {
+        FIT2_PROFILE_BIN bin("l_fit2_check_and_report", nullptr);
+        fdrgn_check_and_report(ok, !gr_after_early_place && stage >= FIT2_ENV::PLACE);
+    }
+    if (env->get_db()->write_fitter_report()) {
+        reload_fitter_report();
+        return TCL_OK;
+    }
+    fit2_post_message(fit2_msg_failed_to_write_fit_report(), nullptr);
+    return TCL_ERROR;
+}
+
+}  // namespace
+
+bool fit2_post_message(MSG_POST* message, MSG_REPORT* report) {
+    message->set_report(report);
+    const bool posted = message->post();
+    delete message;
+    return posted;
+}
+
+void fit2_shutdown_fitter_environment() {
+    FIT2_ENV* env = FIT2_ENV::get(nullptr);
+    fdrgn_shutdown_fitter();
+    env->get_db()->unload();
+    FIT2_ENV::destroy();
+    msg_get_default_report()->set_stage_boundary(true);
+}
+
+int fit2_tcl_create_fitter_netlist(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    FIT2_PROFILE_BIN bin("fit2_create_fitter_netlist", "Fitter - Other");
+    return fit2_handler_frame(
+        fit2_process_create_fitter_netlist_args, objc, objv,
+        [interp](const ATCL_ARGS& args) { return create_fitter_netlist(interp, args); });
+}
+
+int fit2_tcl_commit_fitter_netlist(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    FIT2_PROFILE_BIN bin("fit2_commit_fitter_netlist", "Fitter - Other");
+    return fit2_handler_frame(
+        fit2_process_commit_fitter_netlist_args, objc, objv,
+        [interp](const ATCL_ARGS& args) { return commit_fitter_netlist(interp, args); });
+}
+
+int fit2_tcl_delete_fitter_netlist(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    FIT2_PROFILE_BIN bin("fit2_delete_fitter_netlist", "Fitter - Other");
+    return fit2_handler_frame(fit2_process_delete_fitter_netlist_args, objc, objv,
+                              [interp](const ATCL_ARGS&) { return delete_fitter_netlist(interp); });
+}
+
+int fit2_tcl_write_fitter_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    FIT2_PROFILE_BIN bin("fit2_write_fitter_report", "Reports");
+    return fit2_handler_frame(fit2_process_write_fitter_report_args, objc, objv,
+                              [interp](const ATCL_ARGS& args) { return write_fitter_report(interp, args); });
+}
+
+// The integer result is set whatever the processing gave: 1 only when it succeeded and the environment
+// exists.
+int fit2_tcl_fitter_netlist_exists(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    ATCL_ARGS args;
+    bool handled = false;
+    const int status = fit2_process_fitter_netlist_exists_args(&args, &handled, objc, objv);
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(status == 0 && FIT2_ENV::exists(nullptr) ? 1 : 0));
+    return status;
+}
+
+int fit2_tcl_import_fitter_constraints(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    return fit2_handler_frame(fit2_process_import_fitter_constraints_args, objc, objv, [](const ATCL_ARGS&) {
+        FIT2_ENV* env = FIT2_ENV::exists(nullptr) ? FIT2_ENV::get(nullptr) : nullptr;
+        if (env == nullptr || env->get_stage() != FIT2_ENV::PLAN)
+            return TCL_ERROR;
+        return fdrgn_load_user_constraints(true) ? TCL_OK : TCL_ERROR;
+    });
+}

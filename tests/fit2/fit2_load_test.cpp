@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "fit2_database_expert_sys.h"
+#include "fit2_fitter_fixture.h"
+#include "fit2_test_project.h"
+#include "khd_root_sys.h"
+#include "store_hdb.h"
+#include "sysrt_uc2.h"
+#include "testkit.h"
+
+namespace fit2_load_test {
+
+using fit2_fitter_fixture::FIT2_FITTER_FIXTURE;
+using fit2_test_project::FIT2_TEST_PROJECT;
+using SS = KHD_SNAPSHOT;
+using S = FIT2_ENV;
+
+// Without a compile framework no facade results: the design is still created and nothing else runs.
+TEST(Fit2LoadFirst, AFacadeFailureStillCreatesTheDesignAndStops) {
+    FIT2_TEST_PROJECT project;
+    hdb_reset_get_global_namespace_function();
+    const int usage_calls = uc2_fitter_call_init_count();
+    {
+        FIT2_DATABASE_EXPERT_KDB expert;
+        EXPECT_FALSE(expert.load(S::PLAN, "", nullptr, true, false, false));
+        EXPECT_TRUE(KHD_ROOT::get().has_design(""));
+        EXPECT_EQ(expert.get_facade(), nullptr);
+        EXPECT_EQ(uc2_fitter_call_init_count(), usage_calls + 1);
+        EXPECT_TRUE(hdb_is_get_global_namespace_function_disabled());
+        // A failed first load leaves the expert unloaded: the next call loads again, and the design
+        // exists already.
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(expert.load(S::PLAN, "", nullptr, true, false, false)),
+                  "!m_khd_design");
+        expert.unload();
+    }
+    hdb_reset_get_global_namespace_function();
+}
+
+TEST(Fit2LoadFirst, WithBothSwitchesOffTheGlobalNamespaceStaysReachable) {
+    FIT2_TEST_PROJECT project;
+    TK_INI_SCOPE ini{{"fit2_disable_hdb_get_global_name_service", "off"},
+                     {"fit2_disable_hdb_get_global_namespace", "off"}};
+    hdb_reset_get_global_namespace_function();
+    FIT2_DATABASE_EXPERT_KDB expert;
+    EXPECT_FALSE(expert.load(S::PLAN, "", nullptr, true, false, false));
+    EXPECT_FALSE(hdb_is_get_global_namespace_function_disabled());
+    expert.unload();
+}
+
+class Fit2LoadMove : public FIT2_FITTER_FIXTURE {};
+
+// A loaded design moves on to later stages only: an incremental operation on it is an internal error.
+TEST_F(Fit2LoadMove, AnIncrementalOperationOnALoadedDesignIsAnInternalError) {
+    TK_INTERNAL_ERROR_TRAP trap;
+    m_expert->set_output(SS::PLANNED);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(m_expert->load(S::PLACE, "", nullptr, false, true, false)), "!incr_op");
+    m_expert->set_facade(nullptr);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(m_expert->load(S::PLACE, "", nullptr, false, false, false)), "m_facade");
+    m_expert->set_facade(m_facade);
+}
+
+}  // namespace fit2_load_test

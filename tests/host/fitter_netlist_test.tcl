@@ -1,0 +1,66 @@
+# The fitter netlist commands in one shell on the sample project: without a project nothing is created;
+# after a refused first call the empty environment is committed, reported and deleted with clear
+# errors; refusals keep the shell alive.
+#
+#   korvane_shell fitter_netlist_test.tcl SAMPLE_WRITER FOLDER
+lassign $argv sample_writer folder
+file delete -force $folder
+exec $sample_writer $folder
+package require ::korvane::fitter
+package require ::korvane::kcu
+set problems 0
+proc expect {what got want} {
+    global problems
+    if {$got ne $want} {
+        puts "$what: got \"$got\", want \"$want\""
+        incr problems
+    }
+}
+proc run {script} {
+    set code [catch {uplevel #0 $script} message]
+    return [list $code $message]
+}
+
+# Without a project: the user's text, and no environment.
+expect "no project" [run create_fitter_netlist] \
+    {1 {ERROR: You must open a project before you can use this command.}}
+expect "no project: exists" [fitter_netlist_exists] 0
+
+project_open $folder
+kcu_report_framework -app_name Compile -prepare
+
+# A refused first call keeps an empty environment that nothing may use as a loaded one.
+expect "bogus stage" [run {create_fitter_netlist -stage bogus}] \
+    {1 {ERROR: invalid stage 'bogus' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', 'route', 'finalize').}}
+expect "empty: exists" [fitter_netlist_exists] 1
+expect "empty: commit without -khd" [run commit_fitter_netlist] {0 {}}
+expect "empty: commit" [run {commit_fitter_netlist -khd}] {1 {ERROR: Unable to commit the fitter netlist.}}
+expect "empty: bad write_settings_files" [run {commit_fitter_netlist -khd -write_settings_files maybe}] \
+    {1 {ERROR: Invalid value for write_settings_files (must be "on" or "off"): maybe}}
+expect "empty: report" [run write_fitter_report] {1 {}}
+expect "empty: import constraints" [run import_fitter_constraints] {1 {}}
+expect "empty: delete" [run delete_fitter_netlist] {0 {}}
+expect "empty: exists after delete" [fitter_netlist_exists] 0
+expect "delete again" [run delete_fitter_netlist] \
+    {1 {ERROR: The fitter netlist does not exist. Run "create_fitter_netlist" to create the fitter netlist.}}
+
+# Refusals of the options, each leaving an empty environment that delete removes.
+foreach {options text} {
+    {-read_settings_files ON} {ERROR: Invalid value for read_settings_files (must be "on" or "off"): ON}
+    {-stage place -part VT6_PART1} {ERROR: Can only set part during the planning stage}
+    {-stage finalize -snapshot synthesized} {Snapshot cannot be earlier than the Fitter stage}
+    {-snapshot nosuch} {Invalid snapshot name}
+} {
+    expect "create $options" [run [list create_fitter_netlist {*}$options]] [list 1 $text]
+    catch delete_fitter_netlist
+    expect "create $options: exists" [fitter_netlist_exists] 0
+}
+# A bad option creates nothing.
+expect "bad option" [lindex [run {create_fitter_netlist -nosuch}] 0] 1
+expect "bad option: exists" [fitter_netlist_exists] 0
+
+# A first load that fails shuts the new environment down.
+expect "failed load" [lindex [run create_fitter_netlist] 0] 1
+expect "failed load: exists" [fitter_netlist_exists] 0
+project_close
+puts "fitter netlist: $problems problems"
