@@ -230,6 +230,10 @@ DEV_ELEMENT_ENUM CUT_ATOM_COUNTER::element_of(const CDB_ATOM_NODE* atom) {
         return element(atom->get_atom_type() == CDB_ATOM_TYPE_IOPLL_COMPENSATED ? 193 : 49);
     if (atom->is_pin())
         return element(atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? 66 : 65);
+    if (atom->is_unvm())
+        return element(566);
+    if (atom->is_hssi_cdr_pll())
+        return element(3492);
     if (atom->is_hssi_rx_pma() || atom->is_hssi_tx_pma())
         return element(3378);
     if (atom->get_node_type() == CDB_ATOM_BASIC_TYPE_HSSI && !atom->is_hssi_refclk_divider())
