@@ -14,6 +14,7 @@
 #include "devstore_dmgr.h"
 #include "rpt_report_fixture.h"
 #include "store_idb.h"
+#include "store_kdb.h"
 
 namespace rpt_usage_summary_sections_test {
 
@@ -137,7 +138,17 @@ class RptSummarySections : public kv_test_support::RPT_REPORT_FIXTURE {
 
     void TearDown() override {
         IDB_DATABASE::get_instance().clear_global_data();
+        IDB_DATABASE::get_instance().set_kdb_service_and_state(m_old_idb_service, m_old_idb_state);
         RPT_REPORT_FIXTURE::TearDown();
+    }
+
+    // The information database exists while it has a database service.
+    void open_information_database() {
+        IDB_DATABASE& idb = IDB_DATABASE::get_instance();
+        m_old_idb_service = idb.get_kdb_service();
+        m_old_idb_state = idb.get_kdb_state();
+        m_idb_service = std::make_unique<KDB_SERVICE>("idb", m_dir.string());
+        idb.set_kdb_service_and_state(m_idb_service.get(), nullptr);
     }
 
     // The summary of the netlist given (an empty one when none).
@@ -160,6 +171,10 @@ class RptSummarySections : public kv_test_support::RPT_REPORT_FIXTURE {
     CDB_CHIP_DB_ENTRY* chip_entry() const {
         return CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section());
     }
+
+    std::unique_ptr<KDB_SERVICE> m_idb_service;
+    KDB_SERVICE* m_old_idb_service = nullptr;
+    KDB_STATE* m_old_idb_state = nullptr;
 };
 
 // Pins on pads 0, 1, 2 (one pair), 3 (dedicated input) and 4 (clock and dedicated input).
@@ -315,14 +330,18 @@ TEST_F(RptSummarySections, MemoryBlockCountsFallBackToTheDatabaseThenTheEstimato
         CDB_ATOM_NETLIST netlist;
         rpt_add_atom(netlist, CDB_ATOM_TYPE_RAM_BLOCK);
         rpt_add_atom(netlist, CDB_ATOM_TYPE_RAM_BLOCK);
+        // Stored counts without an information database are not read.
+        IDB_DATABASE::get_instance().set_global_data(6, 4);
+        ASSERT_FALSE(IDB_DATABASE::instance_exists());
         std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
         EXPECT_EQ(value_of(*table, blocks), "2 / 10");
-        // Stored counts of the information database come first.
-        IDB_DATABASE::get_instance().set_global_data(6, 4);
-        if (IDB_DATABASE::instance_exists()) {
-            table = collect(&netlist);
-            EXPECT_EQ(value_of(*table, blocks), "4 / 10");
-        }
+        // With one, its stored counts come first; without any stored count the estimator's.
+        open_information_database();
+        table = collect(&netlist);
+        EXPECT_EQ(value_of(*table, blocks), "4 / 10");
+        IDB_DATABASE::get_instance().clear_global_data();
+        table = collect(&netlist);
+        EXPECT_EQ(value_of(*table, blocks), "2 / 10");
     }
     {
         // No RAM atom: no estimator, the counts stay 0.
@@ -366,8 +385,7 @@ TEST_F(RptSummaryMacrocellSections, NoRamBitsNoBlockMemoryRows) {
 
 TEST_F(RptSummarySections, InterconnectRowsNeedAllSixFieldsAndRouting) {
     IDB_DATABASE& idb = IDB_DATABASE::get_instance();
-    if (!IDB_DATABASE::instance_exists())
-        GTEST_SKIP() << "the environment hands the information database no service";
+    open_information_database();
     chip_entry()->get_routing()->add_root(0);
     const float values[6] = {50.0f, 25.0f, 60.0f, 30.0f, 70.0f, 35.0f};  // fields 9..14
     for (int field = 9; field <= 13; ++field)
