@@ -344,7 +344,7 @@ void RPT_COLLECTOR::add_combinational_alut_rows(RDB_TABLE_OBJECT* table,
     add_row(table,
             new_count_row(std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_LOGIC, stats.get_lut_count()));
     const int inputs_per_lut = CUT_LCELL_UTIL::max_lut_inputs(m_base_device_family);
-    RPT_ASSERT(inputs_per_lut >= 7 && inputs_per_lut <= 8);
+    RPT_ASSERT_TEXT(inputs_per_lut >= 7 && inputs_per_lut <= 8, "inputs_per_lut >=7 && inputs_per_lut <=8");
     if (inputs_per_lut == 8)
         add_row(table, new_count_row(rpt_summary_label(1, RDB_TOTAL_8LUTS), stats.get_nlut_count(8)));
     add_row(table, new_count_row(rpt_summary_label(1, RDB_TOTAL_7LUTS), stats.get_nlut_count(7)));
@@ -1079,9 +1079,11 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table) 
             add_element_row_if_offered(table, number);
     add_element_row_if_offered(table, 814);
 
+    auto element_row = [&](int number) {
+        set_usage_from_counter_with_element_label(record, element(number));
+        add_row(table, new_usage_row_from_record(record));
+    };
     auto channel_row = [&](int number, const char* label) {
-        if (label == nullptr && !device_offers(basic_info, number))
-            return;
         set_transceiver_usage(record, element(number), true);
         if (label != nullptr)
             record.label = label;
@@ -1089,7 +1091,7 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table) 
     };
     if (device_offers(basic_info, 740)) {
         for (int number : {737, 738, 739, 740})
-            add_element_row_if_offered(table, number);
+            element_row(number);
         const DEV_DEVICE* current = DMGR_UTILITY::get_current_device();
         if (current != nullptr && device_offers(current->get_basic_info(), 193)) {
             int cmu = 0;
@@ -1115,8 +1117,8 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table) 
         if (device_offers(basic_info, number))
             channel_row(number, nullptr);
     if (!device_offers(basic_info, 3375)) {
-        add_element_row_if_offered(table, 189);
-        add_element_row_if_offered(table, 190);
+        element_row(189);
+        element_row(190);
         return;
     }
     const bool literal_pcs = m_user_device_family == 50 || m_user_device_family == 15;
@@ -1128,8 +1130,7 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table) 
     if (!literal_pcs)
         channel_row(875, nullptr);
     channel_row(3378, nullptr);
-    set_usage_from_counter_with_element_label(record, element(3337));
-    add_row(table, new_usage_row_from_record(record));
+    element_row(3337);
     set_usage_from_counter(record, "HSSI CDR PLL", element(3492));
     add_row(table, new_usage_row_from_record(record));
     count_cdr_pll_workaround_atoms(record);
