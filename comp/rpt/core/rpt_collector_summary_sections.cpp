@@ -1,7 +1,9 @@
 // The resource usage summary (panel 4): one walk over the atom netlist for every per-atom count, then
 // the table's sections in their fixed order.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "atom_cga.h"
@@ -1190,8 +1192,10 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
     }
     const bool estimated_clocks = m_no_routing_information || !routing_trusted;
 
-    RDB_TABLE_OBJECT* table_object =
-        rpt_new_table_object(std::string(RDB_FITTER) + " " + RDB_RESOURCE_USAGE_SUMMARY_NAME);
+    // Held until it is handed over: an internal error on the way leaves nothing behind.
+    std::unique_ptr<RDB_TABLE_OBJECT> table(
+        rpt_new_table_object(std::string(RDB_FITTER) + " " + RDB_RESOURCE_USAGE_SUMMARY_NAME));
+    RDB_TABLE_OBJECT* table_object = table.get();
     RPT_ASSERT(table_object != NULL);
     table_object->add_row(rpt_new_string_row({RDB_RESOURCE, RDB_USAGE, RDB_PERCENTAGE}));
 
@@ -1221,7 +1225,7 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
     add_usage_summary_closing_element_rows(table_object);
     add_interconnect_usage_rows(table_object);
     add_usage_summary_fanout_rows(table_object, counts);
-    return table_object;
+    return table.release();
 }
 
 namespace {
