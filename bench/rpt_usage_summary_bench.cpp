@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     const size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
     const size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4000000;
     const BENCH_USAGE_PROJECT project("rpt_usage_summary_bench");
+    project.facade()->set_part(static_cast<DEV_PART_ENUM>(12));
 
     const RUN one = measure(project.facade(), project.chip(), project.ns(), small);
     const RUN four = measure(project.facade(), project.chip(), project.ns(), large);

@@ -103,12 +103,14 @@ class RPT_COLLECTOR {
     void add_usage_summary_memory_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts,
                                        const CUT_ATOM_COUNTER& walk_counter) const;
     void add_usage_summary_dsp_rows(RDB_TABLE_OBJECT* table, const CUT_ATOM_COUNTER& walk_counter) const;
-    void add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table) const;
+    void add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts) const;
     void add_usage_summary_clock_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts) const;
     void add_usage_summary_lvds_and_serdes_rows(RDB_TABLE_OBJECT* table) const;
-    void add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table) const;
+    void add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
+                                            const RPT_USAGE_SUMMARY_COUNTS& counts) const;
     void add_usage_summary_closing_element_rows(RDB_TABLE_OBJECT* table) const;
-    void count_cdr_pll_workaround_atoms(RPT_USAGE_RECORD& record) const;
+    void count_cdr_pll_workaround_atoms(RPT_USAGE_RECORD& record,
+                                        const RPT_USAGE_SUMMARY_COUNTS& counts) const;
     void add_interconnect_usage_rows(RDB_TABLE_OBJECT* table) const;
     // An E-row, only when the device offers the element with a count.
     void add_element_row_if_offered(RDB_TABLE_OBJECT* table, int number) const;

@@ -252,6 +252,13 @@ void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, boo
             count_clock_and_dedicated_input_pin(atom, counts);
         if (is_logic_cell(atom) && atom->test_bit(CDB_ATOM_BIT_VIRTUAL_PIN))
             ++counts.virtual_pins;
+        if (CUT_RPT_UTILITY::atom_is_iopll(atom)) {
+            ++counts.iopll;
+            counts.fabric_iopll += CUT_RPT_UTILITY::atom_is_fabric_iopll(atom) ? 1 : 0;
+            counts.io_bank_iopll += CUT_RPT_UTILITY::atom_is_io_bank_iopll(atom) ? 1 : 0;
+        }
+        if (atom->is_hssi_cdr_pll() && CUT_ATOM_UTIL::is_cdr_pll_atom_in_BTI_mode(atom, 1))
+            ++counts.cdr_workaround_plls;
     }
 }
 
@@ -962,7 +969,8 @@ void RPT_COLLECTOR::add_usage_summary_dsp_rows(RDB_TABLE_OBJECT* table,
 
 // ---- sections 12 to 19 ----
 
-void RPT_COLLECTOR::add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table) const {
+void RPT_COLLECTOR::add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table,
+                                                 const RPT_USAGE_SUMMARY_COUNTS& counts) const {
     enum : int { FAMILY_TRAIT_IOPLLS = 10 };
     const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
     if (!DEV_FAMILY_MANAGER().test_trait_of(basic_info->get_family_enum(),
@@ -977,19 +985,13 @@ void RPT_COLLECTOR::add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table) const 
     int banks = CUT_RPT_UTILITY::count_num_bonded_banks();
     if (m_base_device_family == 28)
         banks *= 3;
-    int iopll = 0;
-    int fabric = 0;
-    int io_bank = 0;
-    for (const CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
-        RPT_ASSERT_TEXT(atom != NULL, "atom");
-        iopll += CUT_RPT_UTILITY::atom_is_iopll(atom) ? 1 : 0;
-        fabric += CUT_RPT_UTILITY::atom_is_fabric_iopll(atom) ? 1 : 0;
-        io_bank += CUT_RPT_UTILITY::atom_is_io_bank_iopll(atom) ? 1 : 0;
-    }
-    add_row(table, new_usage_row(rpt_get_element_name(element(1381)) + "s", iopll, banks, true, false));
+    add_row(table,
+            new_usage_row(rpt_get_element_name(element(1381)) + "s", counts.iopll, banks, true, false));
     if (m_base_device_family == 28) {
-        add_row(table, new_usage_row("    -- Fabric-Feeding IOPLLs", fabric, banks / 3, true, false));
-        add_row(table, new_usage_row("    -- I/O Bank IOPLLs", io_bank, 2 * banks / 3, true, false));
+        add_row(table,
+                new_usage_row("    -- Fabric-Feeding IOPLLs", counts.fabric_iopll, banks / 3, true, false));
+        add_row(table,
+                new_usage_row("    -- I/O Bank IOPLLs", counts.io_bank_iopll, 2 * banks / 3, true, false));
     }
     set_usage_from_counter_with_element_label(record, element(1385));
     add_row(table, new_usage_row_from_record(record));
@@ -1053,18 +1055,14 @@ void RPT_COLLECTOR::add_usage_summary_lvds_and_serdes_rows(RDB_TABLE_OBJECT* tab
     }
 }
 
-void RPT_COLLECTOR::count_cdr_pll_workaround_atoms(RPT_USAGE_RECORD& record) const {
-    record.used = 0;
-    record.available = 0;
-    for (const CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
-        RPT_ASSERT_TEXT(atom != NULL, "(*iter)");
-        if (atom->is_hssi_cdr_pll() && CUT_ATOM_UTIL::is_cdr_pll_atom_in_BTI_mode(atom, 1))
-            ++record.used;
-    }
+void RPT_COLLECTOR::count_cdr_pll_workaround_atoms(RPT_USAGE_RECORD& record,
+                                                   const RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    record.used = counts.cdr_workaround_plls;
     record.available = CUT_RPT_UTILITY::get_dev_elements_available(element(3492));
 }
 
-void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table) const {
+void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
+                                                       const RPT_USAGE_SUMMARY_COUNTS& counts) const {
     enum : int { FAMILY_TRAIT_ELEMENT_27 = 20, PLACEMENT_KIND_CMU = 473, PLACEMENT_KIND_ATX = 477 };
     const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
     RPT_USAGE_RECORD record;
@@ -1135,7 +1133,7 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table) 
     element_row(3337);
     set_usage_from_counter(record, "HSSI CDR PLL", element(3492));
     add_row(table, new_usage_row_from_record(record));
-    count_cdr_pll_workaround_atoms(record);
+    count_cdr_pll_workaround_atoms(record, counts);
     record.label = "    -- CDR PLLs for Unused RX Clock Workaround";
     add_row(table, new_usage_row_from_record(record));
     for (int number : {858, 3540}) {
@@ -1218,10 +1216,10 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
     add_usage_summary_memory_rows(table_object, counts, walk_counter);
     table_object->add_row(rpt_new_blank_row());
     add_usage_summary_dsp_rows(table_object, walk_counter);
-    add_usage_summary_iopll_rows(table_object);
+    add_usage_summary_iopll_rows(table_object, counts);
     add_usage_summary_clock_rows(table_object, counts);
     add_usage_summary_lvds_and_serdes_rows(table_object);
-    add_usage_summary_transceiver_rows(table_object);
+    add_usage_summary_transceiver_rows(table_object, counts);
     add_usage_summary_closing_element_rows(table_object);
     add_interconnect_usage_rows(table_object);
     add_usage_summary_fanout_rows(table_object, counts);

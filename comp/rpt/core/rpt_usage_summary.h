@@ -28,6 +28,12 @@ struct RPT_USAGE_SUMMARY_COUNTS {
     int clock_regions[5] = {};
     bool estimator_ready = false;
     int block_counts[3] = {};
+    // Counts of single atom properties that share the walk: I/O PLLs (all, fabric-feeding, in an
+    // I/O bank) and CDR PLLs of the unused-receiver-clock workaround.
+    int iopll = 0;
+    int fabric_iopll = 0;
+    int io_bank_iopll = 0;
+    int cdr_workaround_plls = 0;
     double average_fanout = 0.0;
 };
 

@@ -203,6 +203,8 @@ struct CUT_NETLIST_COUNTS {
     int rx_pma = 0;
     int tx_pma = 0;
     int dsp_blocks = 0;
+    int placed_ram_blocks[3] = {};  // by location element 261, 262, 263
+    int recoverable_dsp_blocks = 0;
 };
 
 class CUT_ATOM_COUNTER {

@@ -65,12 +65,17 @@ void count_atom(CUT_NETLIST_COUNTS& counts, const CDB_ATOM_NODE* atom) {
         if (atom->is_ram()) {
             ++counts.ram_blocks;
             counts.ram_bits += bits;
+            const int location = atom->get_location_element();
+            if (atom->is_placed() && location >= 261 && location <= 263)
+                ++counts.placed_ram_blocks[location - 261];
         } else {
             ++counts.lutram_blocks;
             counts.lutram_bits += bits;
         }
     } else if (atom->is_dsp()) {
         ++counts.dsp_blocks;
+        if (cut_dsp_feeds_only_dsp_blocks(atom))
+            ++counts.recoverable_dsp_blocks;
     } else if (atom->is_hssi_rx_pma()) {
         ++counts.rx_pma;
     } else if (atom->is_hssi_tx_pma()) {
@@ -342,6 +347,18 @@ int CUT_RPT_UTILITY::get_vepi_registers_used(const CDB_ATOM_NETLIST* netlist) {
             ++count;
     });
     return count;
+}
+
+int CUT_RPT_UTILITY::get_recoverable_dsp_count_by_dense_merging(const CDB_ATOM_NETLIST* netlist) {
+    return counts_of(netlist).recoverable_dsp_blocks;
+}
+
+void CUT_RPT_UTILITY::get_memory_block_counts(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE*, int* a,
+                                              int* b, int* c) {
+    const CUT_NETLIST_COUNTS counts = counts_of(netlist);
+    *a = counts.placed_ram_blocks[0];
+    *b = counts.placed_ram_blocks[1];
+    *c = counts.placed_ram_blocks[2];
 }
 
 int CUT_RPT_UTILITY::get_dev_elements_available(DEV_ELEMENT_ENUM e) {

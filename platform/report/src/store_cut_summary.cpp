@@ -6,6 +6,7 @@
 #include "atom_cga.h"
 #include "devstore_dmgr.h"
 #include "store_cut.h"
+#include "store_cut_internal.h"
 #include "store_rdb.h"
 
 namespace {
@@ -61,48 +62,16 @@ int CUT_RPT_UTILITY::get_ram_bits_available() {
     return static_cast<int>(std::min<int64_t>(bits, 0x7fffffff));
 }
 
-int CUT_RPT_UTILITY::get_recoverable_dsp_count_by_dense_merging(const CDB_ATOM_NETLIST* netlist) {
-    int count = 0;
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
-        if (!atom->is_dsp())
-            return;
-        bool feeds = false;
-        bool only_dsp = true;
-        for (auto out = atom->begin_oterm(); out != atom->end_oterm() && only_dsp; ++out)
-            for (CDB_ATOM_ITERM* in = (*out)->get_first_fanout(CDB_TRAVERSE::FLATTEN); in != nullptr;
-                 in = in->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
-                feeds = true;
-                if (!in->get_atom()->is_dsp()) {
-                    only_dsp = false;
-                    break;
-                }
-            }
-        if (feeds && only_dsp)
-            ++count;
-    });
-    return count;
-}
-
-void CUT_RPT_UTILITY::get_memory_block_counts(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE*, int* a,
-                                              int* b, int* c) {
-    *a = *b = *c = 0;
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
-        if (!atom->is_ram() || !atom->is_placed())
-            return;
-        switch (atom->get_location_element()) {
-            case 261:
-                ++*a;
-                break;
-            case 262:
-                ++*b;
-                break;
-            case 263:
-                ++*c;
-                break;
-            default:
-                break;
+bool cut_dsp_feeds_only_dsp_blocks(const CDB_ATOM_NODE* atom) {
+    bool feeds = false;
+    for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out)
+        for (CDB_ATOM_ITERM* in = (*out)->get_first_fanout(CDB_TRAVERSE::FLATTEN); in != nullptr;
+             in = in->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
+            if (!in->get_atom()->is_dsp())
+                return false;
+            feeds = true;
         }
-    });
+    return feeds;
 }
 
 int CUT_RPT_UTILITY::count_num_bonded_banks() {
