@@ -38,14 +38,6 @@ HDB_INSTANCE_NAME* logical_memory_of(const CDB_ATOM_NODE* atom) {
     return logical != nullptr && logical->get_parent() != nullptr ? logical : nullptr;
 }
 
-template <class F>
-void for_each_atom(const CDB_ATOM_NETLIST* netlist, F&& f) {
-    if (netlist == nullptr)
-        return;
-    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
-        f(*it);
-}
-
 bool is_virtual_pin(const CDB_ATOM_NODE* atom);
 
 void count_atom(CUT_NETLIST_COUNTS& counts, const CDB_ATOM_NODE* atom) {
@@ -101,7 +93,7 @@ CUT_NETLIST_COUNTS counts_of(const CDB_ATOM_NETLIST* netlist) {
     if (netlist != nullptr && netlist == active_netlist() && active_counts() != nullptr)
         return *active_counts();
     CUT_NETLIST_COUNTS counts;
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(counts, atom); });
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(counts, atom); });
     return counts;
 }
 
@@ -258,7 +250,7 @@ void CUT_ATOM_COUNTER::count_used_resources(const CDB_ATOM_NETLIST* netlist) {
     if (active_counter() == this)
         active_counts() = nullptr;
     m_counts = CUT_NETLIST_COUNTS();
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(m_counts, atom); });
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(m_counts, atom); });
     m_netlist = netlist;
     active_counter() = this;
     active_netlist() = netlist;
@@ -341,7 +333,7 @@ int CUT_RPT_UTILITY::get_dsp_mac_elements_used(const CDB_ATOM_NETLIST* netlist) 
 int CUT_RPT_UTILITY::get_vepi_registers_used(const CDB_ATOM_NETLIST* netlist) {
     const VEPI::UTIL vepi(DMGR_UTILITY::get_current_device());
     int count = 0;
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (atom->is_register() && atom->is_placed() &&
             vepi.get_vepi_loc_type(atom->get_location_index()) == 0)
             ++count;
@@ -376,7 +368,7 @@ std::string CUT_RPT_UTILITY::get_atom_name(const CDB_ATOM_NODE* atom) {
 // ---- logic utilisation ----
 
 CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM) {
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (atom->is_lutram()) {
             ++m_lutrams;
             const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
@@ -407,7 +399,7 @@ void CUT_RPT_ALE_COUNT::update_ale_counts_from_placement(const CDB_ATOM_NETLIST*
                                                          const CUT_RPT_ATOM_LOCATIONS&, DEV_FAMILY_ENUM,
                                                          const HDB_NAMESPACE*) {
     *this = CUT_RPT_ALE_COUNT();
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (atom->is_lcell_comb() && !atom->is_lutram())
             ++m_ales;
         if (atom->is_lutram())

@@ -11,14 +11,6 @@
 
 namespace {
 
-template <class F>
-void for_each_atom(const CDB_ATOM_NETLIST* netlist, F&& f) {
-    if (netlist == nullptr)
-        return;
-    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
-        f(*it);
-}
-
 const DEV_PAD_INFO* current_pads() {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     return device != nullptr ? device->get_pad_info() : nullptr;
@@ -99,7 +91,7 @@ bool CUT_RPT_UTILITY::atom_is_fabric_iopll(const CDB_ATOM_NODE* atom) {
 
 int CUT_RPT_UTILITY::get_logic_elements_used(const CDB_ATOM_NETLIST* netlist) {
     int count = 0;
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (CUT_ATOM_COUNTER::element_of(atom) == static_cast<DEV_ELEMENT_ENUM>(7))
             ++count;
     });

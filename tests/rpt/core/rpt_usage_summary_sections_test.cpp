@@ -177,6 +177,13 @@ class RptSummarySections : public kv_test_support::RPT_REPORT_FIXTURE {
     KDB_STATE* m_old_idb_state = nullptr;
 };
 
+// The sections on another part.
+template <int PART>
+class RptSummaryOnPart : public RptSummarySections {
+  protected:
+    RptSummaryOnPart() : RptSummarySections(PART) {}
+};
+
 // Pins on pads 0, 1, 2 (one pair), 3 (dedicated input) and 4 (clock and dedicated input).
 void add_clock_and_dedicated_pins(CDB_ATOM_NETLIST& netlist) {
     for (int pad : {0, 1, 2, 3, 4})
@@ -196,10 +203,7 @@ TEST_F(RptSummarySections, ClockPinsCountAPadPairOnceAndDedicatedInputsLeaveCloc
     EXPECT_EQ(value_of(*table, k_dedicated_pins), "1 / 1");
 }
 
-class RptSummaryGaleSections : public RptSummarySections {
-  protected:
-    RptSummaryGaleSections() : RptSummarySections(PART_PAD_GALE) {}
-};
+using RptSummaryGaleSections = RptSummaryOnPart<PART_PAD_GALE>;
 
 TEST_F(RptSummaryGaleSections, UserFamiliesFortyOneToFortyFiveCountEveryClockPadAtom) {
     CDB_ATOM_NETLIST netlist;
@@ -209,10 +213,7 @@ TEST_F(RptSummaryGaleSections, UserFamiliesFortyOneToFortyFiveCountEveryClockPad
     EXPECT_EQ(value_of(*table, k_clock_pins), "4 / 3");
 }
 
-class RptSummaryTrait41Sections : public RptSummarySections {
-  protected:
-    RptSummaryTrait41Sections() : RptSummarySections(PART_PAD_TRAIT41) {}
-};
+using RptSummaryTrait41Sections = RptSummaryOnPart<PART_PAD_TRAIT41>;
 
 TEST_F(RptSummaryTrait41Sections, DeviceTrait41OffersNoDedicatedPads) {
     CDB_ATOM_NETLIST netlist;
@@ -277,10 +278,7 @@ TEST_F(RptSummarySections, TransceiverRowsCarryTheElementNamesOutsideFamily50) {
     EXPECT_EQ(value_of(*table, "HSSI RX PCSs"), "<none>");
 }
 
-class RptSummaryFamily50Sections : public RptSummarySections {
-  protected:
-    RptSummaryFamily50Sections() : RptSummarySections(PART_PAD_NO_HPS) {}
-};
+using RptSummaryFamily50Sections = RptSummaryOnPart<PART_PAD_NO_HPS>;
 
 TEST_F(RptSummaryFamily50Sections, LiteralPcsLabelsAndNoHardProcessorOutsideVariant23) {
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
@@ -293,10 +291,7 @@ TEST_F(RptSummaryFamily50Sections, LiteralPcsLabelsAndNoHardProcessorOutsideVari
     EXPECT_EQ(value_of(*table, RDB_TOTAL_HPS), "<none>");
 }
 
-class RptSummaryHpsSections : public RptSummarySections {
-  protected:
-    RptSummaryHpsSections() : RptSummarySections(PART_PAD_HPS) {}
-};
+using RptSummaryHpsSections = RptSummaryOnPart<PART_PAD_HPS>;
 
 TEST_F(RptSummaryHpsSections, HardProcessorGroupsAreCappedAtTheirFirstElement) {
     CDB_ATOM_NETLIST netlist;
@@ -371,10 +366,7 @@ TEST_F(RptSummarySections, UfmDspAndBlockMemoryRows) {
     EXPECT_EQ(value_of(*table, RDB_TOTAL_BLOCK_MEMORY_BITS), "0 / 204,800");
 }
 
-class RptSummaryMacrocellSections : public RptSummarySections {
-  protected:
-    RptSummaryMacrocellSections() : RptSummarySections(PART_MACROCELL) {}
-};
+using RptSummaryMacrocellSections = RptSummaryOnPart<PART_MACROCELL>;
 
 TEST_F(RptSummaryMacrocellSections, NoRamBitsNoBlockMemoryRows) {
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
