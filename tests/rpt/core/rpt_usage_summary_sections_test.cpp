@@ -225,6 +225,23 @@ TEST_F(RptSummaryTrait41Sections, DeviceTrait41OffersNoDedicatedPads) {
     EXPECT_EQ(value_of(*table, k_dedicated_pins), "<none>");
 }
 
+// KVS_PAD2 has device trait 56 as well: flip-flop and latch rows below the register types.
+TEST_F(RptSummaryTrait41Sections, LatchRowsOnlyWithDeviceTrait56) {
+    CDB_ATOM_NETLIST netlist;
+    rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, rpt_summary_label(2, RDB_LU_FF_LOGIC_FLIP_FLOPS)), "1");
+}
+
+TEST_F(RptSummarySections, NoLatchRowsWithoutDeviceTrait56) {
+    CDB_ATOM_NETLIST netlist;
+    rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, rpt_summary_label(2, RDB_LU_FF_LOGIC_FLIP_FLOPS)), "<none>");
+}
+
 TEST_F(RptSummarySections, IopllRowsOfBaseFamily28OfferThreePllsPerBondedBank) {
     CDB_ATOM_NETLIST netlist;
     rpt_add_atom(netlist, CDB_ATOM_TYPE_IOPLL);
