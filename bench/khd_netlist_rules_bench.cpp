@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "checks/khd_check_netlist.h"
 #include "core_fio.h"
 #include "core_gen.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "khd_bench_project.h"
 #include "khd_check_design_sys.h"
-#include "checks/khd_check_netlist.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_sys.h"
 #include "khd_root_sys.h"

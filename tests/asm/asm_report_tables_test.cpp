@@ -88,7 +88,7 @@ TEST_F(AsmReportTables, CrcLinesBelongToTheirFamiliesOnly) {
         SCOPED_TRACE(line);
         RDB_REPORT::free_all_reports();
         SetUp_report();
-        DIVISOR_CACHE cache(&m_chip, 1);
+        ASM_RPT_DATA_CACHE cache(&m_chip);
         EXPECT_EQ(
             TK_INTERNAL_ERROR_OF(asm_create_report_tables(m_facade, {"x ; /f.sof", line}, cache, &m_chip)),
             "Unhandled report data");
@@ -103,7 +103,7 @@ TEST_F(AsmReportTables, AnEmptyTailGivesAnEmptyText) {
 }
 
 TEST_F(AsmReportTables, NullArgumentsStop) {
-    DIVISOR_CACHE cache(&m_chip, 1);
+    ASM_RPT_DATA_CACHE cache(&m_chip);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_create_report_tables(nullptr, {}, cache, &m_chip)), "facade != NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_create_report_tables(m_facade, {}, cache, nullptr)), "chip != NULL");
 }

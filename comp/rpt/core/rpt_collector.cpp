@@ -2,6 +2,8 @@
 // the usage rows and column sort of the table kit.
 #include "core/rpt_collector.h"
 
+#include "cmp_rutil.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -67,7 +69,8 @@ RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE* facade, RPT_DEVICE_INFO* device_info, C
 }
 
 RPT_COLLECTOR::~RPT_COLLECTOR() {
-    // The RAM estimator is deleted by the memory panels' unit, which alone knows its type.
+    delete m_ram_estimator;
+    m_ram_estimator = nullptr;
     m_device_info = nullptr;
     for (RPT_LOGICAL_MEMORY*& memory : m_memory_list) {
         delete memory;

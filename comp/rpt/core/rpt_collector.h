@@ -3,6 +3,7 @@
 // and what panels create on the way (RAM estimator, logical memories, die data loaded here).
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,7 +129,30 @@ class RPT_COLLECTOR {
   private:
     // The routing flag of panels 6, 7, 8 and 43: the panel flag, with a chip entry that has routing.
     bool routing_flag(bool flag) const;
-    void walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) const;
+    void walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks);
+    // Walk step 1: sets up the RAM estimator for a RAM atom without a location.
+    void set_up_ram_estimator_for_atom(const CDB_ATOM_NODE* atom, RPT_USAGE_SUMMARY_COUNTS& counts,
+                                       time_t start);
+    // Walk step 8: clock and dedicated input pins.
+    void count_clock_and_dedicated_input_pin(const CDB_ATOM_NODE* atom,
+                                             RPT_USAGE_SUMMARY_COUNTS& counts) const;
+    void get_usage_summary_memory_block_counts(RPT_USAGE_SUMMARY_COUNTS& counts) const;
+    void add_usage_summary_pin_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts) const;
+    void add_hps_rows(RDB_TABLE_OBJECT* table, const CUT_ATOM_COUNTER& walk_counter) const;
+    void add_usage_summary_memory_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts,
+                                       const CUT_ATOM_COUNTER& walk_counter) const;
+    void add_usage_summary_dsp_rows(RDB_TABLE_OBJECT* table, const CUT_ATOM_COUNTER& walk_counter) const;
+    void add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts) const;
+    void add_usage_summary_clock_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts) const;
+    void add_usage_summary_lvds_and_serdes_rows(RDB_TABLE_OBJECT* table) const;
+    void add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
+                                            const RPT_USAGE_SUMMARY_COUNTS& counts) const;
+    void add_usage_summary_closing_element_rows(RDB_TABLE_OBJECT* table) const;
+    void count_cdr_pll_workaround_atoms(RPT_USAGE_RECORD& record,
+                                        const RPT_USAGE_SUMMARY_COUNTS& counts) const;
+    void add_interconnect_usage_rows(RDB_TABLE_OBJECT* table) const;
+    // An E-row, only when the device offers the element with a count.
+    void add_element_row_if_offered(RDB_TABLE_OBJECT* table, int number) const;
     void add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_USAGE_SUMMARY_COUNTS& counts,
                                       const CUT_ATOM_COUNTER& walk_counter) const;
     // Where atom locations come from (placement, clustering, else estimated); whether counts are

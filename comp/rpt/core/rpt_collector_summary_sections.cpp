@@ -1,20 +1,30 @@
 // The resource usage summary (panel 4): one walk over the atom netlist for every per-atom count, then
 // the table's sections in their fixed order.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
+#include "atom_cga.h"
+#include "cmp_rutil.h"
+#include "core/rpt_clock_regions.h"
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
 #include "core/rpt_usage_summary.h"
 #include "core_cfg_ini.h"
+#include "devstore_dbcm.h"
 #include "devstore_dev.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "kcl_vepi.h"
 #include "khd_design_utils_sys.h"
 #include "khd_root_sys.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
+#include "store_idb.h"
 #include "store_ktk.h"
+#include "store_u2b2_cdb.h"
 
 namespace {
 
@@ -27,7 +37,29 @@ enum : int {
     ELEMENT_HCELL_MACRO = 594,
 };
 enum : int { BASIC_INT_ALMS_PER_LAB = 24, BASIC_INT_REGISTERS_PER_ALM = 34 };
-enum : int { DEVICE_TRAIT_LATCHES = 56 };
+enum : int { DEVICE_TRAIT_LATCHES = 56, DEVICE_TRAIT_NO_DEDICATED_PADS = 41 };
+// Pad and package-pin data.
+enum : int {
+    PAD_BOOL_USER_IO = 0,
+    PAD_BOOL_LVDS_POSITIVE = 6,
+    PAD_BOOL_CLOCK = 9,
+    PAD_BOOL_DEDICATED_INPUT = 66,
+    PAD_BOOL_PAIRED_A = 69,
+    PAD_BOOL_TX_PAIR = 70,
+    PAD_BOOL_PAIR_KEY_A = 72,
+    PAD_BOOL_PAIRED_B = 74,
+    PAD_BOOL_PAIR_KEY_B = 76,
+    PAD_BOOL_RX_CAPABLE = 122,
+    PAD_BOOL_TX_CAPABLE = 123,
+    PAD_BOOL_RX_MODE_A = 3,
+    PAD_BOOL_RX_MODE_B = 4,
+    PAD_INT_PACKAGE_PIN = 1,
+    PAD_INT_PARTNER = 6,
+    PIN_BOOL_NOT_USER = 30,
+};
+enum : int { ATTRIBUTE_UFM_EXCLUDED = 638 };
+// Global integer fields of the information database: RAM blocks of the three sizes.
+enum : int { IDB_INT_BLOCKS_A = 5, IDB_INT_BLOCKS_B = 6, IDB_INT_BLOCKS_C = 7 };
 
 DEV_ELEMENT_ENUM element(int number) {
     return static_cast<DEV_ELEMENT_ENUM>(number);
@@ -128,9 +160,60 @@ int rpt_get_register_count_of_atom(const CDB_ATOM_NODE* atom) {
     return (atom->is_lcell() && atom->has_registered_oterm()) || atom->is_register() ? 1 : 0;
 }
 
-void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) const {
+void RPT_COLLECTOR::set_up_ram_estimator_for_atom(const CDB_ATOM_NODE* atom, RPT_USAGE_SUMMARY_COUNTS& counts,
+                                                  time_t start) {
+    if (!atom->is_ram() || counts.estimator_ready ||
+        !RUTIL_RAM_ESTIMATOR::works_on_this_family(m_user_device_family))
+        return;
+    if (CUT_RPT_UTILITY::get_atom_location_name(atom, false, false) != RDB_UNASSIGNED)
+        return;
+    if (m_ram_estimator != nullptr) {
+        counts.estimator_ready = m_ram_estimator->is_initialized();
+    } else {
+        m_ram_estimator = new RUTIL_RAM_ESTIMATOR(m_dev_device->get_basic_info(), m_atom_netlist,
+                                                  m_facade->get_revision_name(), false);
+        RPT_ASSERT(m_ram_estimator != 0);
+        counts.estimator_ready = m_ram_estimator->set_up_rutil_estimator();
+        if (counts.estimator_ready)
+            RPT_ASSERT(m_ram_estimator->is_initialized());
+    }
+    rpt_debug_printf(2, "collect_resource_usage_summary checkpoint #1 = %d",
+                     static_cast<int>(std::time(nullptr) - start));
+}
+
+void RPT_COLLECTOR::count_clock_and_dedicated_input_pin(const CDB_ATOM_NODE* atom,
+                                                        RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    if (rpt_atom_pad_has_flag(atom, m_dev_device, PAD_BOOL_CLOCK)) {
+        if (m_user_device_family >= 41 && m_user_device_family <= 45) {
+            ++counts.clock_pins;
+        } else if (!rpt_atom_pad_has_flag(atom, m_dev_device, PAD_BOOL_PAIRED_A) &&
+                   !rpt_atom_pad_has_flag(atom, m_dev_device, PAD_BOOL_PAIRED_B)) {
+            ++counts.clock_pins;
+        } else if (atom->get_location_index() != CDB_ATOM_UNPLACED) {
+            const DEV_PAD_INFO* pads = m_dev_device->get_pad_info();
+            const unsigned location = atom->get_location_index();
+            int key = -1;
+            if (rpt_atom_pad_has_flag(atom, m_dev_device, PAD_BOOL_PAIR_KEY_A) ||
+                rpt_atom_pad_has_flag(atom, m_dev_device, PAD_BOOL_PAIR_KEY_B)) {
+                key = pads->get_pad_id_by_global_id(location);
+            } else {
+                const DEV_PAD* pad = pads->get_pad_by_global_id(location);
+                if (pad != nullptr && pad->is_valid_int_enum(PAD_INT_PARTNER))
+                    key = pad->get_int_data(PAD_INT_PARTNER);
+            }
+            if (key != -1 && counts.clock_pin_keys.insert(static_cast<unsigned>(key)).second)
+                ++counts.clock_pins;
+        }
+    } else if (rpt_atom_pad_has_flag(atom, m_dev_device, PAD_BOOL_DEDICATED_INPUT)) {
+        ++counts.dedicated_input_pins;
+    }
+}
+
+void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) {
+    const time_t start = std::time(nullptr);
     for (const CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         RPT_ASSERT(atom != NULL);
+        set_up_ram_estimator_for_atom(atom, counts, start);
         const bool wire = CUT_LCELL_UTIL::atom_is_router_created_wire(atom);
         if (!wire) {
             int destinations = 0;
@@ -164,8 +247,18 @@ void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, boo
                 ++counts.multiplier_mode_cells;
         }
         counts.registers += rpt_get_register_count_of_atom(atom);
+        // The pad tests answer false for every other atom.
+        if (atom->is_io_pad())
+            count_clock_and_dedicated_input_pin(atom, counts);
         if (is_logic_cell(atom) && atom->test_bit(CDB_ATOM_BIT_VIRTUAL_PIN))
             ++counts.virtual_pins;
+        if (CUT_RPT_UTILITY::atom_is_iopll(atom)) {
+            ++counts.iopll;
+            counts.fabric_iopll += CUT_RPT_UTILITY::atom_is_fabric_iopll(atom) ? 1 : 0;
+            counts.io_bank_iopll += CUT_RPT_UTILITY::atom_is_io_bank_iopll(atom) ? 1 : 0;
+        }
+        if (atom->is_hssi_cdr_pll() && CUT_ATOM_UTIL::is_cdr_pll_atom_in_BTI_mode(atom, 1))
+            ++counts.cdr_workaround_plls;
     }
 }
 
@@ -260,7 +353,7 @@ void RPT_COLLECTOR::add_combinational_alut_rows(RDB_TABLE_OBJECT* table,
     add_row(table,
             new_count_row(std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_LOGIC, stats.get_lut_count()));
     const int inputs_per_lut = CUT_LCELL_UTIL::max_lut_inputs(m_base_device_family);
-    RPT_ASSERT(inputs_per_lut >= 7 && inputs_per_lut <= 8);
+    RPT_ASSERT_TEXT(inputs_per_lut >= 7 && inputs_per_lut <= 8, "inputs_per_lut >=7 && inputs_per_lut <=8");
     if (inputs_per_lut == 8)
         add_row(table, new_count_row(rpt_summary_label(1, RDB_TOTAL_8LUTS), stats.get_nlut_count(8)));
     add_row(table, new_count_row(rpt_summary_label(1, RDB_TOTAL_7LUTS), stats.get_nlut_count(7)));
@@ -358,6 +451,10 @@ bool RPT_COLLECTOR::choose_atom_locations(CUT_RPT_ATOM_LOCATIONS& locations, boo
 }
 
 int RPT_COLLECTOR::wire_lut_count(const CUT_RPT_ATOM_STATS& stats) const {
+    enum : int { FAMILY_TRAIT_TIMING_WIRE_LUTS = 194 };
+    if (DEV_FAMILY_MANAGER().test_trait_of(m_user_device_family,
+                                           static_cast<DEV_FAMILY_TRAIT_ENUM>(FAMILY_TRAIT_TIMING_WIRE_LUTS)))
+        return rpt_count_timing_wire_luts(m_atom_netlist, m_base_device_family);
     return stats.get_wire_lut_count();
 }
 
@@ -436,6 +533,17 @@ void RPT_COLLECTOR::add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_US
                                      true, false));
         RPT_ASSERT_TEXT(CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_LOGIC_ELEMENT)) == 0,
                         "CUT_RPT_UTILITY::get_dev_elements_available( DEV_ELEMENT_LE ) == 0");
+    } else {
+        add_row(table,
+                new_usage_row(RDB_TOTAL_LOGIC_ELEMENTS,
+                              CUT_RPT_UTILITY::get_logic_elements_used(m_atom_netlist) - counts.virtual_pins,
+                              CUT_RPT_UTILITY::get_logic_elements_available(), true, false));
+        add_row(table,
+                new_usage_row(RDB_REGISTERS, counts.registers,
+                              rpt_get_io_register_capacity(m_dev_device, m_user_device_family) +
+                                  CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_REGISTER)) +
+                                  CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_LOGIC_ELEMENT)),
+                              true, false));
     }
     if (counts.user_inserted_cells > 0) {
         const bool hcells = CUT_RPT_UTILITY::get_dev_elements_available(
@@ -468,6 +576,604 @@ void RPT_COLLECTOR::add_usage_summary_fanout_rows(RDB_TABLE_OBJECT* table,
     add_row(table, rpt_new_two_cell_row(RDB_AVERAGE_FANOUT, average));
 }
 
+// ---- pads ----
+
+bool rpt_atom_pad_has_flag(const CDB_ATOM_NODE* atom, const DEV_DEVICE* device, int pad_bool) {
+    if (device == nullptr)
+        return false;
+    const bool use_dev =
+        DEV_FAMILY_MANAGER().has_new_ddb_support(device->get_basic_info()->get_family_enum());
+    RPT_ASSERT(use_dev);
+    const DEV_PAD_INFO* pad_info = device->get_pad_info();
+    RPT_ASSERT(pad_info != NULL);
+    RPT_ASSERT(atom != NULL);
+    if (!atom->is_io_pad() ||
+        !(atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) || atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN) ||
+          atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN)))
+        return false;
+    if (atom->get_location_index() == CDB_ATOM_UNPLACED)
+        return false;
+    const int pad_id = pad_info->get_pad_id_by_global_id(atom->get_location_index());
+    const DEV_PAD* pad = pad_id != -1 ? pad_info->get_pad(pad_id) : nullptr;
+    return pad != nullptr && pad->is_valid_bool_enum(pad_bool) && pad->get_bool_data(pad_bool);
+}
+
+namespace {
+
+bool pad_bool_set(const DEV_PAD* pad, int key) {
+    return pad->is_valid_bool_enum(key) && pad->get_bool_data(key);
+}
+
+}  // namespace
+
+int rpt_count_dedicated_pads(const DEV_DEVICE* device, int kind, bool all) {
+    if (device == nullptr)
+        return 0;
+    const DEV_BASIC_INFO* basic_info = device->get_basic_info();
+    RPT_ASSERT_TEXT(basic_info != NULL, "basic_info");
+    if (DEV_PART_MANAGER().test_device_trait_of(
+            basic_info->get_device_enum(),
+            static_cast<DEV_DEVICE_TRAIT_ENUM>(DEVICE_TRAIT_NO_DEDICATED_PADS)))
+        return 0;
+    const DEV_PAD_INFO* pad_info = device->get_pad_info();
+    RPT_ASSERT(pad_info != NULL);
+    const DEV_PKG_INFO* pkg_info = device->get_pkg_info();
+    RPT_ASSERT(NULL != pkg_info);
+    int count = 0;
+    for (int i = 0; i < pad_info->get_number_of_pads(); ++i) {
+        const DEV_PAD* pad = pad_info->get_pad(i);
+        RPT_ASSERT(pad != 0);
+        const bool first = pad_bool_set(pad, PAD_BOOL_USER_IO);
+        const bool paired =
+            pad->is_valid_int_enum(PAD_INT_PARTNER) && pad->get_int_data(PAD_INT_PARTNER) != -1 &&
+            !pad_bool_set(pad, PAD_BOOL_PAIR_KEY_A) && !pad_bool_set(pad, PAD_BOOL_PAIR_KEY_B);
+        const int pin =
+            pad->is_valid_int_enum(PAD_INT_PACKAGE_PIN) ? pad->get_int_data(PAD_INT_PACKAGE_PIN) : -1;
+        const bool excluded = pin != -1 && pkg_info->is_valid_pin_bool_enum(pin, PIN_BOOL_NOT_USER) &&
+                              pkg_info->get_pin_bool_data(pin, PIN_BOOL_NOT_USER);
+        if (!first || excluded)
+            continue;
+        if (kind == PAD_BOOL_DEDICATED_INPUT) {
+            if (pad_bool_set(pad, PAD_BOOL_DEDICATED_INPUT) && !pad_bool_set(pad, PAD_BOOL_CLOCK))
+                ++count;
+        } else if (kind == PAD_BOOL_CLOCK) {
+            if (pad_bool_set(pad, PAD_BOOL_CLOCK) && (all || !paired))
+                ++count;
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// I/O registers per user pin, less per clock and dedicated input pad, by user family.
+struct RPT_IO_REGISTER_CAPACITY {
+    std::vector<int> families;
+    int per_user_pin;
+    int per_dedicated_pad;
+    bool grouped;  // per_user_pin x (u - c - d)
+};
+
+const RPT_IO_REGISTER_CAPACITY k_io_register_capacities[] = {
+    {{70, 6, 7, 11, 37, 38, 39, 54, 59, 60, 64, 65}, 6, 4, false},
+    {{66, 17}, 3, 3, true},
+    {{14, 18, 57, 63, 71}, 5, 3, false},
+};
+
+}  // namespace
+
+int rpt_get_io_register_capacity(const DEV_DEVICE* device, DEV_FAMILY_ENUM user_family) {
+    const int u = CUT_RPT_UTILITY::get_user_pins_available();
+    const int c = rpt_count_dedicated_pads(device, PAD_BOOL_CLOCK, true);
+    const int d = rpt_count_dedicated_pads(device, PAD_BOOL_DEDICATED_INPUT, true);
+    for (const RPT_IO_REGISTER_CAPACITY& entry : k_io_register_capacities) {
+        if (std::find(entry.families.begin(), entry.families.end(), int(user_family)) == entry.families.end())
+            continue;
+        return entry.grouped ? entry.per_user_pin * (u - c - d)
+                             : entry.per_user_pin * u - entry.per_dedicated_pad * (c + d);
+    }
+    return 0;
+}
+
+void rpt_count_lvds_pad_pairs(const DEV_DEVICE* device, int* total_rx_count, int* total_tx_count) {
+    RPT_ASSERT(device != 0);
+    RPT_ASSERT(total_rx_count != 0);
+    RPT_ASSERT(total_tx_count != 0);
+    const DEV_PAD_INFO* pad_info = device->get_pad_info();
+    RPT_ASSERT(pad_info != 0);
+    for (int i = 0; i < pad_info->get_number_of_pads(); ++i) {
+        const DEV_PAD* pad = pad_info->get_pad(i);
+        RPT_ASSERT(pad != 0);
+        if (!pad_bool_set(pad, PAD_BOOL_USER_IO) || !pad_bool_set(pad, PAD_BOOL_LVDS_POSITIVE) ||
+            !pad_bool_set(pad, PAD_BOOL_PAIR_KEY_A) || !pad->is_valid_int_enum(PAD_INT_PARTNER))
+            continue;
+        const DEV_PAD* negative_lvds_pad = pad_info->get_pad(pad->get_int_data(PAD_INT_PARTNER));
+        RPT_ASSERT(negative_lvds_pad != 0);
+        if (!pad_bool_set(negative_lvds_pad, PAD_BOOL_USER_IO))
+            continue;
+        if (pad_bool_set(pad, PAD_BOOL_PAIRED_A)) {
+            if (pad_bool_set(pad, PAD_BOOL_RX_CAPABLE) &&
+                (pad_bool_set(pad, PAD_BOOL_RX_MODE_A) || pad_bool_set(pad, PAD_BOOL_RX_MODE_B)))
+                ++*total_rx_count;
+        } else if (pad_bool_set(pad, PAD_BOOL_TX_PAIR) && pad->is_valid_bool_enum(PAD_BOOL_TX_CAPABLE)) {
+            if (pad->get_bool_data(PAD_BOOL_TX_CAPABLE))
+                ++*total_tx_count;
+        }
+    }
+}
+
+// ---- memories ----
+
+namespace {
+
+// Integer datum of the element description; 0 when the element or the datum is missing.
+int element_int(const DEV_BASIC_INFO* basic_info, int number, int key) {
+    const DEV_ELEMENT_DESC* desc =
+        basic_info != nullptr ? basic_info->get_element_by_enum(element(number)) : nullptr;
+    return desc != nullptr && desc->is_valid_int_enum(key) ? desc->get_int_data(key) : 0;
+}
+
+// Whether the device offers the element with a count (its integer 1).
+bool device_offers(const DEV_BASIC_INFO* basic_info, int number) {
+    if (basic_info == nullptr || basic_info->get_element_by_enum(element(number)) == nullptr)
+        return false;
+    const DEV_DEVICE_INFO* info = DEV_PART_MANAGER().find_device(basic_info->get_device_enum());
+    return info != nullptr && info->resources.count(number) != 0;
+}
+
+}  // namespace
+
+int rpt_get_block_memory_implementation_bits(int a, int b, int c, const DEV_BASIC_INFO* basic_info) {
+    enum : int { ELEMENT_INT_BITS = 6 };
+    return a * element_int(basic_info, 261, ELEMENT_INT_BITS) +
+           b * element_int(basic_info, 262, ELEMENT_INT_BITS) +
+           c * element_int(basic_info, 263, ELEMENT_INT_BITS);
+}
+
+int rpt_get_ufm_capacity(const DEV_BASIC_INFO* basic_info) {
+    return device_offers(basic_info, 566) ? basic_info->get_element_count(element(566)) : 0;
+}
+
+int rpt_count_ufm_atoms(const CDB_ATOM_NETLIST* netlist) {
+    int count = 0;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        RPT_ASSERT_TEXT(atom != NULL, "atom");
+        if (!atom->is_unvm())
+            continue;
+        bool excluded = false;
+        cga_current_interface()->get_atom_attribute(atom, ATTRIBUTE_UFM_EXCLUDED, excluded);
+        if (!excluded)
+            ++count;
+    }
+    return count;
+}
+
+int rpt_count_timing_wire_luts(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM base_family) {
+    const DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    RPT_ASSERT(bundle != NULL);
+    std::unique_ptr<U2B2_TIMING_UTIL> timing(U2B2_TIMING_UTIL::create_util(base_family));
+    int count = 0;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        RPT_ASSERT_TEXT(atom != NULL, "atom");
+        if (atom->is_register() && atom->get_location_index() != CDB_ATOM_UNPLACED &&
+            timing->is_wire_lut_register(atom))
+            ++count;
+    }
+    return count;
+}
+
+void RPT_COLLECTOR::get_usage_summary_memory_block_counts(RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    int& a = counts.block_counts[0];
+    int& b = counts.block_counts[1];
+    int& c = counts.block_counts[2];
+    CUT_RPT_UTILITY::get_memory_block_counts(m_atom_netlist, m_dev_device, &a, &b, &c);
+    if (a != 0 || b != 0 || c != 0)
+        return;
+    bool read = false;
+    if (IDB_DATABASE::instance_exists()) {
+        const IDB_DATABASE& idb = IDB_DATABASE::get_instance();
+        read = idb.get_global_data(IDB_INT_BLOCKS_A, a);
+        read = idb.get_global_data(IDB_INT_BLOCKS_B, b) || read;
+        read = idb.get_global_data(IDB_INT_BLOCKS_C, c) || read;
+    }
+    if (!read && counts.estimator_ready)
+        m_ram_estimator->get_memory_block_counts(a, b, c);
+}
+
+// ---- sections 4 to 11 ----
+
+void RPT_COLLECTOR::add_element_row_if_offered(RDB_TABLE_OBJECT* table, int number) const {
+    if (!device_offers(m_dev_device->get_basic_info(), number))
+        return;
+    RPT_USAGE_RECORD record;
+    record.separate_percentage = true;
+    set_usage_from_counter_with_element_label(record, element(number));
+    add_row(table, new_usage_row_from_record(record));
+}
+
+void RPT_COLLECTOR::add_usage_summary_pin_rows(RDB_TABLE_OBJECT* table,
+                                               const RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    add_row(table, new_usage_row(RDB_USER_IO_PINS, CUT_RPT_UTILITY::get_user_pins_used(m_atom_netlist),
+                                 CUT_RPT_UTILITY::get_user_pins_available(), true, false));
+    add_row(table, new_usage_row(std::string("    -- ") + RDB_CLOCK_PINS, counts.clock_pins,
+                                 rpt_count_dedicated_pads(m_dev_device, PAD_BOOL_CLOCK, false), true, false));
+    const int dedicated = rpt_count_dedicated_pads(m_dev_device, PAD_BOOL_DEDICATED_INPUT, false);
+    if (dedicated != 0)
+        add_row(table, new_usage_row(std::string("    -- ") + RDB_DEDICATED_INPUT_PINS,
+                                     counts.dedicated_input_pins, dedicated, true, false));
+    if (counts.io_registers != 0) {
+        rpt_debug_printf(2, "I/O DFFs: %d", counts.io_registers);
+        add_row(table, new_count_row(RDB_TOTAL_IO_REGISTERS, counts.io_registers));
+    }
+}
+
+namespace {
+
+enum : uint32_t { HPS_GROUP_START = 1u << 16 };
+
+// Hard processor system elements; an entry with the group-start flag opens the next group.
+const uint32_t k_hps_entries[35] = {
+    3341 | HPS_GROUP_START,
+    3342 | HPS_GROUP_START,
+    3343 | HPS_GROUP_START,
+    3347 | HPS_GROUP_START,
+    3345 | HPS_GROUP_START,
+    3348 | HPS_GROUP_START,
+    3346 | HPS_GROUP_START,
+    3349 | HPS_GROUP_START,
+    3350 | HPS_GROUP_START,
+    3351 | HPS_GROUP_START,
+    3352 | HPS_GROUP_START,
+    3353 | HPS_GROUP_START,
+    3364 | HPS_GROUP_START,
+    3365 | HPS_GROUP_START,
+    3344 | HPS_GROUP_START,
+    3354 | HPS_GROUP_START,
+    1257,
+    3355 | HPS_GROUP_START,
+    1259,
+    3356 | HPS_GROUP_START,
+    1263,
+    3357 | HPS_GROUP_START,
+    1267,
+    3358 | HPS_GROUP_START,
+    1269,
+    3359 | HPS_GROUP_START,
+    1265,
+    3360 | HPS_GROUP_START,
+    1273,
+    3361 | HPS_GROUP_START,
+    1271,
+    3362 | HPS_GROUP_START,
+    1275,
+    3363 | HPS_GROUP_START,
+    1277,
+};
+
+const char* const k_hps_labels[25] = {
+    RDB_HPS_BOOT_FROM_FPGA,
+    RDB_HPS_CLOCKS_RESETS,
+    RDB_HPS_CROSS_TRIGGER,
+    RDB_HPS_HPS2FPGA,
+    RDB_HPS_FPGA2HPS,
+    RDB_HPS_HPS2FPGA_LIGHT_WEIGHT,
+    RDB_HPS_FPGA2SDRAM,
+    RDB_HPS_INTERRUPTS,
+    RDB_HPS_JTAG,
+    RDB_HPS_LOAN_IO,
+    RDB_HPS_MPU_EVENT_STANDBY,
+    RDB_HPS_MPU_GENERAL_PURPOSE,
+    RDB_HPS_STM_EVENT,
+    RDB_HPS_TPIU_TRACE,
+    RDB_HPS_DMA,
+    RDB_HPS_PERIPHERAL_CAN,
+    RDB_HPS_PERIPHERAL_EMAC,
+    RDB_HPS_PERIPHERAL_I2C,
+    RDB_HPS_PERIPHERAL_NAND,
+    RDB_HPS_PERIPHERAL_QSPI,
+    RDB_HPS_PERIPHERAL_SDMMC,
+    RDB_HPS_PERIPHERAL_SPI_MASTER,
+    RDB_HPS_PERIPHERAL_SPI_SLAVE,
+    RDB_HPS_PERIPHERAL_UART,
+    RDB_HPS_PERIPHERAL_USB,
+};
+
+}  // namespace
+
+void RPT_COLLECTOR::add_hps_rows(RDB_TABLE_OBJECT* table, const CUT_ATOM_COUNTER& walk_counter) const {
+    enum : int { FAMILY_VARIANT_HPS = 23 };
+    if ((m_base_device_family == 48 || m_base_device_family == 50) &&
+        DEV_PART_MANAGER().get_family_variant_of(m_dev_device->get_basic_info()->get_part_enum()) !=
+            FAMILY_VARIANT_HPS)
+        return;
+    int used[25] = {};
+    int available[25] = {};
+    int total = 0;
+    int group = -1;
+    for (uint32_t entry : k_hps_entries) {
+        const auto e = element(static_cast<int>(entry & 0xffffu));
+        if ((entry & HPS_GROUP_START) != 0)
+            ++group;
+        used[group] += walk_counter.get_count_of(e);
+        if ((entry & HPS_GROUP_START) != 0) {
+            const int offered = CUT_RPT_UTILITY::get_dev_elements_available(e);
+            available[group] += offered;
+            total += offered;
+        }
+        used[group] = std::min(used[group], available[group]);
+    }
+    if (total == 0)
+        return;
+    table->add_row(rpt_new_two_cell_row(RDB_TOTAL_HPS, ""));
+    for (int g = 0; g < 25; ++g)
+        add_row(table,
+                new_usage_row(std::string("    -- ") + k_hps_labels[g], used[g], available[g], false, false));
+    table->add_row(rpt_new_two_cell_row("", ""));
+}
+
+void RPT_COLLECTOR::add_usage_summary_memory_rows(RDB_TABLE_OBJECT* table,
+                                                  const RPT_USAGE_SUMMARY_COUNTS& counts,
+                                                  const CUT_ATOM_COUNTER& walk_counter) const {
+    const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
+    RPT_USAGE_RECORD record;
+    record.separate_percentage = true;
+    const int blocks[4][2] = {{261, counts.block_counts[0]},
+                              {262, counts.block_counts[1]},
+                              {263, counts.block_counts[2]},
+                              {259, 0}};
+    for (const auto& block : blocks) {
+        set_usage_with_element_label(record, block[1], element(block[0]));
+        add_row(table, new_usage_row_from_record(record));
+    }
+    const int ufms = rpt_get_ufm_capacity(basic_info);
+    if (ufms > 0)
+        add_row(table, new_usage_row(RDB_UFMS, rpt_count_ufm_atoms(m_atom_netlist), ufms, true, false));
+    std::string scratch;
+    if (device_offers(basic_info, 648))
+        add_row(table,
+                new_count_row(RDB_TOTAL_LUTRAM_BITS, CUT_RPT_UTILITY::get_lutram_bits_used(
+                                                         m_atom_netlist, m_dev_device, false, scratch)));
+    const int ram_bits = CUT_RPT_UTILITY::get_ram_bits_available();
+    if (ram_bits > 0) {
+        const bool family70 = m_base_device_family == 70;
+        add_row(table, new_usage_row(
+                           family70 ? RDB_TOTAL_MEMORY_BITS : RDB_TOTAL_BLOCK_MEMORY_BITS,
+                           CUT_RPT_UTILITY::get_ram_bits_used(m_atom_netlist, m_dev_device, false, scratch),
+                           ram_bits, true, false));
+        add_row(table, new_usage_row(family70 ? RDB_TOTAL_RAM_BLOCK_BITS : RDB_TOTAL_BLOCK_MEMORY_IMPL_BITS,
+                                     rpt_get_block_memory_implementation_bits(
+                                         counts.block_counts[0], counts.block_counts[1],
+                                         counts.block_counts[2], basic_info),
+                                     ram_bits, true, false));
+    }
+    const int esram = CUT_RPT_UTILITY::get_dev_elements_available(element(2873));
+    if (esram > 0)
+        add_row(table,
+                new_usage_row(RDB_ESRAM, walk_counter.get_count_of(element(2873)), esram, true, false));
+}
+
+void RPT_COLLECTOR::add_usage_summary_dsp_rows(RDB_TABLE_OBJECT* table,
+                                               const CUT_ATOM_COUNTER& walk_counter) const {
+    const int fixed = walk_counter.get_count_of(element(264));
+    const int floating = walk_counter.get_count_of(element(1329));
+    const int recoverable = CUT_RPT_UTILITY::get_recoverable_dsp_count_by_dense_merging(m_atom_netlist);
+    add_row(table, new_usage_row(RDB_TOTAL_DSP_HLES, fixed + floating - recoverable,
+                                 CUT_RPT_UTILITY::get_dev_elements_available(element(264)), true, false));
+    add_row(table, new_plain_number_row(std::string("    ") + RDB_INT_DSP_HLES, fixed));
+    add_row(table, new_plain_number_row(std::string("    ") + RDB_FP_DSP_HLES, floating));
+    add_row(table, new_plain_number_row(std::string("    ") + RDB_RECOVERABLE_DSP_HLES, recoverable));
+    table->add_row(rpt_new_blank_row());
+    add_row(table, new_usage_row(RDB_TOTAL_DSP_PRIME_HLES, walk_counter.get_count_of(element(3558)),
+                                 CUT_RPT_UTILITY::get_dev_elements_available(element(3558)), true, false));
+}
+
+// ---- sections 12 to 19 ----
+
+void RPT_COLLECTOR::add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table,
+                                                 const RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    enum : int { FAMILY_TRAIT_IOPLLS = 10 };
+    const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
+    if (!DEV_FAMILY_MANAGER().test_trait_of(basic_info->get_family_enum(),
+                                            static_cast<DEV_FAMILY_TRAIT_ENUM>(FAMILY_TRAIT_IOPLLS)))
+        return;
+    RPT_USAGE_RECORD record;
+    record.separate_percentage = true;
+    for (int number : {49, 3338}) {
+        set_usage_from_counter_with_element_label(record, element(number));
+        add_row(table, new_usage_row_from_record(record));
+    }
+    int banks = CUT_RPT_UTILITY::count_num_bonded_banks();
+    if (m_base_device_family == 28)
+        banks *= 3;
+    add_row(table,
+            new_usage_row(rpt_get_element_name(element(1381)) + "s", counts.iopll, banks, true, false));
+    if (m_base_device_family == 28) {
+        add_row(table,
+                new_usage_row("    -- Fabric-Feeding IOPLLs", counts.fabric_iopll, banks / 3, true, false));
+        add_row(table,
+                new_usage_row("    -- I/O Bank IOPLLs", counts.io_bank_iopll, 2 * banks / 3, true, false));
+    }
+    set_usage_from_counter_with_element_label(record, element(1385));
+    add_row(table, new_usage_row_from_record(record));
+}
+
+void RPT_COLLECTOR::add_usage_summary_clock_rows(RDB_TABLE_OBJECT* table,
+                                                 const RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    add_row(table, new_plain_number_row(RDB_GLOBAL_SIGNALS, counts.global_signals));
+    auto available = [](int number) { return CUT_RPT_UTILITY::get_dev_elements_available(element(number)); };
+    auto label = [](int number) { return rpt_summary_label(1, rpt_get_element_name(element(number)) + "s"); };
+    const int k = available(339) > 0 ? 339 : available(656) >= 1 ? 656 : 339;
+    add_row(table, new_usage_row(label(k), counts.clock_regions[0], available(k), true, false));
+    const int l = available(342) > 0 ? 342 : available(1541) >= 1 ? 1541 : available(657) >= 1 ? 657 : 342;
+    add_row(table, new_usage_row(label(l), counts.clock_regions[1], available(l), true, false));
+    add_row(table, new_usage_row(label(338), counts.clock_regions[2], rpt_count_fclk_region_elements(), true,
+                                 false));
+    if (available(658) >= 1) {
+        add_row(table,
+                new_usage_row(label(658), counts.clock_regions[4],
+                              rpt_count_element_locations_with_property(51, element(658)), true, false));
+    } else if (available(1062) >= 1) {
+        const std::string text = available(1063) >= 1 ? rpt_get_element_name(element(1062)) + "s and " +
+                                                            rpt_get_element_name(element(1063)) + "s"
+                                                      : rpt_get_element_name(element(1062)) + "s";
+        add_row(table, new_usage_row(rpt_summary_label(1, text), counts.clock_regions[4],
+                                     rpt_count_element_locations_with_property(51, DEV_ELEMENT_INVALID), true,
+                                     false));
+    }
+}
+
+void RPT_COLLECTOR::add_usage_summary_lvds_and_serdes_rows(RDB_TABLE_OBJECT* table) const {
+    enum : int { FAMILY_TRAIT_LVDS_PAIRS = 154 };
+    const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
+    RPT_USAGE_RECORD record;
+    record.separate_percentage = true;
+    if (DEV_FAMILY_MANAGER().test_trait_of(m_user_device_family,
+                                           static_cast<DEV_FAMILY_TRAIT_ENUM>(FAMILY_TRAIT_LVDS_PAIRS))) {
+        int rx = 0;
+        int tx = 0;
+        rpt_count_lvds_pad_pairs(m_dev_device, &rx, &tx);
+        add_row(table, new_usage_row(rpt_get_element_name(element(66)) + "s",
+                                     m_atom_counter.get_count_of(element(66)), tx, true, false));
+        add_row(table, new_usage_row(rpt_get_element_name(element(65)) + "s",
+                                     m_atom_counter.get_count_of(element(65)), rx, true, false));
+    } else {
+        add_element_row_if_offered(table, 66);
+        add_element_row_if_offered(table, 65);
+    }
+    int serdes = -1;
+    if (device_offers(basic_info, 1120))
+        serdes = CUT_RPT_UTILITY::get_dev_elements_available(element(1120));
+    else if (device_offers(basic_info, 3384))
+        serdes = CUT_RPT_UTILITY::get_dev_elements_available(element(3384)) / 4;
+    if (serdes >= 0) {
+        add_row(table, new_usage_row("SERDES Transmitters",
+                                     CUT_RPT_UTILITY::get_serdes_tx_fifos_used(m_atom_netlist), serdes, true,
+                                     false));
+        add_row(table,
+                new_usage_row("SERDES Receivers", CUT_RPT_UTILITY::get_serdes_rx_fifos_used(m_atom_netlist),
+                              serdes, true, false));
+    }
+}
+
+void RPT_COLLECTOR::count_cdr_pll_workaround_atoms(RPT_USAGE_RECORD& record,
+                                                   const RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    record.used = counts.cdr_workaround_plls;
+    record.available = CUT_RPT_UTILITY::get_dev_elements_available(element(3492));
+}
+
+void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
+                                                       const RPT_USAGE_SUMMARY_COUNTS& counts) const {
+    enum : int { FAMILY_TRAIT_ELEMENT_27 = 20, PLACEMENT_KIND_CMU = 473, PLACEMENT_KIND_ATX = 477 };
+    const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
+    RPT_USAGE_RECORD record;
+    record.separate_percentage = true;
+    if (DEV_FAMILY_MANAGER().test_trait_of(m_user_device_family,
+                                           static_cast<DEV_FAMILY_TRAIT_ENUM>(FAMILY_TRAIT_ELEMENT_27))) {
+        set_usage_from_counter_with_element_label(record, element(27));
+        add_row(table, new_usage_row_from_record(record));
+    }
+    for (int number : {443, 439, 440, 687})
+        add_element_row_if_offered(table, number);
+    if (cfg_is_on("rpt_show_bias_tsd_resource_count", false))
+        for (int number : {736, 691})
+            add_element_row_if_offered(table, number);
+    add_element_row_if_offered(table, 814);
+
+    auto element_row = [&](int number) {
+        set_usage_from_counter_with_element_label(record, element(number));
+        add_row(table, new_usage_row_from_record(record));
+    };
+    auto channel_row = [&](int number, const char* label) {
+        set_transceiver_usage(record, element(number), true);
+        if (label != nullptr)
+            record.label = label;
+        add_row(table, new_usage_row_from_record(record));
+    };
+    if (device_offers(basic_info, 740)) {
+        for (int number : {737, 738, 739, 740})
+            element_row(number);
+        const DEV_DEVICE* current = DMGR_UTILITY::get_current_device();
+        if (current != nullptr && device_offers(current->get_basic_info(), 193)) {
+            int cmu = 0;
+            int atx = 0;
+            const DEV_DIE_INFO* die = current->get_die_info();
+            const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
+            const DYGR_PLACE_INFO* place = dygr != nullptr ? dygr->get_place_info() : nullptr;
+            if (place != nullptr && die->is_global_id_enabled())
+                for (unsigned location : place->gids(element(193))) {
+                    int kind = 0;
+                    if (!place->get_location_field(location, 1, &kind))
+                        continue;
+                    cmu += kind == PLACEMENT_KIND_CMU ? 1 : 0;
+                    atx += kind == PLACEMENT_KIND_ATX ? 1 : 0;
+                }
+            RPT_ASSERT(m_atom_netlist != NULL);
+            add_row(table, new_usage_row("HSSI CMU PLLs", 0, cmu, true, false));
+            add_row(table, new_usage_row("HSSI ATX PLLs", 0, atx, true, false));
+        }
+        return;
+    }
+    for (int number : {3539, 3339})
+        if (device_offers(basic_info, number))
+            channel_row(number, nullptr);
+    if (!device_offers(basic_info, 3375)) {
+        element_row(189);
+        element_row(190);
+        return;
+    }
+    const bool literal_pcs = m_user_device_family == 50 || m_user_device_family == 15;
+    channel_row(3367, literal_pcs ? "HSSI RX PCSs" : nullptr);
+    if (!literal_pcs)
+        channel_row(872, nullptr);
+    channel_row(3375, nullptr);
+    channel_row(3368, literal_pcs ? "HSSI TX PCSs" : nullptr);
+    if (!literal_pcs)
+        channel_row(875, nullptr);
+    channel_row(3378, nullptr);
+    element_row(3337);
+    set_usage_from_counter(record, "HSSI CDR PLL", element(3492));
+    add_row(table, new_usage_row_from_record(record));
+    count_cdr_pll_workaround_atoms(record, counts);
+    record.label = "    -- CDR PLLs for Unused RX Clock Workaround";
+    add_row(table, new_usage_row_from_record(record));
+    for (int number : {858, 3540}) {
+        set_usage_from_counter(record, "HSSI ATX PLL", element(number));
+        add_row(table, new_usage_row_from_record(record));
+    }
+}
+
+void RPT_COLLECTOR::add_usage_summary_closing_element_rows(RDB_TABLE_OBJECT* table) const {
+    RPT_USAGE_RECORD record;
+    record.separate_percentage = true;
+    set_usage_from_counter_with_element_label(record, element(255));
+    add_row(table, new_usage_row_from_record(record));
+    const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
+    const DEV_ELEMENT_DESC* desc =
+        basic_info != nullptr ? basic_info->get_element_by_enum(element(162)) : nullptr;
+    if (desc != nullptr && desc->is_valid_bool_enum(5) && desc->get_bool_data(5)) {
+        set_usage_from_counter_with_element_label(record, element(595));
+        add_row(table, new_usage_row_from_record(record));
+    }
+    set_usage_from_counter_with_element_label(record, element(3340));
+    add_row(table, new_usage_row_from_record(record));
+}
+
+void RPT_COLLECTOR::add_interconnect_usage_rows(RDB_TABLE_OBJECT* table) const {
+    if (!IDB_DATABASE::instance_exists() || m_cdb_chip == nullptr || !m_cdb_chip->has_routing_information())
+        return;
+    const IDB_DATABASE& idb = IDB_DATABASE::get_instance();
+    const int fields[6] = {10, 9, 12, 11, 14, 13};
+    float values[6] = {};
+    for (int i = 0; i < 6; ++i)
+        if (!idb.get_global_data(fields[i], values[i]))
+            return;
+    char text[128];
+    std::snprintf(text, sizeof text, "%0.1f%% / %0.1f%% / %0.1f%%", values[0], values[2], values[4]);
+    table->add_row(rpt_new_two_cell_row(RDB_DETAILED_INTERCONNECT_AVERAGE_USAGE, text));
+    std::snprintf(text, sizeof text, "%0.1f%% / %0.1f%% / %0.1f%%", values[1], values[3], values[5]);
+    table->add_row(rpt_new_two_cell_row(RDB_DETAILED_INTERCONNECT_PEAK_USAGE, text));
+}
+
 RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
     ensure_route_and_place_loaded();
     // Every section reads the device; without one there is no summary.
@@ -484,8 +1190,10 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
     }
     const bool estimated_clocks = m_no_routing_information || !routing_trusted;
 
-    RDB_TABLE_OBJECT* table_object =
-        rpt_new_table_object(std::string(RDB_FITTER) + " " + RDB_RESOURCE_USAGE_SUMMARY_NAME);
+    // Held until it is handed over: an internal error on the way leaves nothing behind.
+    std::unique_ptr<RDB_TABLE_OBJECT> table(
+        rpt_new_table_object(std::string(RDB_FITTER) + " " + RDB_RESOURCE_USAGE_SUMMARY_NAME));
+    RDB_TABLE_OBJECT* table_object = table.get();
     RPT_ASSERT(table_object != NULL);
     table_object->add_row(rpt_new_string_row({RDB_RESOURCE, RDB_USAGE, RDB_PERCENTAGE}));
 
@@ -497,15 +1205,25 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
     walk_for_usage_summary(counts, estimated_clocks);
     RPT_ASSERT_TEXT(DEV_FAMILY_MANAGER().has_new_ddb_support(m_user_device_family),
                     "fam_info.has_new_ddb_support(user_device)");
+    get_usage_summary_memory_block_counts(counts);
     if (counts.atoms > 0 && counts.max_fanout_atom != nullptr)
         counts.average_fanout = static_cast<double>(counts.total_fanout) / counts.atoms;
 
     add_usage_summary_logic_rows(table_object, counts, walk_counter);
+    add_usage_summary_pin_rows(table_object, counts);
     table_object->add_row(rpt_new_blank_row());
+    add_hps_rows(table_object, walk_counter);
+    add_usage_summary_memory_rows(table_object, counts, walk_counter);
     table_object->add_row(rpt_new_blank_row());
-    table_object->add_row(rpt_new_blank_row());
+    add_usage_summary_dsp_rows(table_object, walk_counter);
+    add_usage_summary_iopll_rows(table_object, counts);
+    add_usage_summary_clock_rows(table_object, counts);
+    add_usage_summary_lvds_and_serdes_rows(table_object);
+    add_usage_summary_transceiver_rows(table_object, counts);
+    add_usage_summary_closing_element_rows(table_object);
+    add_interconnect_usage_rows(table_object);
     add_usage_summary_fanout_rows(table_object, counts);
-    return table_object;
+    return table.release();
 }
 
 namespace {

@@ -65,6 +65,11 @@ class CGA_INTERFACE {
     bool get_string_data(const CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind, std::string& value) const;
     // False when the atom's netlist may not change.
     bool set_string_data(CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind, const std::string& value) const;
+
+    // Boolean atom attributes by number (638: a user flash memory block left out of the resource
+    // count); the read leaves the value as it was and returns false when the atom has none.
+    bool get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, bool& value) const;
+    bool set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, bool value) const;
 };
 
 // The process's interface.

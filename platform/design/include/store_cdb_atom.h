@@ -87,6 +87,7 @@ enum CDB_ATOM_BASIC_TYPE : uint16_t {
     CDB_ATOM_BASIC_TYPE_OCT = 240,                // on-chip termination block
     CDB_ATOM_BASIC_TYPE_TERMINATION_LOGIC = 241,  // on-chip termination calibration logic
     CDB_ATOM_BASIC_TYPE_HSSI = 250,               // transceiver blocks
+    CDB_ATOM_BASIC_TYPE_UNVM = 242,               // user flash memory
 };
 
 enum CDB_ATOM_TYPE : uint16_t {
@@ -109,6 +110,8 @@ enum CDB_ATOM_TYPE : uint16_t {
     CDB_ATOM_TYPE_HSSI_TX_PCS_DIRECT = 124,
     CDB_ATOM_TYPE_HSSI_TX_PMA = 125,
     CDB_ATOM_TYPE_HSSI_REFCLK_DIVIDER = 126,
+    CDB_ATOM_TYPE_HSSI_CDR_PLL = 127,  // transceiver PLL of a receiver channel
+    CDB_ATOM_TYPE_UNVM = 131,
     CDB_ATOM_TYPE_BOUNDARY_PORT = 221,
     CDB_ATOM_TYPE_IOPLL_COMPENSATED = 248,
 };
@@ -396,6 +399,8 @@ class CDB_ATOM_NODE {
     bool is_hssi_tx_pcs() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_TX_PCS; }
     bool is_hssi_tx_pcs_direct() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_TX_PCS_DIRECT; }
     bool is_hssi_tx_pma() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_TX_PMA; }
+    bool is_hssi_cdr_pll() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_CDR_PLL; }
+    bool is_unvm() const { return m_atom_type == CDB_ATOM_TYPE_UNVM; }
     // Direction: boundary ports by their port, pins by their pin bits.
     virtual bool is_input() const;
     virtual bool is_output() const;

@@ -40,7 +40,24 @@ class IDB_DATABASE {
     KDB_SERVICE* get_kdb_service() const { return m_service; }
     KDB_STATE* get_kdb_state() const { return m_state; }
 
+    // ---- global data ----
+    // The instance exists while a database service is handed to it. Global fields are numbered
+    // integers (5..7 the RAM blocks of the three block sizes) and floats (9..14 the peak and average
+    // interconnect usage, total, horizontal and vertical), settable; a read of a field never set fails
+    // and leaves the value as it was.
+    static bool instance_exists();
+    bool get_global_data(int field, int& value) const;
+    bool get_global_data(int field, float& value) const;
+    void set_global_data(int field, int value) { m_ints[field] = value; }
+    void set_global_data(int field, float value) { m_floats[field] = value; }
+    void clear_global_data() {
+        m_ints.clear();
+        m_floats.clear();
+    }
+
   private:
     KDB_SERVICE* m_service = nullptr;
     KDB_STATE* m_state = nullptr;
+    std::map<int, int> m_ints;
+    std::map<int, float> m_floats;
 };

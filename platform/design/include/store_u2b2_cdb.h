@@ -253,3 +253,20 @@ struct U2B2_DIRECTOR_RUN {
 };
 std::vector<U2B2_DIRECTOR_RUN> u2b2_get_director_runs();
 void u2b2_clear_director_runs();
+
+// ---- timing utility ----
+class CDB_ATOM_NODE;
+
+// The timing model's view of a family's atoms. Stand-in model: a register's data input is a wire LUT
+// when it is driven by a router-created wire (a logic cell with node flag byte 0x10).
+class U2B2_TIMING_UTIL {
+  public:
+    // A new utility for the base family (the caller deletes it).
+    static U2B2_TIMING_UTIL* create_util(int base_family);
+    bool is_wire_lut_register(const CDB_ATOM_NODE* atom) const;
+    int get_base_family() const { return m_family; }
+
+  private:
+    explicit U2B2_TIMING_UTIL(int family) : m_family(family) {}
+    int m_family;
+};

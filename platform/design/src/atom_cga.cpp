@@ -60,6 +60,25 @@ bool CGA_INTERFACE::set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, con
                            std::string(reinterpret_cast<const char*>(flags.words), sizeof flags.words));
 }
 
+namespace {
+// Boolean attributes share the atom's string data, above the parameters.
+CGA_STRING_ENUM attribute_kind(int attribute) {
+    return static_cast<CGA_STRING_ENUM>(0x20000 + attribute);
+}
+}  // namespace
+
+bool CGA_INTERFACE::get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, bool& value) const {
+    std::string text;
+    if (!get_string_data(atom, attribute_kind(attribute), text))
+        return false;
+    value = text == "1";
+    return true;
+}
+
+bool CGA_INTERFACE::set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, bool value) const {
+    return set_string_data(atom, attribute_kind(attribute), value ? "1" : "0");
+}
+
 CGA_INTERFACE* cga_current_interface() {
     static CGA_INTERFACE interface;
     return &interface;

@@ -29,3 +29,23 @@ IDB_DATABASE& IDB_DATABASE::get_instance() {
     static IDB_DATABASE instance;
     return instance;
 }
+
+bool IDB_DATABASE::instance_exists() {
+    return get_instance().m_service != nullptr;
+}
+
+bool IDB_DATABASE::get_global_data(int field, int& value) const {
+    auto it = m_ints.find(field);
+    if (it == m_ints.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+bool IDB_DATABASE::get_global_data(int field, float& value) const {
+    auto it = m_floats.find(field);
+    if (it == m_floats.end())
+        return false;
+    value = it->second;
+    return true;
+}

@@ -449,3 +449,22 @@ std::vector<U2B2_DIRECTOR_RUN> u2b2_get_director_runs() {
 void u2b2_clear_director_runs() {
     g_director_runs.clear();
 }
+
+// ---- timing utility ----
+
+U2B2_TIMING_UTIL* U2B2_TIMING_UTIL::create_util(int base_family) {
+    return new U2B2_TIMING_UTIL(base_family);
+}
+
+bool U2B2_TIMING_UTIL::is_wire_lut_register(const CDB_ATOM_NODE* atom) const {
+    if (atom == nullptr || !atom->is_register())
+        return false;
+    for (auto in = atom->begin_iterm(); in != atom->end_iterm(); ++in) {
+        if ((*in)->get_port_type() != DB_PORT_DATA_IN)
+            continue;
+        const CDB_ATOM_OTERM* source = (*in)->get_source(CDB_TRAVERSE::FLATTEN);
+        return source != nullptr && source->get_atom()->is_lcell() &&
+               (source->get_atom()->get_flag_byte() & 0x10) != 0;
+    }
+    return false;
+}

@@ -118,6 +118,51 @@ struct DEV_FAMILY_INFO {
     bool new_ddb = true;        // "new_ddb": device data of the new device database
 };
 
+// ---- pads and package pins ----
+// A device's pads ("pads" of devices.json, in pad-id order) carry the global id of their placement site
+// ("gid"), boolean data ("bools"; 0 user I/O, 9 clock pad, 66 dedicated input pad, 72 and 76 the pad
+// that keys its pair) and integer data ("ints"; 1 the package pin, 2 the I/O bank, 6 the partner pad of a
+// pair). Its package pins ("pins") carry boolean data (30: not a user pin). A device without them has an
+// empty pad and package information.
+class DEV_PAD {
+  public:
+    bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
+    bool get_bool_data(int key) const;  // false when the pad has no such datum
+    bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
+    int get_int_data(int key) const;  // -1 when the pad has no such datum
+    unsigned get_global_id() const { return m_gid; }
+
+  private:
+    friend struct DEV_CATALOGUE;
+    unsigned m_gid = DEV_ILLEGAL_GLOBAL_ID;
+    std::map<int, bool> m_bools;
+    std::map<int, int> m_ints;
+};
+
+class DEV_PAD_INFO {
+  public:
+    int get_number_of_pads() const { return static_cast<int>(m_pads.size()); }
+    const DEV_PAD* get_pad(int pad_id) const;  // null outside 0 .. pads - 1
+    const DEV_PAD* get_pad_by_global_id(unsigned gid) const;
+    int get_pad_id_by_global_id(unsigned gid) const;  // -1 when no pad sits there
+
+  private:
+    friend struct DEV_CATALOGUE;
+    std::vector<DEV_PAD> m_pads;
+    std::map<unsigned, int> m_by_gid;
+};
+
+class DEV_PKG_INFO {
+  public:
+    int get_number_of_pins() const { return static_cast<int>(m_pins.size()); }
+    bool is_valid_pin_bool_enum(int pin, int key) const;
+    bool get_pin_bool_data(int pin, int key) const;  // false for an unknown pin or datum
+
+  private:
+    friend struct DEV_CATALOGUE;
+    std::vector<std::map<int, bool>> m_pins;
+};
+
 struct DEV_DEVICE_INFO {
     DEV_DEVICE_ENUM device;
     std::string name;
@@ -128,6 +173,8 @@ struct DEV_DEVICE_INFO {
     bool lists_resources = false;  // "resources" given
     std::map<int, int> resources;  // element -> count offered
     int hps_cpu_cores = 0;         // "hps_cores": processor cores of the hard processor system
+    DEV_PAD_INFO pads;
+    DEV_PKG_INFO package;
 };
 
 struct DEV_PART_INFO {
@@ -136,6 +183,7 @@ struct DEV_PART_INFO {
     DEV_FAMILY_ENUM family;
     DEV_DEVICE_ENUM device;
     std::vector<int> traits;
+    int variant = 0;  // family variant ("variant"), 0 for none
 };
 
 class DEV_FAMILY_MANAGER {
@@ -166,6 +214,8 @@ class DEV_PART_MANAGER {
     const std::vector<DEV_PART_INFO>& parts() const;  // ascending part number
     const DEV_PART_INFO* find(DEV_PART_ENUM part) const;
     const DEV_DEVICE_INFO* find_device(DEV_DEVICE_ENUM device) const;
+    // The family variant of the part; 0 for none and for unknown parts.
+    int get_family_variant_of(DEV_PART_ENUM part) const;
 };
 
 // One element type of the element table.
@@ -177,6 +227,9 @@ class DEV_ELEMENT_DESC {
     // Texts by kind: 0 the name, 2 the display name.
     bool is_valid_string_enum(int kind) const { return m_strings.count(kind) != 0; }
     std::string get_string_data(int kind) const;  // "" when the element has no such text
+    // Boolean data ("bools"); false when the element has no such datum.
+    bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
+    bool get_bool_data(int key) const { return m_bools.count(key) != 0 && m_bools.at(key); }
     bool is_resource() const { return m_resource; }
     const std::string& get_symbol() const { return m_symbol; }
     const std::string& get_user_name() const { return m_user_name; }
@@ -201,6 +254,7 @@ class DEV_ELEMENT_DESC {
     bool m_resource = false;
     std::map<int, int> m_ints;
     std::map<int, std::string> m_strings;
+    std::map<int, bool> m_bools;
 };
 
 class DEV_LOCATION_DESC {
@@ -274,6 +328,9 @@ class DEV_DEVICE {
     const DEV_BASIC_INFO* get_basic_info() const { return &m_basic; }
     DEV_DIE_INFO* get_die_info();
     const DEV_DIE_INFO* get_die_info() const;
+    // The device's pads and package pins; never null.
+    const DEV_PAD_INFO* get_pad_info() const;
+    const DEV_PKG_INFO* get_pkg_info() const;
 
   private:
     DEV_BASIC_INFO m_basic;

@@ -32,6 +32,10 @@ struct DEV_CATALOGUE {
     const DEV_PART_INFO* find_part(int part) const;
     const DEV_ELEMENT_DESC* find_element(int element) const;
     const DEV_LOCATION_DESC* find_location(int location) const;
+
+    // The device entry's "pads" and "pins"; throws DEV_DATA_ERROR.
+    static void read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
+                          size_t index);
 };
 
 // The process-wide catalogue, read on first use; a malformed file is an internal error.

@@ -61,6 +61,32 @@ void dev_entry_error(const std::string& file, size_t entry, const std::string& w
     throw DEV_DATA_ERROR(text + ": " + reason);
 }
 
+void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
+                              size_t index) {
+    const auto pads = dev_json_get_or<std::vector<nlohmann::json>>(entry, "pads", {}, file, index);
+    for (const nlohmann::json& p : pads) {
+        DEV_PAD pad;
+        pad.m_gid = dev_json_get<unsigned>(p, "gid", file, index);
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, bool>>(p, "bools", {}, file, index))
+            pad.m_bools[std::atoi(key.c_str())] = value;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(p, "ints", {}, file, index))
+            pad.m_ints[std::atoi(key.c_str())] = value;
+        if (!info.pads.m_by_gid.emplace(pad.m_gid, info.pads.get_number_of_pads()).second)
+            dev_entry_error(file, index, info.name, "two pads at global id " + std::to_string(pad.m_gid));
+        info.pads.m_pads.push_back(std::move(pad));
+    }
+    const auto pins = dev_json_get_or<std::vector<nlohmann::json>>(entry, "pins", {}, file, index);
+    for (const nlohmann::json& p : pins) {
+        std::map<int, bool> bools;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, bool>>(p, "bools", {}, file, index))
+            bools[std::atoi(key.c_str())] = value;
+        info.package.m_pins.push_back(std::move(bools));
+    }
+}
+
 DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
     std::string file = directory + "/families.json";
     nlohmann::json doc = read_array(directory, "families.json");
@@ -104,6 +130,8 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
             desc.m_strings[2] = dev_json_get<std::string>(e, "marketing", file, i);
         for (const auto& [key, value] : dev_json_get_or<std::map<std::string, int>>(e, "ints", {}, file, i))
             desc.m_ints[std::atoi(key.c_str())] = value;
+        for (const auto& [key, value] : dev_json_get_or<std::map<std::string, bool>>(e, "bools", {}, file, i))
+            desc.m_bools[std::atoi(key.c_str())] = value;
         if (!element_index.emplace(number, elements.size()).second)
             dev_entry_error(file, i, desc.m_symbol, "element number used twice");
         max_element = std::max(max_element, number);
@@ -139,6 +167,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         for (const auto& [key, value] :
              dev_json_get_or<std::map<std::string, int>>(e, "resources", {}, file, i))
             info.resources[std::atoi(key.c_str())] = value;
+        read_pads(e, info, file, i);
         if (info.device <= DEV_DEVICE_INVALID)
             dev_entry_error(file, i, info.name, "device numbers start at 1");
         devices.push_back(std::move(info));
@@ -156,6 +185,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.family = static_cast<DEV_FAMILY_ENUM>(dev_json_get<int>(e, "family", file, i));
         info.device = static_cast<DEV_DEVICE_ENUM>(dev_json_get<int>(e, "device", file, i));
         info.traits = sorted_traits(e, file, i);
+        info.variant = dev_json_get_or<int>(e, "variant", 0, file, i);
         if (info.part <= DEV_PART_INVALID || info.part >= DEV_PART_GENERIC)
             dev_entry_error(file, i, info.name,
                             "part numbers lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC");
@@ -298,6 +328,52 @@ const DEV_DEVICE_INFO* DEV_PART_MANAGER::find_device(DEV_DEVICE_ENUM device) con
 }
 
 // Device records.
+
+bool DEV_PAD::get_bool_data(int key) const {
+    auto it = m_bools.find(key);
+    return it != m_bools.end() && it->second;
+}
+
+int DEV_PAD::get_int_data(int key) const {
+    auto it = m_ints.find(key);
+    return it == m_ints.end() ? -1 : it->second;
+}
+
+const DEV_PAD* DEV_PAD_INFO::get_pad(int pad_id) const {
+    return pad_id >= 0 && pad_id < get_number_of_pads() ? &m_pads[static_cast<size_t>(pad_id)] : nullptr;
+}
+
+const DEV_PAD* DEV_PAD_INFO::get_pad_by_global_id(unsigned gid) const {
+    return get_pad(get_pad_id_by_global_id(gid));
+}
+
+int DEV_PAD_INFO::get_pad_id_by_global_id(unsigned gid) const {
+    auto it = m_by_gid.find(gid);
+    return it == m_by_gid.end() ? -1 : it->second;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_bool_enum(int pin, int key) const {
+    return pin >= 0 && pin < get_number_of_pins() && m_pins[static_cast<size_t>(pin)].count(key) != 0;
+}
+
+bool DEV_PKG_INFO::get_pin_bool_data(int pin, int key) const {
+    if (!is_valid_pin_bool_enum(pin, key))
+        return false;
+    return m_pins[static_cast<size_t>(pin)].at(key);
+}
+
+int DEV_PART_MANAGER::get_family_variant_of(DEV_PART_ENUM part) const {
+    const DEV_PART_INFO* info = find(part);
+    return info ? info->variant : 0;
+}
+
+const DEV_PAD_INFO* DEV_DEVICE::get_pad_info() const {
+    return &DEV_PART_MANAGER().find_device(m_basic.get_device_enum())->pads;
+}
+
+const DEV_PKG_INFO* DEV_DEVICE::get_pkg_info() const {
+    return &DEV_PART_MANAGER().find_device(m_basic.get_device_enum())->package;
+}
 
 int DEV_ELEMENT_DESC::get_int_data(int key) const {
     auto it = m_ints.find(key);

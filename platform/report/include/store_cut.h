@@ -98,6 +98,8 @@ class CUT_ATOM_UTIL {
     // only output with a fan-out is registered. The out-arguments (each may be null) get that input and
     // that output, or null.
     static bool is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM** data, CDB_ATOM_OTERM** out);
+    // A transceiver CDR PLL whose mode flags (atom parameter 0) have the mode's flag set.
+    static bool is_cdr_pll_atom_in_BTI_mode(const CDB_ATOM_NODE* atom, int mode);
 };
 
 class CUT_UTIL {
@@ -216,6 +218,8 @@ struct CUT_NETLIST_COUNTS {
     int rx_pma = 0;
     int tx_pma = 0;
     int dsp_blocks = 0;
+    int placed_ram_blocks[3] = {};  // by location element 261, 262, 263
+    int recoverable_dsp_blocks = 0;
 };
 
 class CUT_ATOM_COUNTER {
@@ -348,6 +352,29 @@ class CUT_RPT_UTILITY {
     static int get_user_hssi_channels_available(DEV_ELEMENT_ENUM element);
     // The atom's hierarchy path; "<atom id>" for an atom without a name.
     static std::string get_atom_name(const CDB_ATOM_NODE* atom);
+
+    // ---- counts of the resource usage summary ----
+    // The atom's location: "<element symbol>_X<location index>" for a placed atom, else the text of
+    // RDB_UNASSIGNED (the flags are accepted).
+    static std::string get_atom_location_name(const CDB_ATOM_NODE* atom, bool flag1, bool flag2);
+    // User I/O pads of the current device: pads with pad boolean 0 set.
+    static int get_user_pins_available();
+    // Bits of the current device's RAM blocks: count x bits (element integer 6) of elements 261..263.
+    static int get_ram_bits_available();
+    // DSP blocks that feed only other DSP blocks: a dense packing merges each into its destination.
+    static int get_recoverable_dsp_count_by_dense_merging(const CDB_ATOM_NETLIST* netlist);
+    // Placed RAM blocks by the element of their location: 261 (a), 262 (b), 263 (c).
+    static void get_memory_block_counts(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE* device, int* a,
+                                        int* b, int* c);
+    // The I/O banks of the current device with a pad bonded to a package pin (pad integers 2 and 1).
+    static int count_num_bonded_banks();
+    // I/O PLLs: compensated ones sit in an I/O bank, the others feed the fabric.
+    static bool atom_is_iopll(const CDB_ATOM_NODE* atom);
+    static bool atom_is_io_bank_iopll(const CDB_ATOM_NODE* atom);
+    static bool atom_is_fabric_iopll(const CDB_ATOM_NODE* atom);
+    // Logic cells (element 7) of the netlist and of the current device.
+    static int get_logic_elements_used(const CDB_ATOM_NETLIST* netlist);
+    static int get_logic_elements_available();
 
   private:
     CMP_FACADE* m_facade = nullptr;

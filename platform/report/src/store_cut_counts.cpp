@@ -38,14 +38,6 @@ HDB_INSTANCE_NAME* logical_memory_of(const CDB_ATOM_NODE* atom) {
     return logical != nullptr && logical->get_parent() != nullptr ? logical : nullptr;
 }
 
-template <class F>
-void for_each_atom(const CDB_ATOM_NETLIST* netlist, F&& f) {
-    if (netlist == nullptr)
-        return;
-    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
-        f(*it);
-}
-
 bool is_virtual_pin(const CDB_ATOM_NODE* atom);
 
 void count_atom(CUT_NETLIST_COUNTS& counts, const CDB_ATOM_NODE* atom) {
@@ -65,12 +57,17 @@ void count_atom(CUT_NETLIST_COUNTS& counts, const CDB_ATOM_NODE* atom) {
         if (atom->is_ram()) {
             ++counts.ram_blocks;
             counts.ram_bits += bits;
+            const int location = atom->get_location_element();
+            if (atom->is_placed() && location >= 261 && location <= 263)
+                ++counts.placed_ram_blocks[location - 261];
         } else {
             ++counts.lutram_blocks;
             counts.lutram_bits += bits;
         }
     } else if (atom->is_dsp()) {
         ++counts.dsp_blocks;
+        if (cut_dsp_feeds_only_dsp_blocks(atom))
+            ++counts.recoverable_dsp_blocks;
     } else if (atom->is_hssi_rx_pma()) {
         ++counts.rx_pma;
     } else if (atom->is_hssi_tx_pma()) {
@@ -96,7 +93,7 @@ CUT_NETLIST_COUNTS counts_of(const CDB_ATOM_NETLIST* netlist) {
     if (netlist != nullptr && netlist == active_netlist() && active_counts() != nullptr)
         return *active_counts();
     CUT_NETLIST_COUNTS counts;
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(counts, atom); });
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(counts, atom); });
     return counts;
 }
 
@@ -230,6 +227,10 @@ DEV_ELEMENT_ENUM CUT_ATOM_COUNTER::element_of(const CDB_ATOM_NODE* atom) {
         return element(atom->get_atom_type() == CDB_ATOM_TYPE_IOPLL_COMPENSATED ? 193 : 49);
     if (atom->is_pin())
         return element(atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? 66 : 65);
+    if (atom->is_unvm())
+        return element(566);
+    if (atom->is_hssi_cdr_pll())
+        return element(3492);
     if (atom->is_hssi_rx_pma() || atom->is_hssi_tx_pma())
         return element(3378);
     if (atom->get_node_type() == CDB_ATOM_BASIC_TYPE_HSSI && !atom->is_hssi_refclk_divider())
@@ -249,7 +250,7 @@ void CUT_ATOM_COUNTER::count_used_resources(const CDB_ATOM_NETLIST* netlist) {
     if (active_counter() == this)
         active_counts() = nullptr;
     m_counts = CUT_NETLIST_COUNTS();
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(m_counts, atom); });
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(m_counts, atom); });
     m_netlist = netlist;
     active_counter() = this;
     active_netlist() = netlist;
@@ -332,12 +333,24 @@ int CUT_RPT_UTILITY::get_dsp_mac_elements_used(const CDB_ATOM_NETLIST* netlist) 
 int CUT_RPT_UTILITY::get_vepi_registers_used(const CDB_ATOM_NETLIST* netlist) {
     const VEPI::UTIL vepi(DMGR_UTILITY::get_current_device());
     int count = 0;
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (atom->is_register() && atom->is_placed() &&
             vepi.get_vepi_loc_type(atom->get_location_index()) == 0)
             ++count;
     });
     return count;
+}
+
+int CUT_RPT_UTILITY::get_recoverable_dsp_count_by_dense_merging(const CDB_ATOM_NETLIST* netlist) {
+    return counts_of(netlist).recoverable_dsp_blocks;
+}
+
+void CUT_RPT_UTILITY::get_memory_block_counts(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE*, int* a,
+                                              int* b, int* c) {
+    const CUT_NETLIST_COUNTS counts = counts_of(netlist);
+    *a = counts.placed_ram_blocks[0];
+    *b = counts.placed_ram_blocks[1];
+    *c = counts.placed_ram_blocks[2];
 }
 
 int CUT_RPT_UTILITY::get_dev_elements_available(DEV_ELEMENT_ENUM e) {
@@ -355,7 +368,7 @@ std::string CUT_RPT_UTILITY::get_atom_name(const CDB_ATOM_NODE* atom) {
 // ---- logic utilisation ----
 
 CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM) {
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (atom->is_lutram()) {
             ++m_lutrams;
             const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
@@ -386,7 +399,7 @@ void CUT_RPT_ALE_COUNT::update_ale_counts_from_placement(const CDB_ATOM_NETLIST*
                                                          const CUT_RPT_ATOM_LOCATIONS&, DEV_FAMILY_ENUM,
                                                          const HDB_NAMESPACE*) {
     *this = CUT_RPT_ALE_COUNT();
-    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
         if (atom->is_lcell_comb() && !atom->is_lutram())
             ++m_ales;
         if (atom->is_lutram())

@@ -1,7 +1,20 @@
 // Shared by the report-counting library's sources (not installed).
 #pragma once
 
+#include "store_cdb_atom.h"
 #include "store_cut.h"
 
 // Gives the slice the logical depth, width and initialisation file of the memory atom.
 void cut_fill_slice_parameters(const CDB_ATOM_NODE* atom, CDB_RAM_SLICE_INFO& slice);
+
+// A DSP block whose outputs feed other DSP blocks only (and at least one).
+bool cut_dsp_feeds_only_dsp_blocks(const CDB_ATOM_NODE* atom);
+
+// Calls f with every atom of the netlist's hierarchical walk; nothing without a netlist.
+template <class F>
+void cut_for_each_atom(const CDB_ATOM_NETLIST* netlist, F&& f) {
+    if (netlist == nullptr)
+        return;
+    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
+        f(*it);
+}

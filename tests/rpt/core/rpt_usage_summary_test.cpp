@@ -16,6 +16,7 @@
 #include "core_msg.h"
 #include "devstore_dmgr.h"
 #include "rpt_report_fixture.h"
+#include "testkit.h"
 
 namespace rpt_usage_summary_test {
 
@@ -242,6 +243,74 @@ TEST_F(RptAlmSummary, LabExcessIsTakenFromTheLogicLabsOnlyWhenBelowThem) {
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(value_of(*table, logic_labs), "1");
     }
+}
+
+TEST_F(RptAlmSummary, TheLocationSourceIsNamedInADebugLine) {
+    struct CASE {
+        bool placer, clustering;
+        const char* line;
+    };
+    for (const CASE& c : {CASE{true, true, "RPT: Using Real Placement Data for Reporting"},
+                          CASE{false, true, "RPT: Using Clustering Data for Reporting"},
+                          CASE{false, false, "RPT: Using Prefit Fake Data for Reporting"}}) {
+        CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(c.placer, c.clustering, false);
+        msg_clear_debug_lines();
+        ASSERT_NE(collect(), nullptr);
+        std::vector<std::string> sources;
+        for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+            if (line.text.rfind("RPT: Using ", 0) == 0)
+                sources.push_back(line.text);
+        EXPECT_EQ(sources, std::vector<std::string>{c.line});
+    }
+}
+
+TEST_F(RptAlmSummary, TheEightInputRowOnlyForEightInputLuts) {
+    const std::string eight = rpt_summary_label(1, RDB_TOTAL_8LUTS);
+    const std::string seven = rpt_summary_label(1, RDB_TOTAL_7LUTS);
+    CUT_LCELL_UTIL::set_max_lut_inputs_for_test(7);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+    CUT_LCELL_UTIL::set_max_lut_inputs_for_test(0);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, eight), "<none>");
+    EXPECT_NE(value_of(*table, seven), "<none>");
+    table = collect();
+    EXPECT_NE(value_of(*table, eight), "<none>");
+}
+
+TEST_F(RptAlmSummary, SixInputLutsAreAnInternalError) {
+    CUT_LCELL_UTIL::set_max_lut_inputs_for_test(6);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(collect()), "inputs_per_lut >=7 && inputs_per_lut <=8");
+    CUT_LCELL_UTIL::set_max_lut_inputs_for_test(0);
+}
+
+// Two router-created wires, one feeding a placed register: the statistics count both, the timing
+// model of families with trait 194 (family 50, MORVALEST5) the register it feeds.
+void add_wire_luts(CDB_ATOM_NETLIST& netlist) {
+    CDB_ATOM_NODE* wire = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        wire = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    }
+    CDB_ATOM_NODE* reg = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(rpt_first_output(wire), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+    reg->set_location(7, 0);
+}
+
+TEST_F(RptAlmSummary, WireLutsFromTheStatisticsWithoutFamilyTrait194) {
+    CDB_ATOM_NETLIST netlist;
+    add_wire_luts(netlist);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_WIRELUT), "2");
+}
+
+TEST_F(RptUsageSummary, WireLutsFromTheTimingModelWithFamilyTrait194) {
+    CDB_ATOM_NETLIST netlist;
+    add_wire_luts(netlist);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(value_of(*table, std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_WIRELUT), "1");
+    EXPECT_EQ(rpt_count_timing_wire_luts(&netlist, static_cast<DEV_FAMILY_ENUM>(50)), 1);
 }
 
 bool has_debug_line(const std::string& text) {
