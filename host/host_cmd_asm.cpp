@@ -159,11 +159,7 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
         design->get_db_utils().unload_design();
         root.destroy_design("");
     }
-    std::string text = out.str();
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
-    return TCL_OK;
+    return host_set_printed_result(interp, out.str());
 }
 
 int register_commands(Tcl_Interp* interp) {

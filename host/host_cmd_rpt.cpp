@@ -165,11 +165,7 @@ int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     std::ostringstream out;
     out << results->get_name() << "/\n";
     print_tree(out, *results, "  ");
-    std::string text = out.str();
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
-    return TCL_OK;
+    return host_set_printed_result(interp, out.str());
 }
 
 int register_commands(Tcl_Interp* interp) {

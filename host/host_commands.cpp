@@ -339,3 +339,10 @@ std::optional<std::string> host_match(const std::string& text, const std::vector
     }
     return found;
 }
+
+int host_set_printed_result(Tcl_Interp* interp, std::string text) {
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+    return TCL_OK;
+}

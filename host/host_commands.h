@@ -24,3 +24,6 @@ void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top);
 
 // The one choice that is the text or starts with it; empty when none or several are.
 std::optional<std::string> host_match(const std::string& text, const std::vector<std::string>& choices);
+
+// Sets the command's result to the printed text without its last line end; returns TCL_OK.
+int host_set_printed_result(Tcl_Interp* interp, std::string text);
