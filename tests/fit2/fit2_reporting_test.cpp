@@ -63,7 +63,12 @@ class Fit2Reporting : public FIT2_FITTER_FIXTURE {
         table->add_row(rdb_create_row({"a", "1"}));
         return table;
     }
-    void make_bbic() { m_design->get_top_partition().create_state(KHD_PARTITION::BBIC); }
+    // A BBIC state beside the loaded one, which stays current (as after a load).
+    void make_bbic() {
+        KHD_PARTITION& top = m_design->get_top_partition();
+        top.create_state(KHD_PARTITION::BBIC);
+        top.set_current_state_enum(KHD_PARTITION::DEFAULT);
+    }
     std::string stage_file(const char* stage) const { return m_revision + ".fit." + stage + ".rpt"; }
 
     std::string m_revision;
