@@ -428,6 +428,7 @@ void U2B2_ATTRIBUTE_COVERAGE_CHECK_OP::reset_runs() {
     COVERAGE_RUNS& runs = coverage_runs();
     std::lock_guard<std::mutex> lock(runs.mutex);
     runs.runs.clear();
+}
 
 namespace {
 std::vector<U2B2_DIRECTOR_RUN> g_director_runs;
