@@ -51,9 +51,10 @@ constexpr HDB_SOURCE_FILE::TYPE k_verilog_type = 5;
 constexpr HDB_SOURCE_FILE::FLAG_ENUM k_user_file_flag = 9;
 constexpr int32_t k_module_kind = 1;
 
-// The revision's settings: family, device, top entity, programming-file identifiers of reconfigurable
-// partitions, three partitions of which "pr" is reconfigurable, its placement and routing regions, the
-// global SDC file and two SDC files of core's entity.
+// The revision's settings: family, device, top entity, the revision type (the base of a
+// reconfigurable design), programming-file identifiers of reconfigurable partitions, three partitions of
+// which "pr" is reconfigurable, its placement and routing regions, the global SDC file and two SDC files of
+// core's entity.
 std::string settings_text(const std::string& revision) {
     return "# Revision " + revision +
            " of the sample project\n"
@@ -66,6 +67,7 @@ std::string settings_text(const std::string& revision) {
            "set_global_assignment -name TOP_LEVEL_ENTITY_NAME " +
            k_top +
            "\n"
+           "set_global_assignment -name REVISION_TYPE PR_BASE\n"
            "set_global_assignment -name ENABLE_PR_POF_ID ON\n"
            "set_instance_assignment -name PARTITION root_partition -to |\n"
            "set_instance_assignment -name PARTITION core -to u_core\n"

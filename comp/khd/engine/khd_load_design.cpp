@@ -25,6 +25,7 @@
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "store_cdb_mgr.h"
 #include "store_hdb.h"
 #include "store_idb.h"
 #include "store_kdb.h"
@@ -213,7 +214,11 @@ bool KHD_DATABASE_UTILS::IMPL::load_device_data(KHD_SNAPSHOT snapshot) {
             khd_post_error_or_warning(khd_msg_cannot_load_intermediate_database(snapshot_name), false);
         return false;
     }
-    const CDB_CHIP_DB_ENTRY* chip = &flat.get_chip_db();
+    CDB_CHIP_DB_ENTRY* chip = &flat.get_chip_db();
+    // The stored entry keeps only its chip's name: it refers to the flat namespace's chip again, whose
+    // device names the part.
+    if (chip->get_chip() == nullptr)
+        chip->set_chip(flat.get_hdb().get_chip());
     set_user_family_from_chip_db();
     if (!m_side_effects_allowed)
         KHD_INTERNAL_ERROR("side_effects == LOAD_SIDE_EFFECTS::ALLOWED");

@@ -248,6 +248,10 @@ TEST_F(KhdLoadDesign, NormalLightUnloadNormalInOneProcess) {
     ASSERT_TRUE(load(S::SYNTHESIZED));
     EXPECT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
     EXPECT_TRUE(HDB_NAME_MGR::is_initialized());
+    // The stored chip entry refers to the flat namespace's chip again, and so to its device.
+    KHD_STATE& flat = m_design->get_flat();
+    ASSERT_NE(flat.get_hdb().get_chip(), nullptr);
+    EXPECT_EQ(flat.get_chip_db().get_chip(), flat.get_hdb().get_chip());
     A2C_INTERFACE::create_instance();
 
     // Loaded already: true at once, no new load announced, and the normal load's bindings stay marked
