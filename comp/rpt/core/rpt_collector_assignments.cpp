@@ -57,7 +57,9 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_dangling_pr_boundary_ports() {
             RPT_TABLE_ROW_UTILITY row;
             row.add_string_cell(port->get_string_hpath());
             row.add_string_cell(name);
-            row.add_text_cell(port->is_input() ? RDB_INPUT_BOUNDARY_PORT : RDB_OUTPUT_BOUNDARY_PORT);
+            // A bidirectional port is both: it counts as an output.
+            row.add_text_cell(port->is_input() && !port->is_output() ? RDB_INPUT_BOUNDARY_PORT
+                                                                     : RDB_OUTPUT_BOUNDARY_PORT);
             row.add_to_table(table);
         }
     }

@@ -236,6 +236,52 @@ TEST_F(RptRegionPanels, PrPanelsNeedPrPartitionsAndListPortsAndIdentifiers) {
     EXPECT_EQ(ids->get_row(1).size(), 2u);
 }
 
+// Unused ports of each direction on a PR partition: only a pure input is typed as an input.
+TEST_F(RptRegionPanels, DanglingPortsAreTypedByDirection) {
+    KHD_PARTITION& pr = child(*m_top, "pr", true);
+    CDB_ATOM_NETLIST& netlist = pr.get_netlist();
+    CDB_ATOM_BLACKBOX* box = netlist.get_parent_blackbox();
+    ASSERT_NE(box, nullptr);
+    const std::pair<const char*, CDB_PORT_DIRECTION> ports[] = {
+        {"d", CDB_PORT_INPUT}, {"q", CDB_PORT_OUTPUT}, {"io", CDB_PORT_BIDIR}};
+    for (const auto& [name, direction] : ports) {
+        CDB_ATOM_BOUNDARY_PORT* port =
+            CDB_ATOM_FACTORY::create_boundary_port(direction, box->add_port(name, direction));
+        netlist.add_node(port);
+        port->set_instance_name(pr.get_hdb().get_root()->create_child(name));
+    }
+    std::unique_ptr<RDB_TABLE_OBJECT> table(m_collector->collect_dangling_pr_boundary_ports());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->get_number_of_rows(), 4u);
+    const std::pair<const char*, const char*> expected[] = {{"pr|d", RDB_INPUT_BOUNDARY_PORT},
+                                                            {"pr|q", RDB_OUTPUT_BOUNDARY_PORT},
+                                                            {"pr|io", RDB_OUTPUT_BOUNDARY_PORT}};
+    for (size_t row = 1; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(table->get_cell_string(row, 0), expected[row - 1].first);
+        EXPECT_EQ(table->get_cell_string(row, 1), pr.get_partition_name());
+        EXPECT_EQ(table->get_cell_string(row, 2), expected[row - 1].second);
+    }
+}
+
+// The identifier is the one regionkit finds for each partition: the text stored on its PR parent,
+// the flat block for a partition below the top.
+TEST_F(RptRegionPanels, PofIdCellsShowTheStoredIdentifier) {
+    constexpr auto POF_ID_VALUE = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
+    KHD_PARTITION& pr = child(*m_top, "pr", true);
+    KHD_PARTITION& inner = child(pr, "inner", true);
+    HDB_NAMESPACE& flat = m_design->get_flat().get_hdb();
+    flat.set_option(*flat.get_root(), POF_ID_VALUE, "0x0000ABCD");
+    pr.get_hdb().set_option(*pr.get_hdb().get_root(), POF_ID_VALUE, "DEADBEEF");
+    std::unique_ptr<RDB_TABLE_OBJECT> ids(m_collector->collect_pr_pof_id_summary());
+    ASSERT_NE(ids, nullptr);
+    ASSERT_EQ(ids->get_number_of_rows(), 3u);
+    EXPECT_EQ(ids->get_cell_string(1, 0), pr.get_partition_name());
+    EXPECT_EQ(ids->get_cell_string(1, 1), "0x0000ABCD");
+    EXPECT_EQ(ids->get_cell_string(2, 0), inner.get_partition_name());
+    EXPECT_EQ(ids->get_cell_string(2, 1), "DEADBEEF");
+}
+
 // ---- panel 68 ----
 
 class RptPreservedAssignments : public RptRegionPanels {
