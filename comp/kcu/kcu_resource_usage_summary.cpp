@@ -2,9 +2,12 @@
 // rows the device's features call for.
 #include "kcu_resource_usage_summary.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <unordered_map>
+#include <vector>
 
 #include "cmp_kcu_facade.h"
 #include "core_cfg_ini.h"
@@ -84,6 +87,79 @@ struct CENSUS {
     int fanout_atoms = 0, total_fanout = 0, max_fanout = 0;
     const CDB_ATOM_NODE* max_source = nullptr;
     bool virtual_pins_possible = false, multiplier_possible = false;
+    size_t atoms = 0;
+    CDB_ATOM_ID max_id = 0;
+};
+
+// Flattened fan-out of every leaf atom, counted from the sink side: each input term that ends a
+// flattened fan-out walk adds one for its flattened source, once per (source, sink atom) pair. The
+// same counts as get_number_of_fanout_nodes(FLATTEN) without chasing each sink from its source.
+class FANOUT_COUNTS {
+  public:
+    FANOUT_COUNTS(const CDB_ATOM_NETLIST& netlist, const CENSUS& census) {
+        // Ids are dense in a netlist made or loaded here; a sparse id space falls back to a map.
+        if (census.max_id <= 4 * census.atoms + 1024)
+            m_dense.assign(static_cast<size_t>(census.max_id) + 1, 0);
+        std::vector<const CDB_ATOM_NETLIST*> path;
+        add_netlist(netlist, path);
+    }
+    // A leaf atom's count; a top-level boundary port drives through the hierarchy and is walked.
+    int of(const CDB_ATOM_NODE* atom) const {
+        if (atom->is_hierarchical())
+            return static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+        const CDB_ATOM_ID id = atom->get_id();
+        if (!m_dense.empty())
+            return id < m_dense.size() ? static_cast<int>(m_dense[id]) : 0;
+        const auto it = m_sparse.find(id);
+        return it != m_sparse.end() ? static_cast<int>(it->second) : 0;
+    }
+
+  private:
+    // Every atom of the netlist and of the child netlists the flattened walk enters (boundary ports
+    // and black boxes too: a crossing with no fan-out ends the walk there).
+    void add_netlist(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_NETLIST*>& path) {
+        if (std::find(path.begin(), path.end(), &netlist) != path.end())
+            return;
+        path.push_back(&netlist);
+        for (const CDB_ATOM_NODE* atom : netlist.local_nodes()) {
+            add_sink(*atom);
+            if (atom->is_blackbox()) {
+                const CDB_ATOM_NETLIST* child =
+                    static_cast<const CDB_ATOM_BLACKBOX*>(atom)->get_child_netlist();
+                if (child != nullptr && !child->empty())
+                    add_netlist(*child, path);
+            }
+        }
+        path.pop_back();
+    }
+    void add_sink(const CDB_ATOM_NODE& sink) {
+        m_sources.clear();
+        for (auto it = sink.begin_iterm(); it != sink.end_iterm(); ++it) {
+            const CDB_ATOM_ITERM* term = *it;
+            if (sink.is_hierarchical()) {
+                const CDB_ATOM_OTERM* across = cdb_hier_get_equivalent_oterm(term);
+                if (across != nullptr && across->get_first_fanout() != nullptr)
+                    continue;  // the walk goes on across the boundary
+            }
+            const CDB_ATOM_OTERM* source = term->get_source(CDB_TRAVERSE::FLATTEN);
+            if (source == nullptr || source->get_atom()->is_hierarchical())
+                continue;
+            const CDB_ATOM_NODE* atom = source->get_atom();
+            if (std::find(m_sources.begin(), m_sources.end(), atom) == m_sources.end())
+                m_sources.push_back(atom);
+        }
+        for (const CDB_ATOM_NODE* atom : m_sources) {
+            const CDB_ATOM_ID id = atom->get_id();
+            if (m_dense.empty())
+                ++m_sparse[id];
+            else if (id < m_dense.size())
+                ++m_dense[id];
+        }
+    }
+
+    std::vector<uint32_t> m_dense;
+    std::unordered_map<CDB_ATOM_ID, uint32_t> m_sparse;
+    std::vector<const CDB_ATOM_NODE*> m_sources;
 };
 
 void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
@@ -150,9 +226,19 @@ void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
     if (bit_set(atom, CDB_ATOM_BIT_MULTIPLIER))
         ++c.multipliers;
     c.registers += kcu_count_atom_registers(atom);
-    if (!atom->is_blackbox()) {
+    ++c.atoms;
+    c.max_id = std::max(c.max_id, atom->get_id());
+}
+
+// Total, maximum and first source of the maximum over the atoms in walk order.
+void count_fanouts(CENSUS& c, const CDB_ATOM_NETLIST& netlist) {
+    const FANOUT_COUNTS fanouts(netlist, c);
+    for (auto it = netlist.begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist.end_node_list(); ++it) {
+        const CDB_ATOM_NODE* atom = *it;
+        if (atom->is_blackbox())
+            continue;
         ++c.fanout_atoms;
-        const int f = static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+        const int f = fanouts.of(atom);
         c.total_fanout += f;
         if (f > c.max_fanout) {
             c.max_fanout = f;
@@ -492,6 +578,7 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
     counter.count_used_resources(netlist);
     for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
         count_atom(census, *it, inverted_wires);
+    count_fanouts(census, *netlist);
 
     double average_fanout = 0;
     std::string max_source_name;

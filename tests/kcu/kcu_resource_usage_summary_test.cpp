@@ -379,6 +379,83 @@ TEST_F(KcuUsageSummary, TheFirstAtomWithTheHighestFanOutIsTheSource) {
     EXPECT_EQ(rows.back()[0], "Average fan-out");
 }
 
+// Fan-out across black boxes: the summary's figures are those of each walked atom's own flattened
+// fan-out, including sinks where a crossing leads nowhere (a box port whose child port drives nothing,
+// a child output port nothing uses) and a box without a child netlist.
+TEST_F(KcuUsageSummary, FanOutThroughBlackBoxesIsEachAtomsFlattenedFanOut) {
+    CDB_ATOM_NETLIST* top = m_netlist.netlist();
+    auto new_box = [&](const std::string& name) {
+        auto* b = static_cast<CDB_ATOM_BLACKBOX*>(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX));
+        top->add_node(b);
+        b->set_instance_name(m_netlist.name(name));
+        return b;
+    };
+    CDB_ATOM_BLACKBOX* box = new_box("box");
+    CDB_ATOM_BLACKBOX* empty_box = new_box("empty");
+    CDB_ATOM_NETLIST child;
+    box->set_child_netlist(&child);
+    auto port = [&](const std::string& name, CDB_PORT_DIRECTION direction) {
+        CDB_ATOM_BOUNDARY_PORT* p =
+            CDB_ATOM_FACTORY::create_boundary_port(direction, box->add_port(name, direction));
+        child.add_node(p);
+        return p;
+    };
+    CDB_ATOM_BOUNDARY_PORT* d = port("d", CDB_PORT_INPUT);
+    port("unused_in", CDB_PORT_INPUT);
+    CDB_ATOM_BOUNDARY_PORT* q = port("q", CDB_PORT_OUTPUT);
+    CDB_ATOM_BOUNDARY_PORT* unused_out = port("unused_out", CDB_PORT_OUTPUT);
+    auto child_atom = [&](int inputs) {
+        auto* a = new CDB_ATOM_NODE(CDB_ATOM_TYPE_LCELL_COMB);
+        child.add_node(a);
+        for (int i = 0; i < inputs; ++i)
+            a->add_iterm(in(k_lut_in0 + i));
+        a->add_oterm(k_lut_out);
+        return a;
+    };
+    CDB_ATOM_NODE* inner = child_atom(2);
+    CDB_ATOM_NODE* inner_sink = child_atom(1);
+    cdb_connect(d->get_data_oterm(), inner->get_input_term(0));
+    cdb_connect(d->get_data_oterm(), inner_sink->get_input_term(0));
+    cdb_connect(inner->get_output_term(0), q->get_data_iterm());
+    cdb_connect(inner->get_output_term(0), unused_out->get_data_iterm());
+
+    CDB_ATOM_NODE* pin = m_netlist.input_pin();
+    pin->set_instance_name(m_netlist.name("pin"));
+    cdb_connect(pin->get_output_term(0), box->get_iterm_of_port(0));
+    cdb_connect(pin->get_output_term(0), box->get_iterm_of_port(1));  // ends at the box
+    CDB_ATOM_NODE* twice = m_netlist.atom(CDB_ATOM_TYPE_OCT);
+    cdb_connect(pin->get_output_term(0), twice->add_iterm(DB_PORT_DATAA));
+    cdb_connect(pin->get_output_term(0), twice->add_iterm(in(k_lut_in0 + 1)));  // one sink atom
+    for (int i = 0; i < 2; ++i)
+        m_netlist.drive_sink(box->get_oterm_of_port(2));
+    CDB_ATOM_NODE* other = m_netlist.input_pin();
+    cdb_connect(other->get_output_term(0), empty_box->add_iterm(DB_PORT_DATAA));
+    cdb_connect(other->get_output_term(0), twice->add_iterm(in(k_lut_in0 + 2)));
+
+    int total = 0, max = 0;
+    const CDB_ATOM_NODE* source = nullptr;
+    for (auto it = top->begin_node_list(CDB_TRAVERSE::FLATTEN); it != top->end_node_list(); ++it) {
+        if ((*it)->is_blackbox())
+            continue;
+        const int f = static_cast<int>((*it)->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+        total += f;
+        if (f > max) {
+            max = f;
+            source = *it;
+        }
+    }
+    // pin: inner, inner_sink, the box (its unused input), twice; inner: two sinks and unused_out;
+    // other: the empty box and twice.
+    EXPECT_EQ(max, 4);
+    EXPECT_EQ(source, pin);
+    EXPECT_EQ(total, 4 + 3 + 2);
+    const ROWS rows = summary(k_lcell_part);
+    EXPECT_EQ(value_of(rows, "Maximum fan-out node"), "pin");
+    EXPECT_EQ(value_of(rows, "Maximum fan-out"), std::to_string(max));
+    EXPECT_EQ(value_of(rows, "Total fan-out"), std::to_string(total));
+    box->set_child_netlist(nullptr);
+}
+
 TEST_F(KcuUsageSummary, TitleNullResultAndInternalErrors) {
     summary(k_lcell_part, false, "Synthesis", "core");
     ASSERT_NE(m_table, nullptr);
