@@ -87,8 +87,6 @@ struct CENSUS {
     int fanout_atoms = 0, total_fanout = 0, max_fanout = 0;
     const CDB_ATOM_NODE* max_source = nullptr;
     bool virtual_pins_possible = false, multiplier_possible = false;
-    size_t atoms = 0;
-    CDB_ATOM_ID max_id = 0;
 };
 
 // Flattened fan-out of every leaf atom, counted from the sink side: each input term that ends a
@@ -96,10 +94,7 @@ struct CENSUS {
 // same counts as get_number_of_fanout_nodes(FLATTEN) without chasing each sink from its source.
 class FANOUT_COUNTS {
   public:
-    FANOUT_COUNTS(const CDB_ATOM_NETLIST& netlist, const CENSUS& census) {
-        // Ids are dense in a netlist made or loaded here; a sparse id space falls back to a map.
-        if (census.max_id <= 4 * census.atoms + 1024)
-            m_dense.assign(static_cast<size_t>(census.max_id) + 1, 0);
+    explicit FANOUT_COUNTS(const CDB_ATOM_NETLIST& netlist) {
         std::vector<const CDB_ATOM_NETLIST*> path;
         add_netlist(netlist, path);
     }
@@ -108,9 +103,9 @@ class FANOUT_COUNTS {
         if (atom->is_hierarchical())
             return static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
         const CDB_ATOM_ID id = atom->get_id();
-        if (!m_dense.empty())
-            return id < m_dense.size() ? static_cast<int>(m_dense[id]) : 0;
-        const auto it = m_sparse.find(id);
+        if (id < m_dense.size())
+            return static_cast<int>(m_dense[id]);
+        const auto it = id < k_dense_ids ? m_sparse.end() : m_sparse.find(id);
         return it != m_sparse.end() ? static_cast<int>(it->second) : 0;
     }
 
@@ -150,19 +145,28 @@ class FANOUT_COUNTS {
         }
         for (const CDB_ATOM_NODE* atom : m_sources) {
             const CDB_ATOM_ID id = atom->get_id();
-            if (m_dense.empty())
+            if (id >= k_dense_ids) {
                 ++m_sparse[id];
-            else if (id < m_dense.size())
-                ++m_dense[id];
+                continue;
+            }
+            if (id >= m_dense.size())
+                m_dense.resize(std::max<size_t>(static_cast<size_t>(id) + 1, 2 * m_dense.size()));
+            ++m_dense[id];
         }
     }
 
+    // Ids below this are counted in a vector (a netlist made or loaded here numbers its atoms densely);
+    // any above it in a map.
+    static constexpr CDB_ATOM_ID k_dense_ids = 1u << 24;
     std::vector<uint32_t> m_dense;
     std::unordered_map<CDB_ATOM_ID, uint32_t> m_sparse;
     std::vector<const CDB_ATOM_NODE*> m_sources;
 };
 
-void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
+// The wire-LUT test for a cell whose carry-chain test is already known.
+bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry);
+
+void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, const FANOUT_COUNTS& fanouts) {
     if (atom->is_pin()) {
         ++c.pins;
         if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN))
@@ -185,12 +189,13 @@ void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
             else
                 ++c.register_atoms;
             if (atom->is_lcell() && !atom->is_register()) {
-                if (kcu_is_carry_chain_cell(atom))
+                const bool carry = kcu_is_carry_chain_cell(atom);
+                if (carry)
                     ++c.carry_chain;
                 if (!(atom->has_registered_oterm() &&
                       CUT_ATOM_UTIL::is_simple_register(atom, nullptr, nullptr))) {
                     const int flags = atom->get_flag_byte();
-                    if (kcu_is_wire_lut(atom, inverted_wires) &&
+                    if (is_wire_lut(atom, inverted_wires, carry) &&
                         (flags & (k_flag_user_inserted | k_flag_protected)) == 0) {
                         ++c.wire_luts;
                     } else {
@@ -226,17 +231,7 @@ void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
     if (bit_set(atom, CDB_ATOM_BIT_MULTIPLIER))
         ++c.multipliers;
     c.registers += kcu_count_atom_registers(atom);
-    ++c.atoms;
-    c.max_id = std::max(c.max_id, atom->get_id());
-}
-
-// Total, maximum and first source of the maximum over the atoms in walk order.
-void count_fanouts(CENSUS& c, const CDB_ATOM_NETLIST& netlist) {
-    const FANOUT_COUNTS fanouts(netlist, c);
-    for (auto it = netlist.begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist.end_node_list(); ++it) {
-        const CDB_ATOM_NODE* atom = *it;
-        if (atom->is_blackbox())
-            continue;
+    if (!atom->is_blackbox()) {
         ++c.fanout_atoms;
         const int f = fanouts.of(atom);
         c.total_fanout += f;
@@ -332,9 +327,20 @@ void add_hssi_channel_rows(RDB_TABLE_OBJECT* table, const CDB_ATOM_NETLIST* netl
 
 int kcu_count_lut_inputs(CDB_ATOM_NODE* atom) {
     check_logic_cell(atom);
+    // One pass: the first term of each data-input type decides whether that input is used.
+    unsigned seen = 0;
     int n = 0;
-    for (int type = k_first_lut_input; type <= k_last_lut_input; ++type)
-        n += kcu_atom_iterm_is_used(atom, in_port(type)) ? 1 : 0;
+    for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
+        const CDB_ATOM_ITERM* term = *it;
+        const int type = term->get_port_type();
+        if (type < k_first_lut_input || type > k_last_lut_input || term->get_literal_index() != 0)
+            continue;
+        const unsigned bit = 1u << (type - k_first_lut_input);
+        if ((seen & bit) != 0)
+            continue;
+        seen |= bit;
+        n += term->is_connected() ? 1 : 0;
+    }
     return n;
 }
 
@@ -375,7 +381,12 @@ bool kcu_is_carry_chain_cell(CDB_ATOM_NODE* atom) {
 
 bool kcu_is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed) {
     check_logic_cell(atom);
-    const bool carry = kcu_is_carry_chain_cell(atom);
+    return is_wire_lut(atom, inverted_wires_allowed, kcu_is_carry_chain_cell(atom));
+}
+
+namespace {
+
+bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry) {
     bool port_170 = false;
     if (kcu_atom_iterm_is_used(atom, in_port(170)))
         port_170 = !is_inverted_constant(atom->get_input_term_by_type(in_port(170)));
@@ -427,6 +438,8 @@ bool kcu_is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed) {
         KCU_DEBUG("lutmask is neither wire nor ~wire!");
     return false;
 }
+
+}  // namespace
 
 int kcu_count_atom_registers(CDB_ATOM_NODE* atom) {
     KCU_ASSERT(atom != NULL);
@@ -576,9 +589,9 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
 
     CUT_ATOM_COUNTER counter;
     counter.count_used_resources(netlist);
+    const FANOUT_COUNTS fanouts(*netlist);
     for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
-        count_atom(census, *it, inverted_wires);
-    count_fanouts(census, *netlist);
+        count_atom(census, *it, inverted_wires, fanouts);
 
     double average_fanout = 0;
     std::string max_source_name;

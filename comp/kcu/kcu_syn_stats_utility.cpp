@@ -221,8 +221,6 @@ void kcu_check_and_remove_empty_folder(RDB_FOLDER_OBJECT** folder) {
 // ---- port use ----
 
 bool kcu_atom_iterm_is_used(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE type) {
-    if (!atom->has_input_port_type(type))
-        return false;
     const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(type, 0);
     return term != nullptr && term->is_connected() && term->is_used_as(type);
 }
