@@ -1,5 +1,6 @@
 #include "atom_cga.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -77,6 +78,18 @@ bool CGA_INTERFACE::get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute,
 
 bool CGA_INTERFACE::set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, bool value) const {
     return set_string_data(atom, attribute_kind(attribute), value ? "1" : "0");
+}
+
+bool CGA_INTERFACE::get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, int& value) const {
+    std::string text;
+    if (!get_string_data(atom, attribute_kind(attribute), text))
+        return false;
+    value = std::atoi(text.c_str());
+    return true;
+}
+
+bool CGA_INTERFACE::set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, int value) const {
+    return set_string_data(atom, attribute_kind(attribute), std::to_string(value));
 }
 
 CGA_INTERFACE* cga_current_interface() {
