@@ -84,8 +84,8 @@ struct TERMINATION_SOURCE {
 };
 
 // The first source whose receiver the buffer drives on the port and whose attribute is set.
-bool refine_termination(const CDB_ATOM_NODE* buffer, int port, std::initializer_list<TERMINATION_SOURCE> sources,
-                        std::string& text) {
+bool refine_termination(const CDB_ATOM_NODE* buffer, int port,
+                        std::initializer_list<TERMINATION_SOURCE> sources, std::string& text) {
     for (const TERMINATION_SOURCE& source : sources) {
         const CDB_ATOM_NODE* driven = CUT_ATOM_UTIL::get_atom_via_driver_atom_iterm(
             buffer, 114, static_cast<DEV_ELEMENT_ENUM>(source.element), port, CDB_TRAVERSE::FLATTEN);
@@ -103,7 +103,8 @@ bool refine_termination(const CDB_ATOM_NODE* buffer, int port, std::initializer_
 // The atom whose output drives the atom's input of the port; the three internal errors of a missing
 // step.
 const CDB_ATOM_NODE* driver_of(const CDB_ATOM_NODE* atom, int port) {
-    const CDB_ATOM_ITERM* clk_divider_iterm = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
+    const CDB_ATOM_ITERM* clk_divider_iterm =
+        atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
     RPT_ASSERT(clk_divider_iterm != NULL);
     const CDB_ATOM_OTERM* clk_divider_oterm = clk_divider_iterm->get_source(CDB_TRAVERSE::FLATTEN);
     RPT_ASSERT(clk_divider_oterm != NULL);
@@ -115,8 +116,8 @@ const CDB_ATOM_NODE* driver_of(const CDB_ATOM_NODE* atom, int port) {
 // The column sequence of one table; conditions are evaluated here, once.
 class PIN_TABLE_BUILDER {
   public:
-    PIN_TABLE_BUILDER(RPT_COLLECTOR& collector, PIN_TABLE kind, const CUT_ATOM_IO* io, const DEV_PAD_INFO* pad_info,
-                      const RPT_TERMINATION_MAP* termination_map)
+    PIN_TABLE_BUILDER(RPT_COLLECTOR& collector, PIN_TABLE kind, const CUT_ATOM_IO* io,
+                      const DEV_PAD_INFO* pad_info, const RPT_TERMINATION_MAP* termination_map)
         : m_collector(collector), m_kind(kind), m_io(io), m_pad_info(pad_info), m_map(termination_map) {}
 
     std::vector<PIN_COLUMN> columns() const;
@@ -125,7 +126,8 @@ class PIN_TABLE_BUILDER {
     bool trait(int n) const { return m_collector.get_device_bool(n); }
     bool slew() const { return !m_pad_info->is_valid_bool_enum(5) || m_pad_info->get_bool_data(5); }
     std::string slew_title() const {
-        return rpt_io_standards_have_2d_int_data(m_pad_info, 11) ? RDB_TBLHDR_SLEW_RATE : RDB_TBLHDR_SLOW_SLEW_RATE;
+        return rpt_io_standards_have_2d_int_data(m_pad_info, 11) ? RDB_TBLHDR_SLEW_RATE
+                                                                 : RDB_TBLHDR_SLOW_SLEW_RATE;
     }
     bool variable_includes_family(int variable) const {
         return acf_variable_includes_family(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable),
@@ -200,10 +202,13 @@ std::vector<PIN_COLUMN> PIN_TABLE_BUILDER::columns() const {
         });
     }
     if (output || bidir) {
-        add(true, RDB_TBLHDR_OUTPUT_REG, [io](const CDB_ATOM_NODE* a) { return rpt_get_output_register_text(a, io); });
-        add(trait(18), RDB_TBLHDR_OE_REG, [io](const CDB_ATOM_NODE* a) { return rpt_get_oe_register_text(a, io); });
+        add(true, RDB_TBLHDR_OUTPUT_REG,
+            [io](const CDB_ATOM_NODE* a) { return rpt_get_output_register_text(a, io); });
+        add(trait(18), RDB_TBLHDR_OE_REG,
+            [io](const CDB_ATOM_NODE* a) { return rpt_get_oe_register_text(a, io); });
     }
-    add(trait(12), RDB_TBLHDR_POWERS_UP, [io](const CDB_ATOM_NODE* a) { return rpt_get_power_up_text(a, io); });
+    add(trait(12), RDB_TBLHDR_POWERS_UP,
+        [io](const CDB_ATOM_NODE* a) { return rpt_get_power_up_text(a, io); });
     if (output || bidir)
         add(slew(), slew_title(), rpt_get_slew_rate_text);
     add(trait(14), RDB_TBLHDR_PCI_IO, rpt_get_pci_io_text);
@@ -211,7 +216,8 @@ std::vector<PIN_COLUMN> PIN_TABLE_BUILDER::columns() const {
         add(true, RDB_OPEN_DRAIN, rpt_get_open_drain_text);
     add(output, "TRI Primitive", rpt_get_tri_primitive_text);
     add(trait(15), RDB_BUS_HOLD, [io](const CDB_ATOM_NODE* a) { return rpt_get_bus_hold_text(a, io); });
-    add(trait(16), RDB_WEAK_PULL_UP, [io](const CDB_ATOM_NODE* a) { return rpt_get_weak_pull_up_text(a, io); });
+    add(trait(16), RDB_WEAK_PULL_UP,
+        [io](const CDB_ATOM_NODE* a) { return rpt_get_weak_pull_up_text(a, io); });
     add(trait(10), RDB_TBLHDR_TURBO_BIT, rpt_get_turbo_bit_text);
     add(true, RDB_IO_STANDARD, rpt_get_pin_io_standard_name);
     if (output || bidir)
@@ -228,11 +234,13 @@ std::vector<PIN_COLUMN> PIN_TABLE_BUILDER::columns() const {
             [&collector, map, io](const CDB_ATOM_NODE* a) {
                 return rpt_get_input_termination_cell(collector, a, *map, io);
             });
-        add(trait(17) && rpt_io_element_has_termination_blocks(device), RDB_TERMINATION_CONTROL_BLOCK, control_block);
+        add(trait(17) && rpt_io_element_has_termination_blocks(device), RDB_TERMINATION_CONTROL_BLOCK,
+            control_block);
     } else if (output) {
         add(trait(17) && rpt_has_termination_column(device, 16), RDB_TBLHDR_OCT_IMPEDANCE_MATCHING,
             [io](const CDB_ATOM_NODE* a) { return rpt_get_termination_text(a, io, false); });
-        add(trait(17) && rpt_io_element_has_termination_blocks(device), RDB_TERMINATION_CONTROL_BLOCK, control_block);
+        add(trait(17) && rpt_io_element_has_termination_blocks(device), RDB_TERMINATION_CONTROL_BLOCK,
+            control_block);
     } else if (trait(17)) {
         if (rpt_io_element_has_termination_blocks(device)) {
             add(rpt_has_termination_column(device, 15), RDB_INPUT_TERMINATION,
@@ -258,12 +266,13 @@ std::vector<PIN_COLUMN> PIN_TABLE_BUILDER::columns() const {
             RDB_OUTPUT_BUFFER_DUTY_CYCLE_CONTROL,
             [io](const CDB_ATOM_NODE* a) { return rpt_get_duty_cycle_control_text(a, io); });
     }
-    add(true, RDB_TBLHDR_LOCATION_ASSIGNED_BY, [this](const CDB_ATOM_NODE* a) { return location_assigned_by(a); });
+    add(true, RDB_TBLHDR_LOCATION_ASSIGNED_BY,
+        [this](const CDB_ATOM_NODE* a) { return location_assigned_by(a); });
     if (input) {
         add(slew(), slew_title(), rpt_get_slew_rate_text);
     } else {
-        add(!SIN_VALUE_UTILS::is_advanced_io_analysis_enabled(0, false, false, DEV_FAMILY_NONE), RDB_TBLE_HDR_LOAD,
-            rpt_get_output_load_text);
+        add(!SIN_VALUE_UTILS::is_advanced_io_analysis_enabled(0, false, false, DEV_FAMILY_NONE),
+            RDB_TBLE_HDR_LOAD, rpt_get_output_load_text);
         cols.push_back({{RDB_TBLHDR_OUTPUT_ENABLE_SOURCE, RDB_TBLHDR_OUTPUT_ENABLE_GROUP},
                         [&collector](const CDB_ATOM_NODE* a, std::vector<std::string>& row) {
                             std::string source = "-";
@@ -308,7 +317,8 @@ RPT_TERMINATION_MAP rpt_build_termination_map(const RPT_COLLECTOR& collector, co
             pin_atom = driver_of(atom, DB_PORT_CLKBUF_IN);
         } else {
             const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
-            const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+            const CDB_ATOM_OTERM* source =
+                iterm != nullptr ? iterm->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
             if (source == nullptr)
                 continue;
             pin_atom = source->get_atom();
@@ -322,7 +332,8 @@ RPT_TERMINATION_MAP rpt_build_termination_map(const RPT_COLLECTOR& collector, co
             const std::string value = assignment->get_string_value();
             KTL_ENUM_TYPE<CDB_VE3IOPADS_PECL_WRAPPER_ENABLE_TERMINATION_ENUM> enable;
             if (value.find("enable_term") != std::string::npos &&
-                cga_current_interface()->get_atom_attribute(atom, 4864, enable) && enable.get_int_value() != 0) {
+                cga_current_interface()->get_atom_attribute(atom, 4864, enable) &&
+                enable.get_int_value() != 0) {
                 map[name] = "OFF";
                 rpt_debug_printf(2, "%s's ksf assignment %s is ignored", name.c_str(), value.c_str());
             } else {
@@ -369,7 +380,7 @@ RDB_TABLE_OBJECT* build_pin_table(RPT_COLLECTOR& collector, PIN_TABLE kind, cons
     RPT_TERMINATION_MAP map;
     if (kind == PIN_TABLE::INPUT)
         map = rpt_build_termination_map(collector, io.get());
-    RDB_TABLE_OBJECT* table_object = rpt_new_table_object(title);
+    std::unique_ptr<RDB_TABLE_OBJECT> table_object(rpt_new_table_object(title));
     RPT_ASSERT(table_object != NULL);
     const std::vector<PIN_COLUMN> columns =
         PIN_TABLE_BUILDER(collector, kind, io.get(), pad_info, &map).columns();
@@ -379,8 +390,8 @@ RDB_TABLE_OBJECT* build_pin_table(RPT_COLLECTOR& collector, PIN_TABLE kind, cons
     table_object->add_row(rpt_new_string_row(titles));
     const CDB_ATOM_NETLIST* m_atom_netlist = collector.get_atom_netlist();
     RPT_ASSERT(m_atom_netlist != NULL);
-    for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != m_atom_netlist->end_node_list();
-         ++it) {
+    for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN);
+         it != m_atom_netlist->end_node_list(); ++it) {
         const CDB_ATOM_NODE* atom = *it;
         RPT_ASSERT(atom != NULL);
         if (!atom->is_pin() || !(rpt_is_reportable_pin(atom, io.get()) || io->is_pin_mode(atom, 1)) ||
@@ -393,8 +404,8 @@ RDB_TABLE_OBJECT* build_pin_table(RPT_COLLECTOR& collector, PIN_TABLE kind, cons
         table_object->add_row(rpt_new_string_row(row));
     }
     io.reset();
-    RPT_COLLECTOR::sort_table_by_column(table_object, RDB_TBLHDR_PIN_NAME);
-    return table_object;
+    RPT_COLLECTOR::sort_table_by_column(table_object.get(), RDB_TBLHDR_PIN_NAME);
+    return table_object.release();
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ int rpt_add_location_titles(const CDB_ATOM_NETLIST* atom_netlist, std::vector<st
     const DEV_BASIC_INFO* basic_info = device->get_basic_info();
     int col_created = 0;
     bool decided = false;
-    for (auto it = atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != atom_netlist->end_node_list(); ++it) {
+    for (auto it = atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != atom_netlist->end_node_list();
+         ++it) {
         const CDB_ATOM_NODE* atom = *it;
         RPT_ASSERT(atom != NULL);
         if (atom->get_location_index() == CDB_ATOM_UNPLACED || !rpt_is_reportable_pin(atom, io))
@@ -67,7 +68,8 @@ int rpt_add_location_titles(const CDB_ATOM_NETLIST* atom_netlist, std::vector<st
             const CDB_ATOM_OTERM* oterm = atom->get_output_term(0);
             RPT_ASSERT(oterm != NULL);
             const HDB_INSTANCE_NAME* name = oterm->get_instance_name();
-            rpt_debug_printf(2, "Created: (%d) columns, Found atom(%s) with requiring (%d) columns", col_created,
+            rpt_debug_printf(2, "Created: (%d) columns, Found atom(%s) with requiring (%d) columns",
+                             col_created,
                              name != nullptr ? name->get_short_hpath(HDB_HPATH_FORMAT_0).c_str() : "",
                              static_cast<int>(loc_enums.size()));
             RPT_INTERNAL_ERROR("loc_enums.size() <= col_created");

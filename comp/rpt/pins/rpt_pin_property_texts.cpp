@@ -1,10 +1,10 @@
 // The electrical property cells of a pin and the column tests of the pin tables.
 #include "atom_cga.h"
+#include "core/rpt_collector.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "pins/rpt_pin_texts.h"
 #include "rpt_assert.h"
-#include "core/rpt_collector.h"
 #include "store_rdb.h"
 #include "timing_sin.h"
 
@@ -27,8 +27,9 @@ std::string yes_no(bool yes) {
 
 const DEV_ELEMENT_DESC* io_element(const DEV_DEVICE* device) {
     const DEV_ELEMENT_DESC* io_elem_desc =
-        device != nullptr ? device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(k_io_element))
-                          : nullptr;
+        device != nullptr
+            ? device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(k_io_element))
+            : nullptr;
     RPT_ASSERT(io_elem_desc != 0);
     return io_elem_desc;
 }
@@ -47,10 +48,11 @@ bool has_external_termination(const CDB_ATOM_NODE* buffer) {
     if (buffer->is_io_ibuf()) {
         const CDB_ATOM_OTERM* out = buffer->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114));
         if (out != nullptr && out->has_fanout_exactly(1, CDB_TRAVERSE::FLATTEN))
-            neighbour = CUT_ATOM_UTIL::get_atom_via_atom_oterm_iterm(buffer, 114, 20, nullptr, CDB_TRAVERSE::FLATTEN);
+            neighbour =
+                CUT_ATOM_UTIL::get_atom_via_atom_oterm_iterm(buffer, 114, 20, nullptr, CDB_TRAVERSE::FLATTEN);
     } else if (buffer->is_io_obuf()) {
         neighbour = CUT_ATOM_UTIL::get_atom_via_atom_iterm_oterm(buffer, 9, 3, 0, false, nullptr,
-                                                                  CDB_TRAVERSE::FLATTEN);
+                                                                 CDB_TRAVERSE::FLATTEN);
     }
     if (neighbour == nullptr || !(neighbour->is_hssi_rx_pma() || neighbour->is_hssi_tx_pma()))
         return false;
@@ -234,7 +236,8 @@ std::string rpt_get_duty_cycle_control_text(const CDB_ATOM_NODE* atom, const CUT
 
 std::string rpt_get_duty_cycle_delay_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* cut_io) {
     RPT_ASSERT(atom != NULL && cut_io != NULL);
-    if (atom->is_io_pad() && (atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN) || atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN)))
+    if (atom->is_io_pad() &&
+        (atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN) || atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN)))
         return std::to_string(cut_io->get_duty_cycle_delay(atom));
     return "";
 }
@@ -246,7 +249,8 @@ std::string rpt_get_output_load_text(const CDB_ATOM_NODE* io_atom) {
         const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
         const DEV_PAD_INFO* pad_info = device != nullptr ? device->get_pad_info() : nullptr;
         RPT_ASSERT(pad_info != 0);
-        const DEV_IO_STANDARD_DESC* desc = pad_info->get_default_desc_for_io_standard(rpt_get_pin_io_standard(io_atom));
+        const DEV_IO_STANDARD_DESC* desc =
+            pad_info->get_default_desc_for_io_standard(rpt_get_pin_io_standard(io_atom));
         if (desc != nullptr && desc->is_valid_int_enum(23))
             load = desc->get_int_data(23);
     }

@@ -26,7 +26,8 @@ size_t fanout_of_outputs(const CDB_ATOM_NODE* atom, bool registered, bool connec
     size_t count = 0;
     for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it) {
         const CDB_ATOM_OTERM* out = *it;
-        if (connected_only ? !cdb_is_connected(out, CDB_TRAVERSE::FLATTEN) : out->is_registered() != registered)
+        if (connected_only ? !cdb_is_connected(out, CDB_TRAVERSE::FLATTEN)
+                           : out->is_registered() != registered)
             continue;
         count += out->count_fanouts(CDB_TRAVERSE::FLATTEN);
     }
@@ -125,7 +126,8 @@ std::string rpt_get_combinational_fanout_text(const CDB_ATOM_NODE* atom) {
                         !(clkbuf && (*it)->is_used_as(static_cast<DB_OUTPUT_PORT_TYPE>(378))))
                         stack.push_back(*it);
             } else if (load->is_fanout_excluded_kind()) {
-            } else if (load->is_port_20_fanout_excluded_kind() && sink->is_used_as(DB_PORT_BOUNDARY_DATA_IN)) {
+            } else if (load->is_port_20_fanout_excluded_kind() &&
+                       sink->is_used_as(DB_PORT_BOUNDARY_DATA_IN)) {
             } else if (load->is_typed_fanout_excluded_kind() && load->get_type_number() == 396 &&
                        sink->is_used_as(DB_PORT_BOUNDARY_DATA_IN)) {
             } else {
@@ -210,7 +212,8 @@ void RPT_COLLECTOR::get_output_enable_source_and_group(const CDB_ATOM_NODE* atom
         return atom->is_pin() && (rpt_is_reportable_pin(atom, cut_io.get()) || cut_io->is_pin_mode(atom, 1));
     };
     if (admitted() && atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN)) {
-        const CDB_ATOM_NODE* holder = atom->is_io_pad() ? CUT_ATOM_IO::get_output_buffer(atom, nullptr) : nullptr;
+        const CDB_ATOM_NODE* holder =
+            atom->is_io_pad() ? CUT_ATOM_IO::get_output_buffer(atom, nullptr) : nullptr;
         if (holder == nullptr)
             holder = atom;
         const CDB_ATOM_OTERM* primary = holder->get_output_term(0);
@@ -226,11 +229,13 @@ void RPT_COLLECTOR::get_output_enable_source_and_group(const CDB_ATOM_NODE* atom
         for (const HDB_INSTANCE_NAME* name : names) {
             if (!seen.insert(name).second)
                 continue;
-            const OE_GROUP_OPTION* option = OE_GROUP_OPTION::get_single_option(name, k_oe_group_variable, true);
+            const OE_GROUP_OPTION* option =
+                OE_GROUP_OPTION::get_single_option(name, k_oe_group_variable, true);
             if (option == nullptr)
                 continue;
             const HDB_ASSIGNMENT* assignment = option->get_assignment();
-            (assignment != nullptr && assignment->test_flag(9, nullptr) ? flagged : preferred).push_back(option);
+            (assignment != nullptr && assignment->test_flag(9, nullptr) ? flagged : preferred)
+                .push_back(option);
         }
         const OE_GROUP_OPTION* chosen =
             !preferred.empty() ? preferred.front() : (!flagged.empty() ? flagged.front() : nullptr);

@@ -63,6 +63,9 @@ bool CGA_INTERFACE::set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, con
 
 namespace {
 // Boolean attributes share the atom's string data, above the parameters.
+constexpr int k_on_chip_termination = 19;
+constexpr int k_termination_off = 1;
+
 CGA_STRING_ENUM attribute_kind(int attribute) {
     return static_cast<CGA_STRING_ENUM>(0x20000 + attribute);
 }
@@ -82,8 +85,13 @@ bool CGA_INTERFACE::set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, bool 
 
 bool CGA_INTERFACE::get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, int& value) const {
     std::string text;
-    if (!get_string_data(atom, attribute_kind(attribute), text))
-        return false;
+    if (!get_string_data(atom, attribute_kind(attribute), text)) {
+        if (attribute != k_on_chip_termination || atom == nullptr ||
+            !(atom->is_io_ibuf() || atom->is_io_obuf()))
+            return false;
+        value = k_termination_off;
+        return true;
+    }
     value = std::atoi(text.c_str());
     return true;
 }

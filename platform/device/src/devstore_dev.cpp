@@ -407,7 +407,8 @@ DEV_PART_ENUM DEV_PART_MANAGER::get_part_enum_by_string(const std::string& name)
     return DEV_PART_INVALID;
 }
 
-int DEV_PART_MANAGER::get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM>& parts) const {
+int DEV_PART_MANAGER::get_migration_status(DEV_PART_ENUM part,
+                                           const std::vector<DEV_PART_ENUM>& parts) const {
     const DEV_PART_INFO* info = find(part);
     if (info == nullptr)
         return 0;
@@ -417,7 +418,8 @@ int DEV_PART_MANAGER::get_migration_status(DEV_PART_ENUM part, const std::vector
         const DEV_PART_INFO* other_info = find(other);
         bool listed = false;
         for (const std::string& name : info->migration)
-            listed = listed || (other_info != nullptr && strcasecmp(name.c_str(), other_info->name.c_str()) == 0);
+            listed =
+                listed || (other_info != nullptr && strcasecmp(name.c_str(), other_info->name.c_str()) == 0);
         if (!listed)
             return 0;
     }
@@ -437,7 +439,8 @@ std::vector<const DEV_IO_STANDARD_DESC*> DEV_PAD_INFO::get_io_standard_descs() c
     return descs;
 }
 
-const DEV_IO_STANDARD_DESC* DEV_PAD_INFO::get_default_desc_for_io_standard(DEV_IO_STANDARD_ENUM standard) const {
+const DEV_IO_STANDARD_DESC* DEV_PAD_INFO::get_default_desc_for_io_standard(
+    DEV_IO_STANDARD_ENUM standard) const {
     for (const DEV_IO_STANDARD_DESC& desc : m_io_standards)
         if (desc.get_io_standard() == standard)
             return &desc;
@@ -450,7 +453,8 @@ bool DEV_PKG_INFO::is_valid_pin_string_enum(int pin, int key) const {
 }
 
 std::string DEV_PKG_INFO::get_pin_string_data(int pin, int key) const {
-    return is_valid_pin_string_enum(pin, key) ? m_pin_strings[static_cast<size_t>(pin)].at(key) : std::string();
+    return is_valid_pin_string_enum(pin, key) ? m_pin_strings[static_cast<size_t>(pin)].at(key)
+                                              : std::string();
 }
 
 int DEV_PKG_INFO::get_pin_id_by_string(const std::string& name) const {

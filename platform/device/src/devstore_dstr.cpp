@@ -131,9 +131,8 @@ std::string text_of(const std::map<int, const char*>& texts, int value) {
 }  // namespace
 
 std::string dstr_get_user_string(DEV_CURRENT_STRENGTH_ENUM strength) {
-    static const std::map<int, const char*> k_texts = {{0, "Default"}, {1, "2mA"},  {2, "4mA"},
-                                                       {3, "8mA"},     {4, "12mA"}, {5, "16mA"},
-                                                       {6, "Maximum Current"}};
+    static const std::map<int, const char*> k_texts = {
+        {0, "Default"}, {1, "2mA"}, {2, "4mA"}, {3, "8mA"}, {4, "12mA"}, {5, "16mA"}, {6, "Maximum Current"}};
     return text_of(k_texts, strength);
 }
 

@@ -85,7 +85,8 @@ bool CUT_ATOM_IO::has_weak_pull_up(const CDB_ATOM_NODE* pin) const {
 }
 
 DEV_CURRENT_STRENGTH_ENUM CUT_ATOM_IO::get_current_strength(const CDB_ATOM_NODE* pin) const {
-    return static_cast<DEV_CURRENT_STRENGTH_ENUM>(int_attribute(settings_atom(pin), ATTR_CURRENT_STRENGTH, 0));
+    return static_cast<DEV_CURRENT_STRENGTH_ENUM>(
+        int_attribute(settings_atom(pin), ATTR_CURRENT_STRENGTH, 0));
 }
 
 DEV_OCT_IMPEDANCE_MATCHING_ENUM CUT_ATOM_IO::get_on_chip_termination(const CDB_ATOM_NODE* pin) const {
@@ -127,7 +128,8 @@ CDB_ATOM_NODE* CUT_ATOM_IO::get_companion_pin(const CDB_ATOM_NODE* pin) const {
         return nullptr;
     const DEV_PAD_INFO* pads = device->get_pad_info();
     const DEV_PAD* pad = pads->get_pad_by_global_id(pin->get_location_index());
-    const DEV_PAD* partner = pad != nullptr && pad->is_valid_int_enum(6) ? pads->get_pad(pad->get_int_data(6)) : nullptr;
+    const DEV_PAD* partner =
+        pad != nullptr && pad->is_valid_int_enum(6) ? pads->get_pad(pad->get_int_data(6)) : nullptr;
     if (partner == nullptr)
         return nullptr;
     for (CDB_ATOM_NODE* other : pin->get_parent_netlist()->local_nodes())
@@ -147,9 +149,8 @@ void CUT_ATOM_IO::collect_all_inames_for_io_assignments_reading(const CDB_ATOM_N
         if (name != nullptr && seen.insert(name).second)
             names.push_back(name);
     };
-    for (const CDB_ATOM_NODE* atom :
-         {pin, static_cast<const CDB_ATOM_NODE*>(get_input_buffer(pin, nullptr)),
-          static_cast<const CDB_ATOM_NODE*>(get_output_buffer(pin, nullptr))}) {
+    for (const CDB_ATOM_NODE* atom : {pin, static_cast<const CDB_ATOM_NODE*>(get_input_buffer(pin, nullptr)),
+                                      static_cast<const CDB_ATOM_NODE*>(get_output_buffer(pin, nullptr))}) {
         if (atom == nullptr)
             continue;
         add(atom->get_instance_name());
@@ -181,8 +182,9 @@ CDB_ATOM_NODE* CUT_ATOM_IO::get_output_buffer(const CDB_ATOM_NODE* pad, bool* fl
 }
 
 CDB_ATOM_NODE* CUT_ATOM_IO::get_in_reg_from_ibuf(const CDB_ATOM_NODE* ibuf) {
-    return ibuf != nullptr ? driven_register(ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114)))
-                           : nullptr;
+    return ibuf != nullptr
+               ? driven_register(ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114)))
+               : nullptr;
 }
 
 CDB_ATOM_NODE* CUT_ATOM_IO::get_pseudo_diff_output_from_obuf(const CDB_ATOM_NODE*, bool* flag) {
@@ -213,8 +215,9 @@ CDB_ATOM_ITERM* CUT_LCELL_UTIL::get_iterm_from_non_router_created_wire(CDB_ATOM_
 
 // ---- path queries ----
 
-CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_oterm_iterm(const CDB_ATOM_NODE* atom, int out_port, int in_port,
-                                                            FILTER filter, CDB_TRAVERSE traversal) {
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_oterm_iterm(const CDB_ATOM_NODE* atom, int out_port,
+                                                            int in_port, FILTER filter,
+                                                            CDB_TRAVERSE traversal) {
     const CDB_ATOM_OTERM* out =
         atom != nullptr ? atom->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(out_port)) : nullptr;
     if (out == nullptr)
@@ -225,11 +228,12 @@ CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_oterm_iterm(const CDB_ATOM_NODE*
     return nullptr;
 }
 
-CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_iterm_oterm(const CDB_ATOM_NODE* atom, int in_port, int out_port,
-                                                            int index, bool, FILTER filter,
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_iterm_oterm(const CDB_ATOM_NODE* atom, int in_port,
+                                                            int out_port, int index, bool, FILTER filter,
                                                             CDB_TRAVERSE traversal) {
     const CDB_ATOM_ITERM* in =
-        atom != nullptr ? atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(in_port), index) : nullptr;
+        atom != nullptr ? atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(in_port), index)
+                        : nullptr;
     CDB_ATOM_NODE* found = get_atom_via_iterm_oterm(in, out_port, traversal);
     return found != nullptr && (filter == nullptr || filter(found)) ? found : nullptr;
 }
@@ -266,8 +270,9 @@ CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_driver_atom_iterm(const CDB_ATOM_NODE
 
 const HDB_OPTION* CUT_ACF_ASSIGNMENT_UTIL::get_option_from_acf(const CDB_ATOM_NODE* atom, int variable) {
     const HDB_INSTANCE_NAME* name = atom != nullptr ? atom->get_instance_name() : nullptr;
-    return name != nullptr ? HDB_OPTION::get_option(name, static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), true, 0)
-                           : nullptr;
+    return name != nullptr
+               ? HDB_OPTION::get_option(name, static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), true, 0)
+               : nullptr;
 }
 
 int CUT_ACF_ASSIGNMENT_UTIL::get_option_value_type(const HDB_OPTION* option) {
