@@ -390,6 +390,8 @@ class DEV_DIE_INFO {
     // The location text of a placement site, "X<column>_Y<row>_N<number>" (devstore_dloc's form); ""
     // for an index that names no site or before the placement data is loaded.
     std::string location_index_to_string(unsigned location_index) const;
+    // The location index of the site the text names; false, the index untouched, when it names none.
+    bool location_text_to_index(const std::string& text, unsigned& location_index) const;
     // The coordinates the text names; false for a text that names no site. The flag (cells or debug
     // text) gives the same coordinates here.
     bool string_to_location(const std::string& text, DEV_LOCATION& location, bool flag) const;

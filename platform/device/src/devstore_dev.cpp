@@ -485,7 +485,7 @@ std::string DEV_DIE_INFO::location_index_to_string(unsigned location_index) cons
     return "X" + std::to_string(site.x) + "_Y" + std::to_string(site.y) + "_N" + std::to_string(site.z);
 }
 
-bool DEV_DIE_INFO::string_to_location(const std::string& text, DEV_LOCATION& location, bool) const {
+bool DEV_DIE_INFO::location_text_to_index(const std::string& text, unsigned& location_index) const {
     int x = 0;
     int y = 0;
     int z = 0;
@@ -499,14 +499,23 @@ bool DEV_DIE_INFO::string_to_location(const std::string& text, DEV_LOCATION& loc
         return false;
     for (unsigned index : place->get_location_indexes(x, y)) {
         if (place->sites()[index].z == z) {
-            location = DEV_LOCATION();
-            location.set(static_cast<DEV_LOCATION_ENUM>(13), x);
-            location.set(static_cast<DEV_LOCATION_ENUM>(14), y);
-            location.set(static_cast<DEV_LOCATION_ENUM>(1), z);
+            location_index = index;
             return true;
         }
     }
     return false;
+}
+
+bool DEV_DIE_INFO::string_to_location(const std::string& text, DEV_LOCATION& location, bool) const {
+    unsigned index = 0;
+    if (!location_text_to_index(text, index))
+        return false;
+    const DYGR_PLACE_SITE& site = get_dygr_die_info()->get_place_info()->sites()[index];
+    location = DEV_LOCATION();
+    location.set(static_cast<DEV_LOCATION_ENUM>(13), site.x);
+    location.set(static_cast<DEV_LOCATION_ENUM>(14), site.y);
+    location.set(static_cast<DEV_LOCATION_ENUM>(1), site.z);
+    return true;
 }
 
 const DEV_PAD_INFO* DEV_DEVICE::get_pad_info() const {

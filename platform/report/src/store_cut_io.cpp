@@ -215,17 +215,27 @@ CDB_ATOM_ITERM* CUT_LCELL_UTIL::get_iterm_from_non_router_created_wire(CDB_ATOM_
 
 // ---- path queries ----
 
-CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_oterm_iterm(const CDB_ATOM_NODE* atom, int out_port,
-                                                            int in_port, FILTER filter,
-                                                            CDB_TRAVERSE traversal) {
+namespace {
+// The first atom the atom's output of out_port drives on its input of in_port that passes the test.
+template <class TEST>
+CDB_ATOM_NODE* first_sink_atom(const CDB_ATOM_NODE* atom, int out_port, int in_port, CDB_TRAVERSE traversal,
+                               TEST test) {
     const CDB_ATOM_OTERM* out =
         atom != nullptr ? atom->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(out_port)) : nullptr;
     if (out == nullptr)
         return nullptr;
     for (CDB_ATOM_ITERM* sink : out->fanout(traversal))
-        if (sink->get_port_type() == in_port && (filter == nullptr || filter(sink->get_atom())))
+        if (sink->get_port_type() == in_port && test(sink->get_atom()))
             return sink->get_atom();
     return nullptr;
+}
+}  // namespace
+
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_oterm_iterm(const CDB_ATOM_NODE* atom, int out_port,
+                                                            int in_port, FILTER filter,
+                                                            CDB_TRAVERSE traversal) {
+    return first_sink_atom(atom, out_port, in_port, traversal,
+                           [filter](const CDB_ATOM_NODE* sink) { return filter == nullptr || filter(sink); });
 }
 
 CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_iterm_oterm(const CDB_ATOM_NODE* atom, int in_port,
@@ -256,14 +266,9 @@ CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_iterm(const CDB_ATOM_ITERM* iterm, CD
 CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_driver_atom_iterm(const CDB_ATOM_NODE* atom, int out_port,
                                                              DEV_ELEMENT_ENUM element, int in_port,
                                                              CDB_TRAVERSE traversal) {
-    const CDB_ATOM_OTERM* out =
-        atom != nullptr ? atom->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(out_port)) : nullptr;
-    if (out == nullptr)
-        return nullptr;
-    for (CDB_ATOM_ITERM* sink : out->fanout(traversal))
-        if (sink->get_port_type() == in_port && sink->get_atom()->get_location_element() == element)
-            return sink->get_atom();
-    return nullptr;
+    return first_sink_atom(atom, out_port, in_port, traversal, [element](const CDB_ATOM_NODE* sink) {
+        return sink->get_location_element() == element;
+    });
 }
 
 // ---- assignments and bank names ----
