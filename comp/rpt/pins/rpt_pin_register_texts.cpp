@@ -218,7 +218,7 @@ void RPT_COLLECTOR::get_output_enable_source_and_group(const CDB_ATOM_NODE* atom
             holder = atom;
         const CDB_ATOM_OTERM* primary = holder->get_output_term(0);
         const HDB_INSTANCE_NAME* iname = primary != nullptr ? primary->get_instance_name() : nullptr;
-        RPT_ASSERT(iname != NULL);
+        RPT_ASSERT_TEXT(iname != nullptr, "iname!=NULL");
         source = "-";
         group = "-";
         std::vector<HDB_INSTANCE_NAME*> names;

@@ -242,6 +242,17 @@ TEST_F(RptOutputEnable, OpenDrainWithUnconnectedEnableShowsTheDataDriver) {
     EXPECT_EQ(oe(bidir), (PAIR{"data2~out", "-"}));
 }
 
+TEST_F(RptOutputEnable, AnOutputPinNeedsANamedOutput) {
+    CDB_ATOM_NODE* pin = add(CDB_ATOM_TYPE_PIN, "unnamed_out");
+    pin->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
+    pin->get_output_term(0)->set_instance_name(nullptr);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(oe(pin)), "iname!=NULL");
+    // Neither output nor bidirectional: both cells stay as given.
+    pin->set_bit(CDB_ATOM_BIT_OUTPUT_PIN, false);
+    pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    EXPECT_EQ(oe(pin), (PAIR{"-", "-"}));
+}
+
 class RptTermination : public RptPinTexts {
   protected:
     // A pad feeding a receiver through its input buffer.
