@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,24 @@ class RPT_COLLECTOR {
     RDB_OBJECT* collect_dsp_block_summary();
     RDB_OBJECT* collect_dsp_block_detail();
     RDB_OBJECT* collect_fp_dsp_block_detail();
+
+    // ---- pin tables and migration devices ----
+    // Panels 9, 10 and 11: the input, output and bidirectional pins, sorted by name.
+    RDB_TABLE_OBJECT* collect_input_pins();
+    RDB_TABLE_OBJECT* collect_output_pins();
+    RDB_TABLE_OBJECT* collect_bidir_pins();
+    // The output-enable source and group cells of an output or bidirectional pin (the caller sets both
+    // to "-" first).
+    void get_output_enable_source_and_group(const CDB_ATOM_NODE* atom, std::string& source,
+                                            std::string& group) const;
+    // Panel 14; null without migration devices.
+    RDB_TABLE_OBJECT* collect_migration_devices();
+    // The chip entry's targeted migration devices, copied.
+    std::set<std::string> get_migration_device_names() const;
+    bool has_migration_devices() const;
+    bool has_migration_pin_ids() const;
+    // The migration pin ID of the pin's package pin; the text of RDB_UNASSIGNED without one.
+    std::string get_migration_pin_id_text(const CDB_ATOM_NODE* atom) const;
 
     // A table collector as a panel collector (the panel table holds panel collectors).
     template <RDB_TABLE_OBJECT* (RPT_COLLECTOR::*COLLECT)()>

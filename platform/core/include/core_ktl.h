@@ -132,3 +132,18 @@ class KTL_ZIFSTREAM {
   private:
     void* m_file = nullptr;  // gzFile
 };
+
+// ---- enumerated values ----
+// The holder of one value of an enumeration (an enumerated attribute read fills it); 0 until set.
+template <class E>
+class KTL_ENUM_TYPE {
+  public:
+    KTL_ENUM_TYPE() = default;
+    explicit KTL_ENUM_TYPE(E value) : m_value(value) {}
+    E get_value() const { return m_value; }
+    int get_int_value() const { return static_cast<int>(m_value); }
+    void set_value(E value) { m_value = value; }
+
+  private:
+    E m_value{};
+};

@@ -38,8 +38,13 @@ void mem_clear_debug_lines();
 
 // Process memory totals in bytes: the current resident size (VmRSS) and its peak (VmHWM); 0 where the
 // system does not tell.
+// A memory segment allocations may be charged to; the stand-in keeps none apart, so the process has
+// one, the default.
+class MEM_SEGMENT {};
+
 class MEM_MANAGER {
   public:
     static uint64_t current_total_memory();
     static uint64_t peak_total_memory();
+    static MEM_SEGMENT* get_default_segment();
 };

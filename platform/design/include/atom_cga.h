@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core_ktl.h"
 #include "devstore_dev.h"
 
 class CDB_ATOM_NETLIST;
@@ -70,6 +71,23 @@ class CGA_INTERFACE {
     // count); the read leaves the value as it was and returns false when the atom has none.
     bool get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, bool& value) const;
     bool set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, bool value) const;
+
+    // ---- integer and enumerated attributes of I/O atoms ----
+    // Integer attributes (98 pre-emphasis, 99 differential output voltage, 284 slew rate) and
+    // enumerated ones (19 on-chip termination, 4864 termination enable, 54052, 53881, 4980, 4582, 5138,
+    // 4850 receiver terminations) share one store with the boolean attributes; a read of an attribute
+    // the atom does not have leaves the value as it was and returns false, but an I/O buffer's on-chip
+    // termination (19) reads 1 (off) until set.
+    bool get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, int& value) const;
+    bool set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, int value) const;
+    template <class E>
+    bool get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, KTL_ENUM_TYPE<E>& value) const {
+        int number = 0;
+        if (!get_atom_attribute(atom, attribute, number))
+            return false;
+        value.set_value(static_cast<E>(number));
+        return true;
+    }
 };
 
 // The process's interface.

@@ -116,6 +116,32 @@ enum CDB_ATOM_TYPE : uint16_t {
     CDB_ATOM_TYPE_IOPLL_COMPENSATED = 248,
 };
 
+// ---- the I/O atoms of the pin tables ----
+// An I/O pad (atom type 20) implements a pin with separate buffer atoms: its input buffer (atom type
+// 21) takes the pad's output on input port 10 and drives the core from output port 114; its output
+// buffer (atom type 22) takes the data on input port 9, the output enable on port 22 and the
+// termination control on port 392, and drives the pad's data input from output port 3. A plain pin
+// (atom type 23) carries its settings itself: data input port 20, output enable port 22, output 0.
+// Receivers of differential inputs come in two kinds (atom types 25 and 26) fed on input port 17037
+// (the second kind on 22546), both with a clock input 71; a DQS enable (atom type 24) passes a strobe
+// from input 0 to output 0; an output phase alignment (atom type 27) drives output 3 from input 20;
+// an output delay chain (atom type 28) passes input 20 to output 3.
+constexpr auto CDB_ATOM_BASIC_TYPE_PIN = static_cast<CDB_ATOM_BASIC_TYPE>(10);
+constexpr auto CDB_ATOM_BASIC_TYPE_IO_IBUF = static_cast<CDB_ATOM_BASIC_TYPE>(12);
+constexpr auto CDB_ATOM_BASIC_TYPE_IO_OBUF = static_cast<CDB_ATOM_BASIC_TYPE>(13);
+constexpr auto CDB_ATOM_BASIC_TYPE_DQS_ENABLE = static_cast<CDB_ATOM_BASIC_TYPE>(14);
+constexpr auto CDB_ATOM_BASIC_TYPE_RX_RECEIVER = static_cast<CDB_ATOM_BASIC_TYPE>(15);
+constexpr auto CDB_ATOM_BASIC_TYPE_OUTPUT_ALIGNMENT = static_cast<CDB_ATOM_BASIC_TYPE>(16);
+constexpr auto CDB_ATOM_BASIC_TYPE_DELAY_CHAIN = static_cast<CDB_ATOM_BASIC_TYPE>(17);
+constexpr auto CDB_ATOM_TYPE_IO_IBUF = static_cast<CDB_ATOM_TYPE>(21);
+constexpr auto CDB_ATOM_TYPE_IO_OBUF = static_cast<CDB_ATOM_TYPE>(22);
+constexpr auto CDB_ATOM_TYPE_PIN = static_cast<CDB_ATOM_TYPE>(23);
+constexpr auto CDB_ATOM_TYPE_DQS_ENABLE = static_cast<CDB_ATOM_TYPE>(24);
+constexpr auto CDB_ATOM_TYPE_RX_RECEIVER = static_cast<CDB_ATOM_TYPE>(25);
+constexpr auto CDB_ATOM_TYPE_RX_RECEIVER_DIFF = static_cast<CDB_ATOM_TYPE>(26);
+constexpr auto CDB_ATOM_TYPE_OUTPUT_ALIGNMENT = static_cast<CDB_ATOM_TYPE>(27);
+constexpr auto CDB_ATOM_TYPE_DELAY_CHAIN = static_cast<CDB_ATOM_TYPE>(28);
+
 enum CDB_ATOM_BITS_ENUM : int {
     CDB_ATOM_BIT_REGISTERED = 1,
     CDB_ATOM_BIT_MULTIPLIER = 2,
@@ -386,7 +412,7 @@ class CDB_ATOM_NODE {
     bool is_dsp() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_DSP; }
     bool is_clkbuf() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_CLKBUF; }
     bool is_io_pad() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_IO; }
-    bool is_pin() const { return is_io_pad(); }
+    bool is_pin() const { return is_io_pad() || m_basic_type == CDB_ATOM_BASIC_TYPE_PIN; }
     bool is_iopll() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_PLL; }
     // The two kinds of on-chip-termination atoms.
     bool is_oct_block() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_OCT; }
@@ -511,6 +537,25 @@ class CDB_ATOM_NODE {
     // null when the atom has none of that name. Setting asks nothing: the caller checks modifiability.
     const std::string* find_trait(const std::string& name) const;
     void set_trait(const std::string& name, const std::string& value);
+
+    // ---- I/O kinds (see the I/O atoms above) ----
+    bool is_io_ibuf() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_IO_IBUF; }
+    bool is_io_obuf() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_IO_OBUF; }
+    bool is_dqs_enable() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_DQS_ENABLE; }
+    bool is_rx_receiver() const { return m_atom_type == CDB_ATOM_TYPE_RX_RECEIVER; }
+    bool is_rx_receiver_diff() const { return m_atom_type == CDB_ATOM_TYPE_RX_RECEIVER_DIFF; }
+    bool is_output_phase_alignment() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_OUTPUT_ALIGNMENT; }
+    bool is_output_delay_chain() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_DELAY_CHAIN; }
+    // Loads a pin's fan-out count leaves out: PLLs; delay chains where fed on port 20; atoms of the
+    // typed kind (registers) by their type number (their physical implementation).
+    bool is_fanout_excluded_kind() const { return is_iopll(); }
+    bool is_port_20_fanout_excluded_kind() const { return is_output_delay_chain(); }
+    bool is_typed_fanout_excluded_kind() const { return is_register(); }
+    int get_type_number() const { return get_physical_implementation(); }
+    // Pin settings kept as atom bits: 13 slow slew, 14 PCI I/O, 15 turbo.
+    bool is_slow_slew() const { return test_bit(13); }
+    bool is_pci_io_enabled() const { return test_bit(14); }
+    bool is_turbo() const { return test_bit(15); }
 
     // The completion step of a new atom once its netlist holds it under its name (the test builders
     // take it); recorded only, nothing here depends on it.

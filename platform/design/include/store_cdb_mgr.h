@@ -299,7 +299,17 @@ class CDB_CHIP_DB_ENTRY {
     int get_min_junction_temperature() const { return m_config.min_junction_temperature; }
     int get_max_junction_temperature() const { return m_config.max_junction_temperature; }
 
+    // ---- migration ----
+    // The device names the design targets for migration, ascending byte-wise (not in the chip model
+    // file); whether the migration devices share the base device's pin frame.
+    const std::set<std::string>& get_dev_mig_targeted_device() const { return m_mig_targeted; }
+    void set_dev_mig_targeted_device(const std::set<std::string>& names) { m_mig_targeted = names; }
+    bool get_dev_mig_base_pin_sameframe() const { return m_mig_sameframe; }
+    void set_dev_mig_base_pin_sameframe(bool sameframe) { m_mig_sameframe = sameframe; }
+
   private:
+    std::set<std::string> m_mig_targeted;
+    bool m_mig_sameframe = false;
     friend class CDB_CHIP_MODEL_HANDLER;
     DEV_FAMILY_ENUM m_base_family = DEV_FAMILY_INVALID;
     DEV_FAMILY_ENUM m_user_family = DEV_FAMILY_INVALID;

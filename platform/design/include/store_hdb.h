@@ -1095,3 +1095,14 @@ std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_bytes(const std::string& bytes
 void hdb_disable_get_global_namespace_function();
 bool hdb_is_get_global_namespace_function_disabled();
 void hdb_reset_get_global_namespace_function();
+
+// ---- location assignments ----
+// The location assignment of an instance name: its option of variable 2040 ("LOCATION"); null when the
+// name has none.
+class HDB_LOCATION_OPTION {
+  public:
+    static constexpr ACF_VARIABLE_TYPE_ENUM VARIABLE = static_cast<ACF_VARIABLE_TYPE_ENUM>(2040);
+    static const HDB_OPTION* get_option(const HDB_INSTANCE_NAME* name, bool inherit) {
+        return name != nullptr ? HDB_OPTION::get_option(name, VARIABLE, inherit, 0) : nullptr;
+    }
+};

@@ -1,5 +1,6 @@
 #include "atom_cga.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -62,6 +63,9 @@ bool CGA_INTERFACE::set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, con
 
 namespace {
 // Boolean attributes share the atom's string data, above the parameters.
+constexpr int k_on_chip_termination = 19;
+constexpr int k_termination_off = 1;
+
 CGA_STRING_ENUM attribute_kind(int attribute) {
     return static_cast<CGA_STRING_ENUM>(0x20000 + attribute);
 }
@@ -77,6 +81,23 @@ bool CGA_INTERFACE::get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute,
 
 bool CGA_INTERFACE::set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, bool value) const {
     return set_string_data(atom, attribute_kind(attribute), value ? "1" : "0");
+}
+
+bool CGA_INTERFACE::get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, int& value) const {
+    std::string text;
+    if (!get_string_data(atom, attribute_kind(attribute), text)) {
+        if (attribute != k_on_chip_termination || atom == nullptr ||
+            !(atom->is_io_ibuf() || atom->is_io_obuf()))
+            return false;
+        value = k_termination_off;
+        return true;
+    }
+    value = std::atoi(text.c_str());
+    return true;
+}
+
+bool CGA_INTERFACE::set_atom_attribute(CDB_ATOM_NODE* atom, int attribute, int value) const {
+    return set_string_data(atom, attribute_kind(attribute), std::to_string(value));
 }
 
 CGA_INTERFACE* cga_current_interface() {

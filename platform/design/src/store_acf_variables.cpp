@@ -150,6 +150,7 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(918), "REGISTER_DUPLICATION_FOR_FANOUT", BOOL, "ON", G},
     {v(979), "FIT_MODE", ENUM, "AUTO FIT", G},
     {v(982), "AUTO_SHIFT_REGISTER_REPLACEMENT", BOOL, "ON", G},
+    {v(988), "OUTPUT_DUTY_CYCLE_CONTROL", TEXT, "", I},
     {v(1040), "PROGRAMMING_MODE", TEXT, "", G},
     {v(1041), "DEVICE_IO_STANDARD", TEXT, "", G},
     {v(1042), "USER_JTAG_CODE", TEXT, "", G},
@@ -164,6 +165,7 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1083), "FORCE_CONFIGURATION_VCCIO", BOOL, "OFF", G},
     {v(1085), "TIMING_ANALYZER_NODE_TAG", TEXT, "", I},
     {v(1086), "FITTER_AGGRESSIVE_ROUTABILITY", BOOL, "OFF", G},
+    {v(1089), "OUTPUT_DUTY_CYCLE_DELAY", INT, "0", I},
     {v(1090), "CRC_ERROR_OPEN_DRAIN", BOOL, "ON", G},
     {v(1101), "ACTIVE_SERIAL_CLOCK", ENUM, "FREQ_100MHZ", G},
     {v(1116), "NCEO_OPEN_DRAIN", BOOL, "ON", G},
@@ -221,6 +223,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1813), "PARTITION_HIDDEN", BOOL, "OFF", I},
     {v(1814), "EMPTY", BOOL, "OFF", I},
     {v(1900), "INTERFACE_DESCRIPTION", TEXT, "", I},
+    {v(2039), "INPUT_TERMINATION", TEXT, "", I},
+    {v(2040), "LOCATION", TEXT, "", I},
 };
 
 // Settings traits by variable: 1 its values compare case-sensitively; 10, 11 and 12 the variable belongs in
@@ -271,6 +275,9 @@ const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, DEV_FAMILY_ENUM>> k_family_c
     {v(789), static_cast<DEV_FAMILY_ENUM>(28)},
     {v(790), static_cast<DEV_FAMILY_ENUM>(15)},
     {v(790), static_cast<DEV_FAMILY_ENUM>(28)},
+    // Output duty-cycle settings of the pin tables.
+    {v(988), static_cast<DEV_FAMILY_ENUM>(70)},
+    {v(1089), static_cast<DEV_FAMILY_ENUM>(70)},
 };
 
 // File categories (every other variable is of category 0): 1 synthesis, 2 fitter, 13 EDA tools, 15
@@ -493,6 +500,8 @@ const ENUM_VALUE k_enum_values[] = {
     {v(724), static_cast<ACF_ENUM_VALUE_ENUM>(169), "CORE_UPDATE", "Core update", false},
     {v(724), static_cast<ACF_ENUM_VALUE_ENUM>(170), "CORE_INITIALIZATION_AND_UPDATE",
      "Core initialization and update", false},
+    // Variable 374 read as an enumeration: the value that turns migration pin IDs on.
+    {v(374), static_cast<ACF_ENUM_VALUE_ENUM>(63), "63", "63", false},
 };
 
 bool same_text(const std::string& a, const char* b) {

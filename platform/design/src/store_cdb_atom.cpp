@@ -68,6 +68,15 @@ const TYPE_INFO k_types[] = {
     {CDB_ATOM_TYPE_UNVM, CDB_ATOM_BASIC_TYPE_UNVM, 0, "UNVM"},
     {CDB_ATOM_TYPE_BOUNDARY_PORT, CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT, 0, "BOUNDARY_PORT"},
     {CDB_ATOM_TYPE_IOPLL_COMPENSATED, CDB_ATOM_BASIC_TYPE_PLL, 0, "IOPLL"},
+    {CDB_ATOM_TYPE_IO_IBUF, CDB_ATOM_BASIC_TYPE_IO_IBUF, 0, "IO_IBUF"},
+    {CDB_ATOM_TYPE_IO_OBUF, CDB_ATOM_BASIC_TYPE_IO_OBUF, 0, "IO_OBUF"},
+    {CDB_ATOM_TYPE_PIN, CDB_ATOM_BASIC_TYPE_PIN,
+     bit(4) | bit(5) | bit(6) | bit(13) | bit(14) | bit(15) | bit(41), "PIN"},
+    {CDB_ATOM_TYPE_DQS_ENABLE, CDB_ATOM_BASIC_TYPE_DQS_ENABLE, 0, "DQS_ENABLE"},
+    {CDB_ATOM_TYPE_RX_RECEIVER, CDB_ATOM_BASIC_TYPE_RX_RECEIVER, 0, "RX_RECEIVER"},
+    {CDB_ATOM_TYPE_RX_RECEIVER_DIFF, CDB_ATOM_BASIC_TYPE_RX_RECEIVER, 0, "RX_RECEIVER"},
+    {CDB_ATOM_TYPE_OUTPUT_ALIGNMENT, CDB_ATOM_BASIC_TYPE_OUTPUT_ALIGNMENT, 0, "OUTPUT_ALIGNMENT"},
+    {CDB_ATOM_TYPE_DELAY_CHAIN, CDB_ATOM_BASIC_TYPE_DELAY_CHAIN, 0, "DELAY_CHAIN"},
 };
 
 const TYPE_INFO* type_info(CDB_ATOM_TYPE type) {
@@ -638,6 +647,52 @@ CDB_ATOM_BOUNDARY_PORT::CDB_ATOM_BOUNDARY_PORT(CDB_PORT_DIRECTION direction, int
 
 // ---- factory ---------------------------------------------------------------------------------------
 
+namespace {
+// The ports of the I/O kinds (store_cdb_atom.h).
+void cdb_add_io_kind_ports(CDB_ATOM_NODE* atom) {
+    const auto in = [atom](int port) { atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(port)); };
+    const auto out = [atom](int port) { atom->add_oterm(static_cast<DB_OUTPUT_PORT_TYPE>(port)); };
+    switch (static_cast<int>(atom->get_atom_type())) {
+        case CDB_ATOM_TYPE_IO_IBUF:
+            in(10);
+            out(114);
+            break;
+        case CDB_ATOM_TYPE_IO_OBUF:
+            in(9);
+            in(22);
+            in(392);
+            out(3);
+            break;
+        case CDB_ATOM_TYPE_PIN:
+            in(20);
+            in(22);
+            out(0);
+            break;
+        case CDB_ATOM_TYPE_DQS_ENABLE:
+            in(0);
+            out(0);
+            break;
+        case CDB_ATOM_TYPE_RX_RECEIVER:
+            in(17037);
+            in(71);
+            out(0);
+            break;
+        case CDB_ATOM_TYPE_RX_RECEIVER_DIFF:
+            in(22546);
+            in(71);
+            out(0);
+            break;
+        case CDB_ATOM_TYPE_OUTPUT_ALIGNMENT:
+        case CDB_ATOM_TYPE_DELAY_CHAIN:
+            in(20);
+            out(3);
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
 CDB_ATOM_BASIC_TYPE CDB_ATOM_FACTORY::basic_type_of(CDB_ATOM_TYPE type) {
     const TYPE_INFO* info = type_info(type);
     return info != nullptr ? info->basic : CDB_ATOM_BASIC_TYPE_NONE;
@@ -691,6 +746,7 @@ CDB_ATOM_NODE* CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE type, bool) {
             atom->add_oterm(DB_PORT_COMBOUT);
             break;
         default:
+            cdb_add_io_kind_ports(atom);
             break;
     }
     return atom;

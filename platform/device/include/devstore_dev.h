@@ -94,6 +94,13 @@ enum DEV_IO_STANDARD_ENUM : int {
     DEV_IO_STANDARD_LVDS = 4,
 };
 
+// Pin settings reported by the pin tables (user strings by dstr_get_user_string): current strength
+// 0 default, 1..5 2, 4, 8, 12, 16 mA, 6 maximum; on-chip termination 0 none, 1 off, 2..5 series, 6..9
+// parallel, 33 and 36 the receiver terminations; output duty cycle 0 default, 1 low, 2 high.
+enum DEV_CURRENT_STRENGTH_ENUM : int { DEV_CURRENT_STRENGTH_DEFAULT = 0 };
+enum DEV_OCT_IMPEDANCE_MATCHING_ENUM : int { DEV_OCT_NONE = 0, DEV_OCT_OFF = 1 };
+enum DEV_OUTPUT_DUTY_CYCLE_ENUM : int { DEV_OUTPUT_DUTY_CYCLE_DEFAULT = 0 };
+
 enum DEV_DIE_INFO_TYPE : int { DEV_DIE_INFO_TYPE_ROUTE = 2, DEV_DIE_INFO_TYPE_PLACE = 4 };
 enum DEV_DIRECTION_ENUM : int {
     DEV_DIRECTION_INVALID = 0,
@@ -139,8 +146,34 @@ class DEV_PAD {
     std::map<int, int> m_ints;
 };
 
+// ---- I/O standards of a device's pads ----
+// A device's I/O standards ("io_standards" of devices.json: "standard", "ints", "ints_2d" listing the
+// valid two-dimensional data; 11 slew-rate settings, 17 pre-emphasis, 18 differential output voltage;
+// int 23 the default output load in pF) are the descriptors of its pads and the defaults by standard.
+class DEV_IO_STANDARD_DESC {
+  public:
+    DEV_IO_STANDARD_ENUM get_io_standard() const { return m_standard; }
+    bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
+    int get_int_data(int key) const;  // -1 when the standard has no such datum
+    bool is_valid_2d_int_enum(int key) const { return m_ints_2d.count(key) != 0; }
+
+  private:
+    friend struct DEV_CATALOGUE;
+    DEV_IO_STANDARD_ENUM m_standard = DEV_IO_STANDARD_NONE;
+    std::map<int, int> m_ints;
+    std::map<int, bool> m_ints_2d;
+};
+
 class DEV_PAD_INFO {
   public:
+    // The I/O standard descriptors in data order.
+    std::vector<const DEV_IO_STANDARD_DESC*> get_io_standard_descs() const;
+    // Null when the device has no descriptor of the standard.
+    const DEV_IO_STANDARD_DESC* get_default_desc_for_io_standard(DEV_IO_STANDARD_ENUM standard) const;
+    // Boolean data of the pad information ("pad_info_bools"; 5 slew rate reported, 15 and 16 input and
+    // output termination reported).
+    bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
+    bool get_bool_data(int key) const { return m_bools.count(key) != 0 && m_bools.at(key); }
     int get_number_of_pads() const { return static_cast<int>(m_pads.size()); }
     const DEV_PAD* get_pad(int pad_id) const;  // null outside 0 .. pads - 1
     const DEV_PAD* get_pad_by_global_id(unsigned gid) const;
@@ -150,17 +183,27 @@ class DEV_PAD_INFO {
     friend struct DEV_CATALOGUE;
     std::vector<DEV_PAD> m_pads;
     std::map<unsigned, int> m_by_gid;
+    std::vector<DEV_IO_STANDARD_DESC> m_io_standards;
+    std::map<int, bool> m_bools;
 };
+
+constexpr int DEV_ILLEGAL_PIN_ID = -1;
 
 class DEV_PKG_INFO {
   public:
     int get_number_of_pins() const { return static_cast<int>(m_pins.size()); }
     bool is_valid_pin_bool_enum(int pin, int key) const;
     bool get_pin_bool_data(int pin, int key) const;  // false for an unknown pin or datum
+    // Texts of a package pin ("strings"; 0 its name, 3 its migration pin ID).
+    bool is_valid_pin_string_enum(int pin, int key) const;
+    std::string get_pin_string_data(int pin, int key) const;  // "" for an unknown pin or datum
+    // The pin whose name (string 0) is the text; DEV_ILLEGAL_PIN_ID when none.
+    int get_pin_id_by_string(const std::string& name) const;
 
   private:
     friend struct DEV_CATALOGUE;
     std::vector<std::map<int, bool>> m_pins;
+    std::vector<std::map<int, std::string>> m_pin_strings;
 };
 
 struct DEV_DEVICE_INFO {
@@ -183,7 +226,8 @@ struct DEV_PART_INFO {
     DEV_FAMILY_ENUM family;
     DEV_DEVICE_ENUM device;
     std::vector<int> traits;
-    int variant = 0;  // family variant ("variant"), 0 for none
+    int variant = 0;                     // family variant ("variant"), 0 for none
+    std::vector<std::string> migration;  // names of the parts it migrates to ("migration")
 };
 
 class DEV_FAMILY_MANAGER {
@@ -216,6 +260,12 @@ class DEV_PART_MANAGER {
     const DEV_DEVICE_INFO* find_device(DEV_DEVICE_ENUM device) const;
     // The family variant of the part; 0 for none and for unknown parts.
     int get_family_variant_of(DEV_PART_ENUM part) const;
+    // Parts by name (case ignored).
+    bool exists_part_enum_by_string(const std::string& name) const;
+    DEV_PART_ENUM get_part_enum_by_string(const std::string& name) const;  // DEV_PART_INVALID if unknown
+    // The migration status of the part against the parts: bit 2 (4) when every one of them is in the
+    // part's migration list ("migration" of parts.json) or is the part itself; 0 otherwise.
+    int get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM>& parts) const;
 };
 
 // One element type of the element table.
@@ -231,6 +281,8 @@ class DEV_ELEMENT_DESC {
     bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
     bool get_bool_data(int key) const { return m_bools.count(key) != 0 && m_bools.at(key); }
     bool is_resource() const { return m_resource; }
+    // The coordinates of a location of the element ("location_enums"), in order.
+    const std::vector<DEV_LOCATION_ENUM>& get_location_enums() const { return m_location_enums; }
     const std::string& get_symbol() const { return m_symbol; }
     const std::string& get_user_name() const { return m_user_name; }
     bool is_router() const { return m_router; }
@@ -255,6 +307,7 @@ class DEV_ELEMENT_DESC {
     std::map<int, int> m_ints;
     std::map<int, std::string> m_strings;
     std::map<int, bool> m_bools;
+    std::vector<DEV_LOCATION_ENUM> m_location_enums;
 };
 
 class DEV_LOCATION_DESC {
@@ -262,11 +315,30 @@ class DEV_LOCATION_DESC {
     DEV_LOCATION_ENUM get_location_enum() const { return m_location; }
     bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
     int get_int_data(int key) const;  // 0 when the location has no such datum
+    // Texts ("strings"; 2 the column title); the debug string is dstr's ("debug").
+    bool is_valid_string_enum(int kind) const { return m_strings.count(kind) != 0; }
+    std::string get_string_data(int kind) const;  // "" when the location has no such text
+    const std::string& get_debug_name() const { return m_debug; }
 
   private:
     friend struct DEV_CATALOGUE;
     DEV_LOCATION_ENUM m_location{};
     std::map<int, int> m_ints;
+    std::map<int, std::string> m_strings;
+    std::string m_debug;
+};
+
+// A placement location by its coordinates: location enumeration 13 the column, 14 the row, 1 the
+// site's number at that place; other enumerations do not exist.
+constexpr auto DEV_LOCATION_INVALID = static_cast<DEV_LOCATION_ENUM>(0);
+class DEV_LOCATION {
+  public:
+    bool location_exists(DEV_LOCATION_ENUM e) const { return m_coordinates.count(e) != 0; }
+    int operator[](DEV_LOCATION_ENUM e) const;  // -1 for a coordinate that does not exist
+    void set(DEV_LOCATION_ENUM e, int value) { m_coordinates[e] = value; }
+
+  private:
+    std::map<int, int> m_coordinates;
 };
 
 class DEV_BASIC_INFO {
@@ -315,6 +387,14 @@ class DEV_DIE_INFO {
     virtual const DYGR_DIE_INFO* get_dygr_die_info() const = 0;
     // Global ids are enabled once the routing data is loaded.
     virtual bool is_global_id_enabled() const = 0;
+    // The location text of a placement site, "X<column>_Y<row>_N<number>" (devstore_dloc's form); ""
+    // for an index that names no site or before the placement data is loaded.
+    std::string location_index_to_string(unsigned location_index) const;
+    // The location index of the site the text names; false, the index untouched, when it names none.
+    bool location_text_to_index(const std::string& text, unsigned& location_index) const;
+    // The coordinates the text names; false for a text that names no site. The flag (cells or debug
+    // text) gives the same coordinates here.
+    bool string_to_location(const std::string& text, DEV_LOCATION& location, bool flag) const;
 };
 
 class DEV_DEVICE {

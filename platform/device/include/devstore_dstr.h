@@ -21,6 +21,12 @@ std::string dstr_get_user_string(DEV_ELEMENT_CATEGORY_ENUM category);
 std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard);
 // "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V" for 1..6; "" for 0 and unknown values.
 std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage);
+// Pin settings (devstore_dev.h); "" for other values.
+std::string dstr_get_user_string(DEV_CURRENT_STRENGTH_ENUM strength);
+std::string dstr_get_user_string(DEV_OCT_IMPEDANCE_MATCHING_ENUM termination);
+std::string dstr_get_user_string(DEV_OUTPUT_DUTY_CYCLE_ENUM duty_cycle);
+// A location coordinate's debug string ("debug" of its description); "" for an unknown one.
+std::string dstr_get_debug_string(DEV_LOCATION_ENUM location);
 std::string dstr_get_debug_string(DEV_FAMILY_ENUM family);
 std::string dstr_get_debug_string(DEV_PART_ENUM part);
 std::string dstr_get_debug_string(DEV_DEVICE_ENUM device);

@@ -1,6 +1,9 @@
 #include "devstore_dev.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -84,7 +87,26 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
              dev_json_get_or<std::map<std::string, bool>>(p, "bools", {}, file, index))
             bools[std::atoi(key.c_str())] = value;
         info.package.m_pins.push_back(std::move(bools));
+        std::map<int, std::string> strings;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, std::string>>(p, "strings", {}, file, index))
+            strings[std::atoi(key.c_str())] = value;
+        info.package.m_pin_strings.push_back(std::move(strings));
     }
+    for (const nlohmann::json& d :
+         dev_json_get_or<std::vector<nlohmann::json>>(entry, "io_standards", {}, file, index)) {
+        DEV_IO_STANDARD_DESC desc;
+        desc.m_standard = static_cast<DEV_IO_STANDARD_ENUM>(dev_json_get<int>(d, "standard", file, index));
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(d, "ints", {}, file, index))
+            desc.m_ints[std::atoi(key.c_str())] = value;
+        for (int key : dev_json_get_or<std::vector<int>>(d, "ints_2d", {}, file, index))
+            desc.m_ints_2d[key] = true;
+        info.pads.m_io_standards.push_back(std::move(desc));
+    }
+    for (const auto& [key, value] :
+         dev_json_get_or<std::map<std::string, bool>>(entry, "pad_info_bools", {}, file, index))
+        info.pads.m_bools[std::atoi(key.c_str())] = value;
 }
 
 DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
@@ -132,6 +154,8 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
             desc.m_ints[std::atoi(key.c_str())] = value;
         for (const auto& [key, value] : dev_json_get_or<std::map<std::string, bool>>(e, "bools", {}, file, i))
             desc.m_bools[std::atoi(key.c_str())] = value;
+        for (int location : dev_json_get_or<std::vector<int>>(e, "location_enums", {}, file, i))
+            desc.m_location_enums.push_back(static_cast<DEV_LOCATION_ENUM>(location));
         if (!element_index.emplace(number, elements.size()).second)
             dev_entry_error(file, i, desc.m_symbol, "element number used twice");
         max_element = std::max(max_element, number);
@@ -145,6 +169,10 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
             for (const auto& [key, value] :
                  dev_json_get_or<std::map<std::string, int>>(llist[i], "ints", {}, file, i))
                 loc.m_ints[std::atoi(key.c_str())] = value;
+            for (const auto& [key, value] :
+                 dev_json_get_or<std::map<std::string, std::string>>(llist[i], "strings", {}, file, i))
+                loc.m_strings[std::atoi(key.c_str())] = value;
+            loc.m_debug = dev_json_get_or<std::string>(llist[i], "debug", "", file, i);
             locations.push_back(std::move(loc));
         }
     }
@@ -186,6 +214,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.device = static_cast<DEV_DEVICE_ENUM>(dev_json_get<int>(e, "device", file, i));
         info.traits = sorted_traits(e, file, i);
         info.variant = dev_json_get_or<int>(e, "variant", 0, file, i);
+        info.migration = dev_json_get_or<std::vector<std::string>>(e, "migration", {}, file, i);
         if (info.part <= DEV_PART_INVALID || info.part >= DEV_PART_GENERIC)
             dev_entry_error(file, i, info.name,
                             "part numbers lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC");
@@ -365,6 +394,128 @@ bool DEV_PKG_INFO::get_pin_bool_data(int pin, int key) const {
 int DEV_PART_MANAGER::get_family_variant_of(DEV_PART_ENUM part) const {
     const DEV_PART_INFO* info = find(part);
     return info ? info->variant : 0;
+}
+
+bool DEV_PART_MANAGER::exists_part_enum_by_string(const std::string& name) const {
+    return get_part_enum_by_string(name) != DEV_PART_INVALID;
+}
+
+DEV_PART_ENUM DEV_PART_MANAGER::get_part_enum_by_string(const std::string& name) const {
+    for (const DEV_PART_INFO& info : parts())
+        if (strcasecmp(info.name.c_str(), name.c_str()) == 0)
+            return info.part;
+    return DEV_PART_INVALID;
+}
+
+int DEV_PART_MANAGER::get_migration_status(DEV_PART_ENUM part,
+                                           const std::vector<DEV_PART_ENUM>& parts) const {
+    const DEV_PART_INFO* info = find(part);
+    if (info == nullptr)
+        return 0;
+    for (DEV_PART_ENUM other : parts) {
+        if (other == part)
+            continue;
+        const DEV_PART_INFO* other_info = find(other);
+        bool listed = false;
+        for (const std::string& name : info->migration)
+            listed =
+                listed || (other_info != nullptr && strcasecmp(name.c_str(), other_info->name.c_str()) == 0);
+        if (!listed)
+            return 0;
+    }
+    return 4;
+}
+
+int DEV_IO_STANDARD_DESC::get_int_data(int key) const {
+    auto it = m_ints.find(key);
+    return it == m_ints.end() ? -1 : it->second;
+}
+
+std::vector<const DEV_IO_STANDARD_DESC*> DEV_PAD_INFO::get_io_standard_descs() const {
+    std::vector<const DEV_IO_STANDARD_DESC*> descs;
+    descs.reserve(m_io_standards.size());
+    for (const DEV_IO_STANDARD_DESC& desc : m_io_standards)
+        descs.push_back(&desc);
+    return descs;
+}
+
+const DEV_IO_STANDARD_DESC* DEV_PAD_INFO::get_default_desc_for_io_standard(
+    DEV_IO_STANDARD_ENUM standard) const {
+    for (const DEV_IO_STANDARD_DESC& desc : m_io_standards)
+        if (desc.get_io_standard() == standard)
+            return &desc;
+    return nullptr;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_string_enum(int pin, int key) const {
+    return pin >= 0 && pin < static_cast<int>(m_pin_strings.size()) &&
+           m_pin_strings[static_cast<size_t>(pin)].count(key) != 0;
+}
+
+std::string DEV_PKG_INFO::get_pin_string_data(int pin, int key) const {
+    return is_valid_pin_string_enum(pin, key) ? m_pin_strings[static_cast<size_t>(pin)].at(key)
+                                              : std::string();
+}
+
+int DEV_PKG_INFO::get_pin_id_by_string(const std::string& name) const {
+    for (size_t pin = 0; pin < m_pin_strings.size(); ++pin) {
+        auto it = m_pin_strings[pin].find(0);
+        if (it != m_pin_strings[pin].end() && it->second == name)
+            return static_cast<int>(pin);
+    }
+    return DEV_ILLEGAL_PIN_ID;
+}
+
+std::string DEV_LOCATION_DESC::get_string_data(int kind) const {
+    auto it = m_strings.find(kind);
+    return it == m_strings.end() ? std::string() : it->second;
+}
+
+int DEV_LOCATION::operator[](DEV_LOCATION_ENUM e) const {
+    auto it = m_coordinates.find(e);
+    return it == m_coordinates.end() ? -1 : it->second;
+}
+
+std::string DEV_DIE_INFO::location_index_to_string(unsigned location_index) const {
+    const DYGR_DIE_INFO* die = get_dygr_die_info();
+    const DYGR_PLACE_INFO* place = die != nullptr ? die->get_place_info() : nullptr;
+    if (place == nullptr || location_index >= place->size())
+        return "";
+    const DYGR_PLACE_SITE& site = place->sites()[location_index];
+    return "X" + std::to_string(site.x) + "_Y" + std::to_string(site.y) + "_N" + std::to_string(site.z);
+}
+
+bool DEV_DIE_INFO::location_text_to_index(const std::string& text, unsigned& location_index) const {
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "X%d_Y%d_N%d%n", &x, &y, &z, &used) != 3 ||
+        used != static_cast<int>(text.size()))
+        return false;
+    const DYGR_DIE_INFO* die = get_dygr_die_info();
+    const DYGR_PLACE_INFO* place = die != nullptr ? die->get_place_info() : nullptr;
+    if (place == nullptr)
+        return false;
+    for (unsigned index : place->get_location_indexes(x, y)) {
+        if (place->sites()[index].z == z) {
+            location_index = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DEV_DIE_INFO::string_to_location(const std::string& text, DEV_LOCATION& location, bool) const {
+    unsigned index = 0;
+    if (!location_text_to_index(text, index))
+        return false;
+    const DYGR_PLACE_SITE& site = get_dygr_die_info()->get_place_info()->sites()[index];
+    location = DEV_LOCATION();
+    location.set(static_cast<DEV_LOCATION_ENUM>(13), site.x);
+    location.set(static_cast<DEV_LOCATION_ENUM>(14), site.y);
+    location.set(static_cast<DEV_LOCATION_ENUM>(1), site.z);
+    return true;
 }
 
 const DEV_PAD_INFO* DEV_DEVICE::get_pad_info() const {

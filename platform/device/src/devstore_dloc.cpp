@@ -1,6 +1,5 @@
 #include "devstore_dloc.h"
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,28 +8,11 @@
 #include "devstore_dygr.h"
 
 bool DLOC_TRANSLATOR::string_to_location(const std::string& text, uint32_t& location) const {
-    int x = 0;
-    int y = 0;
-    int z = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "X%d_Y%d_N%d%n", &x, &y, &z, &used) != 3 ||
-        used != static_cast<int>(text.size()))
-        return false;
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     if (device == nullptr || device->get_basic_info()->get_part_enum() != m_part ||
         device->get_die_info() == nullptr)
         return false;
-    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
-    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
-    if (place_info == nullptr)
-        return false;
-    for (unsigned index : place_info->get_location_indexes(x, y)) {
-        if (place_info->sites()[index].z == z) {
-            location = index;
-            return true;
-        }
-    }
-    return false;
+    return device->get_die_info()->location_text_to_index(text, location);
 }
 
 const DLOC_TRANSLATOR* dloc_get_translator(DEV_PART_ENUM part) {

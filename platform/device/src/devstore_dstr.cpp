@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <iterator>
+#include <map>
 
 #include "devstore_catalogue.h"
 
@@ -120,6 +121,47 @@ std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard) {
             break;
     }
     return "";
+}
+
+namespace {
+std::string text_of(const std::map<int, const char*>& texts, int value) {
+    auto it = texts.find(value);
+    return it == texts.end() ? std::string() : it->second;
+}
+}  // namespace
+
+std::string dstr_get_user_string(DEV_CURRENT_STRENGTH_ENUM strength) {
+    static const std::map<int, const char*> k_texts = {
+        {0, "Default"}, {1, "2mA"}, {2, "4mA"}, {3, "8mA"}, {4, "12mA"}, {5, "16mA"}, {6, "Maximum Current"}};
+    return text_of(k_texts, strength);
+}
+
+std::string dstr_get_user_string(DEV_OCT_IMPEDANCE_MATCHING_ENUM termination) {
+    static const std::map<int, const char*> k_texts = {
+        {0, "None"},
+        {1, "Off"},
+        {2, "Series 25 Ohm without Calibration"},
+        {3, "Series 50 Ohm without Calibration"},
+        {4, "Series 25 Ohm with Calibration"},
+        {5, "Series 50 Ohm with Calibration"},
+        {6, "Parallel 50 Ohm with Calibration"},
+        {7, "Parallel 40 Ohm with Calibration"},
+        {8, "Parallel 60 Ohm with Calibration"},
+        {9, "Parallel 100 Ohm with Calibration"},
+        {33, "Differential 100 Ohm"},
+        {36, "Differential 120 Ohm"},
+    };
+    return text_of(k_texts, termination);
+}
+
+std::string dstr_get_user_string(DEV_OUTPUT_DUTY_CYCLE_ENUM duty_cycle) {
+    static const std::map<int, const char*> k_texts = {{0, "Default"}, {1, "Low"}, {2, "High"}};
+    return text_of(k_texts, duty_cycle);
+}
+
+std::string dstr_get_debug_string(DEV_LOCATION_ENUM location) {
+    const DEV_LOCATION_DESC* desc = dev_catalogue().find_location(location);
+    return desc != nullptr ? desc->get_debug_name() : std::string();
 }
 
 std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage) {

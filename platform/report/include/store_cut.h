@@ -42,7 +42,20 @@
 //   - Preserved assignments: heads "Assignment Name", "Value", "From", "To"; one row per assignment
 //     of the namespace and its sub-sections, depth first.
 //   - I/O utilities (CUT_ATOM_IO objects) exist for the base families 15, 28, 44, 48, 50 and 70; a pin
-//     is excluded from the pin tables when it is a virtual pin (bit 41).
+//     is excluded from the pin tables when it is a virtual pin (bit 41). A pin's settings are atom
+//     attributes (atom_cga) of the pin, for an I/O pad of its output buffer where one exists:
+//     booleans CUT_ATOM_IO::ATTR_BUS_HOLD, ATTR_WEAK_PULL_UP, ATTR_OPEN_DRAIN, integers
+//     ATTR_CURRENT_STRENGTH, ATTR_DUTY_CYCLE, ATTR_DUTY_CYCLE_DELAY, ATTR_PIN_MODE (1 admitted to the
+//     pin tables although excluded, 2 reserved) and the enumerated on-chip termination 19; a register
+//     powers up high with ATTR_POWER_UP_HIGH. The input register is the register the pin (its input
+//     buffer) drives on its data input, the output and output-enable registers those that drive the
+//     pin's (its output buffer's) data and enable inputs. The companion pin is the pin placed on the
+//     partner pad (pad integer 6) of the pin's pad. An input buffer never reports its flag; there are
+//     no pseudo-differential outputs.
+//   - Path queries (CUT_ATOM_UTIL) follow one connection: an output port to the first fan-out on an
+//     input port, or an input port back to its driver's output; a driver atom "of an element" is one
+//     whose location element is that element.
+//   - User I/O bank names: bank n is "<n+1>A", but bank 2 is "3C".
 //   - A router-created wire is a logic cell whose node flag byte has 0x10; a clock buffer uses clock
 //     select when its clock-select input (port type 72) is connected; it is a PLL's clock feedback
 //     when its output drives a PLL.
@@ -84,6 +97,8 @@ class CUT_LCELL_UTIL {
     // another answer; 0 restores the family's).
     static int max_lut_inputs(DEV_FAMILY_ENUM base_family);
     static void set_max_lut_inputs_for_test(int inputs);
+    // For an input driven by a router-created wire, the wire's own input; else the input itself.
+    static CDB_ATOM_ITERM* get_iterm_from_non_router_created_wire(CDB_ATOM_ITERM* iterm);
 };
 
 class CUT_ATOM_UTIL {
@@ -100,6 +115,45 @@ class CUT_ATOM_UTIL {
     static bool is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM** data, CDB_ATOM_OTERM** out);
     // A transceiver CDR PLL whose mode flags (atom parameter 0) have the mode's flag set.
     static bool is_cdr_pll_atom_in_BTI_mode(const CDB_ATOM_NODE* atom, int mode);
+
+    // ---- path queries (see the top); a filter, when given, must accept the atom found ----
+    using FILTER = bool (*)(const CDB_ATOM_NODE*);
+    // The first atom the output of out_port drives on its input of in_port.
+    static CDB_ATOM_NODE* get_atom_via_atom_oterm_iterm(const CDB_ATOM_NODE* atom, int out_port, int in_port,
+                                                        FILTER filter, CDB_TRAVERSE traversal);
+    // The atom whose output of out_port drives the atom's input of in_port (literal index).
+    static CDB_ATOM_NODE* get_atom_via_atom_iterm_oterm(const CDB_ATOM_NODE* atom, int in_port, int out_port,
+                                                        int index, bool flag, FILTER filter,
+                                                        CDB_TRAVERSE traversal);
+    // The atom driving the input through an output of out_port.
+    static CDB_ATOM_NODE* get_atom_via_iterm_oterm(const CDB_ATOM_ITERM* iterm, int out_port,
+                                                   CDB_TRAVERSE traversal);
+    static CDB_ATOM_ITERM* get_input_term_by_type(const CDB_ATOM_NODE* atom, int port);
+    // The atom driving the input.
+    static CDB_ATOM_NODE* get_atom_via_iterm(const CDB_ATOM_ITERM* iterm, CDB_TRAVERSE traversal);
+    // The first atom of the element that the output of out_port drives on its input of in_port.
+    static CDB_ATOM_NODE* get_atom_via_driver_atom_iterm(const CDB_ATOM_NODE* atom, int out_port,
+                                                         DEV_ELEMENT_ENUM element, int in_port,
+                                                         CDB_TRAVERSE traversal);
+};
+
+class HDB_OPTION;
+
+// Assignments of atoms: the options on the atom's instance name.
+class CUT_ACF_ASSIGNMENT_UTIL {
+  public:
+    // The option of the variable on the atom's instance name; null without one.
+    static const HDB_OPTION* get_option_from_acf(const CDB_ATOM_NODE* atom, int variable);
+    // The value type of the option's variable (ACF_VALUE_TYPE_ENUM; 2 text).
+    static int get_option_value_type(const HDB_OPTION* option);
+};
+
+class DEV_PAD_INFO;
+
+class CUT_DEV_RESOURCE_UTIL {
+  public:
+    // The user's name of the I/O bank (see the top); false, the text untouched, for a negative bank.
+    static bool get_user_io_bank_name(const DEV_PAD_INFO* pad_info, int bank, std::string& name);
 };
 
 class CUT_UTIL {
@@ -170,6 +224,8 @@ class CUT_MAC_UTIL {
 class CUT_CLKBUF_UTIL {
   public:
     enum : int { CLKSELECT_PORT = 72 };
+    // A clock buffer that only buffers: it does not use clock select.
+    static bool is_pure_clkbuf(const CDB_ATOM_NODE* atom);
     static bool does_clkbuf_use_clkselect(const CDB_ATOM_NODE* clkbuf);
     // A clock buffer whose output drives a PLL: the PLL's clock feedback.
     static bool is_pll_clock_feedback_clkbuf(const CDB_ATOM_NODE* clkbuf);
@@ -182,7 +238,53 @@ class CUT_ATOM_IO {
     virtual ~CUT_ATOM_IO();
     // Whether the pin stays out of the pin tables.
     virtual bool is_excluded_pin(const CDB_ATOM_NODE* pin) const;
+    // ---- per-pin queries (see the top) ----
+    // Pin mode 1: admitted to the pin tables although excluded; 2: reserved.
+    virtual bool is_pin_mode(const CDB_ATOM_NODE* pin, int mode) const;
+    virtual bool has_bus_hold(const CDB_ATOM_NODE* pin) const;
+    virtual bool has_weak_pull_up(const CDB_ATOM_NODE* pin) const;
+    virtual DEV_CURRENT_STRENGTH_ENUM get_current_strength(const CDB_ATOM_NODE* pin) const;
+    virtual DEV_OCT_IMPEDANCE_MATCHING_ENUM get_on_chip_termination(const CDB_ATOM_NODE* pin) const;
+    virtual DEV_OUTPUT_DUTY_CYCLE_ENUM get_output_duty_cycle(const CDB_ATOM_NODE* pin) const;
+    virtual int get_duty_cycle_delay(const CDB_ATOM_NODE* pin) const;
+    virtual bool has_input_register(const CDB_ATOM_NODE* pin) const;
+    virtual bool has_output_register(const CDB_ATOM_NODE* pin) const;
+    virtual bool has_oe_register(const CDB_ATOM_NODE* pin) const;
+    virtual bool is_input_register_power_up_high(const CDB_ATOM_NODE* pin) const;
+    virtual bool is_output_register_power_up_high(const CDB_ATOM_NODE* pin) const;
+    // The pin on the partner pad of the pin's pad; null without one.
+    virtual CDB_ATOM_NODE* get_companion_pin(const CDB_ATOM_NODE* pin) const;
+    // The instance names I/O assignments of the pin may sit on: the pin's, its output term's and
+    // those of its buffers and their output terms, each once, in that order.
+    virtual void collect_all_inames_for_io_assignments_reading(const CDB_ATOM_NODE* pin,
+                                                               std::vector<HDB_INSTANCE_NAME*>& names,
+                                                               bool flag1, bool flag2, bool flag3) const;
     DEV_FAMILY_ENUM get_base_family() const { return m_family; }
+
+    enum ATTRIBUTE : int {
+        ATTR_ON_CHIP_TERMINATION = 19,
+        ATTR_BUS_HOLD = 9001,
+        ATTR_WEAK_PULL_UP = 9002,
+        ATTR_OPEN_DRAIN = 9003,
+        ATTR_POWER_UP_HIGH = 9004,
+        ATTR_CURRENT_STRENGTH = 9005,
+        ATTR_DUTY_CYCLE = 9006,
+        ATTR_DUTY_CYCLE_DELAY = 9007,
+        ATTR_PIN_MODE = 9008,
+    };
+    // The input buffer an I/O pad drives / the output buffer that drives it; null for other atoms.
+    // The flag (may be null) is cleared.
+    static CDB_ATOM_NODE* get_input_buffer(const CDB_ATOM_NODE* pad, bool* flag);
+    static CDB_ATOM_NODE* get_output_buffer(const CDB_ATOM_NODE* pad, bool* flag);
+    // The register the input buffer drives on its data input; null without one.
+    static CDB_ATOM_NODE* get_in_reg_from_ibuf(const CDB_ATOM_NODE* ibuf);
+    // Always null (no pseudo-differential outputs); the flag (may be null) is cleared.
+    static CDB_ATOM_NODE* get_pseudo_diff_output_from_obuf(const CDB_ATOM_NODE* obuf, bool* flag);
+    // The open-drain setting of the atom (an I/O pad's: of its output buffer).
+    static bool get_open_drain(const CDB_ATOM_NODE* atom);
+    // Series terminations 2..5, parallel ones 6..9.
+    static bool is_series_oct(int value) { return value >= 2 && value <= 5; }
+    static bool is_parallel_oct(int value) { return value >= 6 && value <= 9; }
 
     static bool is_available(DEV_FAMILY_ENUM base_family);
     // A new utility for the base family (the caller deletes it); null where none is available. The
@@ -354,7 +456,8 @@ class CUT_RPT_UTILITY {
     static std::string get_atom_name(const CDB_ATOM_NODE* atom);
 
     // ---- counts of the resource usage summary ----
-    // The atom's location: "<element symbol>_X<location index>" for a placed atom, else the text of
+    // The atom's location: the package pin's name (string 0) for a pin placed on a pad bonded to a pin
+    // that has one, else "<element symbol>_X<location index>" for a placed atom, else the text of
     // RDB_UNASSIGNED (the flags are accepted).
     static std::string get_atom_location_name(const CDB_ATOM_NODE* atom, bool flag1, bool flag2);
     // User I/O pads of the current device: pads with pad boolean 0 set.

@@ -22,6 +22,12 @@ std::string CUT_RPT_UTILITY::get_atom_location_name(const CDB_ATOM_NODE* atom, b
     if (atom == nullptr || !atom->is_placed())
         return RDB_UNASSIGNED;
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device != nullptr && atom->is_pin()) {
+        const DEV_PAD* pad = device->get_pad_info()->get_pad_by_global_id(atom->get_location_index());
+        const int pin = pad != nullptr ? pad->get_int_data(1) : -1;
+        if (pin >= 0 && device->get_pkg_info()->is_valid_pin_string_enum(pin, 0))
+            return device->get_pkg_info()->get_pin_string_data(pin, 0);
+    }
     const DEV_ELEMENT_DESC* desc = device != nullptr
                                        ? device->get_basic_info()->get_element_by_enum(
                                              static_cast<DEV_ELEMENT_ENUM>(atom->get_location_element()))
