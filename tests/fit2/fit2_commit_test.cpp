@@ -2,6 +2,7 @@
 
 #include "cmp_rapid.h"
 #include "fit2_fitter_fixture.h"
+#include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "store_cut_dev.h"
 #include "store_hdb.h"
@@ -55,6 +56,18 @@ TEST_F(Fit2Commit, MarkingSetsCompletionAndClearsThePartialStatus) {
     EXPECT_FALSE(flat_hdb().complete_successfully());
     EXPECT_FALSE(flat_hdb().test_compile_status(4));
     EXPECT_FALSE(m_chip->is_netlist_good());
+}
+
+// Partitions first recorded at the marked snapshot or later keep their marks; the flat block is marked.
+TEST_F(Fit2Commit, PartitionsFirstRecordedAtTheSnapshotStayUnmarked) {
+    KHD_PARTITION& top = m_design->get_top_partition();
+    ASSERT_NE(&top.get_hdb(), &flat_hdb());
+    m_design->record_first_snapshot(top, SS::PLANNED);
+    m_expert->mark_design_compiled(SS::PLANNED, true);
+    EXPECT_TRUE(flat_marked());
+    EXPECT_FALSE(top.get_hdb().complete_successfully());
+    m_expert->mark_design_compiled(SS::PLACED, true);
+    EXPECT_TRUE(top.get_hdb().complete_successfully());
 }
 
 }  // namespace fit2_commit_test
