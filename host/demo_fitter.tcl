@@ -11,3 +11,38 @@ puts "::korvane::fitter $fitter_version: [llength $fitter_commands] commands"
 puts "fitter_netlist_exists [fitter_netlist_exists]"
 catch {create_fitter_netlist -p x} fitter_error
 puts $fitter_error
+
+# The fitter netlist's life on a fresh sample: the first creation loads the plan stage from the
+# "synthesized" snapshot; a commit without -khd writes nothing, with -khd the "planned" snapshot; a
+# later creation may not read the settings files again; the snapshots the commit wrote; a refused stage.
+puts "== Fitter netlist commands on a fresh sample"
+set netlist_dir [demo_fresh_sample fitter_netlist]
+project_open $netlist_dir
+kcu_report_framework -app_name Compile -prepare
+# The files below the project's design database folder.
+proc demo_database_files {{dir {}}} {
+    global netlist_dir
+    if {$dir eq {}} {
+        set dir [file join $netlist_dir kdb]
+    }
+    set count [llength [glob -nocomplain -types f -directory $dir *]]
+    foreach sub [glob -nocomplain -types d -directory $dir *] {
+        incr count [demo_database_files $sub]
+    }
+    return $count
+}
+puts "create_fitter_netlist: [catch {create_fitter_netlist} netlist_result] $netlist_result"
+puts "database files: [demo_database_files]"
+puts "commit_fitter_netlist: [catch {commit_fitter_netlist} netlist_result] $netlist_result"
+puts "database files: [demo_database_files]"
+puts "commit_fitter_netlist -khd: [catch {commit_fitter_netlist -khd} netlist_result] $netlist_result"
+puts "database files: [demo_database_files]"
+catch {create_fitter_netlist -read_settings_files on} netlist_result
+puts "create_fitter_netlist -read_settings_files on: $netlist_result"
+puts "delete_fitter_netlist: [catch {delete_fitter_netlist} netlist_result] $netlist_result"
+puts -nonewline [khd_snapshot_report]
+catch {create_fitter_netlist -stage bogus} netlist_result
+puts "create_fitter_netlist -stage bogus: $netlist_result"
+puts "delete_fitter_netlist: [catch {delete_fitter_netlist} netlist_result] $netlist_result"
+project_close
+file delete -force $netlist_dir

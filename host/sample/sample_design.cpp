@@ -54,8 +54,8 @@ constexpr int32_t k_module_kind = 1;
 
 // The revision's settings: family, device, top entity, the revision type (the base of a
 // reconfigurable design), programming-file identifiers of reconfigurable partitions, three partitions of
-// which "pr" is reconfigurable, its placement and routing regions, the global SDC file and two SDC files of
-// core's entity.
+// which "pr" is reconfigurable, its region (placement and routing boxes, reserved and core-only), the
+// global SDC file and two SDC files of core's entity.
 std::string settings_text(const std::string& revision) {
     return "# Revision " + revision +
            " of the sample project\n"
@@ -78,7 +78,11 @@ std::string settings_text(const std::string& revision) {
            k_pr_place_region +
            "\" -to u_core|u_pr\n"
            "set_instance_assignment -name ROUTE_REGION \"" +
-           k_pr_route_region + "\" -to u_core|u_pr\n" + "set_global_assignment -name SDC_FILE " +
+           k_pr_route_region +
+           "\" -to u_core|u_pr\n"
+           "set_instance_assignment -name RESERVE_PLACE_REGION ON -to u_core|u_pr\n"
+           "set_instance_assignment -name CORE_ONLY_PLACE_REGION ON -to u_core|u_pr\n"
+           "set_global_assignment -name SDC_FILE " +
            k_global_sdc + "\n" + "set_global_assignment -name SDC_ENTITY_FILE " + k_core_sdc + " -entity " +
            k_core_entity + "\n" + "set_global_assignment -name SDC_ENTITY_FILE " + k_core_missing_sdc +
            " -entity " + k_core_entity + "\n";

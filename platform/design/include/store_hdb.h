@@ -25,7 +25,9 @@
 //   is its assignment's value.
 // - Option lookups (HDB_OPTION::get_option, HDB_DERIVED_OPTION::get_single_option) return the first
 //   option of the variable on the target itself. With inheritance on, a namespace target that has
-//   none asks its parent namespaces in turn; instance names never inherit. The processing flags
+//   none asks its parent namespaces in turn, and a namespace root linked below an upper name asks
+//   that name for a variable owned by the upper partition (trait 68: the maker puts those options
+//   on the upper name); other instance names never inherit. The processing flags
 //   select wildcard and deferred processing, which this model does not have: every value reads the
 //   options as stored. Generated options are all options of a variable in a namespace.
 // - Link changes and the name manager's id table are guarded by one mutex (designhub's load tasks

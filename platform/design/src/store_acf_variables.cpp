@@ -226,7 +226,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
 // Settings traits by variable: 1 its values compare case-sensitively; 10, 11 and 12 the variable belongs in
 // the fitter's, synthesis' and EDA netlist writer's settings reports; 63 it is never listed among the
 // non-default settings; 66 it is never set by implied settings; 3 its value names a source file; 67
-// any tool may create its assignments again; 68 its assignments belong to the partition above the target.
+// any tool may create its assignments again; 68 its assignments belong to the partition above the target
+// (the floorplan's region assignments: the region boxes and the region's reserve and core-only switches).
 const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(324), 10},  {v(339), 10},  {v(380), 10},  {v(386), 10},  {v(683), 10},  {v(685), 10},  {v(686), 10},
     {v(693), 10},  {v(694), 10},  {v(695), 10},  {v(818), 10},  {v(821), 10},  {v(828), 10},  {v(839), 10},
@@ -235,9 +236,9 @@ const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(327), 10},  {v(473), 10},  {v(474), 10},  {v(475), 10},  {v(476), 10},  {v(324), 11},  {v(380), 11},
     {v(386), 11},  {v(433), 11},  {v(340), 11},  {v(412), 11},  {v(327), 11},  {v(328), 11},  {v(329), 11},
     {v(1176), 11}, {v(473), 12},  {v(474), 12},  {v(475), 12},  {v(476), 12},  {v(380), 12},  {v(385), 63},
-    {v(845), 63},  {v(1048), 66}, {v(1194), 66}, {v(1182), 1},  {v(1620), 68}, {v(1621), 68}, {v(79), 3},
-    {v(80), 3},    {v(81), 3},    {v(82), 3},    {v(83), 3},    {v(88), 3},    {v(91), 3},    {v(84), 67},
-    {v(85), 67},   {v(86), 67},   {v(187), 67},  {v(188), 67},  {v(1166), 67},
+    {v(845), 63},  {v(1048), 66}, {v(1194), 66}, {v(1182), 1},  {v(1620), 68}, {v(1621), 68}, {v(1622), 68},
+    {v(1624), 68}, {v(79), 3},    {v(80), 3},    {v(81), 3},    {v(82), 3},    {v(83), 3},    {v(88), 3},
+    {v(91), 3},    {v(84), 67},   {v(85), 67},   {v(86), 67},   {v(187), 67},  {v(188), 67},  {v(1166), 67},
 };
 
 // Smart actions by variable (every other variable has none).

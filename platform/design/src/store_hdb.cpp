@@ -300,8 +300,19 @@ HDB_OPTION* HDB_OPTION::get_option(const HDB_OPTION_INTERFACE* target, ACF_VARIA
         for (HDB_OPTION* option : t->options())
             if (option->m_variable == variable)
                 return option;
-        const auto* ns = dynamic_cast<const HDB_NAMESPACE*>(t);
-        t = inherit && ns != nullptr ? ns->parent() : nullptr;
+        if (!inherit)
+            break;
+        if (const auto* ns = dynamic_cast<const HDB_NAMESPACE*>(t)) {
+            t = ns->parent();
+            continue;
+        }
+        // A namespace root linked below an upper name stands for it: the upper partition's
+        // assignments on that name apply to the root.
+        const auto* name = dynamic_cast<const HDB_INSTANCE_NAME*>(t);
+        t = name != nullptr &&
+                    acf_test_variable_trait_of(variable, ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION)
+                ? name->get_link_parent()
+                : nullptr;
     }
     return nullptr;
 }
