@@ -314,8 +314,9 @@ int fit2_tcl_fit_bsyn_unit(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* co
     return fit2_handler_frame(fit2_process_fit_bsyn_unit_args, objc, objv, [interp](const ATCL_ARGS& args) {
         if (FIT2_ENV::get(interp) == nullptr)
             return TCL_ERROR;
-        const char* command = args.get_one_arg_option(FIT2_AUTO_ARGUMENT_CMD_STR);
-        Tcl_SetObjResult(interp, Tcl_NewIntObj(fdrgn_bsyn(command != nullptr ? command : "") ? 1 : 0));
+        Tcl_Obj* command = args.get_tcl_obj_one_arg_pos_option(0);
+        Tcl_SetObjResult(interp,
+                         Tcl_NewIntObj(fdrgn_bsyn(command != nullptr ? Tcl_GetString(command) : "") ? 1 : 0));
         return TCL_OK;
     });
 }

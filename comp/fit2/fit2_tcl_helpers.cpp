@@ -257,7 +257,8 @@ int fit2_tcl_full_fit_uninit(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const o
 // reads exactly one command line.
 int fit2_tcl_fit2_gui_cmd(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
     return run_command(fit2_process_fit2_gui_cmd_args, objc, objv, [](const ATCL_ARGS& args) {
-        const char* text = args.get_one_arg_option(FIT2_AUTO_ARGUMENT_COMMAND);
+        Tcl_Obj* word = args.get_tcl_obj_one_arg_pos_option(0);
+        const char* text = word != nullptr ? Tcl_GetString(word) : nullptr;
         if (text == nullptr || !atcl_is_ipc_sh_mode())
             return TCL_OK;
         fit2_mem_debug_print("SEND_TO_GUI: %s", text);

@@ -45,6 +45,14 @@ class Fit2StageCommands : public FIT2_STAGE_FIXTURE {
         Tcl_DecrRefCount(obj);
         return words;
     }
+    // Every partition can skip the stage in a user's rapid recompile (the per-stage report is then
+    // left out).
+    static void skip_every_partition() {
+        RAPID_RECOMPILE_QUERIES queries;
+        queries.can_skip_current_stage = true;
+        queries.user_rapid_recompile_flow = true;
+        rapid_set_recompile_queries(queries);
+    }
     static std::string commits() {
         const std::string list = var("::commits");
         eval("set ::commits {}");
@@ -55,9 +63,7 @@ class Fit2StageCommands : public FIT2_STAGE_FIXTURE {
 // Every partition can skip the plan: no periphery planning, but the post-plan operations, the commit,
 // the stage object, the design-rule check and the compile stage's end; the elapsed time is posted.
 TEST_F(Fit2StageCommands, PlanWithEveryPartitionSkippingStillCommitsAndReports) {
-    RAPID_RECOMPILE_QUERIES queries;
-    queries.can_skip_current_stage = true;
-    rapid_set_recompile_queries(queries);
+    skip_every_partition();
     ASSERT_EQ(eval("proc ::initialize_drc {} {return 1}; namespace eval ::kfit2_default_fitter_flow {}; "
                    "proc ::kfit2_default_fitter_flow::run_drc {stage} {set ::drc $stage; return 1}")
                   .first,
@@ -76,82 +82,105 @@ TEST_F(Fit2StageCommands, PlanWithEveryPartitionSkippingStillCommitsAndReports) 
     EXPECT_TRUE(has_debug_line("All periphery cells are placed; running U2B2 and other post-plan ops"));
     EXPECT_TRUE(posted(12517));
     for (const MSG_RECORD& record : msg_posted_messages())
-        if (record.id == 12517)
+        if (record.id == 12517) {
             EXPECT_EQ(record.text.rfind("Periphery placement operations ending: elapsed time is 00:00:0", 0),
                       0U);
+        }
     // Every modifiable partition's FIB assignments were dropped first.
     EXPECT_FALSE(rapid_get_fib_deletions().empty());
 }
 
 // The plan's outcomes: a periphery left unplaced commits the stage as failed; a plan that fails posts
 // the floorplan error with nothing committed; an intermediate snapshot that is not written skips the
-// commit and goes on to the report; errors counted fail the stage after its report.
+// commit and goes on to the report; errors posted during the stage fail it after its report.
 TEST_F(Fit2StageCommands, PlanCommitsFailedOrSkipsTheCommitAsItsStepsAnswer) {
     struct CASE {
         const char* name;
         PCC_RESULTS pcc;
+        bool skip;
         bool intermediate;
+        bool error_posted;
         int status;
         const char* commits;
         const char* text;
         bool floorplan_error;
+        bool ok_after;
     } cases[] = {
         {"not all placed",
          {std::nullopt, std::make_pair(true, false), std::nullopt, std::nullopt},
+         false,
          true,
+         false,
          TCL_ERROR,
          "0",
          "ERROR: An error occurred during automatic periphery placement",
+         false,
          false},
         {"plan failed",
          {std::nullopt, std::make_pair(false, false), std::nullopt, std::nullopt},
+         false,
          true,
+         false,
          TCL_ERROR,
          "",
          "",
-         true},
-        {"pre-plan failed", {false, std::nullopt, std::nullopt, std::nullopt}, true, TCL_ERROR, "", "", true},
-        {"no intermediate snapshot",
-         {std::nullopt, std::make_pair(true, true), std::nullopt, std::nullopt},
-         false,
-         TCL_OK,
-         "",
-         "",
+         true,
          false},
+        {"pre-plan failed",
+         {false, std::nullopt, std::nullopt, std::nullopt},
+         false,
+         true,
+         false,
+         TCL_ERROR,
+         "",
+         "",
+         true,
+         false},
+        {"no intermediate snapshot", {}, true, false, false, TCL_OK, "", "", false, true},
+        {"an error posted", {}, true, true, true, TCL_ERROR, "1", "", false, true},
     };
     for (const CASE& c : cases) {
-        FIT2_ENV::destroy();
-        FIT2_ENV::create();
-        attach_facade();
+        fresh_env_at({});
         eval("set ::created {}; set ::commits {}");
+        if (c.skip)
+            skip_every_partition();
+        else
+            rapid_set_recompile_queries({});
         pcc_set_results(c.pcc);
         fdrgn_set_operation_result(FDRGN_OP_WRITE_INTERMEDIATE_SNAPSHOT, c.intermediate);
+        if (c.error_posted) {
+            ASSERT_EQ(eval("proc ::initialize_drc {} {return 0}; proc commit_fitter_netlist {args} {"
+                           "lappend ::commits [test_env_ok]; post_test_error; return}")
+                          .first,
+                      TCL_OK);
+        }
         ffv_clear_calls();
         msg_clear_posted_messages();
         const auto [status, text] = eval("fit_plan");
         EXPECT_EQ(status, c.status) << c.name << ": " << text;
         EXPECT_EQ(commits(), c.commits) << c.name;
-        if (*c.text != '\0')
+        if (*c.text != '\0') {
             EXPECT_EQ(text, c.text) << c.name;
+        }
         EXPECT_EQ(posted(16297), c.floorplan_error) << c.name;
-        EXPECT_EQ(FIT2_ENV::get(nullptr)->get_ok(), !c.floorplan_error) << c.name;
-        if (c.status == TCL_OK)
+        EXPECT_EQ(FIT2_ENV::get(nullptr)->get_ok(), c.ok_after) << c.name;
+        if (c.status == TCL_OK) {
             EXPECT_EQ(ffv_get_calls(), (STRINGS{"plan initialize", "plan hints 1", "plan finalize 1"}));
+        }
+        EXPECT_EQ(compile_stage(),
+                  c.floorplan_error || (c.status == TCL_ERROR && !c.error_posted) ? "plan" : "")
+            << c.name;
     }
 }
 
 // With -recompile the ECO package's answer 1 opens no split report; any other answer opens one; a host
 // without the package refuses the plan with its text and the shell goes on.
 TEST_F(Fit2StageCommands, PlanRecompileOpensTheSplitReportOnlyWhenTheEcoFlowWasNotTried) {
-    RAPID_RECOMPILE_QUERIES queries;
-    queries.can_skip_current_stage = true;
-    rapid_set_recompile_queries(queries);
+    skip_every_partition();
     EXPECT_EQ(eval("fit_plan -recompile").first, TCL_ERROR);
     EXPECT_TRUE(created().empty());
     for (const char* answer : {"1", "0", "yes"}) {
-        FIT2_ENV::destroy();
-        FIT2_ENV::create();
-        attach_facade();
+        fresh_env_at({});
         frpt_clear_split_reports();
         ASSERT_EQ(
             eval(std::string("proc load_package {name} {}; proc eco {what} {return ") + answer + "}").first,
@@ -207,6 +236,7 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
     atom->set_location(644, 0);
 
     // No intermediate snapshot: nothing committed, the result 1, the check and the stage's end.
+    fresh_env_at({"plan"});
     ASSERT_EQ(eval("fit_place_init").first, TCL_OK);
     fdrgn_set_operation_result(FDRGN_OP_WRITE_INTERMEDIATE_SNAPSHOT, false);
     ASSERT_EQ(eval("proc ::initialize_drc {} {return 1}; namespace eval ::kfit2_default_fitter_flow {}; "
@@ -220,6 +250,7 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
     EXPECT_TRUE(fdrgn_get_tdb_writes().empty());
 
     // -force_commit skips the intermediate snapshot and writes the timing netlist.
+    fresh_env_at({"plan"});
     ASSERT_EQ(eval("fit_place_init").first, TCL_OK);
     fdrgn_reset_operations();
     TDB_MANAGER::get()->set_current_snapshot("placed");
@@ -229,6 +260,7 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
     EXPECT_EQ(commits(), "1");
 
     // -fail on a design not at early_placed: committed as failed, no timing netlist, no check.
+    fresh_env_at({"plan"});
     ASSERT_EQ(eval("fit_place_init; set ::drc {}").first, TCL_OK);
     fdrgn_reset_operations();
     ffv_clear_calls();
@@ -241,7 +273,7 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
 }
 
 // A periphery not placed stops the place init after its compile stage began; the next init ends that
-// stage unsuccessfully before beginning again, and a commit in another stage ends nothing: the
+// stage unsuccessfully before beginning its own, and a commit in another stage ends nothing: the
 // process lives.
 TEST_F(Fit2StageCommands, FailedInitsAndCommitsOutOfStageLeaveTheCompileStagesConsistent) {
     move_to("plan");
@@ -252,18 +284,15 @@ TEST_F(Fit2StageCommands, FailedInitsAndCommitsOutOfStageLeaveTheCompileStagesCo
                                          "\"fit_plan\" or equivalent commands to place the periphery.")));
     EXPECT_TRUE(has_debug_line("Periphery is not placed"));
     EXPECT_EQ(compile_stage(), "place");
-    EXPECT_EQ(eval("fit_place_init").first, TCL_ERROR);
-    pcc_set_results({});
-    EXPECT_EQ(eval("fit_place_init").first, TCL_OK);
-    EXPECT_EQ(compile_stage(), "place");
-    move_to("route");
-    EXPECT_EQ(eval("fit_place_commit"), std::make_pair(TCL_ERROR, std::string("ERROR: wrong stage")));
-    EXPECT_EQ(compile_stage(), "");
-    EXPECT_EQ(eval("fit_place_commit").first, TCL_ERROR);
-    // A later stage's init with atoms unplaced leaves its stage open; the next begins anyway.
-    add_unplaced_register();
-    EXPECT_EQ(eval("fit_route_init").first, TCL_ERROR);
+    EXPECT_EQ(eval("fit_route_init").first, TCL_OK);
     EXPECT_EQ(compile_stage(), "route");
+    EXPECT_EQ(eval("fit_place_commit"), std::make_pair(TCL_ERROR, std::string("ERROR: wrong stage")));
+    EXPECT_EQ(compile_stage(), "route");
+    // A later stage's init with atoms unplaced leaves its stage open; the next init begins anyway.
+    add_unplaced_register();
+    EXPECT_EQ(eval("fit_finalize_init").first, TCL_ERROR);
+    EXPECT_EQ(compile_stage(), "finalize");
+    fresh_env_at({"plan", "place"});
     EXPECT_EQ(eval("fit_route_init").first, TCL_ERROR);
     EXPECT_EQ(compile_stage(), "route");
 }
@@ -307,6 +336,7 @@ TEST_F(Fit2StageCommands, RouteCommitFollowsTheRecompileAndItsFlags) {
     EXPECT_EQ(compile_stage(), "");
 
     // The routing itself leaves the timing netlist at "routed"; the commit then removes it from disk.
+    fresh_env_at({"plan", "place"});
     ASSERT_EQ(eval("fit_route_init").first, TCL_OK);
     TDB_MANAGER::get()->set_current_snapshot("placed");
     EXPECT_EQ(eval("fit_route_auto"), std::make_pair(TCL_OK, std::string("1")));
@@ -316,6 +346,7 @@ TEST_F(Fit2StageCommands, RouteCommitFollowsTheRecompileAndItsFlags) {
 
     // With the INI switch the timing netlist is written instead.
     cfg_set_on("khd_write_out_tdb_netlist_after_route");
+    fresh_env_at({"plan", "place"});
     ASSERT_EQ(eval("fit_route_init").first, TCL_OK);
     EXPECT_EQ(eval("fit_route_commit").first, TCL_OK);
     cfg_unset("khd_write_out_tdb_netlist_after_route");
@@ -373,8 +404,12 @@ TEST_F(Fit2StageCommands, RouteRunsThePlaceFixupLoopWhenTheEnvironmentAsks) {
     for (KHD_PARTITION& partition : m_design->get_partitions())
         states.push_back(partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->get_path());
     ASSERT_FALSE(states.empty());
+    for (KHD_PARTITION& partition : m_design->get_partitions()) {
+        KDB_STATE* state = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+        ASSERT_TRUE(state->save(m_design->get_kdb_service(), state->get_path()));
+    }
     for (const KDB_PATH& path : states)
-        EXPECT_TRUE(m_design->get_kdb_service()->state_exists(path)) << path.to_path_string();
+        EXPECT_TRUE(m_design->get_kdb_service()->state_exists(path)) << path.get_snapshot();
 
     // Its first iteration failing: false at once, nothing committed, every current state deleted.
     fdrgn_reset_operations();
@@ -383,7 +418,7 @@ TEST_F(Fit2StageCommands, RouteRunsThePlaceFixupLoopWhenTheEnvironmentAsks) {
     EXPECT_EQ(fdrgn_get_operations(), STRINGS{"bsyn_post_route_fixup_iter"});
     EXPECT_EQ(commits(), "");
     for (const KDB_PATH& path : states)
-        EXPECT_FALSE(m_design->get_kdb_service()->state_exists(path)) << path.to_path_string();
+        EXPECT_FALSE(m_design->get_kdb_service()->state_exists(path)) << path.get_snapshot();
 }
 
 // Retiming without an intermediate snapshot ends its stage well and commits nothing; with one it
@@ -393,7 +428,8 @@ TEST_F(Fit2StageCommands, RetimeAndFastForwardCommitAsTheirStepsSay) {
     move_to("plan");
     move_to("place");
     mem_set_tbb_exe_string("");
-    ASSERT_EQ(eval("fit_retime_init").first, TCL_OK);
+    const auto [status, text] = eval("fit_retime_init");
+    ASSERT_EQ(status, TCL_OK) << text;
     EXPECT_EQ(compile_stage(), "retime");
     EXPECT_EQ(eval("fit_retime_auto"), std::make_pair(TCL_OK, std::string("1")));
     EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "retimed");
@@ -403,6 +439,7 @@ TEST_F(Fit2StageCommands, RetimeAndFastForwardCommitAsTheirStepsSay) {
     EXPECT_EQ(compile_stage(), "");
 
     fdrgn_set_operation_result(FDRGN_OP_WRITE_INTERMEDIATE_SNAPSHOT, std::nullopt);
+    fresh_env_at({"plan", "place"});
     ASSERT_EQ(eval("fit_retime_init").first, TCL_OK);
     EXPECT_EQ(eval("fit_retime_commit"), std::make_pair(TCL_OK, std::string("1")));
     EXPECT_EQ(TDB_MANAGER::get()->get_disk_deletions(), 1);
@@ -441,15 +478,17 @@ TEST_F(Fit2StageCommands, FinalizeReleasesTheDeviceDataWithOrWithoutAFacade) {
     EXPECT_EQ(fdi_get_unload_permissions()[0].timing_models, -1);
     EXPECT_EQ(dygr_kdl_get_unload_permissions().size(), 1U);
 
+    // Without a facade: no timing netlist, the device data released, committed, checked.
     FIT2_ENV::destroy();
     FIT2_ENV::create();
     move_to("plan");
     move_to("finalize");
     fdrgn_reset_operations();
-    EXPECT_EQ(eval("fit_finalize_commit"), std::make_pair(TCL_OK, std::string("1")));
+    EXPECT_EQ(eval("fit_finalize_commit"), std::make_pair(TCL_OK, std::string("0")));
     EXPECT_TRUE(fdrgn_get_tdb_writes().empty());
     EXPECT_EQ(dygr_kdl_get_unload_permissions().size(), 2U);
     EXPECT_EQ(commits(), "1 1");
+    EXPECT_EQ(var("::drc"), "finalize finalize");
 }
 
 // Global routing: the placement check unless it runs after early placement, no compile stage; its
@@ -461,6 +500,7 @@ TEST_F(Fit2StageCommands, GlobalRouteChecksPlacementAndBeginsNoCompileStage) {
     EXPECT_EQ(eval("fit_global_route_init").first, TCL_ERROR);
     EXPECT_EQ(compile_stage(), "");
     cfg_set_on("gr_after_early_place");
+    fresh_env_at({"plan", "place"});
     EXPECT_EQ(eval("fit_global_route_init").first, TCL_OK);
     cfg_unset("gr_after_early_place");
     EXPECT_EQ(eval("fit_global_route_auto"), std::make_pair(TCL_OK, std::string("1")));

@@ -17,9 +17,9 @@
 #include "devstore_dygr_kdl.h"
 #include "devstore_fdi_data.h"
 #include "fit2_fitter_fixture.h"
+#include "fit2_reporting.h"
 #include "fit2_tcl_sys.h"
 #include "iofloor_pcc.h"
-#include "kcu_framework_sys.h"
 #include "placer_fdrgn.h"
 #include "placer_ffv.h"
 #include "placer_frpt.h"
@@ -38,6 +38,13 @@ inline int test_set_stage(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* con
     return parsed && env->set_stage(interp, stage) ? TCL_OK : TCL_ERROR;
 }
 
+inline int post_test_error(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    MSG_E error;
+    error.fill_args("a test error");
+    error.post();
+    return TCL_OK;
+}
+
 inline int test_env_ok(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     Tcl_SetObjResult(interp, Tcl_NewIntObj(FIT2_ENV::get(nullptr)->get_ok() ? 1 : 0));
     return TCL_OK;
@@ -51,9 +58,12 @@ class FIT2_STAGE_FIXTURE : public fit2_fitter_fixture::FIT2_FITTER_FIXTURE {
         fit2_fitter_register_tcl();
         atcl_register_command("test_set_stage", test_set_stage);
         atcl_register_command("test_env_ok", test_env_ok);
+        atcl_register_command("post_test_error", post_test_error);
         attach_facade();
+        ASSERT_TRUE(initialize_rdb(m_facade, KHD_SNAPSHOT::SYNTHESIZED, KHD_SNAPSHOT::PLANNED, false));
         reset_engine();
         ASSERT_EQ(eval(R"(
+            foreach name {::drc ::drc_stage ::forwarded ::injected ::last} {unset -nocomplain $name}
             set ::created {}
             set ::commits {}
             set ::commit_fails 0
@@ -77,23 +87,26 @@ class FIT2_STAGE_FIXTURE : public fit2_fitter_fixture::FIT2_FITTER_FIXTURE {
 
     void TearDown() override {
         fdrgn_shutdown_fitter();
-        if (m_framework_facade != nullptr) {
-            m_framework_facade->set_hdb_section(nullptr, 0);
-            KCU_TCL_FRAMEWORK::get()->set_facade(nullptr);
-        }
         fit2_fitter_unregister_tcl();
         reset_engine();
         FIT2_FITTER_FIXTURE::TearDown();
     }
 
-    // The environment's expert takes the framework's facade, which sees the design's flat chip entry.
+    // The environment's expert takes a new facade of the compile framework (which replaces the one
+    // before), over the design's flat chip entry; the engine starts on it. The facade's creation posts
+    // about the missing project file: forgotten.
     void attach_facade() {
+        HDB_NAMESPACE* section = m_facade->get_hdb_section();
+        const DEV_FAMILY_ENUM family = m_facade->get_base_family();
         auto* expert = static_cast<FIT2_DATABASE_EXPERT_KDB*>(FIT2_ENV::get(nullptr)->get_db());
         ASSERT_TRUE(expert->set_up_facade());
-        m_framework_facade = expert->get_facade();
-        m_framework_facade->set_hdb_section(m_facade->get_hdb_section(), 0);
+        m_facade = expert->get_facade();
+        m_facade->set_hdb_section(section, 0);
+        m_facade->set_family(family);
         ASSERT_EQ(FIT2_ENV::get(nullptr)->get_chip_entry(), m_chip);
-        fdrgn_initialize_fitter(m_framework_facade);
+        fdrgn_initialize_fitter(m_facade);
+        msg_clear_posted_messages();
+        msg_get_default_report()->reset_counts();
     }
 
     static void reset_engine() {
@@ -118,11 +131,19 @@ class FIT2_STAGE_FIXTURE : public fit2_fitter_fixture::FIT2_FITTER_FIXTURE {
         return {code, result};
     }
     static std::string var(const std::string& name) { return eval("set " + name).second; }
+    // A new environment (a stage cannot be entered twice) on the design, moved on to the stage.
+    void fresh_env_at(const std::vector<const char*>& stages) {
+        FIT2_ENV::destroy();
+        FIT2_ENV::create();
+        attach_facade();
+        for (const char* stage : stages)
+            move_to(stage);
+    }
     // Moves the environment to the stage as the stage's netlist creation would.
     static void move_to(const char* stage) {
         ASSERT_EQ(eval(std::string("test_set_stage ") + stage).first, TCL_OK) << stage;
     }
-    std::string compile_stage() const { return m_framework_facade->get_current_stage_name(); }
+    std::string compile_stage() const { return m_facade->get_current_stage_name(); }
     static bool posted(unsigned id) {
         for (const MSG_RECORD& record : msg_posted_messages())
             if (record.id == id)
@@ -135,8 +156,6 @@ class FIT2_STAGE_FIXTURE : public fit2_fitter_fixture::FIT2_FITTER_FIXTURE {
         m_chip->get_atom_netlist()->add_node(atom);
         return atom;
     }
-
-    CMP_FACADE* m_framework_facade = nullptr;
 };
 
 }  // namespace fit2_stage_fixture

@@ -17,7 +17,7 @@ class Fit2TclHelpers : public FIT2_STAGE_FIXTURE {
     // Runs the helper with the arguments the command was given.
     static std::pair<bool, int> create_for(FIT2_TCL_COMMAND command, const std::string& stage,
                                            const std::string& words) {
-        Tcl_Obj* list = Tcl_NewStringObj(words.c_str(), -1);
+        Tcl_Obj* list = Tcl_NewStringObj(("cmd " + words).c_str(), -1);
         Tcl_IncrRefCount(list);
         int objc = 0;
         Tcl_Obj** objv = nullptr;
@@ -40,7 +40,7 @@ class Fit2TclHelpers : public FIT2_STAGE_FIXTURE {
 TEST_F(Fit2TclHelpers, ForwardingCommandsHandTheirOptionsOnInTheirOrder) {
     ASSERT_EQ(eval(R"(
         foreach p {fit_place fit_route fit_global_route fit_retime fit_fastforward fit_finalize fit_is_28nm} {
-            proc ${p}_internal {args} [list set ::forwarded [list $p {*}[string map {\{ \\\{} {$args}]]]
+            proc ${p}_internal {args} "set ::forwarded \[linsert \$args 0 $p\]"
         }
         proc fit_place_internal {args} {set ::forwarded [list fit_place {*}$args]; return placed}
     )")
@@ -112,8 +112,8 @@ TEST_F(Fit2TclHelpers, CreationCommandKeepsItsOptionOrderAndEachValueOneWord) {
         ASSERT_EQ(eval("proc create_fitter_netlist {args} {set ::last [info level 0]; return made}").first,
                   TCL_OK);
         EXPECT_EQ(create_for(c.command, c.stage, c.words), std::make_pair(true, TCL_OK)) << c.words;
-        EXPECT_EQ(var("::last"), c.evaluated) << c.words;
         EXPECT_STREQ(Tcl_GetStringResult(atcl_get_interpreter()), "") << c.words;
+        EXPECT_EQ(var("::last"), c.evaluated) << c.words;
     }
     EXPECT_EQ(eval("info exists ::injected").second, "0");
 
