@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmp_kexe.h"
+#include "core_atcl.h"
 #include "core_msg.h"
 #include "devstore_dev.h"
 #include "devstore_dmgr.h"
@@ -91,6 +92,7 @@ int cmd_host_ipc_mode(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         return fit_error(interp, "usage: host_ipc_mode on|off");
     MSG_DISPLAY::m_ipc_mode = mode == "on";
     kexe_set_ipc_mode(MSG_DISPLAY::m_ipc_mode, false);
+    atcl_set_ipc_sh_mode(MSG_DISPLAY::m_ipc_mode);
     return TCL_OK;
 }
 
