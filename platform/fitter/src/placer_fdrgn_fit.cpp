@@ -134,6 +134,7 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
                     return false;
             return true;
         };
+        std::map<int, size_t> first_candidate;  // per site type, within this partition's run
         for (CDB_ATOM_NODE* atom : p.netlist->local_nodes()) {
             if (atom->is_hierarchical() || atom->is_placed())
                 continue;
@@ -147,14 +148,18 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
                 continue;
             bool placed = false;
             for (DEV_ELEMENT_ENUM type : types) {
-                for (unsigned site : place->gids(type)) {
+                // Sites only get used and the partition's region stays, so the search of a type goes on
+                // where the partition's last one stopped.
+                const std::vector<unsigned>& sites = place->gids(type);
+                size_t& next = first_candidate[type];
+                for (; next < sites.size() && !placed; ++next) {
+                    const unsigned site = sites[next];
                     int x = 0, y = 0;
                     if (used[site] || !place->get_location(site, &x, &y) || !allowed(x, y))
                         continue;
                     used[site] = true;
                     chosen.push_back({atom, {type, site}});
                     placed = true;
-                    break;
                 }
                 if (placed)
                     break;
