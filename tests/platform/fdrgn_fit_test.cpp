@@ -11,12 +11,15 @@
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
+#include "iofloor_pcc.h"
 #include "placer_fdrgn.h"
+#include "placer_ffv.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 #include "testkit.h"
+#include "timing_tdb.h"
 
 namespace fdrgn_fit_test {
 
@@ -264,6 +267,103 @@ TEST(SampleFitRegion, ParsesFourIntegers) {
                 << c.text;
         }
     }
+}
+
+// A run of the periphery places only I/O pads and clock buffers, leaving those without a site kind on
+// the die; a run of the core places only the rest and fails where the core has no free site.
+TEST_F(FdrgnFit, PeripheryAndCoreRunsPlaceTheirOwnAtomsOnly) {
+    TWO_PARTITIONS d;
+    std::string error;
+    ASSERT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::PERIPHERY),
+              4)
+        << error;
+    for (const CDB_ATOM_NODE* atom : d.leaves())
+        EXPECT_EQ(atom->is_placed(), fdrgn_fit_is_periphery(*atom)) << atom->get_hpath();
+    ASSERT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::CORE),
+              3)
+        << error;
+    for (const CDB_ATOM_NODE* atom : d.leaves())
+        EXPECT_TRUE(atom->is_placed()) << atom->get_hpath();
+
+    // A die of logic sites only: the pins stay unplaced without a failure; the core takes its sites.
+    DYGR_DIE_BUILDER b(3, 1);
+    for (int x = 0; x < 3; ++x)
+        b.add_site(T(644), x, 0);
+    b.install(die());
+    TWO_PARTITIONS e;
+    EXPECT_EQ(fdrgn_fit_place({{&e.top, std::nullopt}, {&e.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::PERIPHERY),
+              0);
+    EXPECT_FALSE(e.clk_pin->is_placed());
+    EXPECT_EQ(fdrgn_fit_place({{&e.top, std::nullopt}, {&e.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::CORE),
+              3);
+    // The whole design asks for the pads the die lacks.
+    TWO_PARTITIONS f;
+    EXPECT_EQ(fdrgn_fit_place({{&f.top, std::nullopt}}, die(), nullptr, error), -1);
+    EXPECT_EQ(error.rfind("no free site for clk (", 0), 0U) << error;
+}
+
+// The engine's operations: each recorded by name; without a started engine placement and routing
+// post their error and answer false; a set answer replaces the work; placement, routing, retiming and
+// finalisation leave the timing netlist at their snapshot, which the timing-netlist write records.
+TEST(FdrgnEngine, OperationsAreRecordedAndMoveTheTimingNetlist) {
+    fdrgn_reset_operations();
+    fdrgn_shutdown_fitter();
+    TDB_MANAGER::get()->reset_record();
+    msg_clear_posted_messages();
+    EXPECT_FALSE(fdrgn_place());
+    EXPECT_FALSE(fdrgn_route());
+    const std::vector<MSG_RECORD> posted = msg_posted_messages();
+    ASSERT_EQ(posted.size(), 2U);
+    EXPECT_EQ(posted[0].text,
+              "The fitter engine has no design: it was not started on a facade with a netlist");
+    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "");
+    EXPECT_EQ(PCC_PERIPH_FLOW::plan(), std::make_pair(false, false));
+    EXPECT_TRUE(PCC_PERIPH_FLOW::all_periphery_atoms_are_placed());
+
+    fdrgn_set_operation_result(FDRGN_OP_ROUTE, true);
+    EXPECT_TRUE(fdrgn_route());
+    EXPECT_TRUE(fdrgn_write_out_tdb_netlist(false, true));
+    EXPECT_TRUE(fdrgn_retime());
+    EXPECT_TRUE(fdrgn_write_out_tdb_netlist(false, false));
+    fdrgn_set_operation_result(FDRGN_OP_FINALIZE, false);
+    EXPECT_FALSE(fdrgn_finalize());
+    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "retimed");
+    EXPECT_EQ(fdrgn_get_tdb_writes(), (std::vector<std::string>{"routed", "retimed"}));
+    EXPECT_EQ(fdrgn_get_operations(),
+              (std::vector<std::string>{"place", "route", "route", "write_out_tdb_netlist", "retime",
+                                        "write_out_tdb_netlist", "finalize"}));
+
+    bool commit = true, more = true;
+    fdrgn_set_fixup_iterations({{true, true}});
+    EXPECT_TRUE(fdrgn_bsyn_post_route_fixup_iter(true, false, &commit, &more));
+    EXPECT_TRUE(commit && more);
+    EXPECT_TRUE(fdrgn_bsyn_post_route_fixup_iter(false, false, &commit, &more));
+    EXPECT_FALSE(commit || more);
+
+    pcc_set_results({std::nullopt, std::make_pair(true, false), false, std::nullopt});
+    EXPECT_EQ(PCC_PERIPH_FLOW::plan(), std::make_pair(true, false));
+    EXPECT_FALSE(PCC_PERIPH_FLOW::drafton_init());
+    EXPECT_TRUE(PCC_PERIPH_FLOW::pre_plan_drafton_flow());
+    EXPECT_EQ(pcc_get_calls(), (std::vector<std::string>{"plan", "drafton_init", "pre_plan_drafton_flow"}));
+    pcc_set_results({});
+    fdrgn_reset_operations();
+    TDB_MANAGER::get()->reset_record();
+}
+
+TEST(FdrgnEngine, StageObjectsAreSingletonsRecordingTheirCalls) {
+    ffv_clear_calls();
+    EXPECT_EQ(FITTER::FFV::PLACE_STAGE::get_instance(), FITTER::FFV::PLACE_STAGE::get_instance());
+    FITTER::FFV::PLAN_PERIPH_PLACE_STAGE::get_instance()->initialize();
+    FITTER::FFV::PLAN_PERIPH_PLACE_STAGE::get_instance()->collect_post_periph_plan_hints(false);
+    FITTER::FFV::ROUTE_STAGE::get_instance()->finalize(true);
+    FITTER::FFV::FINALIZE_STAGE::get_instance()->finalize(false);
+    EXPECT_EQ(ffv_get_calls(), (std::vector<std::string>{"plan initialize", "plan hints 0",
+                                                         "route finalize 1", "finalize finalize 0"}));
+    ffv_clear_calls();
 }
 
 }  // namespace fdrgn_fit_test
