@@ -1,12 +1,16 @@
 # fitreport: fitter report panels of the sample, the resource usage summary among them, collected into
 # the compile facade's report folder and shown as its folder tree. The sample stores its fitted
-# snapshot for the partitions only (no flat block at "final"), so the design loads at "synthesized".
+# snapshot for the partitions only (no flat block at "final"), so the fitter netlist loads the design
+# for the plan stage from "synthesized": the load re-reads the settings and sets the floorplan's
+# regions up from the region assignments, as the compiler does.
 puts "== Fitter report panels of the sample's fitted snapshot"
 set fit_report_dir [demo_fresh_sample fit_report]
 project_open $fit_report_dir
 package require ::korvane::kcu
+package require ::korvane::fitter
 kcu_report_framework -app_name Compile -prepare
-khd_design_load -snapshot synthesized -type normal
+create_fitter_netlist
+kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 1 4 61 62]
 puts "== Device settings, utilisation, region and PR panels, preserved assignments and stage messages"
 foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 68 "Plan Stage" 69} {
@@ -17,6 +21,6 @@ foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 6
         puts [rpt_collect_panels -folder $folder {*}$panels]
     }
 }
-khd_design_unload
+delete_fitter_netlist
 project_close
 file delete -force $fit_report_dir

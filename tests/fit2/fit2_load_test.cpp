@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core_msg.h"
 #include "fit2_database_expert_sys.h"
 #include "fit2_fitter_fixture.h"
 #include "fit2_test_project.h"
@@ -57,6 +58,20 @@ TEST_F(Fit2LoadMove, AnIncrementalOperationOnALoadedDesignIsAnInternalError) {
     m_expert->set_facade(nullptr);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(m_expert->load(S::PLACE, "", nullptr, false, false, false)), "m_facade");
     m_expert->set_facade(m_facade);
+}
+
+// Finalize after a retime stage reads the retimed snapshot that stage wrote, whatever finalize reads
+// otherwise.
+TEST_F(Fit2LoadMove, FinalizeAfterRetimeMovesToTheRetimedSnapshot) {
+    ASSERT_EQ(m_expert->input_snapshot_of_stage(S::FINALIZE), SS(SS::ROUTED));
+    m_expert->set_output(SS::RETIMED);
+    msg_clear_debug_lines();
+    m_expert->load(S::FINALIZE, "", nullptr, false, false, false);
+    bool moved = false;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        moved = moved || (line.tag == "FIT2" && line.text == "Moving KHD design to \"retimed\" snapshot");
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(m_expert->output(), SS(SS::FINALIZED));
 }
 
 }  // namespace fit2_load_test

@@ -59,8 +59,10 @@ foreach {options text} {
 expect "bad option" [lindex [run {create_fitter_netlist -nosuch}] 0] 1
 expect "bad option: exists" [fitter_netlist_exists] 0
 
-# A first load that fails shuts the new environment down.
-expect "failed load" [lindex [run create_fitter_netlist] 0] 1
-expect "failed load: exists" [fitter_netlist_exists] 0
+# The first creation loads the sample for the plan stage; delete removes it.
+expect "load" [run create_fitter_netlist] {0 {}}
+expect "load: exists" [fitter_netlist_exists] 1
+expect "load: delete" [run delete_fitter_netlist] {0 {}}
+expect "load: exists after delete" [fitter_netlist_exists] 0
 project_close
 puts "fitter netlist: $problems problems"

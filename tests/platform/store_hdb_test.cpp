@@ -217,6 +217,44 @@ TEST(HdbOptions, GeneratedOptionsWalkLinkedChildrenWithTheFlag) {
     EXPECT_EQ(options[1]->get_assignment()->get_target_str(), "u_core|u_pr|leaf");
 }
 
+// The upper partition's region assignments on the name a lower namespace is linked below apply to
+// that namespace's root with inheritance: only for variables owned by the upper partition, and the
+// root's own option comes first.
+TEST(HdbOptions, ALinkedRootSeesTheUpperPartitionsRegionAssignmentsOnItsName) {
+    LOADED_DESIGN d;
+    HDB_INSTANCE_NAME* core_root = d.core->get_root();
+    d.root->set_option(*d.root_core, ACF_VARIABLE_TYPE_PLACE_REGION, "2 0 5 3");
+    d.root->set_option(*d.root_core, ACF_VARIABLE_TYPE_RESERVE_PLACE_REGION, "on");
+    d.root->set_option(*d.root_core, PR, "on");
+    struct CASE {
+        ACF_VARIABLE_TYPE_ENUM variable;
+        bool inherit;
+        const char* value;  // null: none found
+    } cases[] = {
+        {ACF_VARIABLE_TYPE_PLACE_REGION, true, "2 0 5 3"},
+        {ACF_VARIABLE_TYPE_RESERVE_PLACE_REGION, true, "on"},
+        {ACF_VARIABLE_TYPE_PLACE_REGION, false, nullptr},
+        {PR, true, nullptr},
+        {ACF_VARIABLE_TYPE_ROUTE_REGION, true, nullptr},
+    };
+    for (const CASE& c : cases) {
+        const HDB_OPTION* option = HDB_OPTION::get_option(core_root, c.variable, c.inherit, 4);
+        if (c.value == nullptr) {
+            EXPECT_EQ(option, nullptr) << c.variable << " " << c.inherit;
+        } else {
+            ASSERT_NE(option, nullptr) << c.variable;
+            EXPECT_EQ(option->get_value_str(), c.value) << c.variable;
+        }
+    }
+    // A name that is no linked root does not ask its parent.
+    EXPECT_EQ(HDB_OPTION::get_option(d.core_pr, ACF_VARIABLE_TYPE_PLACE_REGION, true, 4), nullptr);
+    d.core->set_option(*core_root, ACF_VARIABLE_TYPE_PLACE_REGION, "0 0 1 1");
+    EXPECT_EQ(TEXT::get_single_option(core_root, ACF_VARIABLE_TYPE_PLACE_REGION, true)->get_value(),
+              "0 0 1 1");
+    ASSERT_TRUE(d.linker->unlink(d.root_core, core_root));
+    EXPECT_EQ(HDB_OPTION::get_option(core_root, ACF_VARIABLE_TYPE_RESERVE_PLACE_REGION, true, 4), nullptr);
+}
+
 TEST(HdbSections, RingStartsAndEndsAtTheNamespace) {
     auto ns = HDB_NAMESPACE::create("rev", "top");
     HDB_SOURCE_COMPONENT* top = ns->create_source_component("top", false);

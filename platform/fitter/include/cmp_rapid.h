@@ -128,12 +128,14 @@ struct RAPID_RECOMPILE_QUERIES {
     bool can_skip_current_stage = false;
     std::vector<int> skippable_snapshots;  // indexes for which every partition can skip its stage
 };
-// Sets the answers (all false at start) and forgets the hints, lookups and recompiles recorded.
+// Sets the answers (all false at start) and forgets the hints, lookups, recompiles and queries recorded.
 void rapid_set_recompile_queries(const RAPID_RECOMPILE_QUERIES& queries);
 void rapid_set_placer_hint(const CDB_ATOM_NODE* atom, const RAPID_RECOMPILE_PLACER_HINT& hint);
 // The paths of the lookups built, and the snapshots of the recompiles run, in order.
 std::vector<std::string> rapid_get_placer_hint_lookups();
 std::vector<int> rapid_get_recompiles_run();
+// The snapshot indexes can_skip_fitter_stage_for_all_partitions was asked about, in order.
+std::vector<int> rapid_get_skip_queries();
 // The recompile requests' texts, in order (forgotten with the queries).
 std::vector<std::string> rapid_get_recompile_arguments();
 

@@ -47,6 +47,7 @@ struct RAPID_STATE {
     std::vector<std::string> lookups;
     std::vector<int> recompiles;
     std::vector<std::string> arguments;
+    std::vector<int> skip_queries;
     bool assignment_check = true;
 };
 
@@ -80,6 +81,7 @@ bool RAPID_RECOMPILE_OP::can_skip_current_fitter_stage_for_all_partitions() {
 }
 bool RAPID_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions(int snapshot_index) {
     return with_state([snapshot_index](RAPID_STATE& s) {
+        s.skip_queries.push_back(snapshot_index);
         const std::vector<int>& skippable = s.queries.skippable_snapshots;
         return std::find(skippable.begin(), skippable.end(), snapshot_index) != skippable.end();
     });
@@ -110,6 +112,7 @@ void rapid_set_recompile_queries(const RAPID_RECOMPILE_QUERIES& queries) {
         s.lookups.clear();
         s.recompiles.clear();
         s.arguments.clear();
+        s.skip_queries.clear();
         s.assignment_check = true;
         return 0;
     });
@@ -127,6 +130,9 @@ std::vector<std::string> rapid_get_placer_hint_lookups() {
 }
 std::vector<int> rapid_get_recompiles_run() {
     return with_state([](RAPID_STATE& s) { return s.recompiles; });
+}
+std::vector<int> rapid_get_skip_queries() {
+    return with_state([](RAPID_STATE& s) { return s.skip_queries; });
 }
 
 bool RAPID_RECOMPILE_OP::parse_recompile_argument(const std::string& text) {
