@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmp_kexe.h"
+#include "core_atcl.h"
 #include "core_msg.h"
 #include "devstore_dev.h"
 #include "devstore_dmgr.h"
@@ -15,7 +16,7 @@
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
-#include "sample_fit.h"
+#include "placer_fdrgn.h"
 #include "store_acf.h"
 #include "store_cdb_mgr.h"
 
@@ -50,16 +51,16 @@ int cmd_sample_fit_stage(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
     if (die->get_blacklisting() == nullptr)
         DYGR_BLACKLISTING_LOADER::setup_blacklisting(die);
 
-    std::vector<SAMPLE_FIT_PARTITION> partitions;
+    std::vector<FDRGN_FIT_PARTITION> partitions;
     std::vector<const CDB_ATOM_NETLIST*> netlists;
     for (KHD_PARTITION& partition : design.get_partitions()) {
         KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
         if (!state.has_netlist())
             continue;
-        SAMPLE_FIT_PARTITION p{&state.get_netlist(), std::nullopt};
+        FDRGN_FIT_PARTITION p{&state.get_netlist(), std::nullopt};
         if (const ACF_ASSIGNMENT* region = KHD_UTILS::get_acf_instance_assignment(
                 ACF_VARIABLE_TYPE_PLACE_REGION, partition.get_hpath())) {
-            p.region = sample_fit_parse_region(region->get_value());
+            p.region = fdrgn_fit_parse_region(region->get_value());
             if (!p.region)
                 return fit_error(interp, "partition " + partition.get_hpath() + ": placement region \"" +
                                              region->get_value() + "\" is not \"x1 y1 x2 y2\"");
@@ -69,13 +70,13 @@ int cmd_sample_fit_stage(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
     }
 
     std::string problem;
-    const int placed = sample_fit_place(partitions, *die, die->get_blacklisting(), problem);
+    const int placed = fdrgn_fit_place(partitions, *die, die->get_blacklisting(), problem);
     if (placed < 0)
         return fit_error(interp, "placement failed: " + problem);
     std::string result = "placed " + std::to_string(placed) + " atoms";
     if (stage == "routed") {
-        const int routed = sample_fit_route(netlists, *die, die->get_blacklisting(),
-                                            design.get_flat().get_chip_db(), problem);
+        const int routed = fdrgn_fit_route(netlists, *die, die->get_blacklisting(),
+                                           design.get_flat().get_chip_db(), problem);
         if (routed < 0)
             return fit_error(interp, "routing failed: " + problem);
         result += ", routed " + std::to_string(routed) + " nets";
@@ -91,6 +92,7 @@ int cmd_host_ipc_mode(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         return fit_error(interp, "usage: host_ipc_mode on|off");
     MSG_DISPLAY::m_ipc_mode = mode == "on";
     kexe_set_ipc_mode(MSG_DISPLAY::m_ipc_mode, false);
+    atcl_set_ipc_sh_mode(MSG_DISPLAY::m_ipc_mode);
     return TCL_OK;
 }
 

@@ -18,6 +18,7 @@
 #include "fit2_env_sys.h"
 #include "fit2_msg.h"
 #include "fit2_netlist_commands.h"
+#include "fit2_profile_bin.h"
 #include "fit2_tcl_args_auto.h"
 #include "placer_fdrgn.h"
 #include "placer_frpt.h"
@@ -29,22 +30,7 @@ namespace {
 constexpr const char* fit2_unit_path = "comp/fit2/fit2_netlist_commands";
 
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
-constexpr int k_bin_limit = 2147483647;
 constexpr const char* k_iofloor_package = "iofloor_fitter";
-
-// A profiling bin held while the object lives.
-class FIT2_PROFILE_BIN {
-  public:
-    FIT2_PROFILE_BIN(const char* name, const char* category) : m_name(name) {
-        GEN_PROFILE_BINS::open_with_tag(name, category, "FIT2", k_bin_limit);
-    }
-    ~FIT2_PROFILE_BIN() { GEN_PROFILE_BINS::close(m_name); }
-    FIT2_PROFILE_BIN(const FIT2_PROFILE_BIN&) = delete;
-    FIT2_PROFILE_BIN& operator=(const FIT2_PROFILE_BIN&) = delete;
-
-  private:
-    const char* m_name;
-};
 
 const char* option(const ATCL_ARGS& args, FIT2_AUTO_ARGUMENT_ENUM value) {
     return args.get_one_arg_option(value);

@@ -14,6 +14,7 @@
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
 #include "khd_kdb_pdb_model_sys.h"
+#include "placer_fdrgn.h"
 #include "store_acf.h"
 #include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
@@ -354,36 +355,20 @@ void build_pr(PARTITION& p) {
     cdb_connect(out(p.wire_lut("y[1]~wirelut", out(q1))), y1);
 }
 
-// The fitter's part of the fitted snapshot: every atom that the die has a site type for (logic cells and
-// registers on ALM sites, RAM on M20K sites, DSP blocks on DSP sites) takes the first free site of its
-// type, the reconfigurable partition's atoms inside its placement region "2 0 5 3" and the others
+// The fitter's part of the fitted snapshot: the stand-in fitter's placer puts each core atom (logic
+// cells and registers on ALM sites, RAM on M20K sites, DSP blocks on DSP sites) on the first free site of
+// its type, the reconfigurable partition's atoms inside its placement region "2 0 5 3" and the others
 // outside it. The die has no I/O or clock-buffer sites: pins and the clock buffer stay unplaced.
-void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions, const DYGR_PLACE_INFO& place) {
-    auto site_types = [](const CDB_ATOM_NODE& atom) -> std::vector<int> {
-        if (atom.is_lcell_comb() || atom.is_register())
-            return {644, 645};
-        if (atom.is_ram())
-            return {262};
-        if (atom.is_dsp())
-            return {264};
-        return {};
-    };
-    auto in_pr_region = [](int x, int y) { return x >= 2 && x <= 5 && y >= 0 && y <= 3; };
-    std::vector<bool> used(place.size(), false);
-    for (const auto& p : partitions) {
-        const bool pr = p->name == "pr";
-        for (CDB_ATOM_NODE* atom : p->netlist->nodes(CDB_TRAVERSE::LOCAL))
-            for (int type : site_types(*atom))
-                if (!atom->is_placed())
-                    for (unsigned site : place.gids(static_cast<DEV_ELEMENT_ENUM>(type))) {
-                        int x = 0, y = 0;
-                        if (used[site] || !place.get_location(site, &x, &y) || in_pr_region(x, y) != pr)
-                            continue;
-                        used[site] = true;
-                        atom->set_location(type, site);
-                        break;
-                    }
-    }
+void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions,
+                 const DYGR_PLACE_INFO& /*place*/) {
+    std::vector<FDRGN_FIT_PARTITION> fit;
+    for (const auto& p : partitions)
+        fit.push_back({p->netlist.get(), p->name == "pr"
+                                             ? std::optional<FDRGN_FIT_BOX>(FDRGN_FIT_BOX{2, 0, 5, 3})
+                                             : std::nullopt});
+    std::string error;
+    fdrgn_fit_place(fit, *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info(), nullptr,
+                    error, FDRGN_FIT_ATOMS::CORE);
 }
 
 CDB_ATOM_NODE* find_atom(const PARTITION& p, const std::string& name) {

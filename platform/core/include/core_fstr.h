@@ -31,6 +31,14 @@ enum FSTR_FLOW_ENUM : int {
 
 enum FSTR_FLOW_TRAIT_ENUM : int { FSTR_FLOW_TRAIT_DEBUG_NAME_ONLY = 11 };
 
+// The fitter's compile-stage names, as the compile facade begins and ends them.
+constexpr const char* FSTR_FLOW_APP_NAME_FIT_PLAN = "plan";
+constexpr const char* FSTR_FLOW_APP_NAME_FIT_PLACE = "place";
+constexpr const char* FSTR_FLOW_APP_NAME_FIT_ROUTE = "route";
+constexpr const char* FSTR_FLOW_APP_NAME_FIT_RETIME = "retime";
+constexpr const char* FSTR_FLOW_APP_NAME_FIT_FASTFORWARD = "fastforward";
+constexpr const char* FSTR_FLOW_APP_NAME_FIT_FINALIZE = "finalize";
+
 // Names of an executable ("" outside the table); they live for the process.
 const char* fstr_get_exe_name(FSTR_EXECUTABLE_ENUM e);
 const char* fstr_get_app_name(FSTR_EXECUTABLE_ENUM e);

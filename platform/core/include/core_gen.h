@@ -45,6 +45,8 @@ void gen_set_is_qt(bool on);
 // Wall-clock seconds since the epoch, and the time elapsed since such a value as "HH:MM:SS" (hours
 // beyond 99 are written in full; a start in the future counts as no time).
 double gen_get_sec_wallclock();
+// Whole wall-clock seconds since the epoch.
+int64_t gen_get_current_time_seconds();
 std::string gen_format_elapsed_sec(double start_sec);
 
 // Announcements before memory shared with other components is invalidated. Stand-in: nothing holds

@@ -48,3 +48,7 @@ class MEM_MANAGER {
     static uint64_t peak_total_memory();
     static MEM_SEGMENT* get_default_segment();
 };
+
+// The name the task scheduler's threads carry in the process's tools (recorded; "" until set).
+void mem_set_tbb_exe_string(const char* name);
+std::string mem_get_tbb_exe_string();

@@ -68,6 +68,10 @@ void gen_set_is_qt(bool on) {
     g_is_qt.store(on);
 }
 
+int64_t gen_get_current_time_seconds() {
+    return static_cast<int64_t>(gen_get_sec_wallclock());
+}
+
 double gen_get_sec_wallclock() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();

@@ -75,3 +75,18 @@ void mem_clear_debug_lines() {
     std::lock_guard<std::mutex> lock(mem_debug().mutex);
     mem_debug().lines.clear();
 }
+
+namespace {
+std::mutex g_tbb_exe_mutex;
+std::string g_tbb_exe_string;
+}  // namespace
+
+void mem_set_tbb_exe_string(const char* name) {
+    std::lock_guard<std::mutex> lock(g_tbb_exe_mutex);
+    g_tbb_exe_string = name != nullptr ? name : "";
+}
+
+std::string mem_get_tbb_exe_string() {
+    std::lock_guard<std::mutex> lock(g_tbb_exe_mutex);
+    return g_tbb_exe_string;
+}

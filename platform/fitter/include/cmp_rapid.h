@@ -15,6 +15,7 @@
 
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
+class HDB_NAMESPACE;
 
 class RAPID_RECOMPILE_PLACER_HINT {
   public:
@@ -110,6 +111,10 @@ class RAPID_RECOMPILE_OP {
     static void run_rapid_recompile(int snapshot_index);
     // Records the recompile request's text; true.
     static bool parse_recompile_argument(const std::string& text);
+    // Whether the place fix-up route loop commits in this recompile (rapid_set_conditional_commit).
+    static bool is_recompile_conditional_commit();
+    // Drops the fitter-inserted-buffer assignments of a partition's settings: recorded.
+    static void delete_all_fib_assignments(HDB_NAMESPACE* hdb);
 
   private:
     uint64_t m_value = 0;
@@ -197,3 +202,9 @@ class RAPID_RECOMPILE_ENV {
     virtual void set_callback(RAPID_RECOMPILE_CALLBACK* callback) = 0;
     virtual void reset() = 0;
 };
+
+// ---- the stage commands' queries: the conditional-commit answer (false at start) and the settings
+// whose FIB assignments were deleted, in order.
+void rapid_set_conditional_commit(bool on);
+std::vector<const HDB_NAMESPACE*> rapid_get_fib_deletions();
+void rapid_clear_fib_deletions();

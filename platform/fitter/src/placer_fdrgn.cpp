@@ -38,11 +38,18 @@ FDRGN_RECORD g_record;
 bool g_initialize_result = true;
 bool g_constraints_result = true;
 bool g_bbic_initialize_result = true;
+CMP_FACADE* g_engine_facade = nullptr;
 }  // namespace
 
 bool fdrgn_initialize_fitter(CMP_FACADE* facade) {
     g_record.initializations.push_back(facade);
+    if (g_initialize_result)
+        g_engine_facade = facade;
     return g_initialize_result;
+}
+
+CMP_FACADE* fdrgn_get_facade() {
+    return g_engine_facade;
 }
 
 bool fdrgn_load_user_constraints(bool reset) {
@@ -56,6 +63,7 @@ void fdrgn_check_and_report(bool ok, bool placement) {
 
 void fdrgn_shutdown_fitter() {
     ++g_record.shutdowns;
+    g_engine_facade = nullptr;
 }
 
 bool fdrgn_bbic_initialize(int snapshot_index, bool, bool, int) {

@@ -115,6 +115,8 @@ class CUT_ATOM_UTIL {
     static bool is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM** data, CDB_ATOM_OTERM** out);
     // A transceiver CDR PLL whose mode flags (atom parameter 0) have the mode's flag set.
     static bool is_cdr_pll_atom_in_BTI_mode(const CDB_ATOM_NODE* atom, int mode);
+    // A register the retimer took over (it needs no placement): none in this netlist model, false.
+    static bool is_vepi_marked_reg(const CDB_ATOM_NODE* atom);
 
     // ---- path queries (see the top); a filter, when given, must accept the atom found ----
     using FILTER = bool (*)(const CDB_ATOM_NODE*);

@@ -33,6 +33,9 @@ class CUT_DEV_VEPI_UTIL {
     // Whether the retimer runs in the fitter flow of the facade's design: off unless set.
     static bool is_veltra_retimer_enabled(const CMP_FACADE* facade);
     static void set_veltra_retimer_enabled(bool enabled);
+    // Whether the retimer is configured for the process without a design: off unless set.
+    static bool is_veltra_retimer_configured();
+    static void set_veltra_retimer_configured(bool configured);
     // Whether retiming is emulated by fast-forward: off unless set.
     static bool is_veltra_retimer_fast_forward_emulate_enabled();
     static void set_veltra_retimer_fast_forward_emulate_enabled(bool enabled);

@@ -92,6 +92,10 @@ class RDB_REPORT {
     static RDB_REPORT* get_rpt(const std::string& revision, const RDB_REPORT_TYPE& type, RDB::ERRC* error);
     // Writes the report get_rpt gives: recorded; false when there is none or a test made writes fail.
     static bool write_report(const std::string& revision, const RDB_REPORT_TYPE& type);
+    // Marks the revision's report of the type as one the running executable writes, until unset
+    // (recorded: rdb_get_exe_reports).
+    static void set_as_exe_report(const std::string& revision, const RDB_REPORT_TYPE& type);
+    static void unset_exe_report();
 
     const std::string& get_name() const { return m_name; }
     RDB_FOLDER_OBJECT* get_main_folder() const { return m_main.get(); }
@@ -585,3 +589,9 @@ class RDB_CONCURRENT_ACCESS {
     std::string m_mutex;
     bool m_locked = false;
 };
+
+// ---- the executable's reports: the (revision, label) marks of set_as_exe_report and the number of
+// unsets, since the last clear.
+std::vector<std::pair<std::string, int>> rdb_get_exe_reports();
+int rdb_get_exe_report_unsets();
+void rdb_clear_exe_reports();

@@ -81,3 +81,7 @@ CDB_RAM_SLICE_INFO CUT_RAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const
     cut_fill_slice_parameters(atom, slice);
     return slice;
 }
+
+bool CUT_ATOM_UTIL::is_vepi_marked_reg(const CDB_ATOM_NODE*) {
+    return false;
+}

@@ -74,6 +74,18 @@ void CUT_DEV_VEPI_UTIL::set_veltra_retimer_enabled(bool enabled) {
 }
 
 namespace {
+bool g_veltra_retimer_configured = false;
+}  // namespace
+
+bool CUT_DEV_VEPI_UTIL::is_veltra_retimer_configured() {
+    return g_veltra_retimer_configured;
+}
+
+void CUT_DEV_VEPI_UTIL::set_veltra_retimer_configured(bool configured) {
+    g_veltra_retimer_configured = configured;
+}
+
+namespace {
 bool g_fast_forward_emulate = false;
 }
 

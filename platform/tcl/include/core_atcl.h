@@ -56,8 +56,13 @@ bool atcl_require_tcl_package(Tcl_Interp* interp, const char* package);
 // Runs a command of the host's scripts: its integer result, or default_value when it fails or gives no
 // integer.
 int atcl_run_internal_tcl_cmd_get_int_result(Tcl_Interp* interp, const char* command, int default_value);
-// Runs a command of the host's scripts; the flag keeps the interpreter's result as the command left it.
-int atcl_run_internal_tcl_cmd(Tcl_Interp* interp, const char* command, bool keep_result);
+// Runs a command of the host's scripts; the flag puts the interpreter's earlier result back afterwards,
+// otherwise the result is the command's.
+int atcl_run_internal_tcl_cmd(Tcl_Interp* interp, const char* command, bool restore_result);
+
+// Whether the host runs as a shell speaking to the GUI (off unless the host sets it).
+bool atcl_is_ipc_sh_mode();
+void atcl_set_ipc_sh_mode(bool on);
 
 // A user error: the text becomes the interpreter's result (nothing without an interpreter).
 void atcl_error_msg_impl(Tcl_Interp* interp, const char* text);

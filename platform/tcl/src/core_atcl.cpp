@@ -106,14 +106,26 @@ int atcl_run_internal_tcl_cmd_get_int_result(Tcl_Interp* interp, const char* com
     return value;
 }
 
-int atcl_run_internal_tcl_cmd(Tcl_Interp* interp, const char* command, bool keep_result) {
+int atcl_run_internal_tcl_cmd(Tcl_Interp* interp, const char* command, bool restore_result) {
     if (interp == nullptr)
         return TCL_ERROR;
     Tcl_Obj* saved = Tcl_GetObjResult(interp);
     Tcl_IncrRefCount(saved);
     const int status = Tcl_EvalEx(interp, command, -1, TCL_EVAL_GLOBAL);
-    if (!keep_result)
+    if (restore_result)
         Tcl_SetObjResult(interp, saved);
     Tcl_DecrRefCount(saved);
     return status;
+}
+
+namespace {
+std::atomic<bool> g_ipc_sh_mode{false};
+}  // namespace
+
+bool atcl_is_ipc_sh_mode() {
+    return g_ipc_sh_mode;
+}
+
+void atcl_set_ipc_sh_mode(bool on) {
+    g_ipc_sh_mode = on;
 }

@@ -1,5 +1,3 @@
-#include "sample_fit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +11,17 @@
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
+#include "iofloor_pcc.h"
+#include "placer_fdrgn.h"
+#include "placer_ffv.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 #include "testkit.h"
+#include "timing_tdb.h"
 
-namespace sample_fit_test {
+namespace fdrgn_fit_test {
 
 constexpr uint64_t k_and = 0x8888888888888888ull;
 
@@ -87,7 +89,7 @@ struct TWO_PARTITIONS {
 };
 
 // The sample device's die, loaded.
-class SampleFit : public ::testing::Test {
+class FdrgnFit : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(DMGR_UTILITY::create_device(dstr_get_dev_part_enum_by_string("VT6_PART1")));
@@ -104,14 +106,14 @@ class SampleFit : public ::testing::Test {
     }
 };
 
-TEST_F(SampleFit, PlacesEachLeafOnAFreeSiteOfItsTypeInsideOrOutsideRegions) {
+TEST_F(FdrgnFit, PlacesEachLeafOnAFreeSiteOfItsTypeInsideOrOutsideRegions) {
     TWO_PARTITIONS d;
-    const SAMPLE_FIT_BOX region{2, 0, 5, 3};
+    const FDRGN_FIT_BOX region{2, 0, 5, 3};
     // An atom placed before keeps its site, which no other atom takes.
     const unsigned taken = die().get_place_info()->gids(T(1650)).front();
     d.din->set_location(1650, taken);
     std::string error;
-    EXPECT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, region}}, die(), nullptr, error), 6)
+    EXPECT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, region}}, die(), nullptr, error), 6)
         << error;
 
     EXPECT_EQ(d.din->get_location_index(), taken);
@@ -132,11 +134,11 @@ TEST_F(SampleFit, PlacesEachLeafOnAFreeSiteOfItsTypeInsideOrOutsideRegions) {
 
     // Everything placed: a second run places nothing and moves nothing.
     const uint32_t lut_site = d.lut->get_location_index();
-    EXPECT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, region}}, die(), nullptr, error), 0);
+    EXPECT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, region}}, die(), nullptr, error), 0);
     EXPECT_EQ(d.lut->get_location_index(), lut_site);
 }
 
-TEST_F(SampleFit, PlacementWithoutAFreeSitePlacesNothing) {
+TEST_F(FdrgnFit, PlacementWithoutAFreeSitePlacesNothing) {
     DYGR_DIE_BUILDER b(2, 1);
     b.add_site(T(644), 0, 0);
     b.add_site(T(644), 1, 0);
@@ -146,21 +148,21 @@ TEST_F(SampleFit, PlacementWithoutAFreeSitePlacesNothing) {
     TWO_PARTITIONS d;
     std::string error;
     // The LUT takes the one free site, the register finds none: the LUT is left unplaced as well.
-    EXPECT_EQ(sample_fit_place({{&d.child, std::nullopt}}, die(), die().get_blacklisting(), error), -1);
+    EXPECT_EQ(fdrgn_fit_place({{&d.child, std::nullopt}}, die(), die().get_blacklisting(), error), -1);
     EXPECT_EQ(error, "no free site for u_pr|q (" + d.child_reg->get_atom_basic_type_debug_string() + ")");
     EXPECT_FALSE(d.lut->is_placed());
     EXPECT_FALSE(d.child_reg->is_placed());
 }
 
-TEST_F(SampleFit, RoutesEveryNetAcrossPartitionsOverTheGraph) {
+TEST_F(FdrgnFit, RoutesEveryNetAcrossPartitionsOverTheGraph) {
     TWO_PARTITIONS d;
     std::string error;
-    ASSERT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, SAMPLE_FIT_BOX{2, 0, 5, 3}}}, die(),
-                               nullptr, error),
+    ASSERT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, FDRGN_FIT_BOX{2, 0, 5, 3}}}, die(), nullptr,
+                              error),
               7);
     CDB_CHIP_DB_ENTRY chip;
     // clk -> buffer, clock, din -> reg, reg -> lut (through the black box), lut -> q, q -> dout.
-    EXPECT_EQ(sample_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), 6) << error;
+    EXPECT_EQ(fdrgn_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), 6) << error;
 
     CDB_RE_ROUTING& routing = *chip.get_routing();
     routing.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
@@ -195,24 +197,24 @@ TEST_F(SampleFit, RoutesEveryNetAcrossPartitionsOverTheGraph) {
 
     // Routed nets are not routed again.
     const size_t elements = routing.num_used();
-    EXPECT_EQ(sample_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), 0);
+    EXPECT_EQ(fdrgn_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), 0);
     EXPECT_EQ(chip.get_routing()->num_used(), elements);
 }
 
-TEST_F(SampleFit, RoutingAnUnplacedSinkLeavesTheChipAsItWas) {
+TEST_F(FdrgnFit, RoutingAnUnplacedSinkLeavesTheChipAsItWas) {
     TWO_PARTITIONS d;
     std::string error;
-    ASSERT_EQ(sample_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error), 7);
+    ASSERT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error), 7);
     d.lut->unplace();
     CDB_CHIP_DB_ENTRY chip;
-    EXPECT_EQ(sample_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), -1);
+    EXPECT_EQ(fdrgn_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), -1);
     EXPECT_EQ(error, "net reg -> u_pr|f: the sink is not placed");
     EXPECT_TRUE(chip.get_routing()->empty());
     EXPECT_TRUE(chip.get_blc_re_network()->empty());
     EXPECT_TRUE(chip.get_crf_re_network()->empty());
 }
 
-TEST_F(SampleFit, RoutingPassesOverBlackListedWires) {
+TEST_F(FdrgnFit, RoutingPassesOverBlackListedWires) {
     // Two wires reach the sink's LAB input; the first one is black-listed.
     DYGR_DIE_BUILDER b(2, 1);
     b.add_site(T(644), 0, 0);
@@ -232,11 +234,11 @@ TEST_F(SampleFit, RoutingPassesOverBlackListedWires) {
     netlist.add_node(to);
     cdb_connect(from->get_output_term(0), to->get_input_term(0));
     std::string error;
-    ASSERT_EQ(sample_fit_place({{&netlist, std::nullopt}}, die(), nullptr, error), 2);
+    ASSERT_EQ(fdrgn_fit_place({{&netlist, std::nullopt}}, die(), nullptr, error), 2);
     for (const DYGR_BLACKLISTING* blacklist :
          {static_cast<const DYGR_BLACKLISTING*>(nullptr), die().get_blacklisting()}) {
         CDB_CHIP_DB_ENTRY chip;
-        ASSERT_EQ(sample_fit_route({&netlist}, die(), blacklist, chip, error), 1) << error;
+        ASSERT_EQ(fdrgn_fit_route({&netlist}, die(), blacklist, chip, error), 1) << error;
         const CDB_RE_ROUTING& routing = *chip.get_routing();
         const int wire = routing.element(routing.element(routing.first_root()).first_child).node;
         EXPECT_EQ(DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(wire)), blacklist != nullptr ? second : first);
@@ -246,18 +248,18 @@ TEST_F(SampleFit, RoutingPassesOverBlackListedWires) {
 TEST(SampleFitRegion, ParsesFourIntegers) {
     struct CASE {
         const char* text;
-        std::optional<SAMPLE_FIT_BOX> box;
+        std::optional<FDRGN_FIT_BOX> box;
     } cases[] = {
-        {"2 0 5 3", SAMPLE_FIT_BOX{2, 0, 5, 3}},
-        {"5 3 2 0", SAMPLE_FIT_BOX{2, 0, 5, 3}},
-        {" 1 1 1 1 ", SAMPLE_FIT_BOX{1, 1, 1, 1}},
+        {"2 0 5 3", FDRGN_FIT_BOX{2, 0, 5, 3}},
+        {"5 3 2 0", FDRGN_FIT_BOX{2, 0, 5, 3}},
+        {" 1 1 1 1 ", FDRGN_FIT_BOX{1, 1, 1, 1}},
         {"2 0 5", std::nullopt},
         {"2 0 5 3 4", std::nullopt},
         {"x0 y0 x1 y1", std::nullopt},
         {"", std::nullopt},
     };
     for (const CASE& c : cases) {
-        std::optional<SAMPLE_FIT_BOX> box = sample_fit_parse_region(c.text);
+        std::optional<FDRGN_FIT_BOX> box = fdrgn_fit_parse_region(c.text);
         ASSERT_EQ(box.has_value(), c.box.has_value()) << c.text;
         if (box) {
             EXPECT_EQ(std::make_tuple(box->x1, box->y1, box->x2, box->y2),
@@ -267,4 +269,101 @@ TEST(SampleFitRegion, ParsesFourIntegers) {
     }
 }
 
-}  // namespace sample_fit_test
+// A run of the periphery places only I/O pads and clock buffers, leaving those without a site kind on
+// the die; a run of the core places only the rest and fails where the core has no free site.
+TEST_F(FdrgnFit, PeripheryAndCoreRunsPlaceTheirOwnAtomsOnly) {
+    TWO_PARTITIONS d;
+    std::string error;
+    ASSERT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::PERIPHERY),
+              4)
+        << error;
+    for (const CDB_ATOM_NODE* atom : d.leaves())
+        EXPECT_EQ(atom->is_placed(), fdrgn_fit_is_periphery(*atom)) << atom->get_hpath();
+    ASSERT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::CORE),
+              3)
+        << error;
+    for (const CDB_ATOM_NODE* atom : d.leaves())
+        EXPECT_TRUE(atom->is_placed()) << atom->get_hpath();
+
+    // A die of logic sites only: the pins stay unplaced without a failure; the core takes its sites.
+    DYGR_DIE_BUILDER b(3, 1);
+    for (int x = 0; x < 3; ++x)
+        b.add_site(T(644), x, 0);
+    b.install(die());
+    TWO_PARTITIONS e;
+    EXPECT_EQ(fdrgn_fit_place({{&e.top, std::nullopt}, {&e.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::PERIPHERY),
+              0);
+    EXPECT_FALSE(e.clk_pin->is_placed());
+    EXPECT_EQ(fdrgn_fit_place({{&e.top, std::nullopt}, {&e.child, std::nullopt}}, die(), nullptr, error,
+                              FDRGN_FIT_ATOMS::CORE),
+              3);
+    // The whole design asks for the pads the die lacks.
+    TWO_PARTITIONS f;
+    EXPECT_EQ(fdrgn_fit_place({{&f.top, std::nullopt}}, die(), nullptr, error), -1);
+    EXPECT_EQ(error.rfind("no free site for clk (", 0), 0U) << error;
+}
+
+// The engine's operations: each recorded by name; without a started engine placement and routing
+// post their error and answer false; a set answer replaces the work; placement, routing, retiming and
+// finalisation leave the timing netlist at their snapshot, which the timing-netlist write records.
+TEST(FdrgnEngine, OperationsAreRecordedAndMoveTheTimingNetlist) {
+    fdrgn_reset_operations();
+    fdrgn_shutdown_fitter();
+    TDB_MANAGER::get()->reset_record();
+    msg_clear_posted_messages();
+    EXPECT_FALSE(fdrgn_place());
+    EXPECT_FALSE(fdrgn_route());
+    const std::vector<MSG_RECORD> posted = msg_posted_messages();
+    ASSERT_EQ(posted.size(), 2U);
+    EXPECT_EQ(posted[0].text,
+              "The fitter engine has no design: it was not started on a facade with a netlist");
+    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "");
+    EXPECT_EQ(PCC_PERIPH_FLOW::plan(), std::make_pair(false, false));
+    EXPECT_TRUE(PCC_PERIPH_FLOW::all_periphery_atoms_are_placed());
+
+    fdrgn_set_operation_result(FDRGN_OP_ROUTE, true);
+    EXPECT_TRUE(fdrgn_route());
+    EXPECT_TRUE(fdrgn_write_out_tdb_netlist(false, true));
+    EXPECT_TRUE(fdrgn_retime());
+    EXPECT_TRUE(fdrgn_write_out_tdb_netlist(false, false));
+    fdrgn_set_operation_result(FDRGN_OP_FINALIZE, false);
+    EXPECT_FALSE(fdrgn_finalize());
+    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "retimed");
+    EXPECT_EQ(fdrgn_get_tdb_writes(), (std::vector<std::string>{"routed", "retimed"}));
+    EXPECT_EQ(fdrgn_get_operations(),
+              (std::vector<std::string>{"place", "route", "route", "write_out_tdb_netlist", "retime",
+                                        "write_out_tdb_netlist", "finalize"}));
+
+    bool commit = true, more = true;
+    fdrgn_set_fixup_iterations({{true, true}});
+    EXPECT_TRUE(fdrgn_bsyn_post_route_fixup_iter(true, false, &commit, &more));
+    EXPECT_TRUE(commit && more);
+    EXPECT_TRUE(fdrgn_bsyn_post_route_fixup_iter(false, false, &commit, &more));
+    EXPECT_FALSE(commit || more);
+
+    pcc_set_results({std::nullopt, std::make_pair(true, false), false, std::nullopt});
+    EXPECT_EQ(PCC_PERIPH_FLOW::plan(), std::make_pair(true, false));
+    EXPECT_FALSE(PCC_PERIPH_FLOW::drafton_init());
+    EXPECT_TRUE(PCC_PERIPH_FLOW::pre_plan_drafton_flow());
+    EXPECT_EQ(pcc_get_calls(), (std::vector<std::string>{"plan", "drafton_init", "pre_plan_drafton_flow"}));
+    pcc_set_results({});
+    fdrgn_reset_operations();
+    TDB_MANAGER::get()->reset_record();
+}
+
+TEST(FdrgnEngine, StageObjectsAreSingletonsRecordingTheirCalls) {
+    ffv_clear_calls();
+    EXPECT_EQ(FITTER::FFV::PLACE_STAGE::get_instance(), FITTER::FFV::PLACE_STAGE::get_instance());
+    FITTER::FFV::PLAN_PERIPH_PLACE_STAGE::get_instance()->initialize();
+    FITTER::FFV::PLAN_PERIPH_PLACE_STAGE::get_instance()->collect_post_periph_plan_hints(false);
+    FITTER::FFV::ROUTE_STAGE::get_instance()->finalize(true);
+    FITTER::FFV::FINALIZE_STAGE::get_instance()->finalize(false);
+    EXPECT_EQ(ffv_get_calls(), (std::vector<std::string>{"plan initialize", "plan hints 0",
+                                                         "route finalize 1", "finalize finalize 0"}));
+    ffv_clear_calls();
+}
+
+}  // namespace fdrgn_fit_test

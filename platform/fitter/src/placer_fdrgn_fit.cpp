@@ -1,4 +1,4 @@
-#include "sample_fit.h"
+#include "placer_fdrgn.h"
 
 #include <algorithm>
 #include <deque>
@@ -88,31 +88,35 @@ int tree_node(std::map<std::pair<int, int64_t>, int>& known, int parent, int64_t
 
 }  // namespace
 
-std::optional<SAMPLE_FIT_BOX> sample_fit_parse_region(const std::string& value) {
+std::optional<FDRGN_FIT_BOX> fdrgn_fit_parse_region(const std::string& value) {
     std::istringstream in(value);
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     std::string rest;
     if (!(in >> x1 >> y1 >> x2 >> y2) || (in >> rest))
         return std::nullopt;
-    return SAMPLE_FIT_BOX{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    return FDRGN_FIT_BOX{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-std::vector<DEV_ELEMENT_ENUM> sample_fit_site_types(const CDB_ATOM_NODE& atom) {
+std::vector<DEV_ELEMENT_ENUM> fdrgn_fit_site_types(const CDB_ATOM_NODE& atom) {
     for (const SITE_KIND& kind : site_kinds())
         if (atom.get_node_type() == kind.atom)
             return kind.sites;
     return {};
 }
 
-int sample_fit_place(const std::vector<SAMPLE_FIT_PARTITION>& partitions, const DYGR_DIE_INFO& die,
-                     const DYGR_BLACKLISTING* blacklist, std::string& error) {
+bool fdrgn_fit_is_periphery(const CDB_ATOM_NODE& atom) {
+    return atom.is_io_pad() || atom.is_clkbuf();
+}
+
+int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DYGR_DIE_INFO& die,
+                    const DYGR_BLACKLISTING* blacklist, std::string& error, FDRGN_FIT_ATOMS atoms) {
     const DYGR_PLACE_INFO* place = die.get_place_info();
     if (place == nullptr) {
         error = "the die's placement data is not loaded";
         return -1;
     }
     std::vector<bool> used(place->size(), false);
-    for (const SAMPLE_FIT_PARTITION& p : partitions)
+    for (const FDRGN_FIT_PARTITION& p : partitions)
         for (const CDB_ATOM_NODE* atom : p.netlist->local_nodes())
             if (atom->is_placed() && atom->get_location_index() < used.size())
                 used[atom->get_location_index()] = true;
@@ -121,28 +125,41 @@ int sample_fit_place(const std::vector<SAMPLE_FIT_PARTITION>& partitions, const 
             used[site] = used[site] || blacklist->is_location_blacklisted(site);
 
     std::vector<std::pair<CDB_ATOM_NODE*, std::pair<int, unsigned>>> chosen;
-    for (const SAMPLE_FIT_PARTITION& p : partitions) {
+    for (const FDRGN_FIT_PARTITION& p : partitions) {
         auto allowed = [&](int x, int y) {
             if (p.region)
                 return p.region->contains(x, y);
-            for (const SAMPLE_FIT_PARTITION& other : partitions)
+            for (const FDRGN_FIT_PARTITION& other : partitions)
                 if (other.region && other.region->contains(x, y))
                     return false;
             return true;
         };
+        std::map<int, size_t> first_candidate;  // per site type, within this partition's run
         for (CDB_ATOM_NODE* atom : p.netlist->local_nodes()) {
             if (atom->is_hierarchical() || atom->is_placed())
                 continue;
+            const bool periphery = fdrgn_fit_is_periphery(*atom);
+            if (atoms != FDRGN_FIT_ATOMS::ALL && periphery != (atoms == FDRGN_FIT_ATOMS::PERIPHERY))
+                continue;
+            const std::vector<DEV_ELEMENT_ENUM> types = fdrgn_fit_site_types(*atom);
+            if (periphery && atoms == FDRGN_FIT_ATOMS::PERIPHERY &&
+                std::none_of(types.begin(), types.end(),
+                             [&](DEV_ELEMENT_ENUM type) { return !place->gids(type).empty(); }))
+                continue;
             bool placed = false;
-            for (DEV_ELEMENT_ENUM type : sample_fit_site_types(*atom)) {
-                for (unsigned site : place->gids(type)) {
+            for (DEV_ELEMENT_ENUM type : types) {
+                // Sites only get used and the partition's region stays, so the search of a type goes on
+                // where the partition's last one stopped.
+                const std::vector<unsigned>& sites = place->gids(type);
+                size_t& next = first_candidate[type];
+                for (; next < sites.size() && !placed; ++next) {
+                    const unsigned site = sites[next];
                     int x = 0, y = 0;
                     if (used[site] || !place->get_location(site, &x, &y) || !allowed(x, y))
                         continue;
                     used[site] = true;
                     chosen.push_back({atom, {type, site}});
                     placed = true;
-                    break;
                 }
                 if (placed)
                     break;
@@ -159,8 +176,8 @@ int sample_fit_place(const std::vector<SAMPLE_FIT_PARTITION>& partitions, const 
     return static_cast<int>(chosen.size());
 }
 
-int sample_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
-                     const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error) {
+int fdrgn_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
+                    const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error) {
     const DYGR_PLACE_INFO* place = die.get_place_info();
     const DYGR_ROUTE_INFO* route = die.get_route_info();
     if (place == nullptr || route == nullptr) {

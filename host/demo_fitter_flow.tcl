@@ -1,0 +1,52 @@
+# The whole fitter flow on a fresh sample, with the flow script host/fitter_flow.tcl, in three
+# processes as the stage driver runs them: the plan; placement under the GUI (IPC mode) with the
+# refusals of a plan after placement and of a routing step out of stage, then the rest of the default
+# flow; the assembly of the final snapshot. Then the snapshots and the report files written. The die
+# has no I/O or clock-buffer sites: the periphery planner leaves the pins and the clock buffer unplaced.
+
+puts "== Whole fitter flow on a fresh sample"
+set flow_dir [demo_fresh_sample fitter_flow]
+set flow_script [file join $demo_here fitter_flow.tcl]
+# Each process opens the project, prepares the report framework and loads the fitter's package first.
+set flow_prologue "project_open [list $flow_dir]
+package require ::korvane::kcu
+kcu_report_framework -app_name Compile -prepare
+package require ::korvane::fitter
+source [list $flow_script]
+"
+set flow_steps [list \
+    "-- Plan" {
+puts "fit_plan: [catch fit_plan result] $result"
+puts "delete_fitter_netlist: [catch delete_fitter_netlist result] $result"
+} \
+    "-- Place under the GUI, then route and finalize" {
+host_ipc_mode on
+puts "fit_place: [catch fit_place result] $result"
+puts "fit_plan: [catch fit_plan result] $result"
+puts "fit_route_auto: [catch fit_route_auto result] $result"
+puts "fit_place_init -eco: [catch {fit_place_init -eco {[puts [string toupper injected_ran]]}} result] $result"
+puts "run_default_fitter_flow -from route: [catch {run_default_fitter_flow -from route} result] $result"
+} \
+    "-- Assembly of the final snapshot" {
+puts [asm_assemble_design]
+}]
+foreach {heading step} $flow_steps {
+    puts $heading
+    set step_file [file join $demo_scratch fitter_flow_step.tcl]
+    write_file $step_file "$flow_prologue$step\nproject_close\n"
+    set failed [catch {exec [info nameofexecutable] $step_file 2>@1} output]
+    puts $output
+    if {$failed} {
+        break
+    }
+}
+puts "-- Snapshots and report files"
+project_open $flow_dir
+puts -nonewline [khd_snapshot_report]
+project_close
+# The report files go to the processes' current folder.
+foreach file [lsort [glob -nocomplain -types f -directory $demo_scratch sample.*]] {
+    puts "[file tail $file] ([file size $file] bytes)"
+    file delete $file
+}
+file delete -force $flow_dir
