@@ -43,4 +43,5 @@ void asm_dump_re_network(const std::vector<const char*>* str_list);
 
 // The design file path: the facade's project path (or the project output directory) with the base
 // name of the chip entry's HDB chip.
-void asm_get_design_file_path(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, FIO_PATH& path, bool use_project_path);
+void asm_get_design_file_path(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, FIO_PATH& path,
+                              bool use_project_path);

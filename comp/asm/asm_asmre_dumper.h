@@ -11,7 +11,8 @@ class CDB_ATOM_NETLIST;
 
 class ASM_IASMRE_DUMPER {
   public:
-    ASM_IASMRE_DUMPER(CDB_CHIP_DB_ENTRY* chip, int device_handle) : m_chip(chip), m_device_handle(device_handle) {}
+    ASM_IASMRE_DUMPER(CDB_CHIP_DB_ENTRY* chip, int device_handle)
+        : m_chip(chip), m_device_handle(device_handle) {}
 
     // Keeps the design path; a non-empty directory receives the design path's file name.
     void set_output_paths(const FIO_PATH& design_path, const FIO_PATH& dump_directory);

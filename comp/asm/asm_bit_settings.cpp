@@ -102,19 +102,16 @@ struct BIT_SPACE {
     const char* absent;
 };
 const BIT_SPACE k_spaces[] = {
-    {"CFF", ASM_BIT_TAG_CFF, 0x5FFFFFFFu, &ASM_BITFIELD::get_cff_base_address, &ASM_BITFIELD::get_num_cff_bits,
-     "CFF bits don't exist for this device family"},
+    {"CFF", ASM_BIT_TAG_CFF, 0x5FFFFFFFu, &ASM_BITFIELD::get_cff_base_address,
+     &ASM_BITFIELD::get_num_cff_bits, "CFF bits don't exist for this device family"},
     {"UNVM", ASM_BIT_TAG_UNVM, 0x6FFFFFFFu, &ASM_BITFIELD::get_unvm_base_address,
      &ASM_BITFIELD::get_num_unvm_bits, "UNVM bits don't exist for this device family"},
     {"option register", ASM_BIT_TAG_OPTION_REG, 0x77FFFFFFu, &ASM_BITFIELD::get_option_reg_base_address,
      &ASM_BITFIELD::get_num_option_reg_bits, "Option Reg bits don't exist for this device family"},
 };
-const BIT_SPACE k_cram_space = {"CRAM",
-                                ASM_BIT_TAG_CRAM,
-                                0x7FFFFFFFu,
-                                &ASM_BITFIELD::get_base_address,
-                                &ASM_BITFIELD::get_num_cram_bits,
-                                ""};
+const BIT_SPACE k_cram_space = {
+    "CRAM", ASM_BIT_TAG_CRAM, 0x7FFFFFFFu, &ASM_BITFIELD::get_base_address, &ASM_BITFIELD::get_num_cram_bits,
+    ""};
 
 uint8_t image_bit(ASM_BITFIELD* bitfield, const BIT_SPACE& space, uint32_t index) {
     const uint8_t* bytes = (bitfield->*space.bytes)();
@@ -169,7 +166,8 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
     std::vector<char> line(k_token_line_limit + 1);
     while (in.getline(line.data(), static_cast<std::streamsize>(line.size())) || in.gcount() > 0) {
         if (in.fail() && !in.eof())
-            fail("Line longer than " + std::to_string(k_token_line_limit) + " characters in TOKEN file " + name);
+            fail("Line longer than " + std::to_string(k_token_line_limit) + " characters in TOKEN file " +
+                 name);
         const bool last = in.eof();
         const std::vector<std::string> fields = fields_of(line.data());
         if (line[0] == '#' || fields.empty()) {
@@ -184,8 +182,8 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
                     fail("Token name \"" + member + "\" not found in file " + name +
                          " and cannot be used in token array declaration");
                 if (std::find(member_names.begin(), member_names.end(), member) != member_names.end())
-                    fail("Token name \"" + member + "\" cannot be added more than once to an array token in file " +
-                         name);
+                    fail("Token name \"" + member +
+                         "\" cannot be added more than once to an array token in file " + name);
                 const ASM_TOKEN& token = *it->second;
                 if (!token.is_single_address())
                     fail("Array token name \"" + array_name + "\" cannot include token name \"" + member +
@@ -203,7 +201,8 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
                 fail("bad token file");
             ASM_TOKEN token;
             std::tie(token.row_begin, token.row_end) = range_of(fields[1]);
-            ASM_ASSERT_TEXT((token.row_begin >= 0) && (token.row_end >= 0), "(row_begin >= 0) && (row_end >= 0)");
+            ASM_ASSERT_TEXT((token.row_begin >= 0) && (token.row_end >= 0),
+                            "(row_begin >= 0) && (row_end >= 0)");
             if (fields.size() >= 3) {
                 std::tie(token.column_begin, token.column_end) = range_of(fields[2]);
                 ASM_ASSERT_TEXT((token.column_begin >= 0) && (token.column_end >= 0),
@@ -220,7 +219,8 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
 }
 
 void ASM_BIT_SETTINGS_APPLIER::copy_token_scope(const ASM_TOKEN_TABLE& source_tokens,
-                                                const ASM_TOKEN_ARRAY_TABLE& source_arrays, ASM_TOKEN_TABLE& tokens,
+                                                const ASM_TOKEN_ARRAY_TABLE& source_arrays,
+                                                ASM_TOKEN_TABLE& tokens,
                                                 ASM_TOKEN_ARRAY_TABLE& token_arrays) {
     for (const auto& [name, token] : source_tokens)
         tokens.emplace(name, token);
@@ -243,10 +243,11 @@ void ASM_BIT_SETTINGS_APPLIER::read_address_packages(const std::vector<DOMElemen
                                                      const ASM_TOKEN_TABLE& tokens,
                                                      const ASM_TOKEN_ARRAY_TABLE& token_arrays,
                                                      ASM_ADDRESS_PACKAGE_TABLE& packages) {
-    static const std::pair<const char*, uint32_t> k_bit_types[] = {{"cram", ASM_BIT_TAG_CRAM},
-                                                                   {"cff", ASM_BIT_TAG_CFF},
-                                                                   {"unvm", ASM_BIT_TAG_UNVM},
-                                                                   {"option_register", ASM_BIT_TAG_OPTION_REG}};
+    static const std::pair<const char*, uint32_t> k_bit_types[] = {
+        {"cram", ASM_BIT_TAG_CRAM},
+        {"cff", ASM_BIT_TAG_CFF},
+        {"unvm", ASM_BIT_TAG_UNVM},
+        {"option_register", ASM_BIT_TAG_OPTION_REG}};
     for (DOMElement* element : elements) {
         const std::string name = asm_xml_get_attribute("name", element);
         const std::string package = "Address package name \"" + name + "\"";
@@ -306,8 +307,9 @@ void ASM_BIT_SETTINGS_APPLIER::read_all_elements_selections(DOMElement* element,
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_archgroup_selects(DOMElement* element, ASM_BIT_SETTING_LIST& list,
-                                                      ASM_BIT_SETTING_DESCRIPTIONS& descriptions, int group_index,
-                                                      ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, bool all_elements) {
+                                                      ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                                                      int group_index, ASMDB_ARCH_GROUP_BLOCK_TYPE block_type,
+                                                      bool all_elements) {
     for (DOMElement* select : descendants(element, "select")) {
         const int arch_index = decimal(asm_xml_get_attribute("arch_index", select));
         const std::string arch_type_name = asm_xml_get_attribute("arch_type", select);
@@ -336,20 +338,20 @@ void ASM_BIT_SETTINGS_APPLIER::read_archgroup_selects(DOMElement* element, ASM_B
                 description += ", block_type = " + asmdb_get_debug_string(block_type);
             if (has_value)
                 description += std::string(", value = ") + (ram_select_value ? "1" : "0");
-            description +=
-                all_elements ? ", all group elements selected" : ", group_index = " + gen_itoa(group_index, 10);
+            description += all_elements ? ", all group elements selected"
+                                        : ", group_index = " + gen_itoa(group_index, 10);
         }
-        add_archgroup_settings(list, descriptions, description, group_index, -1, block_type, arch_type, arch_index,
-                               arg, arg_string, has_value, ram_select_value, all_elements, array_index,
-                               array_index_value, bcm_block);
+        add_archgroup_settings(list, descriptions, description, group_index, -1, block_type, arch_type,
+                               arch_index, arg, arg_string, has_value, ram_select_value, all_elements,
+                               array_index, array_index_value, bcm_block);
     }
 }
 
 // ---- entry readers ----
 
-void ASM_BIT_SETTINGS_APPLIER::append_1d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
-                                         const std::string& desc, uint32_t tag, int32_t start, int32_t end,
-                                         uint64_t value) {
+void ASM_BIT_SETTINGS_APPLIER::append_1d(ASM_BIT_SETTING_LIST& list,
+                                         ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const std::string& desc,
+                                         uint32_t tag, int32_t start, int32_t end, uint64_t value) {
     for (int64_t i = start; i <= end; ++i) {
         const auto index = static_cast<uint32_t>(static_cast<int32_t>(i));
         if ((index & 0xC0000000u) == 0xC0000000u)
@@ -365,16 +367,17 @@ void ASM_BIT_SETTINGS_APPLIER::append_1d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SET
     }
 }
 
-void ASM_BIT_SETTINGS_APPLIER::append_2d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
-                                         const std::string& desc, int32_t r1, int32_t r2, int32_t c1, int32_t c2,
-                                         int32_t offset, uint64_t value) {
+void ASM_BIT_SETTINGS_APPLIER::append_2d(ASM_BIT_SETTING_LIST& list,
+                                         ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const std::string& desc,
+                                         int32_t r1, int32_t r2, int32_t c1, int32_t c2, int32_t offset,
+                                         uint64_t value) {
     const int64_t columns = int64_t(c2) - c1 + 1;
     for (int64_t r = r1; r <= r2; ++r)
         for (int64_t c = c1; c <= c2; ++c) {
             const int64_t n = (r - r1) * columns + (c - c1);
             ASM_BIT_SETTING_ENTRY entry;
-            entry.setting.address = static_cast<int32_t>(
-                static_cast<uint32_t>(r * m_num_cram_columns + c) + static_cast<uint32_t>(offset));
+            entry.setting.address = static_cast<int32_t>(static_cast<uint32_t>(r * m_num_cram_columns + c) +
+                                                         static_cast<uint32_t>(offset));
             entry.setting.bit = n < 64 ? static_cast<uint8_t>((value >> n) & 1u) : 0;
             entry.id = asm_next_bit_setting_entry_id();
             if (!desc.empty())
@@ -384,8 +387,8 @@ void ASM_BIT_SETTINGS_APPLIER::append_2d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SET
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_address_1d(const std::vector<DOMElement*>& elements,
-                                               ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
-                                               uint32_t tag, int32_t offset) {
+                                               ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                                               ASM_BIT_SETTING_LIST& list, uint32_t tag, int32_t offset) {
     for (DOMElement* element : elements) {
         const auto [a, b] = range_of(asm_xml_get_attribute("addr", element));
         const std::string value_text = asm_xml_get_attribute("value", element);
@@ -399,8 +402,8 @@ void ASM_BIT_SETTINGS_APPLIER::read_address_1d(const std::vector<DOMElement*>& e
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_address_2d(const std::vector<DOMElement*>& elements,
-                                               ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
-                                               int32_t offset) {
+                                               ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                                               ASM_BIT_SETTING_LIST& list, int32_t offset) {
     for (DOMElement* element : elements) {
         const auto [r1, r2] = range_of(asm_xml_get_attribute("row", element));
         const auto [c1, c2] = range_of(asm_xml_get_attribute("column", element));
@@ -412,10 +415,11 @@ void ASM_BIT_SETTINGS_APPLIER::read_address_2d(const std::vector<DOMElement*>& e
     }
 }
 
-void ASM_BIT_SETTINGS_APPLIER::read_token_entries(DOMElement* element, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+void ASM_BIT_SETTINGS_APPLIER::read_token_entries(DOMElement* element,
+                                                  ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
                                                   ASM_BIT_SETTING_LIST& list, const ASM_TOKEN_TABLE& tokens,
-                                                  const ASM_TOKEN_ARRAY_TABLE& token_arrays, bool two_d, uint32_t tag,
-                                                  int32_t offset) {
+                                                  const ASM_TOKEN_ARRAY_TABLE& token_arrays, bool two_d,
+                                                  uint32_t tag, int32_t offset) {
     const std::string value_text = asm_xml_get_attribute("value", element);
     if (value_text.size() > 16)
         fail(std::string("Token value is too large.  Token ") + "values may not exceed 64 bits.");
@@ -454,25 +458,27 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_entries(DOMElement* element, ASM_BIT_S
                 fail("Token \"" + name + "\" is not a 2-d address");
             if (!covers(value_text, (int64_t(token.row_end) - token.row_begin + 1) *
                                         (int64_t(token.column_end) - token.column_begin + 1)))
-                fail(missing_2d(value_text, token.row_begin, token.row_end, token.column_begin, token.column_end));
-            append_2d(list, descriptions, desc, token.row_begin, token.row_end, token.column_begin, token.column_end,
-                      offset, token_value);
+                fail(missing_2d(value_text, token.row_begin, token.row_end, token.column_begin,
+                                token.column_end));
+            append_2d(list, descriptions, desc, token.row_begin, token.row_end, token.column_begin,
+                      token.column_end, offset, token_value);
         }
     }
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_token_1d(const std::vector<DOMElement*>& elements,
-                                             ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
-                                             const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
-                                             uint32_t tag, int32_t offset) {
+                                             ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                                             ASM_BIT_SETTING_LIST& list, const ASM_TOKEN_TABLE& tokens,
+                                             const ASM_TOKEN_ARRAY_TABLE& token_arrays, uint32_t tag,
+                                             int32_t offset) {
     for (DOMElement* element : elements)
         read_token_entries(element, descriptions, list, tokens, token_arrays, false, tag, offset);
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_token_2d(const std::vector<DOMElement*>& elements,
-                                             ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
-                                             const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
-                                             int32_t offset) {
+                                             ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                                             ASM_BIT_SETTING_LIST& list, const ASM_TOKEN_TABLE& tokens,
+                                             const ASM_TOKEN_ARRAY_TABLE& token_arrays, int32_t offset) {
     for (DOMElement* element : elements)
         read_token_entries(element, descriptions, list, tokens, token_arrays, true, ASM_BIT_TAG_CRAM, offset);
 }
@@ -498,24 +504,27 @@ void ASM_BIT_SETTINGS_APPLIER::read_base_address_2d(const std::vector<DOMElement
     for (DOMElement* element : elements) {
         const int32_t row = decimal(asm_xml_get_attribute("row", element));
         const int32_t column = decimal(asm_xml_get_attribute("column", element));
-        const auto offset = static_cast<int32_t>(static_cast<uint32_t>(row) * static_cast<uint32_t>(m_num_cram_columns) +
-                                                 static_cast<uint32_t>(column));
+        const auto offset =
+            static_cast<int32_t>(static_cast<uint32_t>(row) * static_cast<uint32_t>(m_num_cram_columns) +
+                                 static_cast<uint32_t>(column));
         read_address_2d(children(element, "address_2d"), descriptions, list, offset);
         read_token_2d(children(element, "token_2d"), descriptions, list, tokens, token_arrays, offset);
-        read_address_references(children(element, "address_reference"), list, packages, ASM_BIT_TAG_2D, offset);
+        read_address_references(children(element, "address_reference"), list, packages, ASM_BIT_TAG_2D,
+                                offset);
     }
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_address_references(const std::vector<DOMElement*>& elements,
                                                        ASM_BIT_SETTING_LIST& list,
-                                                       const ASM_ADDRESS_PACKAGE_TABLE& packages, uint32_t tag,
-                                                       int32_t offset) {
+                                                       const ASM_ADDRESS_PACKAGE_TABLE& packages,
+                                                       uint32_t tag, int32_t offset) {
     for (DOMElement* element : elements) {
         const std::string name = asm_xml_get_attribute("name", element);
         auto it = packages.find(name);
         if (it == packages.end())
             fail("Address package name \"" + name + "\" was not found" + k_in_file);
-        const std::string illegal = "Address reference name \"" + name + "\" refers to illegal address space in ";
+        const std::string illegal =
+            "Address reference name \"" + name + "\" refers to illegal address space in ";
         for (const ASM_BIT_SETTING_ENTRY& package_entry : it->second) {
             ASM_BIT_SETTING_ENTRY entry = package_entry;
             const uint32_t address = add_offset(package_entry.setting.address, offset);
@@ -537,18 +546,21 @@ void ASM_BIT_SETTINGS_APPLIER::read_section(DOMElement* element, uint32_t tag, A
     read_address_packages(children(element, "address_package"), scope.descriptions, scope.tokens,
                           scope.token_arrays, packages);
     read_address_1d(children(element, "address_1d"), scope.descriptions, list, tag, 0);
-    read_token_1d(children(element, "token_1d"), scope.descriptions, list, scope.tokens, scope.token_arrays, tag, 0);
+    read_token_1d(children(element, "token_1d"), scope.descriptions, list, scope.tokens, scope.token_arrays,
+                  tag, 0);
     read_base_address_1d(children(element, "base_address_1d"), scope.descriptions, list, scope.tokens,
                          scope.token_arrays, tag, packages);
     if (tag != ASM_BIT_TAG_CRAM)
         return;
     read_address_2d(children(element, "address_2d"), scope.descriptions, list, 0);
-    read_token_2d(children(element, "token_2d"), scope.descriptions, list, scope.tokens, scope.token_arrays, 0);
+    read_token_2d(children(element, "token_2d"), scope.descriptions, list, scope.tokens, scope.token_arrays,
+                  0);
     read_base_address_2d(children(element, "base_address_2d"), scope.descriptions, list, scope.tokens,
                          scope.token_arrays, packages);
 }
 
-void ASM_BIT_SETTINGS_APPLIER::read_option_register(const std::vector<DOMElement*>& elements, bool write_mode) {
+void ASM_BIT_SETTINGS_APPLIER::read_option_register(const std::vector<DOMElement*>& elements,
+                                                    bool write_mode) {
     for (DOMElement* element : elements) {
         const std::string index_text = asm_xml_get_attribute("index", element);
         const uint32_t bit = 1u << (static_cast<uint32_t>(decimal(index_text)) % 32);
@@ -562,12 +574,14 @@ void ASM_BIT_SETTINGS_APPLIER::read_option_register(const std::vector<DOMElement
             m_state.forced_values = temp != 0 ? m_state.forced_values | bit : m_state.forced_values & ~bit;
         } else {
             m_state.read_mask |= bit;
-            m_state.expected_values = temp != 0 ? m_state.expected_values | bit : m_state.expected_values & ~bit;
+            m_state.expected_values =
+                temp != 0 ? m_state.expected_values | bit : m_state.expected_values & ~bit;
         }
     }
 }
 
-void ASM_BIT_SETTINGS_APPLIER::read_jtag_user_code(const std::vector<DOMElement*>& elements, bool write_mode) {
+void ASM_BIT_SETTINGS_APPLIER::read_jtag_user_code(const std::vector<DOMElement*>& elements,
+                                                   bool write_mode) {
     for (DOMElement* element : elements) {
         if (!write_mode) {
             m_state.jtag_requested = true;
@@ -591,9 +605,9 @@ void ASM_BIT_SETTINGS_APPLIER::evaluate_read_list(bool compare_mode) {
         } else if ((address & 0xC0000000u) == 0xC0000000u) {
             bit = 0;
         } else {
-            const BIT_SPACE* space = std::find_if(std::begin(k_spaces), std::end(k_spaces), [&](const BIT_SPACE& s) {
-                return (address & s.tag) == s.tag;
-            });
+            const BIT_SPACE* space =
+                std::find_if(std::begin(k_spaces), std::end(k_spaces),
+                             [&](const BIT_SPACE& s) { return (address & s.tag) == s.tag; });
             if (space == std::end(k_spaces))
                 fail("Unrecognized address");
             bit = image_bit(m_bitfield, *space, address & space->index_mask);
@@ -618,8 +632,8 @@ void ASM_BIT_SETTINGS_APPLIER::apply(DOMElement* element, std::vector<DB_BIT_SET
 
     ASM_BIT_SETTINGS_SCOPE document;
     for (DOMElement* token_file : children(element, "token_file"))
-        read_token_file(asm_absolute_path(FIO_PATH(asm_xml_get_attribute("filename", token_file))), document.tokens,
-                        document.token_arrays);
+        read_token_file(asm_absolute_path(FIO_PATH(asm_xml_get_attribute("filename", token_file))),
+                        document.tokens, document.token_arrays);
     read_address_packages(children(element, "address_package"), document.descriptions, document.tokens,
                           document.token_arrays, document.address_packages);
 
@@ -631,8 +645,10 @@ void ASM_BIT_SETTINGS_APPLIER::apply(DOMElement* element, std::vector<DB_BIT_SET
         ASM_ASSERT(write_mode || compare_mode || read_mode);
         const std::vector<DOMElement*> debug_modes = children(bit_settings, "debug_mode");
         if (!write_mode && debug_modes.empty())
-            fail("Assembler \"bit_settings\" action modes \"read\" or \"compare\" require that a \"debug_mode\" "
-                 "element is specified");
+            fail(
+                "Assembler \"bit_settings\" action modes \"read\" or \"compare\" require that a "
+                "\"debug_mode\" "
+                "element is specified");
 
         ASM_BIT_SETTINGS_SCOPE scope;
         copy_token_scope(document.tokens, document.token_arrays, scope.tokens, scope.token_arrays);

@@ -53,13 +53,14 @@ void asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool wr
     PGMIO_PR_MASK* pr_mask = nullptr;
     PGMIO_REGION_MASK* sp_mask = nullptr;
     std::string part_name;
-    const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof(sof_path.fullpath(), image, sensitivity, pr_mask, sp_mask,
-                                                       part_name);
+    const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof(sof_path.fullpath(), image, sensitivity, pr_mask,
+                                                       sp_mask, part_name);
     std::unique_ptr<PGMIO_BITFIELD> image_owner(image);
     std::unique_ptr<PGMIO_SENSITIVITY_MAP> sensitivity_owner(sensitivity);
     std::unique_ptr<PGMIO_PR_MASK> pr_owner(pr_mask);
     std::unique_ptr<PGMIO_REGION_MASK> sp_owner(sp_mask);
-    ASM_ASSERT_TEXT(sensitivity == NULL, "Assembler XML script is not supported for a SOF with sensitivty data");
+    ASM_ASSERT_TEXT(sensitivity == NULL,
+                    "Assembler XML script is not supported for a SOF with sensitivty data");
     ASM_ASSERT(pr_mask == NULL);
     ASM_ASSERT(sp_mask == NULL);
     if (read && image != nullptr) {
@@ -78,14 +79,16 @@ void asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool wr
             ASM_ASSERT_TEXT(die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, ""), "Unable to load device data");
 
             std::vector<DB_BIT_SETTING> settings;
-            options->apply_bit_settings(settings, bitfield.get(), data.device, data.asmdb_die, asmdb_dirt, nullptr);
+            options->apply_bit_settings(settings, bitfield.get(), data.device, data.asmdb_die, asmdb_dirt,
+                                        nullptr);
             bitfield->silent_set_bits(settings);
             if (write_files) {
                 PGMIO_FILE_OPTIONS file_options;
                 file_options.set_create_sof_file(true);
                 std::vector<std::string> written;
                 PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_path.fullpath(), *bitfield->get_pgmio_bitfield(),
-                                                        part_name, file_options, nullptr, nullptr, nullptr, written);
+                                                        part_name, file_options, nullptr, nullptr, nullptr,
+                                                        written);
             }
         }
     }
@@ -118,7 +121,8 @@ KASM_ACCESSOR_PROXY* set_and_get_asm_kasm_accessor(KASM_ACCESSOR_PROXY* accessor
     return g_accessor;
 }
 
-void asm_get_design_file_path(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, FIO_PATH& path, bool use_project_path) {
+void asm_get_design_file_path(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, FIO_PATH& path,
+                              bool use_project_path) {
     const HDB_CHIP* hdb_chip = chip->get_chip();
     ASM_ASSERT(hdb_chip != NULL);
     path = use_project_path ? cmp->get_project_path() : FIO_PATH(gen_get_project_output_directory());

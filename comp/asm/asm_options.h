@@ -151,14 +151,17 @@ class ASM_BIT_SETTINGS_APPLIER {
 
     // Token files and address packages.
     void read_token_file(const FIO_PATH& path, ASM_TOKEN_TABLE& tokens, ASM_TOKEN_ARRAY_TABLE& token_arrays);
-    static void copy_token_scope(const ASM_TOKEN_TABLE& source_tokens, const ASM_TOKEN_ARRAY_TABLE& source_arrays,
-                                 ASM_TOKEN_TABLE& tokens, ASM_TOKEN_ARRAY_TABLE& token_arrays);
+    static void copy_token_scope(const ASM_TOKEN_TABLE& source_tokens,
+                                 const ASM_TOKEN_ARRAY_TABLE& source_arrays, ASM_TOKEN_TABLE& tokens,
+                                 ASM_TOKEN_ARRAY_TABLE& token_arrays);
     static void copy_package_scope(const ASM_ADDRESS_PACKAGE_TABLE& source_packages,
                                    const ASM_BIT_SETTING_DESCRIPTIONS& source_descriptions,
-                                   ASM_ADDRESS_PACKAGE_TABLE& packages, ASM_BIT_SETTING_DESCRIPTIONS& descriptions);
+                                   ASM_ADDRESS_PACKAGE_TABLE& packages,
+                                   ASM_BIT_SETTING_DESCRIPTIONS& descriptions);
     void read_address_packages(const std::vector<xercesc::DOMElement*>& elements,
                                ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const ASM_TOKEN_TABLE& tokens,
-                               const ASM_TOKEN_ARRAY_TABLE& token_arrays, ASM_ADDRESS_PACKAGE_TABLE& packages);
+                               const ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                               ASM_ADDRESS_PACKAGE_TABLE& packages);
 
     // Archgroup selections.
     void read_archgroups(xercesc::DOMElement* element, ASM_BIT_SETTING_LIST& list,
@@ -172,26 +175,31 @@ class ASM_BIT_SETTINGS_APPLIER {
                                 ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, bool all_elements);
 
     // Entry readers.
-    void read_address_1d(const std::vector<xercesc::DOMElement*>& elements, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
-                         ASM_BIT_SETTING_LIST& list, uint32_t tag, int32_t offset);
-    void read_token_1d(const std::vector<xercesc::DOMElement*>& elements, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
-                       ASM_BIT_SETTING_LIST& list, const ASM_TOKEN_TABLE& tokens,
-                       const ASM_TOKEN_ARRAY_TABLE& token_arrays, uint32_t tag, int32_t offset);
-    void read_address_2d(const std::vector<xercesc::DOMElement*>& elements, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
-                         ASM_BIT_SETTING_LIST& list, int32_t offset);
-    void read_token_2d(const std::vector<xercesc::DOMElement*>& elements, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
-                       ASM_BIT_SETTING_LIST& list, const ASM_TOKEN_TABLE& tokens,
-                       const ASM_TOKEN_ARRAY_TABLE& token_arrays, int32_t offset);
+    void read_address_1d(const std::vector<xercesc::DOMElement*>& elements,
+                         ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list, uint32_t tag,
+                         int32_t offset);
+    void read_token_1d(const std::vector<xercesc::DOMElement*>& elements,
+                       ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                       const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays, uint32_t tag,
+                       int32_t offset);
+    void read_address_2d(const std::vector<xercesc::DOMElement*>& elements,
+                         ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                         int32_t offset);
+    void read_token_2d(const std::vector<xercesc::DOMElement*>& elements,
+                       ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                       const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                       int32_t offset);
     void read_base_address_1d(const std::vector<xercesc::DOMElement*>& elements,
                               ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
-                              const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays, uint32_t tag,
-                              const ASM_ADDRESS_PACKAGE_TABLE& packages);
+                              const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                              uint32_t tag, const ASM_ADDRESS_PACKAGE_TABLE& packages);
     void read_base_address_2d(const std::vector<xercesc::DOMElement*>& elements,
                               ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
                               const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
                               const ASM_ADDRESS_PACKAGE_TABLE& packages);
-    void read_address_references(const std::vector<xercesc::DOMElement*>& elements, ASM_BIT_SETTING_LIST& list,
-                                 const ASM_ADDRESS_PACKAGE_TABLE& packages, uint32_t tag, int32_t offset);
+    void read_address_references(const std::vector<xercesc::DOMElement*>& elements,
+                                 ASM_BIT_SETTING_LIST& list, const ASM_ADDRESS_PACKAGE_TABLE& packages,
+                                 uint32_t tag, int32_t offset);
     void read_section(xercesc::DOMElement* element, uint32_t tag, ASM_BIT_SETTING_LIST& list,
                       ASM_BIT_SETTINGS_SCOPE& scope);
     void read_option_register(const std::vector<xercesc::DOMElement*>& elements, bool write_mode);
@@ -215,11 +223,13 @@ class ASM_BIT_SETTINGS_APPLIER {
     void evaluate_read_list(bool compare_mode);
     void read_token_entries(xercesc::DOMElement* element, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
                             ASM_BIT_SETTING_LIST& list, const ASM_TOKEN_TABLE& tokens,
-                            const ASM_TOKEN_ARRAY_TABLE& token_arrays, bool two_d, uint32_t tag, int32_t offset);
+                            const ASM_TOKEN_ARRAY_TABLE& token_arrays, bool two_d, uint32_t tag,
+                            int32_t offset);
     static void append_1d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
                           const std::string& desc, uint32_t tag, int32_t start, int32_t end, uint64_t value);
-    void append_2d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const std::string& desc,
-                   int32_t r1, int32_t r2, int32_t c1, int32_t c2, int32_t offset, uint64_t value);
+    void append_2d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                   const std::string& desc, int32_t r1, int32_t r2, int32_t c1, int32_t c2, int32_t offset,
+                   uint64_t value);
     FIO_PATH debug_file_path(const std::string& filename) const;
     APPLY_STATE m_state;
 

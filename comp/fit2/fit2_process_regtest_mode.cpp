@@ -117,7 +117,8 @@ void regtest_list_options(CMP_FACADE* facade) {
     fit2_debug_print(2, "Listing all options for %s", name.c_str());
     regtest_set_general_value("CMP_LIST_OPTIONS", name);
     FIT2_ASSERT(facade != NULL);
-    if (const HDB_OPTION* option = HDB_OPTION::get_option(facade->get_hdb_section(), type, true, k_option_flags))
+    if (const HDB_OPTION* option =
+            HDB_OPTION::get_option(facade->get_hdb_section(), type, true, k_option_flags))
         regtest_set_general_value("CMP_LIST_OPTIONS", option->get_value_str() + " CAPI");
     const CDB_ATOM_NETLIST* netlist = facade_netlist(facade);
     if (netlist == nullptr)
@@ -127,15 +128,15 @@ void regtest_list_options(CMP_FACADE* facade) {
         FIT2_ASSERT(atom != 0);
         if (const HDB_INSTANCE_NAME* name_of_atom = atom->get_instance_name())
             if (const HDB_OPTION* option = HDB_OPTION::get_option(name_of_atom, type, true, k_option_flags))
-                regtest_set_general_value("CMP_LIST_OPTIONS",
-                                          option->get_value_str() + " ATOM " + name_of_atom->get_hierarchy_path());
+                regtest_set_general_value("CMP_LIST_OPTIONS", option->get_value_str() + " ATOM " +
+                                                                  name_of_atom->get_hierarchy_path());
         for (auto term = atom->begin_oterm(); term != atom->end_oterm(); ++term) {
             const HDB_INSTANCE_NAME* term_name = (*term)->get_instance_name();
             if (term_name == nullptr)
                 continue;
             if (const HDB_OPTION* option = HDB_OPTION::get_option(term_name, type, true, k_option_flags))
-                regtest_set_general_value("CMP_LIST_OPTIONS",
-                                          option->get_value_str() + " ATOM OTERM" + term_name->get_hierarchy_path());
+                regtest_set_general_value("CMP_LIST_OPTIONS", option->get_value_str() + " ATOM OTERM" +
+                                                                  term_name->get_hierarchy_path());
         }
     }
 }
@@ -174,7 +175,8 @@ void regtest_dump_tdc_io(const std::vector<CDB_ATOM_NODE*>& atoms) {
 
 void regtest_dump_notpush_fitter(const std::vector<CDB_ATOM_NODE*>&) {
     if (requested("CMP_TEST_NOTPUSH_FITTER"))
-        regtest_set_general_value("CMP_TEST_NOTPUSH_FITTER", "Atom\t\tClear\t\tPreset\t\tAload\t\tClk_Enable");
+        regtest_set_general_value("CMP_TEST_NOTPUSH_FITTER",
+                                  "Atom\t\tClear\t\tPreset\t\tAload\t\tClk_Enable");
 }
 
 int fit2_tcl_fit_process_regtest_mode(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

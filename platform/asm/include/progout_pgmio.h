@@ -7,9 +7,9 @@
 // lines "option_register 0x<8 hex>", "cff <n>", "unvm <n>" and "option_bits <n>" (each count followed
 // by its bytes and a newline) and the marks "sensitivity_map", "pr_mask" and "region_mask". read_pof
 // reads every record into a PGMIO_BITFIELD; the image writer writes one back with all its records
-// (the checksum made again). It writes no other programming file; the report lines it appends are the ones a test set (pgmio_set_written_file_lines),
-// none otherwise. A secondary file of a partially masked SOF is a copy of that file's bytes (and, with
-// the text option, a second copy with the extension "ttf").
+// (the checksum made again). It writes no other programming file; the report lines it appends are the ones a
+// test set (pgmio_set_written_file_lines), none otherwise. A secondary file of a partially masked SOF is a
+// copy of that file's bytes (and, with the text option, a second copy with the extension "ttf").
 #pragma once
 
 #include <cstdint>

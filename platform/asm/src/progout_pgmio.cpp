@@ -77,7 +77,8 @@ bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::
     for (const auto& [key, bytes] : spaces)
         if (!bytes->empty())
             write_record(out, key, *bytes);
-    write_record(out, "debug_files", std::vector<uint8_t>(image.debug_files.begin(), image.debug_files.end()));
+    write_record(out, "debug_files",
+                 std::vector<uint8_t>(image.debug_files.begin(), image.debug_files.end()));
     return static_cast<bool>(out);
 }
 

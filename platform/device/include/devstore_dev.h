@@ -219,7 +219,7 @@ struct DEV_PART_INFO {
     DEV_FAMILY_ENUM family;
     DEV_DEVICE_ENUM device;
     std::vector<int> traits;
-    int variant = 0;  // family variant ("variant"), 0 for none
+    int variant = 0;                    // family variant ("variant"), 0 for none
     std::vector<std::string> jtag_ids;  // "jtag_ids"
 };
 

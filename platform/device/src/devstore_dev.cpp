@@ -79,13 +79,12 @@ static void read_asm_data(const nlohmann::json& entry, DEV_ASM_DATA& data, const
                                dev_json_get_or<std::string>(b, "version", "", file, index),
                                dev_json_get_or<std::string>(b, "icd", "", file, index)});
     for (const nlohmann::json& g : dev_json_get_or<std::vector<nlohmann::json>>(a, "groups", {}, file, index))
-        data.groups.push_back({dev_json_get<int>(g, "type", file, index),
-                               dev_json_get_or<int>(g, "index", 0, file, index),
-                               dev_json_get_or<int>(g, "block", 0, file, index),
-                               dev_json_get_or<int>(g, "size", 1, file, index),
-                               dev_json_get_or<int>(g, "bits", 1, file, index),
-                               dev_json_get_or<int32_t>(g, "base", 0, file, index),
-                               dev_json_get_or<int>(g, "bcm", 0, file, index)});
+        data.groups.push_back(
+            {dev_json_get<int>(g, "type", file, index), dev_json_get_or<int>(g, "index", 0, file, index),
+             dev_json_get_or<int>(g, "block", 0, file, index),
+             dev_json_get_or<int>(g, "size", 1, file, index), dev_json_get_or<int>(g, "bits", 1, file, index),
+             dev_json_get_or<int32_t>(g, "base", 0, file, index),
+             dev_json_get_or<int>(g, "bcm", 0, file, index)});
 }
 
 void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
@@ -403,7 +402,8 @@ std::vector<std::string> DEV_PART_MANAGER::get_device_jtag_id(DEV_PART_ENUM part
 
 DEV_ASM_INFO* DEV_DEVICE::get_asm_info() {
     if (m_asm == nullptr)
-        m_asm = std::make_unique<DEV_ASM_INFO>(&DEV_PART_MANAGER().find_device(m_basic.get_device_enum())->asm_data);
+        m_asm = std::make_unique<DEV_ASM_INFO>(
+            &DEV_PART_MANAGER().find_device(m_basic.get_device_enum())->asm_data);
     return m_asm.get();
 }
 
