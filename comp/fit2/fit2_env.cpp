@@ -164,9 +164,10 @@ bool FIT2_ENV::exists(Tcl_Interp* interp) {
 }
 
 void FIT2_ENV::set_missing_netlist_error(Tcl_Interp* interp) {
-    atcl_error_msg_impl(interp,
-                        "ERROR: The fitter netlist does not exist. Run \"create_fitter_netlist\" to create the "
-                        "fitter netlist.");
+    atcl_error_msg_impl(
+        interp,
+        "ERROR: The fitter netlist does not exist. Run \"create_fitter_netlist\" to create the "
+        "fitter netlist.");
 }
 
 FIT2_ENV* FIT2_ENV::get(Tcl_Interp* interp) {

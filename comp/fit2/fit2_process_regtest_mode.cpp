@@ -10,13 +10,13 @@
 #include "fit2_assert.h"
 #include "fit2_debug.h"
 #include "fit2_env_sys.h"
+#include "fit2_netlist_commands.h"
 #include "fit2_tcl_args_auto.h"
 #include "kcu_utility_sys.h"
 #include "store_acf.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
-#include "sysrt_pjc.h"
 
 namespace {
 
@@ -70,17 +70,8 @@ void dump_peripheral_registers(const char* key, const std::vector<CDB_ATOM_NODE*
 int process_regtest_mode(Tcl_Interp* interp) {
     if (!FIT2_ENV::exists(interp))
         return TCL_ERROR;
-    PJC_PROJECT* project = PJC_PROJECT::get_current_project();
-    if (project == nullptr) {
-        atcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    if (!fit2_project_is_open(interp))
         return TCL_ERROR;
-    }
-    if (project->get_active_revision() == nullptr) {
-        atcl_error_msg_impl(interp,
-                            "ERROR: Unable to find active revision. Specify an active revision name using "
-                            "\"set_current_revision <revision name>\".");
-        return TCL_ERROR;
-    }
     if (!tst_is_regtest_mode()) {
         fit2_debug_print(2, "Skipping regtest mode");
         return TCL_OK;
