@@ -32,6 +32,8 @@ class FIT2_ENV {
     static void destroy();
     // Whether the environment exists; without one the missing-netlist text is set on interp (when given).
     static bool exists(Tcl_Interp* interp);
+    // Sets the missing-netlist text on interp.
+    static void set_missing_netlist_error(Tcl_Interp* interp);
     // The environment; without one: the missing-netlist text on interp and null, or without interp an
     // internal error.
     static FIT2_ENV* get(Tcl_Interp* interp);

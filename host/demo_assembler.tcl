@@ -31,6 +31,59 @@ kcu_report_framework -app_name Compile -prepare
 set assembler_output [report_output_directory]
 report_output_directory $assembler_dir
 puts [asm_assemble_design -snapshot synthesized]
+
+puts "-- The routing-element network dump of the sample's netlist"
+puts [asm_dump_re_network -snapshot synthesized pre_asm mcfs]
+
+# SOF processing: an options file that forces CRAM bits 7 to 0, the JTAG user code and an archgroup
+# selection of the device's assembler database, and compares bits 7 to 0 against the image as it was;
+# a second file compares them again once the SOF was written back.
+puts "-- The written SOF processed with bit settings"
+proc demo_read_file {path} {
+    set f [open $path r]
+    set text [read $f]
+    close $f
+    return $text
+}
+set sof [lindex [glob -directory $assembler_dir *.sof] 0]
+set select {arch_type="MUX" arch_index="0" arg="3" arg_string="" value="none" array_index="-1" array_index_value="0" desc="" bcm_block=""}
+write_file [file join $assembler_dir bit_settings.xml] "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<asm_options>
+  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">
+    <bit_settings action=\"override\">
+      <cram><address_1d addr=\"7:0\" value=\"A5\" desc=\"demo byte\"/></cram>
+      <jtag_user_code value=\"C0DE\"/>
+      <archgroups><element_index index=\"2\" block_type=\"BLOCK_NO_TYPE\"><select $select/></element_index></archgroups>
+      <debug_mode value=\"true\" filename=\"[file join $assembler_dir override_mode.txt]\"/>
+    </bit_settings>
+    <bit_settings action=\"compare\">
+      <cram><address_1d addr=\"7:0\" value=\"A5\"/></cram>
+      <jtag_user_code/>
+      <debug_mode value=\"true\" filename=\"[file join $assembler_dir debug_mode.txt]\"/>
+    </bit_settings>
+  </asm_assignments>
+</asm_options>
+"
+write_file [file join $assembler_dir compare_again.xml] "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<asm_options>
+  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">
+    <bit_settings action=\"compare\">
+      <cram><address_1d addr=\"7:0\" value=\"A5\"/></cram>
+      <debug_mode value=\"1\" filename=\"[file join $assembler_dir debug_mode_again.txt]\"/>
+    </bit_settings>
+  </asm_assignments>
+</asm_options>
+"
+puts "asm_process_sof [file tail $sof] bit_settings.xml -write"
+puts -nonewline [asm_process_sof $sof [file join $assembler_dir bit_settings.xml] -write]
+foreach name {override_mode.txt debug_mode.txt} {
+    puts "$name:"
+    puts -nonewline [demo_read_file [file join $assembler_dir $name]]
+}
+puts "asm_process_sof [file tail $sof] compare_again.xml"
+puts -nonewline [asm_process_sof $sof [file join $assembler_dir compare_again.xml]]
+puts "debug_mode_again.txt:"
+puts -nonewline [demo_read_file [file join $assembler_dir debug_mode_again.txt]]
 report_output_directory $assembler_output
 project_close
 file delete -force $assembler_dir

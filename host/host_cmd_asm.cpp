@@ -2,7 +2,9 @@
 // process's framework and show what the assembler wrote and reported.
 #include <tcl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include "asm_assemble_sys.h"
+#include "asm_entries_sys.h"
+#include "cmp_kcu_facade.h"
+#include "core_gen.h"
 #include "devstore_dmgr.h"
 #include "host_commands.h"
 #include "kcu_framework_sys.h"
@@ -19,6 +24,7 @@
 #include "khd_root_sys.h"
 #include "khd_snapshot_sys.h"
 #include "khd_state_sys.h"
+#include "progout_pgmio.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 #include "store_rdb.h"
@@ -53,6 +59,89 @@ void print_table(std::ostream& out, const RDB_TABLE_OBJECT& table) {
     }
 }
 
+// The loaded design "" bound to the framework's facade for a bitforge entry: loads it at the snapshot
+// unless it is loaded, gives the facade the compile's settings with the design's chip entry (lent to the
+// registry where the load registered none), makes the chip's device current, and undoes all of it.
+class BOUND_DESIGN {
+  public:
+    // Empty text when bound; the refusal otherwise.
+    std::string bind(const std::string& snapshot_name) {
+        const std::optional<KHD_SNAPSHOT> snapshot = khd_parse_snapshot_name(snapshot_name);
+        if (!snapshot)
+            return "unknown snapshot \"" + snapshot_name + "\"";
+        KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance();
+        m_facade = framework != nullptr ? framework->get_facade() : nullptr;
+        if (m_facade == nullptr || m_facade->get_flow_report() == nullptr ||
+            m_facade->get_flow_report()->get_current_folder() == nullptr)
+            return "no report folder: call kcu_report_framework -prepare first";
+        KHD_ROOT& root = KHD_ROOT::get();
+        if (!root.ensure_initialized())
+            return "no project is open: call project_open first";
+        m_loaded_here = !root.has_design("") || !root.get_design("")->get_db_utils().is_loaded();
+        if (m_loaded_here) {
+            if (root.has_design(""))
+                root.destroy_design("");
+            KHD_DESIGN* design = root.create_design("");
+            if (!design->get_db_utils().load_design(*snapshot, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL,
+                                                    KHD_DATABASE_UTILS::LOAD_SETTING())) {
+                design->get_db_utils().unload_design();
+                root.destroy_design("");
+                m_loaded_here = false;
+                return "cannot load the design at snapshot " + snapshot_name;
+            }
+        }
+        m_design = root.get_design("");
+        m_previous_section = m_facade->get_hdb_section();
+        // The compile's settings, made from the revision's settings as the compiler executable makes its
+        // own: they hold what the settings file says now (the flat block keeps those of its snapshot).
+        if (m_previous_section == nullptr)
+            m_settings = HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
+        m_flat = m_previous_section != nullptr ? m_previous_section
+                 : m_settings != nullptr       ? m_settings.get()
+                                               : &m_design->get_flat().get_hdb();
+        CDB_CHIP_DB_ENTRY* chip = &m_design->get_flat().get_chip_db();
+        m_facade->set_hdb_section(m_flat, 0);
+        if (CDB_CMP_ENTRY::get_db_entries_no_update(m_flat) == nullptr) {
+            m_lent = new CDB_DB_ENTRIES(m_flat);
+            m_lent->set_chip_db_entry(chip);
+            CDB_CMP_ENTRY::set_db_entries(m_flat, m_lent);
+        }
+        m_chip = CDB_CMP_ENTRY::get_db_entries_no_update(m_flat)->get_chip_db_entry();
+        if (m_chip == nullptr)
+            m_chip = &m_design->get_flat().get_chip_db();
+        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        if (device == nullptr || device->get_basic_info()->get_part_enum() != m_chip->get_part_enum())
+            DMGR_UTILITY::create_device(m_chip->get_part_enum());
+        return "";
+    }
+
+    ~BOUND_DESIGN() {
+        if (m_lent != nullptr) {
+            m_lent->set_chip_db_entry(nullptr);
+            CDB_CMP_ENTRY::set_db_entries(m_flat, nullptr);
+        }
+        if (m_design != nullptr)
+            m_facade->set_hdb_section(m_previous_section, 0);
+        if (m_loaded_here) {
+            m_design->get_db_utils().unload_design();
+            KHD_ROOT::get().destroy_design("");
+        }
+    }
+
+    CMP_FACADE* facade() const { return m_facade; }
+    HDB_NAMESPACE* settings() const { return m_flat; }
+
+  private:
+    CMP_FACADE* m_facade = nullptr;
+    KHD_DESIGN* m_design = nullptr;
+    bool m_loaded_here = false;
+    HDB_NAMESPACE* m_previous_section = nullptr;
+    std::unique_ptr<HDB_NAMESPACE> m_settings;
+    HDB_NAMESPACE* m_flat = nullptr;
+    CDB_DB_ENTRIES* m_lent = nullptr;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+};
+
 // asm_assemble_design ?-snapshot S? ?-mask M?: loads design "" at S (default "final") unless it is
 // loaded, binds the framework's facade to the compile's settings with the design's chip entry, runs
 // the assembler and returns its result line, the files it wrote and the tables it filed in the
@@ -76,57 +165,11 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
             return fail(interp, "bad value \"" + value + "\" of -mask: usage: " + k_usage);
         }
     }
-    const std::optional<KHD_SNAPSHOT> snapshot = khd_parse_snapshot_name(snapshot_name);
-    if (!snapshot)
-        return fail(interp, "unknown snapshot \"" + snapshot_name + "\"");
+    BOUND_DESIGN bound;
+    if (const std::string refusal = bound.bind(snapshot_name); !refusal.empty())
+        return fail(interp, refusal);
+    CMP_FACADE* facade = bound.facade();
     KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance();
-    CMP_FACADE* facade = framework != nullptr ? framework->get_facade() : nullptr;
-    if (facade == nullptr || facade->get_flow_report() == nullptr ||
-        facade->get_flow_report()->get_current_folder() == nullptr)
-        return fail(interp, "no report folder: call kcu_report_framework -prepare first");
-    KHD_ROOT& root = KHD_ROOT::get();
-    if (!root.ensure_initialized())
-        return fail(interp, "no project is open: call project_open first");
-
-    const bool loaded_here = !root.has_design("") || !root.get_design("")->get_db_utils().is_loaded();
-    if (loaded_here) {
-        if (root.has_design(""))
-            root.destroy_design("");
-        KHD_DESIGN* design = root.create_design("");
-        if (!design->get_db_utils().load_design(*snapshot, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL,
-                                                KHD_DATABASE_UTILS::LOAD_SETTING())) {
-            design->get_db_utils().unload_design();
-            root.destroy_design("");
-            return fail(interp, "cannot load the design at snapshot " + snapshot_name);
-        }
-    }
-    KHD_DESIGN* design = root.get_design("");
-    HDB_NAMESPACE* previous_section = facade->get_hdb_section();
-    // The compile's settings, made from the revision's settings as the compiler executable makes its
-    // own: they hold what the settings file says now (the flat block keeps those of its snapshot).
-    std::unique_ptr<HDB_NAMESPACE> settings;
-    if (previous_section == nullptr)
-        settings = HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
-    HDB_NAMESPACE* flat = previous_section != nullptr ? previous_section
-                          : settings != nullptr       ? settings.get()
-                                                      : &design->get_flat().get_hdb();
-    CDB_CHIP_DB_ENTRY* chip = &design->get_flat().get_chip_db();
-    facade->set_hdb_section(flat, 0);
-    // Where the load registered no entries for the flat block, the design's chip entry is lent to the
-    // registry for the run only.
-    CDB_DB_ENTRIES* lent = nullptr;
-    if (CDB_CMP_ENTRY::get_db_entries_no_update(flat) == nullptr) {
-        lent = new CDB_DB_ENTRIES(flat);
-        lent->set_chip_db_entry(chip);
-        CDB_CMP_ENTRY::set_db_entries(flat, lent);
-    }
-    chip = CDB_CMP_ENTRY::get_db_entries_no_update(flat)->get_chip_db_entry();
-    if (chip == nullptr)
-        chip = &design->get_flat().get_chip_db();
-    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    if (device == nullptr || device->get_basic_info()->get_part_enum() != chip->get_part_enum())
-        DMGR_UTILITY::create_device(chip->get_part_enum());
-
     // The flow report follows the bound settings: the flat block's gets its folder as the synthesis
     // executable prepares its own.
     if (facade->get_flow_report() == nullptr || facade->get_flow_report()->get_current_folder() == nullptr)
@@ -150,20 +193,106 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
         }
     }
 
-    if (lent != nullptr) {
-        lent->set_chip_db_entry(nullptr);
-        CDB_CMP_ENTRY::set_db_entries(flat, nullptr);
+    return host_set_printed_result(interp, out.str());
+}
+
+// asm_dump_re_network ?-snapshot S? WORD...: binds the design as asm_assemble_design does (default
+// "final"), with the name manager and the facade registry, has bitforge dump the routing-element
+// network with the words and returns the dump files of the project output folder.
+int cmd_dump_re_network(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    std::string snapshot_name = "final";
+    int first = 1;
+    if (objc >= 3 && std::string(Tcl_GetString(objv[1])) == "-snapshot") {
+        snapshot_name = Tcl_GetString(objv[2]);
+        first = 3;
     }
-    facade->set_hdb_section(previous_section, 0);
-    if (loaded_here) {
-        design->get_db_utils().unload_design();
-        root.destroy_design("");
+    std::vector<std::string> words;
+    for (int i = first; i < objc; ++i)
+        words.emplace_back(Tcl_GetString(objv[i]));
+    if (words.size() < 2)
+        return fail(interp, "usage: asm_dump_re_network ?-snapshot S? BITS FORMAT ?HANDLE?");
+    BOUND_DESIGN bound;
+    if (const std::string refusal = bound.bind(snapshot_name); !refusal.empty())
+        return fail(interp, refusal);
+    const bool name_manager_here = !HDB_NAME_MGR::is_initialized();
+    HDB_NAMESPACE* previous_cap = name_manager_here ? nullptr : HDB_NAME_MGR::get_open_cap_inst();
+    if (name_manager_here)
+        HDB_NAME_MGR::init(bound.settings());
+    else
+        HDB_NAME_MGR::open_cap_inst(bound.settings());
+    KCU_FACADE_UTIL* registry = KCU_FACADE_UTIL::get_instance();
+    CMP_FACADE* previous = registry->get_facade();
+    registry->set_facade(bound.facade());
+    std::vector<const char*> list;
+    for (const std::string& word : words)
+        list.push_back(word.c_str());
+    asm_dump_re_network(&list);
+    registry->set_facade(previous);
+    if (name_manager_here)
+        HDB_NAME_MGR::uninit();
+    else
+        HDB_NAME_MGR::open_cap_inst(previous_cap);
+    std::ostringstream out;
+    std::vector<std::string> dumps;
+    for (const auto& entry : std::filesystem::directory_iterator(gen_get_project_output_directory()))
+        if (entry.path().extension() == ".asmre")
+            dumps.push_back(entry.path().filename().string());
+    std::sort(dumps.begin(), dumps.end());
+    for (const std::string& dump : dumps)
+        out << "dump file: " << dump << "\n";
+    return host_set_printed_result(interp, out.str());
+}
+
+// The names of the packed debug files a SOF carries.
+std::vector<std::string> sof_packet_names(const std::string& sof) {
+    PGMIO_BITFIELD* image = nullptr;
+    PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
+    PGMIO_PR_MASK* pr_mask = nullptr;
+    PGMIO_REGION_MASK* region_mask = nullptr;
+    std::string part;
+    std::vector<std::string> names;
+    if (!PGMIO_ASSEMBLER_SCRIBE::read_pof(sof, image, sensitivity, pr_mask, region_mask, part))
+        return names;
+    const std::string packed = image->debug_files;
+    delete image;
+    delete sensitivity;
+    delete pr_mask;
+    delete region_mask;
+    auto little = [&](size_t at, size_t bytes) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(packed[at + i])) << (8 * i);
+        return value;
+    };
+    for (size_t at = 0; at + 16 <= packed.size();) {
+        const uint32_t name_length = little(at + 6, 2);
+        const uint32_t payload_length = little(at + 12, 4);
+        if (name_length == 0 || at + 16 + name_length > packed.size())
+            break;
+        names.emplace_back(packed.c_str() + at + 16);
+        at += 16 + name_length + payload_length;
     }
+    return names;
+}
+
+// asm_process_sof SOF XML ?-write?: applies the XML file's bit settings to the SOF (written again with
+// -write) and returns the names of the debug files the SOF carries.
+int cmd_process_sof(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const bool write = objc == 4 && std::string(Tcl_GetString(objv[3])) == "-write";
+    if (objc != 3 && !write)
+        return fail(interp, "usage: asm_process_sof SOF XML ?-write?");
+    const std::string sof = Tcl_GetString(objv[1]);
+    asm_process_sof(FIO_PATH(sof), FIO_PATH(Tcl_GetString(objv[2])), write);
+    std::ostringstream out;
+    for (const std::string& name : sof_packet_names(sof))
+        out << "packet: " << name << "\n";
     return host_set_printed_result(interp, out.str());
 }
 
 int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "asm_assemble_design", cmd_assemble_design, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "asm_dump_re_network", cmd_dump_re_network, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "asm_process_sof", cmd_process_sof, nullptr, nullptr);
     return TCL_OK;
 }
 

@@ -91,14 +91,6 @@ bool has_directory(const FIO_PATH& path) {
     return path.fullpath().find('/') != std::string::npos;
 }
 
-FIO_PATH absolute_of(const FIO_PATH& path) {
-    if (path.is_absolute())
-        return path;
-    FIO_PATH copy = path;
-    copy.become_absolute(FIO_FILE_SYSTEM::get_current_directory());
-    return copy;
-}
-
 // Whether the file holds a document type declaration, and where (1-based line and column).
 bool find_doctype(const FIO_PATH& file, uint32_t& line, uint32_t& column) {
     std::ifstream in(file.fullpath(), std::ios::binary);
@@ -228,7 +220,7 @@ bool ASM_OPTIONS::locate_and_load(CMP_FACADE* cmp, HDB_NAMESPACE* cap, CDB_CHIP_
 
 void ASM_OPTIONS::load(const FIO_PATH& path, const std::string& cmp, const std::string& device,
                        const std::string& keyword) {
-    const FIO_PATH main_file = absolute_of(path);
+    const FIO_PATH main_file = asm_absolute_path(path);
     m_unparsed_files.push_back(main_file);
     m_unparsed_keys.push_back(main_file);
     m_cmp = cmp;
@@ -425,7 +417,7 @@ void ASM_OPTIONS::process_includes(DOMDocument* document) {
         const std::string path = asm_xml_get_attribute("path", include);
         if (path.empty())
             ASM_INTERNAL_ERROR("illegal filename found in INCLUDE statement in ASM Options file");
-        const FIO_PATH full = absolute_of(FIO_PATH(path));
+        const FIO_PATH full = asm_absolute_path(FIO_PATH(path));
         const FIO_PATH key(gen_tolower(full.fullpath()));
         bool parsed = false;
         for (const FIO_PATH& done : m_parsed_files)

@@ -56,6 +56,11 @@ class ASM_OPTIONS {
     ASMCC_NETLIST_FAQ* read_netlist_spec();
     ASMCC_NETLIST_FAQ* get_netlist_faq();
 
+    // Applies the bit settings of the merged element to the image (the applier made on the first call
+    // from these pointers); appends the settings to force. Nothing when the options did not initialise.
+    void apply_bit_settings(std::vector<DB_BIT_SETTING>& settings, ASM_BITFIELD* bitfield, DEV_DEVICE* device,
+                            ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt, CDB_CHIP_DB_ENTRY* chip);
+
     xercesc::DOMElement* m_dom_element = nullptr;
     xercesc::DOMDocument* m_dom_document = nullptr;
     std::vector<FIO_PATH> m_parsed_files;
@@ -90,6 +95,36 @@ using ASM_BIT_SETTING_LIST = std::vector<ASM_BIT_SETTING_ENTRY>;
 // Descriptions of a bit-settings scope by entry id.
 using ASM_BIT_SETTING_DESCRIPTIONS = std::map<uint32_t, std::string>;
 
+// A named address range of a token file: bit addresses (columns -1), or CRAM rows and columns.
+struct ASM_TOKEN {
+    int32_t row_begin = 0;
+    int32_t row_end = 0;
+    int32_t column_begin = -1;
+    int32_t column_end = -1;
+    bool is_1d() const { return column_begin == -1 && column_end == -1; }
+    bool is_2d() const { return column_begin != -1 && column_end != -1; }
+    bool is_single_address() const { return row_begin == row_end && column_begin == column_end; }
+};
+using ASM_TOKEN_TABLE = std::map<std::string, ASM_TOKEN>;
+// Token arrays hold copies of their member tokens, in order.
+using ASM_TOKEN_ARRAY_TABLE = std::map<std::string, std::vector<ASM_TOKEN>>;
+using ASM_ADDRESS_PACKAGE_TABLE = std::map<std::string, ASM_BIT_SETTING_LIST>;
+
+// The names of one bit-settings scope.
+struct ASM_BIT_SETTINGS_SCOPE {
+    ASM_TOKEN_TABLE tokens;
+    ASM_TOKEN_ARRAY_TABLE token_arrays;
+    ASM_ADDRESS_PACKAGE_TABLE address_packages;
+    ASM_BIT_SETTING_DESCRIPTIONS descriptions;
+};
+
+// Space tags of bit addresses; the 2-D marker stands for the tag of 2-D address references.
+constexpr uint32_t ASM_BIT_TAG_CRAM = 0;
+constexpr uint32_t ASM_BIT_TAG_CFF = 0xA0000000u;
+constexpr uint32_t ASM_BIT_TAG_UNVM = 0x90000000u;
+constexpr uint32_t ASM_BIT_TAG_OPTION_REG = 0x88000000u;
+constexpr uint32_t ASM_BIT_TAG_2D = 1;
+
 class ASM_BIT_SETTINGS_APPLIER {
   public:
     ASM_BIT_SETTINGS_APPLIER(ASM_BITFIELD* bitfield, DEV_DEVICE* device, ASMDB_DIE* asmdb_die,
@@ -110,7 +145,94 @@ class ASM_BIT_SETTINGS_APPLIER {
 
     int get_num_cram_columns() const { return m_num_cram_columns; }
 
+    // Works through the bit_settings elements of the merged asm_assignments element; appends the
+    // settings to force and writes the option register and JTAG user code they force.
+    void apply(xercesc::DOMElement* element, std::vector<DB_BIT_SETTING>& settings);
+
+    // Token files and address packages.
+    void read_token_file(const FIO_PATH& path, ASM_TOKEN_TABLE& tokens, ASM_TOKEN_ARRAY_TABLE& token_arrays);
+    static void copy_token_scope(const ASM_TOKEN_TABLE& source_tokens,
+                                 const ASM_TOKEN_ARRAY_TABLE& source_arrays, ASM_TOKEN_TABLE& tokens,
+                                 ASM_TOKEN_ARRAY_TABLE& token_arrays);
+    static void copy_package_scope(const ASM_ADDRESS_PACKAGE_TABLE& source_packages,
+                                   const ASM_BIT_SETTING_DESCRIPTIONS& source_descriptions,
+                                   ASM_ADDRESS_PACKAGE_TABLE& packages,
+                                   ASM_BIT_SETTING_DESCRIPTIONS& descriptions);
+    void read_address_packages(const std::vector<xercesc::DOMElement*>& elements,
+                               ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const ASM_TOKEN_TABLE& tokens,
+                               const ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                               ASM_ADDRESS_PACKAGE_TABLE& packages);
+
+    // Archgroup selections.
+    void read_archgroups(xercesc::DOMElement* element, ASM_BIT_SETTING_LIST& list,
+                         ASM_BIT_SETTING_DESCRIPTIONS& descriptions);
+    void read_element_index_selections(xercesc::DOMElement* element, ASM_BIT_SETTING_LIST& list,
+                                       ASM_BIT_SETTING_DESCRIPTIONS& descriptions);
+    void read_all_elements_selections(xercesc::DOMElement* element, ASM_BIT_SETTING_LIST& list,
+                                      ASM_BIT_SETTING_DESCRIPTIONS& descriptions);
+    void read_archgroup_selects(xercesc::DOMElement* element, ASM_BIT_SETTING_LIST& list,
+                                ASM_BIT_SETTING_DESCRIPTIONS& descriptions, int group_index,
+                                ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, bool all_elements);
+
+    // Entry readers.
+    void read_address_1d(const std::vector<xercesc::DOMElement*>& elements,
+                         ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list, uint32_t tag,
+                         int32_t offset);
+    void read_token_1d(const std::vector<xercesc::DOMElement*>& elements,
+                       ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                       const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays, uint32_t tag,
+                       int32_t offset);
+    void read_address_2d(const std::vector<xercesc::DOMElement*>& elements,
+                         ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                         int32_t offset);
+    void read_token_2d(const std::vector<xercesc::DOMElement*>& elements,
+                       ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                       const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                       int32_t offset);
+    void read_base_address_1d(const std::vector<xercesc::DOMElement*>& elements,
+                              ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                              const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                              uint32_t tag, const ASM_ADDRESS_PACKAGE_TABLE& packages);
+    void read_base_address_2d(const std::vector<xercesc::DOMElement*>& elements,
+                              ASM_BIT_SETTING_DESCRIPTIONS& descriptions, ASM_BIT_SETTING_LIST& list,
+                              const ASM_TOKEN_TABLE& tokens, const ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                              const ASM_ADDRESS_PACKAGE_TABLE& packages);
+    void read_address_references(const std::vector<xercesc::DOMElement*>& elements,
+                                 ASM_BIT_SETTING_LIST& list, const ASM_ADDRESS_PACKAGE_TABLE& packages,
+                                 uint32_t tag, int32_t offset);
+    void read_section(xercesc::DOMElement* element, uint32_t tag, ASM_BIT_SETTING_LIST& list,
+                      ASM_BIT_SETTINGS_SCOPE& scope);
+    void read_option_register(const std::vector<xercesc::DOMElement*>& elements, bool write_mode);
+    void read_jtag_user_code(const std::vector<xercesc::DOMElement*>& elements, bool write_mode);
+
   private:
+    // What one apply call keeps.
+    struct APPLY_STATE {
+        ASM_BIT_SETTING_LIST write_list;
+        ASM_BIT_SETTING_LIST read_list;
+        uint32_t option_register = 0;
+        uint32_t forced_mask = 0;
+        uint32_t forced_values = 0;
+        uint32_t read_mask = 0;
+        uint32_t expected_values = 0;
+        uint32_t jtag_user_code = 0;
+        uint32_t forced_jtag_user_code = 0;
+        bool jtag_forced = false;
+        bool jtag_requested = false;
+    };
+    void evaluate_read_list(bool compare_mode);
+    void read_token_entries(xercesc::DOMElement* element, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                            ASM_BIT_SETTING_LIST& list, const ASM_TOKEN_TABLE& tokens,
+                            const ASM_TOKEN_ARRAY_TABLE& token_arrays, bool two_d, uint32_t tag,
+                            int32_t offset);
+    static void append_1d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                          const std::string& desc, uint32_t tag, int32_t start, int32_t end, uint64_t value);
+    void append_2d(ASM_BIT_SETTING_LIST& list, ASM_BIT_SETTING_DESCRIPTIONS& descriptions,
+                   const std::string& desc, int32_t r1, int32_t r2, int32_t c1, int32_t c2, int32_t offset,
+                   uint64_t value);
+    FIO_PATH debug_file_path(const std::string& filename) const;
+    APPLY_STATE m_state;
+
     ASM_BITFIELD* m_bitfield;
     DEV_DEVICE* m_device;
     ASMDB_DIE* m_asmdb_die;
@@ -119,6 +241,9 @@ class ASM_BIT_SETTINGS_APPLIER {
     bool m_has_chip;
     int32_t m_num_cram_columns = 0;
 };
+
+// The path made absolute against the current directory.
+FIO_PATH asm_absolute_path(const FIO_PATH& path);
 
 // The next value of the process-wide bit-setting entry id counter.
 uint32_t asm_next_bit_setting_entry_id();

@@ -159,11 +159,15 @@ void FIT2_ENV::destroy() {
 
 bool FIT2_ENV::exists(Tcl_Interp* interp) {
     if (s_instance == nullptr && interp != nullptr)
-        atcl_error_msg_impl(
-            interp,
-            "ERROR: The fitter netlist does not exist. Run \"create_fitter_netlist\" to create the "
-            "fitter netlist.");
+        set_missing_netlist_error(interp);
     return s_instance != nullptr;
+}
+
+void FIT2_ENV::set_missing_netlist_error(Tcl_Interp* interp) {
+    atcl_error_msg_impl(
+        interp,
+        "ERROR: The fitter netlist does not exist. Run \"create_fitter_netlist\" to create the "
+        "fitter netlist.");
 }
 
 FIT2_ENV* FIT2_ENV::get(Tcl_Interp* interp) {

@@ -203,17 +203,8 @@ bool start_fitter(Tcl_Interp* interp, FIT2_ENV& env, bool loaded) {
 
 int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     // Without a project the expert of a new environment has no design database: check first.
-    PJC_PROJECT* project = PJC_PROJECT::get_current_project();
-    if (project == nullptr) {
-        atcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    if (!fit2_project_is_open(interp))
         return TCL_ERROR;
-    }
-    if (project->get_active_revision() == nullptr) {
-        atcl_error_msg_impl(interp,
-                            "ERROR: Unable to find active revision. Specify an active revision name using "
-                            "\"set_current_revision <revision name>\".");
-        return TCL_ERROR;
-    }
     if (!FIT2_ENV::exists(nullptr))
         FIT2_ENV::create();
     FIT2_ENV& env = *FIT2_ENV::get(nullptr);
@@ -334,6 +325,21 @@ int write_fitter_report(Tcl_Interp* interp, const ATCL_ARGS& args) {
 }
 
 }  // namespace
+
+bool fit2_project_is_open(Tcl_Interp* interp) {
+    PJC_PROJECT* project = PJC_PROJECT::get_current_project();
+    if (project == nullptr) {
+        atcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+        return false;
+    }
+    if (project->get_active_revision() == nullptr) {
+        atcl_error_msg_impl(interp,
+                            "ERROR: Unable to find active revision. Specify an active revision name using "
+                            "\"set_current_revision <revision name>\".");
+        return false;
+    }
+    return true;
+}
 
 bool fit2_post_message(MSG_POST* message, MSG_REPORT* report) {
     message->set_report(report);

@@ -130,7 +130,7 @@ class AsmArchgroupSettings : public ASM_PROJECT_TEST {
         }
         return out;
     }
-    ASM_BITFIELD m_bitfield{4096};
+    ASM_BITFIELD m_bitfield{new PGMIO_BITFIELD()};
     ASMDB_DIE m_die;
 };
 

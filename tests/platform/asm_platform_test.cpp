@@ -151,4 +151,95 @@ TEST(AsmDeviceData, CramColumnsAndHpsCoresOfTheDevices) {
     }
 }
 
+TEST(AsmBitfield, SilentSetBitsWritesEachSpaceAndSkipsTheRest) {
+    auto* image = new PGMIO_BITFIELD();
+    image->cram.assign(2, 0);
+    image->cff.assign(1, 0xFF);
+    image->option_bits.assign(1, 0);
+    ASM_BITFIELD bitfield(image);
+    EXPECT_EQ(bitfield.get_unvm_base_address(), nullptr);
+    EXPECT_EQ(bitfield.get_num_cram_bits(), 16u);
+    bitfield.silent_set_bits({{9, 1},
+                              {16, 1},  // past the CRAM bits
+                              {static_cast<int32_t>(0xA0000002u), 0},
+                              {static_cast<int32_t>(0x90000000u), 1},  // no UNVM bits
+                              {static_cast<int32_t>(0x88000007u), 1},
+                              {static_cast<int32_t>(0xC0000001u), 1},
+                              {static_cast<int32_t>(0x80000001u), 1}});
+    EXPECT_EQ(image->cram, (std::vector<uint8_t>{0x00, 0x02}));
+    EXPECT_EQ(image->cff, std::vector<uint8_t>{0xFB});
+    EXPECT_EQ(image->option_bits, std::vector<uint8_t>{0x80});
+    EXPECT_EQ(bitfield.get_num_register_writes(), 0);
+    bitfield.set_option_reg(5);
+    bitfield.set_jtag_user_code(6);
+    EXPECT_EQ(bitfield.get_num_register_writes(), 2);
+    EXPECT_EQ(bitfield.get_pgmio_bitfield()->option_register, 5u);
+}
+
+TEST(AsmSof, TheReaderReadsWhatTheImageWriterWrote) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("sof_" + std::to_string(::getpid()))).string();
+    PGMIO_BITFIELD image;
+    image.cram = {1, 2, 3};
+    image.cff = {4};
+    image.option_bits = {5, 6};
+    image.option_register = 0x11;
+    image.jtag_user_code = 0x22;
+    image.design_hash = "ABCD";
+    image.debug_files = std::string("x\0y\n", 4);
+    PGMIO_FILE_OPTIONS options;
+    std::vector<std::string> written;
+    EXPECT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, "P", options, nullptr, nullptr, nullptr,
+                                                        written));
+    EXPECT_TRUE(written.empty());  // without the SOF flag nothing is written
+    options.set_create_sof_file(true);
+    EXPECT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, "P", options, nullptr, nullptr, nullptr,
+                                                        written));
+    PGMIO_BITFIELD* read = nullptr;
+    PGMIO_SENSITIVITY_MAP* s = nullptr;
+    PGMIO_PR_MASK* p = nullptr;
+    PGMIO_REGION_MASK* r = nullptr;
+    std::string part;
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::read_pof(path, read, s, p, r, part));
+    EXPECT_EQ(part, "P");
+    EXPECT_EQ(read->cram, image.cram);
+    EXPECT_EQ(read->cff, image.cff);
+    EXPECT_TRUE(read->unvm.empty());
+    EXPECT_EQ(read->option_bits, image.option_bits);
+    EXPECT_EQ(read->option_register, 0x11u);
+    EXPECT_EQ(read->jtag_user_code, 0x22u);
+    EXPECT_EQ(read->design_hash, "ABCD");
+    EXPECT_EQ(read->debug_files, image.debug_files);
+    EXPECT_EQ(s, nullptr);
+    delete read;
+    std::ofstream(path) << "KORVANE-SOF 1\npart P\nimage 10\nabc";
+    EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::read_pof(path, read, s, p, r, part));
+    EXPECT_EQ(read, nullptr);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::read_pof(path, read, s, p, r, part));
+}
+
+TEST(AsmDeviceData, AssemblerDataBlockInfosAndJtagIds) {
+    DEV_DEVICE with(DEV_PART_ENUM(3));
+    DEV_ASM_INFO* info = with.get_asm_info();
+    EXPECT_EQ(info->get_asmdb_die(), nullptr);  // not loaded yet
+    ASSERT_TRUE(info->load_data_from_pdb(with.get_basic_info()));
+    const ASMDB_DIE* die = info->get_asmdb_die();
+    ASSERT_NE(die, nullptr);
+    EXPECT_EQ(die, info->get_asmdb_die());
+    EXPECT_NE(info->get_asmdb_dirt(), nullptr);
+    EXPECT_EQ(die->get_num_groups(), 3);
+    EXPECT_EQ(die->get_block_info_map().size(), 3u);
+    EXPECT_EQ(die->get_block_info_map().at(ASMDB_ARCH_GROUP_BLOCK_IOPLL).get_icd_block_name(), "iopll_icd");
+    EXPECT_EQ(die->get_rba_version_string(), "RBA 7.2");
+    DEV_DEVICE without(DEV_PART_ENUM(8));
+    EXPECT_FALSE(without.get_asm_info()->load_data_from_pdb(without.get_basic_info()));
+    EXPECT_EQ(without.get_asm_info()->get_asmdb_die(), nullptr);
+    EXPECT_EQ(DEV_PART_MANAGER().get_device_jtag_id(DEV_PART_ENUM(3)),
+              (std::vector<std::string>{"0x02B150DD", "0x02B050DD"}));
+    EXPECT_TRUE(DEV_PART_MANAGER().get_device_jtag_id(DEV_PART_ENUM(8)).empty());
+    EXPECT_TRUE(asmdb_exists_asmdb_arch_group_type_by_string("rammux"));
+    EXPECT_FALSE(asmdb_exists_asmdb_arch_group_block_type_by_string("DSP"));
+}
+
 }  // namespace asm_platform_test

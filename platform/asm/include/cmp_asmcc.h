@@ -7,7 +7,11 @@
 //   frees the questions, reset frees both. The project path and the family and part managers are
 //   kept as copies (they are small values), so nothing the registry holds dangles after a run.
 //   Every registration and withdrawal is recorded by name ("register_cmp", ...) for tests.
-// - ASM_BITFIELD is a plain array of bits, all 0 at first.
+// - ASM_BITFIELD wraps a SOF's programming image (PGMIO_BITFIELD, owned): the byte arrays of its bit
+//   spaces (null for a space the image does not have) with their sizes, the option register and the
+//   JTAG user code. Bit k of a space is bit k mod 8 of byte k / 8. silent_set_bits writes settings by
+//   their tagged addresses and skips, without a word, what lies outside the image. Writes of the
+//   option register and the JTAG user code are counted for tests.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,7 @@
 
 #include "core_fio.h"
 #include "devstore_dev.h"
+#include "progout_pgmio.h"
 #include "store_asmdb.h"
 
 class CMP_FACADE;
@@ -111,15 +116,41 @@ class ASM_MODEL {
 // The bits of a programming image.
 class ASM_BITFIELD {
   public:
-    explicit ASM_BITFIELD(size_t num_bits) : m_bits(num_bits, 0) {}
-    size_t size() const { return m_bits.size(); }
-    // Bits outside the field read 0 and are not written.
-    bool get_bit(size_t address) const { return address < m_bits.size() && m_bits[address] != 0; }
-    void set_bit(size_t address, bool value) {
-        if (address < m_bits.size())
-            m_bits[address] = value ? 1 : 0;
+    explicit ASM_BITFIELD(PGMIO_BITFIELD* image) : m_image(image) {}
+    virtual ~ASM_BITFIELD() = default;
+    ASM_BITFIELD(const ASM_BITFIELD&) = delete;
+    ASM_BITFIELD& operator=(const ASM_BITFIELD&) = delete;
+
+    uint8_t* get_base_address() { return bytes(m_image->cram); }
+    uint8_t* get_cff_base_address() { return bytes(m_image->cff); }
+    uint8_t* get_unvm_base_address() { return bytes(m_image->unvm); }
+    uint8_t* get_option_reg_base_address() { return bytes(m_image->option_bits); }
+    // Bits of each space.
+    size_t get_num_cram_bits() const { return m_image->cram.size() * 8; }
+    size_t get_num_cff_bits() const { return m_image->cff.size() * 8; }
+    size_t get_num_unvm_bits() const { return m_image->unvm.size() * 8; }
+    size_t get_num_option_reg_bits() const { return m_image->option_bits.size() * 8; }
+
+    uint32_t get_option_reg() const { return m_image->option_register; }
+    void set_option_reg(uint32_t value) {
+        m_image->option_register = value;
+        ++m_register_writes;
     }
+    uint32_t get_jtag_user_code() const { return m_image->jtag_user_code; }
+    void set_jtag_user_code(uint32_t value) {
+        m_image->jtag_user_code = value;
+        ++m_register_writes;
+    }
+    int get_num_register_writes() const { return m_register_writes; }
+
+    // Writes each setting at its tagged address (CRAM when bit 31 is clear, else CFF 0xA0000000, UNVM
+    // 0x90000000, option-register bits 0x88000000); other addresses and bits past a space are skipped.
+    void silent_set_bits(const std::vector<DB_BIT_SETTING>& settings);
+
+    PGMIO_BITFIELD* get_pgmio_bitfield() { return m_image.get(); }
 
   private:
-    std::vector<uint8_t> m_bits;
+    static uint8_t* bytes(std::vector<uint8_t>& v) { return v.empty() ? nullptr : v.data(); }
+    std::unique_ptr<PGMIO_BITFIELD> m_image;
+    int m_register_writes = 0;
 };

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ std::string asmdb_get_debug_string(ASMDB_ARCH_GROUP_BLOCK_TYPE type);
 // The type of the name, ignoring case; the invalid value for an unknown name.
 ASMDB_ARCH_GROUP_TYPE asmdb_get_asmdb_arch_group_type_by_string(const std::string& name);
 ASMDB_ARCH_GROUP_BLOCK_TYPE asmdb_get_asmdb_arch_group_block_type_by_string(const std::string& name);
+// Whether the name is one of the tables' names, ignoring case.
+bool asmdb_exists_asmdb_arch_group_type_by_string(const std::string& name);
+bool asmdb_exists_asmdb_arch_group_block_type_by_string(const std::string& name);
 
 // One configuration bit: its address and value.
 struct DB_BIT_SETTING {
@@ -115,9 +119,35 @@ class ASMDB_ARCH_GROUP : public ASMDB_ARCH_GROUP_BASE {
     SPEC m_spec;
 };
 
-// The assembler database of a die: its archgroups by position.
+// What the assembler database knows of one block type: its version text and ICD block name.
+class ASMDB_BLOCK_INFO {
+  public:
+    ASMDB_BLOCK_INFO(std::string version, std::string icd_block_name)
+        : m_version(std::move(version)), m_icd_block_name(std::move(icd_block_name)) {}
+    const std::string& get_version_string() const { return m_version; }
+    const std::string& get_icd_block_name() const { return m_icd_block_name; }
+
+  private:
+    std::string m_version;
+    std::string m_icd_block_name;
+};
+
+// The assembler database of a die: its archgroups by position, its block infos by block type and its
+// version texts. The device's assembler information (DEV_ASM_INFO) builds it from the device data.
 class ASMDB_DIE {
   public:
+    using BLOCK_INFO_MAP = std::map<ASMDB_ARCH_GROUP_BLOCK_TYPE, ASMDB_BLOCK_INFO>;
+    const BLOCK_INFO_MAP& get_block_info_map() const { return m_block_infos; }
+    void add_block_info(ASMDB_ARCH_GROUP_BLOCK_TYPE type, ASMDB_BLOCK_INFO info) {
+        m_block_infos.insert_or_assign(type, std::move(info));
+    }
+    const std::string& get_rba_version_string() const { return m_rba_version; }
+    const std::string& get_bvp_version_string() const { return m_bvp_version; }
+    void set_version_strings(std::string rba, std::string bvp) {
+        m_rba_version = std::move(rba);
+        m_bvp_version = std::move(bvp);
+    }
+
     int get_num_groups() const { return static_cast<int>(m_groups.size()); }
     // The archgroup at the position; null outside 0 to get_num_groups() - 1.
     const ASMDB_ARCH_GROUP_BASE* get_arch_group(int position) const;
@@ -127,6 +157,9 @@ class ASMDB_DIE {
 
   private:
     std::vector<std::unique_ptr<ASMDB_ARCH_GROUP_BASE>> m_groups;
+    BLOCK_INFO_MAP m_block_infos;
+    std::string m_rba_version;
+    std::string m_bvp_version;
 };
 
 // The assembler database's routing data of a die (nothing the stand-in keeps).

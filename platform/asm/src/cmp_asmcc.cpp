@@ -154,3 +154,33 @@ void ASM_MODEL::reset() {
     m.part_manager.reset();
     m.log.clear();
 }
+
+void ASM_BITFIELD::silent_set_bits(const std::vector<DB_BIT_SETTING>& settings) {
+    for (const DB_BIT_SETTING& setting : settings) {
+        const auto address = static_cast<uint32_t>(setting.address);
+        std::vector<uint8_t>* space = nullptr;
+        uint32_t index = 0;
+        if ((address & 0x80000000u) == 0) {
+            space = &m_image->cram;
+            index = address;
+        } else if ((address & 0xC0000000u) == 0xC0000000u) {
+            continue;
+        } else if ((address & 0xA0000000u) == 0xA0000000u) {
+            space = &m_image->cff;
+            index = address & 0x5FFFFFFFu;
+        } else if ((address & 0x90000000u) == 0x90000000u) {
+            space = &m_image->unvm;
+            index = address & 0x6FFFFFFFu;
+        } else if ((address & 0x88000000u) == 0x88000000u) {
+            space = &m_image->option_bits;
+            index = address & 0x77FFFFFFu;
+        } else {
+            continue;
+        }
+        if (index / 8 >= space->size())
+            continue;
+        uint8_t& byte = (*space)[index / 8];
+        const auto mask = static_cast<uint8_t>(1u << (index % 8));
+        byte = setting.bit != 0 ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+    }
+}

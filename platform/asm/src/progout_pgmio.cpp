@@ -1,8 +1,10 @@
 #include "progout_pgmio.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 
 #include "cmp_asm2.h"
@@ -25,6 +27,61 @@ std::string hex8(uint32_t value) {
     return text;
 }
 
+// The byte records of an image by their SOF key; null for other keys.
+std::vector<uint8_t>* byte_record(PGMIO_BITFIELD& image, const std::string& key) {
+    if (key == "image")
+        return &image.cram;
+    if (key == "cff")
+        return &image.cff;
+    if (key == "unvm")
+        return &image.unvm;
+    if (key == "option_bits")
+        return &image.option_bits;
+    return nullptr;
+}
+
+// Reads the count's bytes; false when the count is no number or the file ends first.
+bool read_bytes(std::istream& in, const std::string& count_text, std::vector<uint8_t>& bytes) {
+    char* end = nullptr;
+    const unsigned long long count = std::strtoull(count_text.c_str(), &end, 10);
+    if (count_text.empty() || *end != '\0' || count > (1ull << 30))
+        return false;
+    bytes.resize(count);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    return static_cast<size_t>(in.gcount()) == count;
+}
+
+void write_record(std::ostream& out, const char* key, const std::vector<uint8_t>& bytes) {
+    out << key << " " << bytes.size() << "\n";
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out << "\n";
+}
+
+bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::string& part) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    uint32_t checksum = 0;
+    for (uint8_t byte : image.cram)
+        checksum += byte;
+    out << "KORVANE-SOF 1\n"
+        << "part " << part << "\n"
+        << "jtag_user_code " << hex8(image.jtag_user_code) << "\n"
+        << "checksum " << hex8(checksum) << "\n"
+        << "design_hash " << image.design_hash << "\n";
+    if (image.option_register != 0)
+        out << "option_register " << hex8(image.option_register) << "\n";
+    write_record(out, "image", image.cram);
+    const std::pair<const char*, const std::vector<uint8_t>*> spaces[] = {
+        {"cff", &image.cff}, {"unvm", &image.unvm}, {"option_bits", &image.option_bits}};
+    for (const auto& [key, bytes] : spaces)
+        if (!bytes->empty())
+            write_record(out, key, *bytes);
+    write_record(out, "debug_files",
+                 std::vector<uint8_t>(image.debug_files.begin(), image.debug_files.end()));
+    return static_cast<bool>(out);
+}
+
 bool copy_file(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in)
@@ -41,33 +98,84 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(int sof_index, std::vector<std::str
     const ASM2_SOF* sof = scripting->get_sof(sof_index);
     if (sof == nullptr || sof->path.empty())
         return false;
-    std::ofstream out(sof->path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    std::string hash;
+    PGMIO_BITFIELD image;
+    image.cram = sof->image;
+    image.jtag_user_code = sof->project->get_jtag_user_code();
     for (unsigned char c : sof->project->get_design_hash()) {
         char two[3];
         std::snprintf(two, sizeof two, "%02X", c);
-        hash += two;
+        image.design_hash += two;
     }
-    const std::string* debug_files = sof->project->get_packed_debug_files();
-    out << "KORVANE-SOF 1\n"
-        << "part " << sof->project->get_part_name() << "\n"
-        << "jtag_user_code " << hex8(sof->project->get_jtag_user_code()) << "\n"
-        << "checksum " << hex8(scripting->get_sof_checksum(sof_index)) << "\n"
-        << "design_hash " << hash << "\n"
-        << "image " << sof->image.size() << "\n";
-    out.write(reinterpret_cast<const char*>(sof->image.data()),
-              static_cast<std::streamsize>(sof->image.size()));
-    out << "\ndebug_files " << (debug_files != nullptr ? debug_files->size() : 0) << "\n";
-    if (debug_files != nullptr)
-        out.write(debug_files->data(), static_cast<std::streamsize>(debug_files->size()));
-    out << "\n";
-    if (!out)
+    if (const std::string* debug_files = sof->project->get_packed_debug_files())
+        image.debug_files = *debug_files;
+    if (!write_sof(sof->path, image, sof->project->get_part_name()))
         return false;
     PGMIO_STATE& state = pgmio_state();
     std::lock_guard<std::mutex> lock(state.mutex);
     lines.insert(lines.end(), state.lines.begin(), state.lines.end());
+    return true;
+}
+
+bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(const std::string& path, const PGMIO_BITFIELD& image,
+                                             const std::string& part, const PGMIO_FILE_OPTIONS& options,
+                                             const PGMIO_SENSITIVITY_MAP*, const void*, const void*,
+                                             std::vector<std::string>& written_files) {
+    if (!options.get_create_sof_file())
+        return true;
+    if (!write_sof(path, image, part))
+        return false;
+    written_files.push_back(path);
+    return true;
+}
+
+bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string& path, PGMIO_BITFIELD*& image,
+                                      PGMIO_SENSITIVITY_MAP*& sensitivity, PGMIO_PR_MASK*& pr_mask,
+                                      PGMIO_REGION_MASK*& region_mask, std::string& part) {
+    image = nullptr;
+    sensitivity = nullptr;
+    pr_mask = nullptr;
+    region_mask = nullptr;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line) || line != "KORVANE-SOF 1")
+        return false;
+    auto result = std::make_unique<PGMIO_BITFIELD>();
+    std::string part_name;
+    bool ok = true;
+    while (ok && std::getline(in, line)) {
+        if (line.empty())
+            continue;
+        const size_t blank = line.find(' ');
+        const std::string key = line.substr(0, blank);
+        const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+        if (key == "sensitivity_map") {
+            delete sensitivity;
+            sensitivity = new PGMIO_SENSITIVITY_MAP();
+        } else if (key == "pr_mask") {
+            delete pr_mask;
+            pr_mask = new PGMIO_PR_MASK();
+        } else if (key == "region_mask") {
+            delete region_mask;
+            region_mask = new PGMIO_REGION_MASK();
+        } else if (key == "part") {
+            part_name = value;
+        } else if (key == "jtag_user_code" || key == "option_register") {
+            (key == "jtag_user_code" ? result->jtag_user_code : result->option_register) =
+                static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
+        } else if (key == "design_hash") {
+            result->design_hash = value;
+        } else if (std::vector<uint8_t>* bytes = byte_record(*result, key)) {
+            ok = read_bytes(in, value, *bytes);
+        } else if (key == "debug_files") {
+            std::vector<uint8_t> data;
+            ok = read_bytes(in, value, data);
+            result->debug_files.assign(data.begin(), data.end());
+        }
+    }
+    if (!ok)
+        return false;
+    part = part_name;
+    image = result.release();
     return true;
 }
 

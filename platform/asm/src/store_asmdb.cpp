@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core_gen.h"
+#include "devstore_dev.h"
 
 namespace {
 
@@ -35,6 +36,48 @@ ASMDB_ARCH_GROUP_TYPE asmdb_get_asmdb_arch_group_type_by_string(const std::strin
 
 ASMDB_ARCH_GROUP_BLOCK_TYPE asmdb_get_asmdb_arch_group_block_type_by_string(const std::string& name) {
     return static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(index_of(k_block_type_names, name));
+}
+
+bool asmdb_exists_asmdb_arch_group_type_by_string(const std::string& name) {
+    return index_of(k_type_names, name) >= 0;
+}
+
+bool asmdb_exists_asmdb_arch_group_block_type_by_string(const std::string& name) {
+    return index_of(k_block_type_names, name) >= 0;
+}
+
+ASMDB_DIE* DEV_ASM_INFO::get_asmdb_die() {
+    const DEV_ASM_DATA* data = get_data();
+    if (data == nullptr)
+        return nullptr;
+    if (m_die == nullptr) {
+        auto die = std::make_shared<ASMDB_DIE>();
+        die->set_version_strings(data->rba_version, data->bvp_version);
+        for (const DEV_ASM_BLOCK_DATA& block : data->blocks)
+            die->add_block_info(static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(block.block_type),
+                                ASMDB_BLOCK_INFO(block.version, block.icd_name));
+        for (const DEV_ASM_GROUP_DATA& g : data->groups) {
+            ASMDB_ARCH_GROUP::SPEC spec;
+            spec.type = static_cast<ASMDB_ARCH_GROUP_TYPE>(g.type);
+            spec.index = g.index;
+            spec.block_type = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(g.block_type);
+            spec.size = g.size;
+            spec.bits_per_element = g.bits_per_element;
+            spec.base_address = g.base_address;
+            spec.bcm_block_type = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(g.bcm_block_type);
+            die->add_arch_group(std::make_unique<ASMDB_ARCH_GROUP>(spec));
+        }
+        m_die = std::move(die);
+    }
+    return m_die.get();
+}
+
+ASMDB_DIRT* DEV_ASM_INFO::get_asmdb_dirt() {
+    if (get_data() == nullptr)
+        return nullptr;
+    if (m_dirt == nullptr)
+        m_dirt = std::make_shared<ASMDB_DIRT>();
+    return m_dirt.get();
 }
 
 ASMDB_ARCH_GROUP_BASE::~ASMDB_ARCH_GROUP_BASE() = default;

@@ -149,6 +149,10 @@ enum CDB_ATOM_BITS_ENUM : int {
     CDB_ATOM_BIT_OUTPUT_PIN = 5,
     CDB_ATOM_BIT_BIDIR_PIN = 6,
     CDB_ATOM_BIT_WYSIWYG = 10,
+    // A pin whose input, output or output-enable register sits in the periphery.
+    CDB_ATOM_BIT_PERIPHERY_INPUT_REGISTER = 13,
+    CDB_ATOM_BIT_PERIPHERY_OUTPUT_REGISTER = 14,
+    CDB_ATOM_BIT_PERIPHERY_OE_REGISTER = 15,
     CDB_ATOM_BIT_WYSIWYG_INSTANCE = 11,
     CDB_ATOM_BIT_VIRTUAL_PIN = 41,
     CDB_ATOM_BIT_INVERTED_WIRE = 50,
@@ -227,8 +231,12 @@ class CDB_ATOM_ITERM {
         MARK_VCC = 8,
         MARK_GND = 16,
         MARK_NEGATIVE_POLARITY = 32,
+        MARK_ACTIVE_SIGNAL = 64,  // a control input in use on the atom (a clear or preset that acts)
     };
     uint8_t get_marks() const { return m_marks; }
+    // Terminal attributes are the marks.
+    bool test_attribute(uint8_t mask) const { return (m_marks & mask) != 0; }
+    void set_attribute(uint8_t mask, bool on) { set_mark(mask, on); }
 
   private:
     friend class CDB_ATOM_NODE;
@@ -473,7 +481,9 @@ class CDB_ATOM_NODE {
     // that share their name, such as the slices of one block, carry flag 0x200).
     bool is_instance_name_unique() const { return m_name != nullptr && !test_flag(FLAG_SHARED_NAME); }
     void set_instance_name_shared(bool on) { on ? set_flag(FLAG_SHARED_NAME) : clear_flag(FLAG_SHARED_NAME); }
-    enum : uint32_t { FLAG_LUTRAM = 0x100, FLAG_SHARED_NAME = 0x200 };
+    enum : uint32_t { FLAG_LUTRAM = 0x100, FLAG_SHARED_NAME = 0x200, FLAG_POWER_UP_HIGH = 0x400 };
+    // Whether the atom's register powers up high (flag 0x400).
+    bool is_power_up_high() const { return test_flag(FLAG_POWER_UP_HIGH); }
 
     // Terms. iterms()/oterms() are the slots (empty ones null); begin/end walk the valid ones.
     std::span<CDB_ATOM_ITERM* const> iterms() const { return m_iterms.all(); }

@@ -23,7 +23,9 @@
 // catalogue; the current device is devstore_dmgr's.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,39 @@ class DEV_PKG_INFO {
     std::vector<std::map<int, std::string>> m_pin_strings;
 };
 
+// ---- assembler data of a device ----
+// "asm" of a device entry: the RBA and BVP version texts ("rba", "bvp"), the CRAM rows ("cram_rows";
+// the columns are the basic information's integer 60), the bits of the CFF, UNVM and option-register
+// spaces ("cff_bits", "unvm_bits", "option_reg_bits"; 0 when the device has none), the block infos
+// ("blocks": archgroup block type, "version", "icd" block name) and the archgroups of the assembler
+// database ("groups": "type", "index", "block", "size", "bits" per element, "base" address, "bcm"
+// block type). A device without "asm" has no assembler data.
+struct DEV_ASM_BLOCK_DATA {
+    int block_type = 0;
+    std::string version;
+    std::string icd_name;
+};
+struct DEV_ASM_GROUP_DATA {
+    int type = 0;
+    int index = 0;
+    int block_type = 0;
+    int size = 1;
+    int bits_per_element = 1;
+    int32_t base_address = 0;
+    int bcm_block_type = 0;
+};
+struct DEV_ASM_DATA {
+    bool present = false;
+    std::string rba_version;
+    std::string bvp_version;
+    int cram_rows = 0;
+    int cff_bits = 0;
+    int unvm_bits = 0;
+    int option_reg_bits = 0;
+    std::vector<DEV_ASM_BLOCK_DATA> blocks;
+    std::vector<DEV_ASM_GROUP_DATA> groups;
+};
+
 struct DEV_DEVICE_INFO {
     DEV_DEVICE_ENUM device;
     std::string name;
@@ -218,6 +253,7 @@ struct DEV_DEVICE_INFO {
     int hps_cpu_cores = 0;         // "hps_cores": processor cores of the hard processor system
     DEV_PAD_INFO pads;
     DEV_PKG_INFO package;
+    DEV_ASM_DATA asm_data;  // "asm"
 };
 
 struct DEV_PART_INFO {
@@ -228,6 +264,8 @@ struct DEV_PART_INFO {
     std::vector<int> traits;
     int variant = 0;                     // family variant ("variant"), 0 for none
     std::vector<std::string> migration;  // names of the parts it migrates to ("migration")
+    int variant = 0;                    // family variant ("variant"), 0 for none
+    std::vector<std::string> jtag_ids;  // "jtag_ids"
 };
 
 class DEV_FAMILY_MANAGER {
@@ -266,6 +304,8 @@ class DEV_PART_MANAGER {
     // The migration status of the part against the parts: bit 2 (4) when every one of them is in the
     // part's migration list ("migration" of parts.json) or is the part itself; 0 otherwise.
     int get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM>& parts) const;
+    // The part's JTAG identifiers; none for unknown parts.
+    std::vector<std::string> get_device_jtag_id(DEV_PART_ENUM part) const;
 };
 
 // One element type of the element table.
@@ -397,6 +437,8 @@ class DEV_DIE_INFO {
     bool string_to_location(const std::string& text, DEV_LOCATION& location, bool flag) const;
 };
 
+class DEV_ASM_INFO;
+
 class DEV_DEVICE {
   public:
     // A typical device stands for its family rather than for one part (basic string 0 "Typical").
@@ -411,10 +453,12 @@ class DEV_DEVICE {
     // The device's pads and package pins; never null.
     const DEV_PAD_INFO* get_pad_info() const;
     const DEV_PKG_INFO* get_pkg_info() const;
+    DEV_ASM_INFO* get_asm_info();  // never null
 
   private:
     DEV_BASIC_INFO m_basic;
     DEV_DIE_INFO* m_die;  // owned
+    std::unique_ptr<DEV_ASM_INFO> m_asm;
 };
 
 // The folder the catalogue is read from.
@@ -423,3 +467,29 @@ std::string dev_data_directory();
 // Reads and checks every catalogue file of a folder (the die files its devices name included);
 // returns the empty text when all are sound, else the error naming the file and the entry.
 std::string dev_check_data_directory(const std::string& directory);
+
+class ASMDB_DIE;
+class ASMDB_DIRT;
+
+// The assembler information of a device: its assembler data once loaded, and the assembler database's
+// die and routing data built from it (defined by store_asmdb, which builds them on first use).
+class DEV_ASM_INFO {
+  public:
+    explicit DEV_ASM_INFO(const DEV_ASM_DATA* data) : m_data(data) {}
+    ~DEV_ASM_INFO();
+    DEV_ASM_INFO(const DEV_ASM_INFO&) = delete;
+    DEV_ASM_INFO& operator=(const DEV_ASM_INFO&) = delete;
+    // False when the device has no assembler data.
+    bool load_data_from_pdb(const DEV_BASIC_INFO* basic_info);
+    // The data once loaded, else null.
+    const DEV_ASM_DATA* get_data() const { return m_loaded ? m_data : nullptr; }
+    // Null until the data is loaded.
+    ASMDB_DIE* get_asmdb_die();
+    ASMDB_DIRT* get_asmdb_dirt();
+
+  private:
+    const DEV_ASM_DATA* m_data;
+    bool m_loaded = false;
+    std::shared_ptr<ASMDB_DIE> m_die;
+    std::shared_ptr<ASMDB_DIRT> m_dirt;
+};

@@ -64,6 +64,32 @@ void dev_entry_error(const std::string& file, size_t entry, const std::string& w
     throw DEV_DATA_ERROR(text + ": " + reason);
 }
 
+// The "asm" object of a device entry.
+static void read_asm_data(const nlohmann::json& entry, DEV_ASM_DATA& data, const std::string& file,
+                          size_t index) {
+    if (!entry.contains("asm"))
+        return;
+    const nlohmann::json& a = entry["asm"];
+    data.present = true;
+    data.rba_version = dev_json_get_or<std::string>(a, "rba", "", file, index);
+    data.bvp_version = dev_json_get_or<std::string>(a, "bvp", "", file, index);
+    data.cram_rows = dev_json_get_or<int>(a, "cram_rows", 0, file, index);
+    data.cff_bits = dev_json_get_or<int>(a, "cff_bits", 0, file, index);
+    data.unvm_bits = dev_json_get_or<int>(a, "unvm_bits", 0, file, index);
+    data.option_reg_bits = dev_json_get_or<int>(a, "option_reg_bits", 0, file, index);
+    for (const nlohmann::json& b : dev_json_get_or<std::vector<nlohmann::json>>(a, "blocks", {}, file, index))
+        data.blocks.push_back({dev_json_get<int>(b, "type", file, index),
+                               dev_json_get_or<std::string>(b, "version", "", file, index),
+                               dev_json_get_or<std::string>(b, "icd", "", file, index)});
+    for (const nlohmann::json& g : dev_json_get_or<std::vector<nlohmann::json>>(a, "groups", {}, file, index))
+        data.groups.push_back(
+            {dev_json_get<int>(g, "type", file, index), dev_json_get_or<int>(g, "index", 0, file, index),
+             dev_json_get_or<int>(g, "block", 0, file, index),
+             dev_json_get_or<int>(g, "size", 1, file, index), dev_json_get_or<int>(g, "bits", 1, file, index),
+             dev_json_get_or<int32_t>(g, "base", 0, file, index),
+             dev_json_get_or<int>(g, "bcm", 0, file, index)});
+}
+
 void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
                               size_t index) {
     const auto pads = dev_json_get_or<std::vector<nlohmann::json>>(entry, "pads", {}, file, index);
@@ -196,6 +222,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
              dev_json_get_or<std::map<std::string, int>>(e, "resources", {}, file, i))
             info.resources[std::atoi(key.c_str())] = value;
         read_pads(e, info, file, i);
+        read_asm_data(e, info.asm_data, file, i);
         if (info.device <= DEV_DEVICE_INVALID)
             dev_entry_error(file, i, info.name, "device numbers start at 1");
         devices.push_back(std::move(info));
@@ -215,6 +242,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.traits = sorted_traits(e, file, i);
         info.variant = dev_json_get_or<int>(e, "variant", 0, file, i);
         info.migration = dev_json_get_or<std::vector<std::string>>(e, "migration", {}, file, i);
+        info.jtag_ids = dev_json_get_or<std::vector<std::string>>(e, "jtag_ids", {}, file, i);
         if (info.part <= DEV_PART_INVALID || info.part >= DEV_PART_GENERIC)
             dev_entry_error(file, i, info.name,
                             "part numbers lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC");
@@ -516,6 +544,25 @@ bool DEV_DIE_INFO::string_to_location(const std::string& text, DEV_LOCATION& loc
     location.set(static_cast<DEV_LOCATION_ENUM>(14), site.y);
     location.set(static_cast<DEV_LOCATION_ENUM>(1), site.z);
     return true;
+}
+
+std::vector<std::string> DEV_PART_MANAGER::get_device_jtag_id(DEV_PART_ENUM part) const {
+    const DEV_PART_INFO* info = find(part);
+    return info ? info->jtag_ids : std::vector<std::string>();
+}
+
+DEV_ASM_INFO* DEV_DEVICE::get_asm_info() {
+    if (m_asm == nullptr)
+        m_asm = std::make_unique<DEV_ASM_INFO>(
+            &DEV_PART_MANAGER().find_device(m_basic.get_device_enum())->asm_data);
+    return m_asm.get();
+}
+
+DEV_ASM_INFO::~DEV_ASM_INFO() = default;
+
+bool DEV_ASM_INFO::load_data_from_pdb(const DEV_BASIC_INFO* basic_info) {
+    m_loaded = basic_info != nullptr && m_data != nullptr && m_data->present;
+    return m_loaded;
 }
 
 const DEV_PAD_INFO* DEV_DEVICE::get_pad_info() const {

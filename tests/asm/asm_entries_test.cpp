@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "asm_asmre_dumper.h"
+#include "asm_entries_sys.h"
+#include "asm_test_project.h"
+#include "cmp_kcu_facade.h"
+#include "core_gen.h"
+#include "devstore_dmgr.h"
+#include "progout_pgmio.h"
+#include "store_hdb.h"
+#include "testkit.h"
+
+namespace asm_entries_test {
+
+using asm_test_project::ASM_PROJECT_TEST;
+using asm_test_project::read_text;
+
+// Counts its deletions.
+class COUNTED_ACCESSOR : public KASM_ACCESSOR_PROXY {
+  public:
+    explicit COUNTED_ACCESSOR(int& deleted) : m_deleted(deleted) {}
+    ~COUNTED_ACCESSOR() override { ++m_deleted; }
+
+  private:
+    int& m_deleted;
+};
+
+TEST(AsmAccessorSlot, SetReplaceClearAndSetTheSameObject) {
+    EXPECT_EQ(set_and_get_asm_kasm_accessor(nullptr, false), nullptr);
+    int deleted = 0;
+    auto* first = new COUNTED_ACCESSOR(deleted);
+    EXPECT_EQ(set_and_get_asm_kasm_accessor(first, true), first);
+    EXPECT_EQ(set_and_get_asm_kasm_accessor(nullptr, false), first);
+    EXPECT_EQ(set_and_get_asm_kasm_accessor(first, true), first);  // the same object is kept
+    EXPECT_EQ(deleted, 0);
+    auto* second = new COUNTED_ACCESSOR(deleted);
+    EXPECT_EQ(set_and_get_asm_kasm_accessor(second, true), second);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(set_and_get_asm_kasm_accessor(nullptr, true), nullptr);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(set_and_get_asm_kasm_accessor(nullptr, false), nullptr);
+}
+
+class AsmEntries : public ASM_PROJECT_TEST {
+  protected:
+    // A SOF of the part with a 100-byte CRAM image of zeros.
+    std::string write_sof(const std::string& name, const std::string& part = "VT6_PART1",
+                          const std::string& marks = "") {
+        PGMIO_BITFIELD image;
+        image.cram.assign(100, 0);
+        image.debug_files = "packed";
+        PGMIO_FILE_OPTIONS options;
+        options.set_create_sof_file(true);
+        std::vector<std::string> written;
+        const std::string path = (m_dir / name).string();
+        EXPECT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, part, options, nullptr, nullptr, nullptr,
+                                                            written));
+        EXPECT_EQ(written, std::vector<std::string>{path});
+        if (!marks.empty())
+            write(name, read_text(path) + marks);
+        return path;
+    }
+    std::string override_xml() {
+        return write("sof.xml", options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+                                             "<bit_settings action=\"override\"><cram><address_1d addr=\"7:0\" "
+                                             "value=\"A5\"/></cram><jtag_user_code value=\"BEEF\"/></bit_settings>"
+                                             "</asm_assignments>\n"));
+    }
+    static PGMIO_BITFIELD read_image(const std::string& path) {
+        PGMIO_BITFIELD* image = nullptr;
+        PGMIO_SENSITIVITY_MAP* s = nullptr;
+        PGMIO_PR_MASK* p = nullptr;
+        PGMIO_REGION_MASK* r = nullptr;
+        std::string part;
+        EXPECT_TRUE(PGMIO_ASSEMBLER_SCRIBE::read_pof(path, image, s, p, r, part));
+        PGMIO_BITFIELD copy = *image;
+        delete image;
+        return copy;
+    }
+};
+
+TEST_F(AsmEntries, ProcessingASofWritesOnlyOnRequest) {
+    const std::string sof = write_sof("a.sof");
+    const std::string before = read_text(sof);
+    asm_process_sof(FIO_PATH(sof), FIO_PATH(override_xml()), false);
+    EXPECT_EQ(read_text(sof), before);
+    asm_process_sof(FIO_PATH(sof), FIO_PATH(override_xml()), true);
+    const PGMIO_BITFIELD image = read_image(sof);
+    EXPECT_EQ(image.cram[0], 0xA5);
+    EXPECT_EQ(image.cram[1], 0x00);
+    EXPECT_EQ(image.jtag_user_code, 0xBEEFu);
+    EXPECT_EQ(image.debug_files, "packed");  // what the SOF carried stays
+    EXPECT_EQ(DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum(), DEV_PART_ENUM(3));
+}
+
+TEST_F(AsmEntries, ProcessingASofReturnsSilentlyOrFails) {
+    asm_process_sof(FIO_PATH((m_dir / "none.sof").string()), FIO_PATH(override_xml()), true);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "none.sof"));
+    const std::string bad_xml = write("bad.xml", "<asm_options><nothing/></asm_options>");
+    const std::string sof = write_sof("b.sof");
+    const std::string before = read_text(sof);
+    asm_process_sof(FIO_PATH(sof), FIO_PATH(bad_xml), true);
+    EXPECT_EQ(read_text(sof), before);
+    struct CASE {
+        const char* marks;
+        const char* part;
+        const char* error;
+    };
+    const CASE cases[] = {
+        {"sensitivity_map\n", "VT6_PART1", "Assembler XML script is not supported for a SOF with sensitivty data"},
+        {"pr_mask\n", "VT6_PART1", "pr_mask == NULL"},
+        {"region_mask\n", "VT6_PART1", "sp_mask == NULL"},
+        {"", "BRAE4_F256C8", "Missing Assembler data"},
+        {"", "NO_SUCH_PART", "created_device"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string marked = write_sof("c.sof", c.part, c.marks);
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_process_sof(FIO_PATH(marked), FIO_PATH(override_xml()), false)), c.error);
+    }
+}
+
+TEST_F(AsmEntries, BlockVersionsAreAppended) {
+    DMGR_UTILITY::create_device(DEV_PART_ENUM(3));
+    std::vector<std::string> lines = {"kept"};
+    std::string unused = "x";
+    std::string rba;
+    std::string bvp;
+    asm_retrieve_rba_tag_data(lines, unused, rba, bvp);
+    EXPECT_EQ(lines, (std::vector<std::string>{"kept", "LAB 3 lab_icd", "NONE iopll_icd"}));
+    EXPECT_EQ(rba, "RBA 7.2");
+    EXPECT_EQ(bvp, "BVP 1.4");
+    DMGR_UTILITY::create_device(DEV_PART_ENUM(8));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_retrieve_rba_tag_data(lines, unused, rba, bvp)), "Missing Assembler data");
+    DMGR_UTILITY::destroy_device();
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_retrieve_rba_tag_data(lines, unused, rba, bvp)), "device != NULL");
+}
+
+// The compile's context bound (name manager, facade registry, project output folder) for the dump.
+TEST_F(AsmEntries, TheRoutingDumpDecodesItsWordsAndKeepsItsFirstDumper) {
+    HDB_NAME_MGR::init(m_facade->get_hdb_section());
+    KCU_FACADE_UTIL::get_instance()->set_facade(m_facade);
+    const std::string output = gen_get_project_output_directory();
+    gen_set_project_output_directory(m_dir.string());
+    struct CASE {
+        std::vector<const char*> words;
+        const char* handle_line;
+        int bit_mode;
+    };
+    const CASE cases[] = {
+        {{"pre_asm", "mcfs"}, "outside dump bits and device_handle from tcl is -1\n", 0},
+        {{"pre_asm_with_bits", "x", "3"}, "outside dump bits and device_handle from tcl is 3\n", 1},
+        {{"nothing", "mcfs", "x", "more"}, "outside dump bits and device_handle from tcl is 0\n", 0},
+    };
+    ASM_IASMRE_DUMPER* first = nullptr;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.handle_line);
+        testing::internal::CaptureStdout();
+        asm_dump_re_network(&c.words);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, out.find("asmre dump")),
+                  std::string("_____DBG_____ Calling asm_dump_re_network()\n") + c.handle_line);
+        int handle = 99;
+        ASM_IASMRE_DUMPER* dumper = get_dumper_instance(nullptr, handle);
+        first = first != nullptr ? first : dumper;
+        EXPECT_EQ(dumper, first);
+        EXPECT_EQ(dumper->get_bit_mode(), c.bit_mode);
+        EXPECT_EQ(dumper->get_file_kind(), 0);
+        EXPECT_NE(dumper->get_chip(), nullptr);
+        EXPECT_EQ(dumper->get_dump_path().fullpath(),
+                  (m_dir / (chip()->get_chip()->get_name() + ".asmre")).string());
+        EXPECT_TRUE(std::filesystem::exists(dumper->get_dump_path().fullpath()));
+    }
+    const std::vector<const char*> one = {"pre_asm"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_dump_re_network(&one)), "str_list->size() >=2");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "_____DBG_____ Calling asm_dump_re_network()\n");
+    gen_set_project_output_directory(output);
+    KCU_FACADE_UTIL::get_instance()->set_facade(nullptr);
+    HDB_NAME_MGR::uninit();
+}
+
+}  // namespace asm_entries_test
