@@ -181,17 +181,9 @@ struct DYGR_DIE_DATA_READER {
 
         const auto& pairs = list(doc, "vepi_pairs");
         for (size_t i = 0; i < pairs.size(); ++i) {
-            std::vector<int> p;
-            try {
-                p = pairs[i].get<std::vector<int>>();
-            } catch (const nlohmann::json::exception&) {
-            }
-            if (p.size() != 2 || p[0] < 0 || p[1] < 0 || size_t(p[0]) >= elements.size() ||
-                size_t(p[1]) >= elements.size())
-                fail("vepi_pairs", i, "", "a pair holds two routing element indexes");
-            route->m_vepi_pairs.emplace_back(DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])),
-                                             DYGR_ROUTE_INFO::get_global_id(unsigned(p[1])));
-            route->index_vepi_pair(route->m_vepi_pairs.back().first, route->m_vepi_pairs.back().second);
+            const auto [first, second] = gid_pair(pairs[i], "vepi_pairs", i, elements.size());
+            route->m_vepi_pairs.emplace_back(first, second);
+            route->index_vepi_pair(first, second);
         }
 
         if (doc.contains("blacklist")) {
@@ -213,22 +205,27 @@ struct DYGR_DIE_DATA_READER {
             auto crosstalk = std::make_unique<DYGR_CROSSTALK_INFO>();
             const auto& xpairs = list(doc, "crosstalk");
             for (size_t i = 0; i < xpairs.size(); ++i) {
-                std::vector<int> p;
-                try {
-                    p = xpairs[i].get<std::vector<int>>();
-                } catch (const nlohmann::json::exception&) {
-                }
-                if (p.size() != 2 || p[0] < 0 || p[1] < 0 || size_t(p[0]) >= elements.size() ||
-                    size_t(p[1]) >= elements.size())
-                    fail("crosstalk", i, "", "a pair holds two routing element indexes");
-                crosstalk->m_by_victim[DYGR_ROUTE_INFO::get_global_id(unsigned(p[0]))].emplace_back(
-                    DYGR_ROUTE_INFO::get_global_id(unsigned(p[1])));
+                const auto [victim, aggressor] = gid_pair(xpairs[i], "crosstalk", i, elements.size());
+                crosstalk->m_by_victim[victim].emplace_back(aggressor);
             }
             die.m_crosstalk = std::move(crosstalk);
         }
         die.m_place = std::move(place);
         die.m_route = std::move(route);
         die.m_blacklisting = std::move(black);
+    }
+
+    // An entry [index, index] of two routing elements, as gids.
+    std::pair<unsigned, unsigned> gid_pair(const nlohmann::json& entry, const char* section, size_t i,
+                                           size_t elements) const {
+        std::vector<int> p;
+        try {
+            p = entry.get<std::vector<int>>();
+        } catch (const nlohmann::json::exception&) {
+        }
+        if (p.size() != 2 || p[0] < 0 || p[1] < 0 || size_t(p[0]) >= elements || size_t(p[1]) >= elements)
+            fail(section, i, "", "a pair holds two routing element indexes");
+        return {DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])), DYGR_ROUTE_INFO::get_global_id(unsigned(p[1]))};
     }
 
     const DEV_ELEMENT_DESC* check_element(DEV_ELEMENT_ENUM type, const char* section, size_t i) const {
