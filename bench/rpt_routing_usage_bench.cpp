@@ -56,6 +56,7 @@ void build_routing(CDB_RE_ROUTING& routing, const std::vector<std::vector<unsign
 int main(int argc, char** argv) {
     const size_t nodes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000000;
     const BENCH_USAGE_PROJECT project("rpt_routing_usage_bench");
+    project.facade()->set_part(PART);
     DMGR_UTILITY::destroy_device();
     if (!DMGR_UTILITY::create_device(PART)) {
         std::printf("no device of part %d\n", static_cast<int>(PART));

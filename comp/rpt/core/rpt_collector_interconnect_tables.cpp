@@ -60,11 +60,16 @@ void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>
     RPT_ASSERT_TEXT(tracked_counts.size() == tracked_specifications.size(),
                     "tracked_conn_counts.size() == tracked_conn_specifications.size()");
     RPT_ASSERT(dygr_route_info != 0);
+    // The element of every routing-graph node in one compact table: the look-ups below then stay in
+    // the cache instead of touching the graph's large elements.
     const std::vector<DYGR_ROUTE_ELEMENT>& elements = dygr_route_info->elements();
+    std::vector<uint16_t> element_table(elements.size());
+    for (size_t i = 0; i < elements.size(); ++i)
+        element_table[i] = static_cast<uint16_t>(elements[i].get_element_enum());
     // The element of a routing-graph identifier; 0 for none (a gid of no element counts nowhere).
-    auto element_of = [&elements](int32_t id) -> uint16_t {
+    auto element_of = [&element_table](int32_t id) -> uint16_t {
         const uint32_t index = static_cast<uint32_t>(id) & ~DEV_GLOBAL_ID_BIT;
-        return index < elements.size() ? static_cast<uint16_t>(elements[index].get_element_enum()) : 0;
+        return index < element_table.size() ? element_table[index] : 0;
     };
     const bool tracking = !tracked_specifications.empty();
     for (int node : routing.nodes()) {
