@@ -20,6 +20,7 @@ struct RPT_DEVICE_INFO;
 class RPT_LOGICAL_MEMORY;
 class RUTIL_RAM_ESTIMATOR;
 struct RPT_USAGE_SUMMARY_COUNTS;
+class RPT_ELEMENT_USAGE_MAP;
 
 class RPT_COLLECTOR {
   public:
@@ -89,6 +90,27 @@ class RPT_COLLECTOR {
     // Recount the filed summary's register and wire-LUT rows and rewrite their values in place.
     void update_register_rows(RDB_TABLE_OBJECT* table) const;
     void update_wire_lut_rows(RDB_TABLE_OBJECT* table) const;
+
+    // Panel 67: the high-speed and low-power split of the tiles; the rows only on a family with tile
+    // power settings and with routing.
+    RDB_TABLE_OBJECT* collect_hslp_summary();
+    void add_tile_power_rows(RDB_TABLE_OBJECT* table) const;
+
+    // ---- routing usage and partial-reconfiguration crosstalk ----
+    // Panel 60; null without routing.
+    RDB_TABLE_OBJECT* collect_routing_usage_summary();
+    RDB_TABLE_OBJECT* build_routing_usage_table(const RPT_ELEMENT_USAGE_MAP& usage,
+                                                const std::vector<uint32_t>& tracked_counts,
+                                                bool has_tracked_connections);
+    // Crosstalk across PR boundaries: debug counts and the statistics file, no table.
+    void collect_pr_xtalk_stats();
+
+    // ---- I/O rule panels ----
+    // Panels 34, 35, 36 from the log database's records; 37 builds nothing.
+    RDB_TABLE_OBJECT* collect_io_rules_summary();
+    RDB_TABLE_OBJECT* collect_io_rules();
+    RDB_TABLE_OBJECT* collect_io_rules_matrix();
+    RDB_TABLE_OBJECT* collect_mrvmemphy_summary();
 
     // ---- utilisation, region and partial-reconfiguration panels ----
     // Panels 43, 6, 7 and 8; the flag is the panel flag of the report manager.

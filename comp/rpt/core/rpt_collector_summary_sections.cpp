@@ -1310,3 +1310,94 @@ void RPT_COLLECTOR::update_wire_lut_rows(RDB_TABLE_OBJECT* table) const {
         set_cell_if_present(*row, 1, std::to_string(count));
     }
 }
+
+// ---- the HSLP summary (panel 67) ----
+
+RPT_POWER_TILE_COUNTS rpt_get_power_tile_counts(const DEV_DEVICE* device,
+                                                const CDB_PWR_TILE_SETTING_INFO* tile_setting_info) {
+    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    const DYGR_DIE_INFO* die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    RPT_ASSERT(die_info != 0);
+    RPT_ASSERT(tile_setting_info != NULL);
+    const DYGR_PLACE_INFO* place_info = die_info->get_place_info();
+    RPT_ASSERT(place_info != NULL);
+    const DYGR_TILE_REGION_INFO* bb_region_info = place_info->get_tile_region_info();
+    const size_t num_tiles = tile_setting_info->get_num_pwr_setting_tiles();
+    RPT_ASSERT_TEXT(
+        static_cast<int64_t>(num_tiles) == bb_region_info->get_max_tile_id() + 1,
+        "tile_setting_info->get_num_pwr_setting_tiles() == bb_region_info->get_max_tile_id() + 1");
+    RPT_ASSERT(tile_setting_info->are_all_tiles_valid());
+    RPT_POWER_TILE_COUNTS counts;
+    std::vector<bool> lab_tiles(num_tiles, false);
+    const std::vector<int>& map = bb_region_info->get_tile_map();
+    const size_t width = static_cast<size_t>(std::max(bb_region_info->get_tile_map_row_length(), 0));
+    for (unsigned site : place_info->gids(element(ELEMENT_LAB))) {
+        int x = 0;
+        int y = 0;
+        if (map.empty() || !place_info->get_location(site, &x, &y) || x < 0 || y < 0)
+            continue;
+        const size_t index = static_cast<size_t>(x) * width + static_cast<size_t>(y);
+        const int tile = index < map.size() ? map[index] : -1;
+        if (tile >= 0 && static_cast<size_t>(tile) < num_tiles)
+            lab_tiles[static_cast<size_t>(tile)] = true;
+    }
+    const int global = tile_setting_info->get_global_setting();
+    for (size_t tile = 0; tile < num_tiles; ++tile) {
+        const int setting = global != -1 ? global : tile_setting_info->get_setting(tile);
+        if (setting < 0 || setting > 2)
+            continue;
+        const bool used = tile_setting_info->is_used(tile);
+        ++counts.tiles[setting];
+        counts.used_tiles[setting] += used ? 1 : 0;
+        if (lab_tiles[tile]) {
+            ++counts.lab_tiles[setting];
+            counts.used_lab_tiles[setting] += used ? 1 : 0;
+        }
+    }
+    for (int* group : {counts.tiles, counts.used_tiles, counts.lab_tiles, counts.used_lab_tiles})
+        group[2] += group[0] + group[1];
+    return counts;
+}
+
+RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_hslp_summary() {
+    ensure_route_and_place_loaded();
+    RDB_TABLE_OBJECT* table = rpt_new_table_object(std::string(RDB_FITTER) + " " + "HSLP Summary");
+    table->add_row(rpt_new_string_row({RDB_RESOURCE, RDB_USAGE, RDB_PERCENTAGE}));
+    add_tile_power_rows(table);
+    return table;
+}
+
+void RPT_COLLECTOR::add_tile_power_rows(RDB_TABLE_OBJECT* table) const {
+    constexpr int k_tile_power_trait = 147;
+    if (m_cdb_chip == nullptr || m_dev_device == nullptr ||
+        !DEV_FAMILY_MANAGER().test_trait_of(m_facade->get_internal_family(),
+                                            static_cast<DEV_FAMILY_TRAIT_ENUM>(k_tile_power_trait)) ||
+        !m_cdb_chip->has_routing_information())
+        return;
+    const RPT_POWER_TILE_COUNTS c =
+        rpt_get_power_tile_counts(m_dev_device, &m_cdb_chip->get_pwr_tile_setting_info());
+    const std::string sub = "    -- ";
+    struct ROW {
+        std::string label;
+        int used;
+        int available;
+        bool shown;
+    };
+    const ROW rows[] = {
+        {RDB_TOTAL_HIGH_SPEED_TILES, c.tiles[0], c.tiles[2], true},
+        {RDB_TOTAL_LOW_POWER_TILES, c.tiles[1], c.tiles[2], false},
+        {sub + RDB_USED_LOW_POWER_TILES, c.used_tiles[1], c.tiles[1], true},
+        {sub + RDB_UNUSED_LOW_POWER_TILES, c.tiles[1] - c.used_tiles[1], c.tiles[1], true},
+        {"", 0, 0, false},
+        {RDB_TOTAL_HIGH_SPEED_LAB_TILES, c.lab_tiles[0], c.lab_tiles[2], false},
+        {RDB_TOTAL_LOW_POWER_LAB_TILES, c.lab_tiles[1], c.lab_tiles[2], false},
+        {sub + RDB_USED_LOW_POWER_LAB_TILES, c.used_lab_tiles[1], c.lab_tiles[1], true},
+        {sub + RDB_UNUSED_LOW_POWER_LAB_TILES, c.lab_tiles[1] - c.used_lab_tiles[1], c.lab_tiles[1], true},
+    };
+    table->add_row(rpt_new_blank_row());
+    for (const ROW& row : rows)
+        add_row(table, row.label.empty()
+                           ? rpt_new_blank_row()
+                           : new_usage_row(row.label, row.used, row.available, true, row.shown));
+    table->add_row(rpt_new_blank_row());
+}

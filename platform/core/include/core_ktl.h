@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace KTL {
 
@@ -69,6 +70,8 @@ class KTL_HASH_LITE {
     size_t size() const { return m_map.size(); }
     bool empty() const { return m_map.empty(); }
     void clear() { m_map.clear(); }
+    // Room for n entries before the table grows.
+    void reserve(size_t n) { m_map.reserve(n); }
     // Inserts or overwrites.
     void set(const K& key, const V& value) { m_map[key] = value; }
     // Null when the key has no entry.
@@ -92,6 +95,26 @@ class KTL_REGEXP {
   public:
     // Whether the whole text matches the pattern.
     static bool exact_match_exists(const std::string& pattern, const std::string& text);
+};
+
+// Splits texts into pieces at any of the delimiter characters. The constructor takes, in order: the
+// delimiters; whether empty pieces are kept; the quote characters (a quoted stretch is not split, the
+// quotes are dropped); the escape characters (the next character is taken as it is); the characters
+// trimmed from both ends of each piece; whether an empty last piece after a final delimiter is kept.
+class KTL_TOKENIZER {
+  public:
+    KTL_TOKENIZER(std::string delimiters, bool keep_empty, std::string quotes, std::string escapes,
+                  std::string trim, bool keep_empty_last);
+    // Appends the pieces of the text, in order; an empty text gives none.
+    void tokenize(const std::string& text, std::vector<std::string>& pieces) const;
+
+  private:
+    std::string m_delimiters;
+    bool m_keep_empty;
+    std::string m_quotes;
+    std::string m_escapes;
+    std::string m_trim;
+    bool m_keep_empty_last;
 };
 
 class KTL_ZOFSTREAM {

@@ -79,3 +79,51 @@ void KTL_ZIFSTREAM::close() {
 bool KTL_REGEXP::exact_match_exists(const std::string& pattern, const std::string& text) {
     return std::regex_match(text, std::regex(pattern));
 }
+
+KTL_TOKENIZER::KTL_TOKENIZER(std::string delimiters, bool keep_empty, std::string quotes, std::string escapes,
+                             std::string trim, bool keep_empty_last)
+    : m_delimiters(std::move(delimiters)),
+      m_keep_empty(keep_empty),
+      m_quotes(std::move(quotes)),
+      m_escapes(std::move(escapes)),
+      m_trim(std::move(trim)),
+      m_keep_empty_last(keep_empty_last) {}
+
+void KTL_TOKENIZER::tokenize(const std::string& text, std::vector<std::string>& pieces) const {
+    if (text.empty())
+        return;
+    auto finish = [&](std::string piece, bool last) {
+        const size_t first = piece.find_first_not_of(m_trim);
+        piece = first == std::string::npos ? std::string()
+                                           : piece.substr(first, piece.find_last_not_of(m_trim) - first + 1);
+        if (!piece.empty() || (last ? m_keep_empty_last && m_keep_empty : m_keep_empty))
+            pieces.push_back(std::move(piece));
+    };
+    std::string piece;
+    char quote = 0;
+    bool after_delimiter = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        after_delimiter = false;
+        if (m_escapes.find(c) != std::string::npos && i + 1 < text.size()) {
+            piece += text[++i];
+        } else if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+            else
+                piece += c;
+        } else if (m_quotes.find(c) != std::string::npos) {
+            quote = c;
+        } else if (m_delimiters.find(c) != std::string::npos) {
+            finish(std::move(piece), false);
+            piece.clear();
+            after_delimiter = true;
+        } else {
+            piece += c;
+        }
+    }
+    if (after_delimiter)
+        finish(std::string(), true);
+    else
+        finish(std::move(piece), false);
+}

@@ -56,6 +56,12 @@ class CDB_PWR_TILE_SETTING_INFO {
     int get_forced_setting() const { return m_forced; }  // -1 none
     void set_forced_setting(int setting) { m_forced = setting; }
 
+    // ---- the global setting (the forced setting) as the tile counts read it
+    size_t get_num_pwr_setting_tiles() const { return m_tile_settings.size(); }
+    int get_global_setting() const { return m_forced; }  // -1: each tile has its own
+    // False when some tile has setting -1, unless a global setting is given or there are no tiles.
+    bool are_all_tiles_valid() const;
+
     bool operator==(const CDB_PWR_TILE_SETTING_INFO&) const = default;
 
   private:

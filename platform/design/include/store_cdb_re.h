@@ -169,6 +169,43 @@ class CDB_RE_ROUTING {
     // Text dump, one line per element in use (the flag adds the port table).
     void debug_dump(std::ostream& out, bool with_ports) const;
 
+    // ---- node iteration: the elements in use in index order, free slots and stitch elements passed
+    // over; a node's identifier is its word read as a signed 32-bit value (negative and not -1: a
+    // routing-graph node).
+    class NODE_ITER {
+      public:
+        NODE_ITER(const CDB_RE_ROUTING* routing, size_t index) : m_routing(routing), m_index(index) {
+            skip();
+        }
+        int operator*() const { return static_cast<int>(m_index); }
+        NODE_ITER& operator++() {
+            ++m_index;
+            skip();
+            return *this;
+        }
+        bool operator==(const NODE_ITER& other) const { return m_index == other.m_index; }
+
+      private:
+        void skip() {
+            const std::vector<CDB_RE_ELEMENT>& elements = m_routing->m_elements;
+            while (m_index < elements.size() &&
+                   (!elements[m_index].in_use ||
+                    (elements[m_index].stitch >= 0 && elements[m_index].parent >= 0)))
+                ++m_index;
+        }
+        const CDB_RE_ROUTING* m_routing;
+        size_t m_index;
+    };
+    struct NODE_RANGE {
+        NODE_ITER first, last;
+        NODE_ITER begin() const { return first; }
+        NODE_ITER end() const { return last; }
+    };
+    NODE_ITER begin_nodes() const { return NODE_ITER(this, 0); }
+    NODE_ITER end_nodes() const { return NODE_ITER(this, m_elements.size()); }
+    NODE_RANGE nodes() const { return {begin_nodes(), end_nodes()}; }
+    int32_t get_node_id(int e) const { return m_elements[e].node; }
+
     // Same elements in use with the same links and words, same port table.
     bool operator==(const CDB_RE_ROUTING& other) const;
 

@@ -25,6 +25,15 @@ void CDB_PWR_TILE_SETTING_INFO::set_setting(size_t tile, CDB_PWR_TILE_SETTING_EN
     m_tile_settings.at(tile) = setting;
 }
 
+bool CDB_PWR_TILE_SETTING_INFO::are_all_tiles_valid() const {
+    if (m_forced != -1)
+        return true;
+    for (CDB_PWR_TILE_SETTING_ENUM setting : m_tile_settings)
+        if (setting == -1)
+            return false;
+    return true;
+}
+
 void CDB_PWR_TILE_SETTING_INFO::set(std::vector<uint32_t>& bits, size_t i) {
     if (i / 32 >= bits.size())
         bits.resize(i / 32 + 1, 0);

@@ -5,14 +5,16 @@
 // (KORVANE_DEVICE_DATA in the environment, else the folder built in):
 // - "families.json": families by number with user name, code name (the debug string), base family
 //   and family traits;
-// - "devices.json": devices by number with name, device traits, the die they are built on,
+// - "devices.json": devices by number with name, device traits, the die they are built on, counts of
+//   elements that are no resources ("element_counts": element -> count, integer datum 1),
 //   optional integer and boolean data of the basic information ("ints"; 24 the ALEs per LAB;
 //   "bools"; 13 delay chains reported, 25 routing data kept loaded by the fitter) and an optional
 //   list of the resources the device offers with their counts ("resources": element -> count);
 // - "parts.json": parts by number (strictly between DEV_PART_INVALID and DEV_PART_GENERIC) with name,
 //   family, device and part traits;
 // - "elements.json": element types by number with symbol, user name, integer data, the texts of
-//   string kinds 0 ("name") and 2 ("marketing", the display name), whether the element is a countable
+//   string kinds 0 ("name") and 2 ("marketing", the display name), boolean data ("bools"; 1 listed in
+//   the routing usage), whether the element is a countable
 //   resource ("resource"), and the location descriptions of the basic information;
 // - "die_<name>.json": one die: grid, placement sites, clock regions and the routing graph
 //   (devstore_dygr.h), read when a device on it is created.
@@ -69,7 +71,13 @@ enum DEV_VOLTAGE_ENUM : int { DEV_VOLTAGE_NONE = 0 };
 // Element types are numbers of the element table ("elements.json"); 0 is no element.
 enum DEV_ELEMENT_ENUM : int { DEV_ELEMENT_INVALID = 0 };
 // Integer data of an element description, by number (20: the element's clock category).
-enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int { DEV_ELEMENT_DESC_INT_CLOCK_CATEGORY = 20 };
+// Integer data of an element description, by number (1: how many the device has, the count a device
+// lists for the element in "resources", else the element table's datum; 20: the element's clock
+// category).
+enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int {
+    DEV_ELEMENT_DESC_INT_TOTAL_COUNT = 1,
+    DEV_ELEMENT_DESC_INT_CLOCK_CATEGORY = 20
+};
 // The routing category of an element type, derived from the element table: router elements are
 // inter-block wires, elements with clock category (datum 20) 3 (row clocks), 4 or 5 are clock wires,
 // other elements whose symbol ends in "_RE" are block wires, and the rest (placement sites) have none.
@@ -166,6 +174,29 @@ class DEV_IO_STANDARD_DESC {
     std::map<int, bool> m_ints_2d;
 };
 
+// ---- I/O rules of a device ("io_rules" of devices.json: rule number, "ints" 1 category, 2 severity,
+// 3 area, "strings" 0 the rule's ID text); their names and texts are devstore_dstr's.
+enum DEV_IO_RULE_ENUM : int { DEV_IO_RULE_INVALID = -1 };
+enum DEV_IO_RULE_STATUS_ENUM : int { DEV_IO_RULE_STATUS_INVALID = -1 };
+enum DEV_IO_RULE_AREA_ENUM : int { DEV_IO_RULE_AREA_INVALID = -1 };
+enum DEV_IO_RULE_CATEGORY_ENUM : int { DEV_IO_RULE_CATEGORY_INVALID = -1 };
+enum DEV_IO_RULE_SEVERITY_ENUM : int { DEV_IO_RULE_SEVERITY_INVALID = -1 };
+
+class DEV_IO_RULE {
+  public:
+    DEV_IO_RULE_ENUM get_io_rule_enum() const { return m_rule; }
+    bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
+    int get_int_data(int key) const;  // -1 when the rule has no such datum
+    bool is_valid_string_enum(int key) const { return m_strings.count(key) != 0; }
+    std::string get_string_data(int key) const;  // "" when the rule has no such text
+
+  private:
+    friend struct DEV_CATALOGUE;
+    DEV_IO_RULE_ENUM m_rule = DEV_IO_RULE_INVALID;
+    std::map<int, int> m_ints;
+    std::map<int, std::string> m_strings;
+};
+
 class DEV_PAD_INFO {
   public:
     // The I/O standard descriptors in data order.
@@ -176,6 +207,8 @@ class DEV_PAD_INFO {
     // output termination reported).
     bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
     bool get_bool_data(int key) const { return m_bools.count(key) != 0 && m_bools.at(key); }
+    // The device's I/O rules in data order.
+    std::vector<const DEV_IO_RULE*> get_io_rules() const;
     int get_number_of_pads() const { return static_cast<int>(m_pads.size()); }
     const DEV_PAD* get_pad(int pad_id) const;  // null outside 0 .. pads - 1
     const DEV_PAD* get_pad_by_global_id(unsigned gid) const;
@@ -187,6 +220,7 @@ class DEV_PAD_INFO {
     std::map<unsigned, int> m_by_gid;
     std::vector<DEV_IO_STANDARD_DESC> m_io_standards;
     std::map<int, bool> m_bools;
+    std::vector<DEV_IO_RULE> m_io_rules;
 };
 
 constexpr int DEV_ILLEGAL_PIN_ID = -1;

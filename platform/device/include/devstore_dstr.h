@@ -39,3 +39,20 @@ bool dstr_is_valid_dev_family_enum(DEV_FAMILY_ENUM family);
 bool dstr_exists_dev_part_enum_by_string(const std::string& text);
 DEV_PART_ENUM dstr_get_dev_part_enum_by_string(const std::string& text);  // DEV_PART_INVALID if unknown
 bool dstr_is_valid_dev_part_enum(DEV_PART_ENUM part);
+
+// ---- I/O rules: rule names are their debug strings ("IO_RULE_..."), statuses, areas, categories and
+// severities have user strings; a name lookup ignores case and gives the invalid value (-1) for an
+// unknown name, whose user string is "".
+// Rules: 1 IO_RULE_VCCIO_COMPATIBILITY, 2 IO_RULE_VREF_SHARING, 3 IO_RULE_PIN_PLACEMENT,
+// 4 IO_RULE_CLOCK_PIN, 5 IO_RULE_DIFFERENTIAL_PAIR, 6 IO_RULE_CURRENT_DENSITY.
+// Statuses: 0 "Pass", 1 "Fail", 2 "Inapplicable", 3 "Unchecked" (names "PASS", "FAIL", ...).
+// Areas: 0 "I/O", 1 "LVDS", 2 "Memory Interface", 3 "OCT", 4 "Transceiver Block".
+// Categories: 0 "Voltage", 1 "Current", 2 "Placement", 3 "Clocking".
+// Severities: 0 "Low", 1 "Medium", 2 "High", 3 "Critical".
+DEV_IO_RULE_ENUM dstr_get_dev_io_rule_enum_by_string(const std::string& text);
+DEV_IO_RULE_STATUS_ENUM dstr_get_dev_io_rule_status_enum_by_string(const std::string& text);
+std::string dstr_get_debug_string(DEV_IO_RULE_ENUM rule);
+std::string dstr_get_user_string(DEV_IO_RULE_STATUS_ENUM status);
+std::string dstr_get_user_string(DEV_IO_RULE_AREA_ENUM area);
+std::string dstr_get_user_string(DEV_IO_RULE_CATEGORY_ENUM category);
+std::string dstr_get_user_string(DEV_IO_RULE_SEVERITY_ENUM severity);

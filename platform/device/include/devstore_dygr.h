@@ -9,6 +9,8 @@
 // - routing elements: element type, x, y, index (among elements of that type at x, y), length,
 //   direction, name, fan-out (element indexes; fan-in is derived); optional descriptor (two ints) and
 //   vepi partner. A routing element's global id (gid) is its index with bit 31 set.
+// - a site may name a block type other than its element type ("block"); tiles are the grid cells;
+//   optional crosstalk pairs [victim, aggressor] of routing element indexes ("crosstalk").
 // Placement and routing data are "not loaded" after the device is created; get_place_info and
 // get_route_info answer null until load_data loaded the kind. Tests can make a kind's load fail.
 #pragma once
@@ -67,6 +69,24 @@ struct DYGR_PLACE_SITE {
     int z;
 };
 
+// The die's tiles as regions of locations: the tile map gives the tile id of location (x, y) at
+// [x * row length + y] (-1 for none). A die has one tile per grid cell, numbered x * rows + y, unless
+// a builder set another map.
+class DYGR_TILE_REGION_INFO {
+  public:
+    int get_max_tile_id() const { return m_max_tile_id; }
+    const std::vector<int>& get_tile_map() const { return m_map; }
+    int get_tile_map_row_length() const { return m_row_length; }
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
+    void set_one_tile_per_cell(int cols, int rows);
+    int m_max_tile_id = -1;
+    int m_row_length = 0;
+    std::vector<int> m_map;
+};
+
 class DYGR_PLACE_INFO {
   public:
     int get_num_cols() const { return m_cols; }
@@ -76,7 +96,8 @@ class DYGR_PLACE_INFO {
     size_t size() const { return m_sites.size(); }
     // Location indexes of the sites at a column and row, in site order (empty outside the grid).
     const std::vector<unsigned>& get_location_indexes(int col, int row) const;
-    // The element type of a site, as a block type; 0 for an index that names no site.
+    // The site's block type: the one the die gives it, else its element type; 0 for an index that
+    // names no site.
     uint16_t get_block_type(unsigned location_index) const;
     // Ids (location indexes) of the sites of one type, ascending.
     const std::vector<unsigned>& gids(DEV_ELEMENT_ENUM type) const;
@@ -86,6 +107,7 @@ class DYGR_PLACE_INFO {
     // for an index that names no site or another field.
     bool get_location_field(unsigned location_index, int field, int* value) const;
     const DYGR_CLOCK_REGION_INFO* get_clock_region_info() const { return &m_clock_regions; }
+    const DYGR_TILE_REGION_INFO* get_tile_region_info() const { return &m_tiles; }
 
   private:
     friend struct DYGR_DIE_DATA_READER;
@@ -93,6 +115,9 @@ class DYGR_PLACE_INFO {
     int m_cols = 0;
     int m_rows = 0;
     std::vector<DYGR_PLACE_SITE> m_sites;
+    // Sites whose block type is not their element type (die file "block", builder set_site_block_type).
+    std::unordered_map<unsigned, uint16_t> m_block_types;
+    DYGR_TILE_REGION_INFO m_tiles;
     std::vector<std::vector<unsigned>> m_by_location;  // [col * rows + row]
     std::vector<std::pair<int, std::vector<unsigned>>> m_by_type;
     DYGR_CLOCK_REGION_INFO m_clock_regions;
@@ -225,6 +250,27 @@ class DYGR_BLACKLISTING {
     std::vector<unsigned> m_gids;       // ascending
 };
 
+// Crosstalk between routing wires: the aggressors of each victim wire, by gid.
+class DYGR_AGGRESSOR_INFO {
+  public:
+    explicit DYGR_AGGRESSOR_INFO(unsigned gid) : m_gid(gid) {}
+    unsigned get_aggressor_gid() const { return m_gid; }
+
+  private:
+    unsigned m_gid;
+};
+
+class DYGR_CROSSTALK_INFO {
+  public:
+    // The aggressors of a victim in the die's order; empty for a wire without any.
+    const std::vector<DYGR_AGGRESSOR_INFO>& get_aggressor_info_vector(unsigned victim_gid) const;
+
+  private:
+    friend struct DYGR_DIE_DATA_READER;
+    friend class DYGR_DIE_BUILDER;
+    std::unordered_map<unsigned, std::vector<DYGR_AGGRESSOR_INFO>> m_by_victim;
+};
+
 class DYGR_DIE_INFO : public DEV_DIE_INFO {
   public:
     // Reads the die file; a malformed file is an internal error naming it and the entry.
@@ -245,6 +291,11 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
 
     const DYGR_PLACE_INFO* get_place_info() const { return m_place_loaded ? m_place.get() : nullptr; }
     const DYGR_ROUTE_INFO* get_route_info() const { return m_route_loaded ? m_route.get() : nullptr; }
+    // The crosstalk information once the routing data is loaded; null when the die has none (a die
+    // file without "crosstalk", a builder that added no aggressor and did not enable it).
+    const DYGR_CROSSTALK_INFO* get_crosstalk_info() const {
+        return m_route_loaded ? m_crosstalk.get() : nullptr;
+    }
     // Whether the gid names a router element (its element type is a router in the element table).
     bool is_router_id(unsigned gid) const;
     // Tiles of the die: the cells of its grid, known from the die file whether or not its data is loaded.
@@ -262,6 +313,7 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     std::unique_ptr<DYGR_PLACE_INFO> m_place;
     std::unique_ptr<DYGR_ROUTE_INFO> m_route;
     std::unique_ptr<DYGR_BLACKLISTING> m_blacklisting;
+    std::unique_ptr<DYGR_CROSSTALK_INFO> m_crosstalk;
     bool m_place_loaded = false;
     bool m_route_loaded = false;
     bool m_fail_place = false;
@@ -311,6 +363,13 @@ class DYGR_DIE_BUILDER {
     void add_blacklisted_location(unsigned location_index);
     void add_blacklisted_gid(unsigned gid);
     size_t num_routing_elements() const;
+    // A block type other than the site's element type.
+    void set_site_block_type(unsigned location_index, uint16_t block_type);
+    // Replaces the one-tile-per-cell map (ids are not checked against the grid).
+    void set_tile_map(int row_length, std::vector<int> map, int max_tile_id);
+    // Crosstalk information: an aggressor of a victim wire (enables it), or enabled without any.
+    void add_aggressor(unsigned victim_gid, unsigned aggressor_gid);
+    void enable_crosstalk_info();
     void install(DYGR_DIE_INFO& die);
 
   private:
@@ -318,5 +377,6 @@ class DYGR_DIE_BUILDER {
     std::unique_ptr<DYGR_PLACE_INFO> m_place;
     std::unique_ptr<DYGR_ROUTE_INFO> m_route;
     std::unique_ptr<DYGR_BLACKLISTING> m_blacklisting;
+    std::unique_ptr<DYGR_CROSSTALK_INFO> m_crosstalk;
     std::unordered_map<uint64_t, int> m_next_index;  // (type, x, y) -> index of the next element there
 };

@@ -23,6 +23,8 @@ struct DEV_CATALOGUE {
     std::map<int, size_t> element_index;     // number -> position in elements
     std::vector<DEV_LOCATION_DESC> locations;
     int max_element = 0;
+    // Descriptions of the elements a device lists with a count: integer datum 1 is that count.
+    std::map<std::pair<int, int>, DEV_ELEMENT_DESC> device_elements;  // (device, element)
 
     // Reads every catalogue file of the folder; throws DEV_DATA_ERROR.
     explicit DEV_CATALOGUE(const std::string& directory);
@@ -31,6 +33,7 @@ struct DEV_CATALOGUE {
     const DEV_DEVICE_INFO* find_device(int device) const;
     const DEV_PART_INFO* find_part(int part) const;
     const DEV_ELEMENT_DESC* find_element(int element) const;
+    const DEV_ELEMENT_DESC* find_device_element(int device, int element) const;
     const DEV_LOCATION_DESC* find_location(int location) const;
 
     // The device entry's "pads" and "pins"; throws DEV_DATA_ERROR.

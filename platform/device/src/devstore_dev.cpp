@@ -133,6 +133,18 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
     for (const auto& [key, value] :
          dev_json_get_or<std::map<std::string, bool>>(entry, "pad_info_bools", {}, file, index))
         info.pads.m_bools[std::atoi(key.c_str())] = value;
+    const auto rules = dev_json_get_or<std::vector<nlohmann::json>>(entry, "io_rules", {}, file, index);
+    for (const nlohmann::json& r : rules) {
+        DEV_IO_RULE rule;
+        rule.m_rule = static_cast<DEV_IO_RULE_ENUM>(dev_json_get<int>(r, "rule", file, index));
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(r, "ints", {}, file, index))
+            rule.m_ints[std::atoi(key.c_str())] = value;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, std::string>>(r, "strings", {}, file, index))
+            rule.m_strings[std::atoi(key.c_str())] = value;
+        info.pads.m_io_rules.push_back(std::move(rule));
+    }
 }
 
 DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
@@ -205,6 +217,8 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
 
     file = directory + "/devices.json";
     doc = read_array(directory, "devices.json");
+    std::map<std::pair<int, int>, int>
+        element_counts;  // (device, element): "element_counts", "resources" first
     for (size_t i = 0; i < doc.size(); ++i) {
         const auto& e = doc[i];
         DEV_DEVICE_INFO info;
@@ -223,12 +237,24 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
             info.resources[std::atoi(key.c_str())] = value;
         read_pads(e, info, file, i);
         read_asm_data(e, info.asm_data, file, i);
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(e, "element_counts", {}, file, i))
+            element_counts[{int(info.device), std::atoi(key.c_str())}] = value;
         if (info.device <= DEV_DEVICE_INVALID)
             dev_entry_error(file, i, info.name, "device numbers start at 1");
         devices.push_back(std::move(info));
     }
     sort_and_check_unique(
         devices, [](const DEV_DEVICE_INFO& d) { return int(d.device); }, file);
+    for (const DEV_DEVICE_INFO& d : devices)
+        for (const auto& [number, count] : d.resources)
+            element_counts[{int(d.device), number}] = count;
+    for (const auto& [key, count] : element_counts)
+        if (const DEV_ELEMENT_DESC* desc = find_element(key.second); desc != nullptr) {
+            DEV_ELEMENT_DESC copy = *desc;
+            copy.m_ints[DEV_ELEMENT_DESC_INT_TOTAL_COUNT] = count;
+            device_elements.emplace(key, std::move(copy));
+        }
 
     file = directory + "/parts.json";
     doc = read_array(directory, "parts.json");
@@ -272,6 +298,10 @@ const DEV_PART_INFO* DEV_CATALOGUE::find_part(int part) const {
 const DEV_ELEMENT_DESC* DEV_CATALOGUE::find_element(int element) const {
     auto it = element_index.find(element);
     return it == element_index.end() ? nullptr : &elements[it->second];
+}
+const DEV_ELEMENT_DESC* DEV_CATALOGUE::find_device_element(int device, int element) const {
+    auto it = device_elements.find({device, element});
+    return it == device_elements.end() ? nullptr : &it->second;
 }
 const DEV_LOCATION_DESC* DEV_CATALOGUE::find_location(int location) const {
     for (const DEV_LOCATION_DESC& l : locations)
@@ -394,6 +424,24 @@ bool DEV_PAD::get_bool_data(int key) const {
 int DEV_PAD::get_int_data(int key) const {
     auto it = m_ints.find(key);
     return it == m_ints.end() ? -1 : it->second;
+}
+
+int DEV_IO_RULE::get_int_data(int key) const {
+    auto it = m_ints.find(key);
+    return it == m_ints.end() ? -1 : it->second;
+}
+
+std::string DEV_IO_RULE::get_string_data(int key) const {
+    auto it = m_strings.find(key);
+    return it == m_strings.end() ? std::string() : it->second;
+}
+
+std::vector<const DEV_IO_RULE*> DEV_PAD_INFO::get_io_rules() const {
+    std::vector<const DEV_IO_RULE*> rules;
+    rules.reserve(m_io_rules.size());
+    for (const DEV_IO_RULE& rule : m_io_rules)
+        rules.push_back(&rule);
+    return rules;
 }
 
 const DEV_PAD* DEV_PAD_INFO::get_pad(int pad_id) const {
@@ -600,6 +648,9 @@ const DEV_ELEMENT_DESC* DEV_BASIC_INFO::get_element_by_enum(DEV_ELEMENT_ENUM ele
     if (desc != nullptr && desc->is_resource() && m_info != nullptr && m_info->lists_resources &&
         m_info->resources.count(element) == 0)
         return nullptr;
+    if (desc != nullptr && m_info != nullptr)
+        if (const DEV_ELEMENT_DESC* own = dev_catalogue().find_device_element(m_info->device, element))
+            return own;
     return desc;
 }
 

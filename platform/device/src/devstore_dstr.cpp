@@ -169,3 +169,67 @@ std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage) {
     const int value = static_cast<int>(voltage);
     return value >= 0 && value < static_cast<int>(std::size(k_texts)) ? k_texts[value] : "";
 }
+
+// ---- I/O rules
+
+namespace {
+
+struct DSTR_IO_RULE_TEXTS {
+    const char* const* texts;
+    int count;
+    std::string of(int value) const { return value >= 0 && value < count ? texts[value] : std::string(); }
+    int find(const std::string& text, int first) const {
+        for (int i = first; i < count; ++i)
+            if (same_text(texts[i], text))
+                return i;
+        return -1;
+    }
+};
+
+const char* const k_io_rule_names[] = {"",
+                                       "IO_RULE_VCCIO_COMPATIBILITY",
+                                       "IO_RULE_VREF_SHARING",
+                                       "IO_RULE_PIN_PLACEMENT",
+                                       "IO_RULE_CLOCK_PIN",
+                                       "IO_RULE_DIFFERENTIAL_PAIR",
+                                       "IO_RULE_CURRENT_DENSITY"};
+const char* const k_io_rule_status_names[] = {"PASS", "FAIL", "INAPPLICABLE", "UNCHECKED"};
+const char* const k_io_rule_statuses[] = {"Pass", "Fail", "Inapplicable", "Unchecked"};
+const char* const k_io_rule_areas[] = {"I/O", "LVDS", "Memory Interface", "OCT", "Transceiver Block"};
+const char* const k_io_rule_categories[] = {"Voltage", "Current", "Placement", "Clocking"};
+const char* const k_io_rule_severities[] = {"Low", "Medium", "High", "Critical"};
+
+template <size_t N>
+DSTR_IO_RULE_TEXTS texts_of(const char* const (&texts)[N]) {
+    return {texts, static_cast<int>(N)};
+}
+
+}  // namespace
+
+DEV_IO_RULE_ENUM dstr_get_dev_io_rule_enum_by_string(const std::string& text) {
+    return static_cast<DEV_IO_RULE_ENUM>(texts_of(k_io_rule_names).find(text, 1));
+}
+
+DEV_IO_RULE_STATUS_ENUM dstr_get_dev_io_rule_status_enum_by_string(const std::string& text) {
+    return static_cast<DEV_IO_RULE_STATUS_ENUM>(texts_of(k_io_rule_status_names).find(text, 0));
+}
+
+std::string dstr_get_debug_string(DEV_IO_RULE_ENUM rule) {
+    return rule > 0 ? texts_of(k_io_rule_names).of(rule) : std::string();
+}
+
+std::string dstr_get_user_string(DEV_IO_RULE_STATUS_ENUM status) {
+    return texts_of(k_io_rule_statuses).of(status);
+}
+
+std::string dstr_get_user_string(DEV_IO_RULE_AREA_ENUM area) {
+    return texts_of(k_io_rule_areas).of(area);
+}
+
+std::string dstr_get_user_string(DEV_IO_RULE_CATEGORY_ENUM category) {
+    return texts_of(k_io_rule_categories).of(category);
+}
+
+std::string dstr_get_user_string(DEV_IO_RULE_SEVERITY_ENUM severity) {
+    return texts_of(k_io_rule_severities).of(severity);
+}

@@ -119,7 +119,10 @@ struct DYGR_DIE_DATA_READER {
             place->m_sites.push_back(site);
             place->m_by_location[static_cast<size_t>(site.x) * rows + site.y].push_back(index);
             add_by_type(place->m_by_type, site.type).push_back(index);
+            if (e.contains("block"))
+                place->m_block_types[index] = static_cast<uint16_t>(get<int>(e, "block", "sites", i));
         }
+        place->m_tiles.set_one_tile_per_cell(cols, rows);
 
         const auto& regions = list(doc, "clock_regions");
         for (size_t i = 0; i < regions.size(); ++i) {
@@ -178,17 +181,9 @@ struct DYGR_DIE_DATA_READER {
 
         const auto& pairs = list(doc, "vepi_pairs");
         for (size_t i = 0; i < pairs.size(); ++i) {
-            std::vector<int> p;
-            try {
-                p = pairs[i].get<std::vector<int>>();
-            } catch (const nlohmann::json::exception&) {
-            }
-            if (p.size() != 2 || p[0] < 0 || p[1] < 0 || size_t(p[0]) >= elements.size() ||
-                size_t(p[1]) >= elements.size())
-                fail("vepi_pairs", i, "", "a pair holds two routing element indexes");
-            route->m_vepi_pairs.emplace_back(DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])),
-                                             DYGR_ROUTE_INFO::get_global_id(unsigned(p[1])));
-            route->index_vepi_pair(route->m_vepi_pairs.back().first, route->m_vepi_pairs.back().second);
+            const auto [first, second] = gid_pair(pairs[i], "vepi_pairs", i, elements.size());
+            route->m_vepi_pairs.emplace_back(first, second);
+            route->index_vepi_pair(first, second);
         }
 
         if (doc.contains("blacklist")) {
@@ -206,9 +201,31 @@ struct DYGR_DIE_DATA_READER {
             std::sort(black->m_locations.begin(), black->m_locations.end());
             std::sort(black->m_gids.begin(), black->m_gids.end());
         }
+        if (doc.contains("crosstalk")) {
+            auto crosstalk = std::make_unique<DYGR_CROSSTALK_INFO>();
+            const auto& xpairs = list(doc, "crosstalk");
+            for (size_t i = 0; i < xpairs.size(); ++i) {
+                const auto [victim, aggressor] = gid_pair(xpairs[i], "crosstalk", i, elements.size());
+                crosstalk->m_by_victim[victim].emplace_back(aggressor);
+            }
+            die.m_crosstalk = std::move(crosstalk);
+        }
         die.m_place = std::move(place);
         die.m_route = std::move(route);
         die.m_blacklisting = std::move(black);
+    }
+
+    // An entry [index, index] of two routing elements, as gids.
+    std::pair<unsigned, unsigned> gid_pair(const nlohmann::json& entry, const char* section, size_t i,
+                                           size_t elements) const {
+        std::vector<int> p;
+        try {
+            p = entry.get<std::vector<int>>();
+        } catch (const nlohmann::json::exception&) {
+        }
+        if (p.size() != 2 || p[0] < 0 || p[1] < 0 || size_t(p[0]) >= elements || size_t(p[1]) >= elements)
+            fail(section, i, "", "a pair holds two routing element indexes");
+        return {DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])), DYGR_ROUTE_INFO::get_global_id(unsigned(p[1]))};
     }
 
     const DEV_ELEMENT_DESC* check_element(DEV_ELEMENT_ENUM type, const char* section, size_t i) const {
@@ -241,7 +258,25 @@ const std::vector<unsigned>& DYGR_PLACE_INFO::get_location_indexes(int col, int 
 }
 
 uint16_t DYGR_PLACE_INFO::get_block_type(unsigned location_index) const {
-    return location_index < m_sites.size() ? static_cast<uint16_t>(m_sites[location_index].type) : 0;
+    if (location_index >= m_sites.size())
+        return 0;
+    auto it = m_block_types.find(location_index);
+    return it != m_block_types.end() ? it->second : static_cast<uint16_t>(m_sites[location_index].type);
+}
+
+void DYGR_TILE_REGION_INFO::set_one_tile_per_cell(int cols, int rows) {
+    m_row_length = rows;
+    m_map.resize(static_cast<size_t>(cols) * rows);
+    for (size_t i = 0; i < m_map.size(); ++i)
+        m_map[i] = static_cast<int>(i);
+    m_max_tile_id = static_cast<int>(m_map.size()) - 1;
+}
+
+const std::vector<DYGR_AGGRESSOR_INFO>& DYGR_CROSSTALK_INFO::get_aggressor_info_vector(
+    unsigned victim_gid) const {
+    static const std::vector<DYGR_AGGRESSOR_INFO> none;
+    auto it = m_by_victim.find(victim_gid);
+    return it != m_by_victim.end() ? it->second : none;
 }
 
 const std::vector<unsigned>& DYGR_PLACE_INFO::gids(DEV_ELEMENT_ENUM type) const {
@@ -405,9 +440,34 @@ DYGR_DIE_BUILDER::DYGR_DIE_BUILDER(int columns, int rows)
     m_place->m_cols = m_route->m_width = columns;
     m_place->m_rows = m_route->m_height = rows;
     m_place->m_by_location.resize(static_cast<size_t>(columns) * rows);
+    m_place->m_tiles.set_one_tile_per_cell(columns, rows);
 }
 
 DYGR_DIE_BUILDER::~DYGR_DIE_BUILDER() = default;
+
+void DYGR_DIE_BUILDER::set_site_block_type(unsigned location_index, uint16_t block_type) {
+    if (location_index >= m_place->m_sites.size())
+        MSG_INTERNAL_ERROR::report("location_index names a site", "DEV", __FILE__, __LINE__);
+    m_place->m_block_types[location_index] = block_type;
+}
+
+void DYGR_DIE_BUILDER::set_tile_map(int row_length, std::vector<int> map, int max_tile_id) {
+    m_place->m_tiles.m_row_length = row_length;
+    m_place->m_tiles.m_map = std::move(map);
+    m_place->m_tiles.m_max_tile_id = max_tile_id;
+}
+
+void DYGR_DIE_BUILDER::add_aggressor(unsigned victim_gid, unsigned aggressor_gid) {
+    check_gid(victim_gid);
+    check_gid(aggressor_gid);
+    enable_crosstalk_info();
+    m_crosstalk->m_by_victim[victim_gid].emplace_back(aggressor_gid);
+}
+
+void DYGR_DIE_BUILDER::enable_crosstalk_info() {
+    if (!m_crosstalk)
+        m_crosstalk = std::make_unique<DYGR_CROSSTALK_INFO>();
+}
 
 void DYGR_DIE_BUILDER::reserve_routing(size_t elements) {
     m_route->m_elements.reserve(elements);
@@ -503,6 +563,7 @@ void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
     die.m_blacklisting = std::move(m_blacklisting);
     die.m_blacklisting_ready = false;
     m_blacklisting = std::make_unique<DYGR_BLACKLISTING>();
+    die.m_crosstalk = std::move(m_crosstalk);
     die.m_place_loaded = true;
     die.m_route_loaded = true;
     m_place = std::make_unique<DYGR_PLACE_INFO>();

@@ -76,6 +76,7 @@
 #include "devstore_dev.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 
 class CMP_FACADE;
 class DEV_DEVICE;
@@ -709,3 +710,99 @@ struct CUT_SUMMARIES_UPDATE {
 };
 std::vector<CUT_SUMMARIES_UPDATE> cut_get_summaries_updates();
 void cut_clear_summaries_updates();
+
+// ---- partial-reconfiguration crosstalk statistics ----
+// Stand-in model:
+// - collect_pr_xtalk_data turns the routing of the current facade's chip entry into a forest of nets:
+//   one tree per net (stitches joined) whose nodes hold (identifier, port field). A routing-graph
+//   node holds its gid and the port field -1 (all ones); an atom port holds the atom's id and its port
+//   type, an output's raised by dsym_get_max_enum() (devstore_dsym.h). The interesting wires are every
+//   routing-graph node of the routing; the port atoms map each port node's identifier to its atom.
+//   The design and netlist arguments are not read (the routing names its own atoms).
+// - get_avoidance_pr_partitions takes partitions by identifier: the avoidance list is every PR
+//   partition of the list but the driving one that has rectangles, in list order.
+// - dump_pr_xtalk_info writes a small text file (below) and records the call.
+class KHD_DESIGN;
+class U2B2_PORT_MAP_INTERFACE;
+using CUT_RPT_PR_XTALK_FOREST = KGL::FOREST<int, CDB_RE_STITCHED_NETWORK_NODE>;
+using CUT_RPT_PR_XTALK_BOXES = std::vector<KTL::BBOX<2, int>>;
+
+class CUT_RPT_PR_XTALK_NODE {
+  public:
+    explicit CUT_RPT_PR_XTALK_NODE(uint32_t victim) : m_victim(victim) {}
+    uint32_t get_victim() const { return m_victim; }
+    // (aggressor identifier, partition identifier)
+    std::vector<std::pair<uint32_t, uint32_t>>& aggressors() { return m_aggressors; }
+    const std::vector<std::pair<uint32_t, uint32_t>>& aggressors() const { return m_aggressors; }
+    bool is_aggressed() const { return m_aggressed; }
+    void set_aggressed() { m_aggressed = true; }
+
+  private:
+    uint32_t m_victim;
+    std::vector<std::pair<uint32_t, uint32_t>> m_aggressors;
+    bool m_aggressed = false;
+};
+
+class CUT_RPT_PR_XTALK_NET {
+  public:
+    explicit CUT_RPT_PR_XTALK_NET(const CDB_RE_STITCHED_NETWORK_NODE& root) : m_root(root) {}
+    const CDB_RE_STITCHED_NETWORK_NODE& get_root() const { return m_root; }
+    bool is_aggressed() const { return m_aggressed; }
+    void set_aggressed() { m_aggressed = true; }
+    std::vector<CUT_RPT_PR_XTALK_NODE>& nodes() { return m_nodes; }
+    const std::vector<CUT_RPT_PR_XTALK_NODE>& nodes() const { return m_nodes; }
+    uint32_t get_num_nodes() const { return m_num_nodes; }
+    void add_node_count() { ++m_num_nodes; }
+    // Distinct aggressor partitions, in the order met.
+    std::vector<uint32_t>& partitions() { return m_partitions; }
+    const std::vector<uint32_t>& partitions() const { return m_partitions; }
+
+  private:
+    CDB_RE_STITCHED_NETWORK_NODE m_root;
+    bool m_aggressed = false;
+    std::vector<CUT_RPT_PR_XTALK_NODE> m_nodes;
+    uint32_t m_num_nodes = 0;
+    std::vector<uint32_t> m_partitions;
+};
+
+class CUT_RPT_PR_XTALK_PARTITION {
+  public:
+    explicit CUT_RPT_PR_XTALK_PARTITION(int partition_id) : m_id(partition_id) {}
+    int get_partition_id() const { return m_id; }
+    std::vector<CUT_RPT_PR_XTALK_NET>& nets() { return m_nets; }
+    const std::vector<CUT_RPT_PR_XTALK_NET>& nets() const { return m_nets; }
+
+  private:
+    int m_id;
+    std::vector<CUT_RPT_PR_XTALK_NET> m_nets;
+};
+
+struct CUT_RPT_PR_XTALK_STATS {
+    uint32_t aggressed_nodes = 0;
+    uint32_t aggressed_nets = 0;
+    uint32_t aggressed_nets_from_multiple_partitions = 0;
+};
+
+// The forest and the two maps are new objects the caller owns.
+void collect_pr_xtalk_data(const KHD_DESIGN* design, const CDB_ATOM_NETLIST* top_netlist,
+                           U2B2_PORT_MAP_INTERFACE* port_maps, CUT_RPT_PR_XTALK_FOREST*& forest,
+                           KTL_HASH_LITE<unsigned, bool>*& interesting_wires,
+                           KTL_HASH_LITE<unsigned, CDB_ATOM_NODE*>*& port_atoms);
+std::vector<std::pair<int, CUT_RPT_PR_XTALK_BOXES>> get_avoidance_pr_partitions(
+    int driving_partition_id, std::vector<int> pr_partition_ids,
+    KTL_HASH_LITE<int, CUT_RPT_PR_XTALK_BOXES> pr_region_boxes);
+// Writes "PR crosstalk statistics" and the lines "Aggressed nodes: N", "Aggressed nets: N",
+// "Aggressed nets from multiple PR partitions: N", then per partition "Partition <id>: <nets> aggressed
+// nets" and per net "  net <root identifier>: <nodes> aggressed nodes". False when the file cannot be
+// written.
+bool dump_pr_xtalk_info(const std::string& file_name, const KHD_DESIGN* design,
+                        const CUT_RPT_PR_XTALK_STATS& stats,
+                        const std::vector<CUT_RPT_PR_XTALK_PARTITION>& partitions,
+                        const KTL_HASH_LITE<unsigned, CDB_ATOM_NODE*>& port_atoms);
+struct CUT_PR_XTALK_DUMP_CALL {
+    std::string file_name;
+    CUT_RPT_PR_XTALK_STATS stats;
+    size_t num_partitions;
+};
+std::vector<CUT_PR_XTALK_DUMP_CALL> cut_get_pr_xtalk_dump_calls();
+void cut_clear_pr_xtalk_dump_calls();

@@ -15,6 +15,8 @@ struct LOGDB_RECORD {
     int kind = 0;
     std::vector<std::string> strings;
 };
+// A record as the readers of entries see it: its kind, then its text fields.
+using LOGDB_DATABASE_ENTRY = LOGDB_RECORD;
 
 class LOGDB_DATABASE {
   public:
@@ -29,6 +31,12 @@ class LOGDB_DATABASE {
     static void unload_database();
     static int get_load_count();
     static std::string get_file_name(const std::string& revision, LOGDB_DB_TYPE type);
+    // ---- entries: the compile's database is the loaded one, else the current project's revision's
+    // compiler database, loaded here (none without a project, or when its file is unreadable).
+    static void load_database();
+    int get_number_of_entries() const { return static_cast<int>(m_records.size()); }
+    // The record at the index (0 up); an index outside the records is the internal error "index".
+    const LOGDB_DATABASE_ENTRY& get_entry(int index) const;
 
     const std::string& get_revision() const { return m_revision; }
     LOGDB_DB_TYPE get_type() const { return m_type; }

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core_gen.h"
+#include "core_msg.h"
+#include "sysrt_pjc.h"
 
 namespace {
 
@@ -101,4 +103,19 @@ bool LOGDB_DATABASE::save() const {
     std::error_code error;
     std::filesystem::rename(temporary, file, error);
     return !error;
+}
+
+void LOGDB_DATABASE::load_database() {
+    if (loaded_database() != nullptr)
+        return;
+    const PJC_PROJECT* project = PJC_PROJECT::get_current_project();
+    if (project != nullptr && !project->get_active_revision()->get_name().empty())
+        initialize(project->get_active_revision()->get_name(), LOGDB_DB_TYPE_CMP);
+}
+
+const LOGDB_DATABASE_ENTRY& LOGDB_DATABASE::get_entry(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_records.size())
+        MSG_INTERNAL_ERROR::report("index >= 0 && index < get_number_of_entries()", "LOGDB", __FILE__,
+                                   __LINE__);
+    return m_records[static_cast<size_t>(index)];
 }

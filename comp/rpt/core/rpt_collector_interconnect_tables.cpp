@@ -1,0 +1,211 @@
+// The routing usage summary (panel 60): routing-graph nodes of the chip's routing counted by element,
+// direct links between logic blocks and their LAB lines, and the feeder row recounted from the netlist.
+#include <map>
+#include <set>
+
+#include "atom_cga.h"
+#include "core/rpt_collector.h"
+#include "core/rpt_interconnect_tables.h"
+#include "core_cfg_ini.h"
+#include "devstore_dev.h"
+#include "rpt_assert.h"
+#include "rpt_common.h"
+#include "rpt_manager_sys.h"
+
+namespace {
+
+constexpr const char* rpt_unit_path = "comp/rpt/rpt_collector_interconnect_tables";
+
+enum : uint16_t {
+    ELEMENT_LEB = 45,
+    ELEMENT_FEEDER_SOURCE = 49,
+    ELEMENT_FEEDER_SINK = 65,
+    ELEMENT_LAB_LINE = 279,
+    ELEMENT_LAB_RE = 282,
+    ELEMENT_FEEDER = 347,
+};
+constexpr int k_listed_bool = 1;
+constexpr int k_name_string = 2;
+constexpr int k_feeder_attribute = 46;
+constexpr int k_feeder_port_type = 35;
+constexpr uint16_t k_feeder_block_type = 31;
+
+const DEV_ELEMENT_DESC* element_desc(const DEV_DEVICE* device, int element) {
+    return device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(element));
+}
+
+bool element_present(const DEV_DEVICE* device, int element) {
+    const DEV_ELEMENT_DESC* desc = element_desc(device, element);
+    return desc != nullptr && desc->is_valid_int_enum(DEV_ELEMENT_DESC_INT_TOTAL_COUNT) &&
+           desc->get_int_data(DEV_ELEMENT_DESC_INT_TOTAL_COUNT) > 0;
+}
+
+std::string plural_of(const std::string& name) {
+    const char last = name.empty() ? '\0' : name.back();
+    return name + (last == 's' || last == 'x' ? "es" : "s");
+}
+
+RDB_TABLE_ROW* find_row_by_label(RDB_TABLE_OBJECT* table, const std::string& label) {
+    for (RDB_TABLE_ROW* row : *table)
+        if (row != nullptr && !row->empty() && (*row)[0]->get_string() == label)
+            return row;
+    return nullptr;
+}
+
+}  // namespace
+
+void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>& tracked_counts,
+                             const std::vector<RPT_TRACKED_CONNECTION>& tracked_specifications,
+                             const CDB_RE_ROUTING& routing, const DYGR_ROUTE_INFO* dygr_route_info) {
+    RPT_ASSERT_TEXT(tracked_counts.size() == tracked_specifications.size(),
+                    "tracked_conn_counts.size() == tracked_conn_specifications.size()");
+    RPT_ASSERT(dygr_route_info != 0);
+    // The element of every routing-graph node in one compact table: the look-ups below then stay in
+    // the cache instead of touching the graph's large elements.
+    const std::vector<DYGR_ROUTE_ELEMENT>& elements = dygr_route_info->elements();
+    std::vector<uint16_t> element_table(elements.size());
+    for (size_t i = 0; i < elements.size(); ++i)
+        element_table[i] = static_cast<uint16_t>(elements[i].get_element_enum());
+    // The element of a routing-graph identifier; 0 for none (a gid of no element counts nowhere).
+    auto element_of = [&element_table](int32_t id) -> uint16_t {
+        const uint32_t index = static_cast<uint32_t>(id) & ~DEV_GLOBAL_ID_BIT;
+        return index < element_table.size() ? element_table[index] : 0;
+    };
+    const bool tracking = !tracked_specifications.empty();
+    for (int node : routing.nodes()) {
+        const int32_t id = routing.get_node_id(node);
+        if (id >= 0 || id == -1)
+            continue;
+        const uint16_t element = element_of(id);
+        if (element == 0)
+            continue;
+        ++usage[element];
+        if (!tracking)
+            continue;
+        const int parent = routing.stitched_parent(node);
+        if (parent < 0)
+            continue;
+        const int32_t parent_id = routing.get_node_id(parent);
+        if (parent_id >= 0 || parent_id == -1)
+            continue;
+        const uint16_t parent_element = element_of(parent_id);
+        for (size_t i = 0; i < tracked_specifications.size(); ++i)
+            if (tracked_specifications[i].driver == parent_element &&
+                tracked_specifications[i].driven == element) {
+                ++tracked_counts[i];
+                break;
+            }
+    }
+}
+
+RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_routing_usage_summary() {
+    if (m_cdb_chip == nullptr || !m_cdb_chip->has_routing_information())
+        return nullptr;
+    RPT_ASSERT(m_dev_device != NULL);
+    std::vector<RPT_TRACKED_CONNECTION> specifications;
+    const bool leb = element_present(m_dev_device, ELEMENT_LEB);
+    if (leb)
+        specifications.push_back({ELEMENT_LEB, ELEMENT_LAB_LINE});
+    if (element_present(m_dev_device, ELEMENT_LAB_RE)) {
+        if (leb)
+            RPT_INTERNAL_ERROR("Not expecting LEB & LAB_RE to exist simultaneously");
+        specifications.push_back({ELEMENT_LAB_RE, ELEMENT_LAB_LINE});
+    }
+    const bool has_tracked_connections = !specifications.empty();
+    DEV_DIE_INFO* die = m_dev_device->get_die_info();
+    const DYGR_DIE_INFO* dygr_die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    RPT_ASSERT(dygr_die_info != 0);
+    RPT_ELEMENT_USAGE_MAP usage;
+    std::vector<uint32_t> tracked_counts(specifications.size(), 0);
+    rpt_count_routing_usage(usage, tracked_counts, specifications, *m_cdb_chip->get_routing(),
+                            dygr_die_info->get_route_info());
+    return build_routing_usage_table(usage, tracked_counts, has_tracked_connections);
+}
+
+RDB_TABLE_OBJECT* RPT_COLLECTOR::build_routing_usage_table(const RPT_ELEMENT_USAGE_MAP& usage,
+                                                           const std::vector<uint32_t>& tracked_counts,
+                                                           bool has_tracked_connections) {
+    RDB_TABLE_OBJECT* table = rpt_new_table_object(RDB_ROUTING_USAGE_SUMMARY_TABLE_NAME);
+    if (get_report_mode() == CUT_RPT_REPORT_MODE::BBIC) {
+        rpt_clear_table_contents_and_annotate_as_unsupported_by_bbic(*table);
+        return table;
+    }
+    const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
+    std::vector<std::string> direct_link_labels;
+    std::vector<uint32_t> direct_link_available;
+    if (has_tracked_connections) {
+        const DEV_ELEMENT_DESC* lab_line_desc = element_desc(m_dev_device, ELEMENT_LAB_LINE);
+        RPT_ASSERT(lab_line_desc != 0);
+        RPT_ASSERT_TEXT(lab_line_desc->get_int_data(DEV_ELEMENT_DESC_INT_TOTAL_COUNT) >= 1,
+                        "lab_line_desc->get_int_data( DEV_ELEMENT_DESC_INT_TOTAL_COUNT ) >= 1");
+        direct_link_labels.push_back(std::string(RDB_DIRECT_LINK) + "s");
+        direct_link_available.push_back(
+            static_cast<uint32_t>(lab_line_desc->get_int_data(DEV_ELEMENT_DESC_INT_TOTAL_COUNT)));
+    }
+    table->add_row(rpt_new_string_row({RDB_TBLHDR_ROUTING_RESOURCE_TYPE, RDB_USAGE}));
+    std::map<std::string, std::pair<uint32_t, uint32_t>> by_name;  // used, available
+    for (DEV_ELEMENT_ENUM value : basic_info->get_element_enums()) {
+        const DEV_ELEMENT_DESC* desc = basic_info->get_element_by_enum(value);
+        if (desc == nullptr || !desc->is_valid_bool_enum(k_listed_bool) ||
+            !desc->get_bool_data(k_listed_bool) || !desc->is_valid_string_enum(k_name_string))
+            continue;
+        const int total = desc->is_valid_int_enum(DEV_ELEMENT_DESC_INT_TOTAL_COUNT)
+                              ? desc->get_int_data(DEV_ELEMENT_DESC_INT_TOTAL_COUNT)
+                              : 0;
+        if (total <= 0 || (value >= 1929 && value <= 1931))
+            continue;
+        std::pair<uint32_t, uint32_t>& record = by_name[plural_of(rpt_get_element_name(value))];
+        record.first += usage.get(static_cast<uint16_t>(value));
+        record.second += static_cast<uint32_t>(total);
+    }
+    for (const auto& [name, record] : by_name)
+        table->add_row(
+            rpt_new_string_row({name, rpt_format_usage_with_percentage(static_cast<int>(record.first),
+                                                                       static_cast<int>(record.second))}));
+    for (size_t i = 0; i < direct_link_labels.size(); ++i)
+        table->add_row(
+            rpt_new_string_row({direct_link_labels[i], rpt_format_usage_with_percentage(
+                                                           static_cast<int>(tracked_counts[i]),
+                                                           static_cast<int>(direct_link_available[i]))}));
+    rpt_update_feeder_usage_row(table, m_dev_device, m_atom_netlist);
+    if (cfg_is_on("collect_pr_xtalk_stats", false))
+        collect_pr_xtalk_stats();
+    sort_table_by_column(table, RDB_TBLHDR_ROUTING_RESOURCE_TYPE);
+    return table;
+}
+
+void rpt_update_feeder_usage_row(RDB_TABLE_OBJECT* table, DEV_DEVICE* dev_device,
+                                 CDB_ATOM_NETLIST* atom_netlist) {
+    RPT_ASSERT(table != 0 && dev_device != 0 && atom_netlist != 0);
+    RDB_TABLE_ROW* row =
+        find_row_by_label(table, rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(ELEMENT_FEEDER)) + "s");
+    if (row == nullptr)
+        return;
+    int available = 0;
+    DEV_DIE_INFO* die = dev_device->get_die_info();
+    const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    const DYGR_PLACE_INFO* place = dygr != nullptr ? dygr->get_place_info() : nullptr;
+    if (place != nullptr)
+        for (unsigned site : place->gids(static_cast<DEV_ELEMENT_ENUM>(ELEMENT_FEEDER_SOURCE)))
+            if (die->is_global_id_enabled() && place->get_block_type(site) == k_feeder_block_type)
+                ++available;
+    std::set<CDB_ATOM_ID> sources;
+    const CGA_INTERFACE* cga = cga_current_interface();
+    for (const CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->get_location_element() != ELEMENT_FEEDER_SINK)
+            continue;
+        bool feeds = false;
+        if (!cga->get_atom_attribute(atom, k_feeder_attribute, feeds) || !feeds)
+            continue;
+        const CDB_ATOM_ITERM* iterm =
+            atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(k_feeder_port_type));
+        const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        const CDB_ATOM_NODE* source_atom = source != nullptr ? source->get_atom() : nullptr;
+        if (source_atom != nullptr && source_atom->get_location_element() == ELEMENT_FEEDER_SOURCE)
+            sources.insert(source_atom->get_id());
+    }
+    RDB_TABLE_ELEMENT*& cell = row->back();
+    delete cell;
+    cell = new RDB_TABLE_STRING_ELEMENT(
+        rpt_format_usage_with_percentage(static_cast<int>(sources.size()), available));
+}

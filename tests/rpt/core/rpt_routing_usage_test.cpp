@@ -1,0 +1,242 @@
+// The routing usage summary (panel 60) over a die built here and the fixture chip's routing: element
+// rows, direct links, the feeder recount, BBIC mode and the filing in the routing folder.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "atom_cga.h"
+#include "core/rpt_collector.h"
+#include "core/rpt_device_info.h"
+#include "core/rpt_interconnect_tables.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+#include "rpt_manager_sys.h"
+#include "rpt_report_fixture.h"
+#include "testkit.h"
+
+namespace rpt_routing_usage_test {
+
+using kv_test_support::RPT_REPORT_FIXTURE;
+using ROWS = std::vector<std::vector<std::string>>;
+
+DEV_ELEMENT_ENUM el(int number) {
+    return static_cast<DEV_ELEMENT_ENUM>(number);
+}
+
+ROWS rows_of(const RDB_TABLE_OBJECT& table) {
+    ROWS rows;
+    for (size_t r = 0; r < table.get_number_of_rows(); ++r) {
+        std::vector<std::string> cells;
+        for (const RDB_TABLE_ELEMENT* cell : table.get_row(r))
+            cells.push_back(cell->get_string());
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The routing elements of the test die, one of each kind, by element number.
+struct ROUTING_DIE {
+    std::map<int, unsigned> gid;
+};
+
+class RptRoutingUsage : public RPT_REPORT_FIXTURE {
+  protected:
+    explicit RptRoutingUsage(int part = 1) : RPT_REPORT_FIXTURE(part) {}
+    void SetUp() override {
+        RPT_REPORT_FIXTURE::SetUp();
+        DYGR_DIE_BUILDER builder(4, 4);
+        for (int type : {45, 279, 282, 283, 284, 290, 1000, 1001, 1002, 1931})
+            m_die.gid[type] = builder.add_routing_element(el(type), 1, 1);
+        // Sites of element 49: three of block type 31, one of its own type.
+        for (int i = 0; i < 4; ++i)
+            builder.add_site(el(49), i, 0);
+        for (unsigned site : {0u, 1u, 2u})
+            builder.set_site_block_type(site, 31);
+        builder.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    }
+    CDB_CHIP_DB_ENTRY& chip() { return *CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section()); }
+    CDB_RE_ROUTING& routing() { return *chip().get_routing(); }
+    CDB_RE_NODE_WORD word(int element) { return cdb_re_word_of_gid(m_die.gid.at(element)); }
+    // A chain root -> children, each the child of the one before; returns the elements.
+    std::vector<int> chain(std::initializer_list<int> elements) {
+        std::vector<int> made;
+        for (int element : elements)
+            made.push_back(made.empty() ? routing().add_root(word(element))
+                                        : routing().add_child(made.back(), word(element)));
+        return made;
+    }
+    std::unique_ptr<RDB_TABLE_OBJECT> collect(CUT_RPT_REPORT_MODE mode = CUT_RPT_REPORT_MODE::DEFAULT) {
+        RPT_COLLECTOR collector(m_facade, &m_info, mode);
+        return std::unique_ptr<RDB_TABLE_OBJECT>(collector.collect_routing_usage_summary());
+    }
+
+    ROUTING_DIE m_die;
+    RPT_DEVICE_INFO m_info;
+};
+
+class RptRoutingUsageBothLinkKinds : public RptRoutingUsage {
+  protected:
+    RptRoutingUsageBothLinkKinds() : RptRoutingUsage(2) {}
+};
+
+class RptRoutingUsageNoLinkKinds : public RptRoutingUsage {
+  protected:
+    RptRoutingUsageNoLinkKinds() : RptRoutingUsage(4) {}
+};
+
+TEST_F(RptRoutingUsage, WithoutRoutingThereIsNoPanel) {
+    ASSERT_FALSE(chip().has_routing_information());
+    EXPECT_EQ(collect(), nullptr);
+}
+
+TEST_F(RptRoutingUsage, RowsByPluralNameSortedWithTheDirectLinksAmongThem) {
+    // Two H4 kinds share a name; the direct link LEB -> LAB line counts once directly and once through
+    // a stitch; LAB line under H4 is no tracked connection.
+    chain({283, 284, 45, 279});
+    const std::vector<int> leb = chain({45});
+    const int stitched = routing().add_root(word(279));
+    routing().add_stitch(leb[0], stitched);
+    chain({1001, 279, 1000, 1000});
+    chain({290, 1002, 1931, 282});
+    const ROWS expected = {
+        {"Routing Resource Type", "Usage"},
+        {"Direct Links", "2 / 800 ( < 1 % )"},
+        {"LAB clock inputs", "3 / 800 ( < 1 % )"},
+        {"LAB feeders", "0 / 3 ( 0 % )"},
+        {"horizontal wire of length 4s", "2 / 2,500 ( < 1 % )"},
+        {"routing muxes", "2 / 50 ( 4 % )"},
+        {"vertical wires", "1 / 1,500 ( < 1 % )"},
+    };
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_name(), "Routing Usage Summary");
+    EXPECT_EQ(rows_of(*table), expected);
+}
+
+TEST_F(RptRoutingUsage, CountingSkipsFreeSlotsStitchesPortsAndUnknownIdentifiers) {
+    const std::vector<int> removed = chain({283, 283});
+    routing().remove(removed[1]);
+    const std::vector<int> kept = chain({283});
+    routing().add_child(kept[0], cdb_re_word_of_gid(0x7ffffff0u));  // names no element
+    const std::vector<int> stitched_from = chain({45});
+    routing().add_stitch(stitched_from[0], routing().add_root(word(279)));
+    RPT_ELEMENT_USAGE_MAP usage;
+    std::vector<uint32_t> counts(1, 0);
+    const DYGR_ROUTE_INFO* route_info =
+        DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_route_info();
+    rpt_count_routing_usage(usage, counts, {{45, 279}}, routing(), route_info);
+    EXPECT_EQ(usage.get(283), 2u);
+    EXPECT_EQ(usage.get(45), 1u);
+    EXPECT_EQ(usage.get(279), 1u);
+    EXPECT_EQ(counts, std::vector<uint32_t>{1});
+    TK_INTERNAL_ERROR_TRAP trap;
+    std::vector<uint32_t> short_counts;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
+                  rpt_count_routing_usage(usage, short_counts, {{45, 279}}, routing(), route_info)),
+              "tracked_conn_counts.size() == tracked_conn_specifications.size()");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(rpt_count_routing_usage(usage, counts, {{45, 279}}, routing(), nullptr)),
+              "dygr_route_info != 0");
+}
+
+TEST_F(RptRoutingUsage, TheFeederRowCountsDistinctSourcesOnBlockType31Sites) {
+    chain({283});
+    CDB_ATOM_NETLIST& netlist = *chip().get_atom_netlist();
+    const CGA_INTERFACE* cga = cga_current_interface();
+    auto source = [&](uint32_t site) {
+        CDB_ATOM_NODE* atom = kv_test_support::rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        atom->set_location(49, site);
+        return atom;
+    };
+    auto sink = [&](CDB_ATOM_NODE* from, bool attribute, int element) {
+        CDB_ATOM_NODE* atom = kv_test_support::rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        atom->set_location(element, 0);
+        cga->set_atom_attribute(atom, 46, attribute);
+        cdb_connect(kv_test_support::rpt_first_output(from),
+                    atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(35)));
+    };
+    CDB_ATOM_NODE* first = source(0);
+    CDB_ATOM_NODE* second = source(1);
+    CDB_ATOM_NODE* elsewhere = kv_test_support::rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    elsewhere->set_location(7, 0);
+    sink(first, true, 65);
+    sink(first, true, 65);  // same source: counted once
+    sink(second, true, 65);
+    sink(second, false, 65);    // attribute 46 false
+    sink(elsewhere, true, 65);  // source of another element
+    sink(first, true, 66);      // sink of another element
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+    ASSERT_NE(table, nullptr);
+    bool found = false;
+    for (const std::vector<std::string>& row : rows_of(*table))
+        if (row[0] == "LAB feeders") {
+            found = true;
+            EXPECT_EQ(row[1], "2 / 3 ( 67 % )");
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(RptRoutingUsage, TheFeederRecountNeedsItsRowAndItsArguments) {
+    std::unique_ptr<RDB_TABLE_OBJECT> table(rpt_new_table_object("T"));
+    table->add_row(rpt_new_string_row({"LAB feederes", "9 / 9 ( 100 % )"}));
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    rpt_update_feeder_usage_row(table.get(), device, chip().get_atom_netlist());
+    EXPECT_EQ(table->get_cell_string(0, 1), "9 / 9 ( 100 % )");
+    TK_INTERNAL_ERROR_TRAP trap;
+    for (bool no_table : {true, false})
+        EXPECT_EQ(
+            TK_INTERNAL_ERROR_OF(rpt_update_feeder_usage_row(no_table ? nullptr : table.get(), device,
+                                                             no_table ? chip().get_atom_netlist() : nullptr)),
+            "table != 0 && dev_device != 0 && atom_netlist != 0");
+}
+
+TEST_F(RptRoutingUsage, BbicModeLeavesAnAnnotatedEmptyTableThatIsFiled) {
+    chain({283});
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect(CUT_RPT_REPORT_MODE::BBIC);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_number_of_rows(), 0u);
+    EXPECT_EQ(table->get_footer(), RDB_BBIC_REPORT_NOT_SHOWN);
+    {
+        RPT_MANAGER manager(m_facade, m_results.get(), CUT_RPT_REPORT_MODE::BBIC);
+        manager.collect_report_panel(RPT_PANEL_ROUTING_USAGE_SUMMARY, true, nullptr);
+    }
+    const RDB_OBJECT* filed =
+        m_results->find_object_by_path("Resource Section||Routing Reports||Routing Usage Summary");
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ(filed->get_creator_module(), "FIT");
+}
+
+TEST_F(RptRoutingUsage, TheManagerFilesTheSummaryInTheRoutingFolder) {
+    chain({283, 284});
+    {
+        RPT_MANAGER manager(m_facade, m_results.get(), CUT_RPT_REPORT_MODE::DEFAULT);
+        manager.collect_report_panel(RPT_PANEL_ROUTING_USAGE_SUMMARY, true, nullptr);
+    }
+    const auto* filed = dynamic_cast<const RDB_TABLE_OBJECT*>(
+        m_results->find_object_by_path("Resource Section||Routing Reports||Routing Usage Summary"));
+    ASSERT_NE(filed, nullptr);
+    EXPECT_GE(filed->get_number_of_rows(), 2u);
+}
+
+TEST_F(RptRoutingUsageBothLinkKinds, LebAndLabReTogetherAreAnInternalError) {
+    chain({283});
+    TK_INTERNAL_ERROR_TRAP trap;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(collect()), "Not expecting LEB & LAB_RE to exist simultaneously");
+}
+
+TEST_F(RptRoutingUsageNoLinkKinds, NeitherLinkKindGivesNoDirectLinkRow) {
+    chain({283, 284, 45, 279});
+    const ROWS expected = {
+        {"Routing Resource Type", "Usage"},
+        {"LAB clock inputs", "1 / 20 ( 5 % )"},
+        {"horizontal wire of length 4s", "1 / 100 ( 1 % )"},
+        {"vertical wires", "1 / 100 ( 1 % )"},
+    };
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(rows_of(*table), expected);
+}
+
+}  // namespace rpt_routing_usage_test
