@@ -38,8 +38,12 @@ void mem_clear_debug_lines();
 
 // Process memory totals in bytes: the current resident size (VmRSS) and its peak (VmHWM); 0 where the
 // system does not tell.
+// A memory segment objects can be made in (the stand-in has one, the default segment).
+class MEM_SEGMENT {};
+
 class MEM_MANAGER {
   public:
+    static MEM_SEGMENT* get_default_segment();
     static uint64_t current_total_memory();
     static uint64_t peak_total_memory();
 };

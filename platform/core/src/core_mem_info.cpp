@@ -38,3 +38,8 @@ uint64_t MEM_MANAGER::peak_total_memory() {
 void mem_info_set_process_peak_virtual_used(uint64_t bytes) {
     g_peak_override.store(bytes);
 }
+
+MEM_SEGMENT* MEM_MANAGER::get_default_segment() {
+    static MEM_SEGMENT segment;
+    return &segment;
+}

@@ -315,6 +315,9 @@ class DEV_DIE_INFO {
     virtual const DYGR_DIE_INFO* get_dygr_die_info() const = 0;
     // Global ids are enabled once the routing data is loaded.
     virtual bool is_global_id_enabled() const = 0;
+    // The site of the kind at a location index; false when the index names none of that kind (kind 5:
+    // a memory LAB site, element 645, of the loaded placement data; its site id is its index).
+    virtual bool get_site_of_kind(uint32_t location_index, int kind, uint32_t& site) const;
 };
 
 class DEV_DEVICE {

@@ -33,6 +33,23 @@ bool DLOC_TRANSLATOR::string_to_location(const std::string& text, uint32_t& loca
     return false;
 }
 
+bool DLOC_TRANSLATOR::location_to_string(uint32_t site, std::string& text) const {
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_basic_info()->get_part_enum() != m_part ||
+        device->get_die_info() == nullptr)
+        return false;
+    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
+    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+    if (place_info == nullptr || site >= place_info->size())
+        return false;
+    const DYGR_PLACE_SITE& place_site = place_info->sites()[site];
+    int x = 0;
+    int y = 0;
+    place_info->get_location(site, &x, &y);
+    text = "X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N" + std::to_string(place_site.z);
+    return true;
+}
+
 const DLOC_TRANSLATOR* dloc_get_translator(DEV_PART_ENUM part) {
     static std::mutex mutex;
     static std::map<DEV_PART_ENUM, std::unique_ptr<DLOC_TRANSLATOR>> translators;
