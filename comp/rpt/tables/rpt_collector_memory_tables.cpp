@@ -996,6 +996,7 @@ RDB_OBJECT* RPT_COLLECTOR::collect_logical_memories() {
 
     const time_t start = std::time(nullptr);
     const bool hram = m_device_info->is_set(RPT_DEVICE_INFO::HRAM);
+    bool placement_ready = false;
     if (m_atom_netlist != nullptr) {
         for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN);
              it != m_atom_netlist->end_node_list(); ++it) {
@@ -1003,10 +1004,19 @@ RDB_OBJECT* RPT_COLLECTOR::collect_logical_memories() {
             if (atom->is_ram()) {
                 rpt_gather_block_ram_slices(atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, true),
                                             m_user_device_family, m_ram_estimator);
-            } else if (atom->is_lutram() && !hram) {
+                continue;
+            }
+            if (!atom->is_lutram())
+                continue;
+            // LUT RAM locations are read from the die's placement data.
+            if (!placement_ready) {
+                ensure_route_and_place_loaded();
+                placement_ready = true;
+            }
+            if (!hram) {
                 rpt_gather_lutram_slices(atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, false),
                                          m_dev_device);
-            } else if (atom->is_lutram()) {
+            } else {
                 static const bool skip_hram_report = cfg_is_on("rpt_skip_hram_report", false);
                 if (!skip_hram_report)
                     rpt_gather_hram_slices(atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, false),

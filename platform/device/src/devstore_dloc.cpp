@@ -8,6 +8,20 @@
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 
+namespace {
+
+// The placement data of the current device while it is of the part; null otherwise.
+const DYGR_PLACE_INFO* place_info_of(DEV_PART_ENUM part) {
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_basic_info()->get_part_enum() != part ||
+        device->get_die_info() == nullptr)
+        return nullptr;
+    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
+    return die != nullptr ? die->get_place_info() : nullptr;
+}
+
+}  // namespace
+
 bool DLOC_TRANSLATOR::string_to_location(const std::string& text, uint32_t& location) const {
     int x = 0;
     int y = 0;
@@ -16,12 +30,7 @@ bool DLOC_TRANSLATOR::string_to_location(const std::string& text, uint32_t& loca
     if (std::sscanf(text.c_str(), "X%d_Y%d_N%d%n", &x, &y, &z, &used) != 3 ||
         used != static_cast<int>(text.size()))
         return false;
-    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    if (device == nullptr || device->get_basic_info()->get_part_enum() != m_part ||
-        device->get_die_info() == nullptr)
-        return false;
-    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
-    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+    const DYGR_PLACE_INFO* place_info = place_info_of(m_part);
     if (place_info == nullptr)
         return false;
     for (unsigned index : place_info->get_location_indexes(x, y)) {
@@ -34,12 +43,7 @@ bool DLOC_TRANSLATOR::string_to_location(const std::string& text, uint32_t& loca
 }
 
 bool DLOC_TRANSLATOR::location_to_string(uint32_t site, std::string& text) const {
-    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    if (device == nullptr || device->get_basic_info()->get_part_enum() != m_part ||
-        device->get_die_info() == nullptr)
-        return false;
-    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
-    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+    const DYGR_PLACE_INFO* place_info = place_info_of(m_part);
     if (place_info == nullptr || site >= place_info->size())
         return false;
     const DYGR_PLACE_SITE& place_site = place_info->sites()[site];
