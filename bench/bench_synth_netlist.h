@@ -116,3 +116,15 @@ inline std::unique_ptr<CDB_ATOM_NETLIST> bench_make_synthesised_netlist(
     bench_add_synthesised_atoms(*netlist, ns, atoms, shape);
     return netlist;
 }
+
+// One hierarchical walk over every atom and every fan-out terminal of its outputs: the baseline the
+// netlist panels are measured against.
+inline void bench_walk_every_fanout(const CDB_ATOM_NETLIST& netlist, size_t& checksum) {
+    for (const CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        checksum += atom->get_id();
+        for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out)
+            for (CDB_ATOM_ITERM* in = (*out)->get_first_fanout(CDB_TRAVERSE::FLATTEN); in != nullptr;
+                 in = in->get_next_fanout(CDB_TRAVERSE::FLATTEN))
+                ++checksum;
+    }
+}

@@ -53,17 +53,6 @@ DESIGN make_design(HDB_NAMESPACE* ns, size_t atoms) {
     return design;
 }
 
-// One hierarchical walk over every atom and every fan-out terminal of its outputs.
-void bare_walk(const CDB_ATOM_NETLIST& netlist, size_t& checksum) {
-    for (const CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
-        checksum += atom->get_id();
-        for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out)
-            for (CDB_ATOM_ITERM* in = (*out)->get_first_fanout(CDB_TRAVERSE::FLATTEN); in != nullptr;
-                 in = in->get_next_fanout(CDB_TRAVERSE::FLATTEN))
-                ++checksum;
-    }
-}
-
 struct RUN {
     double walk = 0;
     double summary = 0;
@@ -76,7 +65,7 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
     info.set_for_families(facade->get_internal_family(), facade->get_base_family());
     size_t checksum = 0;
     RUN best;
-    best.walk = best_of_three([&] { bare_walk(*design.netlists.front(), checksum); });
+    best.walk = best_of_three([&] { bench_walk_every_fanout(*design.netlists.front(), checksum); });
     best.summary = best_of_three([&] {
         RPT_COLLECTOR collector(facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
         std::unique_ptr<RDB_OBJECT> table(collector.collect_resource_usage_summary_alm_based(true));

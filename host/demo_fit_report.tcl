@@ -12,6 +12,9 @@ kcu_report_framework -app_name Compile -prepare
 create_fitter_netlist
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 1 4 61 62]
+puts "== Control signals and logical memories"
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels 47 52]
 puts "== Device settings, utilisation, region and PR panels, preserved assignments and stage messages"
 foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 68 "Plan Stage" 69} {
     kcu_report_framework -app_name Compile -prepare

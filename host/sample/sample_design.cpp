@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "atom_atmx.h"
+#include "atom_cga.h"
 #include "core_ksym.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
@@ -255,6 +256,31 @@ CDB_ATOM_ITERM* data_in(CDB_ATOM_NODE* atom) {
     return atom->get_input_term_by_type(DB_PORT_DATA_IN);
 }
 
+// core's memories and control net: the RAM block of logical memory "mem" true dual-port, 256 x 1 on each
+// port, its port B slice into a register; an HRAM slice of logical memory "lram" into a register; and
+// the enable LUT "en" (of din[1] and that register) into the clock enables of r[2] and r[3].
+void add_memories_and_control_net(PARTITION& p, CDB_ATOM_NODE* mem, CDB_ATOM_OTERM* clock,
+                                  CDB_ATOM_OTERM* din, const std::vector<CDB_ATOM_NODE*>& regs) {
+    CGA_INTERFACE* cga = cga_current_interface();
+    CGA_FLAGS mode;
+    mode.set(30);
+    mode.set(11);
+    cga->set_parameter(mem, CGA_PARAM_MODE_FLAGS, mode);
+    cga->set_uint_data(mem, CGA_PARAM_LOGICAL_DEPTH, 256);
+    cga->set_uint_data(mem, CGA_PARAM_LOGICAL_WIDTH, 1);
+    cdb_connect(mem->add_oterm(DB_PORT_B_DATA_OUT), data_in(p.reg("mem_q", clock)));
+    CDB_ATOM_NODE* lutram = p.add(CDB_ATOM_TYPE_LCELL_COMB, "lram|lut_ram");
+    lutram->set_lutram(true);
+    cga->set_uint_data(lutram, CGA_PARAM_LOGICAL_DEPTH, 32);
+    cga->set_uint_data(lutram, CGA_PARAM_LOGICAL_WIDTH, 1);
+    cdb_connect(din, lutram->get_input_term(0));
+    CDB_ATOM_NODE* lram_q = p.reg("lram_q", clock);
+    cdb_connect(lutram->add_oterm(DB_PORT_B_DATA_OUT), data_in(lram_q));
+    CDB_ATOM_NODE* enable = p.lut("en", {din, out(lram_q)}, k_and);
+    for (int i : {2, 3})
+        cdb_connect(out(enable), regs[static_cast<size_t>(i)]->add_iterm(DB_PORT_ENA));
+}
+
 // root_partition: pins, the clock buffer, the output registers and the black box of u_core.
 void build_root(PARTITION& p) {
     CDB_ATOM_NODE* clk = p.add(CDB_ATOM_TYPE_IO_PAD, "clk");
@@ -305,10 +331,11 @@ void build_core(PARTITION& p, size_t generated) {
         cdb_connect(out(mix), data_in(r));
         regs.push_back(r);
     }
-    CDB_ATOM_NODE* mem = p.add(CDB_ATOM_TYPE_RAM_BLOCK, "mem");
+    CDB_ATOM_NODE* mem = p.add(CDB_ATOM_TYPE_RAM_BLOCK, "mem|ram_block");
     cdb_connect(clock, mem->get_input_term_by_type(DB_PORT_CLK));
     mem->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
     cdb_connect(out(regs[0]), data_in(mem));
+    add_memories_and_control_net(p, mem, clock, din[1], regs);
     CDB_ATOM_BLACKBOX* pr = p.box("u_pr");
     pr->add_port("clk", CDB_PORT_INPUT);
     pr->add_port("a[0]", CDB_PORT_INPUT);

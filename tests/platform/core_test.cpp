@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core_ktl.h"
 #include "core_ntf.h"
 #include "core_ntfq.h"
 #include "testkit.h"
@@ -132,6 +133,20 @@ TEST(CoreNtf, TargetsReceiveTheirMappedMessagesWhileAlive) {
     }
     EXPECT_EQ(ntf_broadcast("PJC_NOTIFY_PROJECT_OPEN", 0), 0);
     EXPECT_EQ(ntfq_broadcast("NTFQ_MSG_POST_NOTIFY_PROJECT_CLOSE", 1, false), 0);
+}
+
+TEST(KtlBoolVector, GrowsClearSetsInsideAndRefusesBitsBeyondItsLength) {
+    KTL_BOOL_VECTOR bits(3);
+    bits.set_bit(2);
+    bits.resize(40);
+    bits.set_bit(33);
+    EXPECT_TRUE(bits.test(2));
+    EXPECT_FALSE(bits.test(39));
+    EXPECT_EQ(bits.count(), 2u);
+    EXPECT_EQ(bits.get_word(0), 0x4u);
+    EXPECT_EQ(bits.get_word(1), 0x2u);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(bits.set_bit(40)), "Out-of-range in KTL_BOOL_VECTOR");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KTL_BOOL_VECTOR().test(0)), "Out-of-range in KTL_BOOL_VECTOR");
 }
 
 }  // namespace core_test

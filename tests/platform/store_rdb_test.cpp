@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core_mem.h"
 #include "store_rdb.h"
 
 namespace store_rdb_test {
@@ -249,6 +255,48 @@ TEST(RdbObjects, CarryCreatorVisibilityAndFooter) {
     EXPECT_EQ(text.get_name(), "Renamed");
     EXPECT_EQ(RDB_LEGAL_OBJECT("legal").get_type(), RDB_LEGAL_TYPE);
     EXPECT_FALSE(rdb_is_using_link_rpt());
+}
+
+TEST(RdbTables, TwoCellRowsTheLastRowRemovedAndCellsEditedInPlace) {
+    RDB_TABLE_OBJECT table("t");
+    table.add_row(rdb_create_row("label", "value"));
+    table.add_row(rdb_create_row(std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(table.get_row(0).size(), 2u);
+    EXPECT_EQ(table.get_cell_string(0, 1), "value");
+    RDB_TABLE_ROW& row = table.get_row(0);
+    row.push_back(new RDB_TABLE_INT_ELEMENT(-7));
+    EXPECT_EQ(table.get_cell_string(0, 2), "-7");
+    EXPECT_TRUE(table.remove_row());
+    EXPECT_EQ(table.get_number_of_rows(), 1u);
+    EXPECT_EQ(table.get_cell_string(0, 0), "label");
+    EXPECT_TRUE(table.remove_row());
+    EXPECT_FALSE(table.remove_row());
+}
+
+TEST(RdbMemoryObjects, HoldTheirCellsAndAreWrittenOneWordALine) {
+    RDB_MEMORY_OBJECT memory("ram", "ram contents", 2, 4, 1, MEM_MANAGER::get_default_segment());
+    EXPECT_EQ(memory.get_type(), RDB_MEMORY_TYPE);
+    EXPECT_TRUE(memory.set_value_at(1, 0, 1));
+    EXPECT_TRUE(memory.set_value_at(1, 3, 1));
+    EXPECT_FALSE(memory.set_value_at(2, 0, 1));
+    EXPECT_FALSE(memory.set_value_at(0, 4, 1));
+    EXPECT_EQ(memory.get_lines(), (std::vector<std::string>{"0: 0000", "1: 1001"}));
+    RDB_TABLE_OBJECT table("with footer");
+    table.add_row(rdb_create_row("a", "b"));
+    table.set_footer("the end");
+    table.set_to_output_ascii_footer(true);
+    RDB_REPORT_GEN gen(nullptr, "Report");
+    gen.add_toc_entry(&memory);
+    gen.add_toc_entry(&table);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("rdb_memory_" + std::to_string(::getpid()) + ".rpt");
+    ASSERT_TRUE(gen.write_report_files(FIO_PATH(file.string()), true));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("1: 1001\n"), std::string::npos);
+    EXPECT_NE(text.find("the end\n"), std::string::npos);
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".json");
 }
 
 }  // namespace store_rdb_test

@@ -21,6 +21,7 @@ class RPT_LOGICAL_MEMORY;
 class RUTIL_RAM_ESTIMATOR;
 struct RPT_USAGE_SUMMARY_COUNTS;
 class RPT_ELEMENT_USAGE_MAP;
+struct RPT_RAM_ROW;
 
 class RPT_COLLECTOR {
   public:
@@ -160,6 +161,17 @@ class RPT_COLLECTOR {
     bool has_migration_pin_ids() const;
     // The migration pin ID of the pin's package pin; the text of RDB_UNASSIGNED without one.
     std::string get_migration_pin_id_text(const CDB_ATOM_NODE* atom) const;
+    // ---- control signal and memory tables ----
+    // Panel 47: never null (in BBIC mode an empty table with the BBIC footer).
+    RDB_TABLE_OBJECT* collect_control_signals();
+    // Panel 52; null without a current device or its basic information.
+    RDB_OBJECT* collect_logical_memories();
+    // The cells of one logical memory row, in the order of rpt_logical_memory_titles.
+    void add_logical_memory_row(std::vector<std::string>& cells, const RPT_RAM_ROW& row,
+                                const std::string& locations, DEV_FAMILY_ENUM base_family,
+                                const DEV_DEVICE* device) const;
+    // The RAM estimator made by the logical memory table (null until then).
+    const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }
 
     // A table collector as a panel collector (the panel table holds panel collectors).
     template <RDB_TABLE_OBJECT* (RPT_COLLECTOR::*COLLECT)()>

@@ -16,6 +16,10 @@ struct RPT_DEVICE_INFO {
         DELAY_CHAIN_LISTS = 3,
         LOGICAL_MEMORY_TABLE = 4,
         PLL_AND_COUNTER_SUMMARY = 5,
+        PLL_REPORT = 5,
+        HRAM = 4,  // base family 15, 28, 48 or 50
+        LVDS = 19,
+        DPA = 20,
         LVDS_TITLES = 19,
         DPA_LVDS_TITLES = 20,
         INPUT_TERMINATION_MAP = 28,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -169,4 +170,26 @@ class KTL_ENUM_TYPE {
 
   private:
     E m_value{};
+};
+
+// A vector of bits of a set length, all clear when made or lengthened. Setting or testing a bit at or
+// beyond the length is the vector's out-of-range error, the internal error "Out-of-range in
+// KTL_BOOL_VECTOR".
+class KTL_BOOL_VECTOR {
+  public:
+    KTL_BOOL_VECTOR() = default;
+    explicit KTL_BOOL_VECTOR(size_t size) : m_bits(size, false) {}
+    size_t size() const { return m_bits.size(); }
+    // New bits are clear; a shorter length drops the bits beyond it.
+    void resize(size_t size) { m_bits.resize(size, false); }
+    void set_bit(size_t index, bool value = true);
+    bool test(size_t index) const;
+    // The number of set bits.
+    size_t count() const;
+    // Bits 32 * word .. 32 * word + 31 as a number (bit 0 lowest); bits past the end read as clear.
+    uint32_t get_word(size_t word) const;
+    bool operator==(const KTL_BOOL_VECTOR&) const = default;
+
+  private:
+    std::vector<bool> m_bits;
 };

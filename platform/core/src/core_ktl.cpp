@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "core_msg.h"
+
 #include <zlib.h>
 
 KTL_ZOFSTREAM::~KTL_ZOFSTREAM() {
@@ -126,4 +128,33 @@ void KTL_TOKENIZER::tokenize(const std::string& text, std::vector<std::string>& 
         finish(std::string(), true);
     else
         finish(std::move(piece), false);
+}
+
+void KTL_BOOL_VECTOR::set_bit(size_t index, bool value) {
+    if (index >= m_bits.size())
+        MSG_INTERNAL_ERROR::report("Out-of-range in KTL_BOOL_VECTOR", "KTL", __FILE__, __LINE__);
+    m_bits[index] = value;
+}
+
+bool KTL_BOOL_VECTOR::test(size_t index) const {
+    if (index >= m_bits.size())
+        MSG_INTERNAL_ERROR::report("Out-of-range in KTL_BOOL_VECTOR", "KTL", __FILE__, __LINE__);
+    return m_bits[index];
+}
+
+size_t KTL_BOOL_VECTOR::count() const {
+    size_t n = 0;
+    for (bool bit : m_bits)
+        n += bit ? 1 : 0;
+    return n;
+}
+
+uint32_t KTL_BOOL_VECTOR::get_word(size_t word) const {
+    uint32_t value = 0;
+    for (size_t bit = 0; bit < 32; ++bit) {
+        const size_t index = word * 32 + bit;
+        if (index < m_bits.size() && m_bits[index])
+            value |= 1u << bit;
+    }
+    return value;
 }

@@ -37,6 +37,25 @@ enum CGA_PARAM_ENUM : int {
     CGA_PARAM_LOGICAL_WIDTH = 3,
     CGA_PARAM_BLOCK_TYPE = 4,
     CGA_PARAM_IO_STANDARD = 15,
+    // Memory atoms, further configuration (decimal unless told): 5 the id of the logical RAM's instance
+    // name (HDB_NAME_MGR) of a LUT RAM, 6 port B's mode flags (flags; port A's, parameter 0, serve both
+    // ports when absent), 7 the mixed-port read-during-write mode (0 old data, 1 new data, 2 and 3 don't
+    // care), 8 the ECC pipeline stage (0 enabled, 1 when absent), 9 and 10 the data widths of port A and
+    // port B, 11 and 12 their logical widths; 126 and 127 the depth and width of a LUT RAM, 129 the
+    // slice's first data bit, 130 and 131 its first and last address.
+    CGA_PARAM_LOGICAL_RAM_NAME_ID = 5,
+    CGA_PARAM_PORT_B_MODE_FLAGS = 6,
+    CGA_PARAM_MIXED_PORT_FEED_THROUGH = 7,
+    CGA_PARAM_ECC_PIPELINE_STAGE = 8,
+    CGA_PARAM_PORT_A_DATA_WIDTH = 9,
+    CGA_PARAM_PORT_B_DATA_WIDTH = 10,
+    CGA_PARAM_PORT_A_LOGICAL_WIDTH = 11,
+    CGA_PARAM_PORT_B_LOGICAL_WIDTH = 12,
+    CGA_PARAM_LUTRAM_DEPTH = 126,
+    CGA_PARAM_LUTRAM_WIDTH = 127,
+    CGA_PARAM_SLICE_BIT = 129,
+    CGA_PARAM_SLICE_FIRST_ADDRESS = 130,
+    CGA_PARAM_SLICE_LAST_ADDRESS = 131,
 };
 
 // A parameter of 89 flags held in three 32-bit words.
@@ -61,6 +80,14 @@ class CGA_INTERFACE {
     bool get_parameter(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, std::string& value) const;
     bool set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, const CGA_FLAGS& flags) const;
     bool set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, const std::string& value) const;
+
+    // Typed reads of a parameter: flags as a bit vector of CGA_FLAGS::COUNT bits, decimal text as an
+    // unsigned number; false (value cleared) when the atom has none (or the text is no number).
+    bool get_bitvec_data(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, KTL_BOOL_VECTOR& value) const;
+    bool get_uint_data(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, unsigned& value) const;
+    bool set_uint_data(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, unsigned value) const {
+        return set_parameter(atom, param, std::to_string(value));
+    }
 
     // The atom's datum of the kind; false (value emptied) when it has none.
     bool get_string_data(const CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind, std::string& value) const;

@@ -167,12 +167,21 @@ enum DB_INPUT_PORT_TYPE : int {
     DB_PORT_DATA_IN = 8,     // register D, RAM data, pad output data
     DB_PORT_LUT_DATA0 = 12,  // inputs of the eight-input LUTs, DB_PORT_LUT_DATA0 + 0..7
     DB_PORT_BOUNDARY_DATA_IN = 20,
+    DB_PORT_ENA = 21,  // register and RAM control inputs: clock enable, clears, load, write/read enable
+    DB_PORT_ACLR = 22,
+    DB_PORT_SCLR = 23,
+    DB_PORT_SLOAD = 24,
+    DB_PORT_WE = 25,
+    DB_PORT_RE = 26,
+    DB_PORT_RAM_CLK0 = 35,  // the two clocks of a RAM block
+    DB_PORT_RAM_CLK1 = 36,
     DB_PORT_CLKBUF_IN = 71,
 };
 enum DB_OUTPUT_PORT_TYPE : int {
     DB_PORT_COMBOUT = 0,
     DB_PORT_REGOUT = 1,
     DB_PORT_BOUNDARY_DATA_OUT = 3,
+    DB_PORT_LUTRAM_DATA_OUT = 3,  // a LUT RAM's data output
     DB_PORT_CLKBUF_OUT = 22,
     DB_PORT_A_DATA_OUT = 41,
     DB_PORT_B_DATA_OUT = 42,
@@ -205,6 +214,7 @@ class CDB_ATOM_ITERM {
     bool is_vcc_or_gnd() const { return (m_marks & (MARK_VCC | MARK_GND)) != 0; }
     bool is_gnd() const { return (m_marks & MARK_GND) != 0; }
     bool is_logical_vcc() const { return (m_marks & MARK_VCC) != 0; }
+    bool is_logical_gnd() const { return is_gnd(); }
     bool is_used_as(DB_INPUT_PORT_TYPE type) const { return is_connected() && m_port_type == type; }
     bool has_negative_polarity() const { return (m_marks & MARK_NEGATIVE_POLARITY) != 0; }
 
@@ -303,6 +313,8 @@ class CDB_ATOM_OTERM {
     HDB_INSTANCE_NAME* get_instance_name() const { return m_name; }
     void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
     std::string get_string_hpath() const;
+    // A signal on a global network: some input term of its fan-out (LOCAL) is marked global.
+    bool is_global() const;
 
     enum : uint8_t { MARK_REGISTERED = 1, MARK_INVERTED_REGISTER = 2 };
     uint8_t get_marks() const { return m_marks; }
@@ -467,13 +479,16 @@ class CDB_ATOM_NODE {
     uint64_t get_legal_bits() const { return m_legal_bits; }
     uint64_t get_bits() const { return m_bits; }
 
-    // The flag word (0x08 user-inserted, 16 a walk mark, ...).
+    // The flag word (0x08 user-inserted, bit 16 and up walk marks, see clear_all_flags, ...).
     bool test_flag(uint32_t flag) const { return (m_flags & flag) != 0; }
     void set_flag(uint32_t flag) { m_flags |= flag; }
     void clear_flag(uint32_t flag) { m_flags &= ~flag; }
     uint32_t get_flags() const { return m_flags; }
     uint8_t get_flag_byte() const { return static_cast<uint8_t>(m_flags & 0xffu); }
     bool is_user_inserted() const { return test_flag(0x08); }
+    // The element the atom itself is: 648 for a LUT RAM, 262 for a RAM block, 7 for a logic cell, 0
+    // for other atoms (the element it sits on is its location element).
+    int get_element_type() const;
     // A LUT RAM: a logic atom used as memory (flag 0x100).
     bool is_lutram() const { return test_flag(FLAG_LUTRAM); }
     void set_lutram(bool on) { on ? set_flag(FLAG_LUTRAM) : clear_flag(FLAG_LUTRAM); }
@@ -844,6 +859,8 @@ class CDB_ATOM_NETLIST {
     bool get_own_all_nodes() const;
     // The netlist owns every atom it lists; only true is accepted.
     void set_own_all_nodes(bool own);
+    // Clears walk flag number flag (bit 1 << flag of the flag word; walk flags are 16 and up, above
+    // the node flag byte and the LUT RAM bits) on every own atom.
     void clear_all_flags(uint32_t flag);
     // Gives every own atom the chip entry.
     void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);

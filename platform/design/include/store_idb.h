@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "store_kdb.h"
 
@@ -28,6 +29,17 @@ class IDB_MODEL_HANDLER : public KDB_MODEL_HANDLER {
     KDB_MODEL* create_new_model(const KDB_PATH& path) const override;
     KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const override;
     bool write_model_to_file(KDB_MODEL* model, const KDB_FILE& file, bool flag) const override;
+};
+
+class HDB_INSTANCE_NAME;
+
+// A per-instance field: a group and an index within it ({0, 4}: why a RAM was not made a LUT RAM).
+struct IDB_FIELD {
+    int group = 0;
+    int index = 0;
+    bool operator<(const IDB_FIELD& other) const {
+        return group != other.group ? group < other.group : index < other.index;
+    }
 };
 
 class IDB_DATABASE {
@@ -55,9 +67,29 @@ class IDB_DATABASE {
         m_floats.clear();
     }
 
+    // ---- per-instance data ----
+    // Integers by instance and field, settable; a read of a pair never set fails and leaves the value.
+    template <class T>
+    bool get_data(const HDB_INSTANCE_NAME* instance, const IDB_FIELD& field, T& value) const;
+    void set_data(const HDB_INSTANCE_NAME* instance, const IDB_FIELD& field, int value) {
+        m_instance_ints[{instance, field}] = value;
+    }
+    void clear_instance_data() { m_instance_ints.clear(); }
+
   private:
+    std::map<std::pair<const HDB_INSTANCE_NAME*, IDB_FIELD>, int> m_instance_ints;
     KDB_SERVICE* m_service = nullptr;
     KDB_STATE* m_state = nullptr;
     std::map<int, int> m_ints;
     std::map<int, float> m_floats;
 };
+
+template <>
+inline bool IDB_DATABASE::get_data<int>(const HDB_INSTANCE_NAME* instance, const IDB_FIELD& field,
+                                        int& value) const {
+    const auto it = m_instance_ints.find({instance, field});
+    if (it == m_instance_ints.end())
+        return false;
+    value = it->second;
+    return true;
+}

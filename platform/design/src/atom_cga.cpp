@@ -61,6 +61,29 @@ bool CGA_INTERFACE::set_parameter(CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, con
                            std::string(reinterpret_cast<const char*>(flags.words), sizeof flags.words));
 }
 
+bool CGA_INTERFACE::get_bitvec_data(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param,
+                                    KTL_BOOL_VECTOR& value) const {
+    value = KTL_BOOL_VECTOR(CGA_FLAGS::COUNT);
+    CGA_FLAGS flags;
+    const bool found = get_parameter(atom, param, flags);
+    for (int flag = 0; flag < CGA_FLAGS::COUNT; ++flag)
+        value.set_bit(static_cast<size_t>(flag), flags.test(flag));
+    return found;
+}
+
+bool CGA_INTERFACE::get_uint_data(const CDB_ATOM_NODE* atom, CGA_PARAM_ENUM param, unsigned& value) const {
+    value = 0;
+    std::string text;
+    if (!get_parameter(atom, param, text) || text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long number = std::stoull(text);
+    if (number > 0xffffffffull)
+        return false;
+    value = static_cast<unsigned>(number);
+    return true;
+}
+
 namespace {
 // Boolean attributes share the atom's string data, above the parameters.
 constexpr int k_on_chip_termination = 19;

@@ -225,6 +225,21 @@ std::string CDB_ATOM_OTERM::get_string_hpath() const {
     return m_atom != nullptr ? m_atom->get_hpath() : std::string();
 }
 
+bool CDB_ATOM_OTERM::is_global() const {
+    for (const CDB_ATOM_ITERM* term = m_first_fanout; term != nullptr; term = term->m_next_fanout)
+        if (term->is_global())
+            return true;
+    return false;
+}
+
+int CDB_ATOM_NODE::get_element_type() const {
+    if (is_lutram())
+        return 648;
+    if (is_ram())
+        return 262;
+    return is_lcell_comb() ? 7 : 0;
+}
+
 void CDB_SYS_FANOUT_ITERATOR::settle() {
     if (m_traversal == CDB_TRAVERSE::LOCAL)
         return;
@@ -1052,8 +1067,10 @@ bool CDB_ATOM_NETLIST::sanity_check(int) const {
 }
 
 void CDB_ATOM_NETLIST::clear_all_flags(uint32_t flag) {
+    if (flag >= 32)
+        return;
     for (CDB_ATOM_NODE* atom : m_nodes)
-        atom->clear_flag(flag);
+        atom->clear_flag(1u << flag);
 }
 
 void CDB_ATOM_NETLIST::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip) {

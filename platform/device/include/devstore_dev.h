@@ -469,6 +469,9 @@ class DEV_DIE_INFO {
     // The coordinates the text names; false for a text that names no site. The flag (cells or debug
     // text) gives the same coordinates here.
     bool string_to_location(const std::string& text, DEV_LOCATION& location, bool flag) const;
+    // The site of the kind at a location index; false when the index names none of that kind (kind 5:
+    // a memory LAB site, element 645, of the loaded placement data; its site id is its index).
+    virtual bool get_site_of_kind(uint32_t location_index, int kind, uint32_t& site) const;
 };
 
 class DEV_ASM_INFO;

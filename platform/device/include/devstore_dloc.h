@@ -18,6 +18,8 @@ class DLOC_TRANSLATOR {
     DEV_PART_ENUM get_part() const { return m_part; }
     // The location index the text names; false, with location untouched, when it names none.
     bool string_to_location(const std::string& text, uint32_t& location) const;
+    // The text of a site (the inverse of string_to_location); false when the site is none.
+    bool location_to_string(uint32_t site, std::string& text) const;
 
   private:
     DEV_PART_ENUM m_part;

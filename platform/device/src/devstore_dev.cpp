@@ -717,6 +717,16 @@ std::string DEV_BASIC_INFO::get_string_data(int kind) const {
 
 DEV_DIE_INFO::~DEV_DIE_INFO() = default;
 
+bool DEV_DIE_INFO::get_site_of_kind(uint32_t location_index, int kind, uint32_t& site) const {
+    const DYGR_DIE_INFO* die = get_dygr_die_info();
+    const DYGR_PLACE_INFO* place_info = die != nullptr ? die->get_place_info() : nullptr;
+    if (kind != 5 || place_info == nullptr || location_index >= place_info->size() ||
+        place_info->sites()[location_index].type != static_cast<DEV_ELEMENT_ENUM>(645))
+        return false;
+    site = location_index;
+    return true;
+}
+
 DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part, bool typical) : m_basic(part), m_die(nullptr) {
     m_basic.m_typical = typical;
     const DEV_DEVICE_INFO* device = DEV_PART_MANAGER().find_device(m_basic.get_device_enum());

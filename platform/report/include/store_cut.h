@@ -89,6 +89,9 @@ class CUT_LCELL_UTIL {
   public:
     enum : uint8_t { ROUTER_CREATED_WIRE_FLAG = 0x10 };
     static bool atom_is_router_created_wire(const CDB_ATOM_NODE* atom);
+    // A wire LUT: a logic cell (no LUT RAM) whose one driven LUT input passes through unchanged (mask
+    // of the input's position, see CDB_LUTMASK::imask).
+    static bool atom_is_wire_lut(const CDB_ATOM_NODE* atom);
     static CDB_ATOM_ITERM* get_wire_lut_iterm(const CDB_ATOM_NODE* atom);
     // 0 for an atom without output terms.
     static uint64_t get_lutmask(const CDB_ATOM_NODE* atom);
@@ -116,6 +119,11 @@ class CUT_ATOM_UTIL {
     static bool is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM** data, CDB_ATOM_OTERM** out);
     // A transceiver CDR PLL whose mode flags (atom parameter 0) have the mode's flag set.
     static bool is_cdr_pll_atom_in_BTI_mode(const CDB_ATOM_NODE* atom, int mode);
+    // The control usage of an input term, by port type: clocks (7, 35, 36, 71) 0 "Clock", 21 1 "Clock
+    // enable", 22 2 "Async. clear", 23 3 "Sync. clear", 24 4 "Sync. load", 25 5 "Write enable", 26 6
+    // "Read enable"; any other input, and a null term, 13 (not listed) with the empty text.
+    static int get_signal_usage_enum(const CDB_ATOM_ITERM* iterm);
+    static std::string get_signal_usage(const CDB_ATOM_ITERM* iterm);
     // A register the retimer took over (it needs no placement): none in this netlist model, false.
     static bool is_vepi_marked_reg(const CDB_ATOM_NODE* atom);
 
@@ -158,6 +166,7 @@ class CUT_DEV_RESOURCE_UTIL {
     // The user's name of the I/O bank (see the top); false, the text untouched, for a negative bank.
     static bool get_user_io_bank_name(const DEV_PAD_INFO* pad_info, int bank, std::string& name);
 };
+enum CUT_ATOM_CTRL_PORT_ENUM : int { CUT_ATOM_CTRL_PORT_NOT_LISTED = 13 };
 
 class CUT_UTIL {
   public:
@@ -189,6 +198,15 @@ class CDB_RAM_SLICE_INFO {
         m_width = width;
     }
     void set_mif_filename(const std::string& mif) { m_mif = mif; }
+    // The logical data bit the slice implements and its address range.
+    uint32_t get_bit_number() const { return m_bit; }
+    int get_first_address() const { return m_first_address; }
+    int get_last_address() const { return m_last_address; }
+    void set_bit_and_addresses(uint32_t bit, int first, int last) {
+        m_bit = bit;
+        m_first_address = first;
+        m_last_address = last;
+    }
 
   private:
     HDB_INSTANCE_NAME* m_logical_name = nullptr;
@@ -196,6 +214,9 @@ class CDB_RAM_SLICE_INFO {
     uint32_t m_depth = 0;
     uint32_t m_width = 0;
     std::string m_mif;
+    uint32_t m_bit = 0;
+    int m_first_address = 0;
+    int m_last_address = 0;
 };
 
 enum CDB_RAM_BLOCK_TYPE : int { CDB_RAM_BLOCK_TYPE_AUTO = 3 };
@@ -206,11 +227,27 @@ class CUT_RAM_UTIL {
     static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm);
     // Whether the family's memories have slice information: every family but none and the generic one.
     static bool family_uses_cut_ram_util(DEV_FAMILY_ENUM family);
-    // The memory atom's mode flag (the port is accepted; the mode is the atom's).
+    // The memory atom's mode flag on port 0 (A) or 1 (B): port B reads its own flags when the atom
+    // has them (parameter 6), else both ports read the atom's flags (parameter 0).
     static bool ram_mode_is(const CDB_ATOM_NODE* atom, int port, int flag);
     // 0..2, or CDB_RAM_BLOCK_TYPE_AUTO when the atom names none.
     static int get_block_type(const CDB_ATOM_NODE* atom);
+    // ---- per-port modes, widths and the ECC stage (parameters 6..12 of atom_cga.h) ----
+    // The mixed-port read-during-write mode (CDB_RAM_FEED_THROUGH_MODE_ENUM); 2 (don't care) when
+    // the atom names none.
+    static int get_mixed_port_feed_through_mode(const CDB_ATOM_NODE* atom);
+    // The block type of the element the RAM sits on (261: 0, 262 or 25: 1, 263: 2), else
+    // CDB_RAM_BLOCK_TYPE_AUTO.
+    static int get_target_block_type(const CDB_ATOM_NODE* atom);
+    // 0 (enabled) or 1 (disabled, also when the atom names none).
+    static int get_ecc_pipeline_stage_enabled(const CDB_ATOM_NODE* atom);
+    // Data and logical widths of port 0 (A) or 1 (B); 0 when the atom names none.
+    static unsigned get_data_width(const CDB_ATOM_NODE* atom, int port);
+    static unsigned get_logical_width(const CDB_ATOM_NODE* atom, int port);
 };
+
+// The unsigned parameter of the atom (atom_cga.h); 0 when it has none. The flag is accepted.
+unsigned cut_cga_get_uint_data(const CDB_ATOM_NODE* atom, int attribute, bool flag);
 
 class CUT_LUTRAM_UTIL {
   public:
@@ -455,6 +492,9 @@ class CUT_RPT_UTILITY {
     static int get_dev_elements_available(DEV_ELEMENT_ENUM element);
     // The transceiver channels of the element open to user designs: all the device offers.
     static int get_user_hssi_channels_available(DEV_ELEMENT_ENUM element);
+    // The bits a memory atom's data output implements: the slice's logical width for a RAM block's or
+    // LUT RAM's data output (port A or B), 0 for other terms.
+    static int get_ram_bits_used_in_atom(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm);
     // The atom's hierarchy path; "<atom id>" for an atom without a name.
     static std::string get_atom_name(const CDB_ATOM_NODE* atom);
 

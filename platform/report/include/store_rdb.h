@@ -151,6 +151,7 @@ enum RDB_OBJECT_TYPE : int {
     RDB_EMBEDDED_TYPE = 5,
     RDB_TCL_TABLE_TYPE = 6,
     RDB_SUMMARY_TYPE = 7,
+    RDB_MEMORY_TYPE = 8,
 };
 
 class RDB_OBJECT {
@@ -365,6 +366,9 @@ class RDB_TABLE_OBJECT : public RDB_OBJECT {
     // Every row, the head row included.
     size_t get_number_of_rows() const { return m_rows.size(); }
     const RDB_TABLE_ROW& get_row(size_t index) const { return *m_rows.at(index); }
+    RDB_TABLE_ROW& get_row(size_t index) { return *m_rows.at(index); }
+    // Deletes the last row; false for a table without rows.
+    bool remove_row() { return !m_rows.empty() && remove_row(m_rows.size() - 1); }
     // The text of a cell; "" past the end of its row.
     std::string get_cell_string(size_t row, size_t column) const;
     // The column whose head is the title; -1 when none.
@@ -443,8 +447,37 @@ RDB_TCL_TABLE_CMD_TEMPLATE* rdb_create_rdb_tcl_table_cmd_template(const std::str
 RDB_TABLE_STRING_ELEMENT* rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME* iname);
 // A new row of one text cell per text, in order.
 RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts);
+// A new row of two text cells, first then second.
+RDB_TABLE_ROW* rdb_create_row(const std::string& first, const std::string& second);
 // A new row without cells (a blank line of a table).
 RDB_TABLE_ROW* rdb_create_empty_row();
+
+class MEM_SEGMENT;
+
+// A memory image: depth words of width cells (CDB_CAM_DATA_ENUM values 0 and 1, all 0 when made),
+// with the width of its addresses; the second name is its description. Rendered one word a line,
+// "<address>: <cells, highest bit first>".
+class RDB_MEMORY_OBJECT : public RDB_OBJECT {
+  public:
+    RDB_MEMORY_OBJECT(std::string name, std::string description, uint32_t depth, uint32_t width,
+                      uint32_t address_width, MEM_SEGMENT* segment);
+    const std::string& get_description() const { return m_description; }
+    uint32_t get_depth() const { return m_depth; }
+    uint32_t get_width() const { return m_width; }
+    uint32_t get_address_width() const { return m_address_width; }
+    // False for an address or bit outside the image (nothing changes).
+    bool set_value_at(uint32_t address, uint32_t bit, uint8_t value);
+    uint8_t get_value_at(uint32_t address, uint32_t bit) const;
+    // The rendered lines (see above).
+    std::vector<std::string> get_lines() const;
+
+  private:
+    std::string m_description;
+    uint32_t m_depth;
+    uint32_t m_width;
+    uint32_t m_address_width;
+    std::vector<uint8_t> m_cells;  // depth x width
+};
 
 // The tables reports add rows to as they are built.
 using RDB_NEW_TABLE_OBJECT = RDB_TABLE_OBJECT;

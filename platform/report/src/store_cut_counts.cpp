@@ -144,8 +144,18 @@ bool CUT_ATOM_UTIL::is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM
 }
 
 void cut_fill_slice_parameters(const CDB_ATOM_NODE* atom, CDB_RAM_SLICE_INFO& slice) {
-    slice.set_logical_size(unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH),
-                           unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH));
+    const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
+    slice.set_logical_size(depth, unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH));
+    // The slice of a data output is the bit after the atom's first bit by the output's index; its
+    // addresses default to the whole depth.
+    unsigned first = 0;
+    unsigned last = depth > 0 ? depth - 1 : 0;
+    cga_current_interface()->get_uint_data(atom, CGA_PARAM_SLICE_FIRST_ADDRESS, first);
+    if (!cga_current_interface()->get_uint_data(atom, CGA_PARAM_SLICE_LAST_ADDRESS, last))
+        last = depth > 0 ? depth - 1 : 0;
+    slice.set_bit_and_addresses(
+        unsigned_parameter(atom, CGA_PARAM_SLICE_BIT) + static_cast<uint32_t>(slice.get_slice_index()),
+        static_cast<int>(first), static_cast<int>(last));
     std::string mif;
     cga_current_interface()->get_parameter(atom, CGA_PARAM_INIT_FILE, mif);
     slice.set_mif_filename(mif);
@@ -159,15 +169,75 @@ bool CUT_RAM_UTIL::family_uses_cut_ram_util(DEV_FAMILY_ENUM family) {
     return family != DEV_FAMILY_NONE && family != DEV_FAMILY_INVALID && family != DEV_FAMILY_GENERIC;
 }
 
-bool CUT_RAM_UTIL::ram_mode_is(const CDB_ATOM_NODE* atom, int, int flag) {
-    return atom != nullptr && mode_flag(atom, flag);
-}
-
 int CUT_RAM_UTIL::get_block_type(const CDB_ATOM_NODE* atom) {
     std::string text;
     if (atom == nullptr || !cga_current_interface()->get_parameter(atom, CGA_PARAM_BLOCK_TYPE, text))
         return CDB_RAM_BLOCK_TYPE_AUTO;
     return std::atoi(text.c_str());
+}
+
+bool CUT_RAM_UTIL::ram_mode_is(const CDB_ATOM_NODE* atom, int port, int flag) {
+    if (atom == nullptr)
+        return false;
+    CGA_FLAGS flags;
+    if (port == 1 && cga_current_interface()->get_parameter(atom, CGA_PARAM_PORT_B_MODE_FLAGS, flags))
+        return flags.test(flag);
+    return mode_flag(atom, flag);
+}
+
+int CUT_RAM_UTIL::get_mixed_port_feed_through_mode(const CDB_ATOM_NODE* atom) {
+    unsigned mode = 2;
+    if (atom == nullptr ||
+        !cga_current_interface()->get_uint_data(atom, CGA_PARAM_MIXED_PORT_FEED_THROUGH, mode))
+        return 2;
+    return static_cast<int>(mode);
+}
+
+int CUT_RAM_UTIL::get_target_block_type(const CDB_ATOM_NODE* atom) {
+    switch (atom != nullptr ? atom->get_location_element() : 0) {
+        case 261:
+            return 0;
+        case 262:
+        case 25:
+            return 1;
+        case 263:
+            return 2;
+        default:
+            return CDB_RAM_BLOCK_TYPE_AUTO;
+    }
+}
+
+int CUT_RAM_UTIL::get_ecc_pipeline_stage_enabled(const CDB_ATOM_NODE* atom) {
+    unsigned stage = 1;
+    if (atom == nullptr || !cga_current_interface()->get_uint_data(atom, CGA_PARAM_ECC_PIPELINE_STAGE, stage))
+        return 1;
+    return static_cast<int>(stage);
+}
+
+unsigned CUT_RAM_UTIL::get_data_width(const CDB_ATOM_NODE* atom, int port) {
+    return atom != nullptr ? unsigned_parameter(
+                                 atom, port == 1 ? CGA_PARAM_PORT_B_DATA_WIDTH : CGA_PARAM_PORT_A_DATA_WIDTH)
+                           : 0;
+}
+
+unsigned CUT_RAM_UTIL::get_logical_width(const CDB_ATOM_NODE* atom, int port) {
+    return atom != nullptr ? unsigned_parameter(atom, port == 1 ? CGA_PARAM_PORT_B_LOGICAL_WIDTH
+                                                                : CGA_PARAM_PORT_A_LOGICAL_WIDTH)
+                           : 0;
+}
+
+unsigned cut_cga_get_uint_data(const CDB_ATOM_NODE* atom, int attribute, bool) {
+    unsigned value = 0;
+    cga_current_interface()->get_uint_data(atom, static_cast<CGA_PARAM_ENUM>(attribute), value);
+    return value;
+}
+
+int CUT_RPT_UTILITY::get_ram_bits_used_in_atom(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm) {
+    if (atom == nullptr || oterm == nullptr || (!atom->is_ram() && !atom->is_lutram()))
+        return 0;
+    if (oterm->get_port_type() != DB_PORT_A_DATA_OUT && oterm->get_port_type() != DB_PORT_B_DATA_OUT)
+        return 0;
+    return static_cast<int>(unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH));
 }
 
 CDB_RAM_SLICE_INFO CUT_LUTRAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm) {

@@ -35,6 +35,53 @@ bool CUT_LCELL_UTIL::atom_is_router_created_wire(const CDB_ATOM_NODE* atom) {
            (atom->get_flag_byte() & ROUTER_CREATED_WIRE_FLAG) != 0;
 }
 
+bool CUT_LCELL_UTIL::atom_is_wire_lut(const CDB_ATOM_NODE* atom) {
+    if (atom == nullptr || !atom->is_lcell())
+        return false;
+    const CDB_ATOM_ITERM* input = get_wire_lut_iterm(atom);
+    if (input == nullptr)
+        return false;
+    const int position = CDB_ATOM_NODE::get_lut_position(input->get_port_type());
+    return position >= 0 && position < CDB_LUTMASK::max_num_inputs() &&
+           get_lutmask(atom) == CDB_LUTMASK::imask(CDB_LUTMASK::max_num_inputs(), position).get_value();
+}
+
+namespace {
+
+struct CUT_SIGNAL_USAGE {
+    int port_type;
+    int usage;
+    const char* text;
+};
+
+const CUT_SIGNAL_USAGE k_signal_usages[] = {
+    {DB_PORT_CLK, 0, "Clock"},        {DB_PORT_RAM_CLK0, 0, "Clock"},   {DB_PORT_RAM_CLK1, 0, "Clock"},
+    {DB_PORT_CLKBUF_IN, 0, "Clock"},  {DB_PORT_ENA, 1, "Clock enable"}, {DB_PORT_ACLR, 2, "Async. clear"},
+    {DB_PORT_SCLR, 3, "Sync. clear"}, {DB_PORT_SLOAD, 4, "Sync. load"}, {DB_PORT_WE, 5, "Write enable"},
+    {DB_PORT_RE, 6, "Read enable"},
+};
+
+const CUT_SIGNAL_USAGE* signal_usage_of(const CDB_ATOM_ITERM* iterm) {
+    if (iterm == nullptr)
+        return nullptr;
+    for (const CUT_SIGNAL_USAGE& usage : k_signal_usages)
+        if (usage.port_type == iterm->get_port_type())
+            return &usage;
+    return nullptr;
+}
+
+}  // namespace
+
+int CUT_ATOM_UTIL::get_signal_usage_enum(const CDB_ATOM_ITERM* iterm) {
+    const CUT_SIGNAL_USAGE* usage = signal_usage_of(iterm);
+    return usage != nullptr ? usage->usage : CUT_ATOM_CTRL_PORT_NOT_LISTED;
+}
+
+std::string CUT_ATOM_UTIL::get_signal_usage(const CDB_ATOM_ITERM* iterm) {
+    const CUT_SIGNAL_USAGE* usage = signal_usage_of(iterm);
+    return usage != nullptr ? usage->text : "";
+}
+
 bool CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(const CDB_ATOM_NODE* clkbuf) {
     if (clkbuf == nullptr || !clkbuf->is_clkbuf())
         return false;

@@ -538,6 +538,43 @@ RDB_TABLE_ROW* rdb_create_row(const std::vector<std::string>& texts) {
     return row;
 }
 
+RDB_TABLE_ROW* rdb_create_row(const std::string& first, const std::string& second) {
+    return rdb_create_row(std::vector<std::string>{first, second});
+}
+
+RDB_MEMORY_OBJECT::RDB_MEMORY_OBJECT(std::string name, std::string description, uint32_t depth,
+                                     uint32_t width, uint32_t address_width, MEM_SEGMENT*)
+    : RDB_OBJECT(std::move(name), RDB_MEMORY_TYPE),
+      m_description(std::move(description)),
+      m_depth(depth),
+      m_width(width),
+      m_address_width(address_width),
+      m_cells(static_cast<size_t>(depth) * width, 0) {}
+
+bool RDB_MEMORY_OBJECT::set_value_at(uint32_t address, uint32_t bit, uint8_t value) {
+    if (address >= m_depth || bit >= m_width)
+        return false;
+    m_cells[static_cast<size_t>(address) * m_width + bit] = value != 0 ? 1 : 0;
+    return true;
+}
+
+uint8_t RDB_MEMORY_OBJECT::get_value_at(uint32_t address, uint32_t bit) const {
+    if (address >= m_depth || bit >= m_width)
+        return 0;
+    return m_cells[static_cast<size_t>(address) * m_width + bit];
+}
+
+std::vector<std::string> RDB_MEMORY_OBJECT::get_lines() const {
+    std::vector<std::string> lines;
+    for (uint32_t address = 0; address < m_depth; ++address) {
+        std::string line = std::to_string(address) + ": ";
+        for (uint32_t bit = m_width; bit > 0; --bit)
+            line += get_value_at(address, bit - 1) != 0 ? '1' : '0';
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 RDB_TABLE_ROW* rdb_create_empty_row() {
     return new RDB_TABLE_ROW;
 }

@@ -65,6 +65,19 @@ struct WRITER {
                 text << "\n";
                 json += "]";
             }
+            json += "]";
+            if (table->is_output_ascii_footer() && !table->get_footer().empty())
+                json += ",\"footer\":" + json_string(table->get_footer());
+            json += "}";
+            if (table->is_output_ascii_footer() && !table->get_footer().empty())
+                text << table->get_footer() << "\n";
+        } else if (const auto* memory = dynamic_cast<const RDB_MEMORY_OBJECT*>(&object)) {
+            json += "\"type\":\"memory\",\"words\":[";
+            const std::vector<std::string> lines = memory->get_lines();
+            for (size_t i = 0; i < lines.size(); ++i) {
+                text << lines[i] << "\n";
+                json += (i == 0 ? "" : ",") + json_string(lines[i]);
+            }
             json += "]}";
         } else if (const auto* embedded = dynamic_cast<const RDB_EMBEDDED_OBJECT*>(&object)) {
             text << embedded->get_info_str() << "\n";

@@ -65,4 +65,26 @@ TEST(RptDeviceInfo, ANewRecordHoldsTheIntegerThreeAndFlagThirty) {
     EXPECT_EQ(info.get_int(), 3);
 }
 
+TEST(RptDeviceInfo, TheNamedFlagsFollowTheUserAndBaseFamilies) {
+    struct FLAG_CASE {
+        int user, base;
+        bool transceiver, pll, dpa, lvds, hram;
+    };
+    const FLAG_CASE cases[] = {
+        {15, 70, true, true, true, false, false},    {28, 28, true, true, false, true, true},
+        {48, 48, true, true, true, true, true},      {70, 50, false, false, false, true, true},
+        {70, 70, false, false, false, false, false},
+    };
+    for (const FLAG_CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "user " << c.user << " base " << c.base);
+        RPT_DEVICE_INFO info;
+        info.set_for_families(static_cast<DEV_FAMILY_ENUM>(c.user), static_cast<DEV_FAMILY_ENUM>(c.base));
+        EXPECT_EQ(info.is_set(RPT_DEVICE_INFO::TRANSCEIVER_TABLES), c.transceiver);
+        EXPECT_EQ(info.is_set(RPT_DEVICE_INFO::PLL_REPORT), c.pll);
+        EXPECT_EQ(info.is_set(RPT_DEVICE_INFO::DPA), c.dpa);
+        EXPECT_EQ(info.is_set(RPT_DEVICE_INFO::LVDS), c.lvds);
+        EXPECT_EQ(info.is_set(RPT_DEVICE_INFO::HRAM), c.hram);
+    }
+}
+
 }  // namespace rpt_device_info_test
