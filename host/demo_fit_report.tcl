@@ -24,9 +24,6 @@ foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 6
         puts [rpt_collect_panels -folder $folder {*}$panels]
     }
 }
-puts "== Routing usage, HSLP summary and I/O rule panels"
-kcu_report_framework -app_name Compile -prepare
-puts [rpt_collect_panels -success 1 60 67 34 35 36]
 delete_fitter_netlist
 project_close
 file delete -force $fit_report_dir

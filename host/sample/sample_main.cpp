@@ -9,7 +9,6 @@
 #include <string>
 
 #include "sample_design.h"
-#include "sample_logdb.h"
 #include "sample_masks.h"
 #include "sample_pr_checks.h"
 
@@ -59,7 +58,5 @@ int main(int argc, char** argv) {
         return sample_report_pr_checks(dir, std::cout, std::cerr) ? 0 : 1;
     bool ok = report ? sample_report_project(dir, std::cout, std::cerr)
                      : sample_write_project(dir, options, std::cerr);
-    if (ok && !report)
-        ok = sample_write_log_database(dir, options.revision, std::cerr);
     return ok ? 0 : 1;
 }

@@ -298,8 +298,7 @@ struct DEV_PART_INFO {
     std::vector<int> traits;
     int variant = 0;                     // family variant ("variant"), 0 for none
     std::vector<std::string> migration;  // names of the parts it migrates to ("migration")
-    int variant = 0;                    // family variant ("variant"), 0 for none
-    std::vector<std::string> jtag_ids;  // "jtag_ids"
+    std::vector<std::string> jtag_ids;   // "jtag_ids"
 };
 
 class DEV_FAMILY_MANAGER {

@@ -48,7 +48,7 @@ class RptRoutingUsage : public RPT_REPORT_FIXTURE {
     void SetUp() override {
         RPT_REPORT_FIXTURE::SetUp();
         DYGR_DIE_BUILDER builder(4, 4);
-        for (int type : {45, 279, 282, 283, 284, 290, 1000, 1001, 1002, 1931})
+        for (int type : {45, 279, 282, 283, 284, 290, 2001, 2002, 2003, 1931})
             m_die.gid[type] = builder.add_routing_element(el(type), 1, 1);
         // Sites of element 49: three of block type 31, one of its own type.
         for (int i = 0; i < 4; ++i)
@@ -99,8 +99,8 @@ TEST_F(RptRoutingUsage, RowsByPluralNameSortedWithTheDirectLinksAmongThem) {
     const std::vector<int> leb = chain({45});
     const int stitched = routing().add_root(word(279));
     routing().add_stitch(leb[0], stitched);
-    chain({1001, 279, 1000, 1000});
-    chain({290, 1002, 1931, 282});
+    chain({2002, 279, 2001, 2001});
+    chain({290, 2003, 1931, 282});
     const ROWS expected = {
         {"Routing Resource Type", "Usage"},
         {"Direct Links", "2 / 800 ( < 1 % )"},
