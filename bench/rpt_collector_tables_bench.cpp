@@ -43,6 +43,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> make_netlist(HDB_NAMESPACE* ns, size_t atoms) 
         else if (atom->is_lcell_comb())
             cells.push_back(atom);
     }
+    // Signals the control signals table names: the pins behind the clock buffers and the LUT RAM outputs.
+    for (size_t i = 0; i < pins.size() && i < 100; ++i) {
+        std::string name = "pin";
+        name += std::to_string(i);
+        pins[i]->get_output_term(0)->set_instance_name(ns->get_root()->create_child(name));
+    }
     std::vector<CDB_ATOM_OTERM*> clocks;
     for (size_t i = 0; i < 100 && !pins.empty(); ++i) {
         auto* buffer = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_CLKBUF);
@@ -70,6 +76,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> make_netlist(HDB_NAMESPACE* ns, size_t atoms) 
             cga_current_interface()->set_parameter(cell, CGA_PARAM_LOGICAL_DEPTH, "32");
             cga_current_interface()->set_parameter(cell, CGA_PARAM_LOGICAL_WIDTH, "1");
             CDB_ATOM_OTERM* data = cell->add_oterm(DB_PORT_B_DATA_OUT);
+            data->set_instance_name(cell->get_instance_name());
             next_register = (next_register + 7) % registers.size();
             cdb_connect(data, registers[next_register]->add_iterm(DB_PORT_SCLR));
         } else if (i % 7 == 0 && i % 50 == 0) {

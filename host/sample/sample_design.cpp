@@ -276,6 +276,13 @@ void add_memories_and_control_net(PARTITION& p, CDB_ATOM_NODE* mem, CDB_ATOM_OTE
     cdb_connect(din, lutram->get_input_term(0));
     CDB_ATOM_NODE* lram_q = p.reg("lram_q", clock);
     cdb_connect(lutram->add_oterm(DB_PORT_B_DATA_OUT), data_in(lram_q));
+    // The logical memories are instances of modules of their own names.
+    for (CDB_ATOM_NODE* block : {mem, lutram}) {
+        HDB_INSTANCE_NAME* logical = block->get_instance_name()->get_parent();
+        HDB_SOURCE_COMPONENT* module = p.ns->find_source_component(logical->get_name());
+        logical->set_source_component(module != nullptr ? module
+                                                        : p.ns->create_source_component(logical->get_name()));
+    }
     CDB_ATOM_NODE* enable = p.lut("en", {din, out(lram_q)}, k_and);
     for (int i : {2, 3})
         cdb_connect(out(enable), regs[static_cast<size_t>(i)]->add_iterm(DB_PORT_ENA));
