@@ -6,6 +6,7 @@
 
 #include "cmp_kcu_facade.h"
 #include "core_atcl.h"
+#include "core_mem.h"
 #include "core_tst.h"
 #include "fit2_assert.h"
 #include "fit2_debug.h"
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr const char* fit2_unit_path = "comp/fit2/fit2_process_regtest_mode";
+
+const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 constexpr const char* k_section = "General Section";
 constexpr int k_option_flags = 4;
 constexpr auto k_clear_port = static_cast<DB_INPUT_PORT_TYPE>(6);
