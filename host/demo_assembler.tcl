@@ -33,6 +33,7 @@ report_output_directory $assembler_dir
 puts [asm_assemble_design -snapshot synthesized]
 
 puts "-- The routing-element network dump of the sample's netlist"
+kcu_report_framework -app_name Compile -prepare
 puts [asm_dump_re_network -snapshot synthesized pre_asm mcfs]
 
 # SOF processing: an options file that forces CRAM bits 7 to 0, the JTAG user code and an archgroup

@@ -189,12 +189,11 @@ std::vector<PIN_COLUMN> PIN_TABLE_BUILDER::columns() const {
         add(true, RDB_TBLHDR_COMBINATIONAL_FANOUT, rpt_get_combinational_fanout_text);
         add(true, RDB_TBLHDR_REGISTERED_FANOUT, rpt_get_registered_fanout_text);
         add(true, RDB_TBLHDR_GLOBAL, [&collector](const CDB_ATOM_NODE* a) {
+            // A pad read from a netlist without its input buffer answers for itself.
             const CDB_ATOM_NODE* buffer = a;
-            if (a->is_io_pad()) {
-                const CDB_ATOM_NODE* io_ibuf_atom = CUT_ATOM_IO::get_input_buffer(a, nullptr);
-                RPT_ASSERT(io_ibuf_atom != NULL);
-                buffer = io_ibuf_atom;
-            }
+            if (a->is_io_pad())
+                if (const CDB_ATOM_NODE* io_ibuf_atom = CUT_ATOM_IO::get_input_buffer(a, nullptr))
+                    buffer = io_ibuf_atom;
             return collector.get_global_yes_no(buffer);
         });
         add(trait(11), RDB_TBLHDR_INPUT_REG, [base_family, io](const CDB_ATOM_NODE* a) {

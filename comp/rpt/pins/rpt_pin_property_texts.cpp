@@ -37,9 +37,9 @@ const DEV_ELEMENT_DESC* io_element(const DEV_DEVICE* device) {
 // The output-buffer attribute of an I/O pad (pre-emphasis, differential voltage).
 std::string output_buffer_attribute_text(const CDB_ATOM_NODE* atom, int attribute) {
     RPT_ASSERT(atom->is_io_pad());
+    // A pad read from a netlist without its output buffer shows the default.
     const CDB_ATOM_NODE* obuf = CUT_ATOM_IO::get_output_buffer(atom, nullptr);
-    RPT_ASSERT(obuf != NULL);
-    return int_attribute_text(obuf, attribute, RDB_NO);
+    return obuf != nullptr ? int_attribute_text(obuf, attribute, RDB_NO) : std::string(RDB_NO);
 }
 
 // A transceiver neighbour of the buffer with its external termination set.
@@ -105,15 +105,14 @@ std::string rpt_get_slew_rate_text(const CDB_ATOM_NODE* atom) {
     std::string cell = RDB_NO;
     if (!atom->is_io_pad())
         return yes_no(atom->is_slow_slew());
+    // A pad read from a netlist without its buffers keeps the default.
     if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN)) {
-        const CDB_ATOM_NODE* ibuf = CUT_ATOM_IO::get_input_buffer(atom, nullptr);
-        RPT_ASSERT(ibuf != NULL);
-        cell = int_attribute_text(ibuf, 284, cell);
+        if (const CDB_ATOM_NODE* ibuf = CUT_ATOM_IO::get_input_buffer(atom, nullptr))
+            cell = int_attribute_text(ibuf, 284, cell);
     }
     if (atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN) || atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN)) {
-        const CDB_ATOM_NODE* obuf = CUT_ATOM_IO::get_output_buffer(atom, nullptr);
-        RPT_ASSERT(obuf != NULL);
-        cell = int_attribute_text(obuf, 284, cell);
+        if (const CDB_ATOM_NODE* obuf = CUT_ATOM_IO::get_output_buffer(atom, nullptr))
+            cell = int_attribute_text(obuf, 284, cell);
     }
     return cell;
 }

@@ -80,7 +80,8 @@ TEST_F(RptPinTexts, SlewRateFromTheBuffersTheOutputOneLast) {
     pin->set_bit(13);
     EXPECT_EQ(rpt_get_slew_rate_text(pin), RDB_YES);
     CDB_ATOM_NODE* no_ibuf = add_pad("no_ibuf", CDB_ATOM_BIT_INPUT_PIN, -1, false);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(rpt_get_slew_rate_text(no_ibuf)), "ibuf != NULL");
+    // A pad without its buffer (a netlist read from a file can have one) keeps the default.
+    EXPECT_EQ(rpt_get_slew_rate_text(no_ibuf), RDB_NO);
 }
 
 TEST_F(RptPinTexts, TerminationOfTheBufferItsTransceiverNeighbourOrValueOne) {
