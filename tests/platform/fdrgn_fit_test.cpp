@@ -245,6 +245,31 @@ TEST_F(FdrgnFit, RoutingPassesOverBlackListedWires) {
     }
 }
 
+TEST_F(FdrgnFit, PlacementPassesOverTilesNoRouterReaches) {
+    // The LAB input wire of tile 0 is fed only by a black-listed wire; tile 1's by a free one.
+    DYGR_DIE_BUILDER b(2, 1);
+    b.add_site(T(644), 0, 0);
+    b.add_site(T(644), 1, 0);
+    const unsigned lab0 = b.add_routing_element(T(282), 0, 0);
+    const unsigned lab1 = b.add_routing_element(T(282), 1, 0);
+    const unsigned blocked = b.add_routing_element(T(283), 0, 0, "A", 4, DEV_DIRECTION_RIGHT);
+    const unsigned free_wire = b.add_routing_element(T(283), 1, 0, "B", 4, DEV_DIRECTION_RIGHT);
+    b.add_fanout(blocked, lab0);
+    b.add_fanout(free_wire, lab1);
+    b.add_blacklisted_gid(blocked);
+    b.install(die());
+    DYGR_BLACKLISTING_LOADER::setup_blacklisting(&die());
+    for (const DYGR_BLACKLISTING* blacklist :
+         {static_cast<const DYGR_BLACKLISTING*>(nullptr), die().get_blacklisting()}) {
+        CDB_ATOM_NETLIST netlist;
+        CDB_ATOM_NODE* lut = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+        netlist.add_node(lut);
+        std::string error;
+        ASSERT_EQ(fdrgn_fit_place({{&netlist, std::nullopt}}, die(), blacklist, error), 1) << error;
+        EXPECT_EQ(site_of(lut).x, blacklist != nullptr ? 1 : 0);
+    }
+}
+
 TEST(SampleFitRegion, ParsesFourIntegers) {
     struct CASE {
         const char* text;

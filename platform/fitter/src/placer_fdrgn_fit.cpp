@@ -124,6 +124,24 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
         for (unsigned site = 0; site < used.size(); ++site)
             used[site] = used[site] || blacklist->is_location_blacklisted(site);
 
+    // A core site takes its data through the LAB input wire of its tile: a tile with such a wire that no
+    // router reaches over no black-listed element cannot be routed to, so its sites are passed over.
+    const DYGR_ROUTE_INFO* route = die.get_route_info();
+    std::map<std::pair<int, int>, bool> reachable_tiles;
+    auto reachable = [&](int x, int y) {
+        if (route == nullptr)
+            return true;
+        auto [it, added] = reachable_tiles.emplace(std::make_pair(x, y), false);
+        if (added) {
+            const unsigned entry = route->get_gid(DEV_ELEMENT_ENUM(k_lab_input_wire), 0, x, y);
+            it->second =
+                entry == DEV_ILLEGAL_GLOBAL_ID || !walk_back(*route, blacklist, entry, [&](unsigned gid) {
+                                                       return die.is_router_id(gid);
+                                                   }).empty();
+        }
+        return it->second;
+    };
+
     std::vector<std::pair<CDB_ATOM_NODE*, std::pair<int, unsigned>>> chosen;
     for (const FDRGN_FIT_PARTITION& p : partitions) {
         auto allowed = [&](int x, int y) {
@@ -155,7 +173,8 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
                 for (; next < sites.size() && !placed; ++next) {
                     const unsigned site = sites[next];
                     int x = 0, y = 0;
-                    if (used[site] || !place->get_location(site, &x, &y) || !allowed(x, y))
+                    if (used[site] || !place->get_location(site, &x, &y) || !allowed(x, y) ||
+                        (!periphery && !reachable(x, y)))
                         continue;
                     used[site] = true;
                     chosen.push_back({atom, {type, site}});
