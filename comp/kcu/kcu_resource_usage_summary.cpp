@@ -587,11 +587,15 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
     if (netlist == nullptr)
         return nullptr;
 
+    // One walk feeds the census and the atom counter.
     CUT_ATOM_COUNTER counter;
-    counter.count_used_resources(netlist);
+    counter.begin_count(netlist);
     const FANOUT_COUNTS fanouts(*netlist);
-    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it)
+    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it) {
+        counter.add_atom(*it);
         count_atom(census, *it, inverted_wires, fanouts);
+    }
+    counter.finish_count();
 
     double average_fanout = 0;
     std::string max_source_name;

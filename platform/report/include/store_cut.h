@@ -372,6 +372,11 @@ class CUT_ATOM_COUNTER {
     CUT_ATOM_COUNTER& operator=(const CUT_ATOM_COUNTER&) = delete;
 
     void count_used_resources(const CDB_ATOM_NETLIST* netlist);
+    // The same counts fed by a caller's own walk of the netlist (its hierarchical node order): begin,
+    // add every atom the walk gives, finish.
+    void begin_count(const CDB_ATOM_NETLIST* netlist);
+    void add_atom(const CDB_ATOM_NODE* atom);
+    void finish_count();
     int get_count_of(DEV_ELEMENT_ENUM element) const;
     // The element an atom counts as; DEV_ELEMENT_INVALID for none.
     static DEV_ELEMENT_ENUM element_of(const CDB_ATOM_NODE* atom);

@@ -317,13 +317,25 @@ CUT_ATOM_COUNTER::~CUT_ATOM_COUNTER() {
 }
 
 void CUT_ATOM_COUNTER::count_used_resources(const CDB_ATOM_NETLIST* netlist) {
+    begin_count(netlist);
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { add_atom(atom); });
+    finish_count();
+}
+
+void CUT_ATOM_COUNTER::begin_count(const CDB_ATOM_NETLIST* netlist) {
     if (active_counter() == this)
         active_counts() = nullptr;
     m_counts = CUT_NETLIST_COUNTS();
-    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { count_atom(m_counts, atom); });
     m_netlist = netlist;
+}
+
+void CUT_ATOM_COUNTER::add_atom(const CDB_ATOM_NODE* atom) {
+    count_atom(m_counts, atom);
+}
+
+void CUT_ATOM_COUNTER::finish_count() {
     active_counter() = this;
-    active_netlist() = netlist;
+    active_netlist() = m_netlist;
     active_counts() = &m_counts;
 }
 
