@@ -15,6 +15,9 @@ puts [rpt_collect_panels -success 1 1 4 61 62]
 puts "== Control signals and logical memories"
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels 47 52]
+puts "== Input, output and bidirectional pins and migration devices"
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 9 10 11 14]
 puts "== Device settings, utilisation, region and PR panels, preserved assignments and stage messages"
 foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 68 "Plan Stage" 69} {
     kcu_report_framework -app_name Compile -prepare
