@@ -8,18 +8,7 @@ file delete -force $folder
 exec $sample_writer $folder
 package require ::korvane::fitter
 package require ::korvane::kcu
-set problems 0
-proc expect {what got want} {
-    global problems
-    if {$got ne $want} {
-        puts "$what: got \"$got\", want \"$want\""
-        incr problems
-    }
-}
-proc run {script} {
-    set code [catch {uplevel #0 $script} message]
-    return [list $code $message]
-}
+source [file join [file dirname [info script]] host_test_support.tcl]
 
 # Without a project: the user's text, and no environment.
 expect "no project" [run create_fitter_netlist] \

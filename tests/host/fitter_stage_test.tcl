@@ -9,18 +9,7 @@ exec $sample_writer $folder
 package require ::korvane::fitter
 package require ::korvane::kcu
 source $flow_script
-set problems 0
-proc expect {what got want} {
-    global problems
-    if {$got ne $want} {
-        puts "$what: got \"$got\", want \"$want\""
-        incr problems
-    }
-}
-proc run {script} {
-    set code [catch {uplevel #0 $script} message]
-    return [list $code $message]
-}
+source [file join [file dirname [info script]] host_test_support.tcl]
 
 # A value that looks like a command substitution, or has blanks, is one word of the netlist command.
 proc create_fitter_netlist {args} {

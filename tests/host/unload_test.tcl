@@ -7,14 +7,7 @@ lassign $argv sample_writer folder
 file delete -force $folder
 exec $sample_writer $folder
 project_open $folder
-set problems 0
-proc expect {what got want} {
-    global problems
-    if {$got ne $want} {
-        puts "$what: got \"$got\", want \"$want\""
-        incr problems
-    }
-}
+source [file join [file dirname [info script]] host_test_support.tcl]
 expect "first load" [khd_design_load -snapshot synthesized -type normal] 1
 khd_design_unload
 foreach command {{khd_set_current_snapshot planned} khd_mark_compiled khd_design_commit

@@ -1,0 +1,14 @@
+# Checks shared by the host's Tcl tests: `expect` counts a mismatch in `problems` and prints it; `run`
+# evaluates a script at the global level and gives its code and result.
+set problems 0
+proc expect {what got want} {
+    global problems
+    if {$got ne $want} {
+        puts "$what: got \"$got\", want \"$want\""
+        incr problems
+    }
+}
+proc run {script} {
+    set code [catch {uplevel #0 $script} message]
+    return [list $code $message]
+}
