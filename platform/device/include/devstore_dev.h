@@ -147,13 +147,20 @@ class DEV_PAD {
     bool get_bool_data(int key) const;  // false when the pad has no such datum
     bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
     int get_int_data(int key) const;  // -1 when the pad has no such datum
+    // Texts of the pad ("strings"; 0 the pad name, 3 the string type name, 4 the auxiliary function
+    // name, 24 a transceiver channel name).
+    bool is_valid_string_enum(int key) const { return m_strings.count(key) != 0; }
+    std::string get_string_data(int key) const;  // "" when the pad has no such text
     unsigned get_global_id() const { return m_gid; }
+    int get_id() const { return m_id; }  // the pad's index in its device's pad information
 
   private:
     friend struct DEV_CATALOGUE;
     unsigned m_gid = DEV_ILLEGAL_GLOBAL_ID;
+    int m_id = -1;
     std::map<int, bool> m_bools;
     std::map<int, int> m_ints;
+    std::map<int, std::string> m_strings;
 };
 
 // ---- I/O standards of a device's pads ----

@@ -102,6 +102,10 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
         for (const auto& [key, value] :
              dev_json_get_or<std::map<std::string, int>>(p, "ints", {}, file, index))
             pad.m_ints[std::atoi(key.c_str())] = value;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, std::string>>(p, "strings", {}, file, index))
+            pad.m_strings[std::atoi(key.c_str())] = value;
+        pad.m_id = info.pads.get_number_of_pads();
         if (!info.pads.m_by_gid.emplace(pad.m_gid, info.pads.get_number_of_pads()).second)
             dev_entry_error(file, index, info.name, "two pads at global id " + std::to_string(pad.m_gid));
         info.pads.m_pads.push_back(std::move(pad));
@@ -424,6 +428,11 @@ bool DEV_PAD::get_bool_data(int key) const {
 int DEV_PAD::get_int_data(int key) const {
     auto it = m_ints.find(key);
     return it == m_ints.end() ? -1 : it->second;
+}
+
+std::string DEV_PAD::get_string_data(int key) const {
+    auto it = m_strings.find(key);
+    return it == m_strings.end() ? std::string() : it->second;
 }
 
 int DEV_IO_RULE::get_int_data(int key) const {

@@ -1,0 +1,54 @@
+// Pad and package-pin predicates of the pin-out rules and the I/O bank usage table.
+#include "pins/rpt_pad_predicates.h"
+
+#include "core_cfg_ini.h"
+#include "rpt_assert.h"
+#include "rpt_common.h"
+
+namespace {
+
+constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pad_predicates.cpp";
+
+bool is_transceiver_pad(const DEV_PAD* pad) {
+    return rpt_pad_has_bool(pad, 74) || rpt_pad_has_bool(pad, 75);
+}
+
+}  // namespace
+
+bool rpt_pad_has_bool(const DEV_PAD* pad, int n) {
+    return pad->is_valid_bool_enum(n) && pad->get_bool_data(n);
+}
+
+bool rpt_is_transceiver_gnd_pad(const DEV_PAD* pad) {
+    RPT_ASSERT_TEXT(pad != nullptr, "pad!=0");
+    return is_transceiver_pad(pad) && pad->is_valid_bool_enum(76) && !pad->get_bool_data(76);
+}
+
+bool rpt_is_transceiver_vcc_pad(const DEV_PAD* pad) {
+    RPT_ASSERT_TEXT(pad != nullptr, "pad!=0");
+    return is_transceiver_pad(pad) && rpt_pad_has_bool(pad, 76);
+}
+
+bool rpt_is_config_only_pin(const DEV_PKG_INFO* pkg_info, unsigned pin_id, const std::string& bank_name) {
+    static const bool restrictions = cfg_is_on("rpt_config_only_restrictions_for_iobank", false);
+    RPT_ASSERT_TEXT(pkg_info != nullptr, "pkg_info != NULL");
+    RPT_ASSERT_TEXT(pin_id != 0xFFFFFFFFu, "pin_id != DEV_ILLEGAL_PIN_ID");
+    const int pin = static_cast<int>(pin_id);
+    if (!(pkg_info->is_valid_pin_bool_enum(pin, 30) && pkg_info->get_pin_bool_data(pin, 30)))
+        return false;
+    if (restrictions) {
+        const std::string name = pkg_info->is_valid_pin_string_enum(pin, 0)
+                                     ? pkg_info->get_pin_string_data(pin, 0)
+                                     : std::string("<unknown>");
+        rpt_debug_printf(2, "Excluding %s from bank %s count as CONFIG_ONLY", name.c_str(),
+                         bank_name.c_str());
+    }
+    return true;
+}
+
+void rpt_debug_level2_text_number(const char* format, const std::string& text, unsigned number) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    rpt_debug_printf(2, format, text.c_str(), number);
+#pragma GCC diagnostic pop
+}

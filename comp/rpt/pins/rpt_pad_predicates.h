@@ -1,0 +1,18 @@
+// Small pad and package-pin predicates shared by the pin-out rules and the I/O bank usage table.
+#pragma once
+
+#include <string>
+
+#include "devstore_dev.h"
+
+// Whether the pad datum is defined and true.
+bool rpt_pad_has_bool(const DEV_PAD* pad, int n);
+// A transceiver pad (pad bool 74 or 75) whose bool 76 is defined and false.
+bool rpt_is_transceiver_gnd_pad(const DEV_PAD* pad);
+// A transceiver pad (pad bool 74 or 75) whose bool 76 is set.
+bool rpt_is_transceiver_vcc_pad(const DEV_PAD* pad);
+// A configuration-only package pin (pin bool 30); with INI rpt_config_only_restrictions_for_iobank on,
+// a debug line names the pin and the bank it is left out of.
+bool rpt_is_config_only_pin(const DEV_PKG_INFO* pkg_info, unsigned pin_id, const std::string& bank_name);
+// One level-2 debug line of a format taking a text and an unsigned number.
+void rpt_debug_level2_text_number(const char* format, const std::string& text, unsigned number);
