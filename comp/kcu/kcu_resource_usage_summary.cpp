@@ -411,7 +411,7 @@ bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry) {
     const CDB_ATOM_OTERM* output = nullptr;
     int outputs = 0;
     for (auto it = atom->begin_oterm(); it != atom->end_oterm() && outputs < 2; ++it) {
-        if (cdb_is_connected(*it, CDB_TRAVERSE::FLATTEN) && (*it)->has_fanout(CDB_TRAVERSE::FLATTEN)) {
+        if (cdb_is_connected(*it, CDB_TRAVERSE::FLATTEN)) {  // a flattened fan-out
             output = *it;
             ++outputs;
         }
