@@ -300,6 +300,22 @@ void U2B2_PORT_MAP_INTERFACE::destroy_instance() {
 
 namespace {
 std::atomic<int> g_checker_runs{0};
+std::atomic<bool> g_checker_last_routed{false};
+
+using ATOMS_BY_ID = std::unordered_map<CDB_ATOM_ID, const CDB_ATOM_NODE*>;
+
+ATOMS_BY_ID atoms_by_id(const CDB_ATOM_NETLIST& netlist, CDB_TRAVERSE traversal) {
+    ATOMS_BY_ID atoms;
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(traversal))
+        atoms.emplace(atom->get_id(), atom);
+    return atoms;
+}
+
+// The output term a net's root names; null for a root that is not an output term's port.
+const CDB_RE_PORT* driver_port(const CDB_RE_ROUTING& routing, int root) {
+    const CDB_RE_NODE_WORD word = routing.node(root);
+    return cdb_re_is_port_word(word) && routing.ports()[word].output ? &routing.ports()[word] : nullptr;
+}
 
 // The atom's output term a routing port names; null when it has none.
 const CDB_ATOM_OTERM* driving_term(const CDB_ATOM_NODE& atom, const CDB_RE_PORT& port) {
@@ -310,7 +326,6 @@ const CDB_ATOM_OTERM* driving_term(const CDB_ATOM_NODE& atom, const CDB_RE_PORT&
             source = term;
     return source;
 }
-std::atomic<bool> g_checker_last_routed{false};
 }  // namespace
 
 bool U2B2_RE_NETWORK_CHECKER::work(bool routed) {
@@ -318,19 +333,16 @@ bool U2B2_RE_NETWORK_CHECKER::work(bool routed) {
     g_checker_last_routed = routed;
     if (m_chip == nullptr || !m_chip->has_routing_information() || m_chip->get_atom_netlist() == nullptr)
         return false;
-    std::unordered_map<CDB_ATOM_ID, const CDB_ATOM_NODE*> atoms;
-    for (const CDB_ATOM_NODE* atom : m_chip->get_atom_netlist()->cnodes(CDB_TRAVERSE::LOCAL))
-        atoms.emplace(atom->get_id(), atom);
+    const ATOMS_BY_ID atoms = atoms_by_id(*m_chip->get_atom_netlist(), CDB_TRAVERSE::LOCAL);
     const CDB_RE_ROUTING& routing = *m_chip->get_routing();
     for (int root : routing.net_roots()) {
-        const CDB_RE_NODE_WORD word = routing.node(root);
-        if (!cdb_re_is_port_word(word) || !routing.ports()[word].output)
+        const CDB_RE_PORT* driver = driver_port(routing, root);
+        if (driver == nullptr)
             continue;
-        const CDB_RE_PORT& driver = routing.ports()[word];
-        const auto atom = atoms.find(driver.atom);
+        const auto atom = atoms.find(driver->atom);
         if (atom == atoms.end())
             return false;
-        const CDB_ATOM_OTERM* source = driving_term(*atom->second, driver);
+        const CDB_ATOM_OTERM* source = driving_term(*atom->second, *driver);
         if (source == nullptr)
             return false;
         std::unordered_set<CDB_RE_PORT, CDB_RE_PORT_HASH> reached;
@@ -461,18 +473,14 @@ void map_routed_partition_outputs(const CDB_CHIP_DB_ENTRY* chip) {
     if (db == nullptr || graph == nullptr || chip == nullptr || !chip->has_routing_information() ||
         chip->get_atom_netlist() == nullptr)
         return;
-    std::unordered_map<CDB_ATOM_ID, const CDB_ATOM_NODE*> atoms;
-    for (const CDB_ATOM_NODE* atom : chip->get_atom_netlist()->cnodes(CDB_TRAVERSE::FLATTEN))
-        atoms.emplace(atom->get_id(), atom);
+    const ATOMS_BY_ID atoms = atoms_by_id(*chip->get_atom_netlist(), CDB_TRAVERSE::FLATTEN);
     const CDB_RE_ROUTING& routing = *chip->get_routing();
     for (int root : routing.net_roots()) {
-        const CDB_RE_NODE_WORD word = routing.node(root);
-        if (!cdb_re_is_port_word(word) || !routing.ports()[word].output)
-            continue;
-        const auto driver = atoms.find(routing.ports()[word].atom);
+        const CDB_RE_PORT* port = driver_port(routing, root);
+        const auto driver = port != nullptr ? atoms.find(port->atom) : atoms.end();
         if (driver == atoms.end() || driver->second->get_parent_netlist()->get_parent_blackbox() == nullptr)
             continue;
-        const CDB_ATOM_OTERM* term = driving_term(*driver->second, routing.ports()[word]);
+        const CDB_ATOM_OTERM* term = driving_term(*driver->second, *port);
         const CDB_ATOM_NETLIST* own = driver->second->get_parent_netlist();
         const DYGR_ROUTE_ELEMENT* first = nullptr;
         bool leaves = false;
