@@ -1,8 +1,8 @@
 # The whole fitter flow on a fresh sample, with the flow script host/fitter_flow.tcl, in three
 # processes as the stage driver runs them: the plan; placement under the GUI (IPC mode) with the
 # refusals of a plan after placement and of a routing step out of stage, then the rest of the default
-# flow; the assembly of the final snapshot. Then the snapshots and the report files written. The die
-# has no I/O or clock-buffer sites: the periphery planner leaves the pins and the clock buffer unplaced.
+# flow; the assembly of the final snapshot (its load checks that the routing carries every partition
+# output). Then the snapshots and the report files written.
 
 puts "== Whole fitter flow on a fresh sample"
 set flow_dir [demo_fresh_sample fitter_flow]

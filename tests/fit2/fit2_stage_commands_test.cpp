@@ -8,6 +8,7 @@
 #include "fit2_stage_fixture.h"
 #include "fit2_stages.h"
 #include "fit2_tcl_args_auto.h"
+#include "khd_database_utils_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "store_kdb.h"
@@ -270,6 +271,21 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
     EXPECT_EQ(var("::drc"), "");
     EXPECT_EQ(ffv_get_calls(), STRINGS{"place finalize 1"});
     EXPECT_EQ(compile_stage(), "");
+
+    // -fail at early_placed: the environment's ok flag cleared and TCL_ERROR, nothing committed, no
+    // stage object finalised, and the compile stage left open.
+    fresh_env_at({"plan"});
+    ASSERT_EQ(eval("fit_place_init").first, TCL_OK);
+    m_design->get_db_utils().set_current_snapshot(KHD_SNAPSHOT(KHD_SNAPSHOT::EARLY_PLACED), false, false);
+    fdrgn_reset_operations();
+    ffv_clear_calls();
+    ASSERT_TRUE(FIT2_ENV::get(nullptr)->get_ok());
+    EXPECT_EQ(eval("fit_place_commit -fail"), std::make_pair(TCL_ERROR, std::string("")));
+    EXPECT_FALSE(FIT2_ENV::get(nullptr)->get_ok());
+    EXPECT_EQ(commits(), "");
+    EXPECT_TRUE(fdrgn_get_operations().empty());
+    EXPECT_TRUE(ffv_get_calls().empty());
+    EXPECT_EQ(compile_stage(), "place");
 }
 
 // A periphery not placed stops the place init after its compile stage began; the next init ends that
@@ -352,6 +368,17 @@ TEST_F(Fit2StageCommands, RouteCommitFollowsTheRecompileAndItsFlags) {
     cfg_unset("khd_write_out_tdb_netlist_after_route");
     EXPECT_EQ(fdrgn_get_tdb_writes(), STRINGS{"routed"});
     EXPECT_EQ(commits(), "1 1");
+
+    // A failed routing leaves the timing netlist at "routed" too: -fail removes it and commits failed.
+    fresh_env_at({"plan", "place"});
+    ASSERT_EQ(eval("fit_route_init").first, TCL_OK);
+    TDB_MANAGER::get()->set_current_snapshot("placed");
+    fdrgn_set_operation_result(FDRGN_OP_ROUTE, false);
+    EXPECT_EQ(eval("fit_route_auto"), std::make_pair(TCL_OK, std::string("0")));
+    EXPECT_EQ(eval("fit_route_commit -fail"), std::make_pair(TCL_OK, std::string("0")));
+    EXPECT_EQ(TDB_MANAGER::get()->get_disk_deletions(), 3);
+    EXPECT_EQ(commits(), "0");
+    EXPECT_EQ(compile_stage(), "");
 }
 
 TEST_F(Fit2StageCommands, RouteCommitAwayFromTheRoutedTimingNetlistIsAnInternalError) {

@@ -4,12 +4,8 @@
 #
 #   korvane_shell fitter_stage_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT
 lassign $argv sample_writer folder flow_script
-file delete -force $folder
-exec $sample_writer $folder
-package require ::korvane::fitter
-package require ::korvane::kcu
-source $flow_script
 source [file join [file dirname [info script]] host_test_support.tcl]
+fresh_fitter_sample $sample_writer $folder $flow_script
 
 # A value that looks like a command substitution, or has blanks, is one word of the netlist command.
 proc create_fitter_netlist {args} {

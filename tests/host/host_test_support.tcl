@@ -12,3 +12,12 @@ proc run {script} {
     set code [catch {uplevel #0 $script} message]
     return [list $code $message]
 }
+# A fresh sample project in the folder, the fitter's and the compile framework's packages loaded and the
+# fitter's flow script sourced.
+proc fresh_fitter_sample {sample_writer folder flow_script} {
+    file delete -force $folder
+    exec $sample_writer $folder
+    package require ::korvane::fitter
+    package require ::korvane::kcu
+    uplevel #0 [list source $flow_script]
+}

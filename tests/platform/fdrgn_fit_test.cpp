@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
@@ -18,6 +19,7 @@
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "store_hdb.h"
+#include "store_u2b2_cdb.h"
 #include "testkit.h"
 #include "timing_tdb.h"
 
@@ -201,6 +203,41 @@ TEST_F(FdrgnFit, RoutesEveryNetAcrossPartitionsOverTheGraph) {
     EXPECT_EQ(chip.get_routing()->num_used(), elements);
 }
 
+// A routed director run maps the partition outputs the routing carries (the lower partition's
+// register driving the output pin through the black box) to the first wire of their net; nets inside
+// a partition and nets driven from the top get no routing map, and an unrouted run maps nothing.
+TEST_F(FdrgnFit, RoutedDirectorMapsThePartitionOutputsTheRoutingCarries) {
+    TWO_PARTITIONS d;
+    std::string error;
+    ASSERT_EQ(fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error), 7);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(&d.top);
+    ASSERT_EQ(fdrgn_fit_route({&d.top, &d.child}, die(), nullptr, chip, error), 6) << error;
+    DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(nullptr, nullptr, nullptr));
+    U2B2_PORT_MAP_DB db;
+    DBCM_BUNDLE_SINGLETON::get_bundle()->set_base_port_map_db(&db);
+
+    for (const bool routed : {false, true}) {
+        U2B2_DIRECTOR_ARGS args = U2B2_DIRECTOR_ARGS::get_default_args();
+        args.routed = routed;
+        EXPECT_TRUE(U2B2_DIRECTOR(&chip, args).work());
+        EXPECT_EQ(db.size(U2B2_PORT_MAP_TYPE_TIMING), 0U);
+        EXPECT_EQ(db.size(U2B2_PORT_MAP_TYPE_ROUTING), routed ? 1U : 0U) << routed;
+    }
+    const CDB_ATOM_OTERM* output = d.child_reg->get_output_term(0);
+    const CDB_RE_ROUTING& routing = *chip.get_routing();
+    const int first_wire = routing.element(routing.find_element_for_oterm(output)).first_child;
+    const DYGR_ROUTE_ELEMENT* wire = die().get_route_info()->get_route_element(
+        DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(routing.node(first_wire))));
+    ASSERT_NE(wire, nullptr);
+    EXPECT_EQ(db.get(U2B2_LOGICAL_PORT_FACTORY::create(output), U2B2_PORT_MAP_TYPE_ROUTING),
+              std::vector<std::string>{wire->get_name()});
+
+    DBCM_BUNDLE_SINGLETON::get_bundle()->set_base_port_map_db(nullptr);
+    DBCM_BUNDLE_SINGLETON::destroy_instance();
+    chip.set_atom_netlist(nullptr);
+}
+
 TEST_F(FdrgnFit, RoutingAnUnplacedSinkLeavesTheChipAsItWas) {
     TWO_PARTITIONS d;
     std::string error;
@@ -333,7 +370,8 @@ TEST_F(FdrgnFit, PeripheryAndCoreRunsPlaceTheirOwnAtomsOnly) {
 
 // The engine's operations: each recorded by name; without a started engine placement and routing
 // post their error and answer false; a set answer replaces the work; placement, routing, retiming and
-// finalisation leave the timing netlist at their snapshot, which the timing-netlist write records.
+// finalisation leave the timing netlist at their snapshot, failed or not, which the timing-netlist
+// write records.
 TEST(FdrgnEngine, OperationsAreRecordedAndMoveTheTimingNetlist) {
     fdrgn_reset_operations();
     fdrgn_shutdown_fitter();
@@ -345,7 +383,7 @@ TEST(FdrgnEngine, OperationsAreRecordedAndMoveTheTimingNetlist) {
     ASSERT_EQ(posted.size(), 2U);
     EXPECT_EQ(posted[0].text,
               "The fitter engine has no design: it was not started on a facade with a netlist");
-    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "");
+    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "routed");
     EXPECT_EQ(PCC_PERIPH_FLOW::plan(), std::make_pair(false, false));
     EXPECT_TRUE(PCC_PERIPH_FLOW::all_periphery_atoms_are_placed());
 
@@ -356,7 +394,7 @@ TEST(FdrgnEngine, OperationsAreRecordedAndMoveTheTimingNetlist) {
     EXPECT_TRUE(fdrgn_write_out_tdb_netlist(false, false));
     fdrgn_set_operation_result(FDRGN_OP_FINALIZE, false);
     EXPECT_FALSE(fdrgn_finalize());
-    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "retimed");
+    EXPECT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "final");
     EXPECT_EQ(fdrgn_get_tdb_writes(), (std::vector<std::string>{"routed", "retimed"}));
     EXPECT_EQ(fdrgn_get_operations(),
               (std::vector<std::string>{"place", "route", "route", "write_out_tdb_netlist", "retime",

@@ -231,7 +231,11 @@ class U2B2_ATTRIBUTE_COVERAGE_CHECK_OP {
 };
 
 // The port-map director: rebuilds the chip entry's configuration-block data. Stand-in model: each run is
-// recorded with its entry and routed flag.
+// recorded with its entry and routed flag. A routed run maps, as routing (type 1) in the configuration
+// bundle's base port-map database, every partition output the entry's routing carries: the output
+// term of an atom of a black box's child netlist whose routed net reaches an input term of an atom of
+// another netlist maps to the current die's name of the first routing element of the net (nothing
+// without a bundle, a die with routing data, or routing in the entry).
 struct U2B2_DIRECTOR_ARGS {
     bool routed = false;
     static U2B2_DIRECTOR_ARGS get_default_args();

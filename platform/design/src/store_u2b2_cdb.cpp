@@ -301,6 +301,31 @@ void U2B2_PORT_MAP_INTERFACE::destroy_instance() {
 namespace {
 std::atomic<int> g_checker_runs{0};
 std::atomic<bool> g_checker_last_routed{false};
+
+using ATOMS_BY_ID = std::unordered_map<CDB_ATOM_ID, const CDB_ATOM_NODE*>;
+
+ATOMS_BY_ID atoms_by_id(const CDB_ATOM_NETLIST& netlist, CDB_TRAVERSE traversal) {
+    ATOMS_BY_ID atoms;
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(traversal))
+        atoms.emplace(atom->get_id(), atom);
+    return atoms;
+}
+
+// The output term a net's root names; null for a root that is not an output term's port.
+const CDB_RE_PORT* driver_port(const CDB_RE_ROUTING& routing, int root) {
+    const CDB_RE_NODE_WORD word = routing.node(root);
+    return cdb_re_is_port_word(word) && routing.ports()[word].output ? &routing.ports()[word] : nullptr;
+}
+
+// The atom's output term a routing port names; null when it has none.
+const CDB_ATOM_OTERM* driving_term(const CDB_ATOM_NODE& atom, const CDB_RE_PORT& port) {
+    const CDB_ATOM_OTERM* source = nullptr;
+    for (const CDB_ATOM_OTERM* term : atom.oterms())
+        if (term != nullptr && static_cast<int32_t>(term->get_port_type()) == port.port_type &&
+            term->get_literal_index() == port.literal)
+            source = term;
+    return source;
+}
 }  // namespace
 
 bool U2B2_RE_NETWORK_CHECKER::work(bool routed) {
@@ -308,23 +333,16 @@ bool U2B2_RE_NETWORK_CHECKER::work(bool routed) {
     g_checker_last_routed = routed;
     if (m_chip == nullptr || !m_chip->has_routing_information() || m_chip->get_atom_netlist() == nullptr)
         return false;
-    std::unordered_map<CDB_ATOM_ID, const CDB_ATOM_NODE*> atoms;
-    for (const CDB_ATOM_NODE* atom : m_chip->get_atom_netlist()->cnodes(CDB_TRAVERSE::LOCAL))
-        atoms.emplace(atom->get_id(), atom);
+    const ATOMS_BY_ID atoms = atoms_by_id(*m_chip->get_atom_netlist(), CDB_TRAVERSE::LOCAL);
     const CDB_RE_ROUTING& routing = *m_chip->get_routing();
     for (int root : routing.net_roots()) {
-        const CDB_RE_NODE_WORD word = routing.node(root);
-        if (!cdb_re_is_port_word(word) || !routing.ports()[word].output)
+        const CDB_RE_PORT* driver = driver_port(routing, root);
+        if (driver == nullptr)
             continue;
-        const CDB_RE_PORT& driver = routing.ports()[word];
-        const auto atom = atoms.find(driver.atom);
+        const auto atom = atoms.find(driver->atom);
         if (atom == atoms.end())
             return false;
-        const CDB_ATOM_OTERM* source = nullptr;
-        for (const CDB_ATOM_OTERM* term : atom->second->oterms())
-            if (term != nullptr && static_cast<int32_t>(term->get_port_type()) == driver.port_type &&
-                term->get_literal_index() == driver.literal)
-                source = term;
+        const CDB_ATOM_OTERM* source = driving_term(*atom->second, *driver);
         if (source == nullptr)
             return false;
         std::unordered_set<CDB_RE_PORT, CDB_RE_PORT_HASH> reached;
@@ -438,8 +456,54 @@ U2B2_DIRECTOR_ARGS U2B2_DIRECTOR_ARGS::get_default_args() {
     return U2B2_DIRECTOR_ARGS();
 }
 
+namespace {
+
+// Maps into the bundle's base port-map database, as routing (type 1), every partition output the
+// chip's routing carries: the output term of an atom of a black box's child netlist whose routed net
+// reaches an input term of an atom of another netlist maps to the die's name of the first routing
+// element the net takes.
+void map_routed_partition_outputs(const CDB_CHIP_DB_ENTRY* chip) {
+    const DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    U2B2_PORT_MAP_DB* db = bundle != nullptr ? bundle->get_base_port_map_db() : nullptr;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    const DYGR_ROUTE_INFO* graph = die != nullptr && die->get_dygr_die_info() != nullptr
+                                       ? die->get_dygr_die_info()->get_route_info()
+                                       : nullptr;
+    if (db == nullptr || graph == nullptr || chip == nullptr || !chip->has_routing_information() ||
+        chip->get_atom_netlist() == nullptr)
+        return;
+    const ATOMS_BY_ID atoms = atoms_by_id(*chip->get_atom_netlist(), CDB_TRAVERSE::FLATTEN);
+    const CDB_RE_ROUTING& routing = *chip->get_routing();
+    for (int root : routing.net_roots()) {
+        const CDB_RE_PORT* port = driver_port(routing, root);
+        const auto driver = port != nullptr ? atoms.find(port->atom) : atoms.end();
+        if (driver == atoms.end() || driver->second->get_parent_netlist()->get_parent_blackbox() == nullptr)
+            continue;
+        const CDB_ATOM_OTERM* term = driving_term(*driver->second, *port);
+        const CDB_ATOM_NETLIST* own = driver->second->get_parent_netlist();
+        const DYGR_ROUTE_ELEMENT* first = nullptr;
+        bool leaves = false;
+        for (int e : routing.subtree_range(root)) {
+            const CDB_RE_NODE_WORD node = routing.node(e);
+            if (cdb_re_is_gid_word(node) && first == nullptr) {
+                first = graph->get_route_element(cdb_re_gid_of(node) | DEV_GLOBAL_ID_BIT);
+            } else if (cdb_re_is_port_word(node) && !routing.ports()[node].output) {
+                const auto sink = atoms.find(routing.ports()[node].atom);
+                leaves = leaves || (sink != atoms.end() && sink->second->get_parent_netlist() != own);
+            }
+        }
+        if (term != nullptr && first != nullptr && leaves)
+            db->set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(term), first->get_name());
+    }
+}
+
+}  // namespace
+
 bool U2B2_DIRECTOR::work() {
     g_director_runs.push_back({m_chip_entry, m_args.routed});
+    if (m_args.routed)
+        map_routed_partition_outputs(m_chip_entry);
     return true;
 }
 

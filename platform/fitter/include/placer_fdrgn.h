@@ -70,8 +70,10 @@ void fdrgn_set_results(bool initialize, bool load_constraints, bool bbic_initial
 // routing (fdrgn_fit_route). The results go into the flat chip entry, which a commit persists. No site,
 // no path, no started engine or no die: an error is posted and the operation answers false. Placement,
 // routing, retiming and finalisation leave the timing netlist in memory at their snapshot ("placed",
-// "routed", "retimed", "final": TDB_MANAGER). Every operation is recorded by name; a test can set an
-// operation's answer, which then replaces its work.
+// "routed", "retimed", "final": TDB_MANAGER), whether they succeed or fail (the timing netlist enters
+// the stage as the operation starts). A successful routing runs the port-map director on the routed
+// chip entry (store_u2b2_cdb). Every operation is recorded by name; a test can set an operation's
+// answer, which then replaces its work.
 enum FDRGN_OPERATION : int {
     FDRGN_OP_PROCESS_DESIGN_WITHOUT_DEVICE = 0,
     FDRGN_OP_POST_PLAN_OPS,

@@ -10,6 +10,7 @@
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
+#include "store_u2b2_cdb.h"
 #include "timing_tdb.h"
 
 namespace {
@@ -121,18 +122,20 @@ bool route() {
     std::string error;
     if (fdrgn_fit_route(netlists, *design.die, design.die->get_blacklisting(), *design.chip, error) < 0)
         return fail("could not route the design: " + error);
-    return true;
+    // The routed design's port maps: the partition outputs the routing now carries.
+    U2B2_DIRECTOR_ARGS args = U2B2_DIRECTOR_ARGS::get_default_args();
+    args.routed = true;
+    return U2B2_DIRECTOR(design.chip, args).work();
 }
 
-// Runs the operation (or takes the answer a test set); on success the timing netlist in memory is at
-// the snapshot, when one is given.
+// Runs the operation (or takes the answer a test set); the timing netlist in memory enters the
+// stage's snapshot, when one is given, as the operation starts, so a failed one leaves it there too.
 template <class WORK>
 bool run(FDRGN_OPERATION op, const char* snapshot, WORK work) {
     const std::optional<bool> set = begin(op);
-    const bool ok = set ? *set : work();
-    if (ok && snapshot != nullptr)
+    if (snapshot != nullptr)
         TDB_MANAGER::get()->set_current_snapshot(snapshot);
-    return ok;
+    return set ? *set : work();
 }
 
 bool nothing_to_do() {
