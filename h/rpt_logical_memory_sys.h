@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "store_cdb_atom.h"
@@ -12,6 +13,17 @@ class RPT_LOGICAL_MEMORY {
     ~RPT_LOGICAL_MEMORY();
     RPT_LOGICAL_MEMORY(const RPT_LOGICAL_MEMORY&) = delete;
     RPT_LOGICAL_MEMORY& operator=(const RPT_LOGICAL_MEMORY&) = delete;
+
+    // Makes the cells of depth words of width bits (0) on the first call; a later call must name the
+    // same geometry and only fills in missing words.
+    void allocate_memory_content(unsigned width, unsigned depth);
+    CDB_CAM_DATA_ENUM get_value_at(unsigned address, unsigned bit_number) const;
+    void set_value_at(unsigned address, unsigned bit_number, CDB_CAM_DATA_ENUM value);
+
+    // The logical memory's name, looked up again by its id when it was not given; may be null.
+    HDB_INSTANCE_NAME* get_logical_iname();
+    // Its hierarchy path; "NO_NAME" without a name.
+    std::string get_logical_name();
 
     unsigned get_address_width() const { return m_address_width; }
     void set_address_width(unsigned width) { m_address_width = width; }

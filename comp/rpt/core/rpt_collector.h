@@ -170,6 +170,16 @@ class RPT_COLLECTOR {
     void add_logical_memory_row(std::vector<std::string>& cells, const RPT_RAM_ROW& row,
                                 const std::string& locations, DEV_FAMILY_ENUM base_family,
                                 const DEV_DEVICE* device) const;
+    // Panel 53: the least used physical RAM locations; never null.
+    RDB_OBJECT* collect_physical_memories();
+    // Panel 54: the initial contents of the initialised RAM and ROM blocks gathered into the memory
+    // list, then one memory object per logical memory, in list order (the caller files them).
+    void collect_memory_content();
+    std::vector<RDB_OBJECT*> make_memory_content_panels();
+    // The memory of the name in the list; with create, a missing one is appended.
+    RPT_LOGICAL_MEMORY* find_logical_memory(HDB_INSTANCE_NAME* name, bool create);
+    void copy_memory_content(RPT_LOGICAL_MEMORY* memory, RDB_MEMORY_OBJECT* object, unsigned depth,
+                             unsigned width);
     // The RAM estimator made by the logical memory table (null until then).
     const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }
 

@@ -9,9 +9,13 @@
 #include "core_gen.h"
 #include "core_thr.h"
 #include "devstore_dev.h"
+#include "khd_design_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
 #include "rpt_manager_sys.h"
+#include "rpt_seu_panel_udm_sys.h"
 #include "timing_sin.h"
 
 namespace {
@@ -149,6 +153,11 @@ RDB_OBJECT* RPT_MANAGER::build_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool succes
         case RPT_PANEL_BUILD::MESSAGES:
             return m_collector->collect_messages(folder);
         case RPT_PANEL_BUILD::MEMORY_CONTENT:
+            // One memory object per logical memory, each filed in turn.
+            m_collector->collect_memory_content();
+            for (RDB_OBJECT* object : m_collector->make_memory_content_panels())
+                add_panel_to_report_unless_empty_table(object, panel, folder);
+            return nullptr;
         case RPT_PANEL_BUILD::NOTHING:
             break;
     }
@@ -177,8 +186,14 @@ RDB_OBJECT* RPT_MANAGER::collect_wattlib_panel() {
 RDB_OBJECT* RPT_MANAGER::collect_seu_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool success) {
     const DEV_PART_MANAGER parts;
     const DEV_DEVICE_ENUM device = parts.get_device_of(m_facade->get_part());
-    if (parts.test_device_trait_of(device, static_cast<DEV_DEVICE_TRAIT_ENUM>(44)))
-        return nullptr;  // the design-model SEU panels are built with their collectors
+    if (parts.test_device_trait_of(device, static_cast<DEV_DEVICE_TRAIT_ENUM>(44))) {
+        KHD_DESIGN* design = KHD_ROOT::get().get_design("");
+        RPT_ASSERT(design != nullptr);
+        HDB_NAMESPACE& ns = design->get_flat().get_hdb();
+        if (panel == RPT_PANEL_SEU_INPUTS)
+            return CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(ns, m_facade->get_part(), success);
+        return nullptr;
+    }
     return panel == RPT_PANEL_SEU_INPUTS ? CUT_RPT_SEU_PANEL::create_panel_seu_input(m_facade, success)
                                          : CUT_RPT_SEU_PANEL::create_panel(m_facade, success);
 }

@@ -56,6 +56,13 @@ enum CGA_PARAM_ENUM : int {
     CGA_PARAM_SLICE_BIT = 129,
     CGA_PARAM_SLICE_FIRST_ADDRESS = 130,
     CGA_PARAM_SLICE_LAST_ADDRESS = 131,
+    // RAM blocks' initial contents: 132 the content as text, one '0' or '1' per bit, bit-major (bit j
+    // of word i is character j x depth + i); 133 the port the content is laid out for (1 port B, else
+    // port A); 134 and 135 the last address of port A and port B (logical depth - 1 when absent).
+    CGA_PARAM_RAM_CONTENT = 132,
+    CGA_PARAM_RAM_CONTENT_VIEW = 133,
+    CGA_PARAM_PORT_A_LAST_ADDRESS = 134,
+    CGA_PARAM_PORT_B_LAST_ADDRESS = 135,
 };
 
 // A parameter of 89 flags held in three 32-bit words.

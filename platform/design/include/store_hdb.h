@@ -217,6 +217,11 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     HDB_INSTANCE_NAME_FLAG get_flag() const { return m_flags; }
     void set_flag(HDB_INSTANCE_NAME_FLAG flags) { m_flags = flags; }
     void add_flag(uint32_t bits) { m_flags.set_flag(bits); }
+    // Names elaborated from an encrypted source file (flag 0x10000) or from encrypted maker IP (flag
+    // 0x20000).
+    enum : uint32_t { ENCRYPTED_FILE_FLAG = 0x10000, ENCRYPTED_MERVAN_IP_FLAG = 0x20000 };
+    bool is_from_encrypted_file() const { return m_flags.test_flag(ENCRYPTED_FILE_FLAG); }
+    bool is_from_encrypted_mervan_ip() const { return m_flags.test_flag(ENCRYPTED_MERVAN_IP_FLAG); }
     // The name this one was synthesized from (null when none).
     const HDB_INSTANCE_NAME* get_synthesized_from() const { return m_synthesized_from; }
     void set_synthesized_from(const HDB_INSTANCE_NAME* name) { m_synthesized_from = name; }

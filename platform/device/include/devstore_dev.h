@@ -306,6 +306,7 @@ struct DEV_PART_INFO {
     int variant = 0;                     // family variant ("variant"), 0 for none
     std::vector<std::string> migration;  // names of the parts it migrates to ("migration")
     std::vector<std::string> jtag_ids;   // "jtag_ids"
+    int die_type = 0;                    // "die_type": the die's type (DEV_DIE_TYPE_ENUM), 0 for none
 };
 
 class DEV_FAMILY_MANAGER {
@@ -346,6 +347,11 @@ class DEV_PART_MANAGER {
     int get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM>& parts) const;
     // The part's JTAG identifiers; none for unknown parts.
     std::vector<std::string> get_device_jtag_id(DEV_PART_ENUM part) const;
+    // The type (DEV_DIE_TYPE_ENUM) of the part's die at the location (DEV_DIE_LOCATION_ENUM): the
+    // part's "die_type" at every location; 0 for none and for unknown parts.
+    int get_device_die_type_of(DEV_PART_ENUM part, int location) const;
+    // Overrides the part's die type for tests (process-wide); a negative type removes the override.
+    static void set_device_die_type_for_test(DEV_PART_ENUM part, int die_type);
 };
 
 // One element type of the element table.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "core_msg.h"
@@ -273,6 +274,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.variant = dev_json_get_or<int>(e, "variant", 0, file, i);
         info.migration = dev_json_get_or<std::vector<std::string>>(e, "migration", {}, file, i);
         info.jtag_ids = dev_json_get_or<std::vector<std::string>>(e, "jtag_ids", {}, file, i);
+        info.die_type = dev_json_get_or<int>(e, "die_type", 0, file, i);
         if (info.part <= DEV_PART_INVALID || info.part >= DEV_PART_GENERIC)
             dev_entry_error(file, i, info.name,
                             "part numbers lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC");
@@ -755,4 +757,28 @@ DEV_DIE_INFO* DEV_DEVICE::get_die_info() {
 
 const DEV_DIE_INFO* DEV_DEVICE::get_die_info() const {
     return m_die;
+}
+
+namespace {
+
+std::map<int, int>& die_type_overrides() {
+    static std::map<int, int> overrides;
+    return overrides;
+}
+
+}  // namespace
+
+int DEV_PART_MANAGER::get_device_die_type_of(DEV_PART_ENUM part, int /*location*/) const {
+    const auto it = die_type_overrides().find(static_cast<int>(part));
+    if (it != die_type_overrides().end())
+        return it->second;
+    const DEV_PART_INFO* info = find(part);
+    return info != nullptr ? info->die_type : 0;
+}
+
+void DEV_PART_MANAGER::set_device_die_type_for_test(DEV_PART_ENUM part, int die_type) {
+    if (die_type < 0)
+        die_type_overrides().erase(static_cast<int>(part));
+    else
+        die_type_overrides()[static_cast<int>(part)] = die_type;
 }

@@ -244,6 +244,17 @@ class CUT_RAM_UTIL {
     // Data and logical widths of port 0 (A) or 1 (B); 0 when the atom names none.
     static unsigned get_data_width(const CDB_ATOM_NODE* atom, int port);
     static unsigned get_logical_width(const CDB_ATOM_NODE* atom, int port);
+    // ---- the logical memory and the initial contents (parameters 132..135 of atom_cga.h) ----
+    // The logical memory the RAM block implements (the parent of its name, as for its slices); null
+    // for other atoms and for blocks without one.
+    static HDB_INSTANCE_NAME* get_logical_name(const CDB_ATOM_NODE* atom);
+    // The block's content, bit-major for its content-view port; empty without one.
+    static KTL_BOOL_VECTOR get_content(const CDB_ATOM_NODE* atom);
+    // The port the content is laid out for: 1 (B) or 0 (A).
+    static int get_content_view(const CDB_ATOM_NODE* atom);
+    // The port's first address (0) and last address.
+    static int get_first_address(const CDB_ATOM_NODE* atom, int port);
+    static int get_last_address(const CDB_ATOM_NODE* atom, int port);
 };
 
 // The unsigned parameter of the atom (atom_cga.h); 0 when it has none. The flag is accepted.

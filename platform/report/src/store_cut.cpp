@@ -1,5 +1,6 @@
 #include "store_cut.h"
 
+#include "atom_cga.h"
 #include "store_cut_internal.h"
 
 CDB_ATOM_ITERM* CUT_LCELL_UTIL::get_wire_lut_iterm(const CDB_ATOM_NODE* atom) {
@@ -79,6 +80,12 @@ CDB_RAM_SLICE_INFO CUT_RAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const
         return {};
     CDB_RAM_SLICE_INFO slice(logical, oterm->get_literal_index());
     cut_fill_slice_parameters(atom, slice);
+    // A port B output's slice ends at port B's last address when the atom names one.
+    unsigned portb_last = 0;
+    if (type == DB_PORT_B_DATA_OUT &&
+        cga_current_interface()->get_uint_data(atom, CGA_PARAM_PORT_B_LAST_ADDRESS, portb_last))
+        slice.set_bit_and_addresses(slice.get_bit_number(), slice.get_first_address(),
+                                    static_cast<int>(portb_last));
     return slice;
 }
 
