@@ -47,6 +47,78 @@ void add_input_source_rows(const CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table, S
     add_row(table, "            -- PLL_CASCADE_IN source", text);
 }
 
+// The readers of a counter group's rows; a null odd-divider reader leaves its row out.
+struct RPT_COUNTER_READERS {
+    void (*frequency)(const CDB_ATOM_NODE*, CGA_TIME_DATA_ENUM, std::string&);
+    void (*integer)(const CDB_ATOM_NODE*, CGA_INT_DATA_ENUM, std::string&);  // duty cycle, PRST values
+    void (*phase_shift)(const CDB_ATOM_NODE*, CGA_TIME_DATA_ENUM, std::string&);
+    void (*odd_divider)(const CDB_ATOM_NODE*, CGA_BOOL_DATA_ENUM, std::string&);
+    void (*c_counter)(const CDB_ATOM_NODE*, const RPT_PLL_COUNTER_ATTRIBUTES&, std::string&);
+    bool delay_chains;
+};
+
+const RPT_COUNTER_READERS k_iopll_readers = {
+    rpt_get_iopll_time_attribute_text,
+    rpt_get_iopll_int_attribute_text,
+    rpt_get_iopll_time_attribute_text,
+    rpt_get_iopll_bool_attribute_text,
+    [](const CDB_ATOM_NODE* atom, const RPT_PLL_COUNTER_ATTRIBUTES& a, std::string& text) {
+        rpt_get_iopll_counter_text(atom, bool_attribute(a.bypass), int_attribute(a.high_count),
+                                   int_attribute(a.low_count), text);
+    },
+    false};
+const RPT_COUNTER_READERS k_pll_readers = {
+    rpt_get_pll_time_attribute_text,
+    rpt_get_pll_int_attribute_text,
+    rpt_get_pll_phase_shift_text,
+    rpt_get_pll_bool_attribute_text,
+    [](const CDB_ATOM_NODE* atom, const RPT_PLL_COUNTER_ATTRIBUTES& a, std::string& text) {
+        rpt_get_pll_c_counter_text(atom, static_cast<int>(a.bypass), int_attribute(a.high_count),
+                                   int_attribute(a.low_count), text);
+    },
+    true};
+// A CMU fPLL's C counter is its division alone (no bypass).
+const RPT_COUNTER_READERS k_cmu_fpll_readers = {
+    rpt_get_pll_time_attribute_text,
+    rpt_get_pll_int_attribute_text,
+    rpt_get_pll_phase_shift_text,
+    nullptr,
+    [](const CDB_ATOM_NODE* atom, const RPT_PLL_COUNTER_ATTRIBUTES& a, std::string& text) {
+        rpt_get_pll_c_counter_text(atom, -1, int_attribute(a.high_count), int_attribute(a.high_count), text);
+    },
+    false};
+
+// The rows of one output counter, when it is in use.
+void add_counter_group(const CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
+                       const RPT_PLL_COUNTER_ATTRIBUTES& a, uint16_t counter,
+                       const RPT_COUNTER_READERS& read) {
+    const CDB_ATOM_OTERM* oterm = rpt_pll_counter_oterm(atom, counter);
+    std::string frequency = k_na;
+    read.frequency(atom, time_attribute(a.frequency), frequency);
+    if (!rpt_pll_counter_in_use(oterm, frequency))
+        return;
+    std::string text = k_na;
+    add_row(table, "    -- PLL Output Counter " + gen_itoa(counter, 10), "");
+    add_row(table, "            -- Output Clock Frequency", frequency);
+    read.integer(atom, int_attribute(a.duty_cycle), text);
+    add_row(table, "            -- Duty Cycle", text);
+    read.phase_shift(atom, time_attribute(a.phase_shift), text);
+    add_row(table, "            -- Phase Shift", text);
+    if (read.odd_divider != nullptr) {
+        read.odd_divider(atom, bool_attribute(a.odd_divider_even_duty), text);
+        add_row(table, "            -- C Counter Odd Divider Even Duty Enable", text);
+    }
+    read.c_counter(atom, a, text);
+    add_row(table, "            -- C Counter", text);
+    read.integer(atom, int_attribute(a.ph_mux_prst), text);
+    add_row(table, "            -- C Counter PH Mux PRST", text);
+    read.integer(atom, int_attribute(a.prst), text);
+    add_row(table, "            -- C Counter PRST", text);
+    if (!read.delay_chains)
+        return;
+    rpt_add_pll_counter_delay_chain_settings(atom, table, counter);
+}
+
 }  // namespace
 
 void RPT_COLLECTOR::add_iopll_usage_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table) {
@@ -169,87 +241,24 @@ void RPT_COLLECTOR::add_fabric_pll_usage_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJ
 
 void RPT_COLLECTOR::add_pll_output_counter_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
                                                 const RPT_PLL_COUNTER_ATTRIBUTES& a, uint16_t counter) {
-    if (!atom->is_iopll())
-        return;
-    const CDB_ATOM_OTERM* oterm = rpt_pll_counter_oterm(atom, counter);
-    std::string frequency = k_na;
-    rpt_get_iopll_time_attribute_text(atom, time_attribute(a.frequency), frequency);
-    if (!rpt_pll_counter_in_use(oterm, frequency))
-        return;
-    std::string text = k_na;
-    add_row(table, "    -- PLL Output Counter " + gen_itoa(counter, 10), "");
-    add_row(table, "            -- Output Clock Frequency", frequency);
-    rpt_get_iopll_int_attribute_text(atom, int_attribute(a.duty_cycle), text);
-    add_row(table, "            -- Duty Cycle", text);
-    rpt_get_iopll_time_attribute_text(atom, time_attribute(a.phase_shift), text);
-    add_row(table, "            -- Phase Shift", text);
-    rpt_get_iopll_bool_attribute_text(atom, bool_attribute(a.odd_divider_even_duty), text);
-    add_row(table, "            -- C Counter Odd Divider Even Duty Enable", text);
-    rpt_get_iopll_counter_text(atom, bool_attribute(a.bypass), int_attribute(a.high_count),
-                               int_attribute(a.low_count), text);
-    add_row(table, "            -- C Counter", text);
-    rpt_get_iopll_int_attribute_text(atom, int_attribute(a.ph_mux_prst), text);
-    add_row(table, "            -- C Counter PH Mux PRST", text);
-    rpt_get_iopll_int_attribute_text(atom, int_attribute(a.prst), text);
-    add_row(table, "            -- C Counter PRST", text);
+    if (atom->is_iopll())
+        add_counter_group(atom, table, a, counter, k_iopll_readers);
 }
 
 void RPT_COLLECTOR::add_pll_output_counter_rows_with_delay_chain(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
                                                                  const RPT_PLL_COUNTER_ATTRIBUTES& a,
                                                                  uint16_t counter) {
-    if (!atom->is_iopll())
-        return;
-    const CDB_ATOM_OTERM* oterm = rpt_pll_counter_oterm(atom, counter);
-    std::string frequency = k_na;
-    rpt_get_pll_time_attribute_text(atom, time_attribute(a.frequency), frequency);
-    if (!rpt_pll_counter_in_use(oterm, frequency))
-        return;
-    std::string text = k_na;
-    add_row(table, "    -- PLL Output Counter " + gen_itoa(counter, 10), "");
-    add_row(table, "            -- Output Clock Frequency", frequency);
-    rpt_get_pll_int_attribute_text(atom, int_attribute(a.duty_cycle), text);
-    add_row(table, "            -- Duty Cycle", text);
-    rpt_get_pll_phase_shift_text(atom, time_attribute(a.phase_shift), text);
-    add_row(table, "            -- Phase Shift", text);
-    rpt_get_pll_bool_attribute_text(atom, bool_attribute(a.odd_divider_even_duty), text);
-    add_row(table, "            -- C Counter Odd Divider Even Duty Enable", text);
-    rpt_get_pll_c_counter_text(atom, static_cast<int>(a.bypass), int_attribute(a.high_count),
-                               int_attribute(a.low_count), text);
-    add_row(table, "            -- C Counter", text);
-    rpt_get_pll_int_attribute_text(atom, int_attribute(a.ph_mux_prst), text);
-    add_row(table, "            -- C Counter PH Mux PRST", text);
-    rpt_get_pll_int_attribute_text(atom, int_attribute(a.prst), text);
-    add_row(table, "            -- C Counter PRST", text);
-    rpt_get_pll_c_counter_delay_chain_text(atom, counter, text);
-    add_row(table, "            -- C Counter Delay Chain Setting", text);
-    if (rpt_pll_counter_uses_lvds_delay_chain(atom, counter)) {
-        rpt_get_pll_lvds_delay_chain_text(atom, counter, text);
-        add_row(table, "            -- LVDS Delay Chain Setting", text);
-    }
+    if (atom->is_iopll())
+        add_counter_group(atom, table, a, counter, k_pll_readers);
 }
 
 void RPT_COLLECTOR::add_cmu_fpll_output_counter_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
                                                      unsigned frequency_attribute, unsigned duty_cycle,
                                                      unsigned phase_shift, unsigned division,
                                                      unsigned ph_mux_prst, unsigned prst, uint16_t counter) {
-    if (!atom->is_cmu_fpll())
-        return;
-    const CDB_ATOM_OTERM* oterm = rpt_pll_counter_oterm(atom, counter);
-    std::string frequency = k_na;
-    rpt_get_pll_time_attribute_text(atom, time_attribute(frequency_attribute), frequency);
-    if (!rpt_pll_counter_in_use(oterm, frequency))
-        return;
-    std::string text = k_na;
-    add_row(table, "    -- PLL Output Counter " + gen_itoa(counter, 10), "");
-    add_row(table, "            -- Output Clock Frequency", frequency);
-    rpt_get_pll_int_attribute_text(atom, int_attribute(duty_cycle), text);
-    add_row(table, "            -- Duty Cycle", text);
-    rpt_get_pll_phase_shift_text(atom, time_attribute(phase_shift), text);
-    add_row(table, "            -- Phase Shift", text);
-    rpt_get_pll_c_counter_text(atom, -1, int_attribute(division), int_attribute(division), text);
-    add_row(table, "            -- C Counter", text);
-    rpt_get_pll_int_attribute_text(atom, int_attribute(ph_mux_prst), text);
-    add_row(table, "            -- C Counter PH Mux PRST", text);
-    rpt_get_pll_int_attribute_text(atom, int_attribute(prst), text);
-    add_row(table, "            -- C Counter PRST", text);
+    if (atom->is_cmu_fpll())
+        add_counter_group(
+            atom, table,
+            {frequency_attribute, duty_cycle, phase_shift, 0, 0, division, division, ph_mux_prst, prst},
+            counter, k_cmu_fpll_readers);
 }

@@ -80,12 +80,17 @@ void RPT_COLLECTOR::add_pll_counter_delay_chain_rows(CDB_ATOM_NODE* atom, RDB_TA
     rpt_get_iopll_time_attribute_text(atom, static_cast<CGA_TIME_DATA_ENUM>(frequency_attribute), frequency);
     if (!rpt_pll_counter_in_use(oterm, frequency))
         return;
-    std::string text = "N/A";
     table->add_row(rpt_new_two_cell_row("    -- PLL Output Counter " + gen_itoa(counter, 10), ""));
-    rpt_get_pll_c_counter_delay_chain_text(atom, counter, text);
+    rpt_add_pll_counter_delay_chain_settings(atom, table, counter);
+}
+
+void rpt_add_pll_counter_delay_chain_settings(const CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
+                                              unsigned counter) {
+    std::string text = "N/A";
+    rpt_get_pll_c_counter_delay_chain_text(atom, static_cast<int>(counter), text);
     table->add_row(rpt_new_two_cell_row("            -- C Counter Delay Chain Setting", text));
-    if (rpt_pll_counter_uses_lvds_delay_chain(atom, counter)) {
-        rpt_get_pll_lvds_delay_chain_text(atom, counter, text);
+    if (rpt_pll_counter_uses_lvds_delay_chain(atom, static_cast<int>(counter))) {
+        rpt_get_pll_lvds_delay_chain_text(atom, static_cast<int>(counter), text);
         table->add_row(rpt_new_two_cell_row("            -- LVDS Delay Chain Setting", text));
     }
 }

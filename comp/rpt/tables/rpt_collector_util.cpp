@@ -45,6 +45,25 @@ std::string translated_enum_text(const CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM a
     return ktl_get_translator<E>().get_string(rpt_require_enum(atom, attribute, read, unit_path));
 }
 
+// The source of reference-clock input 0 or 1: an I/O PLL's, else that of an fPLL with reference-clock
+// selection.
+void refclk_input_source_text(const CDB_ATOM_NODE* atom, int input, std::string& text) {
+    using R = RPT_PLL_READ;
+    RPT_ASSERT(atom != NULL);
+    if (atom->is_iopll())
+        text = input == 0 ? translated_enum_text<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>(
+                                atom, CGA_ENUM_IOPLL_PLL_CLKIN_0_SRC, R::IOPLL_PLL_CLKIN_0, rpt_unit_path)
+                          : translated_enum_text<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>(
+                                atom, CGA_ENUM_IOPLL_PLL_CLKIN_1_SRC, R::IOPLL_PLL_CLKIN_1, rpt_unit_path);
+    else if (atom->has_fpll_refclk_select())
+        text = input == 0 ? translated_enum_text<CDB_CMU_FPLL_PLL_CLKIN_0_SRC_ENUM>(
+                                atom, CGA_ENUM_CMU_FPLL_PLL_CLKIN_0_SRC, R::CMU_PLL_CLKIN_0, rpt_unit_path)
+                          : translated_enum_text<CDB_CMU_FPLL_PLL_CLKIN_1_SRC_ENUM>(
+                                atom, CGA_ENUM_CMU_FPLL_PLL_CLKIN_1_SRC, R::CMU_PLL_CLKIN_1, rpt_unit_path);
+    else
+        text = k_na;
+}
+
 }  // namespace
 
 bool rpt_iterm_is_connected(const CDB_ATOM_ITERM* iterm) {
@@ -394,27 +413,11 @@ void rpt_get_pll_lvds_delay_chain_text(const CDB_ATOM_NODE* atom, int counter_nu
 }
 
 void rpt_get_pll_refclk_input0_source_text(const CDB_ATOM_NODE* atom, std::string& text) {
-    RPT_ASSERT(atom != NULL);
-    if (atom->is_iopll())
-        text = translated_enum_text<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>(
-            atom, CGA_ENUM_IOPLL_PLL_CLKIN_0_SRC, RPT_PLL_READ::IOPLL_PLL_CLKIN_0, rpt_unit_path);
-    else if (atom->has_fpll_refclk_select())
-        text = translated_enum_text<CDB_CMU_FPLL_PLL_CLKIN_0_SRC_ENUM>(
-            atom, CGA_ENUM_CMU_FPLL_PLL_CLKIN_0_SRC, RPT_PLL_READ::CMU_PLL_CLKIN_0, rpt_unit_path);
-    else
-        text = k_na;
+    refclk_input_source_text(atom, 0, text);
 }
 
 void rpt_get_pll_refclk_input1_source_text(const CDB_ATOM_NODE* atom, std::string& text) {
-    RPT_ASSERT(atom != NULL);
-    if (atom->is_iopll())
-        text = translated_enum_text<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>(
-            atom, CGA_ENUM_IOPLL_PLL_CLKIN_1_SRC, RPT_PLL_READ::IOPLL_PLL_CLKIN_1, rpt_unit_path);
-    else if (atom->has_fpll_refclk_select())
-        text = translated_enum_text<CDB_CMU_FPLL_PLL_CLKIN_1_SRC_ENUM>(
-            atom, CGA_ENUM_CMU_FPLL_PLL_CLKIN_1_SRC, RPT_PLL_READ::CMU_PLL_CLKIN_1, rpt_unit_path);
-    else
-        text = k_na;
+    refclk_input_source_text(atom, 1, text);
 }
 
 void rpt_get_pll_input_source_name(const CDB_ATOM_NODE* atom, int port_type, int index, std::string& text) {

@@ -117,5 +117,10 @@ RPT_PLL_COUNTER_ATTRIBUTES rpt_iopll_counter_attributes(unsigned n);
 bool rpt_pll_counter_in_use(const CDB_ATOM_OTERM* oterm, const std::string& frequency_text);
 // The output terminal of counter n (port type 4541, index n), null when there is none.
 CDB_ATOM_OTERM* rpt_pll_counter_oterm(const CDB_ATOM_NODE* atom, unsigned n);
+// The counter's rows "C Counter Delay Chain Setting" and, where the counter drives the LVDS delay chain,
+// "LVDS Delay Chain Setting".
+class RDB_TABLE_OBJECT;
+void rpt_add_pll_counter_delay_chain_settings(const CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
+                                              unsigned counter);
 // The PLL's name: the short hierarchical path of its instance name.
 std::string rpt_pll_name(const CDB_ATOM_NODE* atom);

@@ -427,10 +427,6 @@ const ENUM_VALUE k_enum_values[] = {
     {v(433), static_cast<ACF_ENUM_VALUE_ENUM>(102), "BALANCED", "Balanced", false},
     {v(550), static_cast<ACF_ENUM_VALUE_ENUM>(103), "NORMAL", "Normal", false},
     {v(550), static_cast<ACF_ENUM_VALUE_ENUM>(104), "EXTRA EFFORT", "Extra effort", false},
-    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(49), "AUTO", "Auto", false},
-    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(82), "HIGH", "High", false},
-    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(83), "LOW", "Low", false},
-    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(107), "MEDIUM", "Medium", false},
     {v(683), static_cast<ACF_ENUM_VALUE_ENUM>(105), "MINIMUM", "Minimum", false},
     {v(683), static_cast<ACF_ENUM_VALUE_ENUM>(106), "NORMAL", "Normal", false},
     {v(683), static_cast<ACF_ENUM_VALUE_ENUM>(107), "MAXIMUM", "Maximum", false},
@@ -508,6 +504,11 @@ const ENUM_VALUE k_enum_values[] = {
      "Core initialization and update", false},
     // Variable 374 read as an enumeration: the value that turns migration pin IDs on.
     {v(374), static_cast<ACF_ENUM_VALUE_ENUM>(63), "63", "63", false},
+    // The PLL bandwidth preset; last, so that a look-up by value alone finds 683's MAXIMUM for 107.
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(49), "AUTO", "Auto", false},
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(82), "HIGH", "High", false},
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(83), "LOW", "Low", false},
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(107), "MEDIUM", "Medium", false},
 };
 
 bool same_text(const std::string& a, const char* b) {
