@@ -22,6 +22,7 @@ class RUTIL_RAM_ESTIMATOR;
 struct RPT_USAGE_SUMMARY_COUNTS;
 class RPT_ELEMENT_USAGE_MAP;
 struct RPT_RAM_ROW;
+struct RPT_PLL_COUNTER_ATTRIBUTES;
 
 class RPT_COLLECTOR {
   public:
@@ -182,6 +183,29 @@ class RPT_COLLECTOR {
                              unsigned width);
     // The RAM estimator made by the logical memory table (null until then).
     const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }
+
+    // ---- PLL tables ----
+    // Panel 42: one block of (label, value) rows per PLL atom of types 95, 248, 289 and 372, in walk
+    // order; never null.
+    RDB_OBJECT* collect_pll_and_counter_summary();
+    void add_iopll_usage_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table);
+    void add_compensated_iopll_usage_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table);
+    void add_fabric_pll_usage_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table);
+    // The rows of one output counter in use: of an I/O PLL of type 95 or 248, of an I/O PLL of types
+    // 289 and 372 (with its delay chains), of a CMU fPLL (division as high and low count).
+    void add_pll_output_counter_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
+                                     const RPT_PLL_COUNTER_ATTRIBUTES& attributes, uint16_t counter);
+    void add_pll_output_counter_rows_with_delay_chain(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
+                                                      const RPT_PLL_COUNTER_ATTRIBUTES& attributes,
+                                                      uint16_t counter);
+    void add_cmu_fpll_output_counter_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table, unsigned frequency,
+                                          unsigned duty_cycle, unsigned phase_shift, unsigned division,
+                                          unsigned ph_mux_prst, unsigned prst, uint16_t counter);
+    // Panel 45: the delay chain settings of the I/O PLLs of types 248 and 372; never null.
+    RDB_OBJECT* collect_pll_delay_chain();
+    void add_pll_delay_chain_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table);
+    void add_pll_counter_delay_chain_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table, unsigned frequency,
+                                          uint16_t counter);
 
     // A table collector as a panel collector (the panel table holds panel collectors).
     template <RDB_TABLE_OBJECT* (RPT_COLLECTOR::*COLLECT)()>

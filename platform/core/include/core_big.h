@@ -4,10 +4,31 @@
 // radixes 2 to 36; no sign, no prefix). A time is a count of picoseconds (64-bit); a frequency is
 // kept as its period. Dividing a time by n shortens it; dividing a frequency by n divides the
 // frequency (the period grows). A time divided by 0 has no value and renders "--".
+// Sums and differences work on the raw picosecond count (64-bit two's complement, so a difference may
+// be negative: get_time_value reads it signed). A time's own unit is the largest that keeps its value
+// at 1 or more (ps for 0 and negative times); a frequency's likewise among Hz to GHz. The unit texts
+// are "fs", "ps", "ns", "us", "ms", "s", "Hz", "KHz", "MHz", "GHz"; a value written in a unit of the
+// other kind (a time in MHz) is converted (period <-> frequency). The largest precision is 3 decimals
+// for every unit; with the trim flag, trailing zeros and a trailing point are dropped, so a text
+// always begins with the value's number ("-2.5 ns", "100 MHz").
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// Time and frequency units (9 is MHz).
+enum BIG_TIME_UNIT_ENUM : int {
+    BIG_TIME_UNIT_FS = 1,
+    BIG_TIME_UNIT_PS = 2,
+    BIG_TIME_UNIT_NS = 3,
+    BIG_TIME_UNIT_US = 4,
+    BIG_TIME_UNIT_MS = 5,
+    BIG_TIME_UNIT_S = 6,
+    BIG_TIME_UNIT_HZ = 7,
+    BIG_TIME_UNIT_KHZ = 8,
+    BIG_TIME_UNIT_MHZ = 9,
+    BIG_TIME_UNIT_GHZ = 10,
+};
 
 enum BIG_RADIX_ENUM : int { BIG_RADIX_BINARY = 2, BIG_RADIX_DECIMAL = 10, BIG_RADIX_HEXADECIMAL = 16 };
 
@@ -30,6 +51,16 @@ class BIG_TIME {
     uint64_t get_raw_ps() const { return m_ps; }
 
     BIG_TIME operator/(int64_t divisor) const;
+    // Raw sums and differences; without a value on either side the result has none.
+    BIG_TIME operator+(const BIG_TIME& other) const;
+    BIG_TIME operator-(const BIG_TIME& other) const;
+    // The raw value (picoseconds; a frequency's period), signed.
+    int64_t get_time_value() const { return static_cast<int64_t>(m_ps); }
+    BIG_TIME_UNIT_ENUM get_time_unit() const;
+    static int get_max_precision_for(BIG_TIME_UNIT_ENUM unit);
+    // The value in the unit with up to precision decimals, followed by " " and the unit text; trim
+    // drops trailing zeros. "--" without a value or for a zero frequency.
+    std::string to_string(BIG_TIME_UNIT_ENUM unit, int precision, bool trim) const;
     // The value with the given number of decimals in the largest unit that keeps it at 1 or more
     // ("25.00 MHz", "2.50 ns"); "--" without a value.
     std::string to_string(int decimals) const;

@@ -107,3 +107,9 @@ class KSYM_MODIFY_NAMESPACE_SCOPE {
 
 std::vector<std::string> ksym_namespace_scope_log();
 void ksym_clear_namespace_scope_log();
+
+// ---- namespaces named by the symbol library's enumeration ----
+// Value 7 is the namespace of the configuration-attribute names, debug string "CGA_PARAM"; other values
+// have the debug string "".
+enum KSYM_NAMESPACE_ENUM : int { KSYM_NAMESPACE_CGA_PARAM = 7 };
+const char* ksym_get_debug_string(KSYM_NAMESPACE_ENUM space);

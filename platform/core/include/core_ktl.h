@@ -188,6 +188,11 @@ class KTL_BOOL_VECTOR {
     size_t count() const;
     // Bits 32 * word .. 32 * word + 31 as a number (bit 0 lowest); bits past the end read as clear.
     uint32_t get_word(size_t word) const;
+    // Bits start_idx .. start_idx + num_bits - 1 as a number (start_idx lowest; bits past the end read
+    // as clear). More than 64 bits, or a start at or beyond the length, is the internal error
+    // "num_bits <= BIT_STORE_SIZE && start_idx < size()".
+    static constexpr size_t BIT_STORE_SIZE = 64;
+    uint64_t get_bits(size_t start_idx, size_t num_bits) const;
     bool operator==(const KTL_BOOL_VECTOR&) const = default;
 
   private:

@@ -52,3 +52,9 @@ class MEM_MANAGER {
 // The name the task scheduler's threads carry in the process's tools (recorded; "" until set).
 void mem_set_tbb_exe_string(const char* name);
 std::string mem_get_tbb_exe_string();
+
+// ---- formatting into strings ----
+namespace MEM_DETAIL {
+// The printf-style text, of any length, into text (replaced).
+void stl_raw_sprintf(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+}  // namespace MEM_DETAIL

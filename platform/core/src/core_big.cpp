@@ -127,3 +127,87 @@ std::string BIG_TIME::to_string(int decimals) const {
     std::snprintf(text, sizeof text, "%.*f %s", decimals, amount / chosen->scale, chosen->name);
     return text;
 }
+
+// ---- sums, units and unit texts
+
+namespace {
+
+struct UNIT_TEXT {
+    BIG_TIME_UNIT_ENUM unit;
+    const char* text;
+    double scale;  // picoseconds per unit, or hertz per unit
+    bool frequency;
+};
+const UNIT_TEXT k_unit_texts[] = {
+    {BIG_TIME_UNIT_FS, "fs", 1e-3, false}, {BIG_TIME_UNIT_PS, "ps", 1, false},
+    {BIG_TIME_UNIT_NS, "ns", 1e3, false},  {BIG_TIME_UNIT_US, "us", 1e6, false},
+    {BIG_TIME_UNIT_MS, "ms", 1e9, false},  {BIG_TIME_UNIT_S, "s", 1e12, false},
+    {BIG_TIME_UNIT_HZ, "Hz", 1, true},     {BIG_TIME_UNIT_KHZ, "KHz", 1e3, true},
+    {BIG_TIME_UNIT_MHZ, "MHz", 1e6, true}, {BIG_TIME_UNIT_GHZ, "GHz", 1e9, true},
+};
+
+const UNIT_TEXT* unit_text(BIG_TIME_UNIT_ENUM unit) {
+    for (const UNIT_TEXT& u : k_unit_texts)
+        if (u.unit == unit)
+            return &u;
+    return nullptr;
+}
+
+}  // namespace
+
+BIG_TIME BIG_TIME::operator+(const BIG_TIME& other) const {
+    BIG_TIME t = *this;
+    t.m_ps = m_ps + other.m_ps;
+    t.m_valid = m_valid && other.m_valid;
+    return t;
+}
+
+BIG_TIME BIG_TIME::operator-(const BIG_TIME& other) const {
+    BIG_TIME t = *this;
+    t.m_ps = m_ps - other.m_ps;
+    t.m_valid = m_valid && other.m_valid;
+    return t;
+}
+
+BIG_TIME_UNIT_ENUM BIG_TIME::get_time_unit() const {
+    const int64_t value = get_time_value();
+    if (m_frequency) {
+        if (value <= 0)
+            return BIG_TIME_UNIT_HZ;
+        const double hz = 1e12 / static_cast<double>(value);
+        for (BIG_TIME_UNIT_ENUM unit : {BIG_TIME_UNIT_GHZ, BIG_TIME_UNIT_MHZ, BIG_TIME_UNIT_KHZ})
+            if (hz >= unit_text(unit)->scale)
+                return unit;
+        return BIG_TIME_UNIT_HZ;
+    }
+    for (BIG_TIME_UNIT_ENUM unit : {BIG_TIME_UNIT_S, BIG_TIME_UNIT_MS, BIG_TIME_UNIT_US, BIG_TIME_UNIT_NS})
+        if (static_cast<double>(value) >= unit_text(unit)->scale)
+            return unit;
+    return BIG_TIME_UNIT_PS;
+}
+
+int BIG_TIME::get_max_precision_for(BIG_TIME_UNIT_ENUM) {
+    return 3;
+}
+
+std::string BIG_TIME::to_string(BIG_TIME_UNIT_ENUM unit, int precision, bool trim) const {
+    const UNIT_TEXT* u = unit_text(unit);
+    const int64_t value = get_time_value();
+    if (!m_valid || u == nullptr || (u->frequency && value == 0))
+        return "--";
+    if (precision < 0)
+        precision = 0;
+    // The picoseconds of the time (period), or the hertz of that period for a frequency unit.
+    const double amount = u->frequency ? 1e12 / static_cast<double>(value) : static_cast<double>(value);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", precision, amount / u->scale);
+    std::string number = text;
+    if (trim && number.find('.') != std::string::npos) {
+        number.erase(number.find_last_not_of('0') + 1);
+        if (number.back() == '.')
+            number.pop_back();
+    }
+    if (number == "-0")
+        number = "0";
+    return number + " " + u->text;
+}

@@ -137,3 +137,7 @@ void ksym_report_foreign_symbol(KSYM symbol, const char* space) {
     MSG_INTERNAL_ERROR::report_varg("KSYM", __FILE__, __LINE__, "Symbol %s does not belong to namespace %s",
                                     symbol.cname(), space);
 }
+
+const char* ksym_get_debug_string(KSYM_NAMESPACE_ENUM space) {
+    return space == KSYM_NAMESPACE_CGA_PARAM ? "CGA_PARAM" : "";
+}

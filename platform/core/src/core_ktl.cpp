@@ -149,6 +149,17 @@ size_t KTL_BOOL_VECTOR::count() const {
     return n;
 }
 
+uint64_t KTL_BOOL_VECTOR::get_bits(size_t start_idx, size_t num_bits) const {
+    if (!(num_bits <= BIT_STORE_SIZE && start_idx < size()))
+        MSG_INTERNAL_ERROR::report("num_bits <= BIT_STORE_SIZE && start_idx < size()", "KTL", __FILE__,
+                                   __LINE__);
+    uint64_t value = 0;
+    for (size_t bit = 0; bit < num_bits && start_idx + bit < m_bits.size(); ++bit)
+        if (m_bits[start_idx + bit])
+            value |= uint64_t{1} << bit;
+    return value;
+}
+
 uint32_t KTL_BOOL_VECTOR::get_word(size_t word) const {
     uint32_t value = 0;
     for (size_t bit = 0; bit < 32; ++bit) {

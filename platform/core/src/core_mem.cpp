@@ -90,3 +90,16 @@ std::string mem_get_tbb_exe_string() {
     std::lock_guard<std::mutex> lock(g_tbb_exe_mutex);
     return g_tbb_exe_string;
 }
+
+void MEM_DETAIL::stl_raw_sprintf(std::string& text, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    text.assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+}

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core_big.h"
+#include "core_ksym.h"
 #include "core_ktl.h"
 #include "devstore_dev.h"
 
@@ -80,6 +82,69 @@ struct CGA_FLAGS {
     }
 };
 
+// ---- configuration attributes by kind ----
+// Each kind numbers its attributes in an enumeration of its own. Booleans, integers and enumerated
+// values share the store of get_atom_attribute above (their numbers do not meet); times are kept as
+// their raw value with the frequency mark, bit vectors bit by bit. All live in the atom's string data
+// and so travel with the netlist file.
+// By name: CGA_PARAM_SYMBOL gives the symbol of a name in the namespace of
+// ksym_get_debug_string(KSYM_NAMESPACE_CGA_PARAM). The name of an enumerator below is the enumerator
+// without "CGA_" ("TIME_VCO_FREQUENCY" is time 78). Further names, per counter n:
+// "TIME_IOPLL_C_CNT_<n>_COARSE_DLY" / "_FINE_DLY" (n 0..8) are times 2000 + 2n / 2001 + 2n;
+// "TIME_CMU_FPLL_C_CNT_<n>_COARSE_DLY" / "_FINE_DLY" (n 0..3) times 2020 + 2n / 2021 + 2n;
+// "TIME_IOPLL_PLL_COARSE_DLY_<n>" / "TIME_IOPLL_PLL_FINE_DLY_<n>" (n 0..3) times 2030 + 2n / 2031 + 2n;
+// "BOOL_IOPLL_PLL_DLY_<n>_ENABLE" (n 0..3) booleans 2040 + n. A symbol of another namespace, an
+// unknown name or a name of another kind names no attribute: reads give false, writes are refused.
+enum CGA_BOOL_DATA_ENUM : int {
+    CGA_BOOL_IOPLL_N_CNT_BYPASS_EN = 1042,
+    CGA_BOOL_IOPLL_M_CNT_BYPASS_EN = 1044,
+    CGA_BOOL_IOPLL_ENABLE = 1058,
+    CGA_BOOL_CMU_FPLL_ENABLE = 1143,
+};
+enum CGA_INT_DATA_ENUM : int {
+    CGA_INT_IOPLL_CLOCK_TO_COMPENSATE = 487,
+    CGA_INT_CMU_FPLL_L_CNT_DIV = 518,
+    CGA_INT_IOPLL_N_CNT_HI_DIV = 547,
+    CGA_INT_IOPLL_N_CNT_LO_DIV = 548,
+    CGA_INT_IOPLL_M_CNT_HI_DIV = 549,
+    CGA_INT_IOPLL_M_CNT_LO_DIV = 550,
+    CGA_INT_CMU_FPLL_M_CNT_DIV = 625,
+    CGA_INT_CMU_FPLL_N_CNT_DIV = 628,
+};
+enum CGA_TIME_DATA_ENUM : int {
+    CGA_TIME_REFERENCE_CLOCK_FREQUENCY = 8,
+    CGA_TIME_IOPLL_CMP_BUF_DLY = 20,
+    CGA_TIME_IOPLL_REF_BUF_DLY = 62,
+    CGA_TIME_VCO_FREQUENCY = 78,
+    CGA_TIME_IOPLL_M_CNT_FINE_DLY = 88,
+    CGA_TIME_IOPLL_M_CNT_COARSE_DLY = 89,
+    CGA_TIME_IOPLL_N_CNT_FINE_DLY = 90,
+    CGA_TIME_IOPLL_N_CNT_COARSE_DLY = 91,
+    CGA_TIME_CMU_FPLL_CMP_BUF_DLY = 135,
+    CGA_TIME_CMU_FPLL_M_CNT_COARSE_DLY = 136,
+    CGA_TIME_CMU_FPLL_M_CNT_FINE_DLY = 137,
+    CGA_TIME_CMU_FPLL_N_CNT_COARSE_DLY = 138,
+    CGA_TIME_CMU_FPLL_N_CNT_FINE_DLY = 139,
+    CGA_TIME_CMU_FPLL_REF_BUF_DLY = 140,
+};
+enum CGA_ENUM_DATA_ENUM : int {
+    CGA_ENUM_IOPLL_CLKIN_0_SRC = 1593,
+    CGA_ENUM_IOPLL_BW_MODE = 1595,
+    CGA_ENUM_IOPLL_FEEDBACK = 1599,
+    CGA_ENUM_IOPLL_CLKIN_1_SRC = 1602,
+    CGA_ENUM_IOPLL_TYPE = 1606,
+    CGA_ENUM_PLL_BANDWIDTH_SELECT = 1953,
+    CGA_ENUM_PLL_COMPENSATION_MODE = 1954,
+    CGA_ENUM_IOPLL_PLL_CLKIN_0_SRC = 53237,
+    CGA_ENUM_IOPLL_PLL_CLKIN_1_SRC = 53238,
+    CGA_ENUM_CMU_FPLL_DSM_MODE = 53400,
+    CGA_ENUM_CMU_FPLL_PLL_CLKIN_0_SRC = 53424,
+    CGA_ENUM_CMU_FPLL_PLL_CLKIN_1_SRC = 53425,
+};
+enum CGA_BITVEC_DATA_ENUM : int {
+    CGA_BITVEC_CMU_FPLL_FRACTIONAL_DIVISION = 29471,
+};
+
 class CGA_INTERFACE {
   public:
     // The parameter as flags / as text; false (all clear / empty) when the atom has none.
@@ -122,10 +187,44 @@ class CGA_INTERFACE {
         value.set_value(static_cast<E>(number));
         return true;
     }
+
+    // ---- configuration attributes by kind, by number or by name (see below the class) ----
+    bool get_bool_data(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM attribute, bool& value) const;
+    bool get_bool_data(const CDB_ATOM_NODE* atom, KSYM name, bool& value) const;
+    bool get_int_data(const CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM attribute, int32_t& value) const;
+    bool get_int_data(const CDB_ATOM_NODE* atom, KSYM name, int32_t& value) const;
+    bool get_time_data(const CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM attribute, BIG_TIME& value) const;
+    bool get_time_data(const CDB_ATOM_NODE* atom, KSYM name, BIG_TIME& value) const;
+    bool get_bitvec_data(const CDB_ATOM_NODE* atom, CGA_BITVEC_DATA_ENUM attribute,
+                         KTL_BOOL_VECTOR& value) const;
+    template <class E>
+    bool get_enum_data(const CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM attribute,
+                       KTL_ENUM_TYPE<E>& value) const {
+        int number = 0;
+        if (!get_enum_value(atom, attribute, number))
+            return false;
+        value.set_value(static_cast<E>(number));
+        return true;
+    }
+    bool get_enum_value(const CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM attribute, int& value) const;
 };
 
 // The process's interface.
 CGA_INTERFACE* cga_current_interface();
+
+KSYM CGA_PARAM_SYMBOL(const std::string& name);
+
+// The reads of CGA_INTERFACE fill the value and return true when the atom has the attribute; otherwise
+// they return false and leave the value as it was. The writes, by number of the kind, return false
+// when the atom's netlist may not change.
+bool cga_set_bool_data(CDB_ATOM_NODE* atom, int number, bool value);
+bool cga_set_int_data(CDB_ATOM_NODE* atom, int number, int32_t value);
+bool cga_set_time_data(CDB_ATOM_NODE* atom, int number, const BIG_TIME& value);
+bool cga_set_enum_data(CDB_ATOM_NODE* atom, int number, int value);
+bool cga_set_bitvec_data(CDB_ATOM_NODE* atom, int number, const KTL_BOOL_VECTOR& value);
+// The number of the named attribute of the kind ('b' boolean, 'i' integer, 't' time, 'e' enumerated,
+// 'v' bit vector), -1 for none.
+int cga_find_named_attribute(KSYM name, char kind);
 
 // ---- ATM file writer
 enum CGA_ATM_FILE_INTENDED_USE_ENUM : int {};

@@ -114,6 +114,8 @@ enum CDB_ATOM_TYPE : uint16_t {
     CDB_ATOM_TYPE_UNVM = 131,
     CDB_ATOM_TYPE_BOUNDARY_PORT = 221,
     CDB_ATOM_TYPE_IOPLL_COMPENSATED = 248,
+    CDB_ATOM_TYPE_FRACTIONAL_PLL = 289,  // a fabric or transceiver-clock fractional PLL
+    CDB_ATOM_TYPE_GENERAL_PLL = 372,     // a general-purpose PLL
 };
 
 // ---- the I/O atoms of the pin tables ----
@@ -433,7 +435,7 @@ class CDB_ATOM_NODE {
     bool is_clkbuf() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_CLKBUF; }
     bool is_io_pad() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_IO; }
     bool is_pin() const { return is_io_pad() || m_basic_type == CDB_ATOM_BASIC_TYPE_PIN; }
-    bool is_iopll() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_PLL; }
+    bool is_iopll() const { return test_flag(FLAG_IOPLL); }
     // The two kinds of on-chip-termination atoms.
     bool is_oct_block() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_OCT; }
     bool is_oct_termination_logic() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_TERMINATION_LOGIC; }
@@ -497,6 +499,18 @@ class CDB_ATOM_NODE {
     bool is_instance_name_unique() const { return m_name != nullptr && !test_flag(FLAG_SHARED_NAME); }
     void set_instance_name_shared(bool on) { on ? set_flag(FLAG_SHARED_NAME) : clear_flag(FLAG_SHARED_NAME); }
     enum : uint32_t { FLAG_LUTRAM = 0x100, FLAG_SHARED_NAME = 0x200, FLAG_POWER_UP_HIGH = 0x400 };
+    // ---- PLL kinds ----
+    // Kinds of PLL atoms, kept in the flag word: I/O PLL (0x2000), transceiver-clock fractional PLL
+    // (CMU fPLL, 0x4000), fPLL with reference-clock selection (0x8000). A new atom takes the kinds of
+    // its type: 95, 248 and 372 an I/O PLL; 289 a CMU fPLL with reference-clock selection.
+    enum : uint32_t { FLAG_IOPLL = 0x2000, FLAG_CMU_FPLL = 0x4000, FLAG_FPLL_REFCLK_SELECT = 0x8000 };
+    bool is_cmu_fpll() const { return test_flag(FLAG_CMU_FPLL); }
+    bool has_fpll_refclk_select() const { return test_flag(FLAG_FPLL_REFCLK_SELECT); }
+    void set_pll_kinds(bool iopll, bool cmu_fpll, bool refclk_select) {
+        clear_flag(FLAG_IOPLL | FLAG_CMU_FPLL | FLAG_FPLL_REFCLK_SELECT);
+        set_flag((iopll ? FLAG_IOPLL : 0u) | (cmu_fpll ? FLAG_CMU_FPLL : 0u) |
+                 (refclk_select ? FLAG_FPLL_REFCLK_SELECT : 0u));
+    }
     // Whether the atom's register powers up high (flag 0x400).
     bool is_power_up_high() const { return test_flag(FLAG_POWER_UP_HIGH); }
 

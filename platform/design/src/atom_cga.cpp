@@ -175,3 +175,172 @@ void cga_clear_atm_file_calls() {
     std::lock_guard<std::mutex> lock(atm_file_records().mutex);
     atm_file_records().calls.clear();
 }
+
+// ---- configuration attributes by kind
+
+namespace {
+
+// Times and bit vectors have string-data kinds of their own, above the attributes.
+CGA_STRING_ENUM time_kind(int number) {
+    return static_cast<CGA_STRING_ENUM>(0x30000 + number);
+}
+CGA_STRING_ENUM bitvec_kind(int number) {
+    return static_cast<CGA_STRING_ENUM>(0x40000 + number);
+}
+
+struct CGA_NAMED_ATTRIBUTE {
+    char kind;
+    int number;
+};
+
+const std::unordered_map<std::string, CGA_NAMED_ATTRIBUTE>& named_attributes() {
+    static const std::unordered_map<std::string, CGA_NAMED_ATTRIBUTE> names = [] {
+        std::unordered_map<std::string, CGA_NAMED_ATTRIBUTE> m = {
+            {"BOOL_IOPLL_N_CNT_BYPASS_EN", {'b', CGA_BOOL_IOPLL_N_CNT_BYPASS_EN}},
+            {"BOOL_IOPLL_M_CNT_BYPASS_EN", {'b', CGA_BOOL_IOPLL_M_CNT_BYPASS_EN}},
+            {"BOOL_IOPLL_ENABLE", {'b', CGA_BOOL_IOPLL_ENABLE}},
+            {"BOOL_CMU_FPLL_ENABLE", {'b', CGA_BOOL_CMU_FPLL_ENABLE}},
+            {"INT_IOPLL_CLOCK_TO_COMPENSATE", {'i', CGA_INT_IOPLL_CLOCK_TO_COMPENSATE}},
+            {"INT_CMU_FPLL_L_CNT_DIV", {'i', CGA_INT_CMU_FPLL_L_CNT_DIV}},
+            {"INT_IOPLL_N_CNT_HI_DIV", {'i', CGA_INT_IOPLL_N_CNT_HI_DIV}},
+            {"INT_IOPLL_N_CNT_LO_DIV", {'i', CGA_INT_IOPLL_N_CNT_LO_DIV}},
+            {"INT_IOPLL_M_CNT_HI_DIV", {'i', CGA_INT_IOPLL_M_CNT_HI_DIV}},
+            {"INT_IOPLL_M_CNT_LO_DIV", {'i', CGA_INT_IOPLL_M_CNT_LO_DIV}},
+            {"INT_CMU_FPLL_M_CNT_DIV", {'i', CGA_INT_CMU_FPLL_M_CNT_DIV}},
+            {"INT_CMU_FPLL_N_CNT_DIV", {'i', CGA_INT_CMU_FPLL_N_CNT_DIV}},
+            {"TIME_REFERENCE_CLOCK_FREQUENCY", {'t', CGA_TIME_REFERENCE_CLOCK_FREQUENCY}},
+            {"TIME_IOPLL_CMP_BUF_DLY", {'t', CGA_TIME_IOPLL_CMP_BUF_DLY}},
+            {"TIME_IOPLL_REF_BUF_DLY", {'t', CGA_TIME_IOPLL_REF_BUF_DLY}},
+            {"TIME_VCO_FREQUENCY", {'t', CGA_TIME_VCO_FREQUENCY}},
+            {"TIME_IOPLL_M_CNT_FINE_DLY", {'t', CGA_TIME_IOPLL_M_CNT_FINE_DLY}},
+            {"TIME_IOPLL_M_CNT_COARSE_DLY", {'t', CGA_TIME_IOPLL_M_CNT_COARSE_DLY}},
+            {"TIME_IOPLL_N_CNT_FINE_DLY", {'t', CGA_TIME_IOPLL_N_CNT_FINE_DLY}},
+            {"TIME_IOPLL_N_CNT_COARSE_DLY", {'t', CGA_TIME_IOPLL_N_CNT_COARSE_DLY}},
+            {"TIME_CMU_FPLL_CMP_BUF_DLY", {'t', CGA_TIME_CMU_FPLL_CMP_BUF_DLY}},
+            {"TIME_CMU_FPLL_M_CNT_COARSE_DLY", {'t', CGA_TIME_CMU_FPLL_M_CNT_COARSE_DLY}},
+            {"TIME_CMU_FPLL_M_CNT_FINE_DLY", {'t', CGA_TIME_CMU_FPLL_M_CNT_FINE_DLY}},
+            {"TIME_CMU_FPLL_N_CNT_COARSE_DLY", {'t', CGA_TIME_CMU_FPLL_N_CNT_COARSE_DLY}},
+            {"TIME_CMU_FPLL_N_CNT_FINE_DLY", {'t', CGA_TIME_CMU_FPLL_N_CNT_FINE_DLY}},
+            {"TIME_CMU_FPLL_REF_BUF_DLY", {'t', CGA_TIME_CMU_FPLL_REF_BUF_DLY}},
+            {"ENUM_IOPLL_CLKIN_0_SRC", {'e', CGA_ENUM_IOPLL_CLKIN_0_SRC}},
+            {"ENUM_IOPLL_BW_MODE", {'e', CGA_ENUM_IOPLL_BW_MODE}},
+            {"ENUM_IOPLL_FEEDBACK", {'e', CGA_ENUM_IOPLL_FEEDBACK}},
+            {"ENUM_IOPLL_CLKIN_1_SRC", {'e', CGA_ENUM_IOPLL_CLKIN_1_SRC}},
+            {"ENUM_IOPLL_TYPE", {'e', CGA_ENUM_IOPLL_TYPE}},
+            {"ENUM_PLL_BANDWIDTH_SELECT", {'e', CGA_ENUM_PLL_BANDWIDTH_SELECT}},
+            {"ENUM_PLL_COMPENSATION_MODE", {'e', CGA_ENUM_PLL_COMPENSATION_MODE}},
+            {"ENUM_IOPLL_PLL_CLKIN_0_SRC", {'e', CGA_ENUM_IOPLL_PLL_CLKIN_0_SRC}},
+            {"ENUM_IOPLL_PLL_CLKIN_1_SRC", {'e', CGA_ENUM_IOPLL_PLL_CLKIN_1_SRC}},
+            {"ENUM_CMU_FPLL_DSM_MODE", {'e', CGA_ENUM_CMU_FPLL_DSM_MODE}},
+            {"ENUM_CMU_FPLL_PLL_CLKIN_0_SRC", {'e', CGA_ENUM_CMU_FPLL_PLL_CLKIN_0_SRC}},
+            {"ENUM_CMU_FPLL_PLL_CLKIN_1_SRC", {'e', CGA_ENUM_CMU_FPLL_PLL_CLKIN_1_SRC}},
+            {"BITVEC_CMU_FPLL_FRACTIONAL_DIVISION", {'v', CGA_BITVEC_CMU_FPLL_FRACTIONAL_DIVISION}},
+        };
+        for (int n = 0; n <= 8; ++n) {
+            const std::string c = std::to_string(n);
+            m["TIME_IOPLL_C_CNT_" + c + "_COARSE_DLY"] = {'t', 2000 + 2 * n};
+            m["TIME_IOPLL_C_CNT_" + c + "_FINE_DLY"] = {'t', 2001 + 2 * n};
+            if (n > 3)
+                continue;
+            m["TIME_CMU_FPLL_C_CNT_" + c + "_COARSE_DLY"] = {'t', 2020 + 2 * n};
+            m["TIME_CMU_FPLL_C_CNT_" + c + "_FINE_DLY"] = {'t', 2021 + 2 * n};
+            m["TIME_IOPLL_PLL_COARSE_DLY_" + c] = {'t', 2030 + 2 * n};
+            m["TIME_IOPLL_PLL_FINE_DLY_" + c] = {'t', 2031 + 2 * n};
+            m["BOOL_IOPLL_PLL_DLY_" + c + "_ENABLE"] = {'b', 2040 + n};
+        }
+        return m;
+    }();
+    return names;
+}
+
+bool read_bool(const CDB_ATOM_NODE* atom, int number, bool& value) {
+    return number >= 0 && cga_current_interface()->get_atom_attribute(atom, number, value);
+}
+bool read_int(const CDB_ATOM_NODE* atom, int number, int32_t& value) {
+    int v = 0;
+    if (number < 0 || !cga_current_interface()->get_atom_attribute(atom, number, v))
+        return false;
+    value = v;
+    return true;
+}
+// A time is kept as "<raw value> <t|f>" (f: a frequency).
+bool read_time(const CDB_ATOM_NODE* atom, int number, BIG_TIME& value) {
+    std::string text;
+    if (number < 0 || !cga_current_interface()->get_string_data(atom, time_kind(number), text))
+        return false;
+    char* end = nullptr;
+    const long long raw = std::strtoll(text.c_str(), &end, 10);
+    value = BIG_TIME::from_raw_ps(static_cast<uint64_t>(raw), *end == ' ' && end[1] == 'f');
+    return true;
+}
+
+}  // namespace
+
+KSYM CGA_PARAM_SYMBOL(const std::string& name) {
+    return KSYM::use(KSYM::use_namespace(ksym_get_debug_string(KSYM_NAMESPACE_CGA_PARAM)), name);
+}
+
+int cga_find_named_attribute(KSYM name, char kind) {
+    if (!name ||
+        name.get_namespace() != KSYM::get_namespace_number(ksym_get_debug_string(KSYM_NAMESPACE_CGA_PARAM)))
+        return -1;
+    const auto it = named_attributes().find(name.str());
+    return it != named_attributes().end() && it->second.kind == kind ? it->second.number : -1;
+}
+
+bool CGA_INTERFACE::get_bool_data(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM attribute,
+                                  bool& value) const {
+    return read_bool(atom, attribute, value);
+}
+bool CGA_INTERFACE::get_bool_data(const CDB_ATOM_NODE* atom, KSYM name, bool& value) const {
+    return read_bool(atom, cga_find_named_attribute(name, 'b'), value);
+}
+bool CGA_INTERFACE::get_int_data(const CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM attribute,
+                                 int32_t& value) const {
+    return read_int(atom, attribute, value);
+}
+bool CGA_INTERFACE::get_int_data(const CDB_ATOM_NODE* atom, KSYM name, int32_t& value) const {
+    return read_int(atom, cga_find_named_attribute(name, 'i'), value);
+}
+bool CGA_INTERFACE::get_time_data(const CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM attribute,
+                                  BIG_TIME& value) const {
+    return read_time(atom, attribute, value);
+}
+bool CGA_INTERFACE::get_time_data(const CDB_ATOM_NODE* atom, KSYM name, BIG_TIME& value) const {
+    return read_time(atom, cga_find_named_attribute(name, 't'), value);
+}
+bool CGA_INTERFACE::get_enum_value(const CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM attribute,
+                                   int& value) const {
+    return get_atom_attribute(atom, attribute, value);
+}
+bool CGA_INTERFACE::get_bitvec_data(const CDB_ATOM_NODE* atom, CGA_BITVEC_DATA_ENUM attribute,
+                                    KTL_BOOL_VECTOR& value) const {
+    std::string bits;
+    if (!get_string_data(atom, bitvec_kind(attribute), bits))
+        return false;
+    value = KTL_BOOL_VECTOR(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i)
+        value.set_bit(i, bits[i] == '1');
+    return true;
+}
+
+bool cga_set_bool_data(CDB_ATOM_NODE* atom, int number, bool value) {
+    return cga_current_interface()->set_atom_attribute(atom, number, value);
+}
+bool cga_set_int_data(CDB_ATOM_NODE* atom, int number, int32_t value) {
+    return cga_current_interface()->set_atom_attribute(atom, number, static_cast<int>(value));
+}
+bool cga_set_time_data(CDB_ATOM_NODE* atom, int number, const BIG_TIME& value) {
+    return cga_current_interface()->set_string_data(
+        atom, time_kind(number),
+        std::to_string(value.get_time_value()) + (value.is_frequency() ? " f" : " t"));
+}
+bool cga_set_enum_data(CDB_ATOM_NODE* atom, int number, int value) {
+    return cga_current_interface()->set_atom_attribute(atom, number, value);
+}
+bool cga_set_bitvec_data(CDB_ATOM_NODE* atom, int number, const KTL_BOOL_VECTOR& value) {
+    std::string bits;
+    for (size_t i = 0; i < value.size(); ++i)
+        bits += value.test(i) ? '1' : '0';
+    return cga_current_interface()->set_string_data(atom, bitvec_kind(number), bits);
+}

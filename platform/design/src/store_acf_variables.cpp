@@ -89,6 +89,7 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(623), "TIMING_DRIVEN_SYNTHESIS", BOOL, "ON", G},
     {v(625), "TIMING_DRIVEN_PACKING", BOOL, "ON", G},
     {v(627), "ENTITY_UTILIZATION_REPORT", BOOL, "OFF", G},
+    {v(669), "PLL_BANDWIDTH_PRESET", ENUM, "AUTO", I},
     {v(683), "FITTER_EFFORT_LEVEL", ENUM, "NORMAL", G},
     {v(685), "PLACEMENT_EFFORT_MULTIPLIER", DBL, "1.0", G},
     {v(686), "ROUTER_EFFORT_MULTIPLIER", DBL, "1.0", G},
@@ -504,6 +505,11 @@ const ENUM_VALUE k_enum_values[] = {
      "Core initialization and update", false},
     // Variable 374 read as an enumeration: the value that turns migration pin IDs on.
     {v(374), static_cast<ACF_ENUM_VALUE_ENUM>(63), "63", "63", false},
+    // The PLL bandwidth preset; last, so that a look-up by value alone finds 683's MAXIMUM for 107.
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(49), "AUTO", "Auto", false},
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(82), "HIGH", "High", false},
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(83), "LOW", "Low", false},
+    {v(669), static_cast<ACF_ENUM_VALUE_ENUM>(107), "MEDIUM", "Medium", false},
 };
 
 bool same_text(const std::string& a, const char* b) {

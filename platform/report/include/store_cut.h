@@ -862,3 +862,12 @@ struct CUT_PR_XTALK_DUMP_CALL {
 };
 std::vector<CUT_PR_XTALK_DUMP_CALL> cut_get_pr_xtalk_dump_calls();
 void cut_clear_pr_xtalk_dump_calls();
+
+// ---- fractional PLLs ----
+// The M divider of a PLL atom: for a CMU fPLL its M counter division (integer attribute 625), for an
+// I/O PLL its M counter (bypass 1044 ? 1 : high 549 + low 550); false (m untouched) for other atoms
+// or when an attribute is missing.
+class CUT_FFPLL_INFO {
+  public:
+    static bool get_fractional_pll_m_divider(const CDB_ATOM_NODE* atom, int* m);
+};
