@@ -173,6 +173,20 @@ class RPT_COLLECTOR {
     // The RAM estimator made by the logical memory table (null until then).
     const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }
 
+    // ---- DLL, DQ and DQS, clock delay control, transceiver reconfiguration and PLL usage ----
+    // Panels 17, 19, 18: the log database's records of the panel's kind; null when the panel's skip
+    // switch is on or there is none.
+    RDB_OBJECT* collect_dll_summary();
+    RDB_OBJECT* collect_dq_summary();
+    RDB_OBJECT* collect_dqs_summary();
+    // Panel 25; null without a clock delay control block.
+    RDB_OBJECT* collect_clk_delay_ctrl();
+    // Panel 66; null without a reconfiguration cell record.
+    RDB_OBJECT* collect_reconfig_summary();
+    // Panels 15 and 16: a heading row only, never null.
+    RDB_OBJECT* collect_pll_summary();
+    RDB_OBJECT* collect_pll_usage();
+
     // A table collector as a panel collector (the panel table holds panel collectors).
     template <RDB_TABLE_OBJECT* (RPT_COLLECTOR::*COLLECT)()>
     RDB_OBJECT* collect_table_panel() {
