@@ -19,3 +19,15 @@ void rpt_append_dqs_atom_titles(const CDB_ATOM_NODE* atom, std::vector<std::stri
 
 // ---- clock delay control ----
 void rpt_clk_delay_ctrl_titles(std::vector<std::string>* titles);
+
+// ---- attribute-category table of the transceiver tables ----
+// (element symbol name in lower case, parameter name) -> category text.
+using RPT_ATTR_CAT_TABLE = std::map<std::pair<std::string, std::string>, std::string>;
+// From the file INI bcm_attr_table_fpath names, else from the current device's database folder
+// "attr_cat_tables"; the first occurrence of a key wins; empty when nothing could be read.
+RPT_ATTR_CAT_TABLE rpt_load_attr_cat_tables();
+// The text without leading and trailing bytes 0x00 to 0x20.
+std::string rpt_trim_line(const std::string& text);
+// The pieces between any of the delimiters; empty pieces dropped only when skip_empty is set.
+std::vector<std::string> rpt_split_string(const std::string& text, const std::string& delimiters,
+                                          bool skip_empty);
