@@ -4,9 +4,11 @@
 #pragma once
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmp_kcu_facade.h"
@@ -22,6 +24,8 @@ class RUTIL_RAM_ESTIMATOR;
 struct RPT_USAGE_SUMMARY_COUNTS;
 class RPT_ELEMENT_USAGE_MAP;
 struct RPT_RAM_ROW;
+// (element symbol name in lower case, parameter name) -> category text of the transceiver tables.
+using RPT_ATTR_CAT_TABLE = std::map<std::pair<std::string, std::string>, std::string>;
 
 class RPT_COLLECTOR {
   public:
@@ -186,6 +190,19 @@ class RPT_COLLECTOR {
     // Panels 15 and 16: a heading row only, never null.
     RDB_OBJECT* collect_pll_summary();
     RDB_OBJECT* collect_pll_usage();
+
+    // ---- transceiver parameter tables ----
+    // Panels 38 to 41: the header row and a row group per selected atom; never null.
+    RDB_OBJECT* collect_mz_tvl_rx();
+    RDB_OBJECT* collect_mz_tvl_tx();
+    RDB_OBJECT* collect_ve3_xcvr();
+    RDB_OBJECT* collect_mz_tx_pll();
+    // The row group of the selected atom in its cluster of the kind, ended by a blank row.
+    void add_transceiver_cluster_rows(RDB_TABLE_OBJECT* table, const CDB_ATOM_NODE* atom,
+                                      HINF_CLUSTER_TYPE_ENUM kind, const RPT_ATTR_CAT_TABLE& categories);
+    // The element heading, name, location and the basic and advanced parameters of the atom.
+    void add_transceiver_block_rows(const CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
+                                    const RPT_ATTR_CAT_TABLE& categories);
 
     // A table collector as a panel collector (the panel table holds panel collectors).
     template <RDB_TABLE_OBJECT* (RPT_COLLECTOR::*COLLECT)()>

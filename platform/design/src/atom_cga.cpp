@@ -175,3 +175,21 @@ void cga_clear_atm_file_calls() {
     std::lock_guard<std::mutex> lock(atm_file_records().mutex);
     atm_file_records().calls.clear();
 }
+
+namespace {
+// Parameters by symbol share the atom's string data, above the attributes.
+CGA_STRING_ENUM symbol_kind(CGA_PARAM_SYMBOL symbol) {
+    return static_cast<CGA_STRING_ENUM>(0x40000000 + static_cast<int>(symbol.get().get_id() & 0x3fffffffu));
+}
+}  // namespace
+
+bool CGA_INTERFACE::get_param_value(const CDB_ATOM_NODE* atom, int, CGA_PARAM_SYMBOL symbol,
+                                    std::string& value) const {
+    value.clear();
+    return symbol.get() && get_string_data(atom, symbol_kind(symbol), value);
+}
+
+bool CGA_INTERFACE::set_param_value(CDB_ATOM_NODE* atom, CGA_PARAM_SYMBOL symbol,
+                                    const std::string& value) const {
+    return symbol.get() && set_string_data(atom, symbol_kind(symbol), value);
+}
