@@ -1,13 +1,12 @@
 // The transceiver parameter tables and the attribute-category table that picks and names their
 // parameters.
+#include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <cctype>
-#include <cstdint>
 
 #include "core/rpt_collector.h"
 #include "core_cfg_ini.h"

@@ -44,7 +44,8 @@ bool rpt_get_transceiver_param_row(const CDB_ATOM_NODE* atom, const CGA_INTERFAC
 // The parameter's value text (a bit vector in decimal); empty when it cannot be read.
 std::string rpt_get_transceiver_param_value(const CDB_ATOM_NODE* atom, const CDB_ATOM_DEFINITION_PARAM* param,
                                             const CGA_INTERFACE* cga);
-// The atom that drives a receiver atom from outside its cluster; null for other atoms.
+// The atom of the driver element (3453 for node type 117, else 3492) feeding a receiver atom through
+// output 16502, else 16504; null for other atoms.
 const CDB_ATOM_NODE* rpt_find_transceiver_driver_atom(const CDB_ATOM_NODE* atom);
 // The channel atom of a receiver or transmitter PMA atom's cluster; null for other atoms.
 const CDB_ATOM_NODE* rpt_find_transceiver_channel_atom(const CDB_ATOM_NODE* atom,
