@@ -4,9 +4,11 @@
 #pragma once
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmp_kcu_facade.h"
@@ -23,6 +25,8 @@ struct RPT_USAGE_SUMMARY_COUNTS;
 class RPT_ELEMENT_USAGE_MAP;
 struct RPT_RAM_ROW;
 struct RPT_PLL_COUNTER_ATTRIBUTES;
+// (element symbol name in lower case, parameter name) -> category text of the transceiver tables.
+using RPT_ATTR_CAT_TABLE = std::map<std::pair<std::string, std::string>, std::string>;
 
 class RPT_COLLECTOR {
   public:
@@ -206,6 +210,32 @@ class RPT_COLLECTOR {
     void add_pll_delay_chain_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table);
     void add_pll_counter_delay_chain_rows(CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table, unsigned frequency,
                                           uint16_t counter);
+    // ---- DLL, DQ and DQS, clock delay control, transceiver reconfiguration and PLL usage ----
+    // Panels 17, 19, 18: the log database's records of the panel's kind; null when the panel's skip
+    // switch is on or there is none.
+    RDB_OBJECT* collect_dll_summary();
+    RDB_OBJECT* collect_dq_summary();
+    RDB_OBJECT* collect_dqs_summary();
+    // Panel 25; null without a clock delay control block.
+    RDB_OBJECT* collect_clk_delay_ctrl();
+    // Panel 66; null without a reconfiguration cell record.
+    RDB_OBJECT* collect_reconfig_summary();
+    // Panels 15 and 16: a heading row only, never null.
+    RDB_OBJECT* collect_pll_summary();
+    RDB_OBJECT* collect_pll_usage();
+
+    // ---- transceiver parameter tables ----
+    // Panels 38 to 41: the header row and a row group per selected atom; never null.
+    RDB_OBJECT* collect_mz_tvl_rx();
+    RDB_OBJECT* collect_mz_tvl_tx();
+    RDB_OBJECT* collect_ve3_xcvr();
+    RDB_OBJECT* collect_mz_tx_pll();
+    // The row group of the selected atom in its cluster of the kind, ended by a blank row.
+    void add_transceiver_cluster_rows(RDB_TABLE_OBJECT* table, const CDB_ATOM_NODE* atom,
+                                      HINF_CLUSTER_TYPE_ENUM kind, const RPT_ATTR_CAT_TABLE& categories);
+    // The element heading, name, location and the basic and advanced parameters of the atom.
+    void add_transceiver_block_rows(const CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
+                                    const RPT_ATTR_CAT_TABLE& categories);
 
     // A table collector as a panel collector (the panel table holds panel collectors).
     template <RDB_TABLE_OBJECT* (RPT_COLLECTOR::*COLLECT)()>

@@ -94,6 +94,12 @@ struct DESIGN_NS {
     static constexpr const char* s_name = "DESIGN";
 };
 
+// The namespace "CGA_PARAM" of atom parameter symbols (atom definitions, atom_cga).
+struct CGA_PARAM_NAMESPACE {
+    static constexpr const char* s_name = "CGA_PARAM";
+};
+using CGA_PARAM_SCOPED_SYMBOL = KSYM_SCOPED_SYMBOL<CGA_PARAM_NAMESPACE>;
+
 class KSYM_MODIFY_NAMESPACE_SCOPE {
   public:
     explicit KSYM_MODIFY_NAMESPACE_SCOPE(int space);

@@ -166,6 +166,13 @@ class CGA_INTERFACE {
     // False when the atom's netlist may not change.
     bool set_string_data(CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind, const std::string& value) const;
 
+    // ---- parameters by symbol, as text ----
+    // The value of the atom's parameter (the parameter type is the definition's; the text is kept as
+    // written); false (value emptied) when the atom has none.
+    bool get_param_value(const CDB_ATOM_NODE* atom, int param_type, CGA_PARAM_SCOPED_SYMBOL symbol,
+                         std::string& value) const;
+    bool set_param_value(CDB_ATOM_NODE* atom, CGA_PARAM_SCOPED_SYMBOL symbol, const std::string& value) const;
+
     // Boolean atom attributes by number (638: a user flash memory block left out of the resource
     // count); the read leaves the value as it was and returns false when the atom has none.
     bool get_atom_attribute(const CDB_ATOM_NODE* atom, int attribute, bool& value) const;

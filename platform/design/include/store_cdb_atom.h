@@ -66,6 +66,7 @@ class CDB_ATOM_BLACKBOX;
 class CDB_ATOM_BOUNDARY_PORT;
 class CDB_ATOM_OTERM;
 class CDB_CHIP_DB_ENTRY;
+enum DEV_ELEMENT_ENUM : int;
 
 using CDB_ATOM_ID = uint32_t;
 constexpr CDB_ATOM_ID CDB_ATOM_ILLEGAL_ID = 0xffffffffu;
@@ -143,6 +144,24 @@ constexpr auto CDB_ATOM_TYPE_RX_RECEIVER = static_cast<CDB_ATOM_TYPE>(25);
 constexpr auto CDB_ATOM_TYPE_RX_RECEIVER_DIFF = static_cast<CDB_ATOM_TYPE>(26);
 constexpr auto CDB_ATOM_TYPE_OUTPUT_ALIGNMENT = static_cast<CDB_ATOM_TYPE>(27);
 constexpr auto CDB_ATOM_TYPE_DELAY_CHAIN = static_cast<CDB_ATOM_TYPE>(28);
+
+// ---- clock delay controls and transceiver kinds by node type ----
+// A clock delay control (atom type 1803, node type 171) delays a clock from its input 7 to output 0.
+// Transceiver blocks named by node type (106 CMU fractional PLL, 114 and 129 transmit PLLs, 117 and
+// 132 receiver blocks, 123 and 135 transmitter blocks, 183 transceiver block) are atom types 2000 +
+// their node type, with one input 0 and one output 0. The ATX PLL (atom type 1801) and the CMU
+// fractional PLL (1802) are transceiver atoms of node type 250. A transceiver atom's element is its
+// location element.
+constexpr auto CDB_ATOM_BASIC_TYPE_CLK_DELAY_CTRL = static_cast<CDB_ATOM_BASIC_TYPE>(171);
+constexpr auto CDB_ATOM_TYPE_CLK_DELAY_CTRL = static_cast<CDB_ATOM_TYPE>(1803);
+constexpr auto CDB_ATOM_TYPE_HSSI_ATX_PLL = static_cast<CDB_ATOM_TYPE>(1801);
+constexpr auto CDB_ATOM_TYPE_HSSI_CMU_FPLL = static_cast<CDB_ATOM_TYPE>(1802);
+constexpr int CDB_ATOM_TYPE_HSSI_NODE_TYPE_BASE = 2000;
+constexpr int CDB_ATOM_HSSI_NODE_TYPES[] = {106, 114, 117, 123, 129, 132, 135, 183};
+// The atom type of a transceiver block of the node type.
+constexpr CDB_ATOM_TYPE cdb_hssi_atom_type_of_node_type(int node_type) {
+    return static_cast<CDB_ATOM_TYPE>(CDB_ATOM_TYPE_HSSI_NODE_TYPE_BASE + node_type);
+}
 
 enum CDB_ATOM_BITS_ENUM : int {
     CDB_ATOM_BIT_REGISTERED = 1,
@@ -502,7 +521,8 @@ class CDB_ATOM_NODE {
     // ---- PLL kinds ----
     // Kinds of PLL atoms, kept in the flag word: I/O PLL (0x2000), transceiver-clock fractional PLL
     // (CMU fPLL, 0x4000), fPLL with reference-clock selection (0x8000). A new atom takes the kinds of
-    // its type: 95, 248 and 372 an I/O PLL; 289 a CMU fPLL with reference-clock selection.
+    // its type: 95, 248 and 372 an I/O PLL; 289 a CMU fPLL with reference-clock selection; the
+    // transceiver CMU fPLL (1802) a CMU fPLL.
     enum : uint32_t { FLAG_IOPLL = 0x2000, FLAG_CMU_FPLL = 0x4000, FLAG_FPLL_REFCLK_SELECT = 0x8000 };
     bool is_cmu_fpll() const { return test_flag(FLAG_CMU_FPLL); }
     bool has_fpll_refclk_select() const { return test_flag(FLAG_FPLL_REFCLK_SELECT); }
@@ -595,6 +615,15 @@ class CDB_ATOM_NODE {
     bool is_slow_slew() const { return test_bit(13); }
     bool is_pci_io_enabled() const { return test_bit(14); }
     bool is_turbo() const { return test_bit(15); }
+
+    // ---- clock delay controls and transceiver kinds (see above) ----
+    bool is_clk_delay_ctrl() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_CLK_DELAY_CTRL; }
+    bool is_atx_pll() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_ATX_PLL; }
+    bool is_cdr_pll() const { return is_hssi_cdr_pll(); }
+    // The device element the atom is: its own element type, else the element it sits on.
+    DEV_ELEMENT_ENUM get_element() const;
+    // The output term that names the atom: its first valid output term, null without one.
+    CDB_ATOM_OTERM* get_preferred_oterm() const;
 
     // The completion step of a new atom once its netlist holds it under its name (the test builders
     // take it); recorded only, nothing here depends on it.

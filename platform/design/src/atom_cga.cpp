@@ -344,3 +344,21 @@ bool cga_set_bitvec_data(CDB_ATOM_NODE* atom, int number, const KTL_BOOL_VECTOR&
         bits += value.test(i) ? '1' : '0';
     return cga_current_interface()->set_string_data(atom, bitvec_kind(number), bits);
 }
+
+namespace {
+// Parameters by symbol share the atom's string data, above the attributes.
+CGA_STRING_ENUM symbol_kind(CGA_PARAM_SCOPED_SYMBOL symbol) {
+    return static_cast<CGA_STRING_ENUM>(0x40000000 + static_cast<int>(symbol.get().get_id() & 0x3fffffffu));
+}
+}  // namespace
+
+bool CGA_INTERFACE::get_param_value(const CDB_ATOM_NODE* atom, int, CGA_PARAM_SCOPED_SYMBOL symbol,
+                                    std::string& value) const {
+    value.clear();
+    return symbol.get() && get_string_data(atom, symbol_kind(symbol), value);
+}
+
+bool CGA_INTERFACE::set_param_value(CDB_ATOM_NODE* atom, CGA_PARAM_SCOPED_SYMBOL symbol,
+                                    const std::string& value) const {
+    return symbol.get() && set_string_data(atom, symbol_kind(symbol), value);
+}

@@ -79,6 +79,17 @@ const TYPE_INFO k_types[] = {
     {CDB_ATOM_TYPE_RX_RECEIVER_DIFF, CDB_ATOM_BASIC_TYPE_RX_RECEIVER, 0, "RX_RECEIVER"},
     {CDB_ATOM_TYPE_OUTPUT_ALIGNMENT, CDB_ATOM_BASIC_TYPE_OUTPUT_ALIGNMENT, 0, "OUTPUT_ALIGNMENT"},
     {CDB_ATOM_TYPE_DELAY_CHAIN, CDB_ATOM_BASIC_TYPE_DELAY_CHAIN, 0, "DELAY_CHAIN"},
+    {CDB_ATOM_TYPE_CLK_DELAY_CTRL, CDB_ATOM_BASIC_TYPE_CLK_DELAY_CTRL, 0, "CLK_DELAY_CTRL"},
+    {CDB_ATOM_TYPE_HSSI_ATX_PLL, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {CDB_ATOM_TYPE_HSSI_CMU_FPLL, CDB_ATOM_BASIC_TYPE_HSSI, 0, "HSSI"},
+    {cdb_hssi_atom_type_of_node_type(106), static_cast<CDB_ATOM_BASIC_TYPE>(106), 0, "HSSI_106"},
+    {cdb_hssi_atom_type_of_node_type(114), static_cast<CDB_ATOM_BASIC_TYPE>(114), 0, "HSSI_114"},
+    {cdb_hssi_atom_type_of_node_type(117), static_cast<CDB_ATOM_BASIC_TYPE>(117), 0, "HSSI_117"},
+    {cdb_hssi_atom_type_of_node_type(123), static_cast<CDB_ATOM_BASIC_TYPE>(123), 0, "HSSI_123"},
+    {cdb_hssi_atom_type_of_node_type(129), static_cast<CDB_ATOM_BASIC_TYPE>(129), 0, "HSSI_129"},
+    {cdb_hssi_atom_type_of_node_type(132), static_cast<CDB_ATOM_BASIC_TYPE>(132), 0, "HSSI_132"},
+    {cdb_hssi_atom_type_of_node_type(135), static_cast<CDB_ATOM_BASIC_TYPE>(135), 0, "HSSI_135"},
+    {cdb_hssi_atom_type_of_node_type(183), static_cast<CDB_ATOM_BASIC_TYPE>(183), 0, "HSSI_183"},
 };
 
 const TYPE_INFO* type_info(CDB_ATOM_TYPE type) {
@@ -242,6 +253,18 @@ int CDB_ATOM_NODE::get_element_type() const {
     return is_lcell_comb() ? 7 : 0;
 }
 
+DEV_ELEMENT_ENUM CDB_ATOM_NODE::get_element() const {
+    const int own = get_element_type();
+    return static_cast<DEV_ELEMENT_ENUM>(own != 0 ? own : get_location_element());
+}
+
+CDB_ATOM_OTERM* CDB_ATOM_NODE::get_preferred_oterm() const {
+    for (CDB_ATOM_OTERM* oterm : oterms())
+        if (oterm != nullptr)
+            return oterm;
+    return nullptr;
+}
+
 void CDB_SYS_FANOUT_ITERATOR::settle() {
     if (m_traversal == CDB_TRAVERSE::LOCAL)
         return;
@@ -380,6 +403,8 @@ CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_TYPE type, CDB_ATOM_BASIC_TYPE basic_type,
         m_phys_impl = 392;
     if (type == CDB_ATOM_TYPE_FRACTIONAL_PLL)
         set_pll_kinds(false, true, true);
+    else if (type == CDB_ATOM_TYPE_HSSI_CMU_FPLL)
+        set_pll_kinds(false, true, false);
     else if (basic_type == CDB_ATOM_BASIC_TYPE_PLL)
         set_pll_kinds(true, false, false);
 }
@@ -708,7 +733,15 @@ void cdb_add_io_kind_ports(CDB_ATOM_NODE* atom) {
             in(20);
             out(3);
             break;
+        case CDB_ATOM_TYPE_CLK_DELAY_CTRL:
+            in(7);
+            out(0);
+            break;
         default:
+            if (atom->get_atom_type() > CDB_ATOM_TYPE_HSSI_NODE_TYPE_BASE) {
+                in(0);
+                out(0);
+            }
             break;
     }
 }

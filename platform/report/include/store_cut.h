@@ -68,6 +68,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,53 @@ class CUT_ATOM_UTIL {
     static CDB_ATOM_NODE* get_atom_via_driver_atom_iterm(const CDB_ATOM_NODE* atom, int out_port,
                                                          DEV_ELEMENT_ENUM element, int in_port,
                                                          CDB_TRAVERSE traversal);
+    // The atom of the element whose output of out_port drives one of the atom's inputs; null without.
+    static CDB_ATOM_NODE* get_atom_via_driver_atom_oterm(const CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM element,
+                                                         int out_port, CDB_TRAVERSE traversal);
+};
+
+// ---- transceiver clusters ----
+// Stand-in model: an atom belongs to the cluster of kind k named by its node trait "hssi_cluster_<k>"
+// (k 0..31); a cluster's atoms are in the order of the netlist walk (FLATTEN). A cluster's ancestor
+// of a kind is the cluster of that kind that holds the cluster's first atom.
+enum HINF_CLUSTER_TYPE_ENUM : int {};
+
+class CUT_HSSI_CLUSTER {
+  public:
+    CUT_HSSI_CLUSTER(HINF_CLUSTER_TYPE_ENUM kind, std::string name) : m_kind(kind), m_name(std::move(name)) {}
+    HINF_CLUSTER_TYPE_ENUM get_kind() const { return m_kind; }
+    const std::string& get_name() const { return m_name; }
+    const std::vector<CDB_ATOM_NODE*>& get_atoms() const { return m_atoms; }
+    // The cluster's first atom of the element; null without.
+    CDB_ATOM_NODE* find_atom(DEV_ELEMENT_ENUM element) const;
+    // The enclosing cluster of the kind; null without.
+    const CUT_HSSI_CLUSTER* find_ancestor(HINF_CLUSTER_TYPE_ENUM kind) const;
+
+  private:
+    friend class CUT_HSSI_NETLIST_UTIL;
+    HINF_CLUSTER_TYPE_ENUM m_kind;
+    std::string m_name;
+    std::vector<CDB_ATOM_NODE*> m_atoms;
+    const class CUT_HSSI_NETLIST_UTIL* m_util = nullptr;
+};
+
+class CUT_HSSI_NETLIST_UTIL {
+  public:
+    static constexpr int MAX_CLUSTER_KIND = 32;
+    // The clusters of the netlist; null for a null netlist.
+    static CUT_HSSI_NETLIST_UTIL* create(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM base_family,
+                                         DEV_FAMILY_ENUM user_family);
+    static void destroy(CUT_HSSI_NETLIST_UTIL* util);
+    // The cluster of the kind that holds the atom; null without.
+    const CUT_HSSI_CLUSTER* find_cluster(HINF_CLUSTER_TYPE_ENUM kind, const CDB_ATOM_NODE* atom) const;
+    // One debug line (tag "CUT") per cluster, headed by the tag text.
+    void dump_debug(const std::string& tag) const;
+    // How many utilities exist (tests).
+    static int get_live_count();
+
+  private:
+    CUT_HSSI_NETLIST_UTIL() = default;
+    std::vector<std::unique_ptr<CUT_HSSI_CLUSTER>> m_clusters;
 };
 
 class HDB_OPTION;

@@ -34,6 +34,8 @@ class LOGDB_DATABASE {
     // ---- entries: the compile's database is the loaded one, else the current project's revision's
     // compiler database, loaded here (none without a project, or when its file is unreadable).
     static void load_database();
+    // How often load_database was called, whether it loaded or not.
+    static int get_load_database_call_count();
     int get_number_of_entries() const { return static_cast<int>(m_records.size()); }
     // The record at the index (0 up); an index outside the records is the internal error "index".
     const LOGDB_DATABASE_ENTRY& get_entry(int index) const;

@@ -18,6 +18,7 @@ std::unique_ptr<LOGDB_DATABASE>& loaded_database() {
 }
 
 std::atomic<int> g_loads{0};
+std::atomic<int> g_load_database_calls{0};
 
 }  // namespace
 
@@ -105,7 +106,12 @@ bool LOGDB_DATABASE::save() const {
     return !error;
 }
 
+int LOGDB_DATABASE::get_load_database_call_count() {
+    return g_load_database_calls;
+}
+
 void LOGDB_DATABASE::load_database() {
+    ++g_load_database_calls;
     if (loaded_database() != nullptr)
         return;
     const PJC_PROJECT* project = PJC_PROJECT::get_current_project();

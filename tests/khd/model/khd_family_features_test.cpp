@@ -210,9 +210,9 @@ TEST_F(KhdDesignFamily, TervalundeWithoutTraitsFollowsItsPartitionsAndSwitches) 
     const bool prepared = restore == data.string();
     if (!prepared) {
         std::filesystem::create_directories(data);
-        for (const auto& entry : std::filesystem::directory_iterator(dev_data_directory()))
-            std::filesystem::copy_file(entry.path(), data / entry.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            dev_data_directory(), data,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         std::ifstream in(data / "families.json");
         std::string families((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // Trait A (215) taken out of the family's trait list, whatever else the list holds.
