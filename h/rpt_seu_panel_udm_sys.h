@@ -2,6 +2,8 @@
 // FIT parameters table.
 #pragma once
 
+#include "store_cdb_atom.h"
+#include "store_cdb_re.h"
 #include "store_hdb.h"
 #include "store_rdb.h"
 
@@ -14,4 +16,9 @@ class CUT_RPT_SEU_PANEL_UDM {
     // The table "SEU FIT Parameters" (six rows), or null when the gate says no or the namespace has no
     // chip database entries. The caller owns the table.
     static RDB_OBJECT* create_panel_seu_input(HDB_NAMESPACE& ns, int part, bool ok);
+    // The table "Projected SEU FIT by Component Usage" of the design on the current device, or null
+    // when the gate says no. The device's model, its die's placement info and the configuration-bit
+    // bundle must exist (internal error otherwise). The caller owns the table.
+    static RDB_OBJECT* create_panel(const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing,
+                                    const HDB_NAMESPACE& ns, int part, bool ok);
 };

@@ -10,6 +10,7 @@
 #include "core_thr.h"
 #include "devstore_dev.h"
 #include "khd_design_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "rpt_assert.h"
@@ -192,7 +193,10 @@ RDB_OBJECT* RPT_MANAGER::collect_seu_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool 
         HDB_NAMESPACE& ns = design->get_flat().get_hdb();
         if (panel == RPT_PANEL_SEU_INPUTS)
             return CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(ns, m_facade->get_part(), success);
-        return nullptr;
+        const KHD_PARTITION& top = design->get_top_partition();
+        const CDB_CHIP_DB_ENTRY& chip = design->get_flat().get_chip_db();
+        return CUT_RPT_SEU_PANEL_UDM::create_panel(top.get_netlist(), *chip.get_routing(), ns,
+                                                   m_facade->get_part(), success);
     }
     return panel == RPT_PANEL_SEU_INPUTS ? CUT_RPT_SEU_PANEL::create_panel_seu_input(m_facade, success)
                                          : CUT_RPT_SEU_PANEL::create_panel(m_facade, success);

@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "core_cfg_ini.h"
+#include "devstore_dbcm.h"
 #include "devstore_dev.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
 #include "store_acf.h"
 #include "store_cdb_mgr.h"
+#include "tables/rpt_seu_panel_udm_factory.h"
 #include "tables/rpt_seu_tables.h"
+#include "unidev.h"
 
 namespace {
 
@@ -103,4 +108,29 @@ RDB_OBJECT* CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(HDB_NAMESPACE& ns, int
     for (const std::vector<std::string>& row : rows)
         table->add_row(rdb_create_row(row));
     return table;
+}
+
+RDB_OBJECT* CUT_RPT_SEU_PANEL_UDM::create_panel(const CDB_ATOM_NETLIST& netlist,
+                                                const CDB_RE_ROUTING& routing, const HDB_NAMESPACE& ns,
+                                                int part, bool ok) {
+    if (!should_generate_report(ns, part, ok))
+        return nullptr;
+    const DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    RPT_ASSERT_TEXT(bundle != nullptr && bundle->get_chip() != nullptr, "No configuration-bit bundle");
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    RPT_ASSERT_TEXT(device != nullptr, "No current device");
+    const std::shared_ptr<UDM_DB> db = device->get_udm_db();
+    RPT_ASSERT_TEXT(db != nullptr, "No device model for the current device");
+    const DEV_DIE_INFO* die = device->get_die_info();
+    const DYGR_DIE_INFO* dygr_die = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    const DYGR_PLACE_INFO* place_info = dygr_die != nullptr ? dygr_die->get_place_info() : nullptr;
+    RPT_ASSERT_TEXT(place_info != nullptr, "No placement info for the current device");
+    const std::shared_ptr<DYGR_UDM_TRANSLATOR> translator = DYGR_UDM_TRANSLATOR::obtain(device, nullptr);
+
+    CUT_RPT_SEU_PANEL_UDM_FACTORY_IMPL<UDM_DB> factory(db.get(), translator.get(), place_info,
+                                                       bundle->get_chip(), netlist, routing);
+    factory.initialize_components();
+    std::vector<RPT_SEU_COMPONENT_GROUP> result;
+    factory.compute_component_fit(result);
+    return rpt_seu_build_component_table(result);
 }

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum DEV_FAMILY_ENUM : int {
@@ -487,6 +488,7 @@ class DEV_DIE_INFO {
 };
 
 class DEV_ASM_INFO;
+class UDM_DB;
 
 class DEV_DEVICE {
   public:
@@ -503,11 +505,15 @@ class DEV_DEVICE {
     const DEV_PAD_INFO* get_pad_info() const;
     const DEV_PKG_INFO* get_pkg_info() const;
     DEV_ASM_INFO* get_asm_info();  // never null
+    // The device model (unidev.h); null when the device has none. Stand-in: none until one is set.
+    std::shared_ptr<UDM_DB> get_udm_db() const { return m_udm_db; }
+    void set_udm_db(std::shared_ptr<UDM_DB> db) { m_udm_db = std::move(db); }
 
   private:
     DEV_BASIC_INFO m_basic;
     DEV_DIE_INFO* m_die;  // owned
     std::unique_ptr<DEV_ASM_INFO> m_asm;
+    std::shared_ptr<UDM_DB> m_udm_db;
 };
 
 // The folder the catalogue is read from.

@@ -108,6 +108,8 @@ class DYGR_PLACE_INFO {
     bool get_location_field(unsigned location_index, int field, int* value) const;
     const DYGR_CLOCK_REGION_INFO* get_clock_region_info() const { return &m_clock_regions; }
     const DYGR_TILE_REGION_INFO* get_tile_region_info() const { return &m_tiles; }
+    // Location index -> location index of its enclosing block (sites inside a larger block only).
+    const std::unordered_map<unsigned, unsigned>& get_block_map() const { return m_block_map; }
 
   private:
     friend struct DYGR_DIE_DATA_READER;
@@ -121,6 +123,7 @@ class DYGR_PLACE_INFO {
     std::vector<std::vector<unsigned>> m_by_location;  // [col * rows + row]
     std::vector<std::pair<int, std::vector<unsigned>>> m_by_type;
     DYGR_CLOCK_REGION_INFO m_clock_regions;
+    std::unordered_map<unsigned, unsigned> m_block_map;
 };
 
 // Graph walks read an element's type, location, vepi partner and fan-in and fan-out lists: those sit
@@ -379,4 +382,18 @@ class DYGR_DIE_BUILDER {
     std::unique_ptr<DYGR_BLACKLISTING> m_blacklisting;
     std::unique_ptr<DYGR_CROSSTALK_INFO> m_crosstalk;
     std::unordered_map<uint64_t, int> m_next_index;  // (type, x, y) -> index of the next element there
+};
+
+// Translates between the device graph's blocks and the device model's instances of one device.
+// Stand-in: one per device and route info, kept while someone holds it.
+class DYGR_UDM_TRANSLATOR {
+  public:
+    explicit DYGR_UDM_TRANSLATOR(const DEV_DEVICE* device) : m_device(device) {}
+    const DEV_DEVICE* get_device() const { return m_device; }
+    // The translator of the device (route info null: none); null without a device.
+    static std::shared_ptr<DYGR_UDM_TRANSLATOR> obtain(const DEV_DEVICE* device,
+                                                       const DYGR_ROUTE_INFO* route_info);
+
+  private:
+    const DEV_DEVICE* m_device;
 };

@@ -1,6 +1,7 @@
 #include "devstore_dygr.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core_msg.h"
 #include "devstore_catalogue.h"
@@ -225,7 +226,8 @@ struct DYGR_DIE_DATA_READER {
         }
         if (p.size() != 2 || p[0] < 0 || p[1] < 0 || size_t(p[0]) >= elements || size_t(p[1]) >= elements)
             fail(section, i, "", "a pair holds two routing element indexes");
-        return {DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])), DYGR_ROUTE_INFO::get_global_id(unsigned(p[1]))};
+        return {DYGR_ROUTE_INFO::get_global_id(unsigned(p[0])),
+                DYGR_ROUTE_INFO::get_global_id(unsigned(p[1]))};
     }
 
     const DEV_ELEMENT_DESC* check_element(DEV_ELEMENT_ENUM type, const char* section, size_t i) const {
@@ -629,4 +631,19 @@ int dygr_get_tile_id(const DYGR_DIE_INFO* die, unsigned location_index) {
     if (place == nullptr || !place->get_location(location_index, &x, &y))
         return -1;
     return x * place->get_num_rows() + y;
+}
+
+std::shared_ptr<DYGR_UDM_TRANSLATOR> DYGR_UDM_TRANSLATOR::obtain(const DEV_DEVICE* device,
+                                                                 const DYGR_ROUTE_INFO* route_info) {
+    if (device == nullptr)
+        return nullptr;
+    static std::map<std::pair<const DEV_DEVICE*, const DYGR_ROUTE_INFO*>, std::weak_ptr<DYGR_UDM_TRANSLATOR>>
+        s_translators;
+    std::weak_ptr<DYGR_UDM_TRANSLATOR>& kept = s_translators[{device, route_info}];
+    std::shared_ptr<DYGR_UDM_TRANSLATOR> translator = kept.lock();
+    if (translator == nullptr) {
+        translator = std::make_shared<DYGR_UDM_TRANSLATOR>(device);
+        kept = translator;
+    }
+    return translator;
 }

@@ -1,0 +1,139 @@
+// The projected SEU FIT table of a device with a device model: the gate, what the device must have,
+// the table of a model without bit counts, and the manager's dispatch by device trait 44.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_cfg_ini.h"
+#include "devstore_dbcm.h"
+#include "devstore_dev.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+#include "rpt_seu_panel_udm_sys.h"
+#include "rpt_tables_fixture.h"
+#include "store_acf.h"
+#include "store_cdb_mgr.h"
+#include "store_cut.h"
+#include "testkit.h"
+#include "unidev.h"
+
+namespace rpt_seu_fit_table_test {
+
+using rpt_tables_fixture::rows_of;
+
+constexpr int k_seu_part = 3;  // VT6_PART1: device trait 44, die type 20
+
+class RptSeuFitTable : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
+  public:
+    RptSeuFitTable() : RPT_TABLES_FIXTURE(k_seu_part) {}
+
+    void SetUp() override {
+        RPT_TABLES_FIXTURE::SetUp();
+        HDB_SECTION* section = m_ns->create_section(static_cast<ACF_SECTION_TYPE_ENUM>(6), "");
+        ASSERT_NE(section, nullptr);
+        HDB_CREATE_ASGN_INFO info;
+        info.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1171);
+        info.value = "on";
+        HDB_ASSIGNMENT* assignment = section->create_assignment(info);
+        ASSERT_NE(assignment, nullptr);
+        assignment->create_option(section);
+        cfg_set_on("rpt_enable_udm_seu_fit_report_generation");
+        device()->set_udm_db(std::make_shared<UDM_DB>());
+        if (DBCM_BUNDLE_SINGLETON::get_bundle() == nullptr) {
+            m_chip = std::make_unique<DBCM_CHIP>(static_cast<DEV_PART_ENUM>(k_seu_part));
+            DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(m_chip.get(), nullptr, nullptr));
+        }
+    }
+
+    void TearDown() override {
+        if (m_chip != nullptr)
+            DBCM_BUNDLE_SINGLETON::destroy_instance();
+        m_chip.reset();
+        if (device() != nullptr)
+            device()->set_udm_db(nullptr);
+        cfg_unset("rpt_enable_udm_seu_fit_report_generation");
+        RPT_TABLES_FIXTURE::TearDown();
+    }
+
+    static DEV_DEVICE* device() { return DMGR_UTILITY::get_current_device(); }
+
+    std::unique_ptr<RDB_TABLE_OBJECT> table(bool ok = true) {
+        const CDB_CHIP_DB_ENTRY* chip = CDB_CMP_ENTRY::get_chip_db_entry(m_ns);
+        return std::unique_ptr<RDB_TABLE_OBJECT>(dynamic_cast<RDB_TABLE_OBJECT*>(
+            CUT_RPT_SEU_PANEL_UDM::create_panel(*m_netlist, *chip->get_routing(), *m_ns, k_seu_part, ok)));
+    }
+
+    std::unique_ptr<DBCM_CHIP> m_chip;
+};
+
+TEST_F(RptSeuFitTable, ModelWithoutBitCountsGivesEighteenRowsOfZero) {
+    std::unique_ptr<RDB_TABLE_OBJECT> own = table();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->get_name(), "Projected SEU FIT by Component Usage");
+    const std::string zeros = " | 0 | 0 | 0 | 0 | 0";
+    const std::vector<std::string> expected = {
+        "Component | Raw | Utilized | w/ECC | AVF 0.5 | AVF 0.25",
+        "Configuration (CRAM)" + zeros,
+        "   --Logic" + zeros,
+        "   --Routing" + zeros,
+        "   --Other" + zeros,
+        "RAM" + zeros,
+        "   --Embedded RAM" + zeros,
+        "   --MLAB (LUTRAM)" + zeros,
+        "   --HPS" + zeros,
+        "   --Other" + zeros,
+        "Registers" + zeros,
+        "   --Vepi FF" + zeros,
+        "   --DSP/M20K FF" + zeros,
+        "   --LAB FF" + zeros,
+        "   --HPS FF" + zeros,
+        "   --Other" + zeros,
+        "  |  ",
+        "Total" + zeros,
+    };
+    EXPECT_EQ(rows_of(*own), expected);
+}
+
+TEST_F(RptSeuFitTable, GateSaysNoWithoutATable) {
+    EXPECT_EQ(table(false), nullptr);
+    cfg_unset("rpt_enable_udm_seu_fit_report_generation");
+    EXPECT_EQ(table(), nullptr);
+}
+
+TEST_F(RptSeuFitTable, DeviceWithoutModelPlacementOrBundleIsAnInternalError) {
+    device()->set_udm_db(nullptr);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(table()), "No device model for the current device");
+    device()->set_udm_db(std::make_shared<UDM_DB>());
+
+    DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    DBCM_CHIP* chip = bundle->get_chip();
+    bundle->set_chip(nullptr);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(table()), "No configuration-bit bundle");
+    bundle->set_chip(chip);
+
+    DYGR_DIE_INFO* die = device()->get_die_info()->get_dygr_die_info();
+    die->unload_data(DEV_DIE_INFO_TYPE_PLACE);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(table()), "No placement info for the current device");
+    ASSERT_TRUE(die->load_data(DEV_DIE_INFO_TYPE_PLACE));
+    EXPECT_NE(table(), nullptr);
+}
+
+TEST_F(RptSeuFitTable, TranslatorIsSharedWhileHeld) {
+    std::shared_ptr<DYGR_UDM_TRANSLATOR> first = DYGR_UDM_TRANSLATOR::obtain(device(), nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_device(), device());
+    EXPECT_EQ(DYGR_UDM_TRANSLATOR::obtain(device(), nullptr), first);
+    EXPECT_EQ(DYGR_UDM_TRANSLATOR::obtain(nullptr, nullptr), nullptr);
+}
+
+TEST_F(RptSeuFitTable, ManagerFilesTheTableOfATrait44Device) {
+    CUT_RPT_SEU_PANEL::clear_calls();
+    RDB_OBJECT* filed = file_panel(RPT_PANEL_SEU_SUMMARY, "Projected SEU FIT by Component Usage");
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ(dynamic_cast<RDB_TABLE_OBJECT*>(filed)->get_number_of_rows(), 18u);
+    EXPECT_TRUE(CUT_RPT_SEU_PANEL::get_calls().empty());
+}
+
+}  // namespace rpt_seu_fit_table_test
