@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,6 +89,11 @@ class RPT_PINOUT_BUILDER {
     std::unordered_set<uint32_t>& migration_power_pins() { return m_migration_power_pins; }
 
   private:
+    // The transceiver words of an unused pad (receiver pads read "GND" on the families given); false
+    // for a pad that is no transceiver pad of those rules.
+    bool transceiver_pad_usage(const DEV_PAD* pad, std::initializer_list<int> gnd_families,
+                               std::string& usage) const;
+
     bool m_show_location_type = false;
     bool m_show_termination = false;
     bool m_show_migration = false;

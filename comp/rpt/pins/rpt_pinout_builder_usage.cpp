@@ -53,9 +53,29 @@ std::string RPT_PINOUT_BUILDER::get_transceiver_ground_usage(const DEV_PAD* pad)
     return three ? "TVL_NC" : "TVL_GND*";
 }
 
+bool RPT_PINOUT_BUILDER::transceiver_pad_usage(const DEV_PAD* pad, std::initializer_list<int> gnd_families,
+                                               std::string& usage) const {
+    if (is_unused_transceiver_rx_pad(pad)) {
+        if (family_in(m_user_device_family, gnd_families))
+            usage = "GND";
+        else if (family_in(m_user_device_family, {28, 48}))
+            usage = get_transceiver_ground_usage(pad);
+        else
+            usage = "TVL_GND*";
+    } else if (is_unused_transceiver_tx_pad(pad)) {
+        usage = "TVL_NC";
+    } else if (rpt_is_transceiver_vcc_pad(pad)) {
+        usage = "TVL_VCC*";
+    } else if (rpt_is_transceiver_gnd_pad(pad)) {
+        usage = family_in(m_user_device_family, {59, 60}) ? "GND*" : "TVL_GND*";
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::string RPT_PINOUT_BUILDER::get_unused_pad_usage(unsigned pin_id, const DEV_PAD* pad) const {
     const int pin = static_cast<int>(pin_id);
-    const bool families_59_60 = family_in(m_user_device_family, {59, 60});
     if (m_pkg_info->is_valid_pin_bool_enum(pin, 30) && m_pkg_info->get_pin_bool_data(pin, 30)) {
         if (rpt_pad_has_bool(pad, 63) || rpt_pad_has_bool(pad, 127) || rpt_pad_has_bool(pad, 54))
             return pad->get_string_data(4);
@@ -74,34 +94,12 @@ std::string RPT_PINOUT_BUILDER::get_unused_pad_usage(unsigned pin_id, const DEV_
             return m_reserved_mode_text;
         if (rpt_pad_has_bool(pad, 11) && pad->is_valid_string_enum(4))
             return pad->get_string_data(4);
-        if (is_unused_transceiver_rx_pad(pad)) {
-            if (family_in(m_user_device_family, {8, 19}))
-                return "GND";
-            if (family_in(m_user_device_family, {28, 48}))
-                return get_transceiver_ground_usage(pad);
-            return "TVL_GND*";
-        }
-        if (is_unused_transceiver_tx_pad(pad))
-            return "TVL_NC";
-        if (rpt_is_transceiver_vcc_pad(pad))
-            return "TVL_VCC*";
-        if (rpt_is_transceiver_gnd_pad(pad))
-            return families_59_60 ? "GND*" : "TVL_GND*";
-        return "GND+";
+        std::string usage;
+        return transceiver_pad_usage(pad, {8, 19}, usage) ? usage : "GND+";
     }
-    if (is_unused_transceiver_rx_pad(pad)) {
-        if (family_in(m_user_device_family, {8, 9, 19, 61}))
-            return "GND";
-        if (family_in(m_user_device_family, {28, 48}))
-            return get_transceiver_ground_usage(pad);
-        return "TVL_GND*";
-    }
-    if (is_unused_transceiver_tx_pad(pad))
-        return "TVL_NC";
-    if (rpt_is_transceiver_vcc_pad(pad))
-        return "TVL_VCC*";
-    if (rpt_is_transceiver_gnd_pad(pad))
-        return families_59_60 ? "GND*" : "TVL_GND*";
+    std::string usage;
+    if (transceiver_pad_usage(pad, {8, 9, 19, 61}, usage))
+        return usage;
     if (pad->is_valid_string_enum(4))
         return pad->get_string_data(4);
     if (pad->is_valid_string_enum(3))
