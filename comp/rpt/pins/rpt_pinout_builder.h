@@ -94,6 +94,10 @@ class RPT_PINOUT_BUILDER {
     bool transceiver_pad_usage(const DEV_PAD* pad, std::initializer_list<int> gnd_families,
                                std::string& usage) const;
 
+    // Sets the powered bits from the supply pins of the type (walk order; stops once both sides were
+    // seen); with powered_only, pins below voltage 2 are not seen at all.
+    void scan_powered_sides(const RPT_PINOUT_PIN_ENTRIES& entries, int supply_type, bool powered_only);
+
     bool m_show_location_type = false;
     bool m_show_termination = false;
     bool m_show_migration = false;

@@ -151,8 +151,19 @@ bool supply_pin_usage(const DEV_PKG_INFO* pkg_info, int pin, int supply_type, st
 }  // namespace
 
 bool RPT_PINOUT_BUILDER::find_powered_sides(const RPT_PINOUT_PIN_ENTRIES& entries) {
+    scan_powered_sides(entries, 23, false);
+    return true;
+}
+
+bool RPT_PINOUT_BUILDER::find_powered_sides_15_50(const RPT_PINOUT_PIN_ENTRIES& entries) {
+    scan_powered_sides(entries, 24, true);
+    return true;
+}
+
+void RPT_PINOUT_BUILDER::scan_powered_sides(const RPT_PINOUT_PIN_ENTRIES& entries, int supply_type,
+                                            bool powered_only) {
     if (!m_check_rref)
-        return true;
+        return;
     bool left_seen = false;
     bool right_seen = false;
     for (const auto& entry : entries) {
@@ -160,9 +171,11 @@ bool RPT_PINOUT_BUILDER::find_powered_sides(const RPT_PINOUT_PIN_ENTRIES& entrie
             break;
         const int pin = static_cast<int>(entry->pin_id);
         std::string usage;
-        if (!supply_pin_usage(m_pkg_info, pin, 23, usage))
+        if (!supply_pin_usage(m_pkg_info, pin, supply_type, usage))
             continue;
         const bool powered = m_cdb_chip->get_voltage_at_pin(pin) >= 2;
+        if (powered_only && !powered)
+            continue;
         if (rpt_is_left_side_name(m_device_info, m_pkg_info, entry->pin_id, usage.c_str())) {
             left_seen = true;
             if (powered)
@@ -173,30 +186,6 @@ bool RPT_PINOUT_BUILDER::find_powered_sides(const RPT_PINOUT_PIN_ENTRIES& entrie
                 m_powered_sides |= POWERED_RIGHT;
         }
     }
-    return true;
-}
-
-bool RPT_PINOUT_BUILDER::find_powered_sides_15_50(const RPT_PINOUT_PIN_ENTRIES& entries) {
-    if (!m_check_rref)
-        return true;
-    bool left_seen = false;
-    bool right_seen = false;
-    for (const auto& entry : entries) {
-        if (left_seen && right_seen)
-            break;
-        const int pin = static_cast<int>(entry->pin_id);
-        std::string usage;
-        if (!supply_pin_usage(m_pkg_info, pin, 24, usage) || m_cdb_chip->get_voltage_at_pin(pin) < 2)
-            continue;
-        if (rpt_is_left_side_name(m_device_info, m_pkg_info, entry->pin_id, usage.c_str())) {
-            m_powered_sides |= POWERED_LEFT;
-            left_seen = true;
-        } else if (rpt_is_right_side_name(m_device_info, m_pkg_info, entry->pin_id, usage.c_str())) {
-            m_powered_sides |= POWERED_RIGHT;
-            right_seen = true;
-        }
-    }
-    return true;
 }
 
 bool RPT_PINOUT_BUILDER::apply_rref_usage(unsigned pin_id, std::string& usage) const {
