@@ -15,7 +15,8 @@ enum FIO_EXTENSION_TYPE : int {
     FIO_EXTENSION_TYPE_REPORT_FILE = 122,  // ".rpt": a compilation report file
     FIO_EXTENSION_TYPE_STAGE_SCRIPT = 55,  // ".tcl": a compile stage's setup script ("fit" -> "fit.tcl")
     FIO_EXTENSION_TYPE_REPORT = 131,       // ".rpt": a message or report file
-    FIO_EXTENSION_TYPE_REPORT_JSON = 132   // ".rpt.json"
+    FIO_EXTENSION_TYPE_REPORT_JSON = 132,  // ".rpt.json"
+    FIO_EXTENSION_TYPE_PIN_OUT = 138       // ".pin": a device pin-out file
 };
 
 class FIO_EXTENSION_TYPE_INFO {

@@ -66,6 +66,10 @@ void gen_set_db_dir_full_name(const std::string& name);
 std::string gen_get_db_dir_full_name();
 void gen_set_project_output_directory(const std::string& directory);
 std::string gen_get_project_output_directory();
+
+// Case-ignoring comparison in which runs of digits compare by their value ("a2" before "A10"); equal
+// values of different spelling ("07", "7") and then the exact texts break ties. Negative, 0 or positive.
+int gen_ilexcmp(const std::string& a, const std::string& b);
 // ";"-separated library search paths: the project's and the user's.
 void gen_set_project_library_paths(const std::string& paths);
 std::string gen_get_project_library_paths();

@@ -11,6 +11,8 @@ const char* FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE typ
             return ".rpt";
         case FIO_EXTENSION_TYPE_REPORT_JSON:
             return ".rpt.json";
+        case FIO_EXTENSION_TYPE_PIN_OUT:
+            return ".pin";
     }
     return "";
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -203,6 +204,13 @@ class CDB_CHIP_DB_ENTRY {
     void set_part_enum_for_timing(DEV_PART_ENUM part) { m_part_for_timing = part; }
     const std::string& get_device_name() const { return m_device_name; }
     void set_device_name(const std::string& name) { m_device_name = name; }
+    // The voltage (a DEV_VOLTAGE_ENUM value) the fitter chose for a package pin; 0 for a pin it chose
+    // none for.
+    int get_voltage_at_pin(int pin) const {
+        auto it = m_pin_voltages.find(pin);
+        return it != m_pin_voltages.end() ? it->second : 0;
+    }
+    void set_voltage_at_pin(int pin, int voltage) { m_pin_voltages[pin] = voltage; }
 
     // The netlist (owned; see above).
     CDB_ATOM_NETLIST* get_atom_netlist() const { return m_netlist; }
@@ -339,6 +347,7 @@ class CDB_CHIP_DB_ENTRY {
     CDB_PWR_TILE_SETTING_INFO m_tiles;
     std::set<int> m_hard_nodes;
     CONFIG m_config;
+    std::map<int, int> m_pin_voltages;
 };
 
 // The database entries of one settings namespace; owns its chip entry.

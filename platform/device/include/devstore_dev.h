@@ -243,11 +243,18 @@ class DEV_PKG_INFO {
     std::string get_pin_string_data(int pin, int key) const;  // "" for an unknown pin or datum
     // The pin whose name (string 0) is the text; DEV_ILLEGAL_PIN_ID when none.
     int get_pin_id_by_string(const std::string& name) const;
+    // Integer data of a package pin ("ints"; 11 its power-supply type).
+    bool is_valid_pin_int_enum(int pin, int key) const;
+    int get_pin_int_data(int pin, int key) const;  // -1 for an unknown pin or datum
+    // The pads bonded to the pin (the pads whose int 1 names it), in pad order; none for an unknown pin.
+    std::vector<int> get_list_of_pad_ids(int pin) const;
 
   private:
     friend struct DEV_CATALOGUE;
     std::vector<std::map<int, bool>> m_pins;
     std::vector<std::map<int, std::string>> m_pin_strings;
+    std::vector<std::map<int, int>> m_pin_ints;
+    std::vector<std::vector<int>> m_pin_pads;
 };
 
 // ---- assembler data of a device ----

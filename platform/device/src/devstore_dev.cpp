@@ -123,6 +123,17 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
              dev_json_get_or<std::map<std::string, std::string>>(p, "strings", {}, file, index))
             strings[std::atoi(key.c_str())] = value;
         info.package.m_pin_strings.push_back(std::move(strings));
+        std::map<int, int> ints;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(p, "ints", {}, file, index))
+            ints[std::atoi(key.c_str())] = value;
+        info.package.m_pin_ints.push_back(std::move(ints));
+    }
+    info.package.m_pin_pads.assign(info.package.m_pins.size(), {});
+    for (const DEV_PAD& pad : info.pads.m_pads) {
+        const int pin = pad.get_int_data(1);
+        if (pad.is_valid_int_enum(1) && pin >= 0 && pin < info.package.get_number_of_pins())
+            info.package.m_pin_pads[static_cast<size_t>(pin)].push_back(pad.get_id());
     }
     for (const nlohmann::json& d :
          dev_json_get_or<std::vector<nlohmann::json>>(entry, "io_standards", {}, file, index)) {
@@ -542,6 +553,21 @@ bool DEV_PKG_INFO::is_valid_pin_string_enum(int pin, int key) const {
 std::string DEV_PKG_INFO::get_pin_string_data(int pin, int key) const {
     return is_valid_pin_string_enum(pin, key) ? m_pin_strings[static_cast<size_t>(pin)].at(key)
                                               : std::string();
+}
+
+bool DEV_PKG_INFO::is_valid_pin_int_enum(int pin, int key) const {
+    return pin >= 0 && pin < static_cast<int>(m_pin_ints.size()) &&
+           m_pin_ints[static_cast<size_t>(pin)].count(key) != 0;
+}
+
+int DEV_PKG_INFO::get_pin_int_data(int pin, int key) const {
+    return is_valid_pin_int_enum(pin, key) ? m_pin_ints[static_cast<size_t>(pin)].at(key) : -1;
+}
+
+std::vector<int> DEV_PKG_INFO::get_list_of_pad_ids(int pin) const {
+    if (pin < 0 || pin >= static_cast<int>(m_pin_pads.size()))
+        return {};
+    return m_pin_pads[static_cast<size_t>(pin)];
 }
 
 int DEV_PKG_INFO::get_pin_id_by_string(const std::string& name) const {
