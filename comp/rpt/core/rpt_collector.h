@@ -170,6 +170,17 @@ class RPT_COLLECTOR {
     void add_logical_memory_row(std::vector<std::string>& cells, const RPT_RAM_ROW& row,
                                 const std::string& locations, DEV_FAMILY_ENUM base_family,
                                 const DEV_DEVICE* device) const;
+    // ---- global signals, high fan-out signals, LVDS tables ----
+    // Panel 49 from the early detail table: checks its global buffer names (BBIC: empties it), then
+    // builds the summary (null when the object is not a table).
+    void check_global_signal_details(RDB_OBJECT* detail);
+    RDB_TABLE_OBJECT* collect_global_and_other_fast_signals(RDB_OBJECT* detail);
+    static void fill_global_summary_by_clock_region(const RDB_TABLE_OBJECT& detail,
+                                                    RDB_TABLE_OBJECT& summary);
+    static void fill_global_summary_by_promotion(const RDB_TABLE_OBJECT& detail, RDB_TABLE_OBJECT& summary);
+    // Panel 50: never null.
+    RDB_TABLE_OBJECT* collect_non_global_high_fan_out_signals();
+
     // The RAM estimator made by the logical memory table (null until then).
     const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }
 
