@@ -180,6 +180,8 @@ class RPT_COLLECTOR {
     static void fill_global_summary_by_promotion(const RDB_TABLE_OBJECT& detail, RDB_TABLE_OBJECT& summary);
     // Panel 50: never null.
     RDB_TABLE_OBJECT* collect_non_global_high_fan_out_signals();
+    // Whether two pins of the current device's package have different trace delays.
+    bool has_distinct_pin_trace_delays() const;
 
     // The RAM estimator made by the logical memory table (null until then).
     const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }

@@ -243,10 +243,30 @@ class DEV_PKG_INFO {
     // The pin whose name (string 0) is the text; DEV_ILLEGAL_PIN_ID when none.
     int get_pin_id_by_string(const std::string& name) const;
 
+    // ---- trace delays of the package ----
+    // Integer data of a package pin ("ints" of a pin; 9 the trace delay in ps).
+    bool is_valid_pin_int_enum(int pin, int key) const;
+    int get_pin_int_data(int pin, int key) const;  // 0 for an unknown pin or datum
+    // The pads whose package pin (pad integer 1) is the pin, in pad-id order.
+    std::vector<int> get_list_of_pad_ids(int pin) const;
+    // The package's parasitic data ("parasitic" of the device: parameter -> pad name -> value); null
+    // when the device has none.
+    struct PARASITIC {
+        std::map<std::string, std::map<std::string, double>> values;
+    };
+    const PARASITIC* get_parasitic() const { return m_parasitic.values.empty() ? nullptr : &m_parasitic; }
+    // The parameter's value at the pad (the two further names select nothing here); false when the
+    // data has none, the value then untouched.
+    bool get_parasitic_value(const std::string& parameter, double& value, const std::string& pad_name,
+                             const std::string& from, const std::string& to) const;
+
   private:
     friend struct DEV_CATALOGUE;
     std::vector<std::map<int, bool>> m_pins;
     std::vector<std::map<int, std::string>> m_pin_strings;
+    std::vector<std::map<int, int>> m_pin_ints;
+    std::vector<std::vector<int>> m_pin_pads;
+    PARASITIC m_parasitic;
 };
 
 // ---- assembler data of a device ----

@@ -122,7 +122,20 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
              dev_json_get_or<std::map<std::string, std::string>>(p, "strings", {}, file, index))
             strings[std::atoi(key.c_str())] = value;
         info.package.m_pin_strings.push_back(std::move(strings));
+        std::map<int, int> ints;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(p, "ints", {}, file, index))
+            ints[std::atoi(key.c_str())] = value;
+        info.package.m_pin_ints.push_back(std::move(ints));
     }
+    info.package.m_pin_pads.assign(pins.size(), {});
+    for (const DEV_PAD& pad : info.pads.m_pads) {
+        const int pin = pad.is_valid_int_enum(1) ? pad.get_int_data(1) : DEV_ILLEGAL_PIN_ID;
+        if (pin >= 0 && static_cast<size_t>(pin) < pins.size())
+            info.package.m_pin_pads[static_cast<size_t>(pin)].push_back(pad.get_id());
+    }
+    info.package.m_parasitic.values = dev_json_get_or<std::map<std::string, std::map<std::string, double>>>(
+        entry, "parasitic", {}, file, index);
     for (const nlohmann::json& d :
          dev_json_get_or<std::vector<nlohmann::json>>(entry, "io_standards", {}, file, index)) {
         DEV_IO_STANDARD_DESC desc;
@@ -549,6 +562,34 @@ int DEV_PKG_INFO::get_pin_id_by_string(const std::string& name) const {
             return static_cast<int>(pin);
     }
     return DEV_ILLEGAL_PIN_ID;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_int_enum(int pin, int key) const {
+    return pin >= 0 && static_cast<size_t>(pin) < m_pin_ints.size() &&
+           m_pin_ints[static_cast<size_t>(pin)].count(key) != 0;
+}
+
+int DEV_PKG_INFO::get_pin_int_data(int pin, int key) const {
+    return is_valid_pin_int_enum(pin, key) ? m_pin_ints[static_cast<size_t>(pin)].at(key) : 0;
+}
+
+std::vector<int> DEV_PKG_INFO::get_list_of_pad_ids(int pin) const {
+    if (pin < 0 || static_cast<size_t>(pin) >= m_pin_pads.size())
+        return {};
+    return m_pin_pads[static_cast<size_t>(pin)];
+}
+
+bool DEV_PKG_INFO::get_parasitic_value(const std::string& parameter, double& value,
+                                       const std::string& pad_name, const std::string&,
+                                       const std::string&) const {
+    auto by_pad = m_parasitic.values.find(parameter);
+    if (by_pad == m_parasitic.values.end())
+        return false;
+    auto found = by_pad->second.find(pad_name);
+    if (found == by_pad->second.end())
+        return false;
+    value = found->second;
+    return true;
 }
 
 std::string DEV_LOCATION_DESC::get_string_data(int kind) const {
