@@ -185,6 +185,19 @@ class RPT_COLLECTOR {
     RPT_LOGICAL_MEMORY* find_logical_memory(HDB_INSTANCE_NAME* name, bool create);
     void copy_memory_content(RPT_LOGICAL_MEMORY* memory, RDB_MEMORY_OBJECT* object, unsigned depth,
                              unsigned width);
+    // ---- global signals, high fan-out signals, LVDS tables ----
+    // Panel 49 from the early detail table: checks its global buffer names (BBIC: empties it), then
+    // builds the summary (null when the object is not a table).
+    void check_global_signal_details(RDB_OBJECT* detail);
+    RDB_TABLE_OBJECT* collect_global_and_other_fast_signals(RDB_OBJECT* detail);
+    static void fill_global_summary_by_clock_region(const RDB_TABLE_OBJECT& detail,
+                                                    RDB_TABLE_OBJECT& summary);
+    static void fill_global_summary_by_promotion(const RDB_TABLE_OBJECT& detail, RDB_TABLE_OBJECT& summary);
+    // Panel 50: never null.
+    RDB_TABLE_OBJECT* collect_non_global_high_fan_out_signals();
+    // Whether two pins of the current device's package have different trace delays.
+    bool has_distinct_pin_trace_delays() const;
+
     // The RAM estimator made by the logical memory table (null until then).
     const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }
 

@@ -203,11 +203,15 @@ RDB_OBJECT* RPT_MANAGER::collect_seu_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool 
 }
 
 RDB_OBJECT* RPT_MANAGER::collect_global_signal_panels(bool /*success*/, RDB_FOLDER_OBJECT* folder) {
-    // The early detail table is checked and summarised by the signal collectors once they exist.
     RDB_OBJECT* detail = take_from_results_folder(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME);
-    if (detail == nullptr)
+    if (detail != nullptr) {
+        m_collector->check_global_signal_details(detail);
+        add_panel_to_report_unless_empty_table(m_collector->collect_global_and_other_fast_signals(detail),
+                                               RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS, folder);
+    } else {
         rpt_debug_printf(
             2, "RPT_MANAGER::collect_report_panel() unable to find early clock report in results folder");
+    }
     RDB_OBJECT* visualization = take_from_results_folder(k_global_signal_visualization);
     if (visualization != nullptr)
         add_panel_to_report_unless_empty_table(visualization, RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS,

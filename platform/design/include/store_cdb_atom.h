@@ -208,6 +208,9 @@ enum DB_OUTPUT_PORT_TYPE : int {
     DB_PORT_B_DATA_OUT = 42,
 };
 
+// The timing delay that stands for none (0x80000001).
+constexpr int CDB_ILLEGAL_TSM_DELAY = -2147483647;
+
 // A bit of a memory's content: 0 cleared, 1 set.
 enum CDB_CAM_DATA_ENUM : uint8_t { CDB_CAM_DATA_0 = 0, CDB_CAM_DATA_1 = 1 };
 

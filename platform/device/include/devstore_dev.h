@@ -243,11 +243,23 @@ class DEV_PKG_INFO {
     std::string get_pin_string_data(int pin, int key) const;  // "" for an unknown pin or datum
     // The pin whose name (string 0) is the text; DEV_ILLEGAL_PIN_ID when none.
     int get_pin_id_by_string(const std::string& name) const;
-    // Integer data of a package pin ("ints"; 11 its power-supply type).
+    // Integer data of a package pin ("ints"; 9 its trace delay in ps, 11 its power-supply type).
     bool is_valid_pin_int_enum(int pin, int key) const;
     int get_pin_int_data(int pin, int key) const;  // -1 for an unknown pin or datum
     // The pads bonded to the pin (the pads whose int 1 names it), in pad order; none for an unknown pin.
     std::vector<int> get_list_of_pad_ids(int pin) const;
+
+    // ---- trace delays of the package (pin int 9: the trace delay in ps) ----
+    // The package's parasitic data ("parasitic" of the device: parameter -> pad name -> value); null
+    // when the device has none.
+    struct PARASITIC {
+        std::map<std::string, std::map<std::string, double>> values;
+    };
+    const PARASITIC* get_parasitic() const { return m_parasitic.values.empty() ? nullptr : &m_parasitic; }
+    // The parameter's value at the pad (the two further names select nothing here); false when the
+    // data has none, the value then untouched.
+    bool get_parasitic_value(const std::string& parameter, double& value, const std::string& pad_name,
+                             const std::string& from, const std::string& to) const;
 
   private:
     friend struct DEV_CATALOGUE;
@@ -255,6 +267,7 @@ class DEV_PKG_INFO {
     std::vector<std::map<int, std::string>> m_pin_strings;
     std::vector<std::map<int, int>> m_pin_ints;
     std::vector<std::vector<int>> m_pin_pads;
+    PARASITIC m_parasitic;
 };
 
 // ---- assembler data of a device ----

@@ -135,6 +135,8 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
         if (pad.is_valid_int_enum(1) && pin >= 0 && pin < info.package.get_number_of_pins())
             info.package.m_pin_pads[static_cast<size_t>(pin)].push_back(pad.get_id());
     }
+    info.package.m_parasitic.values = dev_json_get_or<std::map<std::string, std::map<std::string, double>>>(
+        entry, "parasitic", {}, file, index);
     for (const nlohmann::json& d :
          dev_json_get_or<std::vector<nlohmann::json>>(entry, "io_standards", {}, file, index)) {
         DEV_IO_STANDARD_DESC desc;
@@ -577,6 +579,19 @@ int DEV_PKG_INFO::get_pin_id_by_string(const std::string& name) const {
             return static_cast<int>(pin);
     }
     return DEV_ILLEGAL_PIN_ID;
+}
+
+bool DEV_PKG_INFO::get_parasitic_value(const std::string& parameter, double& value,
+                                       const std::string& pad_name, const std::string&,
+                                       const std::string&) const {
+    auto by_pad = m_parasitic.values.find(parameter);
+    if (by_pad == m_parasitic.values.end())
+        return false;
+    auto found = by_pad->second.find(pad_name);
+    if (found == by_pad->second.end())
+        return false;
+    value = found->second;
+    return true;
 }
 
 std::string DEV_LOCATION_DESC::get_string_data(int kind) const {

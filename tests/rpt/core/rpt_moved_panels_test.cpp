@@ -163,7 +163,11 @@ TEST_F(RptMovedPanels, GlobalSignalsMoveTheVisualizationAndTheDetailTable) {
     EXPECT_NE(section->find_object("Global Signal Visualization"), nullptr);
     EXPECT_EQ(m_results->find_object("Global Signal Visualization"), nullptr);
 
-    m_results->add_object_to_list(rpt_test_table(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME, 3));
+    RDB_TABLE_OBJECT* detail = rdb_create_table(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME);
+    for (const char* key : {RDB_REC_NAME_HDR, RDB_DTL_ROW_SOURCE_LOC, RDB_DTL_ROW_FANOUT,
+                            RDB_DTL_ROW_GLOBAL_SIG_TYPE, RDB_DTL_ROW_PROMOTION_TYPE})
+        detail->add_row(rdb_create_row(key, "v"));
+    m_results->add_object_to_list(detail);
     manager.collect_report_panel(RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS, true, nullptr);
     EXPECT_EQ(
         debug_lines_with("RPT_MANAGER::collect_report_panel() unable to find json dump in results folder"),
