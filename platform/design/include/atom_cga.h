@@ -120,6 +120,11 @@ class CGA_INTERFACE {
 // The process's interface.
 CGA_INTERFACE* cga_current_interface();
 
+// ---- unsigned attribute numbers (12..449: the delay chains of I/O atoms) and their names
+enum CGA_UINT_DATA_ENUM : int {};
+template <>
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CGA_UINT_DATA_ENUM>();
+
 // ---- ATM file writer
 enum CGA_ATM_FILE_INTENDED_USE_ENUM : int {};
 enum CGA_ATM_FILE_CONTENT_TYPE_ENUM : int {};
