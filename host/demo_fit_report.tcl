@@ -27,6 +27,9 @@ foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 6
         puts [rpt_collect_panels -folder $folder {*}$panels]
     }
 }
+puts "== I/O standards, I/O VCC and GND groups, dedicated inputs and output pin loads"
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 26 29 30 31 32 33 27]
 delete_fitter_netlist
 project_close
 file delete -force $fit_report_dir

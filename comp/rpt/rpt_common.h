@@ -22,7 +22,3 @@ MSG_W* rpt_make_seu_fit_not_available_warning();
 // INI pin_table_display_debug_location as read when the library was loaded.
 bool rpt_pin_table_display_debug_location();
 
-// Rows of the I/O standard table that the I/O VCC and GND tables read afterwards.
-extern std::vector<const RDB_TABLE_ROW*> s_io_standard_row_vec;
-extern std::vector<const RDB_TABLE_ROW*> s_iovcc_row_vec;
-extern std::vector<const RDB_TABLE_ROW*> s_iognd_row_vec;

@@ -77,10 +77,6 @@ const bool g_rpt_property_symbols = intern_property_symbols();
 
 }  // namespace
 
-std::vector<const RDB_TABLE_ROW*> s_io_standard_row_vec;
-std::vector<const RDB_TABLE_ROW*> s_iovcc_row_vec;
-std::vector<const RDB_TABLE_ROW*> s_iognd_row_vec;
-
 bool rpt_pin_table_display_debug_location() {
     return g_rpt_pin_table_display_debug_location;
 }

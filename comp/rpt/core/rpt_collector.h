@@ -166,6 +166,25 @@ class RPT_COLLECTOR {
     bool has_migration_pin_ids() const;
     // The migration pin ID of the pin's package pin; the text of RDB_UNASSIGNED without one.
     std::string get_migration_pin_id_text(const CDB_ATOM_NODE* atom) const;
+    // ---- I/O standard, power and ground tables ----
+    // Panel 26: the I/O standards of the placed pins; null when no pin was counted.
+    RDB_TABLE_OBJECT* collect_io_standards();
+    // Panels 29 and 30: usage and currents of the I/O VCC and GND groups; null when no pin was counted.
+    RDB_TABLE_OBJECT* collect_io_vcc();
+    RDB_TABLE_OBJECT* collect_io_gnd();
+    // Panels 31 and 32: the pins of each group; never null.
+    RDB_TABLE_OBJECT* collect_io_vcc_group();
+    RDB_TABLE_OBJECT* collect_io_gnd_group();
+    // Panel 33: the placed pins on dedicated input pads; never null.
+    RDB_TABLE_OBJECT* collect_dedicated_inputs_io();
+    // Panel 27: the default output load and termination of each standard of the device; never null.
+    RDB_TABLE_OBJECT* collect_tco_load();
+
+    // ---- delay chains ----
+    // Appends the delay-chain attributes of the current device in column order.
+    void get_delay_chain_attributes(std::vector<unsigned>& attributes) const;
+    // Appends the delay-chain table's titles (name, pin type, one per chain); nothing without chains.
+    void add_delay_chain_titles(std::vector<std::string>& titles, DEV_FAMILY_ENUM user_family) const;
     // ---- control signal and memory tables ----
     // Panel 47: never null (in BBIC mode an empty table with the BBIC footer).
     RDB_TABLE_OBJECT* collect_control_signals();

@@ -172,6 +172,23 @@ class KTL_ENUM_TYPE {
     E m_value{};
 };
 
+// Names of the values of an enumeration: ktl_get_translator<E> gives the translator of E, defined by
+// the library that owns E; a value without a name has the empty name.
+class KTL_ENUM_TRANSLATOR {
+  public:
+    explicit KTL_ENUM_TRANSLATOR(std::unordered_map<int, std::string> names) : m_names(std::move(names)) {}
+    std::string get_name(int value) const {
+        auto it = m_names.find(value);
+        return it == m_names.end() ? std::string() : it->second;
+    }
+
+  private:
+    std::unordered_map<int, std::string> m_names;
+};
+
+template <class E>
+const KTL_ENUM_TRANSLATOR* ktl_get_translator();
+
 // A vector of bits of a set length, all clear when made or lengthened. Setting or testing a bit at or
 // beyond the length is the vector's out-of-range error, the internal error "Out-of-range in
 // KTL_BOOL_VECTOR".

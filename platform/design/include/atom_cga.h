@@ -233,6 +233,11 @@ bool cga_set_bitvec_data(CDB_ATOM_NODE* atom, int number, const KTL_BOOL_VECTOR&
 // 'v' bit vector), -1 for none.
 int cga_find_named_attribute(KSYM name, char kind);
 
+// ---- unsigned attribute numbers (12..449: the delay chains of I/O atoms) and their names
+enum CGA_UINT_DATA_ENUM : int {};
+template <>
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CGA_UINT_DATA_ENUM>();
+
 // ---- ATM file writer
 enum CGA_ATM_FILE_INTENDED_USE_ENUM : int {};
 enum CGA_ATM_FILE_CONTENT_TYPE_ENUM : int {};

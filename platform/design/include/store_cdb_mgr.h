@@ -244,6 +244,12 @@ class CDB_CHIP_DB_ENTRY {
     void set_power_supply_voltages(const std::vector<CDB_POWER_SUPPLY_VOLTAGE>& voltages) {
         m_voltages = voltages;
     }
+    // ---- I/O bank voltages: the voltage chosen for a bank (settable); DEV_VOLTAGE_INVALID when unset.
+    DEV_VOLTAGE_ENUM get_dev_voltage_at_iobank(int bank) const {
+        auto it = m_iobank_voltages.find(bank);
+        return it == m_iobank_voltages.end() ? DEV_VOLTAGE_INVALID : it->second;
+    }
+    void set_dev_voltage_at_iobank(int bank, DEV_VOLTAGE_ENUM voltage) { m_iobank_voltages[bank] = voltage; }
     CDB_RE_PRESSLACK_CONTAINER& get_preserved_router_slacks() { return m_slacks; }
     const CDB_RE_PRESSLACK_CONTAINER& get_preserved_router_slacks() const { return m_slacks; }
     CDB_PWR_TILE_SETTING_INFO& get_pwr_tile_setting_info() { return m_tiles; }
@@ -348,6 +354,7 @@ class CDB_CHIP_DB_ENTRY {
     std::set<int> m_hard_nodes;
     CONFIG m_config;
     std::map<int, int> m_pin_voltages;
+    std::map<int, DEV_VOLTAGE_ENUM> m_iobank_voltages;
 };
 
 // The database entries of one settings namespace; owns its chip entry.

@@ -362,3 +362,32 @@ bool CGA_INTERFACE::set_param_value(CDB_ATOM_NODE* atom, CGA_PARAM_SCOPED_SYMBOL
                                     const std::string& value) const {
     return symbol.get() && set_string_data(atom, symbol_kind(symbol), value);
 }
+
+template <>
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CGA_UINT_DATA_ENUM>() {
+    static const KTL_ENUM_TRANSLATOR k_translator({
+        {12, "PAD_TO_CORE_DELAY_CHAIN_0"},
+        {13, "PAD_TO_CORE_DELAY_CHAIN_1"},
+        {14, "TCO_DELAY_CHAIN"},
+        {15, "PAD_TO_INPUT_REGISTER_DELAY_CHAIN"},
+        {16, "TCOE_DELAY_CHAIN"},
+        {17, "DQS_LOCAL_CLOCK_DELAY_CHAIN"},
+        {18, "NDQS_LOCAL_CLOCK_DELAY_CHAIN"},
+        {19, "DQSOUT_DELAY_CHAIN"},
+        {294, "PAD_TO_INPUT_REGISTER_DELAY_CHAIN_0"},
+        {296, "PAD_TO_INPUT_REGISTER_DELAY_CHAIN_1"},
+        {300, "T1_DELAY_CHAIN_OE"},
+        {301, "T10_DELAY_CHAIN_OCT"},
+        {302, "T11_DELAY_CHAIN_OCT"},
+        {303, "T9_DELAY_CHAIN_OCT_OE"},
+        {304, "T7_DELAY_CHAIN_OE"},
+        {305, "T9_DELAY_CHAIN_OE_0"},
+        {430, "DQS_ENABLE_DELAY_CHAIN"},
+        {431, "DQS_DISABLE_DELAY_CHAIN"},
+        {446, "PAD_TO_CORE_DUAL_DELAY_CHAIN_0"},
+        {447, "PAD_TO_CORE_DUAL_DELAY_CHAIN_1"},
+        {448, "INPUT_DELAY_CHAIN_FINE"},
+        {449, "OUTPUT_DELAY_CHAIN_FINE"},
+    });
+    return &k_translator;
+}

@@ -67,7 +67,7 @@ enum DEV_PART_TRAIT_ENUM : int {
 };
 enum DEV_DEVICE_TRAIT_ENUM : int { DEV_DEVICE_TRAIT_SUPPORTS_PR = 32 };
 // Supply voltage levels (texts by dstr_get_user_string): 0 none, 1 1.2 V .. 6 3.3 V.
-enum DEV_VOLTAGE_ENUM : int { DEV_VOLTAGE_NONE = 0 };
+enum DEV_VOLTAGE_ENUM : int { DEV_VOLTAGE_NONE = 0, DEV_VOLTAGE_INVALID = 0 };
 
 // Element types are numbers of the element table ("elements.json"); 0 is no element.
 enum DEV_ELEMENT_ENUM : int { DEV_ELEMENT_INVALID = 0 };
@@ -137,6 +137,7 @@ struct DEV_FAMILY_INFO {
 };
 
 // ---- pads and package pins ----
+class DEV_IO_STANDARD_DESC;
 // A device's pads ("pads" of devices.json, in pad-id order) carry the global id of their placement site
 // ("gid"), boolean data ("bools"; 0 user I/O, 9 clock pad, 66 dedicated input pad, 72 and 76 the pad
 // that keys its pair) and integer data ("ints"; 1 the package pin, 2 the I/O bank, 6 the partner pad of a
@@ -154,6 +155,9 @@ class DEV_PAD {
     std::string get_string_data(int key) const;  // "" when the pad has no such text
     unsigned get_global_id() const { return m_gid; }
     int get_id() const { return m_id; }  // the pad's index in its device's pad information
+    // The pad's own description of the standard ("io_standards" of the pad, as the device's); null when
+    // the pad has none.
+    const DEV_IO_STANDARD_DESC* get_io_standard_desc_by_enum(DEV_IO_STANDARD_ENUM standard) const;
 
   private:
     friend struct DEV_CATALOGUE;
@@ -162,24 +166,30 @@ class DEV_PAD {
     std::map<int, bool> m_bools;
     std::map<int, int> m_ints;
     std::map<int, std::string> m_strings;
+    std::vector<DEV_IO_STANDARD_DESC> m_io_standards;
 };
 
 // ---- I/O standards of a device's pads ----
 // A device's I/O standards ("io_standards" of devices.json: "standard", "ints", "ints_2d" listing the
 // valid two-dimensional data; 11 slew-rate settings, 17 pre-emphasis, 18 differential output voltage;
-// int 23 the default output load in pF) are the descriptors of its pads and the defaults by standard.
+// int 0 the VCCIO voltage, a DEV_VOLTAGE_ENUM; int 23 the default output load in pF) are the defaults by
+// standard; a pad's own descriptors add its currents ("currents": current strength -> [VCC mA, GND mA]).
 class DEV_IO_STANDARD_DESC {
   public:
     DEV_IO_STANDARD_ENUM get_io_standard() const { return m_standard; }
     bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
     int get_int_data(int key) const;  // -1 when the standard has no such datum
     bool is_valid_2d_int_enum(int key) const { return m_ints_2d.count(key) != 0; }
+    bool is_valid_current_enum(int strength) const { return m_currents.count(strength) != 0; }
+    double get_real_vcc_current(int strength) const;  // 0 when the strength has no currents
+    double get_real_gnd_current(int strength) const;
 
   private:
     friend struct DEV_CATALOGUE;
     DEV_IO_STANDARD_ENUM m_standard = DEV_IO_STANDARD_NONE;
     std::map<int, int> m_ints;
     std::map<int, bool> m_ints_2d;
+    std::map<int, std::pair<double, double>> m_currents;
 };
 
 // ---- I/O rules of a device ("io_rules" of devices.json: rule number, "ints" 1 category, 2 severity,
@@ -209,12 +219,18 @@ class DEV_PAD_INFO {
   public:
     // The I/O standard descriptors in data order.
     std::vector<const DEV_IO_STANDARD_DESC*> get_io_standard_descs() const;
+    // The standards the device supports, in data order.
+    std::vector<DEV_IO_STANDARD_ENUM> get_io_standard_enums() const;
     // Null when the device has no descriptor of the standard.
     const DEV_IO_STANDARD_DESC* get_default_desc_for_io_standard(DEV_IO_STANDARD_ENUM standard) const;
     // Boolean data of the pad information ("pad_info_bools"; 5 slew rate reported, 15 and 16 input and
     // output termination reported).
     bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
     bool get_bool_data(int key) const { return m_bools.count(key) != 0 && m_bools.at(key); }
+    // Integer data of the pad information ("pad_info_ints"; 1 and 2 the numbers of I/O VCC and GND
+    // groups, 3 the default I/O standard).
+    bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
+    int get_int_data(int key) const { return m_ints.count(key) != 0 ? m_ints.at(key) : -1; }
     // The device's I/O rules in data order.
     std::vector<const DEV_IO_RULE*> get_io_rules() const;
     int get_number_of_pads() const { return static_cast<int>(m_pads.size()); }
@@ -228,6 +244,7 @@ class DEV_PAD_INFO {
     std::map<unsigned, int> m_by_gid;
     std::vector<DEV_IO_STANDARD_DESC> m_io_standards;
     std::map<int, bool> m_bools;
+    std::map<int, int> m_ints;
     std::vector<DEV_IO_RULE> m_io_rules;
 };
 

@@ -91,6 +91,30 @@ static void read_asm_data(const nlohmann::json& entry, DEV_ASM_DATA& data, const
              dev_json_get_or<int>(g, "bcm", 0, file, index)});
 }
 
+std::vector<DEV_IO_STANDARD_DESC> DEV_CATALOGUE::read_io_standards(const nlohmann::json& owner,
+                                                                   const std::string& file, size_t index) {
+    std::vector<DEV_IO_STANDARD_DESC> descs;
+    for (const nlohmann::json& d :
+         dev_json_get_or<std::vector<nlohmann::json>>(owner, "io_standards", {}, file, index)) {
+        DEV_IO_STANDARD_DESC desc;
+        desc.m_standard = static_cast<DEV_IO_STANDARD_ENUM>(dev_json_get<int>(d, "standard", file, index));
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, int>>(d, "ints", {}, file, index))
+            desc.m_ints[std::atoi(key.c_str())] = value;
+        for (int key : dev_json_get_or<std::vector<int>>(d, "ints_2d", {}, file, index))
+            desc.m_ints_2d[key] = true;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, std::vector<double>>>(d, "currents", {}, file, index)) {
+            if (value.size() != 2)
+                throw DEV_DATA_ERROR(file + ": entry " + std::to_string(index) +
+                                     ": currents take a VCC and a GND value");
+            desc.m_currents[std::atoi(key.c_str())] = {value[0], value[1]};
+        }
+        descs.push_back(std::move(desc));
+    }
+    return descs;
+}
+
 void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
                               size_t index) {
     const auto pads = dev_json_get_or<std::vector<nlohmann::json>>(entry, "pads", {}, file, index);
@@ -106,6 +130,7 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
         for (const auto& [key, value] :
              dev_json_get_or<std::map<std::string, std::string>>(p, "strings", {}, file, index))
             pad.m_strings[std::atoi(key.c_str())] = value;
+        pad.m_io_standards = read_io_standards(p, file, index);
         pad.m_id = info.pads.get_number_of_pads();
         if (!info.pads.m_by_gid.emplace(pad.m_gid, info.pads.get_number_of_pads()).second)
             dev_entry_error(file, index, info.name, "two pads at global id " + std::to_string(pad.m_gid));
@@ -137,20 +162,13 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
     }
     info.package.m_parasitic.values = dev_json_get_or<std::map<std::string, std::map<std::string, double>>>(
         entry, "parasitic", {}, file, index);
-    for (const nlohmann::json& d :
-         dev_json_get_or<std::vector<nlohmann::json>>(entry, "io_standards", {}, file, index)) {
-        DEV_IO_STANDARD_DESC desc;
-        desc.m_standard = static_cast<DEV_IO_STANDARD_ENUM>(dev_json_get<int>(d, "standard", file, index));
-        for (const auto& [key, value] :
-             dev_json_get_or<std::map<std::string, int>>(d, "ints", {}, file, index))
-            desc.m_ints[std::atoi(key.c_str())] = value;
-        for (int key : dev_json_get_or<std::vector<int>>(d, "ints_2d", {}, file, index))
-            desc.m_ints_2d[key] = true;
-        info.pads.m_io_standards.push_back(std::move(desc));
-    }
+    info.pads.m_io_standards = read_io_standards(entry, file, index);
     for (const auto& [key, value] :
          dev_json_get_or<std::map<std::string, bool>>(entry, "pad_info_bools", {}, file, index))
         info.pads.m_bools[std::atoi(key.c_str())] = value;
+    for (const auto& [key, value] :
+         dev_json_get_or<std::map<std::string, int>>(entry, "pad_info_ints", {}, file, index))
+        info.pads.m_ints[std::atoi(key.c_str())] = value;
     const auto rules = dev_json_get_or<std::vector<nlohmann::json>>(entry, "io_rules", {}, file, index);
     for (const nlohmann::json& r : rules) {
         DEV_IO_RULE rule;
@@ -531,12 +549,36 @@ int DEV_IO_STANDARD_DESC::get_int_data(int key) const {
     return it == m_ints.end() ? -1 : it->second;
 }
 
+double DEV_IO_STANDARD_DESC::get_real_vcc_current(int strength) const {
+    auto it = m_currents.find(strength);
+    return it == m_currents.end() ? 0.0 : it->second.first;
+}
+
+double DEV_IO_STANDARD_DESC::get_real_gnd_current(int strength) const {
+    auto it = m_currents.find(strength);
+    return it == m_currents.end() ? 0.0 : it->second.second;
+}
+
+const DEV_IO_STANDARD_DESC* DEV_PAD::get_io_standard_desc_by_enum(DEV_IO_STANDARD_ENUM standard) const {
+    for (const DEV_IO_STANDARD_DESC& desc : m_io_standards)
+        if (desc.get_io_standard() == standard)
+            return &desc;
+    return nullptr;
+}
+
 std::vector<const DEV_IO_STANDARD_DESC*> DEV_PAD_INFO::get_io_standard_descs() const {
     std::vector<const DEV_IO_STANDARD_DESC*> descs;
     descs.reserve(m_io_standards.size());
     for (const DEV_IO_STANDARD_DESC& desc : m_io_standards)
         descs.push_back(&desc);
     return descs;
+}
+
+std::vector<DEV_IO_STANDARD_ENUM> DEV_PAD_INFO::get_io_standard_enums() const {
+    std::vector<DEV_IO_STANDARD_ENUM> standards;
+    for (const DEV_IO_STANDARD_DESC& desc : m_io_standards)
+        standards.push_back(desc.get_io_standard());
+    return standards;
 }
 
 const DEV_IO_STANDARD_DESC* DEV_PAD_INFO::get_default_desc_for_io_standard(

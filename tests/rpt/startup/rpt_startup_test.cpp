@@ -7,6 +7,7 @@
 #include "core_ksym.h"
 #include "core_mem.h"
 #include "msg_catalogue_check.h"
+#include "pins/rpt_io_standard.h"
 #include "rpt_common.h"
 #include "testkit.h"
 
