@@ -76,13 +76,13 @@ write_file [file join $assembler_dir compare_again.xml] "<?xml version=\"1.0\" e
 </asm_options>
 "
 puts "asm_process_sof [file tail $sof] bit_settings.xml -write"
-puts -nonewline [asm_process_sof $sof [file join $assembler_dir bit_settings.xml] -write]
+puts [asm_process_sof $sof [file join $assembler_dir bit_settings.xml] -write]
 foreach name {override_mode.txt debug_mode.txt} {
     puts "$name:"
     puts -nonewline [demo_read_file [file join $assembler_dir $name]]
 }
 puts "asm_process_sof [file tail $sof] compare_again.xml"
-puts -nonewline [asm_process_sof $sof [file join $assembler_dir compare_again.xml]]
+puts [asm_process_sof $sof [file join $assembler_dir compare_again.xml]]
 puts "debug_mode_again.txt:"
 puts -nonewline [demo_read_file [file join $assembler_dir debug_mode_again.txt]]
 report_output_directory $assembler_output

@@ -40,6 +40,20 @@ foreach {heading step} $flow_steps {
         break
     }
 }
+# The fitter's regression-test dumps of the final netlist, in a process of their own that runs as a
+# regression test asking for the NOTPUSH dump.
+puts "-- Regression-test dumps of the final netlist"
+set regtest_step {regtest_mode on
+regtest_value {General Section} CMP_TEST_NOTPUSH_FITTER ON
+puts "create_fitter_netlist -stage finalize: [catch {create_fitter_netlist -stage finalize} result] $result"
+puts "fit_process_regtest_mode: [catch fit_process_regtest_mode result] $result"
+puts "CMP_TEST_NOTPUSH_FITTER: [lindex [regtest_value {General Section} CMP_TEST_NOTPUSH_FITTER] end]"
+catch delete_fitter_netlist
+}
+set step_file [file join $demo_scratch fitter_flow_step.tcl]
+write_file $step_file "$flow_prologue$regtest_step\nproject_close\n"
+catch {exec [info nameofexecutable] $step_file 2>@1} output
+puts $output
 puts "-- Snapshots and report files"
 project_open $flow_dir
 puts -nonewline [khd_snapshot_report]

@@ -9,6 +9,7 @@
 #include "asm_assemble_sys.h"
 #include "asm_assert.h"
 #include "asm_options.h"
+#include "asm_sld_utilities.h"
 #include "asm_util.h"
 #include "cmp_asmcc.h"
 #include "cmp_kcu_facade.h"
@@ -220,7 +221,10 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CH
     m_jtag_user_code = jtag_user_code_of(cmp, cap);
     if (cap != nullptr)
         m_design_hash = KPR::UTILS::get_design_hash(*cap);
-    (void)chip;
+    const FIO_PATH base_path = FIO_PATH(directory).joined(cmp->get_revision_name());
+    ASM_SLD_PROCESSOR sld_processor(
+        &m_sld, cmp, chip, dstr_get_user_string(device->get_basic_info()->get_part_enum()), &base_path, true);
+    sld_processor.process();
 }
 
 ASM_MY_PROJECT::~ASM_MY_PROJECT() = default;

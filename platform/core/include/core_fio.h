@@ -6,11 +6,15 @@
 // answer false on failure.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 // Extension types of the platform's file names, and their texts.
 enum FIO_EXTENSION_TYPE : int {
+    FIO_EXTENSION_TYPE_TEXT = 5,          // ".txt"
+    FIO_EXTENSION_TYPE_DEBUG_NODES = 203,  // ".sld": the design's debug-node file
     FIO_EXTENSION_TYPE_DATABASE = 20,      // ".kdbd": a design's database directory
     FIO_EXTENSION_TYPE_REPORT_FILE = 122,  // ".rpt": a compilation report file
     FIO_EXTENSION_TYPE_STAGE_SCRIPT = 55,  // ".tcl": a compile stage's setup script ("fit" -> "fit.tcl")
@@ -47,6 +51,10 @@ class FIO_PATH {
     FIO_PATH& base(const std::string& name);
     FIO_PATH& extension(const std::string& first, const std::string& second);
     FIO_PATH& remove_extension();
+    // The file name replaced by the name (no base is marked), and the extension replaced by the
+    // texts of the extension types (a type of -1 adds nothing).
+    FIO_PATH& filename(const std::string& name);
+    FIO_PATH& extension(int type, int second_type);
     std::string directory() const;  // everything before the file name, no trailing "/": "dir"
     std::string tail() const;       // last non-empty component, also for "dir/sub/"
 
@@ -108,6 +116,34 @@ class FIO_FILE_SYSTEM {
                                 const std::string& name, const std::string& extension);
     static std::string get_current_directory();
     static bool change_current_directory(const std::string& directory);
+
+    // Status of a file or directory: size and creation time (the last status change, seconds since
+    // the epoch); false when it does not exist.
+    static bool status(const char* path, struct FIO_STAT* record);
+    // The C stream of the file in the mode of fopen; null when it does not open.
+    static FILE* fopen(const FIO_PATH& path, const char* mode);
+    // Directory enumeration: the pattern is a directory, "/" and a name pattern ("*" and "?"
+    // wildcards). findfirst gives the first matching entry (names sorted, "." and ".." left out) and
+    // a handle, -1 when none matches; findnext the next one (0, -1 at the end); findclose releases
+    // the handle (0; -1 for an unknown handle).
+    static intptr_t findfirst(const std::string& pattern, struct FIO_FIND_DATA* data);
+    static int findnext(intptr_t handle, struct FIO_FIND_DATA* data);
+    static int findclose(intptr_t handle);
+};
+
+// (The C library's st_ctime is a macro, so the fields have their own names.)
+struct FIO_STAT {
+    int64_t size = 0;
+    int64_t creation_time = 0;  // seconds since the epoch
+};
+
+// Attribute bit of a directory entry that is a sub-directory.
+constexpr unsigned FIO_FIND_SUBDIR = 0x10;
+
+struct FIO_FIND_DATA {
+    unsigned attrib = 0;
+    int64_t size = 0;
+    std::string name;
 };
 
 // File-system types of source files by the extension of the name (any case): 5 Verilog (".v"),

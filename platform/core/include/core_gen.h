@@ -60,6 +60,9 @@ void gen_set_db_dir_path(const std::string& path);
 std::string gen_get_db_dir_path();
 void gen_set_project_dir_path(const std::string& path);
 std::string gen_get_project_dir_path();
+// An absolute path relative to the project directory when it lies below it (compared component by
+// component, after both were simplified); otherwise, and for a relative path, the path unchanged.
+std::string gen_get_relative_path_if_starts_with_project_dir(const std::string& path);
 
 // Further directories and search paths of the project, set by the compile facade.
 void gen_set_db_dir_full_name(const std::string& name);

@@ -2,6 +2,10 @@
 
 const char* FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE type) {
     switch (type) {
+        case FIO_EXTENSION_TYPE_TEXT:
+            return ".txt";
+        case FIO_EXTENSION_TYPE_DEBUG_NODES:
+            return ".sld";
         case FIO_EXTENSION_TYPE_DATABASE:
             return ".kdbd";
         case FIO_EXTENSION_TYPE_STAGE_SCRIPT:

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "core_fio.h"
 #include "core_gen.h"
 
 namespace {
@@ -169,4 +170,17 @@ int gen_ilexcmp(const std::string& a, const std::string& b) {
         return i < a.size() ? 1 : -1;
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string gen_get_relative_path_if_starts_with_project_dir(const std::string& path) {
+    const std::string project = gen_get_project_dir_path();
+    if (project.empty() || path.empty() || path[0] != '/')
+        return path;
+    const std::string root = FIO_PATH(project).become_absolute("").fullpath();
+    const std::string full = FIO_PATH(path).become_simplified().fullpath();
+    if (root == "/")
+        return full.size() > 1 ? full.substr(1) : path;
+    if (full.size() <= root.size() + 1 || full.compare(0, root.size(), root) != 0 || full[root.size()] != '/')
+        return path;
+    return full.substr(root.size() + 1);
 }

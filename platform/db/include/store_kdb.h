@@ -43,6 +43,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_fio.h"
@@ -406,6 +407,11 @@ class KDB_SERVICE {
                             KDB_MODEL_TRAIT trait = KDB_MODEL_TRAIT_NORMAL) const;
     // Reads the stored model the path names (caller owns it); null when not found or refused.
     KDB_MODEL* load_model(const KDB_PATH& path) const;
+    // The stored model the path names, kept by the service (null when none): read again only when
+    // its stored file changed, which ends the model found before. A directory model found so has its
+    // files unpacked into the folder "<model>.files" of its state's directory (again when the folder
+    // is gone), which becomes its file-system path.
+    KDB_MODEL* find_model(const KDB_PATH& path);
     // Writes the model at its own path (the state file there is updated or created).
     bool save_model(KDB_MODEL& model);
     // Writes the model in the database layout below another folder.
@@ -451,6 +457,7 @@ class KDB_SERVICE {
     std::mutex m_iteration_mutex;
     std::vector<std::pair<KDB_PATH, int>> m_handed_out;  // (block+snapshot, iteration)
     std::vector<KDB_PATH> m_read_only_marks;
+    std::vector<std::pair<std::string, std::unique_ptr<KDB_MODEL>>> m_found_models;  // by path
 };
 
 // ---- models of the library itself ----

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "core_msg.h"
@@ -885,6 +886,45 @@ KDB_MODEL* KDB_SERVICE::load_model(const KDB_PATH& path) const {
         return nullptr;
     const KDB_MODEL_HEADER* h = st.find(path.get_model());
     return h != nullptr ? read_model(*h) : nullptr;
+}
+
+KDB_MODEL* KDB_SERVICE::find_model(const KDB_PATH& path) {
+    KDB_PATH resolved = path.state_path();
+    if (path.get_model().empty() || !resolve_for_read(resolved))
+        return nullptr;
+    resolved.set_model(path.get_model());
+    const KDB_MODEL_HEADER header = get_model_header(resolved);
+    const KDB_MODEL_HANDLER* handler = header.has_type() ? get_handler(header.get_type()) : nullptr;
+    if (handler == nullptr)
+        return nullptr;
+    // The stored file's time and size tell whether a model found before is still the stored one.
+    const KDB_FILE file(m_folder, header.get_path(), handler->get_type_extension());
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(file.fullpath(), ec).time_since_epoch().count();
+    const auto size = std::filesystem::file_size(file.fullpath(), ec);
+    const std::string key = resolved.as_string() + "@" + std::to_string(time) + "/" + std::to_string(size);
+    const FIO_PATH folder = get_state_directory(resolved).joined(path.get_model() + ".files");
+    for (auto it = m_found_models.begin(); it != m_found_models.end(); ++it) {
+        if (it->first.compare(0, resolved.as_string().size() + 1, resolved.as_string() + "@") != 0)
+            continue;
+        const bool unpacked = dynamic_cast<KDB_DIRECTORY_MODEL*>(it->second.get()) == nullptr ||
+                              FIO_FILE_SYSTEM::is_directory(folder);
+        if (it->first == key && unpacked)
+            return it->second.get();
+        m_found_models.erase(it);
+        break;
+    }
+    std::unique_ptr<KDB_MODEL> model(load_model(resolved));
+    if (model == nullptr)
+        return nullptr;
+    if (auto* directory = dynamic_cast<KDB_DIRECTORY_MODEL*>(model.get())) {
+        FIO_FILE_SYSTEM::remove_recursively(folder);
+        if (!FIO_FILE_SYSTEM::create(folder) || !directory->extract_to(folder))
+            return nullptr;
+        directory->set_fio_path(folder);
+    }
+    m_found_models.emplace_back(key, std::move(model));
+    return m_found_models.back().second.get();
 }
 
 bool KDB_SERVICE::save_model(KDB_MODEL& model) {
