@@ -14,10 +14,10 @@ constexpr const char* k_na = "N/A";
 void clkin_source_text(const CDB_ATOM_NODE* atom, int input, CGA_ENUM_DATA_ENUM input0, RPT_PLL_READ read0,
                        CGA_ENUM_DATA_ENUM input1, RPT_PLL_READ read1, std::string& text) {
     if (input == 0)
-        text = ktl_get_translator<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>().get_string(
+        text = ktl_get_translator<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>()->get_string(
             rpt_require_enum(atom, input0, read0, rpt_unit_path));
     else if (input == 1)
-        text = ktl_get_translator<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>().get_string(
+        text = ktl_get_translator<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>()->get_string(
             rpt_require_enum(atom, input1, read1, rpt_unit_path));
     else
         text = k_na;
@@ -75,7 +75,7 @@ int32_t rpt_get_iopll_counter_text(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM
 }
 
 void rpt_get_iopll_operation_mode_text(const CDB_ATOM_NODE* atom, std::string& text) {
-    text = ktl_get_translator<CDB_IOPLL_FEEDBACK_ENUM>().get_string(
+    text = ktl_get_translator<CDB_IOPLL_FEEDBACK_ENUM>()->get_string(
         rpt_require_enum(atom, CGA_ENUM_IOPLL_FEEDBACK, RPT_PLL_READ::IOPLL_FEEDBACK, rpt_unit_path));
 }
 

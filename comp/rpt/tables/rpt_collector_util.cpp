@@ -42,7 +42,7 @@ bool is_pll_kind(const CDB_ATOM_NODE* atom) {
 template <class E>
 std::string translated_enum_text(const CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM attribute, RPT_PLL_READ read,
                                  const char* unit_path) {
-    return ktl_get_translator<E>().get_string(rpt_require_enum(atom, attribute, read, unit_path));
+    return ktl_get_translator<E>()->get_string(rpt_require_enum(atom, attribute, read, unit_path));
 }
 
 // The source of reference-clock input 0 or 1: an I/O PLL's, else that of an fPLL with reference-clock

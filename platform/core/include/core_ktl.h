@@ -173,13 +173,18 @@ class KTL_ENUM_TYPE {
 };
 
 // Names of the values of an enumeration: ktl_get_translator<E> gives the translator of E, defined by
-// the library that owns E; a value without a name has the empty name.
+// the library that owns E. get_name gives the empty name for a value without one, get_string its
+// decimal number.
 class KTL_ENUM_TRANSLATOR {
   public:
     explicit KTL_ENUM_TRANSLATOR(std::unordered_map<int, std::string> names) : m_names(std::move(names)) {}
     std::string get_name(int value) const {
         auto it = m_names.find(value);
         return it == m_names.end() ? std::string() : it->second;
+    }
+    std::string get_string(int value) const {
+        auto it = m_names.find(value);
+        return it == m_names.end() ? std::to_string(value) : it->second;
     }
 
   private:

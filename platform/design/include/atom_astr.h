@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core_ktl.h"
+
 // The value types of enumerated PLL attributes.
 enum CDB_PLL_COMPENSATION_MODE_ENUM : int {};
 enum CDB_IOPLL_FEEDBACK_ENUM : int {};
@@ -22,31 +24,19 @@ enum CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM : int {};
 enum CDB_CMU_FPLL_PLL_CLKIN_0_SRC_ENUM : int {};
 enum CDB_CMU_FPLL_PLL_CLKIN_1_SRC_ENUM : int {};
 
-class KTL_ENUM_TRANSLATOR {
-  public:
-    explicit KTL_ENUM_TRANSLATOR(std::vector<std::pair<int, const char*>> texts)
-        : m_texts(std::move(texts)) {}
-    std::string get_string(int value) const;
-
-  private:
-    std::vector<std::pair<int, const char*>> m_texts;
-};
-
 // Specialised for the types above.
-template <class E>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator();
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_PLL_COMPENSATION_MODE_ENUM>();
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_PLL_COMPENSATION_MODE_ENUM>();
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_IOPLL_FEEDBACK_ENUM>();
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_IOPLL_FEEDBACK_ENUM>();
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>();
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>();
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>();
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>();
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_0_SRC_ENUM>();
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_0_SRC_ENUM>();
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_1_SRC_ENUM>();
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_1_SRC_ENUM>();
 
 bool astr_get_enum_data_user_string(int attribute, int value, std::string& text);
 bool astr_get_enum_data_debug_string(int attribute, int value, std::string& text);

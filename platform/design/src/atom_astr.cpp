@@ -45,13 +45,6 @@ bool astr_get_enum_data_debug_string(int attribute, int value, std::string& text
     return true;
 }
 
-std::string KTL_ENUM_TRANSLATOR::get_string(int value) const {
-    for (const auto& [number, text] : m_texts)
-        if (number == value)
-            return text;
-    return std::to_string(value);
-}
-
 namespace {
 const KTL_ENUM_TRANSLATOR k_compensation_modes({{0, "Direct"},
                                                 {1, "Normal"},
@@ -62,34 +55,34 @@ const KTL_ENUM_TRANSLATOR k_compensation_modes({{0, "Direct"},
 }  // namespace
 
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_PLL_COMPENSATION_MODE_ENUM>() {
-    return k_compensation_modes;
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_PLL_COMPENSATION_MODE_ENUM>() {
+    return &k_compensation_modes;
 }
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_IOPLL_FEEDBACK_ENUM>() {
-    return k_compensation_modes;
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_IOPLL_FEEDBACK_ENUM>() {
+    return &k_compensation_modes;
 }
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>() {
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_IOPLL_PLL_CLKIN_0_SRC_ENUM>() {
     static const KTL_ENUM_TRANSLATOR t(
         {{0, "ioclkin_0"}, {1, "ioclkin_1"}, {2, "core_refclk"}, {3, "pll_cascade_in"}});
-    return t;
+    return &t;
 }
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>() {
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_IOPLL_PLL_CLKIN_1_SRC_ENUM>() {
     static const KTL_ENUM_TRANSLATOR t(
         {{0, "ioclkin_2"}, {1, "ioclkin_3"}, {2, "core_refclk"}, {3, "pll_cascade_in"}});
-    return t;
+    return &t;
 }
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_0_SRC_ENUM>() {
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_0_SRC_ENUM>() {
     static const KTL_ENUM_TRANSLATOR t(
         {{0, "refclk_0"}, {1, "refclk_1"}, {2, "core_refclk"}, {3, "pll_cascade_in"}});
-    return t;
+    return &t;
 }
 template <>
-const KTL_ENUM_TRANSLATOR& ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_1_SRC_ENUM>() {
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<CDB_CMU_FPLL_PLL_CLKIN_1_SRC_ENUM>() {
     static const KTL_ENUM_TRANSLATOR t(
         {{0, "refclk_2"}, {1, "refclk_3"}, {2, "core_refclk"}, {3, "pll_cascade_in"}});
-    return t;
+    return &t;
 }

@@ -23,11 +23,18 @@ class RptFanoutTable : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
 
     void SetUp() override {
         RPT_TABLES_FIXTURE::SetUp();
-        DBCM_BUNDLE_SINGLETON::destroy_instance();
+        drop_bundle();
     }
     void TearDown() override {
-        DBCM_BUNDLE_SINGLETON::destroy_instance();
+        drop_bundle();
         RPT_TABLES_FIXTURE::TearDown();
+    }
+    // The bundle leaves with the port map its loader gave it (the test's own one stays).
+    void drop_bundle() {
+        DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+        if (bundle != nullptr && bundle->get_base_port_map_db() != &m_port_map)
+            delete bundle->get_base_port_map_db();
+        DBCM_BUNDLE_SINGLETON::destroy_instance();
     }
 
     CDB_ATOM_NODE* source(const std::string& name) { return add(CDB_ATOM_TYPE_LCELL_COMB, name); }
