@@ -40,8 +40,17 @@ foreach {heading step} $flow_steps {
         break
     }
 }
+puts "-- Snapshots and report files"
+project_open $flow_dir
+puts -nonewline [khd_snapshot_report]
+project_close
+# The report files go to the processes' current folder.
+foreach file [lsort [glob -nocomplain -types f -directory $demo_scratch sample.*]] {
+    puts "[file tail $file] ([file size $file] bytes)"
+    file delete $file
+}
 # The fitter's regression-test dumps of the final netlist, in a process of their own that runs as a
-# regression test asking for the NOTPUSH dump.
+# regression test asking for the NOTPUSH dump (its load at the finalize stage leaves "final" stale).
 puts "-- Regression-test dumps of the final netlist"
 set regtest_step {regtest_mode on
 regtest_value {General Section} CMP_TEST_NOTPUSH_FITTER ON
@@ -54,13 +63,4 @@ set step_file [file join $demo_scratch fitter_flow_step.tcl]
 write_file $step_file "$flow_prologue$regtest_step\nproject_close\n"
 catch {exec [info nameofexecutable] $step_file 2>@1} output
 puts $output
-puts "-- Snapshots and report files"
-project_open $flow_dir
-puts -nonewline [khd_snapshot_report]
-project_close
-# The report files go to the processes' current folder.
-foreach file [lsort [glob -nocomplain -types f -directory $demo_scratch sample.*]] {
-    puts "[file tail $file] ([file size $file] bytes)"
-    file delete $file
-}
 file delete -force $flow_dir
