@@ -13,6 +13,7 @@
 #include "bench_usage_project.h"
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
+#include "devstore_dmgr.h"
 #include "khd_bench_project.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
     const size_t pins = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
     const BENCH_USAGE_PROJECT project("rpt_io_tables_bench");
     project.facade()->set_part(static_cast<DEV_PART_ENUM>(k_part_iot));
+    DMGR_UTILITY::destroy_device();  // the project's device has no pads
+    DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(k_part_iot));
     size_t rows_small = 0;
     size_t rows_large = 0;
     const double small = time_panels(project, pins, rows_small);
