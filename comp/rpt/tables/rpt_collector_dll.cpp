@@ -9,6 +9,7 @@
 #include "core/rpt_collector.h"
 #include "core_cfg_ini.h"
 #include "rpt_assert.h"
+#include "store_cut.h"
 #include "store_logdb.h"
 #include "tables/rpt_periphery_tables.h"
 
@@ -172,6 +173,33 @@ RDB_OBJECT* RPT_COLLECTOR::collect_dq_summary() {
     return collect_log_table(k_dq_table);
 }
 
+bool rpt_collect_dqs_titles_with_dqsn(const CDB_ATOM_NETLIST* netlist, std::vector<std::string>* titles) {
+    if (netlist == nullptr)
+        return false;
+    for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it) {
+        if (*it != nullptr && CUT_UTIL::is_dqs(*it)) {
+            rpt_append_dqs_atom_titles(*it, titles);
+            return true;
+        }
+    }
+    return false;
+}
+
 RDB_OBJECT* RPT_COLLECTOR::collect_dqs_summary() {
-    return collect_log_table(k_dqs_table);
+    if (cfg_is_on(k_dqs_table.skip_switch, false))
+        return nullptr;
+    // The netlist's DQS atoms give a title row only; the log's records take its place.
+    std::unique_ptr<RDB_TABLE_OBJECT> table;
+    std::vector<std::string> titles;
+    if (rpt_collect_dqs_titles_with_dqsn(m_atom_netlist, &titles)) {
+        table.reset(rpt_new_table_object(RDB_DQS_SUMMARY_TABLE_NAME));
+        RPT_ASSERT_TEXT(table != nullptr, "table_object != NULL");
+        RDB_TABLE_ROW* row = rpt_new_string_row(titles);
+        RPT_ASSERT_TEXT(row != nullptr, "table_row != NULL");
+        table->add_row(row);
+        sort_table_by_column(table.get(), RDB_TBLHDR_DQS);
+    }
+    if (logdb_has_records(k_dqs_table.kind))
+        return build_log_table(k_dqs_table);
+    return table.release();
 }

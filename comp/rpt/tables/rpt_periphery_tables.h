@@ -20,6 +20,8 @@ bool rpt_logdb_has_dq_records();
 bool rpt_logdb_has_dqs_records();
 // The DQS column titles of the DQS atom, appended.
 void rpt_append_dqs_atom_titles(const CDB_ATOM_NODE* atom, std::vector<std::string>* titles);
+// Appends the DQS titles of the netlist's first DQS atom; false, titles unchanged, without one.
+bool rpt_collect_dqs_titles_with_dqsn(const CDB_ATOM_NETLIST* netlist, std::vector<std::string>* titles);
 
 // ---- clock delay control ----
 void rpt_clk_delay_ctrl_titles(std::vector<std::string>* titles);

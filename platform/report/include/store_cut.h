@@ -226,6 +226,8 @@ class CUT_UTIL {
     static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST* netlist);
     // "Passive Serial", "Active Serial", "Avalon-ST", "JTAG"; "" for other modes.
     static std::string get_user_string(CDB_MGR_PROGRAMMING_MODE_ENUM mode);
+    // A DQS atom: the stand-in netlist's DQS enable atoms (type 24) are its DQS strobes.
+    static bool is_dqs(const CDB_ATOM_NODE* atom) { return atom != nullptr && atom->is_dqs_enable(); }
 };
 
 class CDB_RAM_SLICE_INFO {

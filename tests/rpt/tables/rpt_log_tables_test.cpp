@@ -192,6 +192,30 @@ TEST_F(RptLogTables, DqsAtomTitles) {
     }
 }
 
+TEST_F(RptLogTables, DqsSummaryFromTheFirstDqsAtomGivesWayToTheLog) {
+    LINES titles = {"kept"};
+    EXPECT_FALSE(rpt_collect_dqs_titles_with_dqsn(m_netlist.get(), &titles));
+    EXPECT_EQ(titles, LINES{"kept"});
+    EXPECT_EQ(collect(&RPT_COLLECTOR::collect_dqs_summary), nullptr);
+
+    add(CDB_ATOM_TYPE_LCELL_COMB, "not_a_strobe");
+    in(add(CDB_ATOM_TYPE_DQS_ENABLE, "dqs_first"), 77);
+    add(CDB_ATOM_TYPE_DQS_ENABLE, "dqs_second");
+    EXPECT_TRUE(rpt_collect_dqs_titles_with_dqsn(m_netlist.get(), &titles));
+    EXPECT_EQ(titles[2], "DQSn");  // the first DQS atom's titles only
+    // Without a record the table is the atom-built title row alone.
+    const auto atoms_only = collect(&RPT_COLLECTOR::collect_dqs_summary);
+    ASSERT_NE(atoms_only, nullptr);
+    ASSERT_EQ(atoms_only->get_number_of_rows(), 1u);
+    EXPECT_EQ(atoms_only->get_row(0).size(), 7u);
+    // A record replaces it with the log's table.
+    log(17, {"dqs_a"});
+    const auto logged = collect(&RPT_COLLECTOR::collect_dqs_summary);
+    ASSERT_NE(logged, nullptr);
+    EXPECT_EQ(logged->get_number_of_rows(), 2u);
+    EXPECT_EQ(logged->get_row(0).size(), 20u);
+}
+
 // ---- transceiver reconfiguration summary ----
 
 TEST_F(RptLogTables, ReconfigSummaryRows) {
