@@ -14,17 +14,7 @@
 
 namespace rpt_tables_fixture {
 
-// The rows as "cell | cell | ..." lines.
-inline std::vector<std::string> rows_of(const RDB_TABLE_OBJECT& table) {
-    std::vector<std::string> lines;
-    for (size_t r = 0; r < table.get_number_of_rows(); ++r) {
-        std::string line;
-        for (size_t c = 0; c < table.get_row(r).size(); ++c)
-            line += (c > 0 ? " | " : "") + table.get_cell_string(r, c);
-        lines.push_back(line);
-    }
-    return lines;
-}
+using kv_test_support::rows_of;
 
 class RPT_TABLES_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
   public:

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kcu_utility_sys.h"
 #include "khd_database_model_utils_sys.h"
@@ -16,6 +17,18 @@
 #include "store_rdb.h"
 
 namespace kv_test_support {
+
+// The rows as "cell | cell | ..." lines.
+inline std::vector<std::string> rows_of(const RDB_TABLE_OBJECT& table) {
+    std::vector<std::string> lines;
+    for (size_t r = 0; r < table.get_number_of_rows(); ++r) {
+        std::string line;
+        for (size_t c = 0; c < table.get_row(r).size(); ++c)
+            line += (c > 0 ? " | " : "") + table.get_cell_string(r, c);
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // A new atom of the type in the netlist, and its first output term.
 inline CDB_ATOM_NODE* rpt_add_atom(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type) {

@@ -23,17 +23,7 @@ namespace rpt_usage_summary_test {
 using kv_test_support::rpt_add_atom;
 using kv_test_support::rpt_first_output;
 
-// The rows as "cell | cell | ..." lines.
-std::vector<std::string> rows_of(const RDB_TABLE_OBJECT& table) {
-    std::vector<std::string> lines;
-    for (size_t r = 0; r < table.get_number_of_rows(); ++r) {
-        std::string line;
-        for (size_t c = 0; c < table.get_row(r).size(); ++c)
-            line += (c > 0 ? " | " : "") + table.get_cell_string(r, c);
-        lines.push_back(line);
-    }
-    return lines;
-}
+using kv_test_support::rows_of;
 
 // The second cell of the row whose first cell is the label; "<none>" without such a row.
 std::string value_of(const RDB_TABLE_OBJECT& table, const std::string& label) {
