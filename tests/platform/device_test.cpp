@@ -242,3 +242,41 @@ TEST(DevData, MalformedFilesNameTheFileAndTheEntry) {
 }
 
 }  // namespace device_test
+
+TEST(DevMigration, ChainPartsPackagesAndPinMappings) {
+    DEV_PART_MANAGER parts;
+    EXPECT_EQ(DEV_DEVICE(parts.get_part_enum_by_string("KVS_PIO1_F96")).get_migration_info(), nullptr);
+
+    DEV_DEVICE device(parts.get_part_enum_by_string("KVS_LVDS1_M64"));
+    const DEV_MIGRATION_INFO* info = device.get_migration_info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->has_nonsocket_migration());
+    // The part itself first; an unknown name and a repeated part are left out.
+    std::vector<DEV_PART_ENUM> chain = {parts.get_part_enum_by_string("KVS_LVDS1_M64"),
+                                        parts.get_part_enum_by_string("KVS_PIO1_F64"),
+                                        parts.get_part_enum_by_string("KVS_IOT1_F64")};
+    EXPECT_EQ(info->get_part_enum_list_in_migration_chain(), chain);
+    ASSERT_EQ(info->get_number_of_migratable_parts(), 3);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(info->get_part_enum_of(j), chain[j]);
+        EXPECT_EQ(info->get_pkg_info_of(j), DEV_DEVICE(chain[j]).get_pkg_info());
+    }
+    EXPECT_EQ(info->get_part_enum_of(3), DEV_PART_INVALID);
+    EXPECT_EQ(info->get_pkg_info_of(-1), nullptr);
+
+    // Own pins A1..A4; PIO1 has A1, A2 (no A3, A4); IOT1 takes A3 as C1 and has no Z9.
+    struct CASE {
+        int j, pin, mapped;
+    } cases[] = {{0, 0, 0}, {0, 3, 3}, {1, 0, 0},  {1, 1, 1},  {1, 2, -1},  {1, 3, -1},
+                 {2, 1, 1}, {2, 2, 4}, {2, 3, -1}, {2, 4, -1}, {2, -1, -1}, {3, 0, -1}};
+    for (const CASE& c : cases)
+        EXPECT_EQ(info->get_pin_mapping(c.j, c.pin), c.mapped) << c.j << "," << c.pin;
+
+    DEV_DEVICE same_socket(parts.get_part_enum_by_string("KVS_PIO1_F64"));
+    const DEV_MIGRATION_INFO* plain = same_socket.get_migration_info();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->has_nonsocket_migration());
+    ASSERT_EQ(plain->get_number_of_migratable_parts(), 2);
+    for (int pin = 0; pin < same_socket.get_pkg_info()->get_number_of_pins(); ++pin)
+        EXPECT_EQ(plain->get_pin_mapping(1, pin), pin);
+}

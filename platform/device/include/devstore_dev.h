@@ -343,8 +343,11 @@ struct DEV_PART_INFO {
     std::vector<int> traits;
     int variant = 0;                     // family variant ("variant"), 0 for none
     std::vector<std::string> migration;  // names of the parts it migrates to ("migration")
-    std::vector<std::string> jtag_ids;   // "jtag_ids"
-    int die_type = 0;                    // "die_type": the die's type (DEV_DIE_TYPE_ENUM), 0 for none
+    bool nonsocket_migration = false;    // "nonsocket_migration": a migration part sits on another socket
+    // "pin_map": migration part name -> (pin name here -> pin name there); other pins map by their name.
+    std::map<std::string, std::map<std::string, std::string>> pin_map;
+    std::vector<std::string> jtag_ids;  // "jtag_ids"
+    int die_type = 0;                   // "die_type": the die's type (DEV_DIE_TYPE_ENUM), 0 for none
 };
 
 class DEV_FAMILY_MANAGER {
@@ -524,6 +527,28 @@ class DEV_DIE_INFO {
     virtual bool get_site_of_kind(uint32_t location_index, int kind, uint32_t& site) const;
 };
 
+// The migration chain of a part: the part itself first, then the parts of its "migration" list in order
+// (names the catalogue does not know are left out). A pin maps to the pin of the same name on the other
+// part's package unless the part's "pin_map" names another.
+class DEV_MIGRATION_INFO {
+  public:
+    explicit DEV_MIGRATION_INFO(const DEV_PART_INFO& part);
+    int get_number_of_migratable_parts() const { return static_cast<int>(m_parts.size()); }
+    DEV_PART_ENUM get_part_enum_of(int j) const;       // DEV_PART_INVALID outside the chain
+    const DEV_PKG_INFO* get_pkg_info_of(int j) const;  // null outside the chain
+    // The index on part j's package of the pin with this index on the part's own package; -1 when the
+    // pin has no counterpart there (or j or the pin is out of range).
+    int get_pin_mapping(int j, int pin) const;
+    bool has_nonsocket_migration() const { return m_nonsocket; }
+    const std::vector<DEV_PART_ENUM>& get_part_enum_list_in_migration_chain() const { return m_parts; }
+
+  private:
+    std::vector<DEV_PART_ENUM> m_parts;
+    std::vector<const DEV_PKG_INFO*> m_packages;
+    std::vector<std::vector<int>> m_pin_maps;  // per part of the chain, per own pin
+    bool m_nonsocket = false;
+};
+
 class DEV_ASM_INFO;
 class UDM_DB;
 
@@ -541,6 +566,8 @@ class DEV_DEVICE {
     // The device's pads and package pins; never null.
     const DEV_PAD_INFO* get_pad_info() const;
     const DEV_PKG_INFO* get_pkg_info() const;
+    // The part's migration chain; null when the part lists no migration parts.
+    const DEV_MIGRATION_INFO* get_migration_info() const { return m_migration.get(); }
     DEV_ASM_INFO* get_asm_info();  // never null
     // The device model (unidev.h); null when the device has none. Stand-in: none until one is set.
     std::shared_ptr<UDM_DB> get_udm_db() const { return m_udm_db; }
@@ -551,6 +578,7 @@ class DEV_DEVICE {
     DEV_DIE_INFO* m_die;  // owned
     std::unique_ptr<DEV_ASM_INFO> m_asm;
     std::shared_ptr<UDM_DB> m_udm_db;
+    std::unique_ptr<DEV_MIGRATION_INFO> m_migration;
 };
 
 // The folder the catalogue is read from.

@@ -304,6 +304,9 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.traits = sorted_traits(e, file, i);
         info.variant = dev_json_get_or<int>(e, "variant", 0, file, i);
         info.migration = dev_json_get_or<std::vector<std::string>>(e, "migration", {}, file, i);
+        info.nonsocket_migration = dev_json_get_or<bool>(e, "nonsocket_migration", false, file, i);
+        info.pin_map = dev_json_get_or<std::map<std::string, std::map<std::string, std::string>>>(
+            e, "pin_map", {}, file, i);
         info.jtag_ids = dev_json_get_or<std::vector<std::string>>(e, "jtag_ids", {}, file, i);
         info.die_type = dev_json_get_or<int>(e, "die_type", 0, file, i);
         if (info.part <= DEV_PART_INVALID || info.part >= DEV_PART_GENERIC)
@@ -828,6 +831,54 @@ DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part, bool typical) : m_basic(part), m_die(
         MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Part %d has no device in the catalogue",
                                         static_cast<int>(part));
     m_die = new DYGR_DIE_INFO(device->die);
+    const DEV_PART_INFO* info = DEV_PART_MANAGER().find(part);
+    if (info != nullptr && !info->migration.empty())
+        m_migration = std::make_unique<DEV_MIGRATION_INFO>(*info);
+}
+
+DEV_MIGRATION_INFO::DEV_MIGRATION_INFO(const DEV_PART_INFO& part) : m_nonsocket(part.nonsocket_migration) {
+    DEV_PART_MANAGER manager;
+    const DEV_PKG_INFO* own = &manager.find_device(part.device)->package;
+    auto add = [&](const DEV_PART_INFO& other) {
+        if (std::find(m_parts.begin(), m_parts.end(), other.part) != m_parts.end())
+            return;
+        const DEV_PKG_INFO* package = &manager.find_device(other.device)->package;
+        auto renames = part.pin_map.find(other.name);
+        std::vector<int> pins(own->get_number_of_pins(), -1);
+        for (int pin = 0; pin < own->get_number_of_pins(); ++pin) {
+            std::string name = own->get_pin_string_data(pin, 0);
+            if (renames != part.pin_map.end()) {
+                auto renamed = renames->second.find(name);
+                if (renamed != renames->second.end())
+                    name = renamed->second;
+            }
+            pins[pin] = name.empty() ? -1 : package->get_pin_id_by_string(name);
+        }
+        m_parts.push_back(other.part);
+        m_packages.push_back(package);
+        m_pin_maps.push_back(std::move(pins));
+    };
+    add(part);
+    for (const std::string& name : part.migration) {
+        const DEV_PART_INFO* other = manager.find(manager.get_part_enum_by_string(name));
+        if (other != nullptr)
+            add(*other);
+    }
+}
+
+DEV_PART_ENUM DEV_MIGRATION_INFO::get_part_enum_of(int j) const {
+    return j >= 0 && j < get_number_of_migratable_parts() ? m_parts[j] : DEV_PART_INVALID;
+}
+
+const DEV_PKG_INFO* DEV_MIGRATION_INFO::get_pkg_info_of(int j) const {
+    return j >= 0 && j < get_number_of_migratable_parts() ? m_packages[j] : nullptr;
+}
+
+int DEV_MIGRATION_INFO::get_pin_mapping(int j, int pin) const {
+    if (j < 0 || j >= get_number_of_migratable_parts() || pin < 0 ||
+        pin >= static_cast<int>(m_pin_maps[j].size()))
+        return -1;
+    return m_pin_maps[j][pin];
 }
 
 DEV_DEVICE::~DEV_DEVICE() {
