@@ -1,13 +1,20 @@
-// The fitter's control signals and logical memory tables (panels 47 and 52) over a generated netlist of
-// 1,000,000 atoms: logic cells with a fan-out of about 3, registers with clock enables, 1 % RAM blocks
-// and 1 % LUT RAMs, clock buffers fed by pins, and chains of router-created wires. Prints each table's
-// time against one plain walk over every atom and every fan-out terminal of its outputs, measured in the
-// same run (goal: each at most 2).
+// The fitter's control signals, logical memory and non-global high fan-out tables (panels 47, 52 and 50)
+// over a generated netlist of 1,000,000 atoms: logic cells with a fan-out of about 3, registers with
+// clock enables, 1 % RAM blocks and 1 % LUT RAMs, clock buffers fed by pins, chains of router-created
+// wires (ten of them 10,000 deep) and one net of 100,000 destinations. Prints each table's time against
+// one plain walk over every atom and every fan-out terminal of its outputs, measured in the same run
+// (goal: each at most 2).
+// Then the LVDS package-skew compensation tables (panels 23 and 24) of 256 receiver and 256 transmitter
+// channels on a generated part with a 3000-pin package and three migration parts, against one scan for
+// the largest trace delay of the four packages (goal: each at most 3).
 //
 //   rpt_collector_tables_bench [atoms]
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,7 @@
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 #include "store_rdb.h"
+#include "tables/rpt_signal_lvds_tables.h"
 
 namespace {
 
@@ -86,15 +94,194 @@ std::unique_ptr<CDB_ATOM_NETLIST> make_netlist(HDB_NAMESPACE* ns, size_t atoms) 
     return netlist;
 }
 
+// One net of the fan-out into fresh registers, and chains of router-created wires of the depth, each
+// from a logic cell into a register.
+void add_fanout_net_and_wire_chains(CDB_ATOM_NETLIST& netlist, size_t fanout, size_t chains, size_t depth) {
+    auto* source = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    netlist.add_node(source);
+    for (size_t i = 0; i < fanout; ++i) {
+        auto* reg = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+        netlist.add_node(reg);
+        cdb_connect(source->get_output_term(0), reg->get_input_term_by_type(DB_PORT_DATA_IN));
+    }
+    for (size_t c = 0; c < chains; ++c) {
+        auto* start = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+        netlist.add_node(start);
+        CDB_ATOM_OTERM* previous = start->get_output_term(0);
+        for (size_t d = 0; d < depth; ++d) {
+            auto* wire = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+            wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+            netlist.add_node(wire);
+            cdb_connect(previous, wire->get_input_term_by_type(DB_PORT_DATAA));
+            previous = wire->get_output_term(0);
+        }
+        auto* reg = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+        netlist.add_node(reg);
+        cdb_connect(previous, reg->get_input_term_by_type(DB_PORT_DATA_IN));
+    }
+}
+
+// ---- the package-skew part ----
+
+constexpr int k_skew_pins = 3000;
+constexpr int k_skew_parts = 4;  // the part and its three migration parts
+constexpr int k_skew_first_part = 4001;
+constexpr unsigned k_skew_first_gid = 20000;
+
+std::string skew_part_name(int j) {
+    return "KVS_BENCH_LVDS_P" + std::to_string(j);
+}
+
+// Inserts the entries before the closing bracket of the catalogue file's list.
+void append_entries(const std::filesystem::path& file, const std::string& entries) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string content = text.str();
+    content.insert(content.rfind(']'), "," + entries);
+    std::ofstream(file) << content;
+}
+
+// A copy of the device catalogue with the part of a 3000-pin package and its three migration parts
+// (devices and parts 4001-4004): pad k at global id 20000 + k bonded to pin k, pin delays that differ per
+// package, and in each migration package one pin in 97 without a delay.
+std::filesystem::path write_skew_catalogue(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(dev_data_directory()))
+        std::filesystem::copy(
+            entry.path(), dir / entry.path().filename(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::string devices, parts;
+    for (int j = 0; j < k_skew_parts; ++j) {
+        const int id = k_skew_first_part + j;
+        std::string pads, pins;
+        for (int k = 0; k < k_skew_pins; ++k) {
+            pads += (k > 0 ? "," : "") + std::string("{\"gid\": ") + std::to_string(k_skew_first_gid + k) +
+                    ", \"ints\": {\"1\": " + std::to_string(k) + "}, \"strings\": {\"0\": \"P" +
+                    std::to_string(k) + "\"}}";
+            const bool delay = j == 0 || k % 97 != j;
+            pins +=
+                (k > 0 ? "," : "") + std::string("{\"strings\": {\"0\": \"A") + std::to_string(k) + "\"}" +
+                (delay ? ", \"ints\": {\"9\": " + std::to_string(10 + (k * 7 + j * 13) % 500) + "}" : "") +
+                "}";
+        }
+        devices += "\n  {\"id\": " + std::to_string(id) + ", \"name\": \"KVS_BENCH_LVDS" + std::to_string(j) +
+                   "\", \"die\": \"kv_small\", \"traits\": [], \"pads\": [" + pads + "], \"pins\": [" + pins +
+                   "]}" + (j + 1 < k_skew_parts ? "," : "");
+        std::string migration;
+        for (int m = 1; j == 0 && m < k_skew_parts; ++m)
+            migration += (m > 1 ? ", " : "") + ("\"" + skew_part_name(m) + "\"");
+        parts += "\n  {\"id\": " + std::to_string(id) + ", \"name\": \"" + skew_part_name(j) +
+                 "\", \"family\": 50, \"device\": " + std::to_string(id) + ", \"traits\": [7]" +
+                 (j == 0 ? ", \"migration\": [" + migration + "]" : "") + "}" +
+                 (j + 1 < k_skew_parts ? "," : "");
+    }
+    append_entries(dir / "devices.json", devices + "\n");
+    append_entries(dir / "parts.json", parts + "\n");
+    return dir;
+}
+
+// 256 receivers and 256 transmitters, 16 per I/O PLL and clock tree, each on its own pin.
+std::unique_ptr<CDB_ATOM_NETLIST> make_skew_netlist() {
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    auto add = [&](CDB_ATOM_TYPE type) {
+        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
+        netlist->add_node(atom);
+        return atom;
+    };
+    auto out = [](CDB_ATOM_NODE* atom, int type) {
+        return atom->add_oterm(static_cast<DB_OUTPUT_PORT_TYPE>(type));
+    };
+    auto in = [](CDB_ATOM_NODE* atom, int type) {
+        return atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(type));
+    };
+    unsigned gid = k_skew_first_gid;
+    for (int group = 0; group < 32; ++group) {
+        const bool receivers = group < 16;
+        CDB_ATOM_NODE* pll = add(CDB_ATOM_TYPE_IOPLL_COMPENSATED);
+        CDB_ATOM_NODE* tree = add(CDB_ATOM_MORVALEST_LVDS_CLOCK_TREE_ENUM);
+        cdb_connect(out(pll, 11343), in(tree, 17365));
+        CDB_ATOM_OTERM* tree_out = out(tree, 16913);
+        for (int c = 0; c < 16; ++c) {
+            CDB_ATOM_NODE* channel = add(CDB_ATOM_TYPE_IO_SERDES_DPA);
+            cga_set_enum_data(channel, CGA_ENUM_IO_SERDES_DPA_MODE, receivers ? 4 : 0);
+            cdb_connect(tree_out, in(channel, 17353));
+            CDB_ATOM_NODE* pad = add(CDB_ATOM_TYPE_IO_PAD);
+            pad->set_location(0, gid++);
+            if (receivers) {
+                CDB_ATOM_NODE* ibuf = add(CDB_ATOM_TYPE_IO_IBUF);
+                cdb_connect(pad->get_output_term(0),
+                            ibuf->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(10)));
+                cdb_connect(ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114)),
+                            in(channel, 3377));
+            } else {
+                CDB_ATOM_NODE* obuf = add(CDB_ATOM_TYPE_IO_OBUF);
+                cdb_connect(out(channel, 4631),
+                            obuf->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(9)));
+                cdb_connect(obuf->get_output_term_by_type(DB_PORT_BOUNDARY_DATA_OUT),
+                            pad->get_input_term_by_type(DB_PORT_DATA_IN));
+            }
+        }
+    }
+    return netlist;
+}
+
+void bench_package_skew(const BENCH_USAGE_PROJECT& project) {
+    const auto part = static_cast<DEV_PART_ENUM>(k_skew_first_part);
+    project.facade()->set_part(part);
+    DMGR_UTILITY::destroy_device();
+    DMGR_UTILITY::create_device(part);
+    const DEV_MIGRATION_INFO* migration = DMGR_UTILITY::get_current_device()->get_migration_info();
+    if (migration == nullptr || migration->get_number_of_migratable_parts() != k_skew_parts) {
+        std::printf("the package-skew part has no migration chain of %d parts\n", k_skew_parts);
+        return;
+    }
+    std::unique_ptr<CDB_ATOM_NETLIST> netlist = make_skew_netlist();
+    project.chip()->set_atom_netlist(netlist.get());
+    RPT_DEVICE_INFO info;
+    info.set_for_families(project.facade()->get_internal_family(), project.facade()->get_base_family());
+    int checksum = 0;
+    const double scan = best_of_three([&] {
+        msg_clear_debug_lines();
+        for (int j = 0; j < k_skew_parts; ++j)
+            checksum += rpt_get_max_pin_trace_delay(migration->get_pkg_info_of(j), true);
+    });
+    size_t rows[2] = {};
+    double seconds[2] = {};
+    for (int tx = 0; tx < 2; ++tx)
+        seconds[tx] = best_of_three([&] {
+            msg_clear_debug_lines();
+            RPT_COLLECTOR collector(project.facade(), &info, CUT_RPT_REPORT_MODE::DEFAULT);
+            std::unique_ptr<RDB_TABLE_OBJECT> table(
+                tx == 0 ? collector.collect_lvds_package_skew_compensation_rx()
+                        : collector.collect_lvds_package_skew_compensation_tx());
+            rows[tx] = table->get_number_of_rows();
+        });
+    msg_clear_debug_lines();
+    project.chip()->set_atom_netlist(nullptr);
+    std::printf("package skew: %d pins, %d packages: maximum scan %.4f s  [%d]\n", k_skew_pins, k_skew_parts,
+                scan, checksum % 10);
+    std::printf("  receivers    (panel 23) %.4f s, %4zu rows, panel/scan %.2f (goal <= 3)\n", seconds[0],
+                rows[0], seconds[0] / scan);
+    std::printf("  transmitters (panel 24) %.4f s, %4zu rows, panel/scan %.2f (goal <= 3)\n", seconds[1],
+                rows[1], seconds[1] / scan);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+    // The catalogue with the package-skew part, read from the first device on.
+    const std::filesystem::path catalogue =
+        write_skew_catalogue(std::filesystem::temp_directory_path() /
+                             ("rpt_collector_tables_bench_devices." + std::to_string(getpid())));
+    setenv("KORVANE_DEVICE_DATA", catalogue.c_str(), 1);
     const BENCH_USAGE_PROJECT project("rpt_collector_tables_bench");
     project.facade()->set_part(static_cast<DEV_PART_ENUM>(12));
     DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->load_data(
         DEV_DIE_INFO_TYPE_PLACE);
     std::unique_ptr<CDB_ATOM_NETLIST> netlist = make_netlist(project.ns(), atoms);
+    add_fanout_net_and_wire_chains(*netlist, 100000, 10, 10000);
     project.chip()->set_atom_netlist(netlist.get());
     RPT_DEVICE_INFO info;
     info.set_for_families(project.facade()->get_internal_family(), project.facade()->get_base_family());
@@ -112,11 +299,20 @@ int main(int argc, char** argv) {
         std::unique_ptr<RDB_OBJECT> table(collector.collect_logical_memories());
         rows52 = dynamic_cast<RDB_TABLE_OBJECT&>(*table).get_number_of_rows();
     });
+    size_t rows50 = 0;
+    const double fanouts = best_of_three([&] {
+        std::unique_ptr<RDB_TABLE_OBJECT> table(collector.collect_non_global_high_fan_out_signals());
+        rows50 = table->get_number_of_rows();
+    });
     project.chip()->set_atom_netlist(nullptr);
-    std::printf("%zu atoms: plain walk %.3f s\n", atoms, walk);
+    std::printf("%zu atoms: plain walk %.3f s\n", netlist->size(), walk);
     std::printf("  control signals  %.3f s, %6zu rows, table/walk %.2f (goal <= 2)\n", control, rows47,
                 control / walk);
     std::printf("  logical memories %.3f s, %6zu rows, table/walk %.2f (goal <= 2)  [%zu]\n", memories,
                 rows52, memories / walk, checksum % 10);
+    std::printf("  high fan-out     %.3f s, %6zu rows, table/walk %.2f (goal <= 2)\n", fanouts, rows50,
+                fanouts / walk);
+    bench_package_skew(project);
+    std::filesystem::remove_all(catalogue);
     return 0;
 }

@@ -44,6 +44,19 @@ TEST(CoreBig, TimesAndFrequenciesDivideAndRender) {
     EXPECT_EQ(BIG_TIME().to_string(2), "--");
 }
 
+TEST(CoreBig, RatesWithoutUnitAndTimingDelays) {
+    // A period written in MHz is its frequency; the unit text is left off.
+    EXPECT_EQ(BIG_TIME::from_raw_ps(1250).to_string_without_unit(BIG_TIME_UNIT_MHZ, 1, true), "800");
+    EXPECT_EQ(BIG_TIME::from_raw_ps(3000).to_string_without_unit(BIG_TIME_UNIT_MHZ, 1, true), "333.3");
+    EXPECT_EQ(BIG_TIME("400", "MHz", true).to_string_without_unit(BIG_TIME_UNIT_MHZ, 1, true), "400");
+    EXPECT_EQ(BIG_TIME().to_string_without_unit(BIG_TIME_UNIT_MHZ, 1, true), "--");
+    EXPECT_EQ(BIG_TIME::from_raw_ps(0).to_string_without_unit(BIG_TIME_UNIT_MHZ, 1, true), "--");
+    EXPECT_EQ(BIG_TIME::from_raw_ps(500).convert_to_tsm_delay(), 500);
+    EXPECT_EQ(BIG_TIME("400", "MHz", true).convert_to_tsm_delay(), 2500);
+    EXPECT_EQ(BIG_TIME().convert_to_tsm_delay(), 0);
+    EXPECT_EQ(BIG_TIME::from_raw_ps(uint64_t{1} << 40).convert_to_tsm_delay(), 2147483647);
+}
+
 TEST(CoreBig, CaseAndRadixTextsOfTheGeneralLibrary) {
     EXPECT_EQ(gen_toupper("a/b.Xml"), "A/B.XML");
     EXPECT_EQ(gen_tolower("A/B.Xml"), "a/b.xml");

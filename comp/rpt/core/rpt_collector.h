@@ -223,6 +223,24 @@ class RPT_COLLECTOR {
     RDB_TABLE_OBJECT* collect_non_global_high_fan_out_signals();
     // Whether two pins of the current device's package have different trace delays.
     bool has_distinct_pin_trace_delays() const;
+    // Panels 20, 21 and 22: one row per SERDES channel of the table's DPA mode; null without one.
+    RDB_TABLE_OBJECT* collect_lvds_receiver();
+    RDB_TABLE_OBJECT* collect_dpa_lvds_receiver();
+    RDB_TABLE_OBJECT* collect_lvds_transmitter();
+    // Append the titles; false (nothing appended, a debug line) when the device has no such table.
+    bool add_lvds_titles(std::vector<std::string>& titles) const;
+    bool add_dpa_lvds_titles(std::vector<std::string>& titles) const;
+    // The source of the atom's input of the port type: the driver's name, RDB_VCC, RDB_GND or RDB_NONE.
+    std::string get_lvds_port_source_text(const CDB_ATOM_NODE* atom, int port_type) const;
+    // Panels 23 and 24: the trace delay each LVDS channel's board trace should add, by PLL group, with
+    // each group's gain; never null.
+    RDB_TABLE_OBJECT* collect_lvds_package_skew_compensation_rx();
+    RDB_TABLE_OBJECT* collect_lvds_package_skew_compensation_tx();
+    // Appends the channel's row (pin, addition) and updates the group's reference or offset extremes.
+    RDB_TABLE_OBJECT* add_package_skew_row(const CDB_ATOM_NODE* atom, const CDB_ATOM_NODE* ref_atom,
+                                           RDB_TABLE_OBJECT* table, bool is_rx, bool is_tx, int& ref_delay,
+                                           int& ref_total, int& max_offset1, int& min_offset1,
+                                           int& max_offset2, int& min_offset2);
 
     // The RAM estimator made by the logical memory table (null until then).
     const RUTIL_RAM_ESTIMATOR* get_ram_estimator() const { return m_ram_estimator; }
@@ -329,6 +347,12 @@ class RPT_COLLECTOR {
                            const CUT_RPT_ATOM_STATS& stats, RPT_USAGE_RECORD& record,
                            int register_capacity) const;
     void add_usage_summary_fanout_rows(RDB_TABLE_OBJECT* table, const RPT_USAGE_SUMMARY_COUNTS& counts) const;
+
+    // The largest pin trace delay of a package, scanned once per collector.
+    int max_pin_trace_delay(const DEV_PKG_INFO* package);
+    // A pad's trace delay in a package: by pad from its parasitic data, else by pin id.
+    int pad_trace_delay_in(const DEV_PAD* pad, int pin_id, const DEV_PKG_INFO* package) const;
+    std::map<const DEV_PKG_INFO*, int> m_max_pin_trace_delays;
 
     CMP_FACADE* m_facade = nullptr;
     HDB_NAMESPACE* m_namespace = nullptr;

@@ -110,3 +110,12 @@ bool RPT_COLLECTOR::has_distinct_pin_trace_delays() const {
     }
     return false;
 }
+
+int rpt_get_migration_part_count() {
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    RPT_ASSERT(device != 0);
+    // The device library gives a part without migration parts no migration information.
+    const DEV_MIGRATION_INFO* mig_info = device->get_migration_info();
+    return mig_info != nullptr ? static_cast<int>(mig_info->get_part_enum_list_in_migration_chain().size())
+                               : 0;
+}

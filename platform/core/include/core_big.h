@@ -61,6 +61,11 @@ class BIG_TIME {
     // The value in the unit with up to precision decimals, followed by " " and the unit text; trim
     // drops trailing zeros. "--" without a value or for a zero frequency.
     std::string to_string(BIG_TIME_UNIT_ENUM unit, int precision, bool trim) const;
+    // to_string without the unit text ("100" for "100 MHz"); "--" stays.
+    std::string to_string_without_unit(BIG_TIME_UNIT_ENUM unit, int precision, bool trim) const;
+    // The raw value as a timing delay in ps (a frequency's period), clamped to 32 bits; 0 without a
+    // value.
+    int convert_to_tsm_delay() const;
     // The value with the given number of decimals in the largest unit that keeps it at 1 or more
     // ("25.00 MHz", "2.50 ns"); "--" without a value.
     std::string to_string(int decimals) const;

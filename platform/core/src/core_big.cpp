@@ -1,5 +1,6 @@
 #include "core_big.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -210,4 +211,18 @@ std::string BIG_TIME::to_string(BIG_TIME_UNIT_ENUM unit, int precision, bool tri
     if (number == "-0")
         number = "0";
     return number + " " + u->text;
+}
+
+std::string BIG_TIME::to_string_without_unit(BIG_TIME_UNIT_ENUM unit, int precision, bool trim) const {
+    const std::string text = to_string(unit, precision, trim);
+    const size_t space = text.find(' ');
+    return space == std::string::npos ? text : text.substr(0, space);
+}
+
+int BIG_TIME::convert_to_tsm_delay() const {
+    if (!m_valid)
+        return 0;
+    const int64_t value = get_time_value();
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

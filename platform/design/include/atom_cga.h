@@ -140,7 +140,15 @@ enum CGA_ENUM_DATA_ENUM : int {
     CGA_ENUM_CMU_FPLL_DSM_MODE = 53400,
     CGA_ENUM_CMU_FPLL_PLL_CLKIN_0_SRC = 53424,
     CGA_ENUM_CMU_FPLL_PLL_CLKIN_1_SRC = 53425,
+    // The DPA mode of a SERDES channel: of base family 28, of the other families.
+    CGA_ENUM_IO_SERDES_DPA_TOP_MODE = 1587,
+    CGA_ENUM_IO_SERDES_DPA_MODE = 53230,
 };
+// DPA modes: 0 transmitter, 1 and 3 DPA receiver (3 clocked through the DPA clock input), 4 receiver.
+enum CDB_IO_SERDES_DPA_MODE_ENUM : int {};
+enum CDB_IO_SERDES_DPA_TOP_MODE_ENUM : int {};
+// The SERDES channel's data width (serialisation factor), an integer attribute.
+constexpr int CGA_INT_IO_SERDES_DATA_WIDTH = 53229;
 enum CGA_BITVEC_DATA_ENUM : int {
     CGA_BITVEC_CMU_FPLL_FRACTIONAL_DIVISION = 29471,
 };

@@ -158,6 +158,23 @@ constexpr auto CDB_ATOM_TYPE_HSSI_ATX_PLL = static_cast<CDB_ATOM_TYPE>(1801);
 constexpr auto CDB_ATOM_TYPE_HSSI_CMU_FPLL = static_cast<CDB_ATOM_TYPE>(1802);
 constexpr int CDB_ATOM_TYPE_HSSI_NODE_TYPE_BASE = 2000;
 constexpr int CDB_ATOM_HSSI_NODE_TYPES[] = {106, 114, 117, 123, 129, 132, 135, 183};
+// ---- LVDS SERDES channels, their clock distribution and the old-style LVDS channels ----
+// A SERDES channel with dynamic phase alignment (atom type 1851), the LVDS clock trees of two families
+// (atom types 373 and 257) and the I/O PHY clock (atom type 92) carry no standard ports: their port
+// types depend on the family, so their builders add the terms they use. A general-purpose PLL (atom
+// type 372) is also an I/O PLL. The old-style LVDS receiver (1852, data input 20), transmitter (1853,
+// data output 3) and the transmitter's successor (1854) keep their ports likewise.
+constexpr auto CDB_ATOM_TYPE_IO_SERDES_DPA = static_cast<CDB_ATOM_TYPE>(1851);
+constexpr auto CDB_ATOM_MORVALEST_LVDS_CLOCK_TREE_ENUM = static_cast<CDB_ATOM_TYPE>(373);
+constexpr auto CDB_ATOM_BRISKO_LVDS_CLOCK_TREE_ENUM = static_cast<CDB_ATOM_TYPE>(257);
+constexpr auto CDB_ATOM_TERVALUNDE_IO48_PHYCLK_ENUM = static_cast<CDB_ATOM_TYPE>(92);
+constexpr auto CDB_ATOM_TYPE_LVDS_RX = static_cast<CDB_ATOM_TYPE>(1852);
+constexpr auto CDB_ATOM_TYPE_LVDS_TX = static_cast<CDB_ATOM_TYPE>(1853);
+constexpr auto CDB_ATOM_TYPE_LVDS_TX_SUCCESSOR = static_cast<CDB_ATOM_TYPE>(1854);
+constexpr auto CDB_ATOM_BASIC_TYPE_IO_SERDES_DPA = static_cast<CDB_ATOM_BASIC_TYPE>(176);
+constexpr auto CDB_ATOM_BASIC_TYPE_LVDS_CLOCK = static_cast<CDB_ATOM_BASIC_TYPE>(177);
+constexpr auto CDB_ATOM_BASIC_TYPE_LVDS_CHANNEL = static_cast<CDB_ATOM_BASIC_TYPE>(179);
+
 // The atom type of a transceiver block of the node type.
 constexpr CDB_ATOM_TYPE cdb_hssi_atom_type_of_node_type(int node_type) {
     return static_cast<CDB_ATOM_TYPE>(CDB_ATOM_TYPE_HSSI_NODE_TYPE_BASE + node_type);
@@ -623,6 +640,17 @@ class CDB_ATOM_NODE {
     bool is_clk_delay_ctrl() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_CLK_DELAY_CTRL; }
     bool is_atx_pll() const { return m_atom_type == CDB_ATOM_TYPE_HSSI_ATX_PLL; }
     bool is_cdr_pll() const { return is_hssi_cdr_pll(); }
+    // ---- LVDS kinds (see above) ----
+    bool is_io_serdes_dpa() const { return m_atom_type == CDB_ATOM_TYPE_IO_SERDES_DPA; }
+    bool is_general_pll() const { return m_atom_type == CDB_ATOM_TYPE_GENERAL_PLL; }
+    bool is_lvds_clock_tree() const {
+        return m_atom_type == CDB_ATOM_MORVALEST_LVDS_CLOCK_TREE_ENUM ||
+               m_atom_type == CDB_ATOM_BRISKO_LVDS_CLOCK_TREE_ENUM;
+    }
+    bool is_phyclk() const { return m_atom_type == CDB_ATOM_TERVALUNDE_IO48_PHYCLK_ENUM; }
+    bool is_lvds_rx() const { return m_atom_type == CDB_ATOM_TYPE_LVDS_RX; }
+    bool is_lvds_tx() const { return m_atom_type == CDB_ATOM_TYPE_LVDS_TX; }
+    bool is_lvds_tx_successor() const { return m_atom_type == CDB_ATOM_TYPE_LVDS_TX_SUCCESSOR; }
     // The device element the atom is: its own element type, else the element it sits on.
     DEV_ELEMENT_ENUM get_element() const;
     // The output term that names the atom: its first valid output term, null without one.

@@ -150,6 +150,13 @@ class CUT_ATOM_UTIL {
     // The atom of the element whose output of out_port drives one of the atom's inputs; null without.
     static CDB_ATOM_NODE* get_atom_via_driver_atom_oterm(const CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM element,
                                                          int out_port, CDB_TRAVERSE traversal);
+    // The atoms the atom's output of out_port (literal index) drives, in fan-out order, each once.
+    static std::vector<CDB_ATOM_NODE*> get_atoms_via_atom_oterm(const CDB_ATOM_NODE* atom, int out_port,
+                                                                int index, FILTER filter,
+                                                                CDB_TRAVERSE traversal);
+    // The first atom the output drives on its input of in_port.
+    static CDB_ATOM_NODE* get_atom_via_oterm_iterm(const CDB_ATOM_OTERM* oterm, int in_port, FILTER filter,
+                                                   CDB_TRAVERSE traversal);
 };
 
 // ---- transceiver clusters ----
@@ -332,6 +339,13 @@ class CUT_CLKBUF_UTIL {
     static bool is_pll_clock_feedback_clkbuf(const CDB_ATOM_NODE* clkbuf);
 };
 
+class CUT_PLL_UTIL {
+  public:
+    // The period in ps of the PLL's VCO frequency (time attribute 78); 0 without one. Any corner gives
+    // the nominal period.
+    static int get_nominal_vco_period(const CDB_ATOM_NODE* pll, int corner);
+};
+
 class MEM_SEGMENT;
 
 class CUT_ATOM_IO {
@@ -377,6 +391,13 @@ class CUT_ATOM_IO {
     // The flag (may be null) is cleared.
     static CDB_ATOM_NODE* get_input_buffer(const CDB_ATOM_NODE* pad, bool* flag);
     static CDB_ATOM_NODE* get_output_buffer(const CDB_ATOM_NODE* pad, bool* flag);
+    // The I/O pad of an input buffer (the pad driving its input 10) or of an output buffer (the pad its
+    // output 3 drives); null for other atoms or without a pad. The flag looks across hierarchy
+    // boundaries.
+    static CDB_ATOM_NODE* get_pad_from_buffer(const CDB_ATOM_NODE* buffer, bool flag);
+    // A SERDES channel's data width in decimal (its integer attribute CGA_INT_IO_SERDES_DATA_WIDTH);
+    // "--" without one.
+    static std::string get_lvds_data_width_as_str(const CDB_ATOM_NODE* atom, DEV_FAMILY_ENUM base_family);
     // The register the input buffer drives on its data input; null without one.
     static CDB_ATOM_NODE* get_in_reg_from_ibuf(const CDB_ATOM_NODE* ibuf);
     // Always null (no pseudo-differential outputs); the flag (may be null) is cleared.

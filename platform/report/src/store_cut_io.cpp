@@ -1,4 +1,5 @@
 // The I/O utilities' per-pin queries, the path queries over atoms, atom assignments and user bank names.
+#include <algorithm>
 #include <set>
 
 #include "atom_cga.h"
@@ -181,6 +182,31 @@ CDB_ATOM_NODE* CUT_ATOM_IO::get_output_buffer(const CDB_ATOM_NODE* pad, bool* fl
     return source != nullptr && source->get_atom()->is_io_obuf() ? source->get_atom() : nullptr;
 }
 
+CDB_ATOM_NODE* CUT_ATOM_IO::get_pad_from_buffer(const CDB_ATOM_NODE* buffer, bool flag) {
+    const CDB_TRAVERSE traversal = flag ? CDB_TRAVERSE::FLATTEN : CDB_TRAVERSE::LOCAL;
+    if (buffer != nullptr && buffer->is_io_ibuf()) {
+        const CDB_ATOM_ITERM* in = buffer->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(10));
+        const CDB_ATOM_OTERM* source = in != nullptr ? in->get_source(traversal) : nullptr;
+        return source != nullptr && source->get_atom()->is_io_pad() ? source->get_atom() : nullptr;
+    }
+    if (buffer != nullptr && buffer->is_io_obuf()) {
+        const CDB_ATOM_OTERM* out = buffer->get_output_term_by_type(DB_PORT_BOUNDARY_DATA_OUT);
+        if (out != nullptr)
+            for (CDB_ATOM_ITERM* sink : out->fanout(traversal))
+                if (sink->get_atom()->is_io_pad())
+                    return sink->get_atom();
+    }
+    return nullptr;
+}
+
+std::string CUT_ATOM_IO::get_lvds_data_width_as_str(const CDB_ATOM_NODE* atom, DEV_FAMILY_ENUM) {
+    int width = 0;
+    return atom != nullptr &&
+                   cga_current_interface()->get_atom_attribute(atom, CGA_INT_IO_SERDES_DATA_WIDTH, width)
+               ? std::to_string(width)
+               : "--";
+}
+
 CDB_ATOM_NODE* CUT_ATOM_IO::get_in_reg_from_ibuf(const CDB_ATOM_NODE* ibuf) {
     return ibuf != nullptr
                ? driven_register(ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114)))
@@ -252,6 +278,34 @@ CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_iterm_oterm(const CDB_ATOM_ITERM* ite
                                                        CDB_TRAVERSE traversal) {
     const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source(traversal) : nullptr;
     return source != nullptr && source->get_port_type() == out_port ? source->get_atom() : nullptr;
+}
+
+std::vector<CDB_ATOM_NODE*> CUT_ATOM_UTIL::get_atoms_via_atom_oterm(const CDB_ATOM_NODE* atom, int out_port,
+                                                                    int index, FILTER filter,
+                                                                    CDB_TRAVERSE traversal) {
+    std::vector<CDB_ATOM_NODE*> atoms;
+    const CDB_ATOM_OTERM* out =
+        atom != nullptr ? atom->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(out_port), index)
+                        : nullptr;
+    if (out == nullptr)
+        return atoms;
+    for (CDB_ATOM_ITERM* sink : out->fanout(traversal)) {
+        CDB_ATOM_NODE* found = sink->get_atom();
+        if ((filter == nullptr || filter(found)) &&
+            std::find(atoms.begin(), atoms.end(), found) == atoms.end())
+            atoms.push_back(found);
+    }
+    return atoms;
+}
+
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_oterm_iterm(const CDB_ATOM_OTERM* oterm, int in_port,
+                                                       FILTER filter, CDB_TRAVERSE traversal) {
+    if (oterm == nullptr)
+        return nullptr;
+    for (CDB_ATOM_ITERM* sink : oterm->fanout(traversal))
+        if (sink->get_port_type() == in_port && (filter == nullptr || filter(sink->get_atom())))
+            return sink->get_atom();
+    return nullptr;
 }
 
 CDB_ATOM_ITERM* CUT_ATOM_UTIL::get_input_term_by_type(const CDB_ATOM_NODE* atom, int port) {

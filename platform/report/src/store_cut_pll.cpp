@@ -26,3 +26,11 @@ bool CUT_FFPLL_INFO::get_fractional_pll_m_divider(const CDB_ATOM_NODE* atom, int
     *m = iopll_get_counter_value(high, low, bypass);
     return true;
 }
+
+int CUT_PLL_UTIL::get_nominal_vco_period(const CDB_ATOM_NODE* pll, int) {
+    BIG_TIME vco;
+    if (pll == nullptr || !cga_current_interface()->get_time_data(pll, CGA_TIME_VCO_FREQUENCY, vco) ||
+        !vco.has_value())
+        return 0;
+    return vco.convert_to_tsm_delay();
+}
