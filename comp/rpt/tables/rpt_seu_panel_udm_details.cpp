@@ -170,6 +170,15 @@ bool is_lab_module(const std::string& name) {
     return name == "cw_la_lab" || name == "cw_ml_mlab";
 }
 
+// The bit widths of the block's normal and lent attributes.
+int64_t own_config_bits(const DBCM_BLOCK& block) {
+    int64_t bits = 0;
+    for (DBCM_ATTRIBUTE::iterator it(block, DBCM_ATTRIBUTE::CAT_NORMAL | DBCM_ATTRIBUTE::CAT_LENT);
+         it.is_valid(); ++it)
+        bits += it->get_bit_width();
+    return bits;
+}
+
 }  // namespace
 
 void BIT_COUNT_TRAIT_FINDER::visit(const UDM_BYTE4_TRAIT& trait) {
@@ -377,20 +386,11 @@ void CUT_RPT_SEU_PANEL_UDM_FACTORY_IMPL<DB>::accumulate_module_bits(
 template <typename DB>
 int64_t CUT_RPT_SEU_PANEL_UDM_FACTORY_IMPL<DB>::get_module_config_bits(const UDM_MODULE* module) const {
     const DBCM_BLOCK* block = m_chip->get_impl()->get_block(dbcm_symbol(module->get_name()));
-    if (block == nullptr)
-        return 0;
-    int64_t bits = 0;
-    for (DBCM_ATTRIBUTE::iterator it(*block, DBCM_ATTRIBUTE::CAT_NORMAL | DBCM_ATTRIBUTE::CAT_LENT);
-         it.is_valid(); ++it)
-        bits += it->get_bit_width();
-    return bits;
+    return block != nullptr ? own_config_bits(*block) : 0;
 }
 
 int64_t rpt_seu_sum_block_config_bits(const DBCM_BLOCK& block) {
-    int64_t bits = 0;
-    for (DBCM_ATTRIBUTE::iterator it(block, DBCM_ATTRIBUTE::CAT_NORMAL | DBCM_ATTRIBUTE::CAT_LENT);
-         it.is_valid(); ++it)
-        bits += it->get_bit_width();
+    int64_t bits = own_config_bits(block);
     for (const std::unique_ptr<DBCM_BLOCK>& child : block.get_children())
         bits += rpt_seu_sum_block_config_bits(*child);
     return bits;
