@@ -196,7 +196,9 @@ class RptSeuBitCounts : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
         instance("rr1", root);
         // Routing nodes: 10 in a DSP inside an IP, 11 in a routing root inside an IP, 12 outside IPs.
         UDM_ROUTING_TEMPLATE_GRAPH* graph = m_db->get_routing_template_graph();
-        graph->set_node_port(10, {m_db->add_instance({"ds_inner", dsp, false, false, true}), "in"});
+        const UDM_UNFOLDED_INSTANCE* ds_inner = m_db->add_instance({"ds_inner", dsp, false, false, true});
+        graph->set_node_port(10, {ds_inner, "in"});
+        graph->set_node_port(0x7fffffff, {ds_inner, "in"});  // what the low bits of the key -1 name
         graph->set_node_port(11, {m_db->add_instance({"rr_inner", root, false, false, true}), "in"});
         graph->set_node_port(12, {m_db->add_instance({"rr_outer", root, false, false, false}), "in"});
         const int net = m_routing.add_root(cdb_re_word_of_gid(10));
