@@ -3,7 +3,11 @@
 // clock enables, 1 % RAM blocks and 1 % LUT RAMs, clock buffers fed by pins, chains of router-created
 // wires (ten of them 10,000 deep) and one net of 100,000 destinations. Prints each table's time against
 // one plain walk over every atom and every fan-out terminal of its outputs, measured in the same run
-// (goal: each at most 2).
+// (goal: each at most 2). Then the projected SEU FIT table (panel 62, four walks over the atoms) with
+// the netlist placed on a generated die (12 ALM sites per LAB, every tenth LAB an MLAB, RAM sites in
+// blocks of their own, the pins in one MAIB block), a device model with a module instance per LAB and RAM
+// block and one routing node in ten of a 100,000-element routing inside an IP (goal: at most 4 times the
+// walk).
 // Then the LVDS package-skew compensation tables (panels 23 and 24) of 256 receiver and 256 transmitter
 // channels on a generated part with a 3000-pin package and three migration parts, against one scan for
 // the largest trace delay of the four packages (goal: each at most 3).
@@ -18,18 +22,24 @@
 #include <string>
 #include <vector>
 
+#include "atom_cga.h"
 #include "bench_synth_netlist.h"
 #include "bench_usage_project.h"
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
+#include "core_cfg_ini.h"
+#include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "khd_bench_project.h"
+#include "rpt_seu_panel_udm_sys.h"
+#include "store_acf.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 #include "store_rdb.h"
 #include "tables/rpt_signal_lvds_tables.h"
+#include "unidev.h"
 
 namespace {
 
@@ -267,6 +277,99 @@ void bench_package_skew(const BENCH_USAGE_PROJECT& project) {
                 rows[1], seconds[1] / scan);
 }
 
+// Places the netlist on a new die of the current device and gives the device a model of it; the
+// configuration-bit chip gets the instances (every other one powered) and the LCB blocks.
+void place_for_seu(CDB_ATOM_NETLIST& netlist, UDM_DB& db, DBCM_CHIP& chip, CDB_RE_ROUTING& routing) {
+    constexpr int k_rows = 300;
+    constexpr int k_alms_per_lab = 12;
+    const auto site = [](int type) { return static_cast<DEV_ELEMENT_ENUM>(type); };
+    DYGR_DIE_BUILDER die(400, k_rows);
+    const char* types[] = {"CRAM", "M20K", "LUTRAM", "STD_FF", "VEPI_FF", "SRAM_WITH_ECC"};
+    std::vector<const UDM_BYTE4_TRAIT*> traits;
+    for (const char* type : types) {
+        traits.push_back(db.add_byte4_trait(std::string("SEU_FIT_BIT_COUNT_") + type, "SEU_FIT"));
+        db.add_float_trait(std::string("SEU_FIT_RATE_ALPHA_") + type, "SEU_FIT", 120.0f);
+        db.add_float_trait(std::string("SEU_FIT_RATE_NEUTRON_") + type, "SEU_FIT", 450.0f);
+    }
+    UDM_MODULE* lab = db.add_module("cw_la_lab");
+    lab->set_value(traits[0], 2600);
+    lab->set_value(traits[3], 40);
+    UDM_MODULE* mlab = db.add_module("cw_ml_mlab");
+    mlab->set_value(traits[0], 2900);
+    mlab->set_value(traits[2], 640);
+    UDM_MODULE* m20k = db.add_module("cw_mm_m20k");
+    m20k->set_value(traits[0], 1800);
+    m20k->set_value(traits[1], 22528);
+    UDM_MODULE* maib = db.add_module("maib_ss_lib");
+    maib->set_value(traits[0], 5000);
+    UDM_MODULE* mux = db.add_module("rt_mux", true);
+    mux->set_value(traits[0], 24);
+    chip.get_impl()->add_block("cw_la_lcb")->add_attribute("lcb", DBCM_ATTRIBUTE::CAT_NORMAL, 600);
+    chip.get_impl()->add_block("cw_ml_lcb")->add_attribute("lcb", DBCM_ATTRIBUTE::CAT_NORMAL, 700);
+    unsigned sites = 0;
+    int instances = 0;
+    auto instance = [&](const UDM_MODULE* module, int block) {
+        const std::string uid = "i" + std::to_string(++instances);
+        if (instances % 2 == 0)
+            chip.get_impl()->add_instance(uid)->set_symbol(dbcm_symbol("powerdown_mode"),
+                                                           dbcm_symbol("FALSE"));
+        db.add_instance({uid, module, true, false, false, block});
+    };
+    const unsigned maib_block = sites++;
+    die.add_site(site(2194), 0, 0, 0);
+    instance(maib, static_cast<int>(maib_block));
+    size_t alms = 0;
+    size_t rams = 0;
+    size_t atom_index = 0;
+    for (CDB_ATOM_NODE* atom : netlist.local_nodes()) {
+        ++atom_index;
+        if (atom->is_pin()) {
+            die.add_site(site(7), 0, 0, static_cast<int>(sites));
+            die.set_enclosing_block(sites, maib_block);
+            atom->set_location(7, sites++);
+        } else if (atom->is_ram()) {
+            const int position = static_cast<int>(rams++);
+            const int x = 200 + position / k_rows % 200;
+            const int y = position % k_rows;
+            const unsigned block = sites++;
+            die.add_site(site(262), x, y, 0);
+            instance(m20k, static_cast<int>(block));
+            die.add_site(site(262), x, y, 1);
+            die.set_enclosing_block(sites, block);
+            if (rams % 4 == 0) {
+                CGA_FLAGS mode;
+                mode.set(82);
+                cga_current_interface()->set_parameter(atom, CGA_PARAM_MODE_FLAGS, mode);
+            }
+            atom->set_location(262, sites++);
+        } else {
+            const size_t position = alms / k_alms_per_lab;
+            const int z = static_cast<int>(alms++ % k_alms_per_lab);
+            const bool is_mlab = position % 10 == 9;
+            if (z == 0)
+                instance(is_mlab ? mlab : lab, -1);
+            die.add_site(site(is_mlab ? 645 : 644), static_cast<int>(position / k_rows),
+                         static_cast<int>(position % k_rows), z);
+            atom->set_location(is_mlab ? 645 : 644, sites++);
+            if (atom->is_register() && atom_index % 50 == 0)
+                cga_set_bool_data(atom, CGA_BOOL_VEPI_MARKED_REG, true);
+        }
+    }
+    die.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    // The routing: nets of ten nodes; one node in ten is a multiplexer inside an IP.
+    UDM_ROUTING_TEMPLATE_GRAPH* graph = db.get_routing_template_graph();
+    for (uint32_t node = 0; node < 100000; node += 10) {
+        const UDM_UNFOLDED_INSTANCE* inner =
+            db.add_instance({"r" + std::to_string(node), mux, false, false, true});
+        graph->set_node_port(node, {inner, "o"});
+        const int root = routing.add_root(cdb_re_word_of_gid(node));
+        for (uint32_t k = 1; k < 10; ++k)
+            routing.add_child(root, cdb_re_word_of_gid(node + k));
+    }
+    for (int i = 0; i < 10000; ++i)
+        instance(mux, -1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,6 +407,35 @@ int main(int argc, char** argv) {
         std::unique_ptr<RDB_TABLE_OBJECT> table(collector.collect_non_global_high_fan_out_signals());
         rows50 = table->get_number_of_rows();
     });
+
+    // The SEU table: the design asks for it (option 1171), the INI switch is on, the part's die type
+    // allows it, the device has a model and a configuration-bit bundle is there.
+    HDB_SECTION* section = project.ns()->create_section(static_cast<ACF_SECTION_TYPE_ENUM>(6), "");
+    HDB_CREATE_ASGN_INFO asgn;
+    asgn.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1171);
+    asgn.value = "on";
+    section->create_assignment(asgn)->create_option(section);
+    cfg_set_on("rpt_enable_udm_seu_fit_report_generation");
+    DEV_PART_MANAGER::set_device_die_type_for_test(static_cast<DEV_PART_ENUM>(12), 20);
+    auto db = std::make_shared<UDM_DB>();
+    DBCM_CHIP seu_chip(static_cast<DEV_PART_ENUM>(12));
+    CDB_RE_ROUTING routing;
+    place_for_seu(*netlist, *db, seu_chip, routing);
+    DMGR_UTILITY::get_current_device()->set_udm_db(db);
+    DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(&seu_chip, nullptr, nullptr));
+    size_t rows62 = 0;
+    std::string total62;
+    const double seu = best_of_three([&] {
+        std::unique_ptr<RDB_OBJECT> table(
+            CUT_RPT_SEU_PANEL_UDM::create_panel(*netlist, routing, *project.ns(), 12, true));
+        const auto& rows = dynamic_cast<RDB_TABLE_OBJECT&>(*table);
+        rows62 = rows.get_number_of_rows();
+        total62 = rows.get_cell_string(rows62 - 1, 2);
+    });
+    DBCM_BUNDLE_SINGLETON::destroy_instance();
+    DMGR_UTILITY::get_current_device()->set_udm_db(nullptr);
+    DEV_PART_MANAGER::set_device_die_type_for_test(static_cast<DEV_PART_ENUM>(12), -1);
+
     project.chip()->set_atom_netlist(nullptr);
     std::printf("%zu atoms: plain walk %.3f s\n", netlist->size(), walk);
     std::printf("  control signals  %.3f s, %6zu rows, table/walk %.2f (goal <= 2)\n", control, rows47,
@@ -312,6 +444,8 @@ int main(int argc, char** argv) {
                 rows52, memories / walk, checksum % 10);
     std::printf("  high fan-out     %.3f s, %6zu rows, table/walk %.2f (goal <= 2)\n", fanouts, rows50,
                 fanouts / walk);
+    std::printf("  projected SEU FIT %.3f s, %6zu rows, table/walk %.2f (goal <= 4), utilized FIT %s\n", seu,
+                rows62, seu / walk, total62.c_str());
     bench_package_skew(project);
     std::filesystem::remove_all(catalogue);
     return 0;

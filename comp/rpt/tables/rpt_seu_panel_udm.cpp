@@ -130,6 +130,7 @@ RDB_OBJECT* CUT_RPT_SEU_PANEL_UDM::create_panel(const CDB_ATOM_NETLIST& netlist,
     CUT_RPT_SEU_PANEL_UDM_FACTORY_IMPL<UDM_DB> factory(db.get(), translator.get(), place_info,
                                                        bundle->get_chip(), netlist, routing);
     factory.initialize_components();
+    factory.initialize_bit_traits();
     std::vector<RPT_SEU_COMPONENT_GROUP> result;
     factory.compute_component_fit(result);
     return rpt_seu_build_component_table(result);

@@ -12,6 +12,10 @@
 //   use. Destroying a manager hands its chip parts back to its model and stops it being current.
 // - The bundle singleton owns the bundle it was given; the bundle borrows its chip, netlist and base
 //   port-map database (whoever created them frees them).
+// - A chip's implementation holds configuration-bit instances by name (symbols of their parameters,
+//   such as "powerdown_mode") and blocks by name (attributes with a category and a bit width, and
+//   child blocks); names are symbols of the namespace "DBCM" (dbcm_symbol). Tests and generated
+//   devices fill them; a chip starts with none.
 // - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
 //   catalogue ships none, so none is loaded unless a test puts one there.
 #pragma once
@@ -19,9 +23,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core_ksym.h"
 #include "devstore_dev.h"
 #include "store_kdb.h"
 
@@ -53,6 +59,99 @@ class DBCM_DEVICE {
     static std::vector<std::string> dbcm_default_block_types();
 };
 
+// ---- the chip implementation: configuration-bit instances and blocks ----
+
+// The symbol of a configuration-bit name (namespace "DBCM").
+KSYM dbcm_symbol(std::string_view text);
+
+class DBCM_BLOCK;
+
+class DBCM_ATTRIBUTE {
+  public:
+    // Categories are bits, so that one iteration can take several.
+    enum CATEGORY : unsigned { CAT_NORMAL = 1, CAT_LENT = 2, CAT_HIDDEN = 4 };
+
+    DBCM_ATTRIBUTE(KSYM name, CATEGORY category, int bit_width)
+        : m_name(name), m_category(category), m_bit_width(bit_width) {}
+    KSYM get_name() const { return m_name; }
+    CATEGORY get_category() const { return m_category; }
+    int get_bit_width() const { return m_bit_width; }
+
+    // The attributes of a block whose category is one of the given bits, in block order.
+    class iterator {
+      public:
+        iterator(const DBCM_BLOCK& block, unsigned categories);
+        bool is_valid() const;
+        const DBCM_ATTRIBUTE& operator*() const;
+        const DBCM_ATTRIBUTE* operator->() const { return &**this; }
+        iterator& operator++();
+
+      private:
+        void settle();
+        const DBCM_BLOCK* m_block;
+        unsigned m_categories;
+        size_t m_index = 0;
+    };
+
+  private:
+    KSYM m_name;
+    CATEGORY m_category;
+    int m_bit_width;
+};
+
+class DBCM_BLOCK {
+  public:
+    explicit DBCM_BLOCK(KSYM name) : m_name(name) {}
+    KSYM get_name() const { return m_name; }
+    void add_attribute(const std::string& name, DBCM_ATTRIBUTE::CATEGORY category, int bit_width) {
+        m_attributes.emplace_back(dbcm_symbol(name), category, bit_width);
+    }
+    const std::vector<DBCM_ATTRIBUTE>& attributes() const { return m_attributes; }
+    DBCM_BLOCK* add_child(const std::string& name) {
+        m_children.push_back(std::make_unique<DBCM_BLOCK>(dbcm_symbol(name)));
+        return m_children.back().get();
+    }
+    const std::vector<std::unique_ptr<DBCM_BLOCK>>& get_children() const { return m_children; }
+
+  private:
+    KSYM m_name;
+    std::vector<DBCM_ATTRIBUTE> m_attributes;
+    std::vector<std::unique_ptr<DBCM_BLOCK>> m_children;
+};
+
+class DBCM_INSTANCE {
+  public:
+    explicit DBCM_INSTANCE(KSYM name) : m_name(name) {}
+    KSYM get_name() const { return m_name; }
+    bool has_parameter(KSYM parameter) const { return m_parameters.count(parameter) != 0; }
+    // The parameter's value; the null symbol when the instance has no such parameter.
+    KSYM get_symbol(KSYM parameter) const {
+        auto it = m_parameters.find(parameter);
+        return it == m_parameters.end() ? KSYM() : it->second;
+    }
+    void set_symbol(KSYM parameter, KSYM value) { m_parameters[parameter] = value; }
+
+  private:
+    KSYM m_name;
+    std::map<KSYM, KSYM> m_parameters;
+};
+
+class DBCM_CHIP_IMPL {
+  public:
+    bool has_instance(KSYM name) const { return m_instances.count(name) != 0; }
+    // The instance of the name; null when there is none.
+    const DBCM_INSTANCE* get_instance(KSYM name) const;
+    DBCM_INSTANCE* add_instance(const std::string& name);
+    bool has_block(KSYM name) const { return m_blocks.count(name) != 0; }
+    // The block of the name; null when there is none.
+    const DBCM_BLOCK* get_block(KSYM name) const;
+    DBCM_BLOCK* add_block(const std::string& name);
+
+  private:
+    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_instances;
+    std::map<KSYM, std::unique_ptr<DBCM_BLOCK>> m_blocks;
+};
+
 // The configuration bits of one chip of a part, with its device and the named data sections stored
 // into it ("OPTIONS", "PR_OPTIONS", "HANDOFF": bytes by section name; storing again replaces).
 class DBCM_CHIP {
@@ -67,9 +166,15 @@ class DBCM_CHIP {
     // The bytes of the section; "" when it was never stored.
     std::string get_section(const std::string& name) const;
 
+    DBCM_CHIP_IMPL* get_impl() { return &m_impl; }
+    const DBCM_CHIP_IMPL* get_impl() const { return &m_impl; }
+    // The configuration-bit instance of the name; null when there is none.
+    const DBCM_INSTANCE* get_instance(KSYM name) const { return m_impl.get_instance(name); }
+
   private:
     DEV_PART_ENUM m_part;
     DBCM_DEVICE m_device;
+    DBCM_CHIP_IMPL m_impl;
     std::map<std::string, std::string> m_sections;
 };
 

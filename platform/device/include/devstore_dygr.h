@@ -10,7 +10,8 @@
 //   direction, name, fan-out (element indexes; fan-in is derived); optional descriptor (two ints) and
 //   vepi partner. A routing element's global id (gid) is its index with bit 31 set.
 // - a site may name a block type other than its element type ("block"); tiles are the grid cells;
-//   optional crosstalk pairs [victim, aggressor] of routing element indexes ("crosstalk").
+//   optional crosstalk pairs [victim, aggressor] of routing element indexes ("crosstalk"); a site
+//   inside a larger block names that block's site ("in_block", the location-to-block map).
 // Placement and routing data are "not loaded" after the device is created; get_place_info and
 // get_route_info answer null until load_data loaded the kind. Tests can make a kind's load fail.
 #pragma once
@@ -368,6 +369,8 @@ class DYGR_DIE_BUILDER {
     size_t num_routing_elements() const;
     // A block type other than the site's element type.
     void set_site_block_type(unsigned location_index, uint16_t block_type);
+    // The block location of a site inside a larger block (the place info's block map).
+    void set_enclosing_block(unsigned location_index, unsigned block_location_index);
     // Replaces the one-tile-per-cell map (ids are not checked against the grid).
     void set_tile_map(int row_length, std::vector<int> map, int max_tile_id);
     // Crosstalk information: an aggressor of a victim wire (enables it), or enabled without any.
@@ -384,6 +387,8 @@ class DYGR_DIE_BUILDER {
     std::unordered_map<uint64_t, int> m_next_index;  // (type, x, y) -> index of the next element there
 };
 
+class UDM_UNFOLDED_INSTANCE;
+
 // Translates between the device graph's blocks and the device model's instances of one device.
 // Stand-in: one per device and route info, kept while someone holds it.
 class DYGR_UDM_TRANSLATOR {
@@ -393,6 +398,9 @@ class DYGR_UDM_TRANSLATOR {
     // The translator of the device (route info null: none); null without a device.
     static std::shared_ptr<DYGR_UDM_TRANSLATOR> obtain(const DEV_DEVICE* device,
                                                        const DYGR_ROUTE_INFO* route_info);
+    // The device model's instance standing for the block location; null when none does (or the
+    // device has no model).
+    const UDM_UNFOLDED_INSTANCE* get_unfolded_instance(unsigned block_location) const;
 
   private:
     const DEV_DEVICE* m_device;

@@ -231,3 +231,59 @@ DBCM_TLP_RECORD DBCM_DEVICE::lookup_timing_tlp(const std::string& value) const {
     }
     return record;
 }
+
+// ---- chip implementation ----
+
+KSYM dbcm_symbol(std::string_view text) {
+    static const KSYM s_space = KSYM::use_namespace("DBCM");
+    return KSYM::use(s_space, text);
+}
+
+DBCM_ATTRIBUTE::iterator::iterator(const DBCM_BLOCK& block, unsigned categories)
+    : m_block(&block), m_categories(categories) {
+    settle();
+}
+
+bool DBCM_ATTRIBUTE::iterator::is_valid() const {
+    return m_index < m_block->attributes().size();
+}
+
+const DBCM_ATTRIBUTE& DBCM_ATTRIBUTE::iterator::operator*() const {
+    return m_block->attributes()[m_index];
+}
+
+DBCM_ATTRIBUTE::iterator& DBCM_ATTRIBUTE::iterator::operator++() {
+    ++m_index;
+    settle();
+    return *this;
+}
+
+void DBCM_ATTRIBUTE::iterator::settle() {
+    const std::vector<DBCM_ATTRIBUTE>& attributes = m_block->attributes();
+    while (m_index < attributes.size() && (attributes[m_index].get_category() & m_categories) == 0)
+        ++m_index;
+}
+
+const DBCM_INSTANCE* DBCM_CHIP_IMPL::get_instance(KSYM name) const {
+    auto it = m_instances.find(name);
+    return it == m_instances.end() ? nullptr : it->second.get();
+}
+
+DBCM_INSTANCE* DBCM_CHIP_IMPL::add_instance(const std::string& name) {
+    std::unique_ptr<DBCM_INSTANCE>& instance = m_instances[dbcm_symbol(name)];
+    if (instance == nullptr)
+        instance = std::make_unique<DBCM_INSTANCE>(dbcm_symbol(name));
+    return instance.get();
+}
+
+const DBCM_BLOCK* DBCM_CHIP_IMPL::get_block(KSYM name) const {
+    auto it = m_blocks.find(name);
+    return it == m_blocks.end() ? nullptr : it->second.get();
+}
+
+DBCM_BLOCK* DBCM_CHIP_IMPL::add_block(const std::string& name) {
+    std::unique_ptr<DBCM_BLOCK>& block = m_blocks[dbcm_symbol(name)];
+    if (block == nullptr)
+        block = std::make_unique<DBCM_BLOCK>(dbcm_symbol(name));
+    return block.get();
+}

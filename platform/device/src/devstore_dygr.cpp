@@ -5,6 +5,7 @@
 
 #include "core_msg.h"
 #include "devstore_catalogue.h"
+#include "unidev.h"
 
 namespace {
 
@@ -122,7 +123,12 @@ struct DYGR_DIE_DATA_READER {
             add_by_type(place->m_by_type, site.type).push_back(index);
             if (e.contains("block"))
                 place->m_block_types[index] = static_cast<uint16_t>(get<int>(e, "block", "sites", i));
+            if (e.contains("in_block"))
+                place->m_block_map[index] = static_cast<unsigned>(get<int>(e, "in_block", "sites", i));
         }
+        for (const auto& [index, block] : place->m_block_map)
+            if (block >= place->m_sites.size())
+                fail("sites", index, "in_block", "names no site");
         place->m_tiles.set_one_tile_per_cell(cols, rows);
 
         const auto& regions = list(doc, "clock_regions");
@@ -453,6 +459,12 @@ void DYGR_DIE_BUILDER::set_site_block_type(unsigned location_index, uint16_t blo
     m_place->m_block_types[location_index] = block_type;
 }
 
+void DYGR_DIE_BUILDER::set_enclosing_block(unsigned location_index, unsigned block_location_index) {
+    if (location_index >= m_place->m_sites.size() || block_location_index >= m_place->m_sites.size())
+        MSG_INTERNAL_ERROR::report("both location indexes name sites", "DEV", __FILE__, __LINE__);
+    m_place->m_block_map[location_index] = block_location_index;
+}
+
 void DYGR_DIE_BUILDER::set_tile_map(int row_length, std::vector<int> map, int max_tile_id) {
     m_place->m_tiles.m_row_length = row_length;
     m_place->m_tiles.m_map = std::move(map);
@@ -631,6 +643,11 @@ int dygr_get_tile_id(const DYGR_DIE_INFO* die, unsigned location_index) {
     if (place == nullptr || !place->get_location(location_index, &x, &y))
         return -1;
     return x * place->get_num_rows() + y;
+}
+
+const UDM_UNFOLDED_INSTANCE* DYGR_UDM_TRANSLATOR::get_unfolded_instance(unsigned block_location) const {
+    const std::shared_ptr<UDM_DB> db = m_device->get_udm_db();
+    return db != nullptr ? db->find_instance_at_block(block_location) : nullptr;
 }
 
 std::shared_ptr<DYGR_UDM_TRANSLATOR> DYGR_UDM_TRANSLATOR::obtain(const DEV_DEVICE* device,

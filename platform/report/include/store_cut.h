@@ -125,7 +125,7 @@ class CUT_ATOM_UTIL {
     // "Read enable"; any other input, and a null term, 13 (not listed) with the empty text.
     static int get_signal_usage_enum(const CDB_ATOM_ITERM* iterm);
     static std::string get_signal_usage(const CDB_ATOM_ITERM* iterm);
-    // A register the retimer took over (it needs no placement): none in this netlist model, false.
+    // A register the retimer took over (it needs no placement): a register with boolean datum 1201 true.
     static bool is_vepi_marked_reg(const CDB_ATOM_NODE* atom);
 
     // ---- path queries (see the top); a filter, when given, must accept the atom found ----

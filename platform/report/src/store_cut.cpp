@@ -89,6 +89,8 @@ CDB_RAM_SLICE_INFO CUT_RAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const
     return slice;
 }
 
-bool CUT_ATOM_UTIL::is_vepi_marked_reg(const CDB_ATOM_NODE*) {
-    return false;
+bool CUT_ATOM_UTIL::is_vepi_marked_reg(const CDB_ATOM_NODE* atom) {
+    bool marked = false;
+    return atom->is_register() &&
+           cga_current_interface()->get_bool_data(atom, CGA_BOOL_VEPI_MARKED_REG, marked) && marked;
 }
