@@ -3,7 +3,6 @@
 // on 1), KVS_DLY4_F64 (types 8, 7, 2; bool 53, no 51); all family 50, bool 13 but on KVS_IOT2.
 #include <gtest/gtest.h>
 
-#include "rpt_manager_sys.h"
 #include "rpt_pin_fixture.h"
 
 namespace rpt_delay_chain_tables_test {
@@ -39,26 +38,6 @@ class DELAY_TABLE_FIXTURE : public PIN_FIXTURE {
     }
     std::unique_ptr<RDB_TABLE_OBJECT> delay_chain() { return table(&RPT_COLLECTOR::collect_delay_chain); }
     std::unique_ptr<RDB_TABLE_OBJECT> fanout() { return table(&RPT_COLLECTOR::collect_pad_to_core_fanout); }
-    // The table of the name the manager filed for the panel; null when none.
-    const RDB_TABLE_OBJECT* filed(RPT_COLLECTOR_PANEL_ENUM panel, const std::string& name) {
-        with_collector([&](RPT_COLLECTOR&) {
-            RPT_MANAGER manager(m_facade, m_results.get(), CUT_RPT_REPORT_MODE::DEFAULT);
-            manager.collect_report_panel(panel, true, nullptr);
-            return 0;
-        });
-        std::vector<const RDB_FOLDER_OBJECT*> folders = {m_results.get()};
-        while (!folders.empty()) {
-            const RDB_FOLDER_OBJECT* folder = folders.back();
-            folders.pop_back();
-            for (const RDB_OBJECT* object : *folder) {
-                if (const auto* sub = dynamic_cast<const RDB_FOLDER_OBJECT*>(object))
-                    folders.push_back(sub);
-                else if (object->get_name() == name)
-                    return dynamic_cast<const RDB_TABLE_OBJECT*>(object);
-            }
-        }
-        return nullptr;
-    }
 };
 
 // ---- panel 44 ----
@@ -113,7 +92,7 @@ TEST_F(RptDelayChainTableByType, FamiliesDecideRowsAndOldDeviceData) {
 // Without bool 13 the manager does not ask for the table.
 TEST_F(RptDelayChainTableByType, ManagerAsksOnlyWithBool13) {
     pin("in", CDB_ATOM_BIT_INPUT_PIN);
-    EXPECT_EQ(filed(RPT_PANEL_DELAY_CHAIN, RDB_DELAY_CHAIN_TABLE_NAME), nullptr);
+    EXPECT_EQ(collect_filed(RPT_PANEL_DELAY_CHAIN, RDB_DELAY_CHAIN_TABLE_NAME), nullptr);
 }
 
 class RptDelayChainTableDly4 : public DELAY_TABLE_FIXTURE {
@@ -125,9 +104,9 @@ class RptDelayChainTableDly4 : public DELAY_TABLE_FIXTURE {
 TEST_F(RptDelayChainTableDly4, ManagerFilesTheTableWithRowsAndDropsATitleOnlyOne) {
     m_facade->set_family(static_cast<DEV_FAMILY_ENUM>(45));
     pin("in", CDB_ATOM_BIT_INPUT_PIN);
-    EXPECT_EQ(filed(RPT_PANEL_DELAY_CHAIN, RDB_DELAY_CHAIN_TABLE_NAME), nullptr);
+    EXPECT_EQ(collect_filed(RPT_PANEL_DELAY_CHAIN, RDB_DELAY_CHAIN_TABLE_NAME), nullptr);
     m_facade->set_family(static_cast<DEV_FAMILY_ENUM>(50));
-    const RDB_TABLE_OBJECT* table = filed(RPT_PANEL_DELAY_CHAIN, RDB_DELAY_CHAIN_TABLE_NAME);
+    const RDB_TABLE_OBJECT* table = collect_filed(RPT_PANEL_DELAY_CHAIN, RDB_DELAY_CHAIN_TABLE_NAME);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->get_number_of_rows(), 2u);
 }
@@ -229,7 +208,8 @@ class RptPadToCoreDly3 : public DELAY_TABLE_FIXTURE {
 TEST_F(RptPadToCoreDly3, MissingAttributeReadsZeroAndTheManagerFilesTheTable) {
     CDB_ATOM_NODE* in = pin("in", CDB_ATOM_BIT_INPUT_PIN);
     sink(out(in, 9), "reg", 1, 2);
-    const RDB_TABLE_OBJECT* table = filed(RPT_PANEL_PAD_TO_CORE_FANOUT, RDB_PAD_TO_CORE_FANOUT_TABLE_NAME);
+    const RDB_TABLE_OBJECT* table =
+        collect_filed(RPT_PANEL_PAD_TO_CORE_FANOUT, RDB_PAD_TO_CORE_FANOUT_TABLE_NAME);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(rows_of(*table).back(), "     - reg | 1 | 0");
 }
