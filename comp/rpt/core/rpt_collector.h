@@ -192,6 +192,14 @@ class RPT_COLLECTOR {
     void get_delay_chain_attributes(std::vector<unsigned>& attributes) const;
     // Appends the delay-chain table's titles (name, pin type, one per chain); nothing without chains.
     void add_delay_chain_titles(std::vector<std::string>& titles, DEV_FAMILY_ENUM user_family) const;
+    // Appends a pin's cells under those titles; nothing when the device lists no chains.
+    void add_delay_chain_row(const CUT_ATOM_IO* cut_io, const CDB_ATOM_NODE* atom,
+                             std::vector<std::string>& row) const;
+    // Panel 44: the delay-chain settings of the pins, in netlist order; never null.
+    RDB_TABLE_OBJECT* collect_delay_chain();
+    // Panel 46: the fan-outs the input pins reach through a pad-to-core delay chain; null unless the
+    // device has more than one such chain.
+    RDB_TABLE_OBJECT* collect_pad_to_core_fanout();
     // ---- control signal and memory tables ----
     // Panel 47: never null (in BBIC mode an empty table with the BBIC footer).
     RDB_TABLE_OBJECT* collect_control_signals();

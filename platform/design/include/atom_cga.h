@@ -154,6 +154,8 @@ enum CGA_BITVEC_DATA_ENUM : int {
     CGA_BITVEC_CMU_FPLL_FRACTIONAL_DIVISION = 29471,
 };
 
+enum CGA_UINT_DATA_ENUM : int;
+
 class CGA_INTERFACE {
   public:
     // The parameter as flags / as text; false (all clear / empty) when the atom has none.
@@ -223,6 +225,7 @@ class CGA_INTERFACE {
         return true;
     }
     bool get_enum_value(const CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM attribute, int& value) const;
+    bool get_uint_data(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM attribute, unsigned& value) const;
 };
 
 // The process's interface.
@@ -246,6 +249,11 @@ int cga_find_named_attribute(KSYM name, char kind);
 enum CGA_UINT_DATA_ENUM : int {};
 template <>
 const KTL_ENUM_TRANSLATOR* ktl_get_translator<CGA_UINT_DATA_ENUM>();
+// Unsigned attributes have string-data kinds of their own (read with CGA_INTERFACE::get_uint_data).
+bool cga_set_uint_data(CDB_ATOM_NODE* atom, int number, unsigned value);
+// Readies the attribute interface for the family's attributes; the family of the last call is kept.
+void cga_init_for(DEV_FAMILY_ENUM family);
+DEV_FAMILY_ENUM cga_get_init_family();
 
 // ---- ATM file writer
 enum CGA_ATM_FILE_INTENDED_USE_ENUM : int {};

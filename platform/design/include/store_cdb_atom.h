@@ -40,6 +40,10 @@
 //   netlist file keep the ids they were written with until the netlist is re-indexed.
 // - Instance names of atoms read from a file are kept as paths below the netlist's namespace root
 //   until the netlist is given its namespace (set_namespace), which finds or creates them.
+// - Delay chains: an atom keeps a setting per delay-chain type (2..10; 8 the pad-to-core chain), output
+//   term (or none) and chain index (0 or 1); a setting never set reads 0 (off). An input term uses at
+//   most one delay chain, of type 8, with its chain index and setting. Both live in the atom's string
+//   data (kinds from 0x01000000, above atom_cga's) and so travel with the netlist file.
 // - The netlist model file (CDB_ATOM_KDB_MODEL, written by atom_atmx's handler) is a compact binary
 //   layout of fixed-size records, described in store_cdb_atom.cpp.
 // Reading one netlist shares nothing with other reads but a locked cache of released bulk storage, so
@@ -54,6 +58,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core_ktl.h"
@@ -289,6 +294,14 @@ class CDB_ATOM_ITERM {
     bool test_attribute(uint8_t mask) const { return (m_marks & mask) != 0; }
     void set_attribute(uint8_t mask, bool on) { set_mark(mask, on); }
 
+    // ---- the delay chain the term uses (type 8 only; see the top) ----
+    bool use_delay_chain(int type) const;
+    // The chain index and setting; -1 when the term uses no chain of the type.
+    int get_delay_chain_index(int type) const;
+    int get_delay_chain(int type) const;
+    // False for another type or when the atom's netlist may not change.
+    bool set_delay_chain(int type, int index, int setting);
+
   private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_OTERM;
@@ -300,6 +313,8 @@ class CDB_ATOM_ITERM {
     friend CDB_ATOM_OTERM* cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM*);
     friend CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM*);
     void set_mark(uint8_t mark, bool on) { m_marks = on ? (m_marks | mark) : (m_marks & ~mark); }
+    // The chain index and setting of the type; index -1 for none.
+    std::pair<int, int> delay_chain_of(int type) const;
 
     CDB_ATOM_NODE* m_atom = nullptr;
     CDB_ATOM_OTERM* m_source = nullptr;
@@ -656,6 +671,13 @@ class CDB_ATOM_NODE {
     // The output term that names the atom: its first valid output term, null without one.
     CDB_ATOM_OTERM* get_preferred_oterm() const;
 
+    // ---- delay-chain settings (see the top); the output term is the atom's or null ----
+    bool has_delay_chain_setting(int type, const CDB_ATOM_OTERM* oterm, int index) const;
+    int get_delay_chain_setting(int type, const CDB_ATOM_OTERM* oterm, int index) const;
+    // False for a type outside 0..15, an index other than 0 and 1, another atom's term, or when the
+    // atom's netlist may not change.
+    bool set_delay_chain_setting(int type, const CDB_ATOM_OTERM* oterm, int index, int setting);
+
     // The completion step of a new atom once its netlist holds it under its name (the test builders
     // take it); recorded only, nothing here depends on it.
     void finish_creation() { m_creation_finished = true; }
@@ -668,6 +690,9 @@ class CDB_ATOM_NODE {
     friend class CDB_ATOM_NETLIST;
     friend struct CDB_ATOM_NETLIST_IO;
     friend class CGA_INTERFACE;
+    friend class CDB_ATOM_ITERM;
+    const std::string* find_datum(int kind) const;
+    bool set_datum(int kind, std::string value);
     template <class T>
     T* add_term(CDB_ATOM_TERM_SLOTS<T>& slots, T* term);
 

@@ -1,5 +1,6 @@
 #include "atom_cga.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -390,4 +391,35 @@ const KTL_ENUM_TRANSLATOR* ktl_get_translator<CGA_UINT_DATA_ENUM>() {
         {449, "OUTPUT_DELAY_CHAIN_FINE"},
     });
     return &k_translator;
+}
+
+// ---- unsigned attributes
+
+namespace {
+CGA_STRING_ENUM uint_kind(int number) {
+    return static_cast<CGA_STRING_ENUM>(0x50000 + number);
+}
+std::atomic<int> g_init_family{DEV_FAMILY_NONE};
+}  // namespace
+
+bool CGA_INTERFACE::get_uint_data(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM attribute,
+                                  unsigned& value) const {
+    std::string text;
+    if (attribute < 0 || !get_string_data(atom, uint_kind(attribute), text))
+        return false;
+    value = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+    return true;
+}
+
+bool cga_set_uint_data(CDB_ATOM_NODE* atom, int number, unsigned value) {
+    return number >= 0 &&
+           cga_current_interface()->set_string_data(atom, uint_kind(number), std::to_string(value));
+}
+
+void cga_init_for(DEV_FAMILY_ENUM family) {
+    g_init_family = family;
+}
+
+DEV_FAMILY_ENUM cga_get_init_family() {
+    return static_cast<DEV_FAMILY_ENUM>(g_init_family.load());
 }

@@ -52,6 +52,12 @@
 //     pin's (its output buffer's) data and enable inputs. The companion pin is the pin placed on the
 //     partner pad (pad integer 6) of the pin's pad. An input buffer never reports its flag; there are
 //     no pseudo-differential outputs.
+//   - Delay chains of a pin: a chain of type t applies when the pin has a delay-chain setting of type
+//     t (store_cdb_atom), chain 0: for type 8 (pad-to-core) on its output of port type 9, for other
+//     types without a term; the pin has two chains of type 8 when chain 1 is set there too. A chain of
+//     attribute a applies when the pin carries the unsigned attribute a (atom_cga); its setting text is
+//     the value in decimal. User families 28, 48, 50 and 70 have two pad-to-core delay chains, others
+//     one.
 //   - Path queries (CUT_ATOM_UTIL) follow one connection: an output port to the first fan-out on an
 //     input port, or an input port back to its driver's output; a driver atom "of an element" is one
 //     whose location element is that element.
@@ -375,6 +381,19 @@ class CUT_ATOM_IO {
                                                                std::vector<HDB_INSTANCE_NAME*>& names,
                                                                bool flag1, bool flag2, bool flag3) const;
     DEV_FAMILY_ENUM get_base_family() const { return m_family; }
+
+    // ---- delay chains (see the top) ----
+    // Whether the chain of the attribute (a CGA_UINT_DATA_ENUM number) applies to the pin; its setting.
+    virtual bool is_delay_chain_attribute_used(const CDB_ATOM_NODE* pin, unsigned attribute) const;
+    virtual std::string get_delay_chain_attribute_setting_text(const CDB_ATOM_NODE* pin,
+                                                               unsigned attribute) const;
+    // Whether a chain of the type applies to the pin; how many of the type it has (0, 1 or 2).
+    virtual bool is_delay_chain_type_used(const CDB_ATOM_NODE* pin, int type) const;
+    virtual int get_number_of_delay_chains(const CDB_ATOM_NODE* pin, int type) const;
+    // The output term a chain of the type sits on: port type 9 for type 8, none for the others.
+    static CDB_ATOM_OTERM* get_delay_chain_oterm(const CDB_ATOM_NODE* pin, int type);
+    // The number of pad-to-core delay chains (type 8) of the user family.
+    static int get_max_pad_to_core_delay_chains(DEV_FAMILY_ENUM user_family);
 
     enum ATTRIBUTE : int {
         ATTR_ON_CHIP_TERMINATION = 19,

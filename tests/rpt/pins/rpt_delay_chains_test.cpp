@@ -1,5 +1,6 @@
 // The delay chains of a device by attribute (KVS_IOT1_F64: basic-info bools 28, 29 with 119, 82, 158
-// and 51) and by type (KVS_IOT2_F64: bools 28, 30, 33; 158 defined but false), their titles and texts.
+// and 51) and by type (KVS_IOT2_F64: bools 28, 30, 33; 158 defined but false), their titles, row cells
+// and texts.
 #include <gtest/gtest.h>
 
 #include "pins/rpt_delay_chains.h"
@@ -8,10 +9,34 @@
 namespace rpt_delay_chains_test {
 
 using rpt_pin_fixture::PIN_FIXTURE;
+using ROW = std::vector<std::string>;
+const std::string k_none = RDB_NONE;
 
-class RptDelayChainsByAttribute : public PIN_FIXTURE {
+// A plain pin of the direction bit (0 none) with an output of port type 9 to the core, and its row.
+class DELAY_CHAIN_FIXTURE : public PIN_FIXTURE {
   protected:
-    RptDelayChainsByAttribute() : PIN_FIXTURE(47) {}
+    using PIN_FIXTURE::PIN_FIXTURE;
+    CDB_ATOM_NODE* pin(const std::string& name, int bit) {
+        CDB_ATOM_NODE* atom = add(CDB_ATOM_TYPE_PIN, name);
+        if (bit != 0)
+            atom->set_bit(bit);
+        atom->add_oterm(static_cast<DB_OUTPUT_PORT_TYPE>(9));
+        return atom;
+    }
+    static CDB_ATOM_OTERM* to_core(CDB_ATOM_NODE* atom) { return out(atom, 9); }
+    ROW row_of_pin(const CDB_ATOM_NODE* atom) {
+        return with_collector([&](RPT_COLLECTOR& c) {
+            std::unique_ptr<CUT_ATOM_IO> io(CUT_ATOM_IO::create_util(nullptr, c.get_base_family(), true));
+            ROW row;
+            c.add_delay_chain_row(io.get(), atom, row);
+            return row;
+        });
+    }
+};
+
+class RptDelayChainsByAttribute : public DELAY_CHAIN_FIXTURE {
+  protected:
+    RptDelayChainsByAttribute() : DELAY_CHAIN_FIXTURE(47) {}
     std::vector<unsigned> attributes() {
         return with_collector([](RPT_COLLECTOR& c) {
             std::vector<unsigned> list;
@@ -28,9 +53,9 @@ class RptDelayChainsByAttribute : public PIN_FIXTURE {
     }
 };
 
-class RptDelayChainsByType : public PIN_FIXTURE {
+class RptDelayChainsByType : public DELAY_CHAIN_FIXTURE {
   protected:
-    RptDelayChainsByType() : PIN_FIXTURE(48) {}
+    RptDelayChainsByType() : DELAY_CHAIN_FIXTURE(48) {}
 };
 
 TEST_F(RptDelayChainsByAttribute, ListInColumnOrderWithTheDualChainSwitchReadPerCall) {
@@ -99,15 +124,83 @@ TEST_F(RptDelayChainsByType, SettingTextsTitlesAndChainIndexes) {
     EXPECT_EQ(old_titles.size(), 2u);
 }
 
-// The pin fixture's part has no bool 158: 146/147.
-class RptDelayChainsWithout158 : public PIN_FIXTURE {};
+// Type columns 8 (two cells), 7 and 2: a single pad-to-core chain shows its setting and "--", a chain
+// that does not apply "--" (two for type 8), an unknown setting "Illegal", the pin type by bit.
+TEST_F(RptDelayChainsByType, RowCellsFollowTheTitleColumns) {
+    CDB_ATOM_NODE* single = pin("single", CDB_ATOM_BIT_INPUT_PIN);
+    single->set_delay_chain_setting(8, to_core(single), 0, 2);
+    single->set_delay_chain_setting(7, nullptr, 0, 1);
+    CDB_ATOM_NODE* dual = pin("dual", CDB_ATOM_BIT_BIDIR_PIN);
+    dual->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    dual->set_delay_chain_setting(8, to_core(dual), 0, 3);
+    dual->set_delay_chain_setting(8, to_core(dual), 1, 4);
+    dual->set_delay_chain_setting(2, nullptr, 0, 5);
+    CDB_ATOM_NODE* output = pin("output", CDB_ATOM_BIT_OUTPUT_PIN);
+    // A type-8 setting away from the core output does not count.
+    output->set_delay_chain_setting(8, nullptr, 0, 1);
+    CDB_ATOM_NODE* plain = pin("plain", 0);
+    plain->set_delay_chain_setting(7, nullptr, 0, 0);
+    const std::pair<CDB_ATOM_NODE*, ROW> cases[] = {
+        {single, {"single", RDB_INPUT_PIN, "SMALL", k_none, "ON", k_none}},
+        {dual, {"dual", RDB_BIDIR_PIN, "MEDIUM", "Default", k_none, "Illegal"}},
+        {output, {"output", RDB_OUTPUT_PIN, k_none, k_none, k_none, k_none}},
+        {plain, {"plain", "Unknown", k_none, k_none, "OFF", k_none}},
+    };
+    for (const auto& [atom, expected] : cases)
+        EXPECT_EQ(row_of_pin(atom), expected) << atom->get_hpath();
+}
 
-TEST_F(RptDelayChainsWithout158, PadToCoreNumberingFallsBack) {
+TEST_F(RptDelayChainsByAttribute, RowCellsAreTheAttributeSettingsOrNone) {
+    CDB_ATOM_NODE* in = pin("in", CDB_ATOM_BIT_INPUT_PIN);
+    cga_set_uint_data(in, 12, 5);
+    cga_set_uint_data(in, 146, 0);
+    cga_set_uint_data(in, 13, 7);  // not listed: no cell
+    const ROW row = row_of_pin(in);
+    EXPECT_EQ(row, (ROW{"in", RDB_INPUT_PIN, "5", k_none, k_none, "0", k_none, k_none}));
+    EXPECT_EQ(row.size(), titles().size());
+}
+
+// Old device data: families 42 and 44 show the pad-to-input-register setting (type 6 on output 3),
+// "ON" without that output; other families name and pin type only.
+TEST_F(RptDelayChainsByType, OldDeviceDataRows) {
+    CDB_ATOM_NODE* without = add(CDB_ATOM_TYPE_PIN, "without");
+    without->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_NODE* with = add(CDB_ATOM_TYPE_PIN, "with");
+    with->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
+    with->set_delay_chain_setting(6, with->add_oterm(static_cast<DB_OUTPUT_PORT_TYPE>(3)), 0, 0);
+    struct CASE {
+        const CDB_ATOM_NODE* atom;
+        int family;
+        ROW expected;
+    } const cases[] = {
+        {without, 44, {"without", RDB_INPUT_PIN, "ON"}},
+        {without, 42, {"without", RDB_INPUT_PIN, "ON"}},
+        {with, 44, {"with", RDB_OUTPUT_PIN, "OFF"}},
+        {with, 28, {"with", RDB_OUTPUT_PIN}},
+    };
+    for (const CASE& c : cases) {
+        ROW row;
+        rpt_add_old_ddb_delay_chain_row(c.atom, row, static_cast<DEV_FAMILY_ENUM>(c.family));
+        EXPECT_EQ(row, c.expected) << c.atom->get_hpath() << " " << c.family;
+    }
+}
+
+// The pin fixture's part has no bool 158: 146/147.
+class RptDelayChainsWithout158 : public DELAY_CHAIN_FIXTURE {};
+
+TEST_F(RptDelayChainsWithout158, PadToCoreNumberingFallsBackAndNoListsGiveNoCells) {
     EXPECT_EQ(rpt_get_pad_to_core_delay_chain_attribute(0, true), 146);
     EXPECT_EQ(rpt_get_pad_to_core_delay_chain_attribute(1, true), 147);
     std::vector<unsigned> list;
     with_collector([&](RPT_COLLECTOR& c) { c.get_delay_chain_attributes(list); });
     EXPECT_TRUE(list.empty());
+    CDB_ATOM_NODE* in = pin("in", CDB_ATOM_BIT_INPUT_PIN);
+    cga_set_uint_data(in, 12, 5);
+    EXPECT_TRUE(row_of_pin(in).empty());
+    // The attribute value is read for the family the interface is readied for.
+    EXPECT_EQ(rpt_get_delay_chain_attribute_value(in, 12, static_cast<DEV_FAMILY_ENUM>(48)), 5);
+    EXPECT_EQ(cga_get_init_family(), 48);
+    EXPECT_EQ(rpt_get_delay_chain_attribute_value(in, 13, static_cast<DEV_FAMILY_ENUM>(50)), 0);
 }
 
 }  // namespace rpt_delay_chains_test

@@ -13,6 +13,7 @@
 #include "atom_cga.h"
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
+#include "rpt_manager_sys.h"
 #include "rpt_report_fixture.h"
 #include "store_acf.h"
 #include "store_hdb.h"
@@ -110,6 +111,28 @@ class PIN_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
     std::unique_ptr<RDB_TABLE_OBJECT> table(RDB_TABLE_OBJECT* (RPT_COLLECTOR::*collect)()) {
         return with_collector(
             [&](RPT_COLLECTOR& c) { return std::unique_ptr<RDB_TABLE_OBJECT>((c.*collect)()); });
+    }
+
+    // The table of the name the report manager filed for the panel over the test's netlist; null when
+    // none.
+    const RDB_TABLE_OBJECT* collect_filed(RPT_COLLECTOR_PANEL_ENUM panel, const std::string& name) {
+        with_collector([&](RPT_COLLECTOR&) {
+            RPT_MANAGER manager(m_facade, m_results.get(), CUT_RPT_REPORT_MODE::DEFAULT);
+            manager.collect_report_panel(panel, true, nullptr);
+            return 0;
+        });
+        std::vector<const RDB_FOLDER_OBJECT*> folders = {m_results.get()};
+        while (!folders.empty()) {
+            const RDB_FOLDER_OBJECT* folder = folders.back();
+            folders.pop_back();
+            for (const RDB_OBJECT* object : *folder) {
+                if (const auto* sub = dynamic_cast<const RDB_FOLDER_OBJECT*>(object))
+                    folders.push_back(sub);
+                else if (object->get_name() == name)
+                    return dynamic_cast<const RDB_TABLE_OBJECT*>(object);
+            }
+        }
+        return nullptr;
     }
 
     CDB_ATOM_NETLIST m_netlist;

@@ -252,23 +252,7 @@ TEST_F(RptPinTables, ADescriptionWithoutTitleTextIsNamedByItsNumber) {
 TEST_F(RptPinTables, OutputTableShowsTriPrimitiveThroughTheManager) {
     CDB_ATOM_NODE* pad = add_pad("out_a", CDB_ATOM_BIT_OUTPUT_PIN);
     cdb_connect(add(CDB_ATOM_TYPE_FF, "oe_reg")->get_output_term(0), in(add_obuf(pad), 22));
-    with_collector([&](RPT_COLLECTOR&) {
-        RPT_MANAGER manager(m_facade, m_results.get(), CUT_RPT_REPORT_MODE::DEFAULT);
-        manager.collect_report_panel(RPT_PANEL_OUTPUT_PINS, true, nullptr);
-        return 0;
-    });
-    const RDB_TABLE_OBJECT* filed = nullptr;
-    std::vector<const RDB_FOLDER_OBJECT*> folders = {m_results.get()};
-    while (!folders.empty() && filed == nullptr) {
-        const RDB_FOLDER_OBJECT* folder = folders.back();
-        folders.pop_back();
-        for (const RDB_OBJECT* object : *folder) {
-            if (const auto* sub = dynamic_cast<const RDB_FOLDER_OBJECT*>(object))
-                folders.push_back(sub);
-            else if (object->get_name() == RDB_OUTPUT_PIN_TABLE_NAME)
-                filed = dynamic_cast<const RDB_TABLE_OBJECT*>(object);
-        }
-    }
+    const RDB_TABLE_OBJECT* filed = collect_filed(RPT_PANEL_OUTPUT_PINS, RDB_OUTPUT_PIN_TABLE_NAME);
     ASSERT_NE(filed, nullptr);
     EXPECT_EQ(cell(*filed, 1, k_tri), RDB_YES);
     EXPECT_EQ(cell(*filed, 1, "Output Enable Register"), RDB_YES);

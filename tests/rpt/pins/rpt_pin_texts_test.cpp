@@ -2,6 +2,7 @@
 // input termination map with its refinements.
 #include <gtest/gtest.h>
 
+#include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "pins/rpt_pin_texts.h"
 #include "rpt_pin_fixture.h"
