@@ -15,9 +15,6 @@ puts [rpt_collect_panels -success 1 1 4 61 62]
 puts "== Control signals and logical memories"
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels 47 52]
-puts "== Input, output and bidirectional pins and migration devices"
-kcu_report_framework -app_name Compile -prepare
-puts [rpt_collect_panels -success 1 9 10 11 14]
 puts "== Device settings, utilisation, region and PR panels, preserved assignments and stage messages"
 foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 68 "Plan Stage" 69} {
     kcu_report_framework -app_name Compile -prepare
@@ -30,6 +27,15 @@ foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 6
 puts "== I/O standards, I/O VCC and GND groups, dedicated inputs and output pin loads"
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 26 29 30 31 32 33 27]
+# The sample's pins, I/O PLL, clock delay control and transceivers, placed where the settings assign
+# them (scan_en has no location assignment and stays unplaced; the fitter places the I/O buffers).
+puts "== Pins and migration devices, PLLs, clock delay control and transceivers"
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 9 10 11 14]
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 42 45 25]
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 38 39 40 41]
 delete_fitter_netlist
 project_close
 file delete -force $fit_report_dir

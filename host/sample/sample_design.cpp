@@ -10,6 +10,7 @@
 
 #include "atom_atmx.h"
 #include "atom_cga.h"
+#include "core_big.h"
 #include "core_ksym.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
@@ -17,6 +18,7 @@
 #include "khd_kdb_pdb_model_sys.h"
 #include "placer_fdrgn.h"
 #include "store_acf.h"
+#include "store_cdb_atom_definition.h"
 #include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
@@ -33,6 +35,7 @@ const char* const k_snapshot = "synthesized";
 const char* const k_fitted_snapshot = "final";
 const char* const k_family = "Zedra Korvane";
 const char* const k_device = "VT6_PART1";
+const char* const k_migration_device = "VT6_PART2";
 const char* const k_top = "sample_top";
 // The reconfigurable partition's placement and routing regions.
 const char* const k_pr_place_region = "2 0 5 3";
@@ -53,10 +56,50 @@ constexpr HDB_SOURCE_FILE::TYPE k_verilog_type = 5;
 constexpr HDB_SOURCE_FILE::FLAG_ENUM k_user_file_flag = 9;
 constexpr int32_t k_module_kind = 1;
 
+// The locations the settings assign, as sites "<element>_X<x>_Y<y>_N<z>": every pin but scan_en, the
+// I/O PLL, the clock delay control and the transceiver blocks (atoms of root_partition by leaf name).
+struct ASSIGNED_LOCATION {
+    const char* target;  // the instance path below the top
+    int element;
+    const char* symbol;
+    int x, y, z;
+};
+const ASSIGNED_LOCATION k_assigned_locations[] = {
+    {"clk", 1650, "IO_PAD", 7, 0, 2},
+    {"din[0]", 1650, "IO_PAD", 7, 0, 3},
+    {"din[1]", 1650, "IO_PAD", 7, 1, 2},
+    {"din[2]", 1650, "IO_PAD", 7, 1, 3},
+    {"din[3]", 1650, "IO_PAD", 7, 2, 2},
+    {"dout[0]", 1650, "IO_PAD", 7, 2, 3},
+    {"dout[1]", 1650, "IO_PAD", 7, 3, 2},
+    {"dout[2]", 1650, "IO_PAD", 7, 3, 3},
+    {"dout[3]", 1650, "IO_PAD", 7, 4, 2},
+    {"dio", 1650, "IO_PAD", 7, 4, 3},
+    {"rx_refclk", 1650, "IO_PAD", 7, 5, 2},
+    {"sys_pll", 49, "IOPLL", 7, 0, 9},
+    {"rx_refclk~cdc", 1654, "CLK_DELAY_CTRL", 7, 0, 10},
+    {"xcvr|rx_pcs", 646, "HSSI_RX_CHANNEL", 0, 0, 2},
+    {"xcvr|rx_pma", 646, "HSSI_RX_CHANNEL", 0, 1, 2},
+    {"xcvr|tx_pcs", 647, "HSSI_TX_CHANNEL", 0, 0, 3},
+    {"xcvr|tx_pma", 647, "HSSI_TX_CHANNEL", 0, 1, 3},
+    {"xcvr|pma_block", 3378, "HSSI_PMA", 0, 2, 2},
+    {"xcvr|atx_pll", 1381, "ATX_PLL", 0, 3, 2},
+};
+
+std::string location_assignments() {
+    std::string text;
+    for (const ASSIGNED_LOCATION& l : k_assigned_locations)
+        text += std::string("set_instance_assignment -name LOCATION ") + l.symbol + "_X" +
+                std::to_string(l.x) + "_Y" + std::to_string(l.y) + "_N" + std::to_string(l.z) + " -to {" +
+                l.target + "}\n";
+    return text;
+}
+
 // The revision's settings: family, device, top entity, the revision type (the base of a
 // reconfigurable design), programming-file identifiers of reconfigurable partitions, three partitions of
 // which "pr" is reconfigurable, its region (placement and routing boxes, reserved and core-only), the
-// global SDC file and two SDC files of core's entity.
+// output-enable group of dout[0], the location assignments, the global SDC file and two SDC files of
+// core's entity.
 std::string settings_text(const std::string& revision) {
     return "# Revision " + revision +
            " of the sample project\n"
@@ -83,10 +126,11 @@ std::string settings_text(const std::string& revision) {
            "\" -to u_core|u_pr\n"
            "set_instance_assignment -name RESERVE_PLACE_REGION ON -to u_core|u_pr\n"
            "set_instance_assignment -name CORE_ONLY_PLACE_REGION ON -to u_core|u_pr\n"
-           "set_global_assignment -name SDC_FILE " +
-           k_global_sdc + "\n" + "set_global_assignment -name SDC_ENTITY_FILE " + k_core_sdc + " -entity " +
-           k_core_entity + "\n" + "set_global_assignment -name SDC_ENTITY_FILE " + k_core_missing_sdc +
-           " -entity " + k_core_entity + "\n";
+           "set_instance_assignment -name OUTPUT_ENABLE_GROUP 3 -to {dout[0]}\n" +
+           location_assignments() + "set_global_assignment -name SDC_FILE " + k_global_sdc + "\n" +
+           "set_global_assignment -name SDC_ENTITY_FILE " + k_core_sdc + " -entity " + k_core_entity + "\n" +
+           "set_global_assignment -name SDC_ENTITY_FILE " + k_core_missing_sdc + " -entity " + k_core_entity +
+           "\n";
 }
 
 std::unique_ptr<KDB_SERVICE> start_service(const std::string& dir, const std::string& revision) {
@@ -127,6 +171,16 @@ constexpr uint64_t k_xor3 = 0x9696969696969696ull;    // f = A xor B xor C
 constexpr uint64_t k_xor4 = 0x6996699669966996ull;    // f = A xor B xor C xor D
 constexpr uint64_t k_and = 0x8888888888888888ull;     // f = A and B
 constexpr auto k_lut_out = static_cast<DB_OUTPUT_PORT_TYPE>(9);
+// The I/O buffers' ports: the input buffer's pad input, the output buffer's data and enable inputs.
+constexpr auto k_ibuf_in = static_cast<DB_INPUT_PORT_TYPE>(10);
+constexpr auto k_obuf_data = static_cast<DB_INPUT_PORT_TYPE>(9);
+constexpr auto k_obuf_enable = static_cast<DB_INPUT_PORT_TYPE>(22);
+// The clock delay control's clock input and its delay-chain setting.
+constexpr auto k_cdc_clock = static_cast<DB_INPUT_PORT_TYPE>(7);
+constexpr int k_cdc_delay_chain = 182;
+// The I/O PLL's reference clock input CLKIN and its counter outputs (by counter index).
+constexpr auto k_pll_refclk = static_cast<DB_INPUT_PORT_TYPE>(3156);
+constexpr auto k_pll_counter = static_cast<DB_OUTPUT_PORT_TYPE>(4541);
 
 // One partition as synthesis leaves it: its namespace (the "names" model) with the chip it was made for,
 // and its netlist.
@@ -171,11 +225,19 @@ struct PARTITION {
         return atom;
     }
     static std::string cell_of(const CDB_ATOM_NODE& atom, const std::string& path) {
-        switch (atom.get_atom_type()) {
+        switch (static_cast<int>(atom.get_atom_type())) {
             case CDB_ATOM_TYPE_BLACKBOX:
                 return path.substr(path.rfind('|') + 1);
             case CDB_ATOM_TYPE_IO_PAD:
                 return "io_pad";
+            case CDB_ATOM_TYPE_IO_IBUF:
+                return "io_ibuf";
+            case CDB_ATOM_TYPE_IO_OBUF:
+                return "io_obuf";
+            case CDB_ATOM_TYPE_IOPLL_COMPENSATED:
+                return "iopll";
+            case CDB_ATOM_TYPE_CLK_DELAY_CTRL:
+                return "clk_delay_ctrl";
             case CDB_ATOM_TYPE_LCELL_COMB:
             case CDB_ATOM_TYPE_LCELL_COMB_EXT:
                 return "lcell_comb";
@@ -198,6 +260,27 @@ struct PARTITION {
     }
     CDB_ATOM_BLACKBOX* box(const std::string& path) {
         return static_cast<CDB_ATOM_BLACKBOX*>(add(CDB_ATOM_TYPE_BLACKBOX, path));
+    }
+    // A pin of the direction bit: its I/O pad with the buffers of its direction. The input buffer takes
+    // the pad's output on its input 10 and drives the core from output 114; the output buffer drives
+    // the pad's data input.
+    struct PIN {
+        CDB_ATOM_NODE* pad;
+        CDB_ATOM_NODE* ibuf;
+        CDB_ATOM_NODE* obuf;
+    };
+    PIN pin(const std::string& path, CDB_ATOM_BITS_ENUM bit) {
+        PIN pin{add(CDB_ATOM_TYPE_IO_PAD, path), nullptr, nullptr};
+        pin.pad->set_bit(bit);
+        if (bit != CDB_ATOM_BIT_OUTPUT_PIN) {
+            pin.ibuf = add(CDB_ATOM_TYPE_IO_IBUF, path + "~ibuf");
+            cdb_connect(pin.pad->get_output_term(0), pin.ibuf->get_input_term_by_type(k_ibuf_in));
+        }
+        if (bit != CDB_ATOM_BIT_INPUT_PIN) {
+            pin.obuf = add(CDB_ATOM_TYPE_IO_OBUF, path + "~obuf");
+            cdb_connect(pin.obuf->get_output_term(0), pin.pad->get_input_term_by_type(DB_PORT_DATA_IN));
+        }
+        return pin;
     }
     // A register clocked by a global clock.
     CDB_ATOM_NODE* reg(const std::string& path, CDB_ATOM_OTERM* clock) {
@@ -288,12 +371,122 @@ void add_memories_and_control_net(PARTITION& p, CDB_ATOM_NODE* mem, CDB_ATOM_OTE
         cdb_connect(out(enable), regs[static_cast<size_t>(i)]->add_iterm(DB_PORT_ENA));
 }
 
-// root_partition: pins, the clock buffer, the output registers and the black box of u_core.
+// The I/O PLL's configuration as synthesis leaves it: reference clock 100 MHz, VCO 800 MHz (M counter
+// 4 + 4, N counter bypassed), counter 0 at 100 MHz into the clock tree, counter 1 at 200 MHz into the LVDS
+// delay chain (coarse delay 300 ps, fine 50 ps); the other counters' frequencies are 0 MHz. Duty cycles
+// 50 %, phase shifts and delays 0 ps, every other count 1, switch off and setting 0.
+void configure_iopll(CDB_ATOM_NODE* pll) {
+    const auto mhz = [](const char* value) { return BIG_TIME(value, "MHz", true); };
+    const BIG_TIME none = BIG_TIME::from_raw_ps(0);
+    for (int t : {20, 31, 32, 62, 88, 89, 90, 91})
+        cga_set_time_data(pll, t, t == 31 || t == 32 ? mhz("100") : none);
+    for (int t = 34; t <= 51; ++t)
+        cga_set_time_data(pll, t, t <= 42 ? mhz("0") : none);
+    for (int t = 74; t <= 87; ++t)
+        cga_set_time_data(pll, t, t <= 78 ? mhz("0") : none);
+    for (int t = 118; t <= 122; ++t)
+        cga_set_time_data(pll, t, mhz("0"));
+    for (int t = 135; t <= 140; ++t)
+        cga_set_time_data(pll, t, none);
+    for (int t = 2000; t <= 2037; ++t)
+        cga_set_time_data(pll, t, none);
+    cga_set_time_data(pll, CGA_TIME_REFERENCE_CLOCK_FREQUENCY, mhz("100"));
+    cga_set_time_data(pll, CGA_TIME_VCO_FREQUENCY, mhz("800"));
+    cga_set_time_data(pll, 74, mhz("100"));
+    cga_set_time_data(pll, 75, mhz("200"));
+    for (int i = 436; i <= 487; ++i)
+        cga_set_int_data(pll, i, 1);
+    for (int i = 518; i <= 628; ++i)
+        cga_set_int_data(pll, i, i >= 519 && i <= 545 ? 50 : 1);
+    // M 4 + 4; C counter 0 4 + 4, C counter 1 2 + 2.
+    for (int i : {int(CGA_INT_IOPLL_M_CNT_HI_DIV), int(CGA_INT_IOPLL_M_CNT_LO_DIV), 556, 557})
+        cga_set_int_data(pll, i, 4);
+    for (int i : {560, 561})
+        cga_set_int_data(pll, i, 2);
+    for (int b = 911; b <= 943; ++b)
+        cga_set_bool_data(pll, b, false);
+    for (int b = 1042; b <= 1081; ++b)
+        cga_set_bool_data(pll, b, false);
+    cga_set_bool_data(pll, CGA_BOOL_IOPLL_ENABLE, true);
+    cga_set_bool_data(pll, CGA_BOOL_IOPLL_N_CNT_BYPASS_EN, true);
+    for (int e : {1593, 1595, 1599, 1602, 1606, 1953, 1954, 53237, 53238, 53400, 53424, 53425})
+        cga_set_enum_data(pll, e, 0);
+    for (int n = 0; n <= 3; ++n)
+        cga_set_bool_data(pll,
+                          cga_find_named_attribute(
+                              CGA_PARAM_SYMBOL("BOOL_IOPLL_PLL_DLY_" + std::to_string(n) + "_ENABLE"), 'b'),
+                          n == 1);
+    cga_set_time_data(pll, cga_find_named_attribute(CGA_PARAM_SYMBOL("TIME_IOPLL_PLL_COARSE_DLY_1"), 't'),
+                      BIG_TIME::from_raw_ps(300));
+    cga_set_time_data(pll, cga_find_named_attribute(CGA_PARAM_SYMBOL("TIME_IOPLL_PLL_FINE_DLY_1"), 't'),
+                      BIG_TIME::from_raw_ps(50));
+}
+
+// The transceivers of root_partition: the receiver reference clock pin rx_refclk through a clock delay
+// control (delay-chain setting 12); a receiver channel (PCS and PMA), a transmitter channel (PCS and
+// PMA), a transceiver block of node type 183 and an ATX PLL, each in its cluster, their PMA and PLL
+// parameters set as synthesis leaves them.
+void add_transceivers(PARTITION& p) {
+    PARTITION::PIN refclk = p.pin("rx_refclk", CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_NODE* cdc = p.add(CDB_ATOM_TYPE_CLK_DELAY_CTRL, "rx_refclk~cdc");
+    cdb_connect(refclk.pad->get_output_term(0), cdc->get_input_term_by_type(k_cdc_clock));
+    cga_set_int_data(cdc, k_cdc_delay_chain, 12);
+    struct BLOCK {
+        CDB_ATOM_TYPE type;
+        const char* name;
+        int cluster_kind;
+        const char* cluster;
+        std::vector<std::pair<const char*, const char*>> params;
+    };
+    const BLOCK blocks[] = {
+        {CDB_ATOM_TYPE_HSSI_RX_PCS, "xcvr|rx_pcs", 7, "rx_ch0", {}},
+        {CDB_ATOM_TYPE_HSSI_RX_PMA,
+         "xcvr|rx_pma",
+         7,
+         "rx_ch0",
+         {{"rx_termination", "r_r1"},
+          {"rx_data_rate", "10312"},
+          {"rx_dfe_mode", "adaptive"},
+          {"rx_debug_bits", "1010"}}},
+        {CDB_ATOM_TYPE_HSSI_TX_PCS, "xcvr|tx_pcs", 8, "tx_ch0", {}},
+        {CDB_ATOM_TYPE_HSSI_TX_PMA,
+         "xcvr|tx_pma",
+         8,
+         "tx_ch0",
+         {{"tx_vod", "31"}, {"tx_pre_emphasis", "0110"}}},
+        {cdb_hssi_atom_type_of_node_type(183), "xcvr|pma_block", 12, "xcvr0", {{"pma_mode", "duplex"}}},
+        {CDB_ATOM_TYPE_HSSI_ATX_PLL,
+         "xcvr|atx_pll",
+         4,
+         "atx0",
+         {{"pll_bandwidth", "medium"}, {"pll_output_freq", "5156"}}},
+    };
+    const KSYM params = KSYM::use_namespace(CGA_PARAM_NAMESPACE::s_name);
+    for (const BLOCK& b : blocks) {
+        CDB_ATOM_NODE* atom = p.add(b.type, b.name);
+        atom->set_trait("hssi_cluster_" + std::to_string(b.cluster_kind), b.cluster);
+        for (const auto& [name, value] : b.params)
+            cga_current_interface()->set_param_value(atom, KSYM::use(params, name), value);
+    }
+    // The transceiver instance is one of module "xcvr".
+    HDB_INSTANCE_NAME* xcvr = p.instance("xcvr");
+    HDB_SOURCE_COMPONENT* module = p.ns->find_source_component("xcvr");
+    xcvr->set_source_component(module != nullptr ? module : p.ns->create_source_component("xcvr"));
+}
+
+// root_partition: pins with their I/O buffers, the I/O PLL feeding the clock buffer from the clock pin, the
+// output registers and the black
+// box of u_core. The bidirectional pin dio has an input register, an output-enable register and an
+// output register (the input register of din[0]); dout[0] is in an output-enable group; scan_en, the
+// clock enable of dout_reg[3], is the pin without a location assignment.
 void build_root(PARTITION& p) {
-    CDB_ATOM_NODE* clk = p.add(CDB_ATOM_TYPE_IO_PAD, "clk");
-    clk->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    PARTITION::PIN clk = p.pin("clk", CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_NODE* pll = p.add(CDB_ATOM_TYPE_IOPLL_COMPENSATED, "sys_pll");
+    configure_iopll(pll);
+    cdb_connect(out(clk.ibuf), pll->add_iterm(k_pll_refclk, 0));
     CDB_ATOM_NODE* buf = p.add(CDB_ATOM_TYPE_CLKBUF, "clk~buf");
-    cdb_connect(out(clk), buf->get_input_term(0));
+    cdb_connect(pll->add_oterm(k_pll_counter, 0), buf->get_input_term(0));
+    pll->add_oterm(k_pll_counter, 1);
     CDB_ATOM_OTERM* clock = out(buf);
     CDB_ATOM_BLACKBOX* core = p.box("u_core");
     core->add_port("clk", CDB_PORT_INPUT);
@@ -303,18 +496,31 @@ void build_root(PARTITION& p) {
         core->add_port("dout[" + std::to_string(i) + "]", CDB_PORT_OUTPUT);
     cdb_connect(clock, core->get_iterm_of_port(0));
     core->get_iterm_of_port(0)->set_global(true);
+    std::vector<CDB_ATOM_OTERM*> din;
     for (int i = 0; i < 4; ++i) {
-        CDB_ATOM_NODE* din = p.add(CDB_ATOM_TYPE_IO_PAD, "din[" + std::to_string(i) + "]");
-        din->set_bit(CDB_ATOM_BIT_INPUT_PIN);
-        cdb_connect(out(din), core->get_iterm_of_port(1 + i));
+        PARTITION::PIN pin = p.pin("din[" + std::to_string(i) + "]", CDB_ATOM_BIT_INPUT_PIN);
+        din.push_back(out(pin.ibuf));
+        cdb_connect(din.back(), core->get_iterm_of_port(1 + i));
     }
+    PARTITION::PIN scan_en = p.pin("scan_en", CDB_ATOM_BIT_INPUT_PIN);
     for (int i = 0; i < 4; ++i) {
         CDB_ATOM_NODE* r = p.reg("dout_reg[" + std::to_string(i) + "]", clock);
         cdb_connect(core->get_oterm_of_port(5 + i), data_in(r));
-        CDB_ATOM_NODE* dout = p.add(CDB_ATOM_TYPE_IO_PAD, "dout[" + std::to_string(i) + "]");
-        dout->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
-        cdb_connect(out(r), data_in(dout));
+        PARTITION::PIN dout = p.pin("dout[" + std::to_string(i) + "]", CDB_ATOM_BIT_OUTPUT_PIN);
+        cdb_connect(out(r), dout.obuf->get_input_term_by_type(k_obuf_data));
+        if (i == 3)
+            cdb_connect(out(scan_en.ibuf), r->add_iterm(DB_PORT_ENA));
     }
+    PARTITION::PIN dio = p.pin("dio", CDB_ATOM_BIT_BIDIR_PIN);
+    CDB_ATOM_NODE* din_reg = p.reg("din_reg[0]", clock);
+    cdb_connect(din[0], data_in(din_reg));
+    CDB_ATOM_NODE* dio_in = p.reg("dio_in_reg", clock);
+    cdb_connect(out(dio.ibuf), data_in(dio_in));
+    CDB_ATOM_NODE* dio_oe = p.reg("dio_oe_reg", clock);
+    cdb_connect(out(dio_in), data_in(dio_oe));
+    cdb_connect(out(din_reg), dio.obuf->get_input_term_by_type(k_obuf_data));
+    cdb_connect(out(dio_oe), dio.obuf->get_input_term_by_type(k_obuf_enable));
+    add_transceivers(p);
 }
 
 // core: mixing LUTs, registers, one RAM and the black box of the reconfigurable partition u_pr;
@@ -389,10 +595,31 @@ void build_pr(PARTITION& p) {
     cdb_connect(out(p.wire_lut("y[1]~wirelut", out(q1))), y1);
 }
 
-// The fitter's part of the fitted snapshot: the stand-in fitter's placer puts each core atom (logic
-// cells and registers on ALM sites, RAM on M20K sites, DSP blocks on DSP sites) on the first free site of
-// its type, the reconfigurable partition's atoms inside its placement region "2 0 5 3" and the others
-// outside it. The die has no I/O or clock-buffer sites: pins and the clock buffer stay unplaced.
+CDB_ATOM_NODE* find_atom(const PARTITION& p, const std::string& name) {
+    for (CDB_ATOM_NODE* atom : p.netlist->local_nodes())
+        if (atom->get_instance_name() != nullptr && atom->get_instance_name()->get_name() == name)
+            return atom;
+    return nullptr;
+}
+
+// The atoms the settings assign a location sit on it from synthesis on.
+void place_assigned_atoms(const PARTITION& root, const DYGR_PLACE_INFO& place) {
+    for (const ASSIGNED_LOCATION& l : k_assigned_locations) {
+        const std::string target = l.target;
+        CDB_ATOM_NODE* atom = find_atom(root, target.substr(target.rfind('|') + 1));
+        for (unsigned site : place.gids(static_cast<DEV_ELEMENT_ENUM>(l.element))) {
+            int x = 0, y = 0, z = 0;
+            if (atom != nullptr && place.get_location(site, &x, &y) &&
+                place.get_location_field(site, 1, &z) && x == l.x && y == l.y && z == l.z)
+                atom->set_location(l.element, site);
+        }
+    }
+}
+
+// The fitter's part of the fitted snapshot: the stand-in fitter's placer puts each atom on the first free
+// site of its type (logic cells and registers on ALM sites, RAM on M20K sites, DSP blocks on DSP sites,
+// pads, their buffers, clock buffers and the rest of the periphery on its sites), the reconfigurable
+// partition's atoms inside its placement region "2 0 5 3" and the others outside it.
 void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions,
                  const DYGR_PLACE_INFO& /*place*/) {
     std::vector<FDRGN_FIT_PARTITION> fit;
@@ -402,14 +629,7 @@ void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions,
                                              : std::nullopt});
     std::string error;
     fdrgn_fit_place(fit, *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info(), nullptr,
-                    error, FDRGN_FIT_ATOMS::CORE);
-}
-
-CDB_ATOM_NODE* find_atom(const PARTITION& p, const std::string& name) {
-    for (CDB_ATOM_NODE* atom : p.netlist->local_nodes())
-        if (atom->get_instance_name() != nullptr && atom->get_instance_name()->get_name() == name)
-            return atom;
-    return nullptr;
+                    error, FDRGN_FIT_ATOMS::ALL);
 }
 
 // The constraints synthesis leaves with the flat block, their targets stored as (partition, atom id):
@@ -516,7 +736,9 @@ bool record_synthesis_sources(HDB_NAMESPACE& ns, const std::string& dir, std::os
         const char* text;
     };
     const HDL files[] = {
-        {k_top_hdl, k_top, "module sample_top(input clk, input [3:0] din, output [3:0] dout);\nendmodule\n"},
+        {k_top_hdl, k_top,
+         "module sample_top(input clk, input [3:0] din, input scan_en, input rx_refclk, output [3:0] dout,\n"
+         "                  inout dio);\nendmodule\n"},
         {k_core_hdl, k_core_entity,
          "module u_core(input clk, input [3:0] din, output [3:0] dout);\nendmodule\n"},
     };
@@ -604,6 +826,9 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     configuration.reserved_modes[CDB_CONFIGURATION_SETTINGS::NCEO] = 1;
     configuration.nominal_core_voltage_mv = 900;
     configuration.max_junction_temperature = 100;
+    // The device the design is to migrate to, on the same package frame.
+    chip.set_dev_mig_targeted_device({k_migration_device});
+    chip.set_dev_mig_base_pin_sameframe(true);
     chip.set_chip(flat_names->get_namespace()->get_chip());
     flat.put_model(chip_model);
     flat.set_validity(0);
@@ -636,6 +861,8 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         name_lower_partitions(partitions);
         for (auto& p : partitions)
             name_output_terms(*p->netlist);
+        if (place != nullptr)
+            place_assigned_atoms(*partitions[0], *place);
         if (fitted) {
             place_atoms(partitions, *place);
         } else {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "atom_atmx.h"
+#include "atom_cga.h"
 #include "kdb_test_model.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
@@ -35,6 +36,10 @@ KDB_PATH block_path(KDB_SERVICE& service, const std::string& block, int iteratio
     return p;
 }
 
+KSYM param_symbol(const char* name) {
+    return KSYM::use(KSYM::use_namespace(CGA_PARAM_NAMESPACE::s_name), name);
+}
+
 // The two partition netlists, built the same way in both processes (ids restart at 0). The child has
 // one boundary port per black-box port; iteration changes the LUT masks so iterations differ.
 struct NETLISTS {
@@ -60,6 +65,7 @@ struct NETLISTS {
         CDB_ATOM_NODE* pin = add(*top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IO_PAD), "din");
         pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
         pin->set_location(13, 4242);
+        cga_current_interface()->set_param_value(pin, param_symbol("rx_termination"), "r_r1");
         auto* box = static_cast<CDB_ATOM_BLACKBOX*>(
             add(*top, *top_ns, CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX), "u_sub"));
         box->add_port("a", CDB_PORT_INPUT);
@@ -106,10 +112,14 @@ void fill_chip(CDB_CHIP_DB_ENTRY& chip) {
     r.add_child(r.add_child(root, cdb_re_word_of_gid(77)),
                 r.port_word(CDB_RE_PORT{1, false, DB_PORT_BOUNDARY_DATA_IN, 0}));
     chip.get_crf_re_network()->add_child(chip.get_crf_re_network()->add_root(77), 78);
+    chip.set_dev_mig_targeted_device({"KV_SMALL_F2", "KV_SMALL_F3"});
+    chip.set_dev_mig_base_pin_sameframe(true);
 }
 
 // Writes iterations 1 and 2 of the flat block and both partitions; the second is imported.
 int write_snapshot(const std::string& folder) {
+    // Symbols interned here only: the parameters by symbol must not depend on the process's symbol ids.
+    param_symbol("written_only");
     auto service = start_service(folder);
     for (int iteration = 1; iteration <= 2; ++iteration) {
         if (service->get_next_iteration(block_path(*service, "_flat", 0)) != iteration)
@@ -193,6 +203,8 @@ TEST(CdbRoundTrip, ASecondProcessReadsBackTheSnapshotTheFirstWrote) {
         EXPECT_TRUE(*got.get_routing() == *want.get_routing());
         EXPECT_TRUE(*got.get_re_network(CDB_ROUTING_MODEL::CRF) ==
                     *want.get_re_network(CDB_ROUTING_MODEL::CRF));
+        EXPECT_EQ(got.get_dev_mig_targeted_device(), want.get_dev_mig_targeted_device());
+        EXPECT_TRUE(got.get_dev_mig_base_pin_sameframe());
 
         auto* top = dynamic_cast<CDB_ATOM_KDB_MODEL*>(root.get_model("netlist"));
         auto* subm = dynamic_cast<CDB_ATOM_KDB_MODEL*>(sub.get_model("netlist"));
@@ -200,6 +212,10 @@ TEST(CdbRoundTrip, ASecondProcessReadsBackTheSnapshotTheFirstWrote) {
         ASSERT_NE(subm, nullptr);
         std::string why;
         EXPECT_TRUE(cdb_atom_netlists_equal(*expected.top, *top->get_atom_netlist(), &why)) << why;
+        std::string termination;
+        EXPECT_TRUE(cga_current_interface()->get_param_value(top->get_atom_netlist()->local_nodes()[0], 2,
+                                                             param_symbol("rx_termination"), termination));
+        EXPECT_EQ(termination, "r_r1");
         EXPECT_TRUE(cdb_atom_netlists_equal(*expected.sub, *subm->get_atom_netlist(), &why)) << why;
         // The names come back with their options and resolve the atoms' instance names.
         auto* top_names = dynamic_cast<HDB_MODEL*>(root.get_model("names"));

@@ -188,7 +188,8 @@ TEST(DevCurrentDevice, DieWithSitesClockRegionsAndRoutingGraph) {
     EXPECT_EQ(die->get_blacklisting(), nullptr);
     DYGR_BLACKLISTING_LOADER::setup_blacklisting(die);
     ASSERT_NE(die->get_blacklisting(), nullptr);
-    EXPECT_TRUE(die->get_blacklisting()->is_location_blacklisted(static_cast<unsigned>(place->size() - 1)));
+    // The black-listed location: the die's last ALM site.
+    EXPECT_TRUE(die->get_blacklisting()->is_location_blacklisted(place->gids(element(644)).back()));
     EXPECT_FALSE(die->get_blacklisting()->is_location_blacklisted(0));
 
     DMGR_UTILITY::destroy_device();

@@ -368,6 +368,42 @@ TEST_F(FdrgnFit, PeripheryAndCoreRunsPlaceTheirOwnAtomsOnly) {
     EXPECT_EQ(error.rfind("no free site for clk (", 0), 0U) << error;
 }
 
+// The periphery beyond pads and clock buffers: each kind takes a site of its own element on the sample's
+// die, in a run of the periphery as in a run of everything; a PCS and a PMA of a channel take the
+// channel sites of their direction.
+TEST_F(FdrgnFit, PeripheryKindsTakeTheSitesOfTheirElements) {
+    const std::vector<std::pair<CDB_ATOM_TYPE, int>> kinds = {
+        {CDB_ATOM_TYPE_IO_IBUF, 1652},
+        {CDB_ATOM_TYPE_IO_OBUF, 1653},
+        {CDB_ATOM_TYPE_IOPLL_COMPENSATED, 49},
+        {CDB_ATOM_TYPE_CLK_DELAY_CTRL, 1654},
+        {CDB_ATOM_TYPE_HSSI_RX_PCS, 646},
+        {CDB_ATOM_TYPE_HSSI_RX_PMA, 646},
+        {CDB_ATOM_TYPE_HSSI_TX_PCS, 647},
+        {CDB_ATOM_TYPE_HSSI_TX_PMA, 647},
+        {cdb_hssi_atom_type_of_node_type(183), 3378},
+        {CDB_ATOM_TYPE_HSSI_ATX_PLL, 1381},
+    };
+    for (const FDRGN_FIT_ATOMS run : {FDRGN_FIT_ATOMS::PERIPHERY, FDRGN_FIT_ATOMS::ALL}) {
+        TWO_PARTITIONS d;
+        std::vector<CDB_ATOM_NODE*> atoms;
+        for (const auto& [type, element] : kinds)
+            atoms.push_back(d.add(d.top, type, "atom_" + std::to_string(atoms.size())));
+        std::string error;
+        ASSERT_GT(
+            fdrgn_fit_place({{&d.top, std::nullopt}, {&d.child, std::nullopt}}, die(), nullptr, error, run),
+            0)
+            << error;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            SCOPED_TRACE(atoms[i]->get_hpath());
+            EXPECT_TRUE(fdrgn_fit_is_periphery(*atoms[i]));
+            ASSERT_TRUE(atoms[i]->is_placed());
+            EXPECT_EQ(site_of(atoms[i]).type, T(kinds[i].second));
+            EXPECT_EQ(atoms[i]->get_location_element(), kinds[i].second);
+        }
+    }
+}
+
 // The engine's operations: each recorded by name; without a started engine placement and routing
 // post their error and answer false; a set answer replaces the work; placement, routing, retiming and
 // finalisation leave the timing netlist at their snapshot, failed or not, which the timing-netlist

@@ -403,7 +403,7 @@ class CDB_CHIP_KDB_MODEL : public KDB_MODEL {
     std::unique_ptr<CDB_CHIP_DB_ENTRY> m_chip;
 };
 
-constexpr unsigned CDB_CHIP_MODEL_FORMAT_VERSION = 1;
+constexpr unsigned CDB_CHIP_MODEL_FORMAT_VERSION = 2;
 
 class CDB_CHIP_MODEL_HANDLER : public KDB_MODEL_HANDLER {
   public:

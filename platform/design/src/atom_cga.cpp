@@ -347,21 +347,29 @@ bool cga_set_bitvec_data(CDB_ATOM_NODE* atom, int number, const KTL_BOOL_VECTOR&
 }
 
 namespace {
-// Parameters by symbol share the atom's string data, above the attributes.
-CGA_STRING_ENUM symbol_kind(CGA_PARAM_SCOPED_SYMBOL symbol) {
-    return static_cast<CGA_STRING_ENUM>(0x40000000 + static_cast<int>(symbol.get().get_id() & 0x3fffffffu));
+// Parameters by symbol are node traits named after the symbol, so they keep across processes.
+std::string param_trait(CGA_PARAM_SCOPED_SYMBOL symbol) {
+    return std::string("CGA_PARAM::") + symbol.get().cname();
 }
 }  // namespace
 
 bool CGA_INTERFACE::get_param_value(const CDB_ATOM_NODE* atom, int, CGA_PARAM_SCOPED_SYMBOL symbol,
                                     std::string& value) const {
     value.clear();
-    return symbol.get() && get_string_data(atom, symbol_kind(symbol), value);
+    const std::string* found =
+        atom != nullptr && symbol.get() ? atom->find_trait(param_trait(symbol)) : nullptr;
+    if (found == nullptr)
+        return false;
+    value = *found;
+    return true;
 }
 
 bool CGA_INTERFACE::set_param_value(CDB_ATOM_NODE* atom, CGA_PARAM_SCOPED_SYMBOL symbol,
                                     const std::string& value) const {
-    return symbol.get() && set_string_data(atom, symbol_kind(symbol), value);
+    if (atom == nullptr || !atom->is_modifiable() || !symbol.get())
+        return false;
+    atom->set_trait(param_trait(symbol), value);
+    return true;
 }
 
 template <>

@@ -175,7 +175,7 @@ KDB_MODEL* CDB_CHIP_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, co
     if (!file.exists())
         return nullptr;
     auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
-    read_model_file(file.fullpath(), k_chip_magic, CDB_CHIP_MODEL_FORMAT_VERSION, [&](READER& r, uint32_t) {
+    read_model_file(file.fullpath(), k_chip_magic, CDB_CHIP_MODEL_FORMAT_VERSION, [&](READER& r, uint32_t v) {
         CDB_CHIP_DB_ENTRY& c = *chip;
         c.m_base_family = static_cast<DEV_FAMILY_ENUM>(r.get<int32_t>());
         c.m_user_family = static_cast<DEV_FAMILY_ENUM>(r.get<int32_t>());
@@ -205,6 +205,12 @@ KDB_MODEL* CDB_CHIP_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, co
         for (auto& network : c.m_networks) {
             std::unique_ptr<KGL::FOREST<int, int>> read = CDB_RE_IO::read_network(r);
             network = read != nullptr ? std::move(*read) : KGL::FOREST<int, int>();
+        }
+        if (v >= 2) {  // the migration targets
+            const uint32_t targeted = r.get<uint32_t>();
+            for (uint32_t i = 0; i < targeted; ++i)
+                c.m_mig_targeted.insert(r.get_string());
+            c.m_mig_sameframe = r.get<uint8_t>() != 0;
         }
     });
     return new CDB_CHIP_KDB_MODEL(path, std::move(chip));
@@ -237,6 +243,10 @@ bool CDB_CHIP_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FIL
         CDB_RE_IO::write_routing(w, c.m_routing);
         for (const auto& network : c.m_networks)
             CDB_RE_IO::write_network(w, &network);
+        w.put<uint32_t>(static_cast<uint32_t>(c.m_mig_targeted.size()));
+        for (const std::string& name : c.m_mig_targeted)
+            w.put_string(name);
+        w.put<uint8_t>(c.m_mig_sameframe ? 1 : 0);
     });
     return true;
 }

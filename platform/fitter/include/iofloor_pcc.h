@@ -1,9 +1,9 @@
 // The periphery placer's flow: the planning of I/O and clock-buffer atoms before core placement.
 //
-// Stand-in model: plan places the periphery atoms (I/O pads, clock buffers) of the fitter engine's
-// design (placer_fdrgn) on the first free sites of their types; atoms of a type the die has no site of
-// stay unplaced. It answers (true, true) once that succeeded, (false, false) when no site was free or
-// the engine has no design. The periphery query walks the engine's netlist: every periphery atom of a
+// Stand-in model: plan places the periphery atoms (pins, I/O buffers, clock buffers, PLLs) of the
+// fitter engine's design (placer_fdrgn) on the first free sites of their types; atoms of a type the die
+// has no site of stay unplaced. It answers (true, true) once that succeeded, (false, false) when no site was
+// free or the engine has no design. The periphery query walks the engine's netlist: every periphery atom of a
 // type the die has sites of must be placed (true without a design). Every call is recorded by name;
 // a test can set each answer, which then replaces the work.
 #pragma once

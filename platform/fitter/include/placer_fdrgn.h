@@ -148,8 +148,8 @@ struct FDRGN_FIT_PARTITION {
 // and atoms the die has no site kind for.
 std::vector<DEV_ELEMENT_ENUM> fdrgn_fit_site_types(const CDB_ATOM_NODE& atom);
 
-// Which atoms a placement run takes: all leaf atoms, only the periphery (I/O and clock buffers), or
-// only the core.
+// Which atoms a placement run takes: all leaf atoms, only the periphery (pins, their I/O buffers, clock
+// buffers, PLLs, clock delay controls and transceiver atoms), or only the core.
 enum class FDRGN_FIT_ATOMS { ALL, PERIPHERY, CORE };
 bool fdrgn_fit_is_periphery(const CDB_ATOM_NODE& atom);
 

@@ -22,6 +22,14 @@ constexpr int k_m20k = 262;
 constexpr int k_dsp = 264;
 constexpr int k_io_pad = 1650;
 constexpr int k_clkbuf_site = 1651;
+constexpr int k_io_ibuf_site = 1652;
+constexpr int k_io_obuf_site = 1653;
+constexpr int k_iopll_site = 49;
+constexpr int k_rx_channel_site = 646;
+constexpr int k_tx_channel_site = 647;
+constexpr int k_hssi_pma_site = 3378;
+constexpr int k_atx_pll_site = 1381;
+constexpr int k_clk_delay_ctrl_site = 1654;
 constexpr int k_lab_input_wire = 282;
 constexpr int k_clock_control = 271;
 
@@ -38,8 +46,32 @@ const std::vector<SITE_KIND>& site_kinds() {
         {CDB_ATOM_BASIC_TYPE_DSP, {DEV_ELEMENT_ENUM(k_dsp)}},
         {CDB_ATOM_BASIC_TYPE_IO, {DEV_ELEMENT_ENUM(k_io_pad)}},
         {CDB_ATOM_BASIC_TYPE_CLKBUF, {DEV_ELEMENT_ENUM(k_clkbuf_site)}},
+        {CDB_ATOM_BASIC_TYPE_IO_IBUF, {DEV_ELEMENT_ENUM(k_io_ibuf_site)}},
+        {CDB_ATOM_BASIC_TYPE_IO_OBUF, {DEV_ELEMENT_ENUM(k_io_obuf_site)}},
+        {CDB_ATOM_BASIC_TYPE_PLL, {DEV_ELEMENT_ENUM(k_iopll_site)}},
     };
     return kinds;
+}
+
+// Sites by atom type: a transceiver channel's PCS and PMA on the channel sites of their direction, the
+// transceiver block of node type 183 on a PMA block site, the ATX PLL and the clock delay control on
+// their own.
+struct TYPE_SITE {
+    CDB_ATOM_TYPE atom;
+    DEV_ELEMENT_ENUM site;
+};
+
+const std::vector<TYPE_SITE>& type_sites() {
+    static const std::vector<TYPE_SITE> sites = {
+        {CDB_ATOM_TYPE_HSSI_RX_PCS, DEV_ELEMENT_ENUM(k_rx_channel_site)},
+        {CDB_ATOM_TYPE_HSSI_RX_PMA, DEV_ELEMENT_ENUM(k_rx_channel_site)},
+        {CDB_ATOM_TYPE_HSSI_TX_PCS, DEV_ELEMENT_ENUM(k_tx_channel_site)},
+        {CDB_ATOM_TYPE_HSSI_TX_PMA, DEV_ELEMENT_ENUM(k_tx_channel_site)},
+        {cdb_hssi_atom_type_of_node_type(183), DEV_ELEMENT_ENUM(k_hssi_pma_site)},
+        {CDB_ATOM_TYPE_HSSI_ATX_PLL, DEV_ELEMENT_ENUM(k_atx_pll_site)},
+        {CDB_ATOM_TYPE_CLK_DELAY_CTRL, DEV_ELEMENT_ENUM(k_clk_delay_ctrl_site)},
+    };
+    return sites;
 }
 
 std::string atom_text(const CDB_ATOM_NODE& atom) {
@@ -98,6 +130,9 @@ std::optional<FDRGN_FIT_BOX> fdrgn_fit_parse_region(const std::string& value) {
 }
 
 std::vector<DEV_ELEMENT_ENUM> fdrgn_fit_site_types(const CDB_ATOM_NODE& atom) {
+    for (const TYPE_SITE& kind : type_sites())
+        if (atom.get_atom_type() == kind.atom)
+            return {kind.site};
     for (const SITE_KIND& kind : site_kinds())
         if (atom.get_node_type() == kind.atom)
             return kind.sites;
@@ -105,7 +140,19 @@ std::vector<DEV_ELEMENT_ENUM> fdrgn_fit_site_types(const CDB_ATOM_NODE& atom) {
 }
 
 bool fdrgn_fit_is_periphery(const CDB_ATOM_NODE& atom) {
-    return atom.is_io_pad() || atom.is_clkbuf();
+    switch (static_cast<int>(atom.get_node_type())) {
+        case CDB_ATOM_BASIC_TYPE_IO:
+        case CDB_ATOM_BASIC_TYPE_PIN:
+        case CDB_ATOM_BASIC_TYPE_IO_IBUF:
+        case CDB_ATOM_BASIC_TYPE_IO_OBUF:
+        case CDB_ATOM_BASIC_TYPE_CLKBUF:
+        case CDB_ATOM_BASIC_TYPE_PLL:
+        case CDB_ATOM_BASIC_TYPE_CLK_DELAY_CTRL:
+        case CDB_ATOM_BASIC_TYPE_HSSI:
+            return true;
+        default:
+            return atom.get_atom_type() > CDB_ATOM_TYPE_HSSI_NODE_TYPE_BASE;
+    }
 }
 
 int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DYGR_DIE_INFO& die,
