@@ -6,6 +6,9 @@
 puts "== Fitter report panels of the sample's fitted snapshot"
 set fit_report_dir [demo_fresh_sample fit_report]
 project_open $fit_report_dir
+# The compile facade finds the project's database folder (the log database among it) from the
+# current folder: the section runs in the project's folder.
+cd $fit_report_dir
 package require ::korvane::kcu
 package require ::korvane::fitter
 kcu_report_framework -app_name Compile -prepare
@@ -30,6 +33,10 @@ foreach {folder panels} {"" {64 65 43 5 6 7 8 71} . 70 "Preserved Assignments" 6
 puts "== I/O standards, I/O VCC and GND groups, dedicated inputs and output pin loads"
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 26 29 30 31 32 33 27]
+puts "== I/O rule check, DLL, DQS and DQ summaries and transceiver reconfiguration from the log database"
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 34 35 36 17 18 19 66]
 delete_fitter_netlist
 project_close
+cd $demo_scratch
 file delete -force $fit_report_dir
