@@ -6,6 +6,9 @@
 puts "== Fitter report panels of the sample's fitted snapshot"
 set fit_report_dir [demo_fresh_sample fit_report]
 project_open $fit_report_dir
+# The compile facade finds the project's database folder (the log database among it) from the
+# current folder: the section runs in the project's folder.
+cd $fit_report_dir
 package require ::korvane::kcu
 package require ::korvane::fitter
 kcu_report_framework -app_name Compile -prepare
@@ -36,6 +39,10 @@ kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 42 45 25]
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 38 39 40 41]
+puts "== I/O rule check, DLL, DQS and DQ summaries and transceiver reconfiguration from the log database"
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 34 35 36 17 18 19 66]
 delete_fitter_netlist
 project_close
+cd $demo_scratch
 file delete -force $fit_report_dir

@@ -63,4 +63,22 @@ set step_file [file join $demo_scratch fitter_flow_step.tcl]
 write_file $step_file "$flow_prologue$regtest_step\nproject_close\n"
 catch {exec [info nameofexecutable] $step_file 2>@1} output
 puts $output
+# The routed design's routing usage and HS/LP tile summaries, then, with the root and core partitions
+# preserved at their final snapshots (read-only in a load for the finalize stage), the assignments their
+# stored namespaces hold; in a process of its own.
+puts "-- Routing usage, HS/LP tiles and preserved assignments of a routed load"
+set ksf [open [file join $flow_dir sample.ksf] a]
+puts $ksf "set_instance_assignment -name PRESERVE final -to |"
+puts $ksf "set_instance_assignment -name PRESERVE final -to u_core"
+close $ksf
+set routed_step {create_fitter_netlist -stage finalize
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 60 67]
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -folder "Preserved Assignments" 68]
+delete_fitter_netlist
+}
+write_file $step_file "$flow_prologue$routed_step\nproject_close\n"
+catch {exec [info nameofexecutable] $step_file 2>@1} output
+puts $output
 file delete -force $flow_dir

@@ -17,6 +17,7 @@
 #include "devstore_dygr.h"
 #include "khd_kdb_pdb_model_sys.h"
 #include "placer_fdrgn.h"
+#include "sample_logdb.h"
 #include "store_acf.h"
 #include "store_cdb_atom_definition.h"
 #include "store_cdb_constraints.h"
@@ -892,6 +893,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             ok = state.save(service.get(), path) && ok;
         }
     }
+    ok = sample_write_log_database(dir, *service, revision, err) && ok;
     if (place != nullptr)
         DMGR_UTILITY::destroy_device();
     if (!ok)

@@ -40,7 +40,8 @@
 //     that refuses it loses nothing: the table is freed); no table without named atoms. Every call is
 //     recorded with its arguments.
 //   - Preserved assignments: heads "Assignment Name", "Value", "From", "To"; one row per assignment
-//     of the namespace and its sub-sections, depth first.
+//     of the namespace's sections (its ring: its own sections, then its components' with their
+//     instance and entity assignments), in ring order.
 //   - I/O utilities (CUT_ATOM_IO objects) exist for the base families 15, 28, 44, 48, 50 and 70; a pin
 //     is excluded from the pin tables when it is a virtual pin (bit 41). A pin's settings are atom
 //     attributes (atom_cga) of the pin, for an I/O pad of its output buffer where one exists:

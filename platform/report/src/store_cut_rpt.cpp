@@ -203,9 +203,12 @@ void CUT_RPT_ASSIGNMENT::set_table_header(RDB_TABLE_OBJECT* table) {
 void CUT_RPT_ASSIGNMENT::set_table_contents(RDB_TABLE_OBJECT* table, const HDB_NAMESPACE* ns) {
     if (table == nullptr || ns == nullptr)
         return;
-    for (const HDB_ASSIGNMENT* assignment : ns->all_assignments())
-        table->add_row(rdb_create_row({assignment->get_name(), assignment->get_value_str(),
-                                       assignment->get_source_str(), assignment->get_target_str()}));
+    // Every section of the namespace's ring: its own, then those of its components (where its
+    // instance and entity assignments sit), in creation order.
+    for (const HDB_SECTION* section : ns->ring())
+        for (const auto& assignment : section->assignments())
+            table->add_row(rdb_create_row({assignment->get_name(), assignment->get_value_str(),
+                                           assignment->get_source_str(), assignment->get_target_str()}));
 }
 
 void CUT_RPT_UTILITY::update_summary(RDB_FOLDER_OBJECT* flow_folder, int summary_type,

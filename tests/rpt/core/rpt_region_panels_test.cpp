@@ -151,6 +151,53 @@ TEST_F(RptRegionPanels, PartitionStatisticsNeedTwoPartitionsAndMarkCountedAndExc
     EXPECT_EQ(debug_lines_with("Partition name u_inner is marked to be exclude"), 0);
 }
 
+// The top imported at "final" (a reconfigurable design's static part): a below it and b below a
+// inherit "final"; with pr the design has a reconfigurable partition. Which partitions panel 8 counts.
+class RptFinalTopPartitionStatistics : public RptRegionPanels {
+  protected:
+    std::vector<std::string> counted(bool pr_design) {
+        m_a = &child(*m_top, "a");
+        child(*m_a, "b");
+        if (pr_design)
+            child(*m_top, "pr", true);
+        KDB_PATH path(m_top->get_vlnv());
+        path.set_snapshot("final");
+        path.set_model("names");
+        KDB_BASIC_STATE state;
+        state.set_path(path.state_path());
+        state.put_model(KHD_TEST::create_names_model(path));
+        state.set_imported(true);
+        EXPECT_TRUE(state.save(KHD_ROOT::get().get_kdb_service(), path.state_path()));
+        KHD_DATABASE_UTILS& utils = m_design->get_db_utils();
+        KHD_SNAPSHOT out = KHD_SNAPSHOT::NONE;
+        for (const KHD_PARTITION& partition : m_top->tree()) {
+            if (!partition.is_root_recompilable()) {
+                EXPECT_TRUE(utils.get_snapshot_to_load(partition, KHD_SNAPSHOT::SYNTHESIZED, out));
+            }
+        }
+        EXPECT_EQ(utils.get_partition_preservation_level(*m_top), "final");
+        std::unique_ptr<RDB_OBJECT> panel(m_collector->collect_partition_summary_alm_based(false));
+        EXPECT_NE(panel, nullptr);
+        std::vector<std::string> names;
+        const auto calls = CUT_RPT_UTILITY::get_region_table_calls();
+        if (calls.size() == 1)
+            for (const ARGS& row : calls[0].rows)
+                if (row.count)
+                    names.push_back(row.name);
+        return names;
+    }
+    KHD_PARTITION* m_a = nullptr;
+};
+
+TEST_F(RptFinalTopPartitionStatistics, FinalDirectlyBelowTheTopOfAPrDesignIsCounted) {
+    const std::vector<std::string> names = counted(true);
+    EXPECT_EQ(names, (std::vector<std::string>{m_top->get_hpath(), m_a->get_hpath()}));
+}
+
+TEST_F(RptFinalTopPartitionStatistics, FinalBelowTheTopOfADesignWithoutPrIsNotCounted) {
+    EXPECT_EQ(counted(false), std::vector<std::string>{m_top->get_hpath()});
+}
+
 // ---- panels 5 and 6 ----
 
 TEST_F(RptRegionPanels, RegionPanelsWithoutRegionsGiveNothing) {
@@ -320,6 +367,21 @@ TEST_F(RptPreservedAssignments, ReadOnlyPartitionsGetATableEachInPartitionOrder)
     auto* b = dynamic_cast<RDB_TABLE_OBJECT*>(folder()->find_object("Partition \"u_b\""));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->get_number_of_rows(), 3u);
+}
+
+// Assignments on the partition's instances sit in its namespace's component sections: rows as well,
+// after the namespace's own.
+TEST_F(RptPreservedAssignments, InstanceAssignmentsOfTheNamespaceAreRowsWithTheirTargets) {
+    HDB_NAMESPACE& ns = preserved("a", 1).get_hdb();
+    const HDB_INSTANCE_NAME* r = ns.get_root()->create_child("r");
+    ns.set_option(*r, static_cast<ACF_VARIABLE_TYPE_ENUM>(188), "label");
+    m_collector->collect_preserved_assignments(folder(), "FIT");
+    auto* a = dynamic_cast<RDB_TABLE_OBJECT*>(folder()->find_object("Partition \"u_a\""));
+    ASSERT_NE(a, nullptr);
+    const std::vector<std::string> rows = kv_test_support::rows_of(*a);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].substr(rows[1].find(" | ")), " | 0 |  | ");
+    EXPECT_EQ(rows[2], "INSTANCE_LABEL | label |  | " + r->get_short_hpath());
 }
 
 // Collected twice into one folder: the second run's tables are refused by name and must be freed

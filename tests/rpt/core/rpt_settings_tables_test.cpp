@@ -51,6 +51,8 @@ class RptSettingsTables : public RPT_REPORT_FIXTURE {
 };
 
 constexpr auto F44 = static_cast<DEV_FAMILY_ENUM>(44);
+// A family of base family 44 under a name of its own: its internal family is 46.
+constexpr auto F46 = static_cast<DEV_FAMILY_ENUM>(46);
 constexpr auto F48 = static_cast<DEV_FAMILY_ENUM>(48);
 constexpr auto F50 = static_cast<DEV_FAMILY_ENUM>(50);
 constexpr auto F70 = static_cast<DEV_FAMILY_ENUM>(70);
@@ -106,6 +108,11 @@ TEST_F(RptSettingsTables, VrefAndAutoRestartRowsOnlyOnBaseFamily44) {
     EXPECT_EQ(setting(F44, 1320), "Off");  // no option anywhere
     EXPECT_EQ(setting(F44, 770), "On");
     EXPECT_EQ(setting(F44, 771), "Off");
+    // Base family 44 alone gives the fall-back option row; the two VREF rows also need the internal
+    // family to be 44.
+    EXPECT_EQ(setting(F46, 1320), "Off");
+    EXPECT_EQ(setting(F46, 770), "<no row>");
+    EXPECT_EQ(setting(F46, 771), "<no row>");
     HDB_NAMESPACE* ns = m_facade->get_hdb_section();
     HDB_SECTION* fitter = ns->find_section(ACF_SECTION_TYPE_FITTER_SETTINGS, "");
     if (fitter == nullptr)

@@ -1,0 +1,13 @@
+// The sample's log database: the records the fitter's engines would have logged for the reports (I/O
+// rule check, DLL, DQS and DQ settings, transceiver reconfiguration cells).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+class KDB_SERVICE;
+
+// Writes the compiler log database of the revision into the project database folder a compile of the
+// project in dir uses. False (with the reason on err) when it cannot be written.
+bool sample_write_log_database(const std::string& dir, const KDB_SERVICE& service,
+                               const std::string& revision, std::ostream& err);
