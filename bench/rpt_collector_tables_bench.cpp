@@ -285,6 +285,13 @@ int main(int argc, char** argv) {
         DEV_DIE_INFO_TYPE_PLACE);
     std::unique_ptr<CDB_ATOM_NETLIST> netlist = make_netlist(project.ns(), atoms);
     add_fanout_net_and_wire_chains(*netlist, project.ns(), 100000, 10, 10000);
+    // Every signal the high fan-out table can list carries a name, as in a compiled netlist.
+    size_t named = 0;
+    for (CDB_ATOM_NODE* atom : netlist->local_nodes())
+        for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out)
+            if ((*out)->get_instance_name() == nullptr && (*out)->has_fanout_greater_than(100))
+                (*out)->set_instance_name(
+                    project.ns()->get_root()->create_child("sig" + std::to_string(named++)));
     project.chip()->set_atom_netlist(netlist.get());
     RPT_DEVICE_INFO info;
     info.set_for_families(project.facade()->get_internal_family(), project.facade()->get_base_family());
