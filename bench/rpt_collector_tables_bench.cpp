@@ -106,9 +106,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> make_netlist(HDB_NAMESPACE* ns, size_t atoms) 
 
 // One net of the fan-out into fresh registers, and chains of router-created wires of the depth, each
 // from a logic cell into a register.
-void add_fanout_net_and_wire_chains(CDB_ATOM_NETLIST& netlist, size_t fanout, size_t chains, size_t depth) {
+void add_fanout_net_and_wire_chains(CDB_ATOM_NETLIST& netlist, HDB_NAMESPACE* ns, size_t fanout,
+                                    size_t chains, size_t depth) {
     auto* source = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
     netlist.add_node(source);
+    source->set_instance_name(ns->get_root()->create_child("high_fanout"));
+    source->get_output_term(0)->set_instance_name(source->get_instance_name());
     for (size_t i = 0; i < fanout; ++i) {
         auto* reg = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
         netlist.add_node(reg);
@@ -384,7 +387,14 @@ int main(int argc, char** argv) {
     DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->load_data(
         DEV_DIE_INFO_TYPE_PLACE);
     std::unique_ptr<CDB_ATOM_NETLIST> netlist = make_netlist(project.ns(), atoms);
-    add_fanout_net_and_wire_chains(*netlist, 100000, 10, 10000);
+    add_fanout_net_and_wire_chains(*netlist, project.ns(), 100000, 10, 10000);
+    // Every signal the high fan-out table can list carries a name, as in a compiled netlist.
+    size_t named = 0;
+    for (CDB_ATOM_NODE* atom : netlist->local_nodes())
+        for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out)
+            if ((*out)->get_instance_name() == nullptr && (*out)->has_fanout_greater_than(100))
+                (*out)->set_instance_name(
+                    project.ns()->get_root()->create_child("sig" + std::to_string(named++)));
     project.chip()->set_atom_netlist(netlist.get());
     RPT_DEVICE_INFO info;
     info.set_for_families(project.facade()->get_internal_family(), project.facade()->get_base_family());
