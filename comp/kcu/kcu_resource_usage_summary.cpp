@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -91,42 +92,11 @@ struct CENSUS {
 
 // Flattened fan-out of every leaf atom, counted from the sink side: each input term that ends a
 // flattened fan-out walk adds one for its flattened source, once per (source, sink atom) pair. The
-// same counts as get_number_of_fanout_nodes(FLATTEN) without chasing each sink from its source.
+// same counts as get_number_of_fanout_nodes(FLATTEN) without chasing each sink from its source. Fed
+// with every atom of the netlists the flattened walk enters (boundary ports and black boxes too: a
+// crossing with no fan-out ends the walk there); counts are complete once all are added.
 class FANOUT_COUNTS {
   public:
-    explicit FANOUT_COUNTS(const CDB_ATOM_NETLIST& netlist) {
-        std::vector<const CDB_ATOM_NETLIST*> path;
-        add_netlist(netlist, path);
-    }
-    // A leaf atom's count; a top-level boundary port drives through the hierarchy and is walked.
-    int of(const CDB_ATOM_NODE* atom) const {
-        if (atom->is_hierarchical())
-            return static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
-        const CDB_ATOM_ID id = atom->get_id();
-        if (id < m_dense.size())
-            return static_cast<int>(m_dense[id]);
-        const auto it = id < k_dense_ids ? m_sparse.end() : m_sparse.find(id);
-        return it != m_sparse.end() ? static_cast<int>(it->second) : 0;
-    }
-
-  private:
-    // Every atom of the netlist and of the child netlists the flattened walk enters (boundary ports
-    // and black boxes too: a crossing with no fan-out ends the walk there).
-    void add_netlist(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_NETLIST*>& path) {
-        if (std::find(path.begin(), path.end(), &netlist) != path.end())
-            return;
-        path.push_back(&netlist);
-        for (const CDB_ATOM_NODE* atom : netlist.local_nodes()) {
-            add_sink(*atom);
-            if (atom->is_blackbox()) {
-                const CDB_ATOM_NETLIST* child =
-                    static_cast<const CDB_ATOM_BLACKBOX*>(atom)->get_child_netlist();
-                if (child != nullptr && !child->empty())
-                    add_netlist(*child, path);
-            }
-        }
-        path.pop_back();
-    }
     void add_sink(const CDB_ATOM_NODE& sink) {
         m_sources.clear();
         for (auto it = sink.begin_iterm(); it != sink.end_iterm(); ++it) {
@@ -154,7 +124,15 @@ class FANOUT_COUNTS {
             ++m_dense[id];
         }
     }
+    // A leaf atom's count by its id.
+    int of_leaf(CDB_ATOM_ID id) const {
+        if (id < m_dense.size())
+            return static_cast<int>(m_dense[id]);
+        const auto it = id < k_dense_ids ? m_sparse.end() : m_sparse.find(id);
+        return it != m_sparse.end() ? static_cast<int>(it->second) : 0;
+    }
 
+  private:
     // Ids below this are counted in a vector (a netlist made or loaded here numbers its atoms densely);
     // any above it in a map.
     static constexpr CDB_ATOM_ID k_dense_ids = 1u << 24;
@@ -163,10 +141,69 @@ class FANOUT_COUNTS {
     std::vector<const CDB_ATOM_NODE*> m_sources;
 };
 
+// The atoms whose fan-out the summary totals, in walk order; read once the sink-side counts are
+// complete. A top-level boundary port drives through the hierarchy: its count is walked at once.
+class FANOUT_TOTALS {
+  public:
+    explicit FANOUT_TOTALS(size_t expected) { m_order.reserve(expected); }
+    void add(const CDB_ATOM_NODE* atom) {
+        if (atom->is_hierarchical())
+            m_order.push_back(
+                {atom, 0, static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN))});
+        else
+            m_order.push_back({atom, atom->get_id(), -1});
+    }
+    // Total, maximum and the first atom with it.
+    void finish(const FANOUT_COUNTS& counts, int& total, int& maximum, const CDB_ATOM_NODE*& source) const {
+        for (const ENTRY& entry : m_order) {
+            const int f = entry.walked >= 0 ? entry.walked : counts.of_leaf(entry.id);
+            total += f;
+            if (f > maximum) {
+                maximum = f;
+                source = entry.atom;
+            }
+        }
+    }
+
+  private:
+    struct ENTRY {
+        const CDB_ATOM_NODE* atom;
+        CDB_ATOM_ID id;
+        int walked;  // the walked count of a boundary port, else -1
+    };
+    std::vector<ENTRY> m_order;
+};
+
+// The flattened node walk (the order of begin_node_list(FLATTEN)): visit gets each atom it gives;
+// every_atom gets every atom of the netlists it enters, the ones it passes over too (black boxes
+// standing for their child netlist, boundary ports below the top).
+template <class EVERY, class VISIT>
+void walk_flattened(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_NETLIST*>& path,
+                    EVERY& every_atom, VISIT& visit) {
+    path.push_back(&netlist);
+    const bool below_top = path.size() > 1;
+    for (CDB_ATOM_NODE* atom : netlist.local_nodes()) {
+        every_atom(*atom);
+        if (atom->is_blackbox()) {
+            const CDB_ATOM_NETLIST* child = static_cast<const CDB_ATOM_BLACKBOX*>(atom)->get_child_netlist();
+            if (child != nullptr && !child->empty()) {
+                if (std::find(path.begin(), path.end(), child) != path.end())
+                    KCU_INTERNAL_ERROR("black-box child netlist is its own ancestor");
+                walk_flattened(*child, path, every_atom, visit);
+                continue;
+            }
+        } else if (below_top && atom->is_boundary_port()) {
+            continue;
+        }
+        visit(atom);
+    }
+    path.pop_back();
+}
+
 // The wire-LUT test for a cell whose carry-chain test is already known.
 bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry);
 
-void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, const FANOUT_COUNTS& fanouts) {
+void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, FANOUT_TOTALS& fanouts) {
     if (atom->is_pin()) {
         ++c.pins;
         if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN))
@@ -233,12 +270,7 @@ void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, const FANOU
     c.registers += kcu_count_atom_registers(atom);
     if (!atom->is_blackbox()) {
         ++c.fanout_atoms;
-        const int f = fanouts.of(atom);
-        c.total_fanout += f;
-        if (f > c.max_fanout) {
-            c.max_fanout = f;
-            c.max_source = atom;
-        }
+        fanouts.add(atom);
     }
 }
 
@@ -402,11 +434,27 @@ bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry) {
             ++inputs;
         }
     }
-    if (inputs != 1)
+    if (inputs != 1 || carry || port_170 || data->get_source() == nullptr)
         return false;
     const DB_INPUT_PORT_TYPE type = data->get_port_type();
     const int position =
         CDB_ATOM_NODE::get_lut_position(type) - CDB_ATOM_NODE::get_lut_position(in_port(k_first_lut_input));
+    const bool inverted_accepted = inverted_wires_allowed || bit_set(atom, CDB_ATOM_BIT_INVERTED_WIRE);
+    auto passes_through = [&](uint64_t value) {
+        CDB_LUTMASK mask;
+        mask.set_value(CDB_LUTMASK::max_num_inputs(), value);
+        CDB_LUTMASK wire = CDB_LUTMASK::imask(CDB_LUTMASK::max_num_inputs(), position);
+        if (data->is_inverted())
+            wire = ~wire;
+        if (!atom->get_port_polarity(type))
+            wire = ~wire;
+        return mask == wire || (inverted_accepted && mask == ~wire);
+    };
+    // A cell's own mask does not depend on its outputs: without the debug note to make, a mask that
+    // passes nothing through ends the test before the fan-out walks.
+    const CDB_ATOM_LCELL_VIEW view(atom);
+    if (view.is_valid() && !inverted_wires_allowed && !passes_through(CUT_LCELL_UTIL::get_lutmask(view)))
+        return false;
 
     const CDB_ATOM_OTERM* output = nullptr;
     int outputs = 0;
@@ -418,21 +466,9 @@ bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry) {
     }
     if (outputs != 1)
         return false;
-    const bool registered = bit_set(atom, CDB_ATOM_BIT_REGISTERED) && output->is_registered();
-    if (carry || port_170 || registered || data->get_source() == nullptr)
+    if (bit_set(atom, CDB_ATOM_BIT_REGISTERED) && output->is_registered())
         return false;
-
-    const CDB_ATOM_LCELL_VIEW view(atom);
-    const uint64_t value = view.is_valid() ? CUT_LCELL_UTIL::get_lutmask(view) : output->get_lutmask();
-    CDB_LUTMASK mask;
-    mask.set_value(CDB_LUTMASK::max_num_inputs(), value);
-    CDB_LUTMASK wire = CDB_LUTMASK::imask(CDB_LUTMASK::max_num_inputs(), position);
-    if (data->is_inverted())
-        wire = ~wire;
-    if (!atom->get_port_polarity(type))
-        wire = ~wire;
-    const bool inverted_accepted = inverted_wires_allowed || bit_set(atom, CDB_ATOM_BIT_INVERTED_WIRE);
-    if (mask == wire || (inverted_accepted && mask == ~wire))
+    if (passes_through(view.is_valid() ? CUT_LCELL_UTIL::get_lutmask(view) : output->get_lutmask()))
         return true;
     if (inverted_wires_allowed)
         KCU_DEBUG("lutmask is neither wire nor ~wire!");
@@ -456,25 +492,35 @@ int kcu_count_atom_registers(CDB_ATOM_NODE* atom) {
 
 // ---- ALM estimate and PLL rows ----
 
-int kcu_add_alm_estimate_rows(CMP_FACADE* facade, RDB_TABLE_OBJECT* table, DEV_DEVICE* device,
-                              DEV_FAMILY_ENUM base_family, CDB_ATOM_NETLIST* netlist) {
+namespace {
+
+bool ales_per_lab_defined(const DEV_DEVICE* device) {
     if (device == nullptr)
-        return 0;
+        return false;
     const DEV_BASIC_INFO* basic_info = device->get_basic_info();
     KCU_ASSERT(basic_info != NULL);
     int ales_per_lab = 0;
-    if (!basic_info->get_int_data(24, ales_per_lab)) {
-        KCU_DEBUG(
-            "WARNING: DEV_BASIC_INFO_INT_ALES_PER_LAB hasn't been defined yet. This should only happen for "
-            "new "
-            "families. Can't generate a decent report, skipping for now.");
-        return 0;
+    return basic_info->get_int_data(24, ales_per_lab);
+}
+
+// The estimate's atom statistics and ALE count, fed by the census walk.
+struct LOGIC_ESTIMATE {
+    LOGIC_ESTIMATE(CMP_FACADE* facade, DEV_FAMILY_ENUM base_family, const CDB_ATOM_NETLIST* netlist)
+        : stats(base_family), locations(netlist) {
+        locations.generate_fake_locations_for_estimation(true);
+        ale_count.begin_count(netlist, locations, base_family, facade->get_hdb_section());
     }
-    CUT_RPT_ATOM_STATS stats(netlist, base_family);
-    CUT_RPT_ATOM_LOCATIONS locations(netlist);
-    locations.generate_fake_locations_for_estimation(true);
+    void add_atom(const CDB_ATOM_NODE* atom) {
+        stats.add_atom(atom);
+        ale_count.add_atom(atom);
+    }
+    CUT_RPT_ATOM_STATS stats;
+    CUT_RPT_ATOM_LOCATIONS locations;
     CUT_RPT_ALE_COUNT ale_count;
-    ale_count.update_ale_counts_from_placement(netlist, locations, base_family, facade->get_hdb_section());
+};
+
+int add_alm_estimate_rows(RDB_TABLE_OBJECT* table, DEV_FAMILY_ENUM base_family, CDB_ATOM_NETLIST* netlist,
+                          const CUT_RPT_ATOM_STATS& stats, const CUT_RPT_ALE_COUNT& ale_count) {
     CUT_ALE_UTILIZATION_STATISTICS utilization;
     cut_rpt_whitespace_tracker().get_logic_utilization_stats(netlist, stats, ale_count, false, false,
                                                              utilization);
@@ -526,6 +572,31 @@ int kcu_add_alm_estimate_rows(CMP_FACADE* facade, RDB_TABLE_OBJECT* table, DEV_D
     KCU_DEBUG("LAB DFFs: %d", stats.get_lab_dff_count());
     add_empty_row(table);
     return stats.get_io_dff_count();
+}
+
+void debug_ales_per_lab_missing() {
+    KCU_DEBUG(
+        "WARNING: DEV_BASIC_INFO_INT_ALES_PER_LAB hasn't been defined yet. This should only happen for "
+        "new "
+        "families. Can't generate a decent report, skipping for now.");
+}
+
+}  // namespace
+
+int kcu_add_alm_estimate_rows(CMP_FACADE* facade, RDB_TABLE_OBJECT* table, DEV_DEVICE* device,
+                              DEV_FAMILY_ENUM base_family, CDB_ATOM_NETLIST* netlist) {
+    if (device == nullptr)
+        return 0;
+    if (!ales_per_lab_defined(device)) {
+        debug_ales_per_lab_missing();
+        return 0;
+    }
+    CUT_RPT_ATOM_STATS stats(netlist, base_family);
+    CUT_RPT_ATOM_LOCATIONS locations(netlist);
+    locations.generate_fake_locations_for_estimation(true);
+    CUT_RPT_ALE_COUNT ale_count;
+    ale_count.update_ale_counts_from_placement(netlist, locations, base_family, facade->get_hdb_section());
+    return add_alm_estimate_rows(table, base_family, netlist, stats, ale_count);
 }
 
 void kcu_add_pll_rows(CUT_ATOM_COUNTER* counter, const DEV_BASIC_INFO* basic_info,
@@ -587,15 +658,33 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
     if (netlist == nullptr)
         return nullptr;
 
-    // One walk feeds the census and the atom counter.
+    const bool per_cell_logic = has_any(basic_info, {7});
+    const bool alm_logic = has_any(basic_info, {557, 558, 643, 644, 645});
+    const bool skip_estimate =
+        !per_cell_logic && alm_logic && cfg_is_on("kcu_dont_run_lv_resource_count", false);
+    const bool estimate = !per_cell_logic && alm_logic && !skip_estimate && ales_per_lab_defined(dev_device);
+    std::optional<LOGIC_ESTIMATE> logic_estimate;
+    if (estimate)
+        logic_estimate.emplace(facade, static_cast<DEV_FAMILY_ENUM>(base_family), netlist);
+
+    // One walk feeds the census, the atom counter, the fan-out counts and the logic estimate.
     CUT_ATOM_COUNTER counter;
     counter.begin_count(netlist);
-    const FANOUT_COUNTS fanouts(*netlist);
-    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it) {
-        counter.add_atom(*it);
-        count_atom(census, *it, inverted_wires, fanouts);
-    }
+    FANOUT_COUNTS fanouts;
+    FANOUT_TOTALS fanout_totals(netlist->local_nodes().size());
+    auto sink = [&](const CDB_ATOM_NODE& atom) { fanouts.add_sink(atom); };
+    auto visit = [&](CDB_ATOM_NODE* atom) {
+        counter.add_atom(atom);
+        if (logic_estimate)
+            logic_estimate->add_atom(atom);
+        count_atom(census, atom, inverted_wires, fanout_totals);
+    };
+    std::vector<const CDB_ATOM_NETLIST*> path;
+    walk_flattened(*netlist, path, sink, visit);
     counter.finish_count();
+    if (logic_estimate)
+        logic_estimate->ale_count.finish_count();
+    fanout_totals.finish(fanouts, census.total_fanout, census.max_fanout, census.max_source);
 
     double average_fanout = 0;
     std::string max_source_name;
@@ -604,8 +693,6 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
         max_source_name = CUT_RPT_UTILITY::get_atom_name(census.max_source);
     }
 
-    const bool per_cell_logic = has_any(basic_info, {7});
-    const bool alm_logic = has_any(basic_info, {557, 558, 643, 644, 645});
     const bool macrocell_logic = has_any(basic_info, {252});
     const bool memory = has_any(basic_info, {259, 262, 261, 263, 648});
     const bool lutram_bits_feature = has_any(basic_info, {648});
@@ -654,8 +741,10 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
             KCU_DEBUG("Total number of logic cells in carry chains = %d", census.carry_chain);
         }
     } else if (alm_logic) {
-        const bool skip_estimate = cfg_is_on("kcu_dont_run_lv_resource_count", false);
-        if (!skip_estimate)
+        if (logic_estimate)
+            io_registers = add_alm_estimate_rows(table, static_cast<DEV_FAMILY_ENUM>(base_family), netlist,
+                                                 logic_estimate->stats, logic_estimate->ale_count);
+        else if (!skip_estimate)
             io_registers = kcu_add_alm_estimate_rows(facade, table, dev_device,
                                                      static_cast<DEV_FAMILY_ENUM>(base_family), netlist);
         KCU_DEBUG("Number of combinational functions and wire LUTs = %d", census.combinational);

@@ -289,6 +289,110 @@ TEST_F(KcuAlmEstimate, DeviceWithoutAlesPerLabAddsNothing) {
               0);
 }
 
+// The summary's one walk feeds the ALM estimate, the element counts and the fan-out figures. On a
+// netlist of the kinds the estimate tells apart, with atoms in a black box's child netlist (holding a
+// box of its own) and an empty box, every figure equals that of separate walks of the flattened netlist.
+TEST_F(KcuAlmEstimate, TheSummarysOneWalkCountsWhatSeparateWalksDo) {
+    // Atoms of one kind mix in a netlist: LUTs of 0..8 inputs, LUT RAMs of three depth classes, a
+    // register fed by a pin (an I/O register) and one fed by a LUT, and a logic module.
+    auto populate = [&](CDB_ATOM_NETLIST& netlist, int lut_inputs_from) {
+        auto add = [&](CDB_ATOM_TYPE type) {
+            auto* a = new CDB_ATOM_NODE(type);
+            netlist.add_node(a);
+            return a;
+        };
+        CDB_ATOM_NODE* pin = add(CDB_ATOM_TYPE_IO_PAD);
+        pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+        CDB_ATOM_OTERM* pin_out = pin->add_oterm(DB_PORT_COMBOUT);
+        CDB_ATOM_OTERM* last = nullptr;
+        for (int inputs = lut_inputs_from; inputs <= 8; ++inputs) {
+            CDB_ATOM_NODE* lut = add(CDB_ATOM_TYPE_LCELL_COMB);
+            for (int i = 0; i < inputs; ++i)
+                cdb_connect(pin_out, lut->add_iterm(in(k_lut_in0 + i)));
+            last = lut->add_oterm(k_lut_out);
+            last->set_lutmask(0x6996966996696996ull);
+        }
+        for (const char* depth : {"64", "20", "3"}) {
+            CDB_ATOM_NODE* lutram = add(CDB_ATOM_TYPE_LCELL_COMB);
+            lutram->set_lutram(true);
+            cga_current_interface()->set_parameter(lutram, CGA_PARAM_LOGICAL_DEPTH, depth);
+        }
+        for (CDB_ATOM_OTERM* source : {pin_out, last}) {
+            CDB_ATOM_NODE* reg = add(CDB_ATOM_TYPE_FF);
+            cdb_connect(source, reg->add_iterm(DB_PORT_DATA_IN));
+            reg->add_oterm(DB_PORT_REGOUT)->set_registered(true);
+        }
+        add(CDB_ATOM_TYPE_LCELL_COMB)->set_location(643, 1);
+    };
+    CDB_ATOM_NETLIST* top = m_netlist.netlist();
+    populate(*top, 0);
+    auto new_box = [](CDB_ATOM_NETLIST& netlist) {
+        auto* b = static_cast<CDB_ATOM_BLACKBOX*>(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX));
+        netlist.add_node(b);
+        return b;
+    };
+    CDB_ATOM_NETLIST child, grandchild;
+    CDB_ATOM_BLACKBOX* box = new_box(*top);
+    new_box(*top);  // no child netlist
+    box->set_child_netlist(&child);
+    CDB_ATOM_BOUNDARY_PORT* d =
+        CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, box->add_port("d", CDB_PORT_INPUT));
+    child.add_node(d);
+    populate(child, 3);
+    CDB_ATOM_BLACKBOX* inner_box = new_box(child);
+    inner_box->set_child_netlist(&grandchild);
+    populate(grandchild, 6);
+    CDB_ATOM_NODE* fed = m_netlist.input_pin();
+    fed->set_instance_name(m_netlist.name("fed"));
+    cdb_connect(fed->get_output_term(0), box->get_iterm_of_port(0));
+    for (CDB_ATOM_NODE* atom : child.local_nodes())
+        if (atom->is_lcell_comb() && atom->get_input_term_by_type(k_lut_in0) == nullptr)
+            cdb_connect(d->get_data_oterm(), atom->add_iterm(k_lut_in0));  // the 0-input cells
+    for (int i = 0; i < 10; ++i)
+        m_netlist.drive_sink(fed->get_output_term(0));
+    m_project.facade()->set_family(static_cast<DEV_FAMILY_ENUM>(28));
+
+    const ROWS rows = summary(k_alm_part);
+    // Separate walks: the estimate's own, a counter's, and each atom's flattened fan-out.
+    const ROWS estimate_rows = estimate(28);
+    ASSERT_GE(estimate_rows.size(), 10u);
+    EXPECT_NE(std::search(rows.begin(), rows.end(), estimate_rows.begin(), estimate_rows.end()), rows.end());
+    EXPECT_EQ(value_of(rows, "Combinational ALUT usage for logic"), "21");  // 9 + 6 + 3 LUTs, 3 modules
+    EXPECT_EQ(value_of(rows, "Logic modules"), "3");
+    EXPECT_EQ(value_of(rows, "I/O registers"), std::to_string(m_io_registers));
+    EXPECT_EQ(m_io_registers, 3);
+    CUT_ATOM_COUNTER counter;
+    counter.count_used_resources(top);
+    for (const auto& [label, number] : {std::pair{"input pins", 66}, std::pair{"output pins", 65}})
+        EXPECT_EQ(value_of(rows, label),
+                  kcu_format_usage(
+                      counter.get_count_of(static_cast<DEV_ELEMENT_ENUM>(number)),
+                      CUT_RPT_UTILITY::get_dev_elements_available(static_cast<DEV_ELEMENT_ENUM>(number))));
+    int total = 0, max = 0, atoms = 0;
+    const CDB_ATOM_NODE* source = nullptr;
+    for (const CDB_ATOM_NODE* atom : top->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_blackbox())
+            continue;
+        ++atoms;
+        const int f = static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+        total += f;
+        if (f > max) {
+            max = f;
+            source = atom;
+        }
+    }
+    EXPECT_EQ(source, fed);  // ten sinks and the child's 0-input cells through the box
+    EXPECT_EQ(max, 14);
+    EXPECT_EQ(value_of(rows, "Maximum fan-out node"), "fed");
+    EXPECT_EQ(value_of(rows, "Maximum fan-out"), std::to_string(max));
+    EXPECT_EQ(value_of(rows, "Total fan-out"), std::to_string(total));
+    std::vector<std::string> average = {"Average fan-out"};
+    kcu_add_elem_to_report_table_data_row(static_cast<double>(total) / atoms, average, 2);
+    EXPECT_EQ(value_of(rows, "Average fan-out"), average[1]);
+    inner_box->set_child_netlist(nullptr);
+    box->set_child_netlist(nullptr);
+}
+
 TEST_F(KcuUsageSummary, PllRowsOnlyForKindsInUseAndNoneWithoutPlls) {
     DMGR_UTILITY::create_device(k_alm_part);
     const DEV_BASIC_INFO* info = DMGR_UTILITY::get_current_device()->get_basic_info();

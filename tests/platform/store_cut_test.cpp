@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+#include "atom_cga.h"
 
 #include "store_cut.h"
 
@@ -27,6 +30,90 @@ TEST(StoreCutAtomUtil, FabricAtomsCanBeInTheCoreAndBlackBoxesAndPortsAreHierarch
     }
     EXPECT_FALSE(CUT_ATOM_UTIL::can_be_in_core(nullptr));
     EXPECT_FALSE(CUT_ATOM_UTIL::is_hierarchical(nullptr));
+}
+
+// The ALE count and the atom statistics fed by a caller's walk equal those of their own walks, and a
+// count begun again starts from nothing.
+TEST(StoreCutLogicCounts, FedCountsEqualTheirOwnWalks) {
+    CDB_ATOM_NETLIST netlist;
+    auto add = [&](CDB_ATOM_TYPE type) {
+        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
+        netlist.add_node(atom);
+        return atom;
+    };
+    auto data_in = [](CDB_ATOM_NODE* reg) {
+        CDB_ATOM_ITERM* term = reg->get_input_term_by_type(DB_PORT_DATA_IN);
+        return term != nullptr ? term : reg->add_iterm(DB_PORT_DATA_IN);
+    };
+    CDB_ATOM_NODE* pin = add(CDB_ATOM_TYPE_IO_PAD);
+    pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_OTERM* pin_out = pin->add_oterm(DB_PORT_COMBOUT);
+    for (int inputs = 0; inputs < 4; ++inputs) {
+        CDB_ATOM_NODE* lut = add(CDB_ATOM_TYPE_LCELL_COMB);
+        lut->set_location(7, 5);
+        for (int i = 0; i < inputs; ++i)
+            cdb_connect(pin_out, lut->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(12 + i)));
+        CDB_ATOM_NODE* reg = add(CDB_ATOM_TYPE_FF);
+        reg->set_location(7, inputs == 2 ? 5 : 6);  // one co-placed with its LUT
+        cdb_connect(lut->add_oterm(static_cast<DB_OUTPUT_PORT_TYPE>(9)), data_in(reg));
+        for (int bit : {55, 23})
+            if (inputs == (bit == 55 ? 1 : 3)) {
+                reg->set_bit_legal(bit, true);
+                reg->set_bit(bit);
+            }
+    }
+    CDB_ATOM_NODE* io_reg = add(CDB_ATOM_TYPE_FF);
+    cdb_connect(pin_out, data_in(io_reg));
+    add(CDB_ATOM_TYPE_FF)->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    for (const char* depth : {"64", "9"}) {
+        CDB_ATOM_NODE* lutram = add(CDB_ATOM_TYPE_LCELL_COMB);
+        lutram->set_lutram(true);
+        cga_current_interface()->set_parameter(lutram, CGA_PARAM_LOGICAL_DEPTH, depth);
+    }
+    add(CDB_ATOM_TYPE_LCELL_COMB)->set_location(643, 0);
+
+    const auto family = static_cast<DEV_FAMILY_ENUM>(28);
+    const CUT_RPT_ATOM_STATS walked(&netlist, family);
+    CUT_RPT_ATOM_STATS fed(family);
+    const CUT_RPT_ATOM_LOCATIONS locations(&netlist);
+    CUT_RPT_ALE_COUNT walked_ales;
+    walked_ales.update_ale_counts_from_placement(&netlist, locations, family, nullptr);
+    CUT_RPT_ALE_COUNT fed_ales;
+    for (int round = 0; round < 2; ++round) {
+        fed_ales.begin_count(&netlist, locations, family, nullptr);
+        for (const CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (round == 0)
+                fed.add_atom(atom);
+            fed_ales.add_atom(atom);
+        }
+        fed_ales.finish_count();
+    }
+    auto stats_of = [](const CUT_RPT_ATOM_STATS& s) {
+        std::vector<int> v = {s.get_lut_count(),      s.get_dff_count(),
+                              s.get_io_dff_count(),   s.get_lutram_count(),
+                              s.get_wire_lut_count(), s.get_router_duplicated_lab_ff_count()};
+        for (int n = 0; n <= 8; ++n)
+            v.push_back(s.get_nlut_count(n));
+        for (int d = 1; d <= 6; ++d)
+            v.push_back(s.get_lutram_depth_count(d));
+        return v;
+    };
+    auto ales_of = [](const CUT_RPT_ALE_COUNT& a) {
+        return std::vector<int>{a.get_ale_count(),
+                                a.get_logic_module_count(),
+                                a.get_logic_lab_count(),
+                                a.get_memory_lab_count(),
+                                a.get_memory_ale_count(),
+                                a.get_primary_register_count(),
+                                a.get_secondary_register_count(),
+                                a.get_control_circuitry_register_count(),
+                                a.get_latch_count()};
+    };
+    EXPECT_EQ(stats_of(fed), stats_of(walked));
+    EXPECT_EQ(ales_of(fed_ales), ales_of(walked_ales));
+    EXPECT_EQ(ales_of(walked_ales), (std::vector<int>{5, 1, 1, 1, 2, 1, 5, 1, 1}));
+    EXPECT_EQ(walked.get_io_dff_count(), 1);
+    EXPECT_EQ(walked.get_router_duplicated_lab_ff_count(), 1);
 }
 
 }  // namespace store_cut_test

@@ -72,7 +72,24 @@ void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>
         return index < element_table.size() ? element_table[index] : 0;
     };
     const bool tracking = !tracked_specifications.empty();
+    // The table's look-ups are scattered: each node's entry is fetched a few nodes ahead of its count,
+    // so the fetches overlap instead of stalling one after the other.
+    constexpr int k_fetch_ahead = 16;
+    auto fetch = [&routing, &element_table](int node) {
+        const int32_t id = routing.get_node_id(node);
+        const uint32_t index = static_cast<uint32_t>(id) & ~DEV_GLOBAL_ID_BIT;
+        if (id < -1 && index < element_table.size())
+            __builtin_prefetch(&element_table[index]);
+    };
+    auto ahead = routing.begin_nodes();
+    const auto end = routing.end_nodes();
+    for (int i = 0; i < k_fetch_ahead && !(ahead == end); ++i, ++ahead)
+        fetch(*ahead);
     for (int node : routing.nodes()) {
+        if (!(ahead == end)) {
+            fetch(*ahead);
+            ++ahead;
+        }
         const int32_t id = routing.get_node_id(node);
         if (id >= 0 || id == -1)
             continue;

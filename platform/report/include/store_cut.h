@@ -659,6 +659,10 @@ class CUT_RPT_ASSIGNMENT {
 class CUT_RPT_ATOM_STATS {
   public:
     CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM base_family);
+    // No counts yet: a caller's own walk of the netlist (its hierarchical node order) feeds them, one
+    // add_atom for every atom the walk gives.
+    explicit CUT_RPT_ATOM_STATS(DEV_FAMILY_ENUM base_family);
+    void add_atom(const CDB_ATOM_NODE* atom);
     // Whether virtual pins stay out of every report (settable; off by default).
     static bool should_virtual_ios_be_ignored_for_all_reporting();
     static void set_virtual_ios_ignored_for_all_reporting(bool ignored);
@@ -723,6 +727,12 @@ class CUT_RPT_ALE_COUNT {
     void update_ale_counts_from_placement(const CDB_ATOM_NETLIST* netlist,
                                           const CUT_RPT_ATOM_LOCATIONS& locations,
                                           DEV_FAMILY_ENUM base_family, const HDB_NAMESPACE* ns);
+    // The same counts fed by a caller's own walk of the netlist (its hierarchical node order): begin,
+    // add every atom the walk gives, finish.
+    void begin_count(const CDB_ATOM_NETLIST* netlist, const CUT_RPT_ATOM_LOCATIONS& locations,
+                     DEV_FAMILY_ENUM base_family, const HDB_NAMESPACE* ns);
+    void add_atom(const CDB_ATOM_NODE* atom);
+    void finish_count();
     int get_ale_count() const { return m_ales; }
     int get_logic_module_count() const { return m_logic_modules; }
     // LABs: logic cells two to an ALM, LUT RAMs one to an ALM, ALMs per LAB of the current device

@@ -449,56 +449,73 @@ std::string CUT_RPT_UTILITY::get_atom_name(const CDB_ATOM_NODE* atom) {
 
 // ---- logic utilisation ----
 
-CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM) {
-    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
-        if (atom->is_lutram()) {
-            ++m_lutrams;
-            const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
-            int depth_class = 1;
-            while (depth_class < 6 && (uint64_t{1} << depth_class) < depth)
-                ++depth_class;
-            ++m_lutram_depths[depth_class];
-        } else if (atom->is_lcell_comb()) {
-            if (CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
-                ++m_wire_luts;
-            int inputs = 0;
-            for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
-                if ((*it)->is_connected() && CDB_ATOM_NODE::get_lut_position((*it)->get_port_type()) >= 0)
-                    ++inputs;
-            ++m_nluts[std::min(inputs, 8)];
-            ++m_luts;
-        } else if (atom->is_register()) {
-            ++m_dffs;
-            if ((atom->get_flag_byte() & CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG) != 0)
-                ++m_router_dffs;
-        } else if (atom->is_pin()) {
-            m_io_dffs += CUT_ATOM_IO::get_number_of_io_registers(atom);
-        }
-    });
+CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM base_family)
+    : CUT_RPT_ATOM_STATS(base_family) {
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { add_atom(atom); });
+}
+
+CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(DEV_FAMILY_ENUM) {}
+
+void CUT_RPT_ATOM_STATS::add_atom(const CDB_ATOM_NODE* atom) {
+    if (atom->is_lutram()) {
+        ++m_lutrams;
+        const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
+        int depth_class = 1;
+        while (depth_class < 6 && (uint64_t{1} << depth_class) < depth)
+            ++depth_class;
+        ++m_lutram_depths[depth_class];
+    } else if (atom->is_lcell_comb()) {
+        if (CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
+            ++m_wire_luts;
+        int inputs = 0;
+        for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
+            if ((*it)->is_connected() && CDB_ATOM_NODE::get_lut_position((*it)->get_port_type()) >= 0)
+                ++inputs;
+        ++m_nluts[std::min(inputs, 8)];
+        ++m_luts;
+    } else if (atom->is_register()) {
+        ++m_dffs;
+        if ((atom->get_flag_byte() & CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG) != 0)
+            ++m_router_dffs;
+    } else if (atom->is_pin()) {
+        m_io_dffs += CUT_ATOM_IO::get_number_of_io_registers(atom);
+    }
 }
 
 void CUT_RPT_ALE_COUNT::update_ale_counts_from_placement(const CDB_ATOM_NETLIST* netlist,
-                                                         const CUT_RPT_ATOM_LOCATIONS&, DEV_FAMILY_ENUM,
-                                                         const HDB_NAMESPACE*) {
+                                                         const CUT_RPT_ATOM_LOCATIONS& locations,
+                                                         DEV_FAMILY_ENUM base_family,
+                                                         const HDB_NAMESPACE* ns) {
+    begin_count(netlist, locations, base_family, ns);
+    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) { add_atom(atom); });
+    finish_count();
+}
+
+void CUT_RPT_ALE_COUNT::begin_count(const CDB_ATOM_NETLIST*, const CUT_RPT_ATOM_LOCATIONS&, DEV_FAMILY_ENUM,
+                                    const HDB_NAMESPACE*) {
     *this = CUT_RPT_ALE_COUNT();
-    cut_for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
-        if (atom->is_lcell_comb() && !atom->is_lutram())
-            ++m_ales;
-        if (atom->is_lutram())
-            ++m_lutrams;
-        if (CUT_ATOM_COUNTER::element_of(atom) == element(643))
-            ++m_logic_modules;
-        if (atom->is_register()) {
-            if (atom->test_bit(55))
-                ++m_latches;
-            if (atom->test_bit(23))
-                ++m_control;
-            if (CUT_ATOM_UTIL::is_coplaced_reg(atom))
-                ++m_primary;
-            else
-                ++m_secondary;
-        }
-    });
+}
+
+void CUT_RPT_ALE_COUNT::add_atom(const CDB_ATOM_NODE* atom) {
+    if (atom->is_lcell_comb() && !atom->is_lutram())
+        ++m_ales;
+    if (atom->is_lutram())
+        ++m_lutrams;
+    if (CUT_ATOM_COUNTER::element_of(atom) == element(643))
+        ++m_logic_modules;
+    if (atom->is_register()) {
+        if (atom->test_bit(55))
+            ++m_latches;
+        if (atom->test_bit(23))
+            ++m_control;
+        if (CUT_ATOM_UTIL::is_coplaced_reg(atom))
+            ++m_primary;
+        else
+            ++m_secondary;
+    }
+}
+
+void CUT_RPT_ALE_COUNT::finish_count() {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     int alms_per_lab = 0;
     if (device == nullptr || !device->get_basic_info()->get_int_data(24, alms_per_lab) || alms_per_lab <= 0)
