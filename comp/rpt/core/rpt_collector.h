@@ -184,6 +184,13 @@ class RPT_COLLECTOR {
     RDB_TABLE_OBJECT* collect_dedicated_inputs_io();
     // Panel 27: the default output load and termination of each standard of the device; never null.
     RDB_TABLE_OBJECT* collect_tco_load();
+    // ---- I/O bank usage ----
+    // Panel 12: usage and voltages per bonded or special I/O bank; null for base family 48 without banks.
+    RDB_TABLE_OBJECT* collect_io_bank_usage();
+    // ---- non-socket pin mapping ----
+    // Panel 3: the package pins' counterparts on the other parts of a non-socket migration chain; never
+    // null, empty (no title row) without such migration.
+    RDB_TABLE_OBJECT* collect_nonsocket_pin_mapping();
 
     // ---- delay chains ----
     // Appends the delay-chain attributes of the current device in column order.

@@ -166,9 +166,10 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_rules_summary() {
 }
 
 RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_rules() {
-    // The device column needs the device's migration information, which the device stand-in does
-    // not model yet: the table is built without it.
-    return build_io_rules_table(compile_log(), m_dev_device, false);
+    const DEV_MIGRATION_INFO* migration =
+        m_dev_device != nullptr ? m_dev_device->get_migration_info() : nullptr;
+    const bool device_column = migration != nullptr && migration->get_number_of_migratable_parts() != 0;
+    return build_io_rules_table(compile_log(), m_dev_device, device_column);
 }
 
 RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_rules_matrix() {

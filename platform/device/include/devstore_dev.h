@@ -269,6 +269,9 @@ class DEV_PKG_INFO {
     int get_pin_int_data(int pin, int key) const;  // -1 for an unknown pin or datum
     // The pads bonded to the pin (the pads whose int 1 names it), in pad order; none for an unknown pin.
     std::vector<int> get_list_of_pad_ids(int pin) const;
+    // Integer-list data of a package pin ("vec_ints"; 3 the I/O banks a supply or reference pin serves).
+    bool is_valid_pin_vec_int_enum(int pin, int key) const;
+    std::vector<int> get_pin_vec_int_data(int pin, int key) const;  // none for an unknown pin or datum
 
     // ---- trace delays of the package (pin int 9: the trace delay in ps) ----
     // The package's parasitic data ("parasitic" of the device: parameter -> pad name -> value); null
@@ -304,6 +307,7 @@ class DEV_PKG_INFO {
     std::map<int, bool> m_bools;
     std::map<int, int> m_ints;
     std::map<std::string, std::vector<std::string>> m_nets;
+    std::vector<std::map<int, std::vector<int>>> m_pin_vec_ints;
 };
 
 // ---- assembler data of a device ----

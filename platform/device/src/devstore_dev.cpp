@@ -153,6 +153,11 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
              dev_json_get_or<std::map<std::string, int>>(p, "ints", {}, file, index))
             ints[std::atoi(key.c_str())] = value;
         info.package.m_pin_ints.push_back(std::move(ints));
+        std::map<int, std::vector<int>> vec_ints;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, std::vector<int>>>(p, "vec_ints", {}, file, index))
+            vec_ints[std::atoi(key.c_str())] = value;
+        info.package.m_pin_vec_ints.push_back(std::move(vec_ints));
     }
     info.package.m_pin_pads.assign(info.package.m_pins.size(), {});
     for (const DEV_PAD& pad : info.pads.m_pads) {
@@ -636,6 +641,16 @@ bool DEV_PKG_INFO::is_valid_pin_int_enum(int pin, int key) const {
 
 int DEV_PKG_INFO::get_pin_int_data(int pin, int key) const {
     return is_valid_pin_int_enum(pin, key) ? m_pin_ints[static_cast<size_t>(pin)].at(key) : -1;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_vec_int_enum(int pin, int key) const {
+    return pin >= 0 && pin < static_cast<int>(m_pin_vec_ints.size()) &&
+           m_pin_vec_ints[static_cast<size_t>(pin)].count(key) != 0;
+}
+
+std::vector<int> DEV_PKG_INFO::get_pin_vec_int_data(int pin, int key) const {
+    return is_valid_pin_vec_int_enum(pin, key) ? m_pin_vec_ints[static_cast<size_t>(pin)].at(key)
+                                               : std::vector<int>();
 }
 
 std::vector<int> DEV_PKG_INFO::get_list_of_pad_ids(int pin) const {

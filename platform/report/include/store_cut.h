@@ -407,6 +407,22 @@ class CUT_ATOM_IO {
     static HDB_INSTANCE_NAME* get_user_pin_iname(const CDB_ATOM_NODE* atom);
     static void set_user_pin_iname(const CDB_ATOM_NODE* atom, HDB_INSTANCE_NAME* name);
 
+    // ---- I/O banks of the current device's pads (pad integer 2 the bank, 1 the package pin) ----
+    // Sets bonded[b] for each bank 0 .. num_banks - 1 holding a pad bonded to a package pin that is no
+    // special-function pad (pad boolean 159 or 161); clears the others.
+    virtual void find_io_banks_bonded(bool* bonded, int num_banks) const;
+    // A bank holding a transceiver pad (pad boolean 74 or 75).
+    virtual bool is_transceiver_bank(int bank) const;
+    // The bank's voltage in the namespace's chip entry (CDB_CHIP_DB_ENTRY::get_dev_voltage_at_iobank);
+    // DEV_VOLTAGE_INVALID without a chip entry. The package is not read.
+    virtual DEV_VOLTAGE_ENUM get_vccio_voltage_at_io_bank(int bank, const DEV_PKG_INFO* pkg_info,
+                                                          const HDB_NAMESPACE* ns) const;
+    // Level-shifter data: an I/O pad with the boolean attribute ATTR_LEVEL_SHIFTER;
+    // its standard is the pin's I/O standard parameter (atom_cga.h), DEV_IO_STANDARD_NONE without one.
+    static constexpr int ATTR_LEVEL_SHIFTER = 9101;
+    static bool is_levelshifter_data(const CDB_ATOM_NODE* atom);
+    static DEV_IO_STANDARD_ENUM get_atom_io_std_using_cga(const CDB_ATOM_NODE* atom);
+
   protected:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
 
@@ -583,7 +599,7 @@ class CUT_RPT_UTILITY {
     // Placed RAM blocks by the element of their location: 261 (a), 262 (b), 263 (c).
     static void get_memory_block_counts(const CDB_ATOM_NETLIST* netlist, const DEV_DEVICE* device, int* a,
                                         int* b, int* c);
-    // The I/O banks of the current device with a pad bonded to a package pin (pad integers 2 and 1).
+    // The bonded I/O banks of the current device (as CUT_ATOM_IO::find_io_banks_bonded marks them).
     static int count_num_bonded_banks();
     // I/O PLLs: compensated ones sit in an I/O bank, the others feed the fabric.
     static bool atom_is_iopll(const CDB_ATOM_NODE* atom);

@@ -73,14 +73,7 @@ bool cut_dsp_feeds_only_dsp_blocks(const CDB_ATOM_NODE* atom) {
 }
 
 int CUT_RPT_UTILITY::count_num_bonded_banks() {
-    const DEV_PAD_INFO* pads = current_pads();
-    std::set<int> banks;
-    for (int i = 0; pads != nullptr && i < pads->get_number_of_pads(); ++i) {
-        const DEV_PAD* pad = pads->get_pad(i);
-        if (pad->is_valid_int_enum(1) && pad->is_valid_int_enum(2))
-            banks.insert(pad->get_int_data(2));
-    }
-    return static_cast<int>(banks.size());
+    return static_cast<int>(cut_bonded_io_banks(current_pads()).size());
 }
 
 bool CUT_RPT_UTILITY::atom_is_iopll(const CDB_ATOM_NODE* atom) {

@@ -31,6 +31,7 @@ std::vector<ROW> rows_of(const RDB_TABLE_OBJECT* table) {
 
 class RptIoRules : public RPT_REPORT_FIXTURE {
   protected:
+    explicit RptIoRules(int part = 1) : RPT_REPORT_FIXTURE(part) {}
     void SetUp() override {
         RPT_REPORT_FIXTURE::SetUp();
         ASSERT_TRUE(LOGDB_DATABASE::initialize("rpt_io_rules", LOGDB_DB_TYPE_CMP));
@@ -116,7 +117,33 @@ TEST_F(RptIoRules, RuleAndDisclaimerRowsWithTheDeviceColumn) {
     }
 }
 
+// MORVALEST5_M1932BC2: the fixture's device with a migration chain.
+class RptIoRulesMigration : public RptIoRules {
+  protected:
+    RptIoRulesMigration() : RptIoRules(468) {}
+};
+
+TEST_F(RptIoRulesMigration, ADeviceWithMigrationInformationHasTheDeviceColumn) {
+    const DEV_MIGRATION_INFO* migration = DMGR_UTILITY::get_current_device()->get_migration_info();
+    ASSERT_NE(migration, nullptr);
+    EXPECT_NE(migration->get_number_of_migratable_parts(), 0);
+    add(6, {"IO_RULE_VREF_SHARING", "FAIL", "", "", "vref", "", "seen", "DEV_B", "", "more"});
+    add(6, {"IO_RULE_VREF_SHARING", "PASS", "", "", "vref", "", "seen", "DEV_B", "", "more"});
+    add(6, {"DEV_IO_RULE_OCT_DISCLAIMER"});
+    const std::vector<ROW> expected = {
+        k_header_with_device,
+        {"Fail", "IO_000022", "Current", "vref", "High", "seen", "DEV_B", "OCT", "more"},
+        {"Pass", "IO_000022", "Current", "vref", "High", "seen", "ALL", "OCT", "more"},
+        {"----", "----", "Disclaimer", "OCT rules are checked but not reported.", "None", "----", "ALL",
+         "OCT"},
+    };
+    std::unique_ptr<RDB_TABLE_OBJECT> collected(m_collector->collect_io_rules());
+    ASSERT_NE(collected, nullptr);
+    EXPECT_EQ(rows_of(collected.get()), expected);
+}
+
 TEST_F(RptIoRules, WithoutTheDeviceColumnFieldSevenIsNeverShown) {
+    ASSERT_EQ(DMGR_UTILITY::get_current_device()->get_migration_info(), nullptr);
     add(6, {"IO_RULE_VREF_SHARING", "FAIL", "", "", "vref", "", "seen", "DEV_B", "", "more"});
     add(6, {"DEV_IO_RULE_OCT_DISCLAIMER"});
     const std::vector<ROW> expected = {

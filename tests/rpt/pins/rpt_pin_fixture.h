@@ -122,6 +122,14 @@ inline std::vector<std::string> row_of(const RDB_TABLE_OBJECT& table, size_t row
     return cells;
 }
 
+// Every row's cells, the title row first.
+inline std::vector<std::vector<std::string>> rows_of(const RDB_TABLE_OBJECT& table) {
+    std::vector<std::vector<std::string>> rows;
+    for (size_t r = 0; r < table.get_number_of_rows(); ++r)
+        rows.push_back(row_of(table, r));
+    return rows;
+}
+
 // The cell of the row under the title; "<no column>" without such a title.
 inline std::string cell(const RDB_TABLE_OBJECT& table, size_t row, const std::string& title) {
     const std::vector<std::string> titles = row_of(table, 0);
