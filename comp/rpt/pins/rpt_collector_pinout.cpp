@@ -7,6 +7,7 @@
 #include "core_cfg_ini.h"
 #include "core_ktl.h"
 #include "devstore_dmgr.h"
+#include "pins/rpt_pad_predicates.h"
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
 #include "store_hdb.h"
@@ -19,10 +20,6 @@ constexpr auto k_package_delay_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(31
 constexpr int k_pinfile_embedded_type = 7;
 constexpr int k_left_power_region = 25;
 constexpr int k_right_power_region = 89;
-
-bool pin_bool_set(const DEV_PKG_INFO* pkg_info, int pin, int key) {
-    return pkg_info->is_valid_pin_bool_enum(pin, key) && pkg_info->get_pin_bool_data(pin, key);
-}
 
 // Whether the panel is produced under the part-trait-9 rule.
 bool pin_out_produced(DEV_PART_ENUM part, const DEV_MIGRATION_INFO* migration) {
@@ -150,11 +147,11 @@ RDB_TABLE_OBJECT* RPT_PINOUT_BUILDER::write_pin_out_file() {
 
     for (const auto& entry : entries) {
         const int pin = static_cast<int>(entry->pin_id);
-        if (pin_bool_set(m_pkg_info, pin, 0))
+        if (rpt_pin_has_bool(m_pkg_info, pin, 0))
             add_io_pin_rows(entry->pin_id, to_file);
-        else if (pin_bool_set(m_pkg_info, pin, 4) ||
-                 (vref_pins_by_bank && pin_bool_set(m_pkg_info, pin, 16)) ||
-                 pin_bool_set(m_pkg_info, pin, 26))
+        else if (rpt_pin_has_bool(m_pkg_info, pin, 4) ||
+                 (vref_pins_by_bank && rpt_pin_has_bool(m_pkg_info, pin, 16)) ||
+                 rpt_pin_has_bool(m_pkg_info, pin, 26))
             add_power_pin_row(entry->pin_id, to_file);
         else
             add_other_pin_row(entry->pin_id, to_file);

@@ -40,6 +40,17 @@ bool rpt_is_bidir_pad(const DEV_PAD* pad) {
     return has_any_bool(pad, k_bidir_pad_bools);
 }
 
+bool rpt_is_one_of(int value, std::initializer_list<int> numbers) {
+    for (int n : numbers)
+        if (value == n)
+            return true;
+    return false;
+}
+
+bool rpt_pin_has_bool(const DEV_PKG_INFO* pkg_info, int pin, int n) {
+    return pkg_info->is_valid_pin_bool_enum(pin, n) && pkg_info->get_pin_bool_data(pin, n);
+}
+
 bool rpt_pad_has_bool(const DEV_PAD* pad, int n) {
     return pad->is_valid_bool_enum(n) && pad->get_bool_data(n);
 }

@@ -5,6 +5,12 @@
 
 #include "devstore_dev.h"
 
+#include <initializer_list>
+
+// Whether the value is one of the numbers (families, supply types).
+bool rpt_is_one_of(int value, std::initializer_list<int> numbers);
+// Whether the package pin's datum is defined and true.
+bool rpt_pin_has_bool(const DEV_PKG_INFO* pkg_info, int pin, int n);
 // Whether the pad datum is defined and true.
 bool rpt_pad_has_bool(const DEV_PAD* pad, int n);
 // A transceiver pad (pad bool 74 or 75) whose bool 76 is defined and false.

@@ -46,6 +46,20 @@ struct RPT_PINOUT_ROW {
     std::string weak_pull_up;
     std::string package_delay;
     std::string name_prefix;
+
+    // The start texts of a pin's row: usage "NC", bank, location type and termination RDB_NONE,
+    // package delay "--", and the bus-hold and weak-pull-up texts given.
+    static RPT_PINOUT_ROW start(const std::string& bus_hold, const std::string& weak_pull_up) {
+        RPT_PINOUT_ROW row;
+        row.name = "NC";
+        row.io_bank = RDB_NONE;
+        row.location_type = RDB_NONE;
+        row.termination = RDB_NONE;
+        row.bus_hold = bus_hold;
+        row.weak_pull_up = weak_pull_up;
+        row.package_delay = "--";
+        return row;
+    }
 };
 
 class RPT_PINOUT_BUILDER {

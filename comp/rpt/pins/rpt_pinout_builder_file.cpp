@@ -42,17 +42,6 @@ constexpr int k_bank_width = 9;
 constexpr int k_assignment_width = 15;
 constexpr int k_package_delay_width = 13;
 
-bool family_in(DEV_FAMILY_ENUM family, std::initializer_list<int> families) {
-    for (int f : families)
-        if (family == f)
-            return true;
-    return false;
-}
-
-bool pin_bool_set(const DEV_PKG_INFO* pkg_info, int pin, int key) {
-    return pkg_info->is_valid_pin_bool_enum(pin, key) && pkg_info->get_pin_bool_data(pin, key);
-}
-
 bool bool_defined_false(const DEV_PAD* pad, int key) {
     return pad->is_valid_bool_enum(key) && !pad->get_bool_data(key);
 }
@@ -97,7 +86,7 @@ bool RPT_PINOUT_BUILDER::has_transceiver_user_io() const {
     RPT_ASSERT_TEXT(m_pad_info != nullptr, "m_pad_info != 0");
     RPT_ASSERT_TEXT(m_pkg_info != nullptr, "m_pkg_info != 0");
     for (int pin = 0; pin < m_pkg_info->get_number_of_pins(); ++pin) {
-        if (!pin_bool_set(m_pkg_info, pin, 0))
+        if (!rpt_pin_has_bool(m_pkg_info, pin, 0))
             continue;
         for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin)) {
             const DEV_PAD* pad = m_pad_info->get_pad(pad_id);
@@ -199,7 +188,7 @@ void RPT_PINOUT_BUILDER::write_core_supply_legend() {
         m_file << line;
     } else if (m_user_device_family == 45) {
         write_line(" -- VCC           : Dedicated power pin, which MUST be connected to VCC.");
-    } else if (family_in(m_user_device_family, {47, 67})) {
+    } else if (rpt_is_one_of(m_user_device_family, {47, 67})) {
         if (strcasecmp(default_text.c_str(), "3.3V") == 0)
             write_line(
                 " -- VCCINT        : Dedicated power pin, which MUST be connected to VCC  (2.5V/3.3V).");
@@ -300,13 +289,13 @@ void RPT_PINOUT_BUILDER::write_transceiver_legend() {
     const char* const k = " --                 must be connected to GND through a 1K ohm resistor.";
     const char* const r = " --                 must be connected to TVL_GND through a 10k Ohm resistor.";
     std::vector<const char*> lines;
-    if (family_in(m_user_device_family, {7, 54, 57, 64})) {
+    if (rpt_is_one_of(m_user_device_family, {7, 54, 57, 64})) {
         lines = {" -- TVL_GND*      : Unused TVL Receiver or dedicated reference clock pin. This pin", r, t,
                  m};
-    } else if (family_in(m_user_device_family, {8, 19})) {
+    } else if (rpt_is_one_of(m_user_device_family, {8, 19})) {
         lines = {t, m};
-    } else if (family_in(m_user_device_family, {15, 50}) ||
-               (user_family_has_trait(213) && !family_in(m_user_device_family, {48, 28}))) {
+    } else if (rpt_is_one_of(m_user_device_family, {15, 50}) ||
+               (user_family_has_trait(213) && !rpt_is_one_of(m_user_device_family, {48, 28}))) {
         lines = {" -- TVL_GND*:       Unused TVL Receiver or dedicated reference clock pin. This pin", r, t,
                  m};
     } else if (m_user_device_family == 48) {

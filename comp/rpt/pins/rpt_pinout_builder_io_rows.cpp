@@ -185,14 +185,7 @@ std::string RPT_PINOUT_BUILDER::get_default_io_standard_voltage_text(const std::
 
 void RPT_PINOUT_BUILDER::add_io_pin_rows(unsigned pin_id, bool to_file) {
     const int pin = static_cast<int>(pin_id);
-    RPT_PINOUT_ROW row;
-    row.name = "NC";
-    row.io_bank = RDB_NONE;
-    row.location_type = RDB_NONE;
-    row.termination = RDB_NONE;
-    row.bus_hold = RDB_NO;
-    row.weak_pull_up = "Off";
-    row.package_delay = "--";
+    RPT_PINOUT_ROW row = RPT_PINOUT_ROW::start(RDB_NO, "Off");
     get_pin_location_usage_and_bank(pin_id, row.location, row.migration_location, row.name, row.io_bank);
     if (contains(row.location, "DIB"))
         return;

@@ -21,17 +21,6 @@ constexpr int k_auto_voltage = 98;
 constexpr int k_voltage_flags = 102;
 constexpr auto k_temperature_diode_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1138);
 
-bool family_in(int family, std::initializer_list<int> families) {
-    for (int f : families)
-        if (family == f)
-            return true;
-    return false;
-}
-
-bool pin_bool_set(const DEV_PKG_INFO* pkg_info, int pin, int key) {
-    return pkg_info->is_valid_pin_bool_enum(pin, key) && pkg_info->get_pin_bool_data(pin, key);
-}
-
 bool starts_with(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -64,14 +53,7 @@ std::string rpt_strip_vref_bank_suffix(const std::string& name) {
 
 void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
     const int pin = static_cast<int>(pin_id);
-    RPT_PINOUT_ROW row;
-    row.name = "NC";
-    row.io_bank = RDB_NONE;
-    row.location_type = RDB_NONE;
-    row.termination = RDB_NONE;
-    row.bus_hold = RDB_NONE;
-    row.weak_pull_up = RDB_NONE;
-    row.package_delay = "--";
+    RPT_PINOUT_ROW row = RPT_PINOUT_ROW::start(RDB_NONE, RDB_NONE);
     get_pin_location_usage_and_bank(pin_id, row.location, row.migration_location, row.name, row.io_bank);
     row.direction = "power";
     row.name = m_pkg_info->is_valid_pin_string_enum(pin, 1) ? m_pkg_info->get_pin_string_data(pin, 1)
@@ -81,8 +63,8 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
     const bool has_type = m_pkg_info->is_valid_pin_int_enum(pin, k_supply_type);
     const int type = has_type ? m_pkg_info->get_pin_int_data(pin, k_supply_type) : k_no_supply;
     if (has_type && type != k_no_supply && voltage == 1) {
-        if (family_in(type, {10, 19, 20, 21, 22, 23, 24})) {
-            if (!family_in(m_user_device_family, {15, 48, 50}))
+        if (rpt_is_one_of(type, {10, 19, 20, 21, 22, 23, 24})) {
+            if (!rpt_is_one_of(m_user_device_family, {15, 48, 50}))
                 row.name = "GND";
             row.direction = "gnd";
         } else if (type == 15) {
@@ -93,7 +75,7 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
                              ktl_get_translator<DEV_POWER_SUPPLY_ENUM>()->get_name(type).c_str());
         }
     }
-    if (m_pad_info->get_bool_data(2) && pin_bool_set(m_pkg_info, pin, 16))
+    if (m_pad_info->get_bool_data(2) && rpt_pin_has_bool(m_pkg_info, pin, 16))
         row.name = rpt_strip_vref_bank_suffix(row.name);
 
     static const char* const k_three_volt_names[] = {"VCC_ONE", "VCCA1", "VCCA2", "VCCA3",
@@ -105,7 +87,7 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
         return false;
     };
     if (voltage < 2) {
-        row.voltage = family_in(m_user_device_family, {15, 48, 50}) ? "GND" : "";
+        row.voltage = rpt_is_one_of(m_user_device_family, {15, 48, 50}) ? "GND" : "";
     } else if (row.name.find("VCCH_B") != std::string::npos) {
         row.voltage = "1.2V/1.5V";
         if (m_pkg_info->is_valid_pin_int_enum(pin, 2)) {
@@ -140,7 +122,7 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
         for (int v = 0; v < k_voltage_flags; ++v)
             if (flags[static_cast<size_t>(v)])
                 row.voltage += (row.voltage.empty() ? "" : "/") + voltage_text(v);
-    } else if (family_in(m_user_device_family, {67, 47}) && voltage == 42 && row.name == "VCCINT") {
+    } else if (rpt_is_one_of(m_user_device_family, {67, 47}) && voltage == 42 && row.name == "VCCINT") {
         row.voltage = "2.5V/3.3V";
     } else {
         row.voltage = voltage_text(voltage);
@@ -148,12 +130,12 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
 
     if (row.name == "VCCINT" || row.name == "NC" || row.name == "GND" || starts_with(row.name, "VCCA_PLL") ||
         starts_with(row.name, "VCCD_PLL") || starts_with(row.name, "VCCG_PLL") ||
-        (family_in(m_user_device_family, {59, 60}) &&
+        (rpt_is_one_of(m_user_device_family, {59, 60}) &&
          (row.name == "VCCA" || row.name == "VCCP" || row.name == "VCCR")))
         row.io_bank.clear();
-    if (row.name == "VCCLSENSE" && pin_bool_set(m_pkg_info, pin, 29))
+    if (row.name == "VCCLSENSE" && rpt_pin_has_bool(m_pkg_info, pin, 29))
         row.direction = "power";
-    else if (row.name == "GNDSENSE" && pin_bool_set(m_pkg_info, pin, 28))
+    else if (row.name == "GNDSENSE" && rpt_pin_has_bool(m_pkg_info, pin, 28))
         row.direction = "gnd";
     row.name = to_upper(row.name);
 
@@ -171,14 +153,7 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
 
 void RPT_PINOUT_BUILDER::add_other_pin_row(unsigned pin_id, bool to_file) {
     const int pin = static_cast<int>(pin_id);
-    RPT_PINOUT_ROW row;
-    row.name = "NC";
-    row.io_bank = RDB_NONE;
-    row.location_type = RDB_NONE;
-    row.termination = RDB_NONE;
-    row.bus_hold = RDB_NONE;
-    row.weak_pull_up = RDB_NONE;
-    row.package_delay = "--";
+    RPT_PINOUT_ROW row = RPT_PINOUT_ROW::start(RDB_NONE, RDB_NONE);
     get_pin_location_usage_and_bank(pin_id, row.location, row.migration_location, row.name, row.io_bank);
 
     if ((row.name == "TEMPDIODEp" || row.name == "TEMPDIODEn") &&
@@ -191,16 +166,16 @@ void RPT_PINOUT_BUILDER::add_other_pin_row(unsigned pin_id, bool to_file) {
     }
     row.io_bank.clear();
     apply_rref_usage(pin_id, row.name);
-    if (pin_bool_set(m_pkg_info, pin, 27))
+    if (rpt_pin_has_bool(m_pkg_info, pin, 27))
         row.direction.clear();
-    else if (pin_bool_set(m_pkg_info, pin, 6))
+    else if (rpt_pin_has_bool(m_pkg_info, pin, 6))
         row.direction = "gnd";
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin)) {
         const DEV_PAD* pad = m_pad_info->get_pad(pad_id);
         RPT_ASSERT_TEXT(pad != nullptr, "pad != NULL");
         if (rpt_pad_has_bool(pad, 115))
             row.name = "NON-MIGRATABLE";
-        else if (!pin_bool_set(m_pkg_info, pin, 6))
+        else if (!rpt_pin_has_bool(m_pkg_info, pin, 6))
             row.name = "NC";
     }
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
@@ -214,7 +189,7 @@ void RPT_PINOUT_BUILDER::add_other_pin_row(unsigned pin_id, bool to_file) {
         if (!pin_bool_matches_part_package(pin_id, original, 0))
             row.name = m_reserved_mode_text;
     }
-    if (pin_bool_set(m_pkg_info, pin, 2)) {
+    if (rpt_pin_has_bool(m_pkg_info, pin, 2)) {
         RPT_ASSERT_TEXT(m_pkg_info->is_valid_pin_int_enum(pin, 2),
                         "m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
         RPT_ASSERT_TEXT(m_pkg_info->is_valid_pin_string_enum(pin, 1),
