@@ -158,6 +158,11 @@ class RPT_COLLECTOR {
     // to "-" first).
     void get_output_enable_source_and_group(const CDB_ATOM_NODE* atom, std::string& source,
                                             std::string& group) const;
+    // Panel 13: the all-package-pins table, writing the pin-out file; null without a device, without
+    // migration information on the families 15 and 50, or when the part keeps its pin-out hidden.
+    RDB_OBJECT* collect_all_package_pins();
+    // Panel 2: the pin-out file's place; null without a device or routing, or when hidden.
+    RDB_OBJECT* collect_pinout_file();
     // Panel 14; null without migration devices.
     RDB_TABLE_OBJECT* collect_migration_devices();
     // The chip entry's targeted migration devices, copied.

@@ -13,7 +13,43 @@ bool is_transceiver_pad(const DEV_PAD* pad) {
     return rpt_pad_has_bool(pad, 74) || rpt_pad_has_bool(pad, 75);
 }
 
+constexpr int k_input_pad_bools[] = {93, 91, 82, 85, 84, 86, 87, 58, 60, 57, 61, 99, 105, 106, 102, 104, 101};
+constexpr int k_output_pad_bools[] = {83, 59, 103};
+constexpr int k_bidir_pad_bools[] = {100, 107, 97};
+
+template <size_t N>
+bool has_any_bool(const DEV_PAD* pad, const int (&bools)[N]) {
+    RPT_ASSERT_TEXT(pad != nullptr, "pad");
+    for (int n : bools)
+        if (rpt_pad_has_bool(pad, n))
+            return true;
+    return false;
+}
+
 }  // namespace
+
+bool rpt_is_input_pad(const DEV_PAD* pad) {
+    return has_any_bool(pad, k_input_pad_bools);
+}
+
+bool rpt_is_output_pad(const DEV_PAD* pad) {
+    return has_any_bool(pad, k_output_pad_bools);
+}
+
+bool rpt_is_bidir_pad(const DEV_PAD* pad) {
+    return has_any_bool(pad, k_bidir_pad_bools);
+}
+
+bool rpt_is_one_of(int value, std::initializer_list<int> numbers) {
+    for (int n : numbers)
+        if (value == n)
+            return true;
+    return false;
+}
+
+bool rpt_pin_has_bool(const DEV_PKG_INFO* pkg_info, int pin, int n) {
+    return pkg_info->is_valid_pin_bool_enum(pin, n) && pkg_info->get_pin_bool_data(pin, n);
+}
 
 bool rpt_pad_has_bool(const DEV_PAD* pad, int n) {
     return pad->is_valid_bool_enum(n) && pad->get_bool_data(n);

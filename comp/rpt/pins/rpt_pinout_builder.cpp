@@ -81,12 +81,7 @@ RPT_PINOUT_BUILDER::RPT_PINOUT_BUILDER(RPT_COLLECTOR* collector, RPT_DEVICE_INFO
 
     // Only the path here: the file is touched by the write pass, so a builder that never writes
     // leaves the previous pin-out file as it was.
-    std::string directory = gen_get_project_output_directory();
-    if (!directory.empty() && directory.back() != '/')
-        directory += '/';
-    m_path = FIO_PATH(directory);
-    m_path.base(m_facade->get_revision_name());
-    m_path.extension(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_PIN_OUT), "");
+    m_path = rpt_get_pin_out_file_path(m_facade);
 
     copy_device_flags();
 }
@@ -166,4 +161,14 @@ std::string RPT_PINOUT_BUILDER::get_reserved_mode_text(CDB_CHIP_DB_ENTRY::RESERV
 
 bool rpt_compare_pin_names(const RPT_PINOUT_PIN_ENTRY* a, const RPT_PINOUT_PIN_ENTRY* b) {
     return gen_ilexcmp(a->name, b->name) < 0;
+}
+
+FIO_PATH rpt_get_pin_out_file_path(const CMP_FACADE* facade) {
+    std::string directory = gen_get_project_output_directory();
+    if (!directory.empty() && directory.back() != '/')
+        directory += '/';
+    FIO_PATH path(directory);
+    path.base(facade->get_revision_name());
+    path.extension(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_PIN_OUT), "");
+    return path;
 }

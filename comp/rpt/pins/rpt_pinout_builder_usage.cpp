@@ -13,13 +13,6 @@ constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pinout_builder_usage.cp
 
 constexpr int k_pin_supply_type = 11;
 
-bool family_in(DEV_FAMILY_ENUM family, std::initializer_list<int> families) {
-    for (int f : families)
-        if (family == f)
-            return true;
-    return false;
-}
-
 bool contains(const char* text, std::initializer_list<const char*> parts) {
     for (const char* part : parts)
         if (std::strstr(text, part) != nullptr)
@@ -56,9 +49,9 @@ std::string RPT_PINOUT_BUILDER::get_transceiver_ground_usage(const DEV_PAD* pad)
 bool RPT_PINOUT_BUILDER::transceiver_pad_usage(const DEV_PAD* pad, std::initializer_list<int> gnd_families,
                                                std::string& usage) const {
     if (is_unused_transceiver_rx_pad(pad)) {
-        if (family_in(m_user_device_family, gnd_families))
+        if (rpt_is_one_of(m_user_device_family, gnd_families))
             usage = "GND";
-        else if (family_in(m_user_device_family, {28, 48}))
+        else if (rpt_is_one_of(m_user_device_family, {28, 48}))
             usage = get_transceiver_ground_usage(pad);
         else
             usage = "TVL_GND*";
@@ -67,7 +60,7 @@ bool RPT_PINOUT_BUILDER::transceiver_pad_usage(const DEV_PAD* pad, std::initiali
     } else if (rpt_is_transceiver_vcc_pad(pad)) {
         usage = "TVL_VCC*";
     } else if (rpt_is_transceiver_gnd_pad(pad)) {
-        usage = family_in(m_user_device_family, {59, 60}) ? "GND*" : "TVL_GND*";
+        usage = rpt_is_one_of(m_user_device_family, {59, 60}) ? "GND*" : "TVL_GND*";
     } else {
         return false;
     }

@@ -73,6 +73,9 @@ std::string gen_get_project_output_directory();
 // Case-ignoring comparison in which runs of digits compare by their value ("a2" before "A10"); equal
 // values of different spelling ("07", "7") and then the exact texts break ties. Negative, 0 or positive.
 int gen_ilexcmp(const std::string& a, const std::string& b);
+// The legal notice of the software's output files, every line starting with the prefix and ending
+// with a newline.
+std::string gen_get_legal_text(const std::string& line_prefix);
 // ";"-separated library search paths: the project's and the user's.
 void gen_set_project_library_paths(const std::string& paths);
 std::string gen_get_project_library_paths();

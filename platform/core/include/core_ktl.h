@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,6 +97,18 @@ class KTL_REGEXP {
   public:
     // Whether the whole text matches the pattern.
     static bool exact_match_exists(const std::string& pattern, const std::string& text);
+
+    static constexpr size_t not_found = static_cast<size_t>(-1);
+    // A compiled pattern; the flag makes the match case-sensitive (false ignores case). A pattern that
+    // does not compile matches nothing.
+    KTL_REGEXP(const std::string& pattern, bool case_sensitive);
+    // The position of the first match in the text from the start position, its length in length;
+    // not_found (length 0) without one.
+    size_t search(const std::string& text, size_t& length, size_t start = 0) const;
+
+  private:
+    struct COMPILED;
+    std::shared_ptr<const COMPILED> m_regex;
 };
 
 // Splits texts into pieces at any of the delimiter characters. The constructor takes, in order: the

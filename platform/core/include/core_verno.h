@@ -14,6 +14,8 @@ std::string ver_get_full_version();  // "1.0.0"
 // The same; with_build adds nothing in the stand-in.
 std::string ver_get_full_version(bool with_build);
 std::string ver_get_version_with_minor();  // "1.0"
+// The product's name as output files name it: "Korvane Crest".
+std::string ver_get_mervan_product_name();
 // The version as reports show it: "Version " and the full version; with_build adds nothing here.
 std::string ver_get_full_version_for_reports(bool with_build);
 

@@ -114,3 +114,15 @@ std::string gen_get_project_dir_path() {
     std::lock_guard<std::mutex> lock(dirs().mutex);
     return dirs().project;
 }
+
+std::string gen_get_legal_text(const std::string& line_prefix) {
+    static const char* const k_lines[] = {
+        "Copyright (C) Korvane Systems. All rights reserved.",
+        "Use of this software and of the files it writes is subject to the terms of the",
+        "license agreement that came with the software.",
+    };
+    std::string text;
+    for (const char* line : k_lines)
+        text += line_prefix + line + "\n";
+    return text;
+}

@@ -82,6 +82,32 @@ bool KTL_REGEXP::exact_match_exists(const std::string& pattern, const std::strin
     return std::regex_match(text, std::regex(pattern));
 }
 
+struct KTL_REGEXP::COMPILED {
+    std::regex regex;
+};
+
+KTL_REGEXP::KTL_REGEXP(const std::string& pattern, bool case_sensitive) {
+    try {
+        auto flags = std::regex::ECMAScript;
+        if (!case_sensitive)
+            flags |= std::regex::icase;
+        m_regex = std::make_shared<const COMPILED>(COMPILED{std::regex(pattern, flags)});
+    } catch (const std::regex_error&) {
+        m_regex.reset();
+    }
+}
+
+size_t KTL_REGEXP::search(const std::string& text, size_t& length, size_t start) const {
+    length = 0;
+    std::smatch match;
+    if (m_regex == nullptr || start > text.size() ||
+        !std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), match,
+                           m_regex->regex))
+        return not_found;
+    length = static_cast<size_t>(match.length(0));
+    return start + static_cast<size_t>(match.position(0));
+}
+
 KTL_TOKENIZER::KTL_TOKENIZER(std::string delimiters, bool keep_empty, std::string quotes, std::string escapes,
                              std::string trim, bool keep_empty_last)
     : m_delimiters(std::move(delimiters)),

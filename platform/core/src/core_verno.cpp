@@ -23,6 +23,10 @@ std::string ver_get_full_version_for_reports(bool /*with_build*/) {
     return "Version " + ver_get_full_version();
 }
 
+std::string ver_get_mervan_product_name() {
+    return "Korvane Crest";
+}
+
 std::string ver_get_version_with_minor() {
     return "1.0";
 }

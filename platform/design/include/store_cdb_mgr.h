@@ -211,6 +211,15 @@ class CDB_CHIP_DB_ENTRY {
         return it != m_pin_voltages.end() ? it->second : 0;
     }
     void set_voltage_at_pin(int pin, int voltage) { m_pin_voltages[pin] = voltage; }
+    // The voltage in mV the fitter chose for a power supply (DEV_POWER_SUPPLY_ENUM) in a power region
+    // (the third argument selects nothing here); -1 when it chose none (settable).
+    int get_power_region_voltage(int supply, int region, int /*index*/) const {
+        auto it = m_power_region_mv.find({supply, region});
+        return it != m_power_region_mv.end() ? it->second : -1;
+    }
+    void set_power_region_voltage(int supply, int region, int mv) {
+        m_power_region_mv[{supply, region}] = mv;
+    }
 
     // The netlist (owned; see above).
     CDB_ATOM_NETLIST* get_atom_netlist() const { return m_netlist; }
@@ -354,6 +363,7 @@ class CDB_CHIP_DB_ENTRY {
     std::set<int> m_hard_nodes;
     CONFIG m_config;
     std::map<int, int> m_pin_voltages;
+    std::map<std::pair<int, int>, int> m_power_region_mv;
     std::map<int, DEV_VOLTAGE_ENUM> m_iobank_voltages;
 };
 

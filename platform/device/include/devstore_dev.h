@@ -179,6 +179,10 @@ class DEV_IO_STANDARD_DESC {
     DEV_IO_STANDARD_ENUM get_io_standard() const { return m_standard; }
     bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
     int get_int_data(int key) const;  // -1 when the standard has no such datum
+    // The standard's VCCIO voltage (int 0); DEV_VOLTAGE_NONE without one.
+    DEV_VOLTAGE_ENUM get_voltage_enum() const {
+        return is_valid_int_enum(0) ? static_cast<DEV_VOLTAGE_ENUM>(get_int_data(0)) : DEV_VOLTAGE_NONE;
+    }
     bool is_valid_2d_int_enum(int key) const { return m_ints_2d.count(key) != 0; }
     bool is_valid_current_enum(int strength) const { return m_currents.count(strength) != 0; }
     double get_real_vcc_current(int strength) const;  // 0 when the strength has no currents
@@ -281,6 +285,18 @@ class DEV_PKG_INFO {
     bool get_parasitic_value(const std::string& parameter, double& value, const std::string& pad_name,
                              const std::string& from, const std::string& to) const;
 
+    // ---- package data of the pin-out report ----
+    // Data of the package itself ("pkg_bools": 4 an exposed pad; "pkg_ints": 14 the core supply, a
+    // DEV_POWER_SUPPLY_ENUM).
+    bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
+    bool get_bool_data(int key) const { return m_bools.count(key) != 0 && m_bools.at(key); }
+    bool is_valid_int_enum(int key) const { return m_ints.count(key) != 0; }
+    int get_int_data(int key) const { return m_ints.count(key) != 0 ? m_ints.at(key) : -1; }
+    // The package's nets ("nets": net name -> names of its pins), by name.
+    std::vector<std::string> get_list_of_pkg_net_names() const;
+    // The net's string lists (0 the names of its pins); none for an unknown net or datum.
+    std::vector<std::string> get_pkg_net_vec_string_data(const std::string& net, int key) const;
+
   private:
     friend struct DEV_CATALOGUE;
     std::vector<std::map<int, bool>> m_pins;
@@ -288,6 +304,9 @@ class DEV_PKG_INFO {
     std::vector<std::map<int, int>> m_pin_ints;
     std::vector<std::vector<int>> m_pin_pads;
     PARASITIC m_parasitic;
+    std::map<int, bool> m_bools;
+    std::map<int, int> m_ints;
+    std::map<std::string, std::vector<std::string>> m_nets;
     std::vector<std::map<int, std::vector<int>>> m_pin_vec_ints;
 };
 
@@ -324,6 +343,63 @@ struct DEV_ASM_DATA {
     std::vector<DEV_ASM_GROUP_DATA> groups;
 };
 
+// ---- power supplies and operating conditions ----
+// Power supplies by number (names by ktl_get_translator<DEV_POWER_SUPPLY_ENUM>); 0 the core supply.
+enum DEV_POWER_SUPPLY_ENUM : int { DEV_POWER_SUPPLY_VCC = 0, DEV_POWER_SUPPLY_INVALID = -1 };
+
+// One supply of a device ("power_supplies" of devices.json: "supply", "bools" (3: its voltage is set
+// by the board's voltage identification), "mv" the voltage in mV per power region).
+class DEV_POWER_SUPPLY_DESC {
+  public:
+    bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
+    bool get_bool_data(int key) const { return m_bools.count(key) != 0 && m_bools.at(key); }
+
+  private:
+    friend struct DEV_CATALOGUE;
+    friend class DEV_VOLTAGE_INFO;
+    std::map<int, bool> m_bools;
+    std::vector<int> m_region_mv;
+};
+
+class DEV_POWER_SUPPLY_INFO;
+// The supplies' voltages by power region.
+class DEV_VOLTAGE_INFO {
+  public:
+    explicit DEV_VOLTAGE_INFO(const DEV_POWER_SUPPLY_INFO* info) : m_info(info) {}
+    // The supply's voltage in mV in the region; 0 for an unknown supply or region.
+    int get_voltage(DEV_POWER_SUPPLY_ENUM supply, int region) const;
+    // The voltage level of the millivolts (devstore_dstr's texts); DEV_VOLTAGE_NONE for none of them.
+    static DEV_VOLTAGE_ENUM voltage_mv_to_enum(int mv);
+
+  private:
+    const DEV_POWER_SUPPLY_INFO* m_info;
+};
+
+class DEV_POWER_SUPPLY_INFO {
+  public:
+    // Whether the device lists its supplies.
+    bool is_initialized() const { return m_initialized; }
+    bool is_valid_power_supply_enum(DEV_POWER_SUPPLY_ENUM supply) const {
+        return m_supplies.count(supply) != 0;
+    }
+    // Null for a supply the device does not list.
+    const DEV_POWER_SUPPLY_DESC* get_power_supply_desc(DEV_POWER_SUPPLY_ENUM supply) const;
+    DEV_VOLTAGE_INFO get_voltage_info() const { return DEV_VOLTAGE_INFO(this); }
+
+  private:
+    friend struct DEV_CATALOGUE;
+    bool m_initialized = false;
+    std::map<int, DEV_POWER_SUPPLY_DESC> m_supplies;
+};
+
+// The part's operating conditions: its default core voltage ("default_voltage" of the device entry).
+class DEV_OPERATING_CONDITIONS {
+  public:
+    // DEV_VOLTAGE_NONE for a part without one.
+    static DEV_VOLTAGE_ENUM get_default_voltage(DEV_PART_ENUM part);
+    static DEV_VOLTAGE_ENUM voltage_mv_to_enum(int mv) { return DEV_VOLTAGE_INFO::voltage_mv_to_enum(mv); }
+};
+
 struct DEV_DEVICE_INFO {
     DEV_DEVICE_ENUM device;
     std::string name;
@@ -336,7 +412,9 @@ struct DEV_DEVICE_INFO {
     int hps_cpu_cores = 0;         // "hps_cores": processor cores of the hard processor system
     DEV_PAD_INFO pads;
     DEV_PKG_INFO package;
-    DEV_ASM_DATA asm_data;  // "asm"
+    DEV_ASM_DATA asm_data;                                // "asm"
+    DEV_POWER_SUPPLY_INFO power_supplies;                 // "power_supplies"
+    DEV_VOLTAGE_ENUM default_voltage = DEV_VOLTAGE_NONE;  // "default_voltage"
 };
 
 struct DEV_PART_INFO {
@@ -573,6 +651,8 @@ class DEV_DEVICE {
     // The part's migration chain; null when the part lists no migration parts.
     const DEV_MIGRATION_INFO* get_migration_info() const { return m_migration.get(); }
     DEV_ASM_INFO* get_asm_info();  // never null
+    // The device's power supplies; never null (not initialised for a device that lists none).
+    const DEV_POWER_SUPPLY_INFO* get_power_supply_info() const;
     // The device model (unidev.h); null when the device has none. Stand-in: none until one is set.
     std::shared_ptr<UDM_DB> get_udm_db() const { return m_udm_db; }
     void set_udm_db(std::shared_ptr<UDM_DB> db) { m_udm_db = std::move(db); }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core_ktl.h"
 #include "devstore_dev.h"
 
 std::string dstr_get_user_string(DEV_FAMILY_ENUM family);
@@ -19,7 +20,8 @@ std::string dstr_get_user_string(DEV_ELEMENT_ENUM element);
 std::string dstr_get_user_string(DEV_ELEMENT_CATEGORY_ENUM category);
 // "1.2 V", "1.8 V", "3.3-V LVCMOS", "LVDS"; "" for other values.
 std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard);
-// "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V" for 1..6; "" for 0 and unknown values.
+// "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V" for 1..6, the supply levels 30 "0.9V", 34 "1.0V",
+// 35 "1.1V", 40 "1.8V", 41 "3.0V", 42 "1.2V", 98 "AUTO"; "" for 0 and unknown values.
 std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage);
 // Pin settings (devstore_dev.h); "" for other values.
 std::string dstr_get_user_string(DEV_CURRENT_STRENGTH_ENUM strength);
@@ -56,3 +58,12 @@ std::string dstr_get_user_string(DEV_IO_RULE_STATUS_ENUM status);
 std::string dstr_get_user_string(DEV_IO_RULE_AREA_ENUM area);
 std::string dstr_get_user_string(DEV_IO_RULE_CATEGORY_ENUM category);
 std::string dstr_get_user_string(DEV_IO_RULE_SEVERITY_ENUM severity);
+
+// Names of the power supplies (0 "VCC", 10 "VCCP", 15 "VCCA", 16 "VCCPGM", 19 "VCCPT", 20 "VCCERAM",
+// 21 "VCCBAT", 22 "VCCH_GXB", 23 "VCCR_GXB", 24 "VCCT_GXB").
+template <>
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<DEV_POWER_SUPPLY_ENUM>();
+
+// I/O standards by their user strings (case ignored); DEV_IO_STANDARD_NONE for an unknown text.
+bool dstr_exists_dev_io_standard_enum_by_string(const std::string& text);
+DEV_IO_STANDARD_ENUM dstr_get_dev_io_standard_enum_by_string(const std::string& text);

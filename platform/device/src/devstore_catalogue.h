@@ -39,6 +39,9 @@ struct DEV_CATALOGUE {
     // The device entry's "pads" and "pins"; throws DEV_DATA_ERROR.
     static void read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
                           size_t index);
+    // The device entry's "power_supplies" and "default_voltage"; throws DEV_DATA_ERROR.
+    static void read_power_supplies(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
+                                    size_t index);
     // One "io_standards" list of a device entry or a pad.
     static std::vector<DEV_IO_STANDARD_DESC> read_io_standards(const nlohmann::json& owner,
                                                                const std::string& file, size_t index);

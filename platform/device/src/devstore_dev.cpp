@@ -165,6 +165,14 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
         if (pad.is_valid_int_enum(1) && pin >= 0 && pin < info.package.get_number_of_pins())
             info.package.m_pin_pads[static_cast<size_t>(pin)].push_back(pad.get_id());
     }
+    for (const auto& [key, value] :
+         dev_json_get_or<std::map<std::string, bool>>(entry, "pkg_bools", {}, file, index))
+        info.package.m_bools[std::atoi(key.c_str())] = value;
+    for (const auto& [key, value] :
+         dev_json_get_or<std::map<std::string, int>>(entry, "pkg_ints", {}, file, index))
+        info.package.m_ints[std::atoi(key.c_str())] = value;
+    info.package.m_nets =
+        dev_json_get_or<std::map<std::string, std::vector<std::string>>>(entry, "nets", {}, file, index);
     info.package.m_parasitic.values = dev_json_get_or<std::map<std::string, std::map<std::string, double>>>(
         entry, "parasitic", {}, file, index);
     info.pads.m_io_standards = read_io_standards(entry, file, index);
@@ -185,6 +193,24 @@ void DEV_CATALOGUE::read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info
              dev_json_get_or<std::map<std::string, std::string>>(r, "strings", {}, file, index))
             rule.m_strings[std::atoi(key.c_str())] = value;
         info.pads.m_io_rules.push_back(std::move(rule));
+    }
+}
+
+void DEV_CATALOGUE::read_power_supplies(const nlohmann::json& entry, DEV_DEVICE_INFO& info,
+                                        const std::string& file, size_t index) {
+    info.default_voltage =
+        static_cast<DEV_VOLTAGE_ENUM>(dev_json_get_or<int>(entry, "default_voltage", 0, file, index));
+    if (!entry.contains("power_supplies"))
+        return;
+    info.power_supplies.m_initialized = true;
+    for (const nlohmann::json& p :
+         dev_json_get_or<std::vector<nlohmann::json>>(entry, "power_supplies", {}, file, index)) {
+        DEV_POWER_SUPPLY_DESC desc;
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, bool>>(p, "bools", {}, file, index))
+            desc.m_bools[std::atoi(key.c_str())] = value;
+        desc.m_region_mv = dev_json_get_or<std::vector<int>>(p, "mv", {}, file, index);
+        info.power_supplies.m_supplies[dev_json_get<int>(p, "supply", file, index)] = std::move(desc);
     }
 }
 
@@ -278,6 +304,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
             info.resources[std::atoi(key.c_str())] = value;
         read_pads(e, info, file, i);
         read_asm_data(e, info.asm_data, file, i);
+        read_power_supplies(e, info, file, i);
         for (const auto& [key, value] :
              dev_json_get_or<std::map<std::string, int>>(e, "element_counts", {}, file, i))
             element_counts[{int(info.device), std::atoi(key.c_str())}] = value;
@@ -630,6 +657,50 @@ std::vector<int> DEV_PKG_INFO::get_list_of_pad_ids(int pin) const {
     if (pin < 0 || pin >= static_cast<int>(m_pin_pads.size()))
         return {};
     return m_pin_pads[static_cast<size_t>(pin)];
+}
+
+std::vector<std::string> DEV_PKG_INFO::get_list_of_pkg_net_names() const {
+    std::vector<std::string> names;
+    for (const auto& net : m_nets)
+        names.push_back(net.first);
+    return names;
+}
+
+std::vector<std::string> DEV_PKG_INFO::get_pkg_net_vec_string_data(const std::string& net, int key) const {
+    auto it = m_nets.find(net);
+    return key == 0 && it != m_nets.end() ? it->second : std::vector<std::string>();
+}
+
+const DEV_POWER_SUPPLY_DESC* DEV_POWER_SUPPLY_INFO::get_power_supply_desc(
+    DEV_POWER_SUPPLY_ENUM supply) const {
+    auto it = m_supplies.find(supply);
+    return it != m_supplies.end() ? &it->second : nullptr;
+}
+
+int DEV_VOLTAGE_INFO::get_voltage(DEV_POWER_SUPPLY_ENUM supply, int region) const {
+    const DEV_POWER_SUPPLY_DESC* desc = m_info != nullptr ? m_info->get_power_supply_desc(supply) : nullptr;
+    if (desc == nullptr || region < 0 || region >= static_cast<int>(desc->m_region_mv.size()))
+        return 0;
+    return desc->m_region_mv[static_cast<size_t>(region)];
+}
+
+DEV_VOLTAGE_ENUM DEV_VOLTAGE_INFO::voltage_mv_to_enum(int mv) {
+    static const std::pair<int, int> k_levels[] = {{1200, 1}, {1500, 2}, {1800, 3},  {2500, 4}, {3000, 5},
+                                                   {3300, 6}, {900, 30}, {1000, 34}, {1100, 35}};
+    for (const auto& [level_mv, voltage] : k_levels)
+        if (level_mv == mv)
+            return static_cast<DEV_VOLTAGE_ENUM>(voltage);
+    return DEV_VOLTAGE_NONE;
+}
+
+DEV_VOLTAGE_ENUM DEV_OPERATING_CONDITIONS::get_default_voltage(DEV_PART_ENUM part) {
+    const DEV_PART_MANAGER parts;
+    const DEV_DEVICE_INFO* device = parts.find_device(parts.get_device_of(part));
+    return device != nullptr ? device->default_voltage : DEV_VOLTAGE_NONE;
+}
+
+const DEV_POWER_SUPPLY_INFO* DEV_DEVICE::get_power_supply_info() const {
+    return &DEV_PART_MANAGER().find_device(m_basic.get_device_enum())->power_supplies;
 }
 
 int DEV_PKG_INFO::get_pin_id_by_string(const std::string& name) const {

@@ -167,7 +167,29 @@ std::string dstr_get_debug_string(DEV_LOCATION_ENUM location) {
 std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage) {
     static const char* const k_texts[] = {"", "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V"};
     const int value = static_cast<int>(voltage);
-    return value >= 0 && value < static_cast<int>(std::size(k_texts)) ? k_texts[value] : "";
+    if (value >= 0 && value < static_cast<int>(std::size(k_texts)))
+        return k_texts[value];
+    static const std::pair<int, const char*> k_supply_texts[] = {
+        {30, "0.9V"}, {34, "1.0V"}, {35, "1.1V"}, {40, "1.8V"}, {41, "3.0V"}, {42, "1.2V"}, {98, "AUTO"}};
+    for (const auto& [supply_voltage, text] : k_supply_texts)
+        if (supply_voltage == value)
+            return text;
+    return "";
+}
+
+template <>
+const KTL_ENUM_TRANSLATOR* ktl_get_translator<DEV_POWER_SUPPLY_ENUM>() {
+    static const KTL_ENUM_TRANSLATOR t({{0, "VCC"},
+                                        {10, "VCCP"},
+                                        {15, "VCCA"},
+                                        {16, "VCCPGM"},
+                                        {19, "VCCPT"},
+                                        {20, "VCCERAM"},
+                                        {21, "VCCBAT"},
+                                        {22, "VCCH_GXB"},
+                                        {23, "VCCR_GXB"},
+                                        {24, "VCCT_GXB"}});
+    return &t;
 }
 
 // ---- I/O rules
@@ -232,4 +254,17 @@ std::string dstr_get_user_string(DEV_IO_RULE_CATEGORY_ENUM category) {
 
 std::string dstr_get_user_string(DEV_IO_RULE_SEVERITY_ENUM severity) {
     return texts_of(k_io_rule_severities).of(severity);
+}
+
+DEV_IO_STANDARD_ENUM dstr_get_dev_io_standard_enum_by_string(const std::string& text) {
+    for (int standard = DEV_IO_STANDARD_LVCMOS_12; standard <= DEV_IO_STANDARD_LVDS; ++standard) {
+        const auto value = static_cast<DEV_IO_STANDARD_ENUM>(standard);
+        if (strcasecmp(dstr_get_user_string(value).c_str(), text.c_str()) == 0)
+            return value;
+    }
+    return DEV_IO_STANDARD_NONE;
+}
+
+bool dstr_exists_dev_io_standard_enum_by_string(const std::string& text) {
+    return dstr_get_dev_io_standard_enum_by_string(text) != DEV_IO_STANDARD_NONE;
 }

@@ -227,6 +227,11 @@ class CUT_DEV_RESOURCE_UTIL {
   public:
     // The user's name of the I/O bank (see the top); false, the text untouched, for a negative bank.
     static bool get_user_io_bank_name(const DEV_PAD_INFO* pad_info, int bank, std::string& name);
+    // Flags (by DEV_VOLTAGE_ENUM value) the voltages a configuration device may use in the programming
+    // mode: 1.8 V in every mode, 3.0 V and 3.3 V as well in mode 1; false, nothing flagged, for a list
+    // too short to hold them. The pad information is not read.
+    static bool find_configuration_device_support_voltage(int programming_mode, std::vector<bool>& flags,
+                                                          const DEV_PAD_INFO* pad_info);
 };
 enum CUT_ATOM_CTRL_PORT_ENUM : int { CUT_ATOM_CTRL_PORT_NOT_LISTED = 13 };
 

@@ -344,3 +344,14 @@ bool CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(const DEV_PAD_INFO*, int bank,
     name = std::to_string(bank + 1) + (bank == 2 ? "C" : "A");
     return true;
 }
+
+bool CUT_DEV_RESOURCE_UTIL::find_configuration_device_support_voltage(int programming_mode,
+                                                                      std::vector<bool>& flags,
+                                                                      const DEV_PAD_INFO* /*pad_info*/) {
+    if (flags.size() <= 6)
+        return false;
+    flags[3] = true;
+    if (programming_mode == 1)
+        flags[5] = flags[6] = true;
+    return true;
+}
