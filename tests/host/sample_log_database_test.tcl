@@ -40,10 +40,11 @@ proc panel_rows {tree name} {
     return $rows
 }
 expect "I/O rules summary" [lrange [panel_rows $tree "I/O Rules Summary"] 1 end] [list "Total Pass | 1"]
-# The disclaimer row, and the rule's empty ID, category, severity and area from the device's rule.
+# The disclaimer row, and the rule's empty ID, category, severity and area from the device's rule; the
+# sample's part has migration parts, so the rows carry the device column.
 expect "I/O rules" [lrange [panel_rows $tree "I/O Rules Details"] 1 end] [list \
-    "---- | ---- | Disclaimer | OCT rules are checked but not reported. | None | ---- | OCT" \
-    "Pass | IO_000004 | Clocking | A global clock must be driven by a dedicated clock pin. | High | 1 such pin found. | I/O | "]
+    "---- | ---- | Disclaimer | OCT rules are checked but not reported. | None | ---- | ALL | OCT" \
+    "Pass | IO_000004 | Clocking | A global clock must be driven by a dedicated clock pin. | High | 1 such pin found. | ALL | I/O | "]
 expect "I/O rules matrix" [panel_rows $tree "I/O Rules Matrix"] \
     [list "clk | Pass | Inapplicable" "din\[0\] | Inapplicable | Inapplicable"]
 foreach {name first} {"DLL Summary" "u_core|mem_if|dll0 | DLL_X0_Y1 | "
