@@ -8,9 +8,11 @@
 
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
+#include "core_cfg_ini.h"
 #include "rpt_manager_sys.h"
 #include "rpt_report_fixture.h"
 #include "store_cdb_mgr.h"
+#include "store_hdb.h"
 
 namespace rpt_tables_fixture {
 
@@ -40,6 +42,19 @@ class RPT_TABLES_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
         const auto type = static_cast<DB_INPUT_PORT_TYPE>(port_type);
         CDB_ATOM_ITERM* term = atom->get_input_term_by_type(type);
         return term != nullptr ? term : atom->add_iterm(type);
+    }
+
+    // The design asks for the projected SEU FIT report (option 1171 on) and the INI switch allows it.
+    void ask_for_seu_fit_report() {
+        HDB_SECTION* section = m_ns->create_section(static_cast<ACF_SECTION_TYPE_ENUM>(6), "");
+        ASSERT_NE(section, nullptr);
+        HDB_CREATE_ASGN_INFO info;
+        info.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1171);
+        info.value = "on";
+        HDB_ASSIGNMENT* assignment = section->create_assignment(info);
+        ASSERT_NE(assignment, nullptr);
+        assignment->create_option(section);
+        cfg_set_on("rpt_enable_udm_seu_fit_report_generation");
     }
 
     // Starts the test's netlist afresh.

@@ -53,15 +53,9 @@ class RptSeuBitCounts : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
 
     void SetUp() override {
         RPT_TABLES_FIXTURE::SetUp();
-        HDB_SECTION* section = m_ns->create_section(static_cast<ACF_SECTION_TYPE_ENUM>(6), "");
-        ASSERT_NE(section, nullptr);
-        HDB_CREATE_ASGN_INFO info;
-        info.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1171);
-        info.value = "on";
-        HDB_ASSIGNMENT* assignment = section->create_assignment(info);
-        ASSERT_NE(assignment, nullptr);
-        assignment->create_option(section);
-        cfg_set_on("rpt_enable_udm_seu_fit_report_generation");
+        ask_for_seu_fit_report();
+        if (HasFatalFailure())
+            return;
         install_die();
         device()->set_udm_db(m_db);
         // The design's bundle reads the test's chip.
