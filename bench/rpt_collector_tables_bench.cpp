@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "atom_cga.h"
 #include "bench_synth_netlist.h"
 #include "bench_usage_project.h"
@@ -377,11 +379,21 @@ void place_for_seu(CDB_ATOM_NETLIST& netlist, UDM_DB& db, DBCM_CHIP& chip, CDB_R
 
 int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-    // The catalogue with the package-skew part, read from the first device on.
-    const std::filesystem::path catalogue =
-        write_skew_catalogue(std::filesystem::temp_directory_path() /
-                             ("rpt_collector_tables_bench_devices." + std::to_string(getpid())));
-    setenv("KORVANE_DEVICE_DATA", catalogue.c_str(), 1);
+    // The catalogue with the package-skew part. The libraries may read the catalogue before main, so
+    // the program runs itself again with the copy named in its environment.
+    const char* marker = std::getenv("RPT_COLLECTOR_TABLES_BENCH_DEVICES");
+    if (marker == nullptr) {
+        const std::filesystem::path copy =
+            write_skew_catalogue(std::filesystem::temp_directory_path() /
+                                 ("rpt_collector_tables_bench_devices." + std::to_string(getpid())));
+        setenv("KORVANE_DEVICE_DATA", copy.c_str(), 1);
+        setenv("RPT_COLLECTOR_TABLES_BENCH_DEVICES", copy.c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("rpt_collector_tables_bench: execv");
+        std::filesystem::remove_all(copy);
+        return 1;
+    }
+    const std::filesystem::path catalogue = marker;
     const BENCH_USAGE_PROJECT project("rpt_collector_tables_bench");
     project.facade()->set_part(static_cast<DEV_PART_ENUM>(12));
     DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->load_data(
