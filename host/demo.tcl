@@ -73,11 +73,11 @@ file delete -force $sample_dir
 
 # Later sections, each in a file of its own beside this one (demo_<section>.tcl), in this order.
 # Each works on a sample project of its own: demo_fresh_sample writes one and returns its folder.
-proc demo_fresh_sample {name} {
+proc demo_fresh_sample {name args} {
     global sample tmp
     set dir [file join $tmp korvane_${name}_[pid]]
     file delete -force $dir
-    exec $sample $dir
+    exec $sample $dir {*}$args
     return $dir
 }
 set demo_here [file dirname [file normalize [info script]]]

@@ -2,9 +2,10 @@
 # the compile facade's report folder and shown as its folder tree. The sample stores its fitted
 # snapshot for the partitions only (no flat block at "final"), so the fitter netlist loads the design
 # for the plan stage from "synthesized": the load re-reads the settings and sets the floorplan's
-# regions up from the region assignments, as the compiler does.
+# regions up from the region assignments, as the compiler does. The sample is written with its LVDS
+# channels.
 puts "== Fitter report panels of the sample's fitted snapshot"
-set fit_report_dir [demo_fresh_sample fit_report]
+set fit_report_dir [demo_fresh_sample fit_report --lvds]
 project_open $fit_report_dir
 # The compile facade finds the project's database folder (the log database among it) from the
 # current folder: the section runs in the project's folder.
@@ -42,6 +43,15 @@ puts [rpt_collect_panels -success 1 38 39 40 41]
 puts "== I/O rule check, DLL, DQS and DQ summaries and transceiver reconfiguration from the log database"
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 34 35 36 17 18 19 66]
+# The sample's LVDS receiver, DPA receiver and transmitter behind the I/O PLL's LVDS clock tree (20-22;
+# the package-skew tables 23 and 24 are off for the sample's family, so nothing is filed for them), the
+# global signals from the stand-in early detail table and visualization (49) and the non-global signals
+# of fan-out 2 or more (50).
+puts "== LVDS channels and package skew, global signals and non-global high fan-out signals"
+host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 2
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 20 21 22 23 24 49 50]
+host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 500
 delete_fitter_netlist
 project_close
 cd $demo_scratch

@@ -1,5 +1,6 @@
 // The host's side of fitreport: collect fitter report panels of the loaded design into the compile
-// facade's current report folder and show the folder tree.
+// facade's current report folder and show the folder tree. Until the fitter leaves its early global-signal
+// objects in the results folder, stand-in copies are put there before the global signals are collected.
 #include <tcl.h>
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "rpt_manager_sys.h"
+#include "store_cdb_atom.h"
+#include "store_cut.h"
+#include "store_rdb.h"
 
 namespace host_cmd_rpt {
 
@@ -108,6 +112,8 @@ void print_tree(std::ostream& out, const RDB_FOLDER_OBJECT& folder, const std::s
                 out << indent << "  " << line << "\n";
             }
         }
+        if (const auto* text = dynamic_cast<const RDB_TEXT_OBJECT*>(object))
+            out << indent << "  " << text->get_text() << "\n";
         if (const auto* embedded = dynamic_cast<const RDB_EMBEDDED_OBJECT*>(object)) {
             out << indent << "  " << embedded->get_info_str() << "\n";
             for (const std::string& file : embedded->get_message_files())
@@ -115,6 +121,86 @@ void print_tree(std::ostream& out, const RDB_FOLDER_OBJECT& folder, const std::s
         }
         if (!object->get_footer().empty())
             out << indent << "  " << object->get_footer() << "\n";
+    }
+}
+
+// ---- stand-ins of the fitter's early global-signal objects ----
+constexpr const char* k_global_signal_visualization = "Global Signal Visualization";
+
+// A global signal: an output term of a leaf atom with a global fan-out terminal.
+struct GLOBAL_SIGNAL {
+    const CDB_ATOM_NODE* source;
+    size_t fanout;
+};
+
+std::vector<GLOBAL_SIGNAL> global_signals(const CDB_ATOM_NETLIST& netlist) {
+    std::vector<GLOBAL_SIGNAL> signals;
+    for (auto it = netlist.begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist.end_node_list(); ++it) {
+        const CDB_ATOM_NODE* atom = *it;
+        if (atom->is_hierarchical())
+            continue;
+        for (auto term = atom->begin_oterm(); term != atom->end_oterm(); ++term) {
+            const std::vector<const CDB_ATOM_ITERM*> fanout = (*term)->cfanout(CDB_TRAVERSE::FLATTEN);
+            for (const CDB_ATOM_ITERM* iterm : fanout)
+                if (iterm->is_global()) {
+                    signals.push_back({atom, fanout.size()});
+                    break;
+                }
+        }
+    }
+    return signals;
+}
+
+// The early global-signal detail table: per signal a record of key and value rows (name, source location,
+// fan-out, signal and promotion type, clock region, and the global buffer of a clock buffer's signal),
+// each ended by a row of empty key.
+RDB_TABLE_OBJECT* detail_table_of(const std::vector<GLOBAL_SIGNAL>& signals) {
+    RDB_TABLE_OBJECT* table = rdb_create_table(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME);
+    const auto add = [table](const std::string& key, const std::string& value) {
+        table->add_row(
+            new RDB_TABLE_ROW{new RDB_TABLE_STRING_ELEMENT(key), new RDB_TABLE_STRING_ELEMENT(value)});
+    };
+    for (const GLOBAL_SIGNAL& signal : signals) {
+        const std::string name = CUT_RPT_UTILITY::get_atom_name(signal.source);
+        const bool clock = signal.source->is_clkbuf();
+        add(RDB_REC_NAME_HDR, name);
+        add(RDB_DTL_ROW_SOURCE_LOC, CUT_RPT_UTILITY::get_atom_location_name(signal.source, false, false));
+        add(RDB_DTL_ROW_FANOUT, std::to_string(signal.fanout));
+        add(RDB_DTL_ROW_GLOBAL_SIG_TYPE, clock ? "Global Clock" : "Global Reset");
+        add(RDB_DTL_ROW_PROMOTION_TYPE, RDB_VAL_AUTO);
+        add(RDB_DTL_ROW_CLK_REGION, "Global Clock");
+        if (clock)
+            add(RDB_DTL_ROW_GLOBAL_BUF, name);
+        add("", "");
+    }
+    return table;
+}
+
+// The visualization's JSON document: the signals' names and fan-outs.
+std::string visualization_of(const std::vector<GLOBAL_SIGNAL>& signals) {
+    std::string json = "{\"global_signals\": [";
+    for (size_t i = 0; i < signals.size(); ++i) {
+        std::string name;
+        for (char c : CUT_RPT_UTILITY::get_atom_name(signals[i].source)) {
+            if (c == '"' || c == '\\')
+                name += '\\';
+            name += c;
+        }
+        json += std::string(i == 0 ? "" : ", ") + "{\"name\": \"" + name +
+                "\", \"fanout\": " + std::to_string(signals[i].fanout) + "}";
+    }
+    return json + "]}";
+}
+
+// Puts the stand-in objects the global signals are collected from into the results folder, unless there.
+void add_global_signal_stand_ins(RDB_FOLDER_OBJECT* results, const CDB_ATOM_NETLIST& netlist) {
+    const std::vector<GLOBAL_SIGNAL> signals = global_signals(netlist);
+    if (results->find_object(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME) == nullptr)
+        results->add_object_to_list(detail_table_of(signals));
+    if (results->find_object(k_global_signal_visualization) == nullptr) {
+        auto* visualization = new RDB_TEXT_OBJECT(k_global_signal_visualization, visualization_of(signals));
+        visualization->set_is_json(true);
+        results->add_object_to_list(visualization);
     }
 }
 
@@ -139,7 +225,7 @@ RDB_FOLDER_OBJECT* folder_at(RDB_FOLDER_OBJECT* results, const std::string& path
 // rpt_collect_panels ?-success 0|1? ?-mode default|bbic? ?-folder PATH? PANEL...: binds the compile
 // facade to the loaded design's flat block, collects the panels in order into the facade's current
 // report folder (or the folder at PATH below it, "." the report folder itself) and returns that
-// folder's tree.
+// folder's tree. Panel 49 takes the stand-in early global-signal objects.
 int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     COLLECT_OPTIONS options;
     if (!parse(interp, objc, objv, options))
@@ -157,6 +243,9 @@ int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     RDB_FOLDER_OBJECT* folder = options.folder.empty() ? nullptr : folder_at(results, options.folder);
     if (!options.folder.empty() && folder == nullptr)
         return fail(interp, "\"" + options.folder + "\" is not a folder of the report");
+    for (RPT_COLLECTOR_PANEL_ENUM panel : options.panels)
+        if (panel == RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS)
+            add_global_signal_stand_ins(results, design->get_top_partition().get_netlist());
     {
         RPT_MANAGER manager(facade, results, options.mode);
         for (RPT_COLLECTOR_PANEL_ENUM panel : options.panels)

@@ -603,6 +603,62 @@ CDB_ATOM_NODE* find_atom(const PARTITION& p, const std::string& name) {
     return nullptr;
 }
 
+// ---- LVDS SERDES channels ----
+// The ports of the sample family's SERDES channels and LVDS clock trees, and the I/O PLL's LVDS outputs.
+constexpr auto k_serdes_clock = static_cast<DB_INPUT_PORT_TYPE>(9280);
+constexpr auto k_serdes_enable = static_cast<DB_INPUT_PORT_TYPE>(9281);
+constexpr auto k_serdes_bitslip = static_cast<DB_INPUT_PORT_TYPE>(9277);
+constexpr auto k_serdes_dpa_reset = static_cast<DB_INPUT_PORT_TYPE>(3375);
+constexpr auto k_serdes_dpa_clock = static_cast<DB_INPUT_PORT_TYPE>(9279);
+constexpr auto k_serdes_rx_data = static_cast<DB_INPUT_PORT_TYPE>(3377);
+constexpr auto k_serdes_tx_data = static_cast<DB_OUTPUT_PORT_TYPE>(4631);
+constexpr auto k_lvds_tree_clock = static_cast<DB_INPUT_PORT_TYPE>(9225);
+constexpr auto k_lvds_tree_rx_clock = static_cast<DB_OUTPUT_PORT_TYPE>(11278);
+constexpr auto k_lvds_tree_tx_clock = static_cast<DB_OUTPUT_PORT_TYPE>(16913);
+constexpr auto k_pll_lvds_clock = static_cast<DB_OUTPUT_PORT_TYPE>(11343);
+constexpr auto k_pll_dpa_clock = static_cast<DB_OUTPUT_PORT_TYPE>(4350);
+// The family's frequency attribute of I/O PLL counter 2, which LVDS clock output 1 runs at.
+constexpr int k_pll_counter2_lvds_frequency = 36;
+
+// root_partition's LVDS channels: the I/O PLL's LVDS clock output 1 (counter 2 at 800 MHz) into the LVDS
+// clock tree lvds_tree, which clocks a receiver (DPA mode 4), a DPA receiver (mode 1) and a transmitter
+// (mode 0) of 8 bits each. The receivers take their serial data from the pins lvds_rx_in and lvds_dpa_in,
+// the transmitter drives the pin lvds_tx_out. The DPA receiver's DPA clock comes from the PLL, its reset
+// from the pin lvds_rst over a global line, its bitslip is tied to ground; the enables to VCC.
+void add_lvds_channels(PARTITION& p) {
+    CDB_ATOM_NODE* pll = find_atom(p, "sys_pll");
+    cga_set_time_data(pll, k_pll_counter2_lvds_frequency, BIG_TIME("800", "MHz", true));
+    CDB_ATOM_NODE* tree = p.add(CDB_ATOM_MORVALEST_LVDS_CLOCK_TREE_ENUM, "lvds_tree");
+    cdb_connect(pll->add_oterm(k_pll_lvds_clock, 1), tree->add_iterm(k_lvds_tree_clock));
+    CDB_ATOM_OTERM* rx_clock = tree->add_oterm(k_lvds_tree_rx_clock, 0);
+    CDB_ATOM_OTERM* tx_clock = tree->add_oterm(k_lvds_tree_tx_clock, 0);
+    const auto channel = [&](const std::string& name, int mode, CDB_ATOM_OTERM* clock) {
+        CDB_ATOM_NODE* atom = p.add(CDB_ATOM_TYPE_IO_SERDES_DPA, name);
+        // Either DPA-mode attribute: the family's own and the one the transmitter's skew pass reads.
+        cga_set_enum_data(atom, CGA_ENUM_IO_SERDES_DPA_TOP_MODE, mode);
+        cga_set_enum_data(atom, CGA_ENUM_IO_SERDES_DPA_MODE, mode);
+        cga_set_int_data(atom, CGA_INT_IO_SERDES_DATA_WIDTH, 8);
+        cdb_connect(clock, atom->add_iterm(k_serdes_clock));
+        return atom;
+    };
+    CDB_ATOM_NODE* rx = channel("lvds_rx", 4, rx_clock);
+    rx->add_iterm(k_serdes_enable)->tie_to_vcc();
+    cdb_connect(out(p.pin("lvds_rx_in", CDB_ATOM_BIT_INPUT_PIN).ibuf), rx->add_iterm(k_serdes_rx_data));
+
+    CDB_ATOM_NODE* dpa = channel("lvds_dpa_rx", 1, rx_clock);
+    dpa->add_iterm(k_serdes_bitslip)->tie_to_gnd();
+    CDB_ATOM_ITERM* reset = dpa->add_iterm(k_serdes_dpa_reset);
+    cdb_connect(out(p.pin("lvds_rst", CDB_ATOM_BIT_INPUT_PIN).ibuf), reset);
+    reset->set_global(true);
+    cdb_connect(pll->add_oterm(k_pll_dpa_clock, 0), dpa->add_iterm(k_serdes_dpa_clock));
+    cdb_connect(out(p.pin("lvds_dpa_in", CDB_ATOM_BIT_INPUT_PIN).ibuf), dpa->add_iterm(k_serdes_rx_data));
+
+    CDB_ATOM_NODE* tx = channel("lvds_tx", 0, tx_clock);
+    tx->add_iterm(k_serdes_enable)->tie_to_vcc();
+    cdb_connect(tx->add_oterm(k_serdes_tx_data, 0),
+                p.pin("lvds_tx_out", CDB_ATOM_BIT_OUTPUT_PIN).obuf->get_input_term_by_type(k_obuf_data));
+}
+
 // The atoms the settings assign a location sit on it from synthesis on.
 void place_assigned_atoms(const PARTITION& root, const DYGR_PLACE_INFO& place) {
     for (const ASSIGNED_LOCATION& l : k_assigned_locations) {
@@ -857,6 +913,8 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         partitions.push_back(std::make_unique<PARTITION>("pr", revision, "u_pr"));
         CDB_ATOM_NODE::reset_next_id();
         build_root(*partitions[0]);
+        if (options.lvds_channels && !fitted)
+            add_lvds_channels(*partitions[0]);
         build_core(*partitions[1], options.generated_atoms);
         build_pr(*partitions[2]);
         name_lower_partitions(partitions);

@@ -14,6 +14,9 @@ struct SAMPLE_OPTIONS {
     std::string revision = "sample";
     // Extra LUTs generated into the core partition (a large netlist for benchmarks).
     size_t generated_atoms = 0;
+    // LVDS SERDES channels behind an LVDS clock tree in the synthesized snapshot (the stand-in fitter
+    // has no sites for them, so the fitted snapshot leaves them out).
+    bool lvds_channels = false;
 };
 
 // Writes <dir>/<revision>.kpf, <dir>/<revision>.ksf and the snapshots below <dir>/kdb (the fitted one

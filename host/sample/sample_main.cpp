@@ -1,4 +1,5 @@
-// korvane_sample DIR [--atoms N] [--revision NAME]: writes the sample project into DIR.
+// korvane_sample DIR [--atoms N] [--revision NAME] [--lvds]: writes the sample project into DIR (with
+// --lvds its synthesized snapshot has LVDS SERDES channels).
 // korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project.
 // korvane_sample --masks DIR: prints the route masks of DIR's fitted snapshot: each routed net's wires
 // with their regions, and how many routing elements each region holds.
@@ -14,7 +15,7 @@
 
 namespace {
 int usage() {
-    std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME]\n"
+    std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds]\n"
                  "       korvane_sample --report DIR\n"
                  "       korvane_sample --masks DIR\n"
                  "       korvane_sample --pr-checks DIR\n";
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
             if (end == nullptr || *end != '\0' || n < 0)
                 return usage();
             options.generated_atoms = static_cast<size_t>(n);
+        } else if (word == "--lvds") {
+            options.lvds_channels = true;
         } else if (word == "--revision" && i + 1 < argc) {
             options.revision = argv[++i];
         } else if (!word.empty() && word[0] != '-' && dir.empty()) {
