@@ -21,3 +21,21 @@ proc fresh_fitter_sample {sample_writer folder flow_script} {
     package require ::korvane::kcu
     uplevel #0 [list source $flow_script]
 }
+# The rows of the panel named in a folder tree of rpt_collect_panels, one level below its name line.
+proc panel_rows {tree name} {
+    set lines [split $tree \n]
+    set start [lsearch -exact [lmap line $lines {string trim $line}] $name]
+    if {$start < 0} {
+        return {}
+    }
+    set line [lindex $lines $start]
+    set prefix [string repeat " " [expr {[string length $line] - [string length [string trimleft $line]] + 2}]]
+    set rows {}
+    foreach line [lrange $lines [expr {$start + 1}] end] {
+        if {[string first $prefix $line] != 0} {
+            break
+        }
+        lappend rows [string range $line [string length $prefix] end]
+    }
+    return $rows
+}

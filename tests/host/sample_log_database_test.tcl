@@ -21,24 +21,6 @@ project_close
 cd $here
 file delete -force $folder
 
-# The rows of the panel named, one level below its name line in the folder tree.
-proc panel_rows {tree name} {
-    set lines [split $tree \n]
-    set start [lsearch -regexp $lines "^ *[string map {( \\( ) \\)} $name]\$"]
-    if {$start < 0} {
-        return {}
-    }
-    set line [lindex $lines $start]
-    set prefix [string repeat " " [expr {[string length $line] - [string length [string trimleft $line]] + 2}]]
-    set rows {}
-    foreach line [lrange $lines [expr {$start + 1}] end] {
-        if {[string first $prefix $line] != 0} {
-            break
-        }
-        lappend rows [string range $line [string length $prefix] end]
-    }
-    return $rows
-}
 expect "I/O rules summary" [lrange [panel_rows $tree "I/O Rules Summary"] 1 end] [list "Total Pass | 1"]
 # The disclaimer row, and the rule's empty ID, category, severity and area from the device's rule; the
 # sample's part has migration parts, so the rows carry the device column.

@@ -34,24 +34,6 @@ project_close
 cd $here
 file delete -force $folder
 
-# The rows of the panel named, one level below its name line in the folder tree.
-proc panel_rows {tree name} {
-    set lines [split $tree \n]
-    set start [lsearch -exact [lmap line $lines {string trim $line}] $name]
-    if {$start < 0} {
-        return {}
-    }
-    set line [lindex $lines $start]
-    set prefix [string repeat " " [expr {[string length $line] - [string length [string trimleft $line]] + 2}]]
-    set rows {}
-    foreach line [lrange $lines [expr {$start + 1}] end] {
-        if {[string first $prefix $line] != 0} {
-            break
-        }
-        lappend rows [string range $line [string length $prefix] end]
-    }
-    return $rows
-}
 expect "no stand-in without the global signals" \
     [list [string first "Early Global Signal Details" $lvds_only] [string first "Visualization" $lvds_only]] \
     {-1 -1}
