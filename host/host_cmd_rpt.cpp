@@ -3,6 +3,7 @@
 // objects in the results folder, stand-in copies are put there before the global signals are collected.
 #include <tcl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -182,6 +183,12 @@ std::string visualization_of(const std::vector<GLOBAL_SIGNAL>& signals) {
     for (size_t i = 0; i < signals.size(); ++i) {
         std::string name;
         for (char c : CUT_RPT_UTILITY::get_atom_name(signals[i].source)) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                name += escaped;
+                continue;
+            }
             if (c == '"' || c == '\\')
                 name += '\\';
             name += c;
