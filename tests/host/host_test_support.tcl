@@ -39,3 +39,20 @@ proc panel_rows {tree name} {
     }
     return $rows
 }
+# Runs the script at the global level on the sample project in the folder with its fitter netlist created
+# (from the project's folder, where the compile facade finds its database folder), then deletes the
+# netlist, closes the project and goes back to the folder it started in.
+proc with_fitter_netlist {folder script} {
+    set here [pwd]
+    cd $folder
+    project_open $folder
+    package require ::korvane::kcu
+    package require ::korvane::fitter
+    kcu_report_framework -app_name Compile -prepare
+    create_fitter_netlist
+    set code [catch {uplevel #0 $script} result]
+    delete_fitter_netlist
+    project_close
+    cd $here
+    return -code $code $result
+}

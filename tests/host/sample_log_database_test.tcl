@@ -6,19 +6,10 @@ lassign $argv sample_writer folder
 source [file join [file dirname [info script]] host_test_support.tcl]
 file delete -force $folder
 exec $sample_writer $folder
-set here [pwd]
-# The compile facade finds the project's database folder from the current folder.
-cd $folder
-project_open $folder
-package require ::korvane::kcu
-package require ::korvane::fitter
-kcu_report_framework -app_name Compile -prepare
-create_fitter_netlist
-kcu_report_framework -app_name Compile -prepare
-set tree [rpt_collect_panels -success 1 34 35 36 17 18 19 66]
-delete_fitter_netlist
-project_close
-cd $here
+with_fitter_netlist $folder {
+    kcu_report_framework -app_name Compile -prepare
+    set tree [rpt_collect_panels -success 1 34 35 36 17 18 19 66]
+}
 file delete -force $folder
 
 expect "I/O rules summary" [lrange [panel_rows $tree "I/O Rules Summary"] 1 end] [list "Total Pass | 1"]

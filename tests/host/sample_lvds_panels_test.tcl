@@ -15,23 +15,15 @@ regexp {Snapshot final.*?partition root_partition: (\d+) atoms} $report -> fitte
 regexp {Snapshot synthesized.*?partition root_partition: (\d+) atoms} $report -> synthesized_atoms
 expect "LVDS atoms of the synthesized snapshot" [expr {$synthesized_atoms - $fitted_atoms}] 12
 
-set here [pwd]
-cd $folder
-project_open $folder
-package require ::korvane::kcu
-package require ::korvane::fitter
-kcu_report_framework -app_name Compile -prepare
-create_fitter_netlist
-# Without the global signals asked for, no stand-in is put into the results folder.
-kcu_report_framework -app_name Compile -prepare
-set lvds_only [rpt_collect_panels -success 1 20]
-host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 2
-kcu_report_framework -app_name Compile -prepare
-set tree [rpt_collect_panels -success 1 20 21 22 23 24 49 50]
-host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 500
-delete_fitter_netlist
-project_close
-cd $here
+with_fitter_netlist $folder {
+    # Without the global signals asked for, no stand-in is put into the results folder.
+    kcu_report_framework -app_name Compile -prepare
+    set lvds_only [rpt_collect_panels -success 1 20]
+    host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 2
+    kcu_report_framework -app_name Compile -prepare
+    set tree [rpt_collect_panels -success 1 20 21 22 23 24 49 50]
+    host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 500
+}
 file delete -force $folder
 
 expect "no stand-in without the global signals" \
