@@ -43,10 +43,10 @@ puts "== I/O rule check, DLL, DQS and DQ summaries and transceiver reconfigurati
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 34 35 36 17 18 19 66]
 # The pin-out file of the sample's package (it goes to the report output folder), the non-socket pin
-# mapping to VT6_PART2 and the all-package-pins table; the I/O tables again, now with the I/O bank
-# usage and the delay chains; then the pin-out file from its first line to the column heads. The
-# pin-out file panel needs routing, which a load at the plan stage has not.
-puts "== Pin-out file, non-socket pin mapping, all package pins, I/O tables and delay chains"
+# mapping to VT6_PART2 and the all-package-pins table; the I/O bank usage and the delay chains; then
+# the pin-out file from its first line to the column heads. The pin-out file panel needs routing, which
+# a load at the plan stage has not: the whole-flow section shows it for its routed load.
+puts "== Pin-out file, non-socket pin mapping, all package pins, I/O bank usage and delay chains"
 set pin_out_previous [report_output_directory]
 set pin_out_dir [file join $fit_report_dir output_files]
 file mkdir $pin_out_dir
@@ -54,7 +54,7 @@ report_output_directory $pin_out_dir
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 2 3 13]
 kcu_report_framework -app_name Compile -prepare
-puts [rpt_collect_panels -success 1 26 27 29 30 31 32 33 12 44 46]
+puts [rpt_collect_panels -success 1 12 44 46]
 set pin_out [open [file join $pin_out_dir sample.pin]]
 while {[gets $pin_out line] >= 0} {
     puts $line
