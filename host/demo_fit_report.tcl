@@ -52,6 +52,28 @@ host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 2
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 20 21 22 23 24 49 50]
 host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 500
+# The pin-out file of the sample's package (it goes to the report output folder), the non-socket pin
+# mapping to VT6_PART2 and the all-package-pins table; the I/O bank usage and the delay chains; then
+# the pin-out file from its first line to the column heads. The pin-out file panel needs routing, which
+# a load at the plan stage has not: the whole-flow section shows it for its routed load.
+puts "== Pin-out file, non-socket pin mapping, all package pins, I/O bank usage and delay chains"
+set pin_out_previous [report_output_directory]
+set pin_out_dir [file join $fit_report_dir output_files]
+file mkdir $pin_out_dir
+report_output_directory $pin_out_dir
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 2 3 13]
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 12 44 46]
+set pin_out [open [file join $pin_out_dir sample.pin]]
+while {[gets $pin_out line] >= 0} {
+    puts $line
+    if {[string match "Pin Name/Usage*" $line]} {
+        break
+    }
+}
+close $pin_out
+report_output_directory $pin_out_previous
 delete_fitter_netlist
 project_close
 cd $demo_scratch

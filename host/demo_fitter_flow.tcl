@@ -81,4 +81,17 @@ delete_fitter_netlist
 write_file $step_file "$flow_prologue$routed_step\nproject_close\n"
 catch {exec [info nameofexecutable] $step_file 2>@1} output
 puts $output
+# The pin-out file panel of the routed load: the pin-out file of the sample's package, written to the
+# report output folder.
+puts "-- Pin-out file panel of a routed load"
+set pin_out_step "report_output_directory [list [file join $flow_dir output_files]]
+create_fitter_netlist -stage finalize
+kcu_report_framework -app_name Compile -prepare
+puts \[rpt_collect_panels -success 1 2\]
+delete_fitter_netlist
+"
+file mkdir [file join $flow_dir output_files]
+write_file $step_file "$flow_prologue$pin_out_step\nproject_close\n"
+catch {exec [info nameofexecutable] $step_file 2>@1} output
+puts $output
 file delete -force $flow_dir

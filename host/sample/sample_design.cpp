@@ -262,9 +262,9 @@ struct PARTITION {
     CDB_ATOM_BLACKBOX* box(const std::string& path) {
         return static_cast<CDB_ATOM_BLACKBOX*>(add(CDB_ATOM_TYPE_BLACKBOX, path));
     }
-    // A pin of the direction bit: its I/O pad with the buffers of its direction. The input buffer takes
-    // the pad's output on its input 10 and drives the core from output 114; the output buffer drives
-    // the pad's data input.
+    // A pin of the direction bit: its I/O pad with the buffers of its direction, in 3.3-V LVCMOS. The
+    // input buffer takes the pad's output on its input 10 and drives the core from output 114; the
+    // output buffer drives the pad's data input.
     struct PIN {
         CDB_ATOM_NODE* pad;
         CDB_ATOM_NODE* ibuf;
@@ -273,6 +273,8 @@ struct PARTITION {
     PIN pin(const std::string& path, CDB_ATOM_BITS_ENUM bit) {
         PIN pin{add(CDB_ATOM_TYPE_IO_PAD, path), nullptr, nullptr};
         pin.pad->set_bit(bit);
+        cga_current_interface()->set_parameter(pin.pad, CGA_PARAM_IO_STANDARD,
+                                               std::to_string(DEV_IO_STANDARD_LVCMOS_33));
         if (bit != CDB_ATOM_BIT_OUTPUT_PIN) {
             pin.ibuf = add(CDB_ATOM_TYPE_IO_IBUF, path + "~ibuf");
             cdb_connect(pin.pad->get_output_term(0), pin.ibuf->get_input_term_by_type(k_ibuf_in));
@@ -475,6 +477,32 @@ void add_transceivers(PARTITION& p) {
     xcvr->set_source_component(module != nullptr ? module : p.ns->create_source_component("xcvr"));
 }
 
+// The delay chains of root_partition's pins: the core-to-output-register chain (type 7) of the output
+// pins, ON but MEDIUM for dout[3]; the pad-to-core chains (type 8) of din[0] into din_reg[0] (chain 0,
+// ON) and of dio into dio_in_reg (chain 1, SMALL).
+constexpr int k_core_to_output_chain = 7;
+constexpr int k_pad_to_core_chain = 8;
+
+// The voltages the fitter chose: 3.3 V on both I/O banks and their VCCIO pins, 0.9 V on the core
+// supply pin VCC and on bank 1A's reference pin.
+void set_chosen_voltages(CDB_CHIP_DB_ENTRY& chip) {
+    const DEV_PART_MANAGER parts;
+    const DEV_DEVICE_INFO* device = parts.find_device(parts.get_device_of(chip.get_part_enum()));
+    if (device == nullptr)
+        return;
+    constexpr int k_3v3 = 6;
+    constexpr int k_0v9 = 30;
+    for (int bank : {0, 1})
+        chip.set_dev_voltage_at_iobank(bank, static_cast<DEV_VOLTAGE_ENUM>(k_3v3));
+    const std::pair<const char*, int> k_pin_voltages[] = {
+        {"C1", k_3v3}, {"C2", k_3v3}, {"C3", k_0v9}, {"D3", k_0v9}};
+    for (const auto& [name, voltage] : k_pin_voltages) {
+        const int pin = device->package.get_pin_id_by_string(name);
+        if (pin != DEV_ILLEGAL_PIN_ID)
+            chip.set_voltage_at_pin(pin, voltage);
+    }
+}
+
 // root_partition: pins with their I/O buffers, the I/O PLL feeding the clock buffer from the clock pin, the
 // output registers and the black
 // box of u_core. The bidirectional pin dio has an input register, an output-enable register and an
@@ -509,14 +537,18 @@ void build_root(PARTITION& p) {
         cdb_connect(core->get_oterm_of_port(5 + i), data_in(r));
         PARTITION::PIN dout = p.pin("dout[" + std::to_string(i) + "]", CDB_ATOM_BIT_OUTPUT_PIN);
         cdb_connect(out(r), dout.obuf->get_input_term_by_type(k_obuf_data));
+        dout.pad->set_delay_chain_setting(k_core_to_output_chain, nullptr, 0, i == 3 ? 3 : 1);
         if (i == 3)
             cdb_connect(out(scan_en.ibuf), r->add_iterm(DB_PORT_ENA));
     }
     PARTITION::PIN dio = p.pin("dio", CDB_ATOM_BIT_BIDIR_PIN);
     CDB_ATOM_NODE* din_reg = p.reg("din_reg[0]", clock);
     cdb_connect(din[0], data_in(din_reg));
+    data_in(din_reg)->set_delay_chain(k_pad_to_core_chain, 0, 1);
     CDB_ATOM_NODE* dio_in = p.reg("dio_in_reg", clock);
     cdb_connect(out(dio.ibuf), data_in(dio_in));
+    data_in(dio_in)->set_delay_chain(k_pad_to_core_chain, 1, 2);
+    dio.pad->set_delay_chain_setting(k_core_to_output_chain, nullptr, 0, 1);
     CDB_ATOM_NODE* dio_oe = p.reg("dio_oe_reg", clock);
     cdb_connect(out(dio_in), data_in(dio_oe));
     cdb_connect(out(din_reg), dio.obuf->get_input_term_by_type(k_obuf_data));
@@ -886,6 +918,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     // The device the design is to migrate to, on the same package frame.
     chip.set_dev_mig_targeted_device({k_migration_device});
     chip.set_dev_mig_base_pin_sameframe(true);
+    set_chosen_voltages(chip);
     chip.set_chip(flat_names->get_namespace()->get_chip());
     flat.put_model(chip_model);
     flat.set_validity(0);

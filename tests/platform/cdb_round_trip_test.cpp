@@ -114,6 +114,10 @@ void fill_chip(CDB_CHIP_DB_ENTRY& chip) {
     chip.get_crf_re_network()->add_child(chip.get_crf_re_network()->add_root(77), 78);
     chip.set_dev_mig_targeted_device({"KV_SMALL_F2", "KV_SMALL_F3"});
     chip.set_dev_mig_base_pin_sameframe(true);
+    chip.set_dev_voltage_at_iobank(0, static_cast<DEV_VOLTAGE_ENUM>(6));
+    chip.set_dev_voltage_at_iobank(1, static_cast<DEV_VOLTAGE_ENUM>(4));
+    chip.set_voltage_at_pin(3, 30);
+    chip.set_voltage_at_pin(7, 6);
 }
 
 // Writes iterations 1 and 2 of the flat block and both partitions; the second is imported.
@@ -205,6 +209,10 @@ TEST(CdbRoundTrip, ASecondProcessReadsBackTheSnapshotTheFirstWrote) {
                     *want.get_re_network(CDB_ROUTING_MODEL::CRF));
         EXPECT_EQ(got.get_dev_mig_targeted_device(), want.get_dev_mig_targeted_device());
         EXPECT_TRUE(got.get_dev_mig_base_pin_sameframe());
+        for (int bank : {0, 1, 2})
+            EXPECT_EQ(got.get_dev_voltage_at_iobank(bank), want.get_dev_voltage_at_iobank(bank)) << bank;
+        for (int pin : {3, 7, 8})
+            EXPECT_EQ(got.get_voltage_at_pin(pin), want.get_voltage_at_pin(pin)) << pin;
 
         auto* top = dynamic_cast<CDB_ATOM_KDB_MODEL*>(root.get_model("netlist"));
         auto* subm = dynamic_cast<CDB_ATOM_KDB_MODEL*>(sub.get_model("netlist"));

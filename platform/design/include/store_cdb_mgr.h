@@ -5,7 +5,8 @@
 // - CDB_CHIP_DB_ENTRY is the compiled design: its families (base, user, internal), part, device name,
 //   atom netlist, routing and routing-element networks (BLC, CRF, FCD), power-supply voltages,
 //   preserved router slacks, HS/LP tile settings, the CRF nodes marked as hard routing constraints and
-//   the device configuration (CDB_CONFIGURATION_SETTINGS, all off and 0 until set; CRC divisor -1).
+//   the device configuration (CDB_CONFIGURATION_SETTINGS, all off and 0 until set; CRC divisor -1),
+//   the voltages chosen for I/O banks and package pins.
 //   The entry owns the netlist it holds (whoever hands it a netlist owned elsewhere takes it back with
 //   set_atom_netlist(nullptr) before the entry goes); it owns its routing and networks.
 // - CDB_CMP_ENTRY is the process-wide registry: one CDB_DB_ENTRIES per settings namespace, owned by
@@ -413,7 +414,7 @@ class CDB_CHIP_KDB_MODEL : public KDB_MODEL {
     std::unique_ptr<CDB_CHIP_DB_ENTRY> m_chip;
 };
 
-constexpr unsigned CDB_CHIP_MODEL_FORMAT_VERSION = 2;
+constexpr unsigned CDB_CHIP_MODEL_FORMAT_VERSION = 3;
 
 class CDB_CHIP_MODEL_HANDLER : public KDB_MODEL_HANDLER {
   public:

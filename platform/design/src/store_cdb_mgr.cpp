@@ -212,6 +212,18 @@ KDB_MODEL* CDB_CHIP_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, co
                 c.m_mig_targeted.insert(r.get_string());
             c.m_mig_sameframe = r.get<uint8_t>() != 0;
         }
+        if (v >= 3) {  // the I/O bank and package pin voltages
+            const uint32_t banks = r.get<uint32_t>();
+            for (uint32_t i = 0; i < banks; ++i) {
+                const int32_t bank = r.get<int32_t>();
+                c.m_iobank_voltages[bank] = static_cast<DEV_VOLTAGE_ENUM>(r.get<int32_t>());
+            }
+            const uint32_t pins = r.get<uint32_t>();
+            for (uint32_t i = 0; i < pins; ++i) {
+                const int32_t pin = r.get<int32_t>();
+                c.m_pin_voltages[pin] = r.get<int32_t>();
+            }
+        }
     });
     return new CDB_CHIP_KDB_MODEL(path, std::move(chip));
 }
@@ -247,6 +259,16 @@ bool CDB_CHIP_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FIL
         for (const std::string& name : c.m_mig_targeted)
             w.put_string(name);
         w.put<uint8_t>(c.m_mig_sameframe ? 1 : 0);
+        w.put<uint32_t>(static_cast<uint32_t>(c.m_iobank_voltages.size()));
+        for (const auto& [bank, voltage] : c.m_iobank_voltages) {
+            w.put<int32_t>(bank);
+            w.put<int32_t>(voltage);
+        }
+        w.put<uint32_t>(static_cast<uint32_t>(c.m_pin_voltages.size()));
+        for (const auto& [pin, voltage] : c.m_pin_voltages) {
+            w.put<int32_t>(pin);
+            w.put<int32_t>(voltage);
+        }
     });
     return true;
 }
