@@ -1,7 +1,8 @@
 // Writes a netlist of 1,000,000 atoms with 4 terms each through the design database and reads it
-// back three times; prints atoms per second both ways, the memory a loaded netlist holds, and the
-// median of the three ratios of a load against reading the same bytes from the page cache (goal: at
-// most 4 on all CPUs, at most 5 on two).
+// back three times; prints atoms per second both ways, the memory a loaded netlist holds against the
+// file's size (goal: at most 1.6), the median of the three ratios of a load against reading the same
+// bytes from the page cache (goal: at most 4 on all CPUs, at most 5 on two) and the ratio of the
+// first load, which finds no memory of earlier loads to reuse (goal: at most 6).
 //
 //   cdb_netlist_bench [atoms]
 #include <fcntl.h>
@@ -128,9 +129,11 @@ int main(int argc, char** argv) {
     std::printf("page-cache read of the same bytes: %.3f s (median)\n", median_of(cache_s));
     // The first load's growth of resident memory: the netlist it holds plus the buffers it released
     // and the next loads reuse.
-    std::printf("memory per load: %.1f MB (%.2f x the file)\n", held[0] / 1e6,
+    std::printf("memory per load: %.1f MB (%.2f x the file; goal: at most 1.6)\n", held[0] / 1e6,
                 held[0] / static_cast<double>(bytes));
-    std::printf("read / page-cache read: %.2f (median of three; goal: at most 4, 5 on two CPUs)\n",
-                median_of(ratio));
+    std::printf(
+        "read / page-cache read: %.2f (median of three; goal: at most 4, 5 on two CPUs); "
+        "read 1: %.2f (goal: at most 6)\n",
+        median_of(ratio), ratio[0]);
     return 0;
 }

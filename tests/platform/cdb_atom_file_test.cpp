@@ -140,4 +140,65 @@ TEST(CdbAtomNetlistFile, StringDataAndTraitsComeBack) {
     EXPECT_NE(why.find("string data or traits"), std::string::npos) << why;
 }
 
+// Atoms read from a file keep their terms in the netlist's bulk storage: terms added afterwards, terms
+// removed, atoms deleted and black-box ports added after the load all stay consistent (ASan sees
+// every term freed once), and port types up to the largest come back.
+TEST(CdbAtomNetlistFile, ReadAtomsAndBoxesChangeAfterTheLoad) {
+    LARGE_NETLIST small(4);
+    CDB_ATOM_NODE* wide = atoms(small.netlist)[3];
+    wide->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(CDB_ATOM_MAX_PORT_TYPE), 2);
+    wide->add_oterm(static_cast<DB_OUTPUT_PORT_TYPE>(40000));
+    auto* box = new CDB_ATOM_BLACKBOX;
+    small.netlist.add_node(box);
+    box->add_port("a", CDB_PORT_INPUT);
+    box->add_port("y", CDB_PORT_OUTPUT);
+    box->add_port("io", CDB_PORT_BIDIR);
+    box->add_iterm(DB_PORT_CLK);  // a plain term of a box has no port
+    cdb_connect(atoms(small.netlist)[0]->get_output_term(0), box->get_iterm_of_port(2));
+
+    std::stringstream stream;
+    cdb_write_atom_netlist(small.netlist, stream, "small.katm");
+    auto read = cdb_read_atom_netlist(stream, "small.katm");
+    std::string why;
+    ASSERT_TRUE(cdb_atom_netlists_equal(small.netlist, *read, &why)) << why;
+    const std::vector<CDB_ATOM_NODE*> loaded = atoms(*read);
+    ASSERT_EQ(loaded.size(), size_t{5});
+    EXPECT_EQ(loaded[3]->get_input_term(3)->get_port_type(), CDB_ATOM_MAX_PORT_TYPE);
+    EXPECT_EQ(loaded[3]->get_input_term(3)->get_literal_index(), 2);
+    EXPECT_EQ(loaded[3]->get_output_term(1)->get_port_type(), 40000);
+
+    auto* read_box = static_cast<CDB_ATOM_BLACKBOX*>(loaded[4]);
+    ASSERT_TRUE(read_box->is_blackbox());
+    for (int port = 0; port < 3; ++port) {
+        EXPECT_EQ(read_box->get_index(read_box->get_iterm_of_port(port)), port == 1 ? -1 : port);
+        EXPECT_EQ(read_box->get_index(read_box->get_oterm_of_port(port)), port == 0 ? -1 : port);
+    }
+    EXPECT_EQ(read_box->get_index(read_box->get_input_term_by_type(DB_PORT_CLK)), -1);
+    EXPECT_EQ(read_box->get_iterm_of_port(2)->get_source(), loaded[0]->get_output_term(0));
+    // A port added after the load.
+    EXPECT_EQ(read_box->add_port("b", CDB_PORT_BIDIR), 3);
+    EXPECT_EQ(read_box->get_index(read_box->get_iterm_of_port(3)), 3);
+    EXPECT_EQ(read_box->get_index(read_box->get_oterm_of_port(3)), 3);
+    EXPECT_EQ(read_box->get_index(loaded[0]->get_input_term(0)), -1);
+
+    // New terms on loaded atoms, connected to loaded ones; loaded and new terms removed.
+    CDB_ATOM_NODE* atom = loaded[1];
+    CDB_ATOM_ITERM* added_in = atom->add_iterm(DB_PORT_CLK);
+    CDB_ATOM_OTERM* added_out = atom->add_oterm(DB_PORT_REGOUT);
+    EXPECT_EQ(added_in->get_port_index(), 3);
+    cdb_connect(loaded[0]->get_output_term(0), added_in);
+    cdb_connect(added_out, loaded[2]->get_input_term(2));
+    atom->remove_iterm(atom->get_input_term(0));
+    loaded[2]->remove_oterm(loaded[2]->get_output_term(0));
+    EXPECT_EQ(atom->get_input_term(0), nullptr);
+    EXPECT_EQ(atom->get_input_term(3), added_in);
+    EXPECT_EQ(added_out->count_fanouts(), size_t{1});
+    loaded[3]->remove_iterm(loaded[3]->get_input_term(3));
+    EXPECT_TRUE(read->sanity_check(0));
+    read->delete_node(atom);
+    EXPECT_EQ(loaded[0]->get_output_term(0)->count_fanouts(), size_t{1});  // the box's port only
+    EXPECT_EQ(loaded[2]->get_input_term(2)->get_source(), nullptr);
+    EXPECT_TRUE(read->sanity_check(0));
+}
+
 }  // namespace cdb_atom_file_test

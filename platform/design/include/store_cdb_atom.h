@@ -203,7 +203,9 @@ enum CDB_ATOM_BITS_ENUM : int {
     CDB_ATOM_BIT_COUNT = 64,
 };
 
-// Port types are plain numbers; the ones the platform itself relies on are named.
+// Port types are plain numbers from 0 to CDB_ATOM_MAX_PORT_TYPE; the ones the platform itself relies
+// on are named.
+constexpr int CDB_ATOM_MAX_PORT_TYPE = 0xffff;
 enum DB_INPUT_PORT_TYPE : int {
     DB_PORT_DATAA = 0,  // LUT inputs DB_PORT_DATAA + 0..5
     DB_PORT_CLK = 7,
@@ -242,7 +244,7 @@ enum CDB_PORT_DIRECTION : uint8_t { CDB_PORT_INPUT = 1, CDB_PORT_OUTPUT = 2, CDB
 class CDB_ATOM_ITERM {
   public:
     CDB_ATOM_NODE* get_atom() const { return m_atom; }
-    DB_INPUT_PORT_TYPE get_port_type() const { return m_port_type; }
+    DB_INPUT_PORT_TYPE get_port_type() const { return static_cast<DB_INPUT_PORT_TYPE>(m_port_type); }
     // Position of the term among its atom's input terms.
     int get_port_index() const { return m_slot; }
     // Index within its port type (the bit of a bus).
@@ -319,13 +321,11 @@ class CDB_ATOM_ITERM {
     CDB_ATOM_NODE* m_atom = nullptr;
     CDB_ATOM_OTERM* m_source = nullptr;
     CDB_ATOM_ITERM* m_next_fanout = nullptr;
-    DB_INPUT_PORT_TYPE m_port_type = DB_PORT_DATAA;
-    int32_t m_bb_port = -1;  // port index on a black box
+    uint16_t m_port_type = DB_PORT_DATAA;  // port types are 0..CDB_ATOM_MAX_PORT_TYPE
     uint16_t m_literal = 0;
     uint16_t m_slot = 0;
     uint8_t m_marks = 0;
     uint8_t m_global_kind = 0;
-    bool m_heap = true;
 };
 
 class CDB_SYS_FANOUT_ITERATOR;
@@ -333,7 +333,7 @@ class CDB_SYS_FANOUT_ITERATOR;
 class CDB_ATOM_OTERM {
   public:
     CDB_ATOM_NODE* get_atom() const { return m_atom; }
-    DB_OUTPUT_PORT_TYPE get_port_type() const { return m_port_type; }
+    DB_OUTPUT_PORT_TYPE get_port_type() const { return static_cast<DB_OUTPUT_PORT_TYPE>(m_port_type); }
     int get_port_index() const { return m_slot; }
     int get_literal_index() const { return m_literal; }
 
@@ -391,12 +391,10 @@ class CDB_ATOM_OTERM {
     CDB_ATOM_ITERM* m_last_fanout = nullptr;
     HDB_INSTANCE_NAME* m_name = nullptr;
     uint64_t m_lutmask = 0;
-    DB_OUTPUT_PORT_TYPE m_port_type = DB_PORT_COMBOUT;
-    int32_t m_bb_port = -1;
+    uint16_t m_port_type = DB_PORT_COMBOUT;
     uint16_t m_literal = 0;
     uint16_t m_slot = 0;
     uint8_t m_marks = 0;
-    bool m_heap = true;
 };
 
 // The fan-out walk of one output term that never leaves the term's own fan-out.
@@ -415,23 +413,6 @@ class CDB_SYS_FANOUT_ITERATOR {
     CDB_ATOM_ITERM* m_current = nullptr;
     CDB_TRAVERSE m_traversal = CDB_TRAVERSE::LOCAL;
     std::vector<CDB_ATOM_ITERM*> m_entered;  // terms whose equivalent fan-out is being walked
-};
-
-// Slots of terms; an empty slot holds null and is skipped by begin_iterm/end_iterm and the like.
-template <class T>
-class CDB_ATOM_TERM_SLOTS {
-  public:
-    std::span<T* const> all() const { return {m_data, m_size}; }
-    size_t size() const { return m_size; }
-
-  private:
-    friend class CDB_ATOM_NODE;
-    friend class CDB_ATOM_NETLIST;
-    friend struct CDB_ATOM_NETLIST_IO;
-    T** m_data = nullptr;
-    uint16_t m_size = 0;
-    uint16_t m_capacity = 0;
-    bool m_heap = false;
 };
 
 // Iterator over the valid (non-empty) terms of one kind.
@@ -570,8 +551,8 @@ class CDB_ATOM_NODE {
     bool is_power_up_high() const { return test_flag(FLAG_POWER_UP_HIGH); }
 
     // Terms. iterms()/oterms() are the slots (empty ones null); begin/end walk the valid ones.
-    std::span<CDB_ATOM_ITERM* const> iterms() const { return m_iterms.all(); }
-    std::span<CDB_ATOM_OTERM* const> oterms() const { return m_oterms.all(); }
+    std::span<CDB_ATOM_ITERM* const> iterms() const { return {m_iterm_slots, m_n_iterms}; }
+    std::span<CDB_ATOM_OTERM* const> oterms() const { return {m_oterm_slots, m_n_oterms}; }
     CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_ITERM> begin_iterm() const {
         return {iterms().data(), iterms().data() + iterms().size()};
     }
@@ -694,7 +675,15 @@ class CDB_ATOM_NODE {
     const std::string* find_datum(int kind) const;
     bool set_datum(int kind, std::string value);
     template <class T>
-    T* add_term(CDB_ATOM_TERM_SLOTS<T>& slots, T* term);
+    T* add_term(T**& slots, uint16_t& size, uint16_t& capacity, uint8_t heap_bit, T* term);
+
+    // String data and node traits, made on the first datum.
+    struct DATA {
+        std::unordered_map<int, std::string> strings;  // atom_cga's, by kind
+        std::map<std::string, std::string> traits;     // node traits, by name
+    };
+    // What of the atom was made with new (the rest lives in its netlist's bulk storage).
+    enum : uint8_t { HEAP_ATOM = 1, HEAP_ISLOTS = 2, HEAP_OSLOTS = 4 };
 
     CDB_ATOM_ID m_id;
     CDB_ATOM_TYPE m_atom_type;
@@ -702,19 +691,21 @@ class CDB_ATOM_NODE {
     uint32_t m_location_index = CDB_ATOM_UNPLACED;
     int32_t m_location_element = 0;
     uint32_t m_flags = 0;
-    uint16_t m_phys_impl = 0;
     mutable uint32_t m_scratch = 0;  // position while a netlist file is written
     uint64_t m_legal_bits = 0;
     uint64_t m_bits = 0;
     HDB_INSTANCE_NAME* m_name = nullptr;
     CDB_ATOM_NETLIST* m_parent = nullptr;
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
-    CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> m_iterms;
-    CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> m_oterms;
-    bool m_heap = true;  // made with new (else placed in its netlist's bulk storage)
+    CDB_ATOM_ITERM** m_iterm_slots = nullptr;
+    CDB_ATOM_OTERM** m_oterm_slots = nullptr;
+    uint16_t m_n_iterms = 0, m_iterm_capacity = 0, m_n_oterms = 0, m_oterm_capacity = 0;
+    uint16_t m_phys_impl = 0;
+    uint8_t m_heap = HEAP_ATOM;
     bool m_creation_finished = false;
-    std::unique_ptr<std::unordered_map<int, std::string>> m_string_data;  // atom_cga's, by kind
-    std::unique_ptr<std::map<std::string, std::string>> m_traits;         // node traits, by name
+    // The leading term slots whose terms live in the netlist's bulk storage (the rest are made with new).
+    uint16_t m_bulk_iterms = 0, m_bulk_oterms = 0;
+    std::unique_ptr<DATA> m_data;
 };
 
 // A port of a black box.
@@ -758,6 +749,7 @@ class CDB_ATOM_BLACKBOX : public CDB_ATOM_NODE {
     std::vector<CDB_ATOM_BLACKBOX_PORT> m_ports;
     std::vector<CDB_ATOM_ITERM*> m_port_iterms;
     std::vector<CDB_ATOM_OTERM*> m_port_oterms;
+    std::vector<int32_t> m_iterm_ports, m_oterm_ports;  // port index by term slot, -1 none
 };
 
 class CDB_ATOM_BOUNDARY_PORT : public CDB_ATOM_NODE {

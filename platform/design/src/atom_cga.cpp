@@ -14,10 +14,10 @@
 bool CGA_INTERFACE::get_string_data(const CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind,
                                     std::string& value) const {
     value.clear();
-    if (atom == nullptr || !atom->m_string_data)
+    if (atom == nullptr || !atom->m_data)
         return false;
-    const auto it = atom->m_string_data->find(kind);
-    if (it == atom->m_string_data->end())
+    const auto it = atom->m_data->strings.find(kind);
+    if (it == atom->m_data->strings.end())
         return false;
     value = it->second;
     return true;
@@ -27,9 +27,9 @@ bool CGA_INTERFACE::set_string_data(CDB_ATOM_NODE* atom, CGA_STRING_ENUM kind,
                                     const std::string& value) const {
     if (atom == nullptr || !atom->is_modifiable())
         return false;
-    if (!atom->m_string_data)
-        atom->m_string_data = std::make_unique<std::unordered_map<int, std::string>>();
-    (*atom->m_string_data)[kind] = value;
+    if (!atom->m_data)
+        atom->m_data = std::make_unique<CDB_ATOM_NODE::DATA>();
+    atom->m_data->strings[kind] = value;
     return true;
 }
 

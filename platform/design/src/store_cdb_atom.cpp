@@ -350,7 +350,8 @@ CDB_ATOM_OTERM* cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM* term) {
         const auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(atom);
         if (box->get_child_netlist() == nullptr)
             return nullptr;
-        CDB_ATOM_BOUNDARY_PORT* port = box->get_child_netlist()->get_boundary_port_by_index(term->m_bb_port);
+        CDB_ATOM_BOUNDARY_PORT* port =
+            box->get_child_netlist()->get_boundary_port_by_index(box->get_index(term));
         return port != nullptr ? port->get_data_oterm() : nullptr;
     }
     if (atom->is_boundary_port() && term->get_port_type() == DB_PORT_BOUNDARY_DATA_IN) {
@@ -370,7 +371,8 @@ CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM* term) {
         const auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(atom);
         if (box->get_child_netlist() == nullptr)
             return nullptr;
-        CDB_ATOM_BOUNDARY_PORT* port = box->get_child_netlist()->get_boundary_port_by_index(term->m_bb_port);
+        CDB_ATOM_BOUNDARY_PORT* port =
+            box->get_child_netlist()->get_boundary_port_by_index(box->get_index(term));
         return port != nullptr ? port->get_data_iterm() : nullptr;
     }
     if (atom->is_boundary_port() && term->get_port_type() == DB_PORT_BOUNDARY_DATA_OUT) {
@@ -427,16 +429,14 @@ CDB_ATOM_NODE::~CDB_ATOM_NODE() {
                 while (t->m_first_fanout != nullptr)
                     cdb_disconnect(t->m_first_fanout);
     }
-    for (CDB_ATOM_ITERM* t : iterms())
-        if (t != nullptr && t->m_heap)
-            delete t;
-    for (CDB_ATOM_OTERM* t : oterms())
-        if (t != nullptr && t->m_heap)
-            delete t;
-    if (m_iterms.m_heap)
-        delete[] m_iterms.m_data;
-    if (m_oterms.m_heap)
-        delete[] m_oterms.m_data;
+    for (size_t slot = m_bulk_iterms; slot < m_n_iterms; ++slot)
+        delete m_iterm_slots[slot];
+    for (size_t slot = m_bulk_oterms; slot < m_n_oterms; ++slot)
+        delete m_oterm_slots[slot];
+    if ((m_heap & HEAP_ISLOTS) != 0)
+        delete[] m_iterm_slots;
+    if ((m_heap & HEAP_OSLOTS) != 0)
+        delete[] m_oterm_slots;
 }
 
 std::string CDB_ATOM_NODE::get_atom_basic_type_debug_string() const {
@@ -471,10 +471,10 @@ void CDB_ATOM_NODE::set_bit_legal(int b, bool legal) {
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term(int slot) const {
-    return slot >= 0 && static_cast<size_t>(slot) < m_iterms.size() ? m_iterms.m_data[slot] : nullptr;
+    return slot >= 0 && slot < m_n_iterms ? m_iterm_slots[slot] : nullptr;
 }
 CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term(int slot) const {
-    return slot >= 0 && static_cast<size_t>(slot) < m_oterms.size() ? m_oterms.m_data[slot] : nullptr;
+    return slot >= 0 && slot < m_n_oterms ? m_oterm_slots[slot] : nullptr;
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term_by_type(DB_INPUT_PORT_TYPE type, int literal) const {
@@ -514,50 +514,52 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::get_single_oterm(bool connected_only) const {
 }
 
 template <class T>
-T* CDB_ATOM_NODE::add_term(CDB_ATOM_TERM_SLOTS<T>& slots, T* term) {
-    CDB_ASSERT(slots.m_size < 0xffff, "term slots");
-    if (slots.m_size == slots.m_capacity) {
-        uint16_t capacity = static_cast<uint16_t>(std::min<unsigned>(0xffff, slots.m_capacity * 2u + 2u));
-        T** data = new T*[capacity];
-        std::copy(slots.m_data, slots.m_data + slots.m_size, data);
-        if (slots.m_heap)
-            delete[] slots.m_data;
-        slots.m_data = data;
-        slots.m_capacity = capacity;
-        slots.m_heap = true;
+T* CDB_ATOM_NODE::add_term(T**& slots, uint16_t& size, uint16_t& capacity, uint8_t heap_bit, T* term) {
+    CDB_ASSERT(size < 0xffff, "term slots");
+    if (size == capacity) {
+        auto grown = static_cast<uint16_t>(std::min<unsigned>(0xffff, capacity * 2u + 2u));
+        T** data = new T*[grown];
+        std::copy(slots, slots + size, data);
+        if ((m_heap & heap_bit) != 0)
+            delete[] slots;
+        slots = data;
+        capacity = grown;
+        m_heap |= heap_bit;
     }
     term->m_atom = this;
-    term->m_slot = slots.m_size;
-    slots.m_data[slots.m_size++] = term;
+    term->m_slot = size;
+    slots[size++] = term;
     return term;
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::add_iterm(DB_INPUT_PORT_TYPE type, int literal) {
+    CDB_ASSERT(type >= 0 && type <= CDB_ATOM_MAX_PORT_TYPE, "port type");
     auto* term = new CDB_ATOM_ITERM;
-    term->m_port_type = type;
+    term->m_port_type = static_cast<uint16_t>(type);
     term->m_literal = static_cast<uint16_t>(literal);
-    return add_term(m_iterms, term);
+    return add_term(m_iterm_slots, m_n_iterms, m_iterm_capacity, HEAP_ISLOTS, term);
 }
 CDB_ATOM_OTERM* CDB_ATOM_NODE::add_oterm(DB_OUTPUT_PORT_TYPE type, int literal) {
+    CDB_ASSERT(type >= 0 && type <= CDB_ATOM_MAX_PORT_TYPE, "port type");
     auto* term = new CDB_ATOM_OTERM;
-    term->m_port_type = type;
+    term->m_port_type = static_cast<uint16_t>(type);
     term->m_literal = static_cast<uint16_t>(literal);
-    return add_term(m_oterms, term);
+    return add_term(m_oterm_slots, m_n_oterms, m_oterm_capacity, HEAP_OSLOTS, term);
 }
 
 void CDB_ATOM_NODE::remove_iterm(CDB_ATOM_ITERM* term) {
     CDB_ASSERT(term != nullptr && term->m_atom == this, "term->get_atom() == this");
     cdb_disconnect(term);
-    m_iterms.m_data[term->m_slot] = nullptr;
-    if (term->m_heap)
+    m_iterm_slots[term->m_slot] = nullptr;
+    if (term->m_slot >= m_bulk_iterms)
         delete term;
 }
 void CDB_ATOM_NODE::remove_oterm(CDB_ATOM_OTERM* term) {
     CDB_ASSERT(term != nullptr && term->m_atom == this, "term->get_atom() == this");
     while (term->m_first_fanout != nullptr)
         cdb_disconnect(term->m_first_fanout);
-    m_oterms.m_data[term->m_slot] = nullptr;
-    if (term->m_heap)
+    m_oterm_slots[term->m_slot] = nullptr;
+    if (term->m_slot >= m_bulk_oterms)
         delete term;
 }
 
@@ -616,16 +618,16 @@ bool CDB_ATOM_NODE::has_registered_oterm() const {
 }
 
 const std::string* CDB_ATOM_NODE::find_trait(const std::string& name) const {
-    if (!m_traits)
+    if (!m_data)
         return nullptr;
-    const auto it = m_traits->find(name);
-    return it != m_traits->end() ? &it->second : nullptr;
+    const auto it = m_data->traits.find(name);
+    return it != m_data->traits.end() ? &it->second : nullptr;
 }
 
 void CDB_ATOM_NODE::set_trait(const std::string& name, const std::string& value) {
-    if (!m_traits)
-        m_traits = std::make_unique<std::map<std::string, std::string>>();
-    (*m_traits)[name] = value;
+    if (!m_data)
+        m_data = std::make_unique<DATA>();
+    m_data->traits[name] = value;
 }
 
 bool CDB_ATOM_NODE::is_modifiable() const {
@@ -658,11 +660,13 @@ int CDB_ATOM_BLACKBOX::add_port(const std::string& name, CDB_PORT_DIRECTION dire
     CDB_ATOM_OTERM* out = nullptr;
     if (direction & CDB_PORT_INPUT) {
         in = add_iterm(DB_PORT_BOUNDARY_DATA_IN, 0);
-        in->m_bb_port = index;
+        m_iterm_ports.resize(in->m_slot + size_t{1}, -1);
+        m_iterm_ports[in->m_slot] = index;
     }
     if (direction & CDB_PORT_OUTPUT) {
         out = add_oterm(DB_PORT_BOUNDARY_DATA_OUT, 0);
-        out->m_bb_port = index;
+        m_oterm_ports.resize(out->m_slot + size_t{1}, -1);
+        m_oterm_ports[out->m_slot] = index;
     }
     m_port_iterms.push_back(in);
     m_port_oterms.push_back(out);
@@ -673,10 +677,14 @@ const CDB_ATOM_BLACKBOX_PORT* CDB_ATOM_BLACKBOX::get_port_by_index(int index) co
     return index >= 0 && static_cast<size_t>(index) < m_ports.size() ? &m_ports[index] : nullptr;
 }
 int CDB_ATOM_BLACKBOX::get_index(const CDB_ATOM_ITERM* term) const {
-    return term != nullptr && term->get_atom() == this ? term->m_bb_port : -1;
+    return term != nullptr && term->get_atom() == this && term->m_slot < m_iterm_ports.size()
+               ? m_iterm_ports[term->m_slot]
+               : -1;
 }
 int CDB_ATOM_BLACKBOX::get_index(const CDB_ATOM_OTERM* term) const {
-    return term != nullptr && term->get_atom() == this ? term->m_bb_port : -1;
+    return term != nullptr && term->get_atom() == this && term->m_slot < m_oterm_ports.size()
+               ? m_oterm_ports[term->m_slot]
+               : -1;
 }
 CDB_ATOM_ITERM* CDB_ATOM_BLACKBOX::get_iterm_of_port(int index) const {
     return index >= 0 && static_cast<size_t>(index) < m_port_iterms.size() ? m_port_iterms[index] : nullptr;
@@ -928,7 +936,7 @@ CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST() {
             if (box->m_child != nullptr && box->m_child->m_parent_blackbox == box)
                 box->m_child->m_parent_blackbox = nullptr;
         }
-        if (atom->m_heap)
+        if ((atom->m_heap & CDB_ATOM_NODE::HEAP_ATOM) != 0)
             delete atom;
         else
             atom->~CDB_ATOM_NODE();
@@ -991,7 +999,7 @@ void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom) {
     if (m_pending != nullptr)
         m_pending->forget(atom);
     invalidate_id_index();
-    if (atom->m_heap) {
+    if ((atom->m_heap & CDB_ATOM_NODE::HEAP_ATOM) != 0) {
         atom->m_parent = nullptr;
         delete atom;
     } else {
@@ -1086,16 +1094,16 @@ bool CDB_ATOM_NETLIST::get_own_all_nodes() const {
 bool CDB_ATOM_NETLIST::sanity_check(int) const {
     for (const CDB_ATOM_NODE* atom : m_nodes) {
         CDB_ASSERT(atom->m_parent == this, "atom->get_parent_netlist() == this");
-        for (size_t i = 0; i < atom->m_iterms.size(); ++i) {
-            const CDB_ATOM_ITERM* t = atom->m_iterms.m_data[i];
+        for (size_t i = 0; i < atom->m_n_iterms; ++i) {
+            const CDB_ATOM_ITERM* t = atom->m_iterm_slots[i];
             if (t == nullptr)
                 continue;
             CDB_ASSERT(t->m_atom == atom && t->m_slot == i, "iterm->get_atom() == atom");
             if (t->m_source != nullptr)
                 CDB_ASSERT(t->m_source->m_atom->m_parent == this, "iterm source in another netlist");
         }
-        for (size_t i = 0; i < atom->m_oterms.size(); ++i) {
-            const CDB_ATOM_OTERM* t = atom->m_oterms.m_data[i];
+        for (size_t i = 0; i < atom->m_n_oterms; ++i) {
+            const CDB_ATOM_OTERM* t = atom->m_oterm_slots[i];
             if (t == nullptr)
                 continue;
             CDB_ASSERT(t->m_atom == atom && t->m_slot == i, "oterm->get_atom() == atom");

@@ -23,18 +23,18 @@ bool valid_setting_key(const CDB_ATOM_NODE* atom, int type, const CDB_ATOM_OTERM
 }  // namespace
 
 const std::string* CDB_ATOM_NODE::find_datum(int kind) const {
-    if (!m_string_data)
+    if (!m_data)
         return nullptr;
-    const auto it = m_string_data->find(kind);
-    return it != m_string_data->end() ? &it->second : nullptr;
+    const auto it = m_data->strings.find(kind);
+    return it != m_data->strings.end() ? &it->second : nullptr;
 }
 
 bool CDB_ATOM_NODE::set_datum(int kind, std::string value) {
     if (!is_modifiable())
         return false;
-    if (!m_string_data)
-        m_string_data = std::make_unique<std::unordered_map<int, std::string>>();
-    (*m_string_data)[kind] = std::move(value);
+    if (!m_data)
+        m_data = std::make_unique<DATA>();
+    m_data->strings[kind] = std::move(value);
     return true;
 }
 

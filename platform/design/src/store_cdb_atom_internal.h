@@ -14,6 +14,7 @@
 // whatever its last user left (zero only when fresh).
 struct CDB_ATOM_NETLIST::STORAGE {
     std::vector<std::pair<void*, size_t>> blocks;  // mappings: start and length
+    bool keep_released = true;                     // false: released blocks go back to the system at once
     STORAGE() = default;
     STORAGE(const STORAGE&) = delete;
     STORAGE& operator=(const STORAGE&) = delete;

@@ -26,6 +26,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <type_traits>
 
 #include "core_err.h"
 #include "core_msg.h"
@@ -194,7 +195,7 @@ std::pair<void*, size_t> take_cached_block(size_t length) {
 CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
     BLOCK_CACHE& cache = block_cache();
     for (auto& [data, size] : blocks) {
-        if (size > k_huge_page) {
+        if (size > k_huge_page && keep_released) {
             std::lock_guard<std::mutex> lock(cache.mutex);
             if (cache.bytes + size <= k_block_cache_limit) {
                 cache.blocks.emplace_back(data, size);
@@ -247,10 +248,10 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads) {
 struct CDB_ATOM_NETLIST_IO {
     // Whether the atoms hold the same string data and traits.
     static bool same_data(const CDB_ATOM_NODE& x, const CDB_ATOM_NODE& y) {
-        const auto same_map = [](const auto& m, const auto& n) {
-            return (m ? m->size() : 0) == (n ? n->size() : 0) && (!m || !n || *m == *n);
-        };
-        return same_map(x.m_string_data, y.m_string_data) && same_map(x.m_traits, y.m_traits);
+        static const CDB_ATOM_NODE::DATA k_none;
+        const CDB_ATOM_NODE::DATA& a = x.m_data ? *x.m_data : k_none;
+        const CDB_ATOM_NODE::DATA& b = y.m_data ? *y.m_data : k_none;
+        return a.strings == b.strings && a.traits == b.traits;
     }
     static void write(const CDB_ATOM_NETLIST& netlist, std::ostream& out, const std::string& origin);
     static std::unique_ptr<CDB_ATOM_NETLIST> read(std::istream& in, const std::string& origin);
@@ -291,8 +292,8 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     for (size_t i = 0; i < nodes.size(); ++i) {
         const CDB_ATOM_NODE* atom = nodes[i];
         atom->m_scratch = static_cast<uint32_t>(i);
-        n_iterms += atom->m_iterms.size();
-        n_oterms += atom->m_oterms.size();
+        n_iterms += atom->m_n_iterms;
+        n_oterms += atom->m_n_oterms;
         if (atom->is_blackbox()) {
             ++n_boxes;
             for (const auto& port : static_cast<const CDB_ATOM_BLACKBOX*>(atom)->m_ports) {
@@ -311,8 +312,8 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
         for (size_t i = 0; i < nodes.size(); ++i) {
             iterm_base[i] = ni;
             oterm_base[i] = no;
-            ni += static_cast<uint32_t>(nodes[i]->m_iterms.size());
-            no += static_cast<uint32_t>(nodes[i]->m_oterms.size());
+            ni += nodes[i]->m_n_iterms;
+            no += nodes[i]->m_n_oterms;
         }
     }
     auto index_of_atom = [&](const CDB_ATOM_NODE* atom) {
@@ -341,8 +342,8 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
         r.name = name_of(atom->m_name, atom);
         r.legal_bits = atom->m_legal_bits;
         r.bits = atom->m_bits;
-        r.n_iterms = atom->m_iterms.m_size;
-        r.n_oterms = atom->m_oterms.m_size;
+        r.n_iterms = atom->m_n_iterms;
+        r.n_oterms = atom->m_n_oterms;
         r.kind = atom->is_blackbox()        ? KIND_BLACKBOX
                  : atom->is_boundary_port() ? KIND_BOUNDARY_PORT
                                             : KIND_PLAIN;
@@ -359,16 +360,15 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     };
     for (size_t i = 0; i < nodes.size(); ++i) {
         const CDB_ATOM_NODE* atom = nodes[i];
-        if (atom->m_string_data) {
-            std::map<int, const std::string*> by_kind;  // a file does not depend on hash order
-            for (const auto& [kind, value] : *atom->m_string_data)
-                by_kind.emplace(kind, &value);
-            for (const auto& [kind, value] : by_kind)
-                add_datum(static_cast<uint32_t>(i), kind, "", *value);
-        }
-        if (atom->m_traits)
-            for (const auto& [name, value] : *atom->m_traits)
-                add_datum(static_cast<uint32_t>(i), k_trait_kind, name, value);
+        if (!atom->m_data)
+            continue;
+        std::map<int, const std::string*> by_kind;  // a file does not depend on hash order
+        for (const auto& [kind, value] : atom->m_data->strings)
+            by_kind.emplace(kind, &value);
+        for (const auto& [kind, value] : by_kind)
+            add_datum(static_cast<uint32_t>(i), kind, "", *value);
+        for (const auto& [name, value] : atom->m_data->traits)
+            add_datum(static_cast<uint32_t>(i), k_trait_kind, name, value);
     }
     std::vector<uint32_t> oterm_names;
     oterm_names.reserve(n_oterms);
@@ -400,6 +400,10 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     w.put_bytes(names_blob.data(), names_blob.size());
     w.put_bytes(atom_records.data(), atom_records.size() * sizeof(ATOM_RECORD));
     atom_records = {};
+    // The black-box port of a term, -1 for none.
+    const auto port_of = [](const CDB_ATOM_NODE* atom, const auto* term) {
+        return atom->is_blackbox() ? static_cast<const CDB_ATOM_BLACKBOX*>(atom)->get_index(term) : -1;
+    };
     for (const CDB_ATOM_NODE* atom : nodes) {
         for (const CDB_ATOM_ITERM* t : atom->iterms()) {
             ITERM_RECORD r{};
@@ -408,7 +412,7 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
                 r.literal = t->m_literal;
                 r.marks = t->m_marks;
                 r.present = 1;
-                r.bb_port = t->m_bb_port;
+                r.bb_port = port_of(atom, t);
                 r.source = oterm_index(t->m_source);
                 r.next_fanout = iterm_index(t->m_next_fanout);
             } else {
@@ -427,7 +431,7 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
                 r.literal = t->m_literal;
                 r.marks = t->m_marks;
                 r.present = 1;
-                r.bb_port = t->m_bb_port;
+                r.bb_port = port_of(atom, t);
                 r.first_fanout = iterm_index(t->m_first_fanout);
                 r.last_fanout = iterm_index(t->m_last_fanout);
                 r.lutmask = t->m_lutmask;
@@ -537,37 +541,19 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_file(int fd, size_t 
         truncated(origin);
     if (size - sizeof h > body_bytes + sizeof(TRAILER))
         corrupt(origin, "bytes after the end mark");
-    // The body is read into huge-page storage by all threads at once, each summing the chunks it
-    // has just read while they are still in its cache.
-    CDB_ATOM_NETLIST::STORAGE buffer;
-    auto* body = static_cast<char*>(buffer.allocate(body_bytes + sizeof(TRAILER)));
-    const size_t chunk = CHUNKED_CHECKSUM::k_chunk;
-    const size_t chunks = static_cast<size_t>((body_bytes + chunk - 1) / chunk);
-    std::vector<uint64_t> digests(chunks);
-    auto read_exactly = [&](size_t at, size_t want) {
-        for (size_t done = 0; done < want;) {
-            ssize_t n = ::pread(fd, body + at + done, want - done, static_cast<off_t>(sizeof h + at + done));
-            if (n < 0)
-                pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, origin);
-            if (n == 0)
-                truncated(origin);
-            done += static_cast<size_t>(n);
-        }
-    };
-    // Chunks go in pairs (summed side by side); the trailer comes with the last pair.
-    const size_t pairs = (chunks + 1) / 2;
-    parallel_ranges(
-        std::max<size_t>(pairs, 1), threads_for(h.n_atoms + h.n_iterms), [&](size_t begin, size_t end) {
-            for (size_t pair = begin; pair < end; ++pair) {
-                size_t at = pair * 2 * chunk;
-                size_t want = std::min<size_t>(2 * chunk, body_bytes - std::min<size_t>(body_bytes, at));
-                read_exactly(at, want);
-                CHUNKED_CHECKSUM::chunk_digests(body + at, want, digests.data() + pair * 2);
-                if (pair + 1 >= pairs)
-                    read_exactly(body_bytes, sizeof(TRAILER));
-            }
-        });
-    const uint64_t hash = hash_of(digests.data(), digests.size() * sizeof(uint64_t));
+    // The body is used in place from a read-only mapping of the file: a load touches no fresh
+    // memory for it and holds none of it once built. The chunks are summed by all threads at once.
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED)
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, origin);
+    struct UNMAP {
+        void* data;
+        size_t size;
+        ~UNMAP() { ::munmap(data, size); }
+    } unmap{map, size};
+    madvise(map, size, MADV_SEQUENTIAL);
+    const char* body = static_cast<const char*>(map) + sizeof h;
+    const uint64_t hash = CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads_for(h.n_atoms + h.n_iterms));
     return build(h, body, origin, &hash);
 }
 
@@ -626,7 +612,8 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
 
     // Where each atom's terms start; every count is checked before anything is placed.
     const auto* atom_records = reinterpret_cast<const ATOM_RECORD*>(section(atoms_at));
-    CDB_ATOM_NETLIST::STORAGE scratch;  // temporaries of the build
+    CDB_ATOM_NETLIST::STORAGE scratch;  // temporaries of the build, not kept once built
+    scratch.keep_released = false;
     auto* iterm_base = scratch.allocate_array<uint32_t>(h.n_atoms + 1, threads);
     auto* oterm_base = scratch.allocate_array<uint32_t>(h.n_atoms + 1, threads);
     {
@@ -720,7 +707,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 atom = new CDB_ATOM_BOUNDARY_PORT(CDB_PORT_INPUT, -1, a.id);
             } else {
                 atom = new (atom_block + i) CDB_ATOM_NODE(type, basic, a.id);
-                atom->m_heap = false;
+                atom->m_heap = 0;
             }
             atom->m_atom_type = type;
             atom->m_location_index = a.location_index;
@@ -729,10 +716,10 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             atom->m_legal_bits = a.legal_bits;
             atom->m_bits = a.bits;
             atom->m_parent = netlist.get();
-            atom->m_iterms.m_data = islots + iterm_base[i];
-            atom->m_iterms.m_size = atom->m_iterms.m_capacity = a.n_iterms;
-            atom->m_oterms.m_data = oslots + oterm_base[i];
-            atom->m_oterms.m_size = atom->m_oterms.m_capacity = a.n_oterms;
+            atom->m_iterm_slots = islots + iterm_base[i];
+            atom->m_n_iterms = atom->m_iterm_capacity = atom->m_bulk_iterms = a.n_iterms;
+            atom->m_oterm_slots = oslots + oterm_base[i];
+            atom->m_n_oterms = atom->m_oterm_capacity = atom->m_bulk_oterms = a.n_oterms;
             nodes[i] = atom;
             atom_names[i] = a.name;
             ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
@@ -769,12 +756,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             t->m_atom = nodes[owner];
             t->m_source = rec.source != NONE ? oterm_block + rec.source : nullptr;
             t->m_next_fanout = rec.next_fanout != NONE ? iterm_block + rec.next_fanout : nullptr;
-            t->m_port_type = static_cast<DB_INPUT_PORT_TYPE>(rec.port_type);
-            t->m_bb_port = rec.bb_port;
+            if (rec.port_type < 0 || rec.port_type > CDB_ATOM_MAX_PORT_TYPE)
+                corrupt(origin, "input term port type");
+            t->m_port_type = static_cast<uint16_t>(rec.port_type);
             t->m_literal = rec.literal;
             t->m_slot = static_cast<uint16_t>(k - iterm_base[owner]);
             t->m_marks = rec.marks;
-            t->m_heap = false;
             islots[k] = t;
         }
         absent += absent_here;
@@ -807,12 +794,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
             t->m_last_fanout = rec.last_fanout != NONE ? iterm_block + rec.last_fanout : nullptr;
             t->m_lutmask = rec.lutmask;
-            t->m_port_type = static_cast<DB_OUTPUT_PORT_TYPE>(rec.port_type);
-            t->m_bb_port = rec.bb_port;
+            if (rec.port_type < 0 || rec.port_type > CDB_ATOM_MAX_PORT_TYPE)
+                corrupt(origin, "output term port type");
+            t->m_port_type = static_cast<uint16_t>(rec.port_type);
             t->m_literal = rec.literal;
             t->m_slot = static_cast<uint16_t>(k - oterm_base[owner]);
             t->m_marks = rec.marks;
-            t->m_heap = false;
             oslots[k] = t;
         }
         absent += absent_here;
@@ -865,18 +852,24 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         }
         box->m_port_iterms.assign(b.n_ports, nullptr);
         box->m_port_oterms.assign(b.n_ports, nullptr);
-        for (CDB_ATOM_ITERM* t : box->iterms())
-            if (t != nullptr && t->m_bb_port >= 0) {
-                if (static_cast<uint32_t>(t->m_bb_port) >= b.n_ports)
+        // The port of each term, from its record.
+        const auto link_ports = [&](const auto* records, uint32_t base, auto terms, auto& port_terms,
+                                    std::vector<int32_t>& term_ports) {
+            term_ports.assign(terms.size(), -1);
+            for (size_t slot = 0; slot < terms.size(); ++slot) {
+                std::remove_cvref_t<decltype(*records)> record;
+                std::memcpy(&record, records + base + slot, sizeof record);
+                const int32_t port = record.bb_port;
+                if (terms[slot] == nullptr || port < 0)
+                    continue;
+                if (static_cast<uint32_t>(port) >= b.n_ports)
                     corrupt(origin, "black-box port index");
-                box->m_port_iterms[t->m_bb_port] = t;
+                term_ports[slot] = port;
+                port_terms[port] = terms[slot];
             }
-        for (CDB_ATOM_OTERM* t : box->oterms())
-            if (t != nullptr && t->m_bb_port >= 0) {
-                if (static_cast<uint32_t>(t->m_bb_port) >= b.n_ports)
-                    corrupt(origin, "black-box port index");
-                box->m_port_oterms[t->m_bb_port] = t;
-            }
+        };
+        link_ports(iterm_records, iterm_base[b.atom], box->iterms(), box->m_port_iterms, box->m_iterm_ports);
+        link_ports(oterm_records, oterm_base[b.atom], box->oterms(), box->m_port_oterms, box->m_oterm_ports);
     }
     const auto* bport_records = reinterpret_cast<const BPORT_RECORD*>(section(bports_at));
     for (uint64_t i = 0; i < h.n_bports; ++i) {
@@ -917,9 +910,9 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             atom->set_trait(key, value);
             continue;
         }
-        if (!atom->m_string_data)
-            atom->m_string_data = std::make_unique<std::unordered_map<int, std::string>>();
-        (*atom->m_string_data)[d.kind] = std::move(value);
+        if (!atom->m_data)
+            atom->m_data = std::make_unique<CDB_ATOM_NODE::DATA>();
+        atom->m_data->strings[d.kind] = std::move(value);
     }
     if (data_used != h.data_bytes)
         corrupt(origin, "atom data record");
