@@ -65,13 +65,15 @@ catch {exec [info nameofexecutable] $step_file 2>@1} output
 puts $output
 # The routed design's routing usage and HS/LP tile summaries, then, with the root and core partitions
 # preserved at their final snapshots (read-only in a load for the finalize stage), the assignments their
-# stored namespaces hold; in a process of its own.
+# stored namespaces hold; in a process of its own. The load's route fix-up takes the low-power tiles the
+# partitions use back from their routing (without it a load keeps only the high-speed ones).
 puts "-- Routing usage, HS/LP tiles and preserved assignments of a routed load"
 set ksf [open [file join $flow_dir sample.ksf] a]
 puts $ksf "set_instance_assignment -name PRESERVE final -to |"
 puts $ksf "set_instance_assignment -name PRESERVE final -to u_core"
 close $ksf
-set routed_step {create_fitter_netlist -stage finalize
+set routed_step {host_ini_set route_fixup_load_finalize on
+create_fitter_netlist -stage finalize
 kcu_report_framework -app_name Compile -prepare
 puts [rpt_collect_panels -success 1 60 67]
 kcu_report_framework -app_name Compile -prepare

@@ -192,7 +192,16 @@ TEST_F(FdrgnFit, RoutesEveryNetAcrossPartitionsOverTheGraph) {
             }
             EXPECT_EQ(routing.element(e).parent, -1);
             EXPECT_EQ(routing.port_oterm(routing.node(e)), sink->get_source(CDB_TRAVERSE::FLATTEN));
-            EXPECT_EQ(gid_type(last_wire), sink->is_global() ? 271 : 283) << atom->get_hpath();
+            // A data net starts at the driver's LAB expansion bus or at the vertical wire of its column.
+            const DYGR_ROUTE_ELEMENT* first = graph.get_route_element(gid_of(last_wire));
+            if (sink->is_global()) {
+                EXPECT_EQ(first->get_element_enum(), 271) << atom->get_hpath();
+            } else {
+                const CDB_ATOM_NODE* driver = sink->get_source(CDB_TRAVERSE::FLATTEN)->get_atom();
+                EXPECT_TRUE(first->get_element_enum() == 45 || first->get_element_enum() == 284)
+                    << atom->get_hpath();
+                EXPECT_EQ(first->get_x(), site_of(driver).x) << atom->get_hpath();
+            }
         }
     EXPECT_FALSE(chip.get_blc_re_network()->empty());
     EXPECT_FALSE(chip.get_crf_re_network()->empty());
@@ -304,6 +313,107 @@ TEST_F(FdrgnFit, PlacementPassesOverTilesNoRouterReaches) {
         std::string error;
         ASSERT_EQ(fdrgn_fit_place({{&netlist, std::nullopt}}, die(), blacklist, error), 1) << error;
         EXPECT_EQ(site_of(lut).x, blacklist != nullptr ? 1 : 0);
+    }
+}
+
+// A LUT at (x, y) of the sample's die, on the logic site there.
+CDB_ATOM_NODE* lut_at(CDB_ATOM_NETLIST& netlist, int x, int y) {
+    const DYGR_PLACE_INFO& place =
+        *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info();
+    CDB_ATOM_NODE* lut = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    netlist.add_node(lut);
+    for (unsigned site : place.get_location_indexes(x, y))
+        if (place.sites().at(site).type == T(644) || place.sites().at(site).type == T(645))
+            lut->set_location(place.sites().at(site).type, site);
+    return lut;
+}
+
+// A data net into a neighbouring LAB (west, east, south or north; not diagonal) takes a direct link
+// from the LEB of the driver's location (LEB -> LAB line -> LAB input, the line driven where the LEB
+// is); any other starts at the vertical wire of the driver's column and runs along a horizontal wire of
+// the sink's row.
+TEST_F(FdrgnFit, DataNetsTakeDirectLinksToNeighboursAndLongWiresElsewhere) {
+    struct CASE {
+        int x, y;
+        std::vector<int> wires;  // element types from the driver's side
+    } cases[] = {
+        {2, 1, {45, 279, 282}},  {0, 1, {45, 279, 282}},  {1, 2, {45, 279, 282}},  {1, 0, {45, 279, 282}},
+        {1, 1, {284, 283, 282}}, {4, 1, {284, 283, 282}}, {6, 4, {284, 283, 282}}, {2, 2, {284, 283, 282}},
+    };
+    const DYGR_ROUTE_INFO& graph = *die().get_route_info();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        CDB_ATOM_NETLIST netlist;
+        CDB_ATOM_NODE* from = lut_at(netlist, 1, 1);
+        CDB_ATOM_NODE* to = lut_at(netlist, c.x, c.y);
+        ASSERT_TRUE(from->is_placed() && to->is_placed());
+        cdb_connect(from->get_output_term(0), to->get_input_term(0));
+        CDB_CHIP_DB_ENTRY chip;
+        std::string error;
+        ASSERT_EQ(fdrgn_fit_route({&netlist}, die(), nullptr, chip, error), 1) << error;
+        const CDB_RE_ROUTING& routing = *chip.get_routing();
+        std::vector<int> types;
+        std::vector<const DYGR_ROUTE_ELEMENT*> wires;
+        for (int e = routing.element(routing.first_root()).first_child; cdb_re_is_gid_word(routing.node(e));
+             e = routing.element(e).first_child) {
+            wires.push_back(
+                graph.get_route_element(DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(routing.node(e)))));
+            types.push_back(wires.back()->get_element_enum());
+        }
+        EXPECT_EQ(types, c.wires);
+        ASSERT_EQ(wires.size(), c.wires.size());
+        EXPECT_EQ(std::make_pair(wires.back()->get_x(), wires.back()->get_y()), std::make_pair(c.x, c.y));
+        if (types[0] == 45) {
+            for (const DYGR_ROUTE_ELEMENT* wire : {wires[0], wires[1]})
+                EXPECT_EQ(std::make_pair(wire->get_x(), wire->get_y()), std::make_pair(1, 1));
+        } else {
+            EXPECT_EQ(wires[0]->get_x(), 1);    // the driver's column
+            EXPECT_EQ(wires[1]->get_y(), c.y);  // the sink's row
+        }
+    }
+}
+
+// The chip's HS/LP tiles after routing, for a family with such tiles: the tile a net enters over a
+// router wire is high speed, the one it enters over a direct link and every other tile low power; tiles
+// of placed atoms and routed wires are used; a constrained tile keeps its setting; a family without
+// HS/LP tiles gets no tile settings.
+TEST_F(FdrgnFit, RoutingSetsTheHighSpeedAndLowPowerTiles) {
+    const DYGR_PLACE_INFO& place = *die().get_place_info();
+    auto tile = [&](int x, int y) { return static_cast<size_t>(x * place.get_num_rows() + y); };
+    for (const char* family : {"Zedra Korvane", "Zedra Aster"}) {
+        SCOPED_TRACE(family);
+        const bool hslp = std::string(family) == "Zedra Korvane";
+        CDB_ATOM_NETLIST netlist;
+        CDB_ATOM_NODE* from = lut_at(netlist, 1, 1);
+        cdb_connect(from->get_output_term(0), lut_at(netlist, 2, 1)->get_input_term(0));
+        cdb_connect(from->get_output_term(0), lut_at(netlist, 6, 4)->get_input_term(0));
+        CDB_CHIP_DB_ENTRY chip;
+        chip.set_base_family_enum(dstr_get_dev_family_enum_by_string(family));
+        if (hslp) {
+            chip.init_pwr_tile_setting_info_if_needed(die().get_num_tiles());
+            chip.get_pwr_tile_setting_info().set_constrained(tile(7, 0));
+        }
+        std::string error;
+        ASSERT_EQ(fdrgn_fit_route({&netlist}, die(), nullptr, chip, error), 1) << error;
+        const CDB_PWR_TILE_SETTING_INFO& tiles = chip.get_pwr_tile_setting_info();
+        if (!hslp) {
+            EXPECT_TRUE(tiles.empty());
+            continue;
+        }
+        ASSERT_EQ(tiles.size(), die().get_num_tiles());
+        size_t high_speed = 0;
+        for (size_t t = 0; t < tiles.size(); ++t)
+            high_speed += tiles.get_setting(t) == CDB_PWR_TILE_SETTING_MAX_SETTING ? 1 : 0;
+        EXPECT_EQ(high_speed, 2u);  // (6, 4) and the constrained (7, 0)
+        EXPECT_EQ(tiles.get_setting(tile(6, 4)), CDB_PWR_TILE_SETTING_MAX_SETTING);
+        EXPECT_EQ(tiles.get_setting(tile(7, 0)), CDB_PWR_TILE_SETTING_MAX_SETTING);
+        EXPECT_EQ(tiles.get_setting(tile(2, 1)), CDB_PWR_TILE_SETTING_MIN_SETTING);
+        EXPECT_EQ(tiles.get_setting(tile(1, 1)), CDB_PWR_TILE_SETTING_MIN_SETTING);
+        // The atoms' tiles, the vertical wire's column x = 1 and the horizontal wire at (4..7, 4).
+        for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {6, 4}, {1, 5}, {1, 0}, {4, 4}, {7, 4}})
+            EXPECT_TRUE(tiles.is_used(tile(x, y))) << x << "," << y;
+        for (auto [x, y] : {std::pair{0, 0}, {3, 3}, {6, 3}})
+            EXPECT_FALSE(tiles.is_used(tile(x, y))) << x << "," << y;
     }
 }
 

@@ -60,52 +60,57 @@ void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>
     RPT_ASSERT_TEXT(tracked_counts.size() == tracked_specifications.size(),
                     "tracked_conn_counts.size() == tracked_conn_specifications.size()");
     RPT_ASSERT(dygr_route_info != 0);
-    // The element of every routing-graph node in one compact table: the look-ups below then stay in
-    // the cache instead of touching the graph's large elements.
-    const std::vector<DYGR_ROUTE_ELEMENT>& elements = dygr_route_info->elements();
-    std::vector<uint16_t> element_table(elements.size());
-    for (size_t i = 0; i < elements.size(); ++i)
-        element_table[i] = static_cast<uint16_t>(elements[i].get_element_enum());
-    // The element of a routing-graph identifier; 0 for none (a gid of no element counts nowhere).
+    // The element of every routing-graph node in one compact table (0: none), filled from the graph's
+    // gid lists by element so that the graph's large elements are not read at all.
+    std::vector<uint16_t> element_table(dygr_route_info->size(), 0);
+    for (const auto& [type, gids] : dygr_route_info->gids_by_type())
+        for (unsigned gid : gids)
+            if (DYGR_ROUTE_INFO::get_node_id(gid) < element_table.size())
+                element_table[DYGR_ROUTE_INFO::get_node_id(gid)] = static_cast<uint16_t>(type);
     auto element_of = [&element_table](int32_t id) -> uint16_t {
-        const uint32_t index = static_cast<uint32_t>(id) & ~DEV_GLOBAL_ID_BIT;
+        const uint32_t index = cdb_re_gid_of(id);
         return index < element_table.size() ? element_table[index] : 0;
     };
-    const bool tracking = !tracked_specifications.empty();
-    // The table's look-ups are scattered: each node's entry is fetched a few nodes ahead of its count,
-    // so the fetches overlap instead of stalling one after the other.
-    constexpr int k_fetch_ahead = 16;
-    auto fetch = [&routing, &element_table](int node) {
-        const int32_t id = routing.get_node_id(node);
-        const uint32_t index = static_cast<uint32_t>(id) & ~DEV_GLOBAL_ID_BIT;
-        if (id < -1 && index < element_table.size())
-            __builtin_prefetch(&element_table[index]);
-    };
-    auto ahead = routing.begin_nodes();
-    const auto end = routing.end_nodes();
-    for (int i = 0; i < k_fetch_ahead && !(ahead == end); ++i, ++ahead)
-        fetch(*ahead);
+    // Only a node of an element some tracked connection drives has its parent looked at.
+    std::vector<uint8_t> driven(UINT16_MAX + 1, 0);
+    for (const RPT_TRACKED_CONNECTION& connection : tracked_specifications)
+        driven[connection.driven] = 1;
+    // The table's look-ups are scattered: the entry of the node a few slots ahead is fetched while
+    // this one is counted, so the fetches overlap instead of stalling one after the other.
+    constexpr size_t k_fetch_ahead = 32;
+    const size_t slots = routing.size();
+    // Parents mostly come just before their children: the last node counted keeps its element.
+    int last_node = -1;
+    uint16_t last_element = 0;
     for (int node : routing.nodes()) {
-        if (!(ahead == end)) {
-            fetch(*ahead);
-            ++ahead;
+        if (static_cast<size_t>(node) + k_fetch_ahead < slots) {
+            const uint32_t index = cdb_re_gid_of(routing.get_node_id(node + static_cast<int>(k_fetch_ahead)));
+            if (index < element_table.size())
+                __builtin_prefetch(&element_table[index]);
         }
         const int32_t id = routing.get_node_id(node);
-        if (id >= 0 || id == -1)
+        if (!cdb_re_is_gid_word(id))
             continue;
         const uint16_t element = element_of(id);
         if (element == 0)
             continue;
         ++usage[element];
-        if (!tracking)
+        const int previous = last_node;
+        const uint16_t previous_element = last_element;
+        last_node = node;
+        last_element = element;
+        if (driven[element] == 0)
             continue;
         const int parent = routing.stitched_parent(node);
         if (parent < 0)
             continue;
-        const int32_t parent_id = routing.get_node_id(parent);
-        if (parent_id >= 0 || parent_id == -1)
-            continue;
-        const uint16_t parent_element = element_of(parent_id);
+        uint16_t parent_element = previous_element;
+        if (parent != previous) {
+            const int32_t parent_id = routing.get_node_id(parent);
+            if (!cdb_re_is_gid_word(parent_id))
+                continue;
+            parent_element = element_of(parent_id);
+        }
         for (size_t i = 0; i < tracked_specifications.size(); ++i)
             if (tracked_specifications[i].driver == parent_element &&
                 tracked_specifications[i].driven == element) {

@@ -193,6 +193,8 @@ class DYGR_ROUTE_INFO {
     // Gids of the elements of one type, ascending; and how many there are.
     const std::vector<unsigned>& gids(DEV_ELEMENT_ENUM type) const;
     size_t get_num_elements_of_type(DEV_ELEMENT_ENUM type) const { return gids(type).size(); }
+    // Every type with its gids (as gids(type)), by ascending type.
+    const std::vector<std::pair<int, std::vector<unsigned>>>& gids_by_type() const { return m_by_type; }
 
     // Fan-in and fan-out of a gid, as gids, in graph order (empty for a gid that names none).
     GID_ITERATOR begin_fanin_gids(unsigned gid) const { return fanin(gid).begin(); }

@@ -166,9 +166,14 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
 // Routes into the chip's routing every net driven by a leaf atom of the netlists that the routing does
 // not hold yet: a tree from the driver through the die's wires to each leaf sink, across partition
 // boundaries. A sink enters its site through the site's LAB input wire; a global (clock) sink is
-// reached from the clock control, any other from the nearest router wire, both by the shortest walk
+// reached from the clock control, any other over a direct link from the LAB expansion bus (LEB) at the
+// driver's location where that reaches it (a neighbouring LAB), else from the vertical wire of the
+// driver's column along a horizontal wire, else from the nearest router wire; each by the shortest walk
 // back through the graph, over no black-listed element. Each net's wires also go into the chip's BLC
-// (clock) or CRF network. Returns the number of nets routed; on failure (a sink not placed or not
-// reachable) the chip is left as it was, the result is -1 and error names the net.
+// (clock) or CRF network. For a family with HS/LP tiles the chip's tile settings follow the whole
+// routing: a tile where a net enters a sink over a router wire is high speed, every other one low
+// power (constrained tiles keep theirs), and a tile holding a placed atom or a routed wire is used.
+// Returns the number of nets routed; on failure (a sink not placed or not reachable) the chip is left
+// as it was, the result is -1 and error names the net.
 int fdrgn_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
                     const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error);

@@ -32,6 +32,9 @@ constexpr int k_atx_pll_site = 1381;
 constexpr int k_clk_delay_ctrl_site = 1654;
 constexpr int k_lab_input_wire = 282;
 constexpr int k_clock_control = 271;
+constexpr int k_lab_expansion_bus = 45;
+constexpr int k_vertical_wire = 284;
+constexpr int k_lab_line = 279;
 
 struct SITE_KIND {
     CDB_ATOM_BASIC_TYPE atom;
@@ -107,6 +110,24 @@ std::vector<unsigned> walk_back(const DYGR_ROUTE_INFO& route, const DYGR_BLACKLI
     return {};
 }
 
+// The direct link from the LEB into the LAB input wire entry: the LEB, one of its LAB lines feeding
+// entry, entry; empty when there is none over no black-listed element.
+std::vector<unsigned> direct_link(const DYGR_ROUTE_INFO& route, const DYGR_BLACKLISTING* blacklist,
+                                  unsigned leb, unsigned entry) {
+    auto usable = [blacklist](unsigned gid) {
+        return blacklist == nullptr || !blacklist->is_gid_blacklisted(gid);
+    };
+    if (leb == DEV_ILLEGAL_GLOBAL_ID || !usable(leb) || !usable(entry))
+        return {};
+    for (unsigned line : route.fanout(leb)) {
+        const std::vector<unsigned>& fanout = route.fanout(line);
+        if (route.get_route_element(line)->get_element_enum() == k_lab_line && usable(line) &&
+            std::find(fanout.begin(), fanout.end(), entry) != fanout.end())
+            return {leb, line, entry};
+    }
+    return {};
+}
+
 // Adds one node under parent of a tree kept by (parent, value) -> node, reusing the node when the
 // parent has it already; parent -1 adds a root.
 template <class ADD_ROOT, class ADD_CHILD>
@@ -116,6 +137,47 @@ int tree_node(std::map<std::pair<int, int64_t>, int>& known, int parent, int64_t
     if (added)
         it->second = parent < 0 ? add_root() : add_child(parent);
     return it->second;
+}
+
+// The HS/LP tile settings of the chip's whole routing (see fdrgn_fit_route); nothing for a family
+// without such tiles.
+void set_tile_settings(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
+                       CDB_CHIP_DB_ENTRY& chip) {
+    if (!DEV_FAMILY_MANAGER().test_trait_of(chip.get_base_family_enum(), DEV_FAMILY_TRAIT_HAS_HSLP_TILES))
+        return;
+    chip.init_pwr_tile_setting_info_if_needed(die.get_num_tiles());
+    CDB_PWR_TILE_SETTING_INFO& tiles = chip.get_pwr_tile_setting_info();
+    std::vector<bool> high_speed(tiles.size(), false), used(tiles.size(), false);
+    auto mark = [](std::vector<bool>& marks, int tile) {
+        if (tile >= 0 && static_cast<size_t>(tile) < marks.size())
+            marks[static_cast<size_t>(tile)] = true;
+    };
+    const DYGR_ROUTE_INFO& route = *die.get_route_info();
+    const CDB_RE_ROUTING& routing = *chip.get_routing();
+    for (int e : routing.elements(true)) {
+        const unsigned gid = DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(routing.node(e)));
+        const DYGR_ROUTE_ELEMENT* wire = route.get_route_element(gid);
+        if (wire == nullptr)
+            continue;
+        for (int tile : dygr_get_tile_ids(&die, gid))
+            mark(used, tile);
+        const int parent = routing.stitched_parent(e);
+        if (wire->get_element_enum() == k_lab_input_wire && parent >= 0 &&
+            cdb_re_is_gid_word(routing.node(parent)) &&
+            die.is_router_id(DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(routing.node(parent)))))
+            mark(high_speed, wire->get_x() * route.get_height() + wire->get_y());
+    }
+    for (const CDB_ATOM_NETLIST* netlist : netlists)
+        for (const CDB_ATOM_NODE* atom : netlist->local_nodes())
+            if (!atom->is_hierarchical() && atom->is_placed())
+                mark(used, dygr_get_tile_id(&die, atom->get_location_index()));
+    for (size_t tile = 0; tile < tiles.size(); ++tile) {
+        if (!tiles.is_constrained(tile))
+            tiles.set_setting(
+                tile, high_speed[tile] ? CDB_PWR_TILE_SETTING_MAX_SETTING : CDB_PWR_TILE_SETTING_MIN_SETTING);
+        if (used[tile])
+            tiles.set_used(tile);
+    }
 }
 
 }  // namespace
@@ -268,6 +330,17 @@ int fdrgn_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const 
         for (const CDB_ATOM_NODE* driver : netlist->local_nodes()) {
             if (driver->is_hierarchical())
                 continue;
+            // The driver's LAB expansion bus and the vertical wire of its column, where the die has them.
+            unsigned leb = DEV_ILLEGAL_GLOBAL_ID, column = DEV_ILLEGAL_GLOBAL_ID;
+            if (int x = 0, y = 0;
+                driver->is_placed() && place->get_location(driver->get_location_index(), &x, &y)) {
+                leb = route->get_gid(DEV_ELEMENT_ENUM(k_lab_expansion_bus), 0, x, y);
+                for (unsigned gid : route->gids(DEV_ELEMENT_ENUM(k_vertical_wire)))
+                    if (route->get_route_element(gid)->get_x() == x) {
+                        column = gid;
+                        break;
+                    }
+            }
             for (auto t = driver->begin_oterm(); t != driver->end_oterm(); ++t) {
                 const CDB_ATOM_OTERM& oterm = **t;
                 std::vector<const CDB_ATOM_ITERM*> sinks;
@@ -292,9 +365,16 @@ int fdrgn_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const 
                         return fail("the sink is not placed");
                     const unsigned entry = route->get_gid(DEV_ELEMENT_ENUM(k_lab_input_wire), 0, x, y);
                     std::vector<unsigned> path;
-                    if (entry != DEV_ILLEGAL_GLOBAL_ID)
-                        path = sink->is_global() ? walk_back(*route, blacklist, entry, is_clock_control)
-                                                 : walk_back(*route, blacklist, entry, is_router);
+                    if (entry != DEV_ILLEGAL_GLOBAL_ID && sink->is_global())
+                        path = walk_back(*route, blacklist, entry, is_clock_control);
+                    else if (entry != DEV_ILLEGAL_GLOBAL_ID) {
+                        path = direct_link(*route, blacklist, leb, entry);
+                        if (path.empty() && column != DEV_ILLEGAL_GLOBAL_ID)
+                            path = walk_back(*route, blacklist, entry,
+                                             [column](unsigned gid) { return gid == column; });
+                        if (path.empty())
+                            path = walk_back(*route, blacklist, entry, is_router);
+                    }
                     if (path.empty())
                         return fail("no wire of the die reaches the sink's site");
                     CDB_CHIP_DB_ENTRY::NETWORK& network = sink->is_global() ? blc : crf;
@@ -318,5 +398,6 @@ int fdrgn_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const 
     *chip.get_routing() = std::move(routing);
     *chip.get_blc_re_network() = std::move(blc);
     *chip.get_crf_re_network() = std::move(crf);
+    set_tile_settings(netlists, die, chip);
     return nets;
 }

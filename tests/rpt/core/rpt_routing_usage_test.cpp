@@ -141,6 +141,24 @@ TEST_F(RptRoutingUsage, CountingSkipsFreeSlotsStitchesPortsAndUnknownIdentifiers
               "dygr_route_info != 0");
 }
 
+// A direct link is its node's parent's element, whichever node the table holds just before it: an LAB
+// line under an LEB further up counts, one under an H4 right after an LEB does not.
+TEST_F(RptRoutingUsage, DirectLinksFollowTheParentNotTheNodeBefore) {
+    const int leb = routing().add_root(word(45));
+    const int h4 = routing().add_root(word(283));
+    routing().add_child(leb, word(279));
+    routing().add_root(word(45));
+    routing().add_child(h4, word(279));
+    RPT_ELEMENT_USAGE_MAP usage;
+    std::vector<uint32_t> counts(1, 0);
+    rpt_count_routing_usage(
+        usage, counts, {{45, 279}}, routing(),
+        DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_route_info());
+    EXPECT_EQ(usage.get(45), 2u);
+    EXPECT_EQ(usage.get(279), 2u);
+    EXPECT_EQ(counts, std::vector<uint32_t>{1});
+}
+
 TEST_F(RptRoutingUsage, TheFeederRowCountsDistinctSourcesOnBlockType31Sites) {
     chain({283});
     CDB_ATOM_NETLIST& netlist = *chip().get_atom_netlist();
