@@ -15,6 +15,8 @@ package require ::korvane::fitter
 kcu_report_framework -app_name Compile -prepare
 create_fitter_netlist
 kcu_report_framework -app_name Compile -prepare
+# The sample asks for the projected SEU FIT; the INI switch allows the SEU panels of its device model.
+host_ini_set rpt_enable_udm_seu_fit_report_generation on
 puts [rpt_collect_panels -success 1 1 4 61 62]
 puts "== Control signals and logical memories"
 kcu_report_framework -app_name Compile -prepare
@@ -74,6 +76,14 @@ while {[gets $pin_out line] >= 0} {
 }
 close $pin_out
 report_output_directory $pin_out_previous
+# The physical RAM information, and the memory initial contents while the INI switch allows them (one
+# memory object per logical memory; the sample's family files none, so its initialised RAM shows none).
+puts "== Physical RAM information and memory initial contents"
+host_ini_set enable_display_memory_content_report_for_MZ_BK on
+kcu_report_framework -app_name Compile -prepare
+puts [rpt_collect_panels -success 1 53 54]
+host_ini_set enable_display_memory_content_report_for_MZ_BK off
+host_ini_set rpt_enable_udm_seu_fit_report_generation off
 delete_fitter_netlist
 project_close
 cd $demo_scratch

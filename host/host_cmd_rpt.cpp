@@ -115,6 +115,9 @@ void print_tree(std::ostream& out, const RDB_FOLDER_OBJECT& folder, const std::s
         }
         if (const auto* text = dynamic_cast<const RDB_TEXT_OBJECT*>(object))
             out << indent << "  " << text->get_text() << "\n";
+        if (const auto* memory = dynamic_cast<const RDB_MEMORY_OBJECT*>(object))
+            for (const std::string& line : memory->get_lines())
+                out << indent << "  " << line << "\n";
         if (const auto* embedded = dynamic_cast<const RDB_EMBEDDED_OBJECT*>(object)) {
             out << indent << "  " << embedded->get_info_str() << "\n";
             for (const std::string& file : embedded->get_message_files())
@@ -247,6 +250,10 @@ int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     RDB_FOLDER_OBJECT* results = facade->get_current_rdb_report()->get_current_folder();
     KHD_DESIGN* design = KHD_ROOT::get().get_design("");
     facade->set_hdb_section(&design->get_flat().get_hdb(), 0);
+    // The facade stands for the loaded design's part, as the compiler's device set-up leaves it.
+    const DEV_PART_ENUM part = design->get_flat().get_chip_db().get_part_enum();
+    if (facade->get_part() != part && part > DEV_PART_INVALID && part < DEV_PART_GENERIC)
+        facade->set_part(part);
     RDB_FOLDER_OBJECT* folder = options.folder.empty() ? nullptr : folder_at(results, options.folder);
     if (!options.folder.empty() && folder == nullptr)
         return fail(interp, "\"" + options.folder + "\" is not a folder of the report");

@@ -374,6 +374,43 @@ void add_memories_and_control_net(PARTITION& p, CDB_ATOM_NODE* mem, CDB_ATOM_OTE
         cdb_connect(out(enable), regs[static_cast<size_t>(i)]->add_iterm(DB_PORT_ENA));
 }
 
+// pr's initialised RAM block: logical memory "coeff", 8 words of 4 bits initialised from "coeff.mif"
+// (mode flag 2) with its contents as synthesis leaves them. The region's logic sites are taken, so its
+// port A outputs stay unconnected (the physical RAM information leaves it out).
+void add_initialised_ram(PARTITION& p, CDB_ATOM_OTERM* clock) {
+    const uint32_t words[] = {0x1, 0x2, 0x4, 0x8, 0x3, 0x6, 0xC, 0x9};
+    constexpr unsigned depth = 8;
+    constexpr unsigned width = 4;
+    CDB_ATOM_NODE* ram = p.add(CDB_ATOM_TYPE_RAM_BLOCK, "coeff|ram_block");
+    cdb_connect(clock, ram->get_input_term_by_type(DB_PORT_CLK));
+    ram->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
+    CGA_INTERFACE* cga = cga_current_interface();
+    CGA_FLAGS mode;
+    mode.set(2);
+    mode.set(4);
+    cga->set_parameter(ram, CGA_PARAM_MODE_FLAGS, mode);
+    cga->set_parameter(ram, CGA_PARAM_INIT_FILE, std::string("coeff.mif"));
+    cga->set_uint_data(ram, CGA_PARAM_LOGICAL_DEPTH, depth);
+    cga->set_uint_data(ram, CGA_PARAM_LOGICAL_WIDTH, width);
+    cga->set_uint_data(ram, CGA_PARAM_PORT_A_DATA_WIDTH, width);
+    cga->set_uint_data(ram, CGA_PARAM_PORT_A_LAST_ADDRESS, depth - 1);
+    cga->set_uint_data(ram, CGA_PARAM_SLICE_FIRST_ADDRESS, 0);
+    cga->set_uint_data(ram, CGA_PARAM_SLICE_LAST_ADDRESS, depth - 1);
+    // The content is bit-major: bit j of word i at j x depth + i.
+    std::string content(depth * width, '0');
+    for (unsigned i = 0; i < depth; ++i)
+        for (unsigned j = 0; j < width; ++j)
+            if (((words[i] >> j) & 1u) != 0)
+                content[j * depth + i] = '1';
+    cga->set_parameter(ram, CGA_PARAM_RAM_CONTENT, content);
+    for (unsigned bit = 1; bit < width; ++bit)
+        ram->add_oterm(DB_PORT_A_DATA_OUT, bit);
+    HDB_INSTANCE_NAME* logical = ram->get_instance_name()->get_parent();
+    HDB_SOURCE_COMPONENT* module = p.ns->find_source_component(logical->get_name());
+    logical->set_source_component(module != nullptr ? module
+                                                    : p.ns->create_source_component(logical->get_name()));
+}
+
 // The I/O PLL's configuration as synthesis leaves it: reference clock 100 MHz, VCO 800 MHz (M counter
 // 4 + 4, N counter bypassed), counter 0 at 100 MHz into the clock tree, counter 1 at 200 MHz into the LVDS
 // delay chain (coarse delay 300 ps, fine 50 ps); the other counters' frequencies are 0 MHz. Duty cycles
@@ -626,6 +663,7 @@ void build_pr(PARTITION& p) {
     cdb_connect(out(f1), data_in(q1));
     cdb_connect(out(p.wire_lut("y[0]~wirelut", out(q0))), y0);
     cdb_connect(out(p.wire_lut("y[1]~wirelut", out(q1))), y1);
+    add_initialised_ram(p, clock);
 }
 
 CDB_ATOM_NODE* find_atom(const PARTITION& p, const std::string& name) {
@@ -854,6 +892,21 @@ void name_elaborated_modules(HDB_NAMESPACE& ns) {
     }
 }
 
+// The design asks for the projected SEU FIT report (option 1171 on) at a neutron flux multiplier of 1.0
+// (option 1170): generated options of the flat block's default-settings section, so that a load's re-read
+// of the settings keeps them.
+void request_seu_fit_report(HDB_NAMESPACE& ns) {
+    HDB_SECTION* section = ns.create_section(ACF_SECTION_TYPE_DEFAULT_SETTINGS, "");
+    for (const auto& [variable, value] : {std::pair{1171, "ON"}, std::pair{1170, "1.0"}}) {
+        HDB_CREATE_ASGN_INFO info;
+        info.variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(variable);
+        info.value = value;
+        info.origin = HDB_ORIGIN_GENERATED;
+        if (HDB_ASSIGNMENT* assignment = section->create_assignment(info))
+            assignment->create_option(section);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<KDB_SERVICE> sample_open_database(const std::string& dir, const std::string& revision) {
@@ -899,6 +952,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     // Synthesis completed: the design model loads only snapshots whose compile completed.
     flat_names->get_namespace()->set_completion(true);
     name_elaborated_modules(*flat_names->get_namespace());
+    request_seu_fit_report(*flat_names->get_namespace());
     if (!record_synthesis_sources(*flat_names->get_namespace(), dir, err)) {
         delete flat_names;
         return false;

@@ -14,8 +14,9 @@
 //   port-map database (whoever created them frees them).
 // - A chip's implementation holds configuration-bit instances by name (symbols of their parameters,
 //   such as "powerdown_mode") and blocks by name (attributes with a category and a bit width, and
-//   child blocks); names are symbols of the namespace "DBCM" (dbcm_symbol). Tests and generated
-//   devices fill them; a chip starts with none.
+//   child blocks); names are symbols of the namespace "DBCM" (dbcm_symbol). A chip a manager creates
+//   starts with the blocks and instance parameters of its device's model file (unidev.h: "chip_blocks",
+//   the instances' "parameters"), none without one; tests and generated devices add more.
 // - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
 //   catalogue ships none, so none is loaded unless a test puts one there.
 #pragma once

@@ -12,6 +12,15 @@
 // - The routing template graph maps node ids to ports of unfolded instances; a node it does not know
 //   has a port without an instance.
 // - A routing primitive cache remembers the database and the routing-root modules when it is built.
+// - The current device (devstore_dmgr.h) is given the model of "udm_<device name>.json" in the device
+//   data folder when it is made (a device without the file has none): "traits" in slot order (name, group; a
+//   float trait has its "value"); "modules" (name, "routing_root", "values": byte-4 trait name -> value);
+//   "instances" (module, "ip_root" (default true), "spare_row", "inside_ip"; either "sites": an element type,
+//   one instance per die site of that type named "<module>_X<x>_Y<y>_N<z>" and standing for the site, or a
+//   "uid" with an optional "site" [x, y, z] it stands for; "parameters": the configuration-bit parameters of
+//   its chip instance, devstore_dbcm.h); "routing_nodes" (the die's routing element [type, x, y, index] ->
+//   "instance" uid and "port"); "chip_blocks" (devstore_dbcm.h: name, "attributes" of name, category
+//   "normal", "lent" or "hidden" and "bits", "children").
 #pragma once
 
 #include <cstdint>

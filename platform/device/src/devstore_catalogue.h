@@ -1,13 +1,18 @@
 // The device catalogue shared by the device libraries' sources (not installed).
 #pragma once
 
+#include <array>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "devstore_dev.h"
+#include "devstore_dygr.h"
+
+class UDM_DB;
 
 // A data file error: the file and the entry it concerns.
 class DEV_DATA_ERROR : public std::runtime_error {
@@ -40,8 +45,8 @@ struct DEV_CATALOGUE {
     static void read_pads(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
                           size_t index);
     // The device entry's "power_supplies" and "default_voltage"; throws DEV_DATA_ERROR.
-    static void read_power_supplies(const nlohmann::json& entry, DEV_DEVICE_INFO& info, const std::string& file,
-                                    size_t index);
+    static void read_power_supplies(const nlohmann::json& entry, DEV_DEVICE_INFO& info,
+                                    const std::string& file, size_t index);
     // One "io_standards" list of a device entry or a pad.
     static std::vector<DEV_IO_STANDARD_DESC> read_io_standards(const nlohmann::json& owner,
                                                                const std::string& file, size_t index);
@@ -82,3 +87,48 @@ T dev_json_get_or(const nlohmann::json& entry, const char* key, T fallback, cons
 // DEV_DATA_ERROR.
 void dygr_check_die_file(const std::string& directory, const std::string& die,
                          const DEV_CATALOGUE& catalogue);
+
+// ---- the device model file (unidev.cpp) ----
+
+// Reads the die file "die_<name>.json" of the folder into the die (its placement and routing data,
+// not marked loaded); throws DEV_DATA_ERROR.
+void dygr_read_die_file(const std::string& directory, const std::string& die, const DEV_CATALOGUE& catalogue,
+                        DYGR_DIE_INFO& into);
+// The die's placement and routing data as read, loaded or not; null before any was read.
+const DYGR_PLACE_INFO* dygr_read_place_data(const DYGR_DIE_INFO& die);
+const DYGR_ROUTE_INFO* dygr_read_route_data(const DYGR_DIE_INFO& die);
+
+// A configuration-bit block of a device's chips: attributes (name, category bit, width) and child blocks.
+struct UDM_CHIP_BLOCK_DATA {
+    std::string name;
+    struct ATTRIBUTE {
+        std::string name;
+        unsigned category;
+        int bits;
+    };
+    std::vector<ATTRIBUTE> attributes;
+    std::vector<UDM_CHIP_BLOCK_DATA> children;
+};
+
+// What a device model file gives: the device model, and the configuration-bit blocks and instance
+// parameters every chip of the device starts with.
+struct UDM_DEVICE_MODEL_DATA {
+    std::shared_ptr<UDM_DB> db;
+    std::vector<UDM_CHIP_BLOCK_DATA> blocks;
+    // (instance uid, parameter, value), in file order.
+    std::vector<std::array<std::string, 3>> parameters;
+};
+
+// The device model file of a device in a folder: "udm_<device name>.json".
+std::string udm_model_file_path(const std::string& directory, const std::string& device_name);
+// Reads the device's model file of the folder against the die (sites and routing elements by
+// location); no file: an empty result (null database). Throws DEV_DATA_ERROR naming the file and the
+// entry.
+UDM_DEVICE_MODEL_DATA udm_read_device_model(const std::string& directory, const DEV_DEVICE_INFO& device,
+                                            const DYGR_DIE_INFO& die);
+// The same against the device's die file in the folder.
+UDM_DEVICE_MODEL_DATA udm_read_device_model(const std::string& directory, const DEV_DEVICE_INFO& device,
+                                            const DEV_CATALOGUE& catalogue);
+// Gives the device the model of its data file (none without one); a malformed file is an internal
+// error naming the file and the entry.
+void udm_set_device_model(DEV_DEVICE& device);

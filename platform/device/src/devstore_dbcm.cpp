@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core_msg.h"
+#include "devstore_catalogue.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 
@@ -43,10 +45,41 @@ DBCM_DB_MANAGER::~DBCM_DB_MANAGER() {
         objects.manager = nullptr;
 }
 
+namespace {
+
+void add_block_data(DBCM_BLOCK& block, const UDM_CHIP_BLOCK_DATA& data) {
+    for (const UDM_CHIP_BLOCK_DATA::ATTRIBUTE& a : data.attributes)
+        block.add_attribute(a.name, static_cast<DBCM_ATTRIBUTE::CATEGORY>(a.category), a.bits);
+    for (const UDM_CHIP_BLOCK_DATA& child : data.children)
+        add_block_data(*block.add_child(child.name), child);
+}
+
+// The configuration-bit blocks and instances the part's device model file gives its chips.
+void add_device_chip_data(DBCM_CHIP& chip) {
+    const DEV_PART_INFO* part = dev_catalogue().find_part(chip.get_part_enum());
+    const DEV_DEVICE_INFO* device = part != nullptr ? dev_catalogue().find_device(part->device) : nullptr;
+    if (device == nullptr)
+        return;
+    UDM_DEVICE_MODEL_DATA data;
+    try {
+        data = udm_read_device_model(dev_data_directory(), *device, dev_catalogue());
+    } catch (const DEV_DATA_ERROR& e) {
+        MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Device data file %s", e.what());
+    }
+    DBCM_CHIP_IMPL* impl = chip.get_impl();
+    for (const UDM_CHIP_BLOCK_DATA& block : data.blocks)
+        add_block_data(*impl->add_block(block.name), block);
+    for (const auto& [uid, parameter, value] : data.parameters)
+        impl->add_instance(uid)->set_symbol(dbcm_symbol(parameter), dbcm_symbol(value));
+}
+
+}  // namespace
+
 DBCM_CHIP* DBCM_DB_MANAGER::create_chip(DEV_PART_ENUM part) {
     if (!dstr_is_valid_dev_part_enum(part))
         return nullptr;
     m_chips.push_back(std::make_unique<DBCM_CHIP>(part));
+    add_device_chip_data(*m_chips.back());
     return m_chips.back().get();
 }
 

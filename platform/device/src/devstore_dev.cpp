@@ -407,6 +407,8 @@ std::string dev_check_data_directory(const std::string& directory) {
             dies.insert(d.die);
         for (const std::string& die : dies)
             dygr_check_die_file(directory, die, catalogue);
+        for (const DEV_DEVICE_INFO& d : catalogue.devices)
+            udm_read_device_model(directory, d, catalogue);
     } catch (const DEV_DATA_ERROR& e) {
         return e.what();
     }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "devstore_catalogue.h"
+
 namespace {
 
 struct CURRENT {
@@ -28,6 +30,7 @@ bool make_current(DEV_PART_ENUM part, bool typical) {
     if (DEV_PART_MANAGER().find(part) == nullptr)
         return false;
     auto device = std::make_unique<DEV_DEVICE>(part, typical);
+    udm_set_device_model(*device);
     std::lock_guard<std::mutex> lock(current().mutex);
     current().device = std::move(device);
     return true;

@@ -236,6 +236,9 @@ struct DYGR_DIE_DATA_READER {
                 DYGR_ROUTE_INFO::get_global_id(unsigned(p[1]))};
     }
 
+    static const DYGR_PLACE_INFO* place_of(const DYGR_DIE_INFO& die) { return die.m_place.get(); }
+    static const DYGR_ROUTE_INFO* route_of(const DYGR_DIE_INFO& die) { return die.m_route.get(); }
+
     const DEV_ELEMENT_DESC* check_element(DEV_ELEMENT_ENUM type, const char* section, size_t i) const {
         const DEV_ELEMENT_DESC* desc = catalogue.find_element(type);
         if (desc == nullptr)
@@ -248,8 +251,21 @@ struct DYGR_DIE_DATA_READER {
 void dygr_check_die_file(const std::string& directory, const std::string& die,
                          const DEV_CATALOGUE& catalogue) {
     DYGR_DIE_INFO scratch("");  // an empty name reads nothing
+    dygr_read_die_file(directory, die, catalogue, scratch);
+}
+
+void dygr_read_die_file(const std::string& directory, const std::string& die, const DEV_CATALOGUE& catalogue,
+                        DYGR_DIE_INFO& into) {
     DYGR_DIE_DATA_READER reader{directory + "/die_" + die + ".json", catalogue};
-    reader.read(scratch);
+    reader.read(into);
+}
+
+const DYGR_PLACE_INFO* dygr_read_place_data(const DYGR_DIE_INFO& die) {
+    return DYGR_DIE_DATA_READER::place_of(die);
+}
+
+const DYGR_ROUTE_INFO* dygr_read_route_data(const DYGR_DIE_INFO& die) {
+    return DYGR_DIE_DATA_READER::route_of(die);
 }
 
 // Records.

@@ -130,4 +130,73 @@ TEST_F(RptSeuFitTable, ManagerFilesTheTableOfATrait44Device) {
     EXPECT_TRUE(CUT_RPT_SEU_PANEL::get_calls().empty());
 }
 
+// The sample device as its device data gives it: its device model (the current device's) and the
+// configuration-bit blocks and power-down modes of a chip made for its part.
+class RptSeuFitTableOfTheDeviceData : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
+  public:
+    RptSeuFitTableOfTheDeviceData() : RPT_TABLES_FIXTURE(k_seu_part) {}
+
+    void SetUp() override {
+        RPT_TABLES_FIXTURE::SetUp();
+        ask_for_seu_fit_report();
+        if (HasFatalFailure())
+            return;
+        m_chip = m_manager.create_chip(static_cast<DEV_PART_ENUM>(k_seu_part));
+        if (DBCM_BUNDLE_SINGLETON::get_bundle() == nullptr) {
+            DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(m_chip, nullptr, nullptr));
+            m_own_bundle = true;
+        }
+        m_own_chip = DBCM_BUNDLE_SINGLETON::get_bundle()->get_chip();
+        DBCM_BUNDLE_SINGLETON::get_bundle()->set_chip(m_chip);
+    }
+
+    void TearDown() override {
+        if (m_own_bundle)
+            DBCM_BUNDLE_SINGLETON::destroy_instance();
+        else if (DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr)
+            DBCM_BUNDLE_SINGLETON::get_bundle()->set_chip(m_own_chip);
+        cfg_unset("rpt_enable_udm_seu_fit_report_generation");
+        RPT_TABLES_FIXTURE::TearDown();
+    }
+
+    DBCM_DB_MANAGER m_manager{"seu"};
+    DBCM_CHIP* m_chip = nullptr;
+    DBCM_CHIP* m_own_chip = nullptr;
+    bool m_own_bundle = false;
+};
+
+// Without placed logic: raw bits of every block; used bits of the powered blocks (LAB and MLAB control
+// blocks, M20K blocks; the DSP blocks are powered down). Logic CRAM raw 30 x 1280 + 6 x 1320 + 6 x 240
+// + 6 x 960 = 53520 bits at 160 FIT per 2^20 bits; used 6 x 240 + 30 x 60 + 6 x 68 = 3648. Embedded
+// RAM 6 x 20480 at 190. Routing: the two clock mux roots, 2 x 32. LAB FF: 40 per LAB or MLAB, 36 x 40.
+TEST_F(RptSeuFitTableOfTheDeviceData, RawBitsComeFromTheDevicesBlocks) {
+    ASSERT_NE(DMGR_UTILITY::get_current_device()->get_udm_db(), nullptr);
+    const CDB_CHIP_DB_ENTRY* chip = CDB_CMP_ENTRY::get_chip_db_entry(m_ns);
+    std::unique_ptr<RDB_TABLE_OBJECT> own(dynamic_cast<RDB_TABLE_OBJECT*>(
+        CUT_RPT_SEU_PANEL_UDM::create_panel(*m_netlist, *chip->get_routing(), *m_ns, k_seu_part, true)));
+    ASSERT_NE(own, nullptr);
+    const std::string zeros = " | 0 | 0 | 0 | 0 | 0";
+    const std::vector<std::string> expected = {
+        "Component | Raw | Utilized | w/ECC | AVF 0.5 | AVF 0.25",
+        "Configuration (CRAM) | 8 | <1 | <1 | <1 | <1",
+        "   --Logic | 8 | <1 | <1 | <1 | <1",
+        "   --Routing | <1 | 0 | 0 | 0 | 0",
+        "   --Other" + zeros,
+        "RAM | 23 | 22 | 22 | 11 | 6",
+        "   --Embedded RAM | 22 | 22 | 22 | 11 | 6",
+        "   --MLAB (LUTRAM) | <1 | 0 | 0 | 0 | 0",
+        "   --HPS" + zeros,
+        "   --Other" + zeros,
+        "Registers | <1 | 0 | 0 | 0 | 0",
+        "   --Vepi FF" + zeros,
+        "   --DSP/M20K FF | <1 | 0 | 0 | 0 | 0",
+        "   --LAB FF | <1 | 0 | 0 | 0 | 0",
+        "   --HPS FF" + zeros,
+        "   --Other" + zeros,
+        "  |  ",
+        "Total | 31 | 23 | 23 | 11 | 6",
+    };
+    EXPECT_EQ(rows_of(*own), expected);
+}
+
 }  // namespace rpt_seu_fit_table_test
