@@ -58,7 +58,7 @@ bool is_inverted_constant(const CDB_ATOM_ITERM* term) {
 
 bool output_counts(CDB_ATOM_NODE* atom, int type) {
     const CDB_ATOM_OTERM* term = atom->get_output_term_by_type(out_port(type == 45 ? 44 : type));
-    return term != nullptr && term->has_fanout(CDB_TRAVERSE::FLATTEN);
+    return kcu_has_flattened_fanout(term);
 }
 
 std::string usage_label(DEV_ELEMENT_ENUM e) {
@@ -459,7 +459,7 @@ bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry) {
     const CDB_ATOM_OTERM* output = nullptr;
     int outputs = 0;
     for (auto it = atom->begin_oterm(); it != atom->end_oterm() && outputs < 2; ++it) {
-        if (cdb_is_connected(*it, CDB_TRAVERSE::FLATTEN)) {  // a flattened fan-out
+        if (kcu_has_flattened_fanout(*it)) {
             output = *it;
             ++outputs;
         }

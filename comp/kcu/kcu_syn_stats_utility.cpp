@@ -227,7 +227,7 @@ bool kcu_atom_iterm_is_used(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE type) {
 
 bool kcu_atom_oterm_is_used(CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE type) {
     const CDB_ATOM_OTERM* term = atom->get_output_term_by_type(type, 0);
-    return term != nullptr && cdb_is_connected(term, CDB_TRAVERSE::FLATTEN) && term->is_used_as(type);
+    return kcu_has_flattened_fanout(term) && term->is_used_as(type);
 }
 
 // ---- statistics tables ----

@@ -16,6 +16,11 @@ std::string kcu_format_count_with_separators(int value);
 bool kcu_is_table_without_data(RDB_OBJECT* object);
 
 bool kcu_atom_iterm_is_used(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE type);
+// An output's flattened fan-out is empty exactly when its local one is: a crossing whose other side
+// drives nothing ends the flattened walk itself. Tested without reaching the sinks.
+inline bool kcu_has_flattened_fanout(const CDB_ATOM_OTERM* term) {
+    return term != nullptr && term->get_first_fanout() != nullptr;
+}
 bool kcu_atom_oterm_is_used(CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE type);
 
 // Registers fed per driving output terminal.

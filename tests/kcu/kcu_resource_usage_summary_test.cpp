@@ -557,6 +557,14 @@ TEST_F(KcuUsageSummary, FanOutThroughBlackBoxesIsEachAtomsFlattenedFanOut) {
     EXPECT_EQ(value_of(rows, "Maximum fan-out node"), "pin");
     EXPECT_EQ(value_of(rows, "Maximum fan-out"), std::to_string(max));
     EXPECT_EQ(value_of(rows, "Total fan-out"), std::to_string(total));
+    // An output's flattened fan-out is empty exactly when its local one is, crossings included.
+    const CDB_ATOM_NETLIST* netlists[] = {top, &child};
+    for (const CDB_ATOM_NETLIST* netlist : netlists)
+        for (CDB_ATOM_NODE* atom : netlist->local_nodes())
+            for (CDB_ATOM_OTERM* term : atom->oterms())
+                EXPECT_EQ(kcu_has_flattened_fanout(term),
+                          term != nullptr && term->has_fanout(CDB_TRAVERSE::FLATTEN))
+                    << atom->get_hpath();
     box->set_child_netlist(nullptr);
 }
 

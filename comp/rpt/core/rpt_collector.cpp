@@ -226,7 +226,28 @@ void RPT_COLLECTOR::sort_table_by_column(RDB_TABLE_OBJECT* table, const std::str
     }
     RPT_ASSERT_TEXT(column >= 0, "Column to sort by not found");
     s_col_number = column;
-    std::stable_sort(table->begin() + 1, table->end(), compare_rows_by_sort_column);
+    const size_t first = 1;
+    if (table->get_number_of_rows() < first + 2)
+        return;
+    // Each row's text is read once; the sort then moves pointers only, rows with equal texts in order.
+    std::vector<std::string> texts;
+    std::vector<std::pair<const std::string*, RDB_TABLE_ROW*>> keyed;
+    texts.reserve(table->get_number_of_rows() - first);
+    keyed.reserve(texts.capacity());
+    for (auto it = table->begin() + first; it != table->end(); ++it) {
+        const RDB_TABLE_ROW* cells = *it;
+        RPT_ASSERT(cells != NULL);
+        RPT_ASSERT_TEXT(static_cast<size_t>(column) < cells->size(),
+                        "s_col_number >= 0 && s_col_number < row1->size() && s_col_number < row2->size()");
+        texts.push_back((*cells)[static_cast<size_t>(column)]->get_string());
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        keyed.emplace_back(&texts[i], *(table->begin() + first + static_cast<std::ptrdiff_t>(i)));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    auto out = table->begin() + first;
+    for (const auto& entry : keyed)
+        *out++ = entry.second;
 }
 
 bool RPT_COLLECTOR::compare_rows_by_sort_column(const RDB_TABLE_ROW* row1, const RDB_TABLE_ROW* row2) {

@@ -91,7 +91,12 @@ RDB_TABLE_ROW* rpt_new_count_row(const std::string& label, int count, int base) 
 }
 
 RDB_TABLE_ROW* rpt_new_string_row(const std::vector<std::string>& texts) {
-    return rpt_new_colored_string_row(texts, std::vector<RPT_COLOR_PAIR>(texts.size()));
+    auto* row = new RDB_TABLE_ROW;
+    RPT_ASSERT(row != NULL);
+    row->reserve(texts.size());
+    for (const std::string& text : texts)
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(text));
+    return row;
 }
 
 RDB_TABLE_ROW* rpt_new_colored_string_row(const std::vector<std::string>& texts,

@@ -1,6 +1,8 @@
 // The I/O VCC and GND group tables: the groups' usage and currents, and the pins of each group.
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/rpt_collector.h"
 #include "core_mem.h"
@@ -158,7 +160,9 @@ RDB_TABLE_OBJECT* collect_io_group_listing(const RPT_COLLECTOR& collector, const
             const DEV_PAD* dev_pad = rpt_find_pad_of_pin(dev_pad_info, atom);
             if (dev_pad == nullptr || !dev_pad->is_valid_int_enum(kind.group_datum))
                 return;
-            std::vector<std::string> row{rpt_format_bank_letters(dev_pad->get_int_data(kind.group_datum))};
+            std::vector<std::string> row;
+            row.reserve(titles.size());
+            row.push_back(rpt_format_bank_letters(dev_pad->get_int_data(kind.group_datum)));
             rpt_add_io_pin_row_cells(collector, atom, kind.current, row);
             table_object->add_row(rpt_new_string_row(row));
         });
