@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <unordered_map>
 
@@ -20,6 +21,69 @@ namespace {
     } while (0)
 
 }  // namespace
+
+// ---- element tables kept -------------------------------------------------------------------------
+
+namespace {
+
+// Element tables of routings destroyed: first-touched pages cost more than the copy they save on a
+// virtual machine, so an extraction takes a table that fits instead of fresh memory.
+class SPARE_TABLES {
+  public:
+    static SPARE_TABLES& get() {
+        static SPARE_TABLES* tables = new SPARE_TABLES;  // routings may die after static destruction
+        return *tables;
+    }
+    void give(std::vector<CDB_RE_ELEMENT>&& table) {
+        const size_t bytes = table.capacity() * sizeof(CDB_RE_ELEMENT);
+        if (bytes < k_smallest || bytes > k_bound)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tables.push_back(std::move(table));
+        m_bytes += bytes;
+        // The smallest tables go first.
+        while (m_tables.size() > k_count || m_bytes > k_bound) {
+            auto smallest =
+                std::min_element(m_tables.begin(), m_tables.end(),
+                                 [](const auto& x, const auto& y) { return x.capacity() < y.capacity(); });
+            m_bytes -= smallest->capacity() * sizeof(CDB_RE_ELEMENT);
+            m_tables.erase(smallest);
+        }
+    }
+    // An empty table with room for count elements and at most twice that; else an empty one.
+    std::vector<CDB_RE_ELEMENT> take(size_t count) {
+        std::vector<CDB_RE_ELEMENT> table;
+        if (count * sizeof(CDB_RE_ELEMENT) < k_smallest / 2)
+            return table;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto best = m_tables.end();
+        for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
+            if (it->capacity() >= count && it->capacity() <= 2 * count &&
+                (best == m_tables.end() || it->capacity() < best->capacity()))
+                best = it;
+        if (best != m_tables.end()) {
+            m_bytes -= best->capacity() * sizeof(CDB_RE_ELEMENT);
+            table = std::move(*best);
+            m_tables.erase(best);
+            table.clear();
+        }
+        return table;
+    }
+
+  private:
+    static constexpr size_t k_smallest = size_t{2} << 20;  // smaller tables come cheap from the heap
+    static constexpr size_t k_bound = size_t{512} << 20;
+    static constexpr size_t k_count = 16;
+    std::mutex m_mutex;
+    std::vector<std::vector<CDB_RE_ELEMENT>> m_tables;
+    size_t m_bytes = 0;
+};
+
+}  // namespace
+
+CDB_RE_ROUTING::~CDB_RE_ROUTING() {
+    SPARE_TABLES::get().give(std::move(m_elements));
+}
 
 // ---- building --------------------------------------------------------------------------------------
 
@@ -467,18 +531,49 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
     // the kept element each one hangs below (its nearest kept ancestor), as an index into kept. The
     // kept elements are gathered first and the target grown once: growing it element by element
     // would copy and first-touch it several times over.
+    // The working storage stays with the thread for the next extraction.
     struct KEPT {
         CDB_RE_NODE_WORD word;
         int up;  // index in kept of the parent, -1 for a root
     };
-    std::vector<KEPT> kept;
-    kept.reserve(m_used);  // pages are touched only as far as filled
-    std::vector<std::pair<int, int>> stack;
-    std::vector<std::pair<int, int>> tree;
-    std::vector<int> kept_of;
+    struct WORK {
+        std::vector<KEPT> kept;
+        std::vector<std::pair<int, int>> stack;
+        std::vector<std::pair<int, int>> tree;
+        std::vector<int> kept_of;
+        std::vector<uint64_t> nets;  // a bit per element: a net root with something to keep
+    };
+    thread_local WORK work;
+    std::vector<KEPT>& kept = work.kept;
+    std::vector<std::pair<int, int>>& stack = work.stack;
+    std::vector<std::pair<int, int>>& tree = work.tree;
+    std::vector<int>& kept_of = work.kept_of;
+    kept.clear();
+    if (kept.capacity() < m_used)
+        kept.reserve(m_used);  // pages are touched only as far as filled
+    // Only nets with one of the partition's ports or an assigned node keep anything: one pass over
+    // the table finds their roots, so that the trees of the others are not walked.
+    std::vector<uint64_t>& nets = work.nets;
+    nets.assign((m_elements.size() + 63) / 64, 0);
+    const bool by_node = !clock_words.empty() || !own.empty();
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const CDB_RE_ELEMENT& el = m_elements[i];
+        if (!el.in_use ||
+            !(own_port(el.node) || (by_node && cdb_re_is_gid_word(el.node) && keep_gid(el.node, false))))
+            continue;
+        int root = static_cast<int>(i);
+        size_t steps = 0;
+        for (int up = stitched_parent(root); up >= 0; up = stitched_parent(root)) {
+            RE_ASSERT(++steps <= m_used, "routing loops through its stitches");
+            root = up;
+        }
+        nets[static_cast<size_t>(root) / 64] |= uint64_t{1} << (root % 64);
+    }
     for (int root = m_first_root; root >= 0; root = m_elements[root].next_sibling) {
         if (m_elements[root].stitch >= 0)
             continue;  // the other half of a stitched net
+        if (((nets[static_cast<size_t>(root) / 64] >> (root % 64)) & 1u) == 0)
+            continue;
         tree.clear();
         bool belongs = false;
         walk_subtree(*this, root, stack, [&](int e, int parent) {
@@ -504,7 +599,13 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
             kept.push_back(KEPT{cdb_re_is_port_word(w) ? target_word(w) : w, up});
         }
     }
-    target.m_elements.reserve(target.m_elements.size() + kept.size());
+    const size_t room = target.m_elements.size() + kept.size();
+    if (target.m_elements.empty() && target.m_elements.capacity() < room) {
+        std::vector<CDB_RE_ELEMENT> spare = SPARE_TABLES::get().take(room);
+        if (spare.capacity() >= room)
+            target.m_elements.swap(spare);
+    }
+    target.m_elements.reserve(room);
     for (KEPT& k : kept) {
         const int here = k.up < 0 ? target.add_root(k.word) : target.add_child(kept[k.up].word, k.word);
         k.word = here;  // parents come first: later entries read their parent's element from here
