@@ -207,10 +207,12 @@ int main() {
                     r->validate_seconds / r->walk_seconds);
     }
     const double element_ratio = static_cast<double>(large.elements) / small.elements;
+    const double walk_ratio = large.walk_seconds / small.walk_seconds;
     std::printf(
-        "time ratio 5M/1M: split + validation %.2f (goal <= 5.5), plain walk %.2f (element ratio %.2f)\n",
+        "time ratio 5M/1M: split + validation %.2f (goal <= 1.10 x the plain walk's = %.2f), plain walk "
+        "%.2f (element ratio %.2f)\n",
         (large.split_seconds + large.validate_seconds) / (small.split_seconds + small.validate_seconds),
-        large.walk_seconds / small.walk_seconds, element_ratio);
+        1.10 * walk_ratio, walk_ratio, element_ratio);
     std::printf("peak memory: %ld MB\n", peak_rss_mb());
     root.destroy_design("");
     root.reset();

@@ -207,10 +207,11 @@ int main() {
     }
     std::printf("peak memory: %ld MB\n", peak_rss_mb());
     double element_ratio = static_cast<double>(large.elements) / small.elements;
+    const double walk_ratio = large.walk_seconds / small.walk_seconds;
     std::printf(
-        "time ratio 5M/1M: route mask %.2f (goal <= 5.5), plain walk %.2f, splitter data %.2f "
-        "(element ratio %.2f)\n",
-        large.mask_seconds / small.mask_seconds, large.walk_seconds / small.walk_seconds,
+        "time ratio 5M/1M: route mask %.2f (goal <= 1.10 x the plain walk's = %.2f), plain walk %.2f, "
+        "splitter data %.2f (element ratio %.2f)\n",
+        large.mask_seconds / small.mask_seconds, 1.10 * walk_ratio, walk_ratio,
         large.splitter_seconds / small.splitter_seconds, element_ratio);
     LREGION::MANAGER::get().destroy();
     DMGR_UTILITY::destroy_device();

@@ -116,6 +116,74 @@ TEST(CdbReRouting, TermsMergeAndExtract) {
     EXPECT_EQ(part.ports()[1].atom, b->get_id());
 }
 
+TEST(CdbReRouting, ExtractionHangsKeptElementsBelowTheirNearestKeptAncestor) {
+    CDB_ATOM_NETLIST mine;
+    CDB_ATOM_NETLIST theirs;
+    CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* b = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* c = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    mine.add_node(a);
+    mine.add_node(b);
+    theirs.add_node(c);
+
+    // Net 1: a -> g10 -> g11 -> {g12 -> {b.2, stitch to g20 -> g21 -> b.3}, g13 -> c.2}; net 2:
+    // c -> g30 -> c.3; net 3: g40 -> g41; net 4: g50 -> stitch to g51 -> b.1 (its only own port
+    // behind the stitch).
+    CDB_RE_ROUTING flat;
+    const auto gid = [](uint32_t id) { return cdb_re_word_of_gid(id); };
+    const int r1 = flat.add_root(flat.port_word(*a->get_output_term(0)));
+    const int g10 = flat.add_child(r1, gid(10));
+    const int g11 = flat.add_child(g10, gid(11));
+    const int g12 = flat.add_child(g11, gid(12));
+    flat.add_child(g12, flat.port_word(*b->get_input_term(2)));
+    const int g13 = flat.add_child(g11, gid(13));
+    flat.add_child(g13, flat.port_word(*c->get_input_term(2)));
+    const int r2 = flat.add_root(flat.port_word(*c->get_output_term(0)));
+    flat.add_child(flat.add_child(r2, gid(30)), flat.port_word(*c->get_input_term(3)));
+    flat.add_child(flat.add_root(gid(40)), gid(41));
+    const int half = flat.add_root(gid(20));
+    flat.add_child(flat.add_child(half, gid(21)), flat.port_word(*b->get_input_term(3)));
+    flat.add_stitch(g12, half);
+    const int g50 = flat.add_root(gid(50));
+    const int half2 = flat.add_root(gid(51));
+    flat.add_child(half2, flat.port_word(*b->get_input_term(1)));
+    flat.add_stitch(g50, half2);
+
+    // The target knows b.2 already: its entry is reused, the others are appended in walk order.
+    CDB_RE_ROUTING target;
+    target.port_word(*b->get_input_term(2));
+    flat.extract_partition(mine, target, {static_cast<uint32_t>(gid(41))}, {11}, {30});
+    std::ostringstream text;
+    target.debug_dump(text, false);
+    EXPECT_EQ(text.str(),
+              "CDB_RE_ROUTING elements=13 ports=4\n"
+              "0 parent=-1 port=1\n"
+              "1 parent=0 gid=10\n"
+              "2 parent=1 gid=12\n"
+              "3 parent=2 port=0\n"
+              "4 parent=2 gid=20\n"
+              "5 parent=4 gid=21\n"
+              "6 parent=5 port=2\n"
+              "7 parent=1 gid=13\n"
+              "8 parent=-1 gid=30\n"
+              "9 parent=-1 gid=41\n"
+              "10 parent=-1 gid=50\n"
+              "11 parent=10 gid=51\n"
+              "12 parent=11 port=3\n");
+    ASSERT_EQ(target.ports().size(), 4u);
+    EXPECT_EQ(target.ports()[1], (CDB_RE_PORT{a->get_id(), true, a->get_output_term(0)->get_port_type(), 0}));
+    EXPECT_EQ(target.ports()[2].atom, b->get_id());
+    EXPECT_FALSE(target.ports()[2].output);
+
+    // Without free slots compress keeps every index.
+    std::vector<int> map;
+    target.compress(&map);
+    EXPECT_EQ(map, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    std::ostringstream again;
+    target.debug_dump(again, false);
+    EXPECT_EQ(again.str(), text.str());
+}
+
 TEST(CdbRoutingModelFile, RoundTripAndDamagedFiles) {
     TEST_FOLDER folder;
     std::filesystem::create_directories(folder.path());

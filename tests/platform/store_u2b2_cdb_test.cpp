@@ -38,6 +38,25 @@ TEST(U2b2PortMapDb, RemapDropsOrKeepsUnmappedIdsAndAnEmptyMapChangesNothing) {
 
     kept.reset();
     EXPECT_TRUE(kept.empty());
+
+    // Ids that swap keep their entries; of two ids that meet, the entry of the larger old id stays.
+    KTL_HASH_LITE<int, int> swap;
+    swap.set(7, 9);
+    swap.set(9, 7);
+    U2B2_PORT_MAP_DB swapped = db;
+    swapped.remap_atom_ids(swap, false);
+    EXPECT_EQ(swapped.get(0, {9, "dataa"}), "LAB.A");
+    EXPECT_EQ(swapped.get(1, {9, "combout"}), "LAB.O");
+    EXPECT_EQ(swapped.get(0, {7, "d"}), "FF.D");
+    EXPECT_EQ(swapped.size(0), 2u);
+    U2B2_PORT_MAP_DB meeting;
+    meeting.set(0, {7, "d"}, "from 7");
+    meeting.set(0, {9, "d"}, "from 9");
+    KTL_HASH_LITE<int, int> onto_nine;
+    onto_nine.set(7, 9);
+    meeting.remap_atom_ids(onto_nine, true);
+    EXPECT_EQ(meeting.size(0), 1u);
+    EXPECT_EQ(meeting.get(0, {9, "d"}), "from 9");
 }
 
 TEST(U2b2PortMapDb, FilterCopiesTheEntriesOfTheNetlistsOwnAtomsOnly) {

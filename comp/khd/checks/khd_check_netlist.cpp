@@ -525,7 +525,9 @@ bool check_partition_outputs_are_routed(const KHD_DESIGN& design, const CDB_ATOM
 
 bool find_hierarchical_destination(const CDB_ATOM_OTERM* oterm, const CDB_ATOM_NODE** destination) {
     bool found = false;
-    for (const CDB_ATOM_ITERM* sink : oterm->cfanout(CDB_TRAVERSE::LOCAL)) {
+    // Runs for every output term of the design: the fan-out is walked in place, not copied.
+    for (auto it = oterm->begin_iterm_fanout(CDB_TRAVERSE::LOCAL); it != oterm->end_iterm_fanout(); ++it) {
+        const CDB_ATOM_ITERM* sink = *it;
         const CDB_ATOM_NODE* atom = sink->get_atom();
         if (sink->is_connected() && (atom->is_blackbox() || atom->is_boundary_port())) {
             *destination = atom;

@@ -1,7 +1,9 @@
 #include "khd_routing_splitter_sys.h"
 
+#include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "core_cfg_ini.h"
@@ -52,26 +54,45 @@ std::string hpath_of(const CDB_ATOM_OTERM* oterm) {
     return oterm != nullptr ? oterm->get_string_hpath() : std::string();
 }
 
-// The elements of a routing by the term their port entry names: one walk of the table instead of one
-// per term looked up.
+// The elements of a routing by the term their port entry names, one table sorted by term: one walk
+// of the routing instead of one per term looked up.
 class TERM_INDEX {
   public:
     // output: the net roots that start at output terms; else every element that ends at an input term.
     TERM_INDEX(const CDB_RE_ROUTING& routing, bool output) {
-        const std::vector<int> elements = output ? routing.net_roots() : routing.elements();
-        for (int e : elements) {
+        std::vector<std::pair<uint64_t, int>> entries;
+        const auto add = [&](int e) {
             const CDB_RE_NODE_WORD w = routing.node(e);
             if (!cdb_re_is_port_word(w) || static_cast<size_t>(w) >= routing.ports().size())
-                continue;
+                return;
             const CDB_RE_PORT& port = routing.ports()[w];
             if (port.output == output)
-                m_elements[key(port.atom, port.port_type, port.literal)].push_back(e);
+                entries.emplace_back(key(port.atom, port.port_type, port.literal), e);
+        };
+        if (output) {
+            for (int r = routing.first_root(); r >= 0; r = routing.element(r).next_sibling)
+                if (routing.element(r).stitch < 0)
+                    add(r);
+        } else {
+            for (size_t e = 0; e < routing.size(); ++e)
+                if (routing.element(static_cast<int>(e)).in_use)
+                    add(static_cast<int>(e));
+        }
+        // Elements of one term stay in routing order.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        m_keys.reserve(entries.size());
+        m_elements.reserve(entries.size());
+        for (const auto& [k, e] : entries) {
+            m_keys.push_back(k);
+            m_elements.push_back(e);
         }
     }
-    const std::vector<int>& find(const CDB_ATOM_NODE* atom, int port_type, int literal) const {
-        static const std::vector<int> none;
-        const auto it = m_elements.find(key(atom->get_id(), port_type, literal));
-        return it != m_elements.end() ? it->second : none;
+    bool empty() const { return m_keys.empty(); }
+    std::span<const int> find(const CDB_ATOM_NODE* atom, int port_type, int literal) const {
+        const auto [first, last] =
+            std::equal_range(m_keys.begin(), m_keys.end(), key(atom->get_id(), port_type, literal));
+        return {m_elements.data() + (first - m_keys.begin()), static_cast<size_t>(last - first)};
     }
 
   private:
@@ -80,8 +101,35 @@ class TERM_INDEX {
                (static_cast<uint64_t>(static_cast<uint32_t>(port_type)) << 16) ^
                static_cast<uint64_t>(static_cast<uint16_t>(literal));
     }
-    std::unordered_map<uint64_t, std::vector<int>> m_elements;
+    std::vector<uint64_t> m_keys;
+    std::vector<int> m_elements;
 };
+
+// The clock terminals the partition sees, each given to f once or more: its own drivers, and the
+// drivers in its subtree that feed its boundary atoms.
+template <class F>
+void for_each_clock_candidate(const KHD_PARTITION& partition, F&& f) {
+    std::unordered_set<const CDB_ATOM_NETLIST*> tree_netlists;
+    for (const KHD_PARTITION& p : partition.tree())
+        if (p.get_state(KHD_PARTITION::s_unspecified).has_netlist())
+            tree_netlists.insert(&p.get_state(KHD_PARTITION::s_unspecified).get_netlist());
+    const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL)) {
+        for (const CDB_ATOM_OTERM* oterm : atom->oterms()) {
+            if (oterm == nullptr)
+                continue;
+            if (!atom->is_hierarchical()) {
+                f(oterm);
+                continue;
+            }
+            const CDB_ATOM_ITERM* inside = cdb_hier_get_equivalent_iterm(oterm);
+            const CDB_ATOM_OTERM* source =
+                inside != nullptr ? inside->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+            if (source != nullptr && tree_netlists.count(source->get_atom()->get_parent_netlist()) != 0)
+                f(source);
+        }
+    }
+}
 
 const CDB_ROUTING_MODEL* routing_model_of(const KHD_PARTITION& partition) {
     const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
@@ -175,7 +223,7 @@ void KHD_ROUTING_SPLITTER::assign_clock_path_gids(const CDB_RE_ROUTING* flat, KH
     const KPR::SPLITTER_DATA* splitter = design.get_pr_interface().get_splitter_data();
     const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
     const TERM_INDEX sinks(*flat, false);
-    const auto elements_for_iterm = [&](const CDB_ATOM_ITERM* iterm) -> const std::vector<int>& {
+    const auto elements_for_iterm = [&](const CDB_ATOM_ITERM* iterm) {
         return sinks.find(iterm->get_atom(), iterm->get_port_type(), iterm->get_literal_index());
     };
 
@@ -258,27 +306,8 @@ void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const
     GEN_PROFILER profiler("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
                           "Databases");
     const bool new_rules = rules ? *rules : KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
-    std::unordered_set<const CDB_ATOM_NETLIST*> tree_netlists;
-    for (const KHD_PARTITION& p : partition.tree())
-        if (p.get_state(KHD_PARTITION::s_unspecified).has_netlist())
-            tree_netlists.insert(&p.get_state(KHD_PARTITION::s_unspecified).get_netlist());
-
+    for_each_clock_candidate(partition, [&](const CDB_ATOM_OTERM* oterm) { candidates.insert(oterm); });
     const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
-    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL)) {
-        for (const CDB_ATOM_OTERM* oterm : atom->oterms()) {
-            if (oterm == nullptr)
-                continue;
-            if (!atom->is_hierarchical()) {
-                candidates.insert(oterm);
-                continue;
-            }
-            const CDB_ATOM_ITERM* inside = cdb_hier_get_equivalent_iterm(oterm);
-            const CDB_ATOM_OTERM* source =
-                inside != nullptr ? inside->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
-            if (source != nullptr && tree_netlists.count(source->get_atom()->get_parent_netlist()) != 0)
-                candidates.insert(source);
-        }
-    }
     for (const CDB_ATOM_OTERM* candidate : candidates)
         if (KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(*candidate, new_rules).count(&netlist) != 0)
             owned.insert(candidate);
@@ -323,19 +352,26 @@ KHD_ROUTING_SPLITTER::NETLIST_SET KHD_ROUTING_SPLITTER::get_owners_for_clock_ote
 void KHD_ROUTING_SPLITTER::classify_clock_tree_gids(KHD_PARTITION& partition, const CDB_RE_ROUTING& flat,
                                                     const DYGR_ROUTE_INFO* rt_info, GID_SET& others,
                                                     GID_SET& own, std::optional<bool> rules) {
-    KHD_RE_ROUTING_SPLITTER::OTERM_SET owned;
-    KHD_RE_ROUTING_SPLITTER::OTERM_SET candidates;
-    KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(partition, owned, candidates,
-                                                                          rules);
-    const KPR::SPLITTER_DATA* splitter = splitter_data();
+    // Only the candidates a net starts at can add nodes: the owners of the others are not asked for.
     const TERM_INDEX drivers(flat, true);
-    for (const CDB_ATOM_OTERM* candidate : candidates) {
-        const std::vector<int>& starts =
-            drivers.find(candidate->get_atom(), candidate->get_port_type(), candidate->get_literal_index());
-        if (starts.empty())
-            continue;
-        const int e = starts.front();
-        GID_SET& target = owned.count(candidate) != 0 ? own : others;
+    if (drivers.empty())
+        return;
+    std::vector<const CDB_ATOM_OTERM*> routed;
+    for_each_clock_candidate(partition, [&](const CDB_ATOM_OTERM* oterm) {
+        if (!drivers.find(oterm->get_atom(), oterm->get_port_type(), oterm->get_literal_index()).empty())
+            routed.push_back(oterm);
+    });
+    std::sort(routed.begin(), routed.end());
+    routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
+    const bool new_rules = rules ? *rules : use_new_sclk_ownership_rules();
+    const CDB_ATOM_NETLIST& netlist = partition.get_state(KHD_PARTITION::s_unspecified).get_netlist();
+    const KPR::SPLITTER_DATA* splitter = splitter_data();
+    for (const CDB_ATOM_OTERM* candidate : routed) {
+        const int e =
+            drivers.find(candidate->get_atom(), candidate->get_port_type(), candidate->get_literal_index())
+                .front();
+        GID_SET& target =
+            get_owners_for_clock_oterm(*candidate, new_rules).count(&netlist) != 0 ? own : others;
         for (int m : flat.subtree_range(e)) {
             const CDB_RE_NODE_WORD word = flat.node(m);
             if (cdb_re_is_gid_word(word) && is_cut_point(rt_info, splitter, word))

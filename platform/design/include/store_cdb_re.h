@@ -16,6 +16,8 @@
 // - extract_partition copies the trees that start or end at a term of the partition's own atoms
 //   (leaving out routing-graph nodes of others), plus every routing-graph node whose word is in the
 //   clock set or whose identifier is in own; merge_partition appends another routing's trees.
+//   The element tables of large routings destroyed are kept (a few, up to a bound) and an extraction
+//   that fits one builds in it: its pages are not touched afresh.
 // - The routing model of a partition (type "routing", model name "routing") owns one routing, the
 //   three routing-element networks (0 BLC, 1 CRF, 2 FCD, forests of GIDs), the HS/LP tile settings and
 //   usage, preserved router slacks, power-supply voltages and dangling wires; it is written as one
@@ -99,6 +101,8 @@ class CDB_RE_ROUTING {
     CDB_RE_ROUTING() = default;
     CDB_RE_ROUTING(const CDB_RE_ROUTING&) = default;
     CDB_RE_ROUTING& operator=(const CDB_RE_ROUTING&) = default;
+    // A large element table is kept for the next extraction (see extract_partition).
+    ~CDB_RE_ROUTING();
 
     // Building.
     int add_root(CDB_RE_NODE_WORD node);

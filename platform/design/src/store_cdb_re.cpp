@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <unordered_map>
 
@@ -20,6 +21,69 @@ namespace {
     } while (0)
 
 }  // namespace
+
+// ---- element tables kept -------------------------------------------------------------------------
+
+namespace {
+
+// Element tables of routings destroyed: first-touched pages cost more than the copy they save on a
+// virtual machine, so an extraction takes a table that fits instead of fresh memory.
+class SPARE_TABLES {
+  public:
+    static SPARE_TABLES& get() {
+        static SPARE_TABLES* tables = new SPARE_TABLES;  // routings may die after static destruction
+        return *tables;
+    }
+    void give(std::vector<CDB_RE_ELEMENT>&& table) {
+        const size_t bytes = table.capacity() * sizeof(CDB_RE_ELEMENT);
+        if (bytes < k_smallest || bytes > k_bound)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tables.push_back(std::move(table));
+        m_bytes += bytes;
+        // The smallest tables go first.
+        while (m_tables.size() > k_count || m_bytes > k_bound) {
+            auto smallest =
+                std::min_element(m_tables.begin(), m_tables.end(),
+                                 [](const auto& x, const auto& y) { return x.capacity() < y.capacity(); });
+            m_bytes -= smallest->capacity() * sizeof(CDB_RE_ELEMENT);
+            m_tables.erase(smallest);
+        }
+    }
+    // An empty table with room for count elements and at most twice that; else an empty one.
+    std::vector<CDB_RE_ELEMENT> take(size_t count) {
+        std::vector<CDB_RE_ELEMENT> table;
+        if (count * sizeof(CDB_RE_ELEMENT) < k_smallest / 2)
+            return table;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto best = m_tables.end();
+        for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
+            if (it->capacity() >= count && it->capacity() <= 2 * count &&
+                (best == m_tables.end() || it->capacity() < best->capacity()))
+                best = it;
+        if (best != m_tables.end()) {
+            m_bytes -= best->capacity() * sizeof(CDB_RE_ELEMENT);
+            table = std::move(*best);
+            m_tables.erase(best);
+            table.clear();
+        }
+        return table;
+    }
+
+  private:
+    static constexpr size_t k_smallest = size_t{2} << 20;  // smaller tables come cheap from the heap
+    static constexpr size_t k_bound = size_t{512} << 20;
+    static constexpr size_t k_count = 16;
+    std::mutex m_mutex;
+    std::vector<std::vector<CDB_RE_ELEMENT>> m_tables;
+    size_t m_bytes = 0;
+};
+
+}  // namespace
+
+CDB_RE_ROUTING::~CDB_RE_ROUTING() {
+    SPARE_TABLES::get().give(std::move(m_elements));
+}
 
 // ---- building --------------------------------------------------------------------------------------
 
@@ -137,6 +201,15 @@ void CDB_RE_ROUTING::clear() {
 }
 
 void CDB_RE_ROUTING::compress(std::vector<int>* index_map) {
+    if (m_used == m_elements.size()) {  // no free slot: every index stays
+        m_free.clear();
+        if (index_map != nullptr) {
+            index_map->resize(m_elements.size());
+            for (size_t i = 0; i < m_elements.size(); ++i)
+                (*index_map)[i] = static_cast<int>(i);
+        }
+        return;
+    }
     std::vector<int> map(m_elements.size(), -1);
     int next = 0;
     for (size_t i = 0; i < m_elements.size(); ++i)
@@ -213,20 +286,35 @@ std::vector<int> CDB_RE_ROUTING::children_of(int e) const {
     return out;
 }
 
+namespace {
+
+// Depth first from top across stitches (stitch elements passed over), children in order: f(element,
+// position of its parent in the walk, -1 for top). The stack is the caller's, kept between walks.
+template <class F>
+void walk_subtree(const CDB_RE_ROUTING& routing, int top, std::vector<std::pair<int, int>>& stack, F&& f) {
+    stack.assign(1, {top, -1});
+    size_t position = 0;
+    while (!stack.empty()) {
+        const auto [e, parent] = stack.back();
+        stack.pop_back();
+        RE_ASSERT(position <= routing.num_used(), "routing loops through its stitches");
+        f(e, parent);
+        const size_t mark = stack.size();
+        for (int c = routing.stitched_first_child(e); c >= 0; c = routing.stitched_next_sibling(c))
+            stack.emplace_back(c, static_cast<int>(position));
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        ++position;
+    }
+}
+
+}  // namespace
+
 std::vector<int> CDB_RE_ROUTING::subtree_range(int e) const {
     std::vector<int> out;
     if (!is_used(e))
         return out;
-    std::vector<int> stack{e};
-    while (!stack.empty()) {
-        int n = stack.back();
-        stack.pop_back();
-        RE_ASSERT(out.size() <= m_used, "routing loops through its stitches");
-        out.push_back(n);
-        std::vector<int> kids = children_of(n);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back(*it);
-    }
+    std::vector<std::pair<int, int>> stack;
+    walk_subtree(*this, e, stack, [&](int n, int) { out.push_back(n); });
     return out;
 }
 
@@ -335,11 +423,17 @@ bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& part,
             return port_map[w];
         return CDB_RE_NO_NODE;
     };
+    // Room for the part at once (growing by at least half, so that merging part after part stays
+    // linear).
+    const size_t needed = m_elements.size() + part.m_used;
+    if (needed > m_elements.capacity())
+        m_elements.reserve(std::max(needed, m_elements.capacity() + m_elements.capacity() / 2));
     // Copy tree by tree in the part's table order, stitches included.
-    std::unordered_map<int, int> copied;
+    std::vector<int> copied(part.m_elements.size(), -1);
     std::vector<std::pair<int, int>> stitches;  // (stitch element here, part's root it names)
+    std::vector<std::pair<int, int>> stack;
     for (int r = part.m_first_root; r >= 0; r = part.m_elements[r].next_sibling) {
-        std::vector<std::pair<int, int>> stack{{r, -1}};
+        stack.assign(1, {r, -1});
         while (!stack.empty()) {
             auto [e, parent] = stack.back();
             stack.pop_back();
@@ -348,81 +442,173 @@ bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& part,
             copied[e] = here;
             if (el.stitch >= 0 && el.parent >= 0)
                 stitches.emplace_back(here, el.stitch);
-            std::vector<int> kids;
+            const size_t mark = stack.size();
             for (int c = el.first_child; c >= 0; c = part.m_elements[c].next_sibling)
-                kids.push_back(c);
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-                stack.emplace_back(*it, here);
+                stack.emplace_back(c, here);
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
         }
     }
     for (auto [s, root] : stitches) {
-        auto it = copied.find(root);
-        if (it != copied.end()) {
-            m_elements[s].stitch = it->second;
-            m_elements[it->second].stitch = s;
+        if (copied[root] >= 0) {
+            m_elements[s].stitch = copied[root];
+            m_elements[copied[root]].stitch = s;
         }
     }
     m_component.clear();
     return true;
 }
 
+namespace {
+
+// Atom ids of one netlist: a bit per id where the ids are dense, else a sorted table.
+class ATOM_ID_SET {
+  public:
+    explicit ATOM_ID_SET(const std::vector<CDB_ATOM_NODE*>& atoms) {
+        CDB_ATOM_ID top = 0;
+        for (const CDB_ATOM_NODE* atom : atoms)
+            top = std::max(top, atom->get_id());
+        if (atoms.empty() || static_cast<size_t>(top) / 64 <= atoms.size() + 1024) {
+            m_bits.assign(static_cast<size_t>(top) / 64 + 1, 0);
+            for (const CDB_ATOM_NODE* atom : atoms)
+                m_bits[atom->get_id() / 64] |= uint64_t{1} << (atom->get_id() % 64);
+            return;
+        }
+        m_sorted.reserve(atoms.size());
+        for (const CDB_ATOM_NODE* atom : atoms)
+            m_sorted.push_back(atom->get_id());
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+    bool contains(CDB_ATOM_ID id) const {
+        if (m_sorted.empty())
+            return id / 64 < m_bits.size() && ((m_bits[id / 64] >> (id % 64)) & 1u) != 0;
+        return std::binary_search(m_sorted.begin(), m_sorted.end(), id);
+    }
+
+  private:
+    std::vector<uint64_t> m_bits;
+    std::vector<CDB_ATOM_ID> m_sorted;
+};
+
+}  // namespace
+
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_ROUTING& target,
                                        const std::unordered_set<uint32_t>& clock_words,
                                        const std::unordered_set<int>& others,
                                        const std::unordered_set<int>& own) const {
-    std::unordered_set<CDB_ATOM_ID> own_atoms;
-    for (const CDB_ATOM_NODE* atom : netlist.local_nodes())
-        own_atoms.insert(atom->get_id());
+    // Per port entry: 1 when it names one of the partition's own atoms.
+    std::vector<uint8_t> own_ports(m_ports.size(), 0);
+    {
+        const ATOM_ID_SET own_atoms(netlist.local_nodes());
+        for (size_t i = 0; i < m_ports.size(); ++i)
+            own_ports[i] = own_atoms.contains(m_ports[i].atom) ? 1 : 0;
+    }
     auto own_port = [&](CDB_RE_NODE_WORD w) {
-        return cdb_re_is_port_word(w) && static_cast<size_t>(w) < m_ports.size() &&
-               own_atoms.count(m_ports[w].atom) != 0;
+        return cdb_re_is_port_word(w) && static_cast<size_t>(w) < m_ports.size() && own_ports[w] != 0;
     };
-    // This routing's port entries as the target's (entries the target has are reused), each looked up
-    // once: a search of the target's table per copied port would make the extraction quadratic.
+    // This routing's port entries as the target's (entries the target had are reused), each looked up
+    // once.
     std::vector<CDB_RE_NODE_WORD> target_port(m_ports.size(), CDB_RE_NO_NODE);
-    auto target_word = [&, looked_up = false,
-                        existing = std::vector<std::pair<CDB_RE_PORT, int>>()](CDB_RE_NODE_WORD w) mutable {
+    std::unordered_map<CDB_RE_PORT, int, CDB_RE_PORT_HASH> existing;
+    for (size_t i = 0; i < target.m_ports.size(); ++i)
+        existing.emplace(target.m_ports[i], static_cast<int>(i));
+    auto target_word = [&](CDB_RE_NODE_WORD w) {
         CDB_RE_NODE_WORD& copy = target_port[w];
         if (copy != CDB_RE_NO_NODE)
             return copy;
-        if (!looked_up) {
-            looked_up = true;
-            for (size_t i = 0; i < target.m_ports.size(); ++i)
-                existing.emplace_back(target.m_ports[i], static_cast<int>(i));
-        }
         const CDB_RE_PORT& port = m_ports[w];
-        for (const auto& [known, index] : existing)
-            if (known == port)
-                return copy = index;
+        if (const auto it = existing.find(port); it != existing.end())
+            return copy = it->second;
         target.m_ports.push_back(port);
         return copy = static_cast<CDB_RE_NODE_WORD>(target.m_ports.size() - 1);
     };
-    for (int root : net_roots()) {
-        std::vector<int> tree = subtree_range(root);
+    auto keep_gid = [&](CDB_RE_NODE_WORD w, bool belongs) {
+        const int gid = static_cast<int>(cdb_re_gid_of(w));
+        return (belongs && (others.empty() || others.count(gid) == 0)) ||
+               (!clock_words.empty() && clock_words.count(static_cast<uint32_t>(w)) != 0) ||
+               (!own.empty() && own.count(gid) != 0);
+    };
+    // One net at a time: its elements in walk order with the walk position of each one's parent, then
+    // the kept element each one hangs below (its nearest kept ancestor), as an index into kept. The
+    // kept elements are gathered first and the target grown once: growing it element by element
+    // would copy and first-touch it several times over.
+    // The working storage stays with the thread for the next extraction.
+    struct KEPT {
+        CDB_RE_NODE_WORD word;
+        int up;  // index in kept of the parent, -1 for a root
+    };
+    struct WORK {
+        std::vector<KEPT> kept;
+        std::vector<std::pair<int, int>> stack;
+        std::vector<std::pair<int, int>> tree;
+        std::vector<int> kept_of;
+        std::vector<uint64_t> nets;  // a bit per element: a net root with something to keep
+    };
+    thread_local WORK work;
+    std::vector<KEPT>& kept = work.kept;
+    std::vector<std::pair<int, int>>& stack = work.stack;
+    std::vector<std::pair<int, int>>& tree = work.tree;
+    std::vector<int>& kept_of = work.kept_of;
+    kept.clear();
+    if (kept.capacity() < m_used)
+        kept.reserve(m_used);  // pages are touched only as far as filled
+    // Only nets with one of the partition's ports or an assigned node keep anything: one pass over
+    // the table finds their roots, so that the trees of the others are not walked.
+    std::vector<uint64_t>& nets = work.nets;
+    nets.assign((m_elements.size() + 63) / 64, 0);
+    const bool by_node = !clock_words.empty() || !own.empty();
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const CDB_RE_ELEMENT& el = m_elements[i];
+        if (!el.in_use ||
+            !(own_port(el.node) || (by_node && cdb_re_is_gid_word(el.node) && keep_gid(el.node, false))))
+            continue;
+        int root = static_cast<int>(i);
+        size_t steps = 0;
+        for (int up = stitched_parent(root); up >= 0; up = stitched_parent(root)) {
+            RE_ASSERT(++steps <= m_used, "routing loops through its stitches");
+            root = up;
+        }
+        nets[static_cast<size_t>(root) / 64] |= uint64_t{1} << (root % 64);
+    }
+    for (int root = m_first_root; root >= 0; root = m_elements[root].next_sibling) {
+        if (m_elements[root].stitch >= 0)
+            continue;  // the other half of a stitched net
+        if (((nets[static_cast<size_t>(root) / 64] >> (root % 64)) & 1u) == 0)
+            continue;
+        tree.clear();
         bool belongs = false;
-        for (int e : tree)
+        walk_subtree(*this, root, stack, [&](int e, int parent) {
+            tree.emplace_back(e, parent);
             belongs = belongs || own_port(m_elements[e].node);
+        });
         // Keep an element when the net belongs to the partition (minus other partitions' nodes) or the
         // node is assigned to the partition; kept elements hang below their nearest kept ancestor.
-        std::unordered_map<int, int> kept;
-        for (int e : tree) {
-            CDB_RE_NODE_WORD w = m_elements[e].node;
-            bool gid = cdb_re_is_gid_word(w);
-            bool keep;
-            if (gid)
-                keep = (belongs && others.count(static_cast<int>(cdb_re_gid_of(w))) == 0) ||
-                       clock_words.count(static_cast<uint32_t>(w)) != 0 ||
-                       own.count(static_cast<int>(cdb_re_gid_of(w))) != 0;
-            else
-                keep = belongs && (cdb_re_is_port_word(w) ? own_port(w) || m_ports[w].output : true);
-            if (!keep)
+        kept_of.resize(tree.size());
+        for (size_t i = 0; i < tree.size(); ++i) {
+            const auto [e, parent] = tree[i];
+            const int up = parent < 0 ? -1 : kept_of[parent];
+            const CDB_RE_NODE_WORD w = m_elements[e].node;
+            const bool keep =
+                cdb_re_is_gid_word(w)
+                    ? keep_gid(w, belongs)
+                    : belongs && (cdb_re_is_port_word(w) ? own_port(w) || m_ports[w].output : true);
+            if (!keep) {
+                kept_of[i] = up;
                 continue;
-            int up = stitched_parent(e);
-            while (up >= 0 && kept.count(up) == 0)
-                up = stitched_parent(up);
-            CDB_RE_NODE_WORD copy = cdb_re_is_port_word(w) ? target_word(w) : w;
-            kept[e] = up >= 0 ? target.add_child(kept[up], copy) : target.add_root(copy);
+            }
+            kept_of[i] = static_cast<int>(kept.size());
+            kept.push_back(KEPT{cdb_re_is_port_word(w) ? target_word(w) : w, up});
         }
+    }
+    const size_t room = target.m_elements.size() + kept.size();
+    if (target.m_elements.empty() && target.m_elements.capacity() < room) {
+        std::vector<CDB_RE_ELEMENT> spare = SPARE_TABLES::get().take(room);
+        if (spare.capacity() >= room)
+            target.m_elements.swap(spare);
+    }
+    target.m_elements.reserve(room);
+    for (KEPT& k : kept) {
+        const int here = k.up < 0 ? target.add_root(k.word) : target.add_child(kept[k.up].word, k.word);
+        k.word = here;  // parents come first: later entries read their parent's element from here
     }
 }
 

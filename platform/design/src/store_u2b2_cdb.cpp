@@ -1,5 +1,6 @@
 #include "store_u2b2_cdb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -196,15 +197,27 @@ void U2B2_PORT_MAP_DB::reset() {
 void U2B2_PORT_MAP_DB::remap_atom_ids(const KTL_HASH_LITE<int, int>& atom_id_map, bool keep_unmapped) {
     if (atom_id_map.empty())
         return;
+    // The entries move to their new keys as they are: no entry is copied or made again.
+    using NODE = std::map<KEY, std::string>::node_type;
+    std::vector<NODE> nodes;
     for (auto& map : m_maps) {
-        std::map<KEY, std::string> remapped;
-        for (auto& [key, port] : map) {
-            const int* id = atom_id_map.find(key.first);
+        nodes.clear();
+        nodes.reserve(map.size());
+        while (!map.empty()) {
+            NODE node = map.extract(map.begin());
+            const int* id = atom_id_map.find(node.key().first);
             if (id == nullptr && !keep_unmapped)
                 continue;
-            remapped[{id != nullptr ? *id : key.first, key.second}] = std::move(port);
+            if (id != nullptr)
+                node.key().first = *id;
+            nodes.push_back(std::move(node));
         }
-        map.swap(remapped);
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [](const NODE& x, const NODE& y) { return x.key() < y.key(); });
+        // Of the entries that meet at one key, the last in the old order stays.
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (i + 1 == nodes.size() || nodes[i].key() != nodes[i + 1].key())
+                map.insert(map.end(), std::move(nodes[i]));
     }
 }
 
