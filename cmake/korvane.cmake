@@ -42,3 +42,28 @@ include([==[${CMAKE_SOURCE_DIR}/cmake/kv_test_groups.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${settings})
 endfunction()
+
+# kv_use_allocator(<target>...)
+# The programs (the shell, the stand-in executables, the benchmarks) replace malloc process-wide with a
+# scalable allocator: the design load's parallel tasks allocate by the million. The sanitizer build keeps
+# the system allocator, which the sanitizers replace themselves.
+set(KV_ALLOCATOR "tbb" CACHE STRING "Allocator of the programs: tbb (TBB's malloc proxy), mimalloc or system")
+set_property(CACHE KV_ALLOCATOR PROPERTY STRINGS tbb mimalloc system)
+function(kv_use_allocator)
+  if(KV_SANITIZE OR KV_ALLOCATOR STREQUAL "system")
+    return()
+  endif()
+  if(KV_ALLOCATOR STREQUAL "tbb")
+    find_package(TBB REQUIRED COMPONENTS tbbmalloc_proxy)
+    set(allocator TBB::tbbmalloc_proxy)
+  elseif(KV_ALLOCATOR STREQUAL "mimalloc")
+    find_package(mimalloc REQUIRED)
+    set(allocator mimalloc)
+  else()
+    message(FATAL_ERROR "KV_ALLOCATOR: tbb, mimalloc or system, not ${KV_ALLOCATOR}")
+  endif()
+  # Linked although no symbol of it is referenced: loading it is what replaces malloc.
+  foreach(target IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed ${allocator} -Wl,--pop-state)
+  endforeach()
+endfunction()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 
 #include "store_hdb.h"
 #include "store_kdb.h"
+#include "store_pdb.h"
 #include "testkit.h"
 
 namespace fs = std::filesystem;
@@ -428,6 +430,135 @@ TEST(HdbModel, NamespaceSurvivesTheDesignDatabase) {
 
     std::string error;
     EXPECT_EQ(hdb_namespace_from_json("{\"library\": 1}", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+// A namespace with every field its model file keeps.
+std::unique_ptr<HDB_NAMESPACE> every_field_namespace() {
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("rev", "blk");
+    HDB_SOURCE_COMPONENT* top = ns->create_source_component("blk", true);
+    top->set_primitive(true);
+    ns->get_root()->set_source_component(top);
+    HDB_INSTANCE_NAME* a = ns->create_instance_name("a", "ent", "lib", ns->get_root());
+    HDB_INSTANCE_NAME* b = ns->create_instance_name("b\xe9", "ent", "lib", a);  // Latin-1, not UTF-8
+    HDB_INSTANCE_NAME* pin = ns->create_instance_name("pin", "", "", ns->get_root());
+    b->set_hpath_name(HDB_HPATH_FORMAT_1, "\\b");
+    b->set_hpath_name(HDB_HPATH_FORMAT_2, "b2");
+    b->add_flag(HDB_INSTANCE_NAME_FLAG::POST_FITTING);
+    b->set_group(a);
+    b->set_synthesized_from(pin);
+    b->set_source_location("top.v:12");
+    pin->set_name_kind(HDB_INSTANCE_NAME::HDB_INCLUDE_INPUT_PINS);
+    a->set_source_component(ns->create_source_component("ent"));
+    HDB_CHIP* chip = ns->create_chip("blk", 1);
+    chip->set_device("VT6_PART1");
+    HDB_SECTION* instances = top->create_section(ACF_SECTION_TYPE_INSTANCE, "");
+    ns->set_option(*b, PR, "on", {{ACF_ARGUMENT_TYPE_LIBRARY, "lib"}});
+    ACF_SECTION_TYPE_ENUM used;
+    hdb_set_assignment(ns.get(), &used, ACF_VARIABLE_TYPE_FAMILY, "Zedra Korvane", "");
+    HDB_CREATE_ASGN_INFO p2p;
+    p2p.section_type = ACF_SECTION_TYPE_INSTANCE;
+    p2p.variable = ACF_VARIABLE_TYPE_CLOCK_REGION;
+    p2p.value = "X0_Y0";
+    p2p.to = "a|b";
+    p2p.from = "a";
+    p2p.entity = "ent";
+    p2p.origin = HDB_ORIGIN_GENERATED;
+    HDB_ASSIGNMENT* region = instances->create_assignment(p2p);
+    region->set_flag(9);
+    region->create_option(a, b);
+    region->create_option(chip);
+    HDB_SOURCE_FILE* file = ns->create_source_file("m.mif", 12, "/proj", "lib", "ent", 1u << 3);
+    file->add_argument(ACF_ARGUMENT_TYPE_LIBRARY, "lib");
+    file->set_fio_user_type(7);
+    file->set_md5_digest("d41d8cd98f00b204e9800998ecf8427e");
+    ns->create_design_unit("ent", "lib", "entity", 2, "top.v:3", file);
+    ns->create_design_unit("pkg", "lib", "package", 5, "", nullptr);
+    ns->set_sdc_order("a.sdc", "lib", "ent", "a", 3);
+    ns->set_completion(true);
+    ns->set_compile_status(4, true);
+    ns->set_smart_action_digest("fit", "0123456789abcdef");
+    return ns;
+}
+
+// The model file's payload gives back every field, texts byte for byte.
+TEST(HdbModel, BinaryFormKeepsEveryField) {
+    std::unique_ptr<HDB_NAMESPACE> ns = every_field_namespace();
+    std::string error;
+    std::unique_ptr<HDB_NAMESPACE> back = hdb_namespace_from_bytes(hdb_namespace_to_bytes(*ns), &error);
+    ASSERT_NE(back, nullptr) << error;
+    EXPECT_EQ(hdb_namespace_to_json(*back), hdb_namespace_to_json(*ns));
+    EXPECT_EQ(back->debug_dump(), ns->debug_dump());
+    const HDB_INSTANCE_NAME* b = back->get_root()->find_in_descendants("a|b\xe9", HDB_SCOPE_LOCAL);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->get_short_hpath(HDB_HPATH_FORMAT_2), "a|b2");
+    EXPECT_EQ(b->get_entity_name(), "ent");
+    EXPECT_EQ(b->get_source_location(), "top.v:12");
+    EXPECT_EQ(HDB_NAME_MGR::get_iname_id(b), b->get_id());
+    EXPECT_NE(b->get_id(), 0u);
+}
+
+// Files of the earlier formats (the document as JSON text, then as CBOR) are still read.
+TEST(HdbModel, EarlierFormatsAreStillRead) {
+    std::unique_ptr<HDB_NAMESPACE> ns = every_field_namespace();
+    const std::string json = hdb_namespace_to_json(*ns);
+    const std::vector<uint8_t> cbor = nlohmann::json::to_cbor(nlohmann::json::parse(json));
+    const struct {
+        unsigned format;
+        std::string payload;
+    } cases[] = {{1, json}, {2, std::string(cbor.begin(), cbor.end())}};
+    const fs::path file = fs::temp_directory_path() / ("kv_hdb_format_" + std::to_string(getpid()) + ".hdb");
+    for (const auto& c : cases) {
+        pdb_write_frame(file.string(), "hdb-names", c.format, c.payload);
+        std::unique_ptr<KDB_MODEL> model(
+            HDB_MODEL_HANDLER().read_model_from_file(KDB_PATH(), KDB_FILE(file.string())));
+        auto* names = dynamic_cast<HDB_MODEL*>(model.get());
+        ASSERT_NE(names, nullptr) << c.format;
+        EXPECT_EQ(hdb_namespace_to_json(*names->get_namespace()), json) << c.format;
+        EXPECT_NE(names->get_namespace()->get_root()->find_in_descendants("a", HDB_SCOPE_LOCAL), nullptr);
+    }
+    fs::remove(file);
+}
+
+// A payload whose checksum matches but whose content is damaged, and a newer format, are refused with
+// an error that names the file.
+TEST(HdbModel, DamagedBinaryFormIsRefusedByName) {
+    const std::string good = hdb_namespace_to_bytes(*every_field_namespace());
+    // Header: four 64-bit counts; then the name records (56 bytes: four texts, then the parent).
+    constexpr size_t header = 32, record = 56, parent = 32;
+    auto with_word = [&](size_t at, uint32_t word) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at, &word, sizeof word);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        unsigned format;
+        std::string payload;
+        const char* text;
+    } cases[] = {
+        {"truncated", 3, good.substr(0, good.size() - 1), "is corrupted"},
+        {"shorter than its header", 3, good.substr(0, 8), "is corrupted"},
+        {"name count too large", 3, with_word(0, 1000000), "is corrupted"},
+        {"name text outside the table", 3, with_word(header + record, 0xfffffff0u), "is corrupted"},
+        {"a parent after its child", 3, with_word(header + record + parent, 3), "is corrupted"},
+        {"newer format", HDB_MODEL_FORMAT_VERSION + 1, good, "newer"},
+    };
+    const fs::path file = fs::temp_directory_path() / ("kv_hdb_damaged_" + std::to_string(getpid()) + ".hdb");
+    for (const auto& c : cases) {
+        pdb_write_frame(file.string(), "hdb-names", c.format, c.payload);
+        try {
+            delete HDB_MODEL_HANDLER().read_model_from_file(KDB_PATH(), KDB_FILE(file.string()));
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const KORVANE_EXCEPTION& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(file.string()), std::string::npos) << c.what << ": " << text;
+            EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+        }
+    }
+    fs::remove(file);
+    std::string error;
+    EXPECT_EQ(hdb_namespace_from_bytes(good.substr(0, 40), &error), nullptr);
     EXPECT_FALSE(error.empty());
 }
 

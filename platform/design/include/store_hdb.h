@@ -259,7 +259,7 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     const HDB_INSTANCE_NAME* m_synthesized_from = nullptr;
     std::string m_source_location;
     int m_kind = HDB_INCLUDE_INSTANCES;
-    unsigned m_id;
+    unsigned m_id = 0;  // 0 while not registered
 };
 
 class HDB_OPTION {
@@ -860,6 +860,11 @@ class HDB_NAMESPACE : public HDB_SECTION {
     HDB_NAMESPACE(std::string library, std::string name);
     void add_to_ring(HDB_SECTION* section);
     void remove_from_ring(HDB_SECTION* section);
+    // A name without its id (a model read makes its names so, then gives them ids under one lock).
+    HDB_INSTANCE_NAME* make_unregistered_name(std::string name, std::string entity, std::string library,
+                                              HDB_INSTANCE_NAME* parent);
+    // Ids for the names from the index on.
+    void register_names(size_t first);
     HDB_SECTION* instance_section();
 
     std::string m_library;
@@ -1048,12 +1053,13 @@ class HDB_MODEL : public KDB_MODEL {
 };
 
 // Writes and reads hierarchy models: one archive frame "<model>.hdb" (kind "hdb-names", format
-// version HDB_MODEL_FORMAT_VERSION) holding the namespace's document in CBOR: its names with their flags
-// and path-format texts, components, sections, chips, assignments with their options, source files,
-// completion and compile status. Names and values are bytes and come back as they were written, whatever
-// their encoding. Format 1 files (the same document as JSON text) are still read. Links and namespaces
-// split off below are not part of a model.
-constexpr unsigned HDB_MODEL_FORMAT_VERSION = 2;
+// version HDB_MODEL_FORMAT_VERSION) holding the namespace in binary form: its names as fixed records
+// (flags, parent, group, component) over one string table, their path-format texts, then the
+// components, sections, chips, assignments with their options, source files, completion and compile
+// status. Names and values are bytes and come back as they were written, whatever their encoding.
+// Format 2 files (the document as CBOR) and format 1 files (as JSON text) are still read. Links and
+// namespaces split off below are not part of a model.
+constexpr unsigned HDB_MODEL_FORMAT_VERSION = 3;
 
 class HDB_MODEL_HANDLER : public KDB_MODEL_HANDLER {
   public:
@@ -1093,7 +1099,7 @@ class HDB_IF_JSON {
 // and back (null with the reason for a text that is not one).
 std::string hdb_namespace_to_json(const HDB_NAMESPACE& ns);
 std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_json(const std::string& text, std::string* error);
-// The same document as the model file's bytes (CBOR, every text kept byte for byte), and back.
+// The namespace as the model file's payload (the binary form, every text kept byte for byte), and back.
 std::string hdb_namespace_to_bytes(const HDB_NAMESPACE& ns);
 std::unique_ptr<HDB_NAMESPACE> hdb_namespace_from_bytes(const std::string& bytes, std::string* error);
 

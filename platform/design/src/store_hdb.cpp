@@ -22,16 +22,51 @@ std::recursive_mutex& hdb_mutex() {
     return mutex;
 }
 
-struct NAME_REGISTRY {
-    std::unordered_map<unsigned, HDB_INSTANCE_NAME*> names;
-    unsigned next_id = 1;
+// Names by id, in pages of consecutive ids; a page is freed once every name on it is gone.
+class NAME_REGISTRY {
+  public:
+    unsigned add(HDB_INSTANCE_NAME* name) {
+        const unsigned id = m_next_id++;
+        const size_t page = id / k_page;
+        if (page >= m_pages.size())
+            m_pages.resize(page + 1);
+        if (!m_pages[page])
+            m_pages[page] = std::make_unique<PAGE>();
+        m_pages[page]->names[id % k_page] = name;
+        ++m_pages[page]->live;
+        return id;
+    }
+    void remove(unsigned id) {
+        const size_t page = id / k_page;
+        if (page >= m_pages.size() || !m_pages[page] || m_pages[page]->names[id % k_page] == nullptr)
+            return;
+        m_pages[page]->names[id % k_page] = nullptr;
+        // A page still handing out ids stays.
+        if (--m_pages[page]->live == 0 && (page + 1) * k_page <= m_next_id)
+            m_pages[page].reset();
+    }
+    HDB_INSTANCE_NAME* find(unsigned id) const {
+        const size_t page = id / k_page;
+        return page < m_pages.size() && m_pages[page] ? m_pages[page]->names[id % k_page] : nullptr;
+    }
+
     HDB_NAMESPACE* bound = nullptr;
     bool initialized = false;
+
+  private:
+    static constexpr size_t k_page = 4096;
+    struct PAGE {
+        HDB_INSTANCE_NAME* names[k_page] = {};
+        unsigned live = 0;
+    };
+    std::vector<std::unique_ptr<PAGE>> m_pages;
+    unsigned m_next_id = 1;
 };
 
+// Never destroyed: namespaces held by other static objects outlive every static destructor's order.
 NAME_REGISTRY& registry() {
-    static NAME_REGISTRY r;
-    return r;
+    static NAME_REGISTRY* r = new NAME_REGISTRY;
+    return *r;
 }
 
 std::atomic<bool> g_simple_name_mode{false};
@@ -100,15 +135,13 @@ HDB_INSTANCE_NAME::HDB_INSTANCE_NAME(std::string name, std::string entity, std::
       m_entity(std::move(entity)),
       m_library(std::move(library)),
       m_parent(parent),
-      m_namespace(ns) {
-    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
-    m_id = registry().next_id++;
-    registry().names.emplace(m_id, this);
-}
+      m_namespace(ns) {}
 
 HDB_INSTANCE_NAME::~HDB_INSTANCE_NAME() {
+    if (m_id == 0)
+        return;
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
-    registry().names.erase(m_id);
+    registry().remove(m_id);
 }
 
 HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::get_parent(bool through_links) const {
@@ -594,6 +627,10 @@ HDB_NAMESPACE::~HDB_NAMESPACE() {
                 name->m_linked_root->m_linker->unlink(name.get(), name->m_linked_root);
         if (registry().bound == this)
             registry().bound = nullptr;
+        for (const auto& name : m_names) {
+            registry().remove(name->m_id);
+            name->m_id = 0;
+        }
     }
     // Options point at names and sections, also of the namespaces split off below this one: drop
     // every assignment before anything they point at.
@@ -639,14 +676,27 @@ HDB_INSTANCE_NAME* HDB_NAMESPACE::create_instance_name(const std::string& name, 
                                                        HDB_INSTANCE_NAME* parent) {
     if (parent != nullptr && parent->m_namespace != this)
         return nullptr;
-    m_names.push_back(
-        std::unique_ptr<HDB_INSTANCE_NAME>(new HDB_INSTANCE_NAME(name, entity, library, parent, this)));
+    HDB_INSTANCE_NAME* created = make_unregistered_name(name, entity, library, parent);
+    register_names(m_names.size() - 1);
+    return created;
+}
+
+HDB_INSTANCE_NAME* HDB_NAMESPACE::make_unregistered_name(std::string name, std::string entity,
+                                                         std::string library, HDB_INSTANCE_NAME* parent) {
+    m_names.push_back(std::unique_ptr<HDB_INSTANCE_NAME>(
+        new HDB_INSTANCE_NAME(std::move(name), std::move(entity), std::move(library), parent, this)));
     HDB_INSTANCE_NAME* created = m_names.back().get();
     if (parent != nullptr) {
         parent->m_children.push_back(created);
         parent->add_to_child_index(created);
     }
     return created;
+}
+
+void HDB_NAMESPACE::register_names(size_t first) {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    for (size_t i = first; i < m_names.size(); ++i)
+        m_names[i]->m_id = registry().add(m_names[i].get());
 }
 
 HDB_INSTANCE_NAME* HDB_NAMESPACE::create_instance_name_from_path(const std::string& path,
@@ -1238,8 +1288,7 @@ HDB_INSTANCE_NAME* HDB_NAME_MGR::get_iname(unsigned id) {
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     if (!registry().initialized)
         return nullptr;
-    auto it = registry().names.find(id);
-    return it == registry().names.end() ? nullptr : it->second;
+    return registry().find(id);
 }
 
 // Free functions.
