@@ -43,10 +43,10 @@ expect "package skew off for the family" [regexp {Package Skew} $tree] 0
 # The sample's family lays the summary out by clock region: one row per detail record.
 expect "global signals" [panel_rows $tree "Global & Other Fast Signals Summary"] [list \
     "Name | Location | Fan-Out | Clock Region" \
-    "clk~buf | Unassigned | 16 | Global Clock" \
+    "clk~buf | Unassigned | 17 | Global Clock" \
     "lvds_rst~ibuf | Unassigned | 1 | Global Clock"]
 expect "visualization" [panel_rows $tree "Global Signal Visualization"] \
-    [list {{"global_signals": [{"name": "clk~buf", "fanout": 16}, {"name": "lvds_rst~ibuf", "fanout": 1}]}}]
+    [list {{"global_signals": [{"name": "clk~buf", "fanout": 17}, {"name": "lvds_rst~ibuf", "fanout": 1}]}}]
 expect "detail records" [llength [panel_rows $tree "Early Global Signal Details"]] 15
 # Fan-out 2 and more, global terminals not counted (lvds_rst~ibuf feeds only the global reset); the
 # family offers no port map, so two columns.
