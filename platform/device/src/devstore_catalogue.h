@@ -83,6 +83,50 @@ T dev_json_get_or(const nlohmann::json& entry, const char* key, T fallback, cons
     return dev_json_get<T>(entry, key, file, index);
 }
 
+// A data file read section by section: "file: section entry N (what): reason" errors and typed reads.
+struct DEV_SECTION_READER {
+    std::string file;
+
+    [[noreturn]] void fail(const std::string& section, size_t entry, const std::string& what,
+                           const std::string& reason) const {
+        std::string text = file + ": " + section + " entry " + std::to_string(entry);
+        if (!what.empty())
+            text += " (" + what + ")";
+        throw DEV_DATA_ERROR(text + ": " + reason);
+    }
+    [[noreturn]] void fail(const std::string& section, size_t entry, const std::string& reason) const {
+        fail(section, entry, "", reason);
+    }
+
+    template <class T>
+    T get(const nlohmann::json& e, const char* key, const std::string& section, size_t i) const {
+        auto it = e.find(key);
+        if (it == e.end())
+            fail(section, i, std::string("missing \"") + key + "\"");
+        try {
+            return it->get<T>();
+        } catch (const nlohmann::json::exception&) {
+            fail(section, i, std::string("\"") + key + "\" has the wrong type");
+        }
+    }
+
+    template <class T>
+    T get_or(const nlohmann::json& e, const char* key, T fallback, const std::string& section,
+             size_t i) const {
+        return e.contains(key) ? get<T>(e, key, section, i) : fallback;
+    }
+
+    // The document's array under key (a missing key: empty).
+    const nlohmann::json& list(const nlohmann::json& doc, const char* key) const {
+        static const nlohmann::json empty = nlohmann::json::array();
+        if (!doc.contains(key))
+            return empty;
+        if (!doc[key].is_array())
+            throw DEV_DATA_ERROR(file + ": \"" + key + "\" must be an array");
+        return doc[key];
+    }
+};
+
 // Reads the die file "die_<name>.json" of the folder against the catalogue's element table; throws
 // DEV_DATA_ERROR.
 void dygr_check_die_file(const std::string& directory, const std::string& die,

@@ -49,44 +49,8 @@ DEV_DIRECTION_ENUM direction_of(const std::string& text, bool* ok) {
 }  // namespace
 
 // Reads a die file into the die's records.
-struct DYGR_DIE_DATA_READER {
-    std::string file;
+struct DYGR_DIE_DATA_READER : DEV_SECTION_READER {
     const DEV_CATALOGUE& catalogue;
-
-    [[noreturn]] void fail(const std::string& section, size_t entry, const std::string& what,
-                           const std::string& reason) const {
-        std::string text = file + ": " + section + " entry " + std::to_string(entry);
-        if (!what.empty())
-            text += " (" + what + ")";
-        throw DEV_DATA_ERROR(text + ": " + reason);
-    }
-
-    template <class T>
-    T get(const nlohmann::json& e, const char* key, const std::string& section, size_t i) const {
-        auto it = e.find(key);
-        if (it == e.end())
-            fail(section, i, "", std::string("missing \"") + key + "\"");
-        try {
-            return it->get<T>();
-        } catch (const nlohmann::json::exception&) {
-            fail(section, i, "", std::string("\"") + key + "\" has the wrong type");
-        }
-    }
-
-    template <class T>
-    T get_or(const nlohmann::json& e, const char* key, T fallback, const std::string& section,
-             size_t i) const {
-        return e.contains(key) ? get<T>(e, key, section, i) : fallback;
-    }
-
-    const nlohmann::json& list(const nlohmann::json& doc, const char* key) const {
-        static const nlohmann::json empty = nlohmann::json::array();
-        if (!doc.contains(key))
-            return empty;
-        if (!doc[key].is_array())
-            throw DEV_DATA_ERROR(file + ": \"" + key + "\" must be an array");
-        return doc[key];
-    }
 
     void read(DYGR_DIE_INFO& die) {
         nlohmann::json doc = dev_read_json_file(file);
@@ -256,7 +220,7 @@ void dygr_check_die_file(const std::string& directory, const std::string& die,
 
 void dygr_read_die_file(const std::string& directory, const std::string& die, const DEV_CATALOGUE& catalogue,
                         DYGR_DIE_INFO& into) {
-    DYGR_DIE_DATA_READER reader{directory + "/die_" + die + ".json", catalogue};
+    DYGR_DIE_DATA_READER reader{{directory + "/die_" + die + ".json"}, catalogue};
     reader.read(into);
 }
 
@@ -392,7 +356,7 @@ DYGR_DIE_INFO::DYGR_DIE_INFO(const std::string& die_name) : m_name(die_name) {
     if (die_name.empty())
         return;
     try {
-        DYGR_DIE_DATA_READER reader{dev_data_directory() + "/die_" + die_name + ".json", dev_catalogue()};
+        DYGR_DIE_DATA_READER reader{{dev_data_directory() + "/die_" + die_name + ".json"}, dev_catalogue()};
         reader.read(*this);
     } catch (const DEV_DATA_ERROR& e) {
         MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Device data file %s", e.what());

@@ -71,40 +71,7 @@ UDM_DB_ROUTING_PRIMITIVE_CACHE::UDM_DB_ROUTING_PRIMITIVE_CACHE(const UDM_DB& db)
 
 namespace {
 
-struct UDM_FILE_READER {
-    std::string file;
-
-    [[noreturn]] void fail(const std::string& section, size_t entry, const std::string& reason) const {
-        throw DEV_DATA_ERROR(file + ": " + section + " entry " + std::to_string(entry) + ": " + reason);
-    }
-
-    template <class T>
-    T get(const nlohmann::json& e, const char* key, const std::string& section, size_t i) const {
-        auto it = e.find(key);
-        if (it == e.end())
-            fail(section, i, std::string("missing \"") + key + "\"");
-        try {
-            return it->get<T>();
-        } catch (const nlohmann::json::exception&) {
-            fail(section, i, std::string("\"") + key + "\" has the wrong type");
-        }
-    }
-
-    template <class T>
-    T get_or(const nlohmann::json& e, const char* key, T fallback, const std::string& section,
-             size_t i) const {
-        return e.contains(key) ? get<T>(e, key, section, i) : fallback;
-    }
-
-    const nlohmann::json& list(const nlohmann::json& doc, const char* key) const {
-        static const nlohmann::json empty = nlohmann::json::array();
-        if (!doc.contains(key))
-            return empty;
-        if (!doc[key].is_array())
-            throw DEV_DATA_ERROR(file + ": \"" + key + "\" must be an array");
-        return doc[key];
-    }
-
+struct UDM_FILE_READER : DEV_SECTION_READER {
     // An object of string values (a missing key: none).
     std::vector<std::pair<std::string, nlohmann::json>> members(const nlohmann::json& e, const char* key,
                                                                 const std::string& section, size_t i) const {
@@ -271,7 +238,7 @@ UDM_DEVICE_MODEL_DATA udm_read_device_model(const std::string& directory, const 
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return data;
-    UDM_FILE_READER{path}.read(dev_read_json_file(path), die, data);
+    UDM_FILE_READER{{path}}.read(dev_read_json_file(path), die, data);
     return data;
 }
 
