@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -26,8 +27,9 @@ class KHD_TEST_PROJECT : public ::testing::Test {
         gen_set_utst_mode(true);
         m_previous = FIO_FILE_SYSTEM::get_current_directory();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = std::filesystem::temp_directory_path() /
-                   (std::string("khd_") + info->test_suite_name() + "_" + info->name());
+        m_folder =
+            std::filesystem::temp_directory_path() / (std::string("khd_") + std::to_string(::getpid()) + "_" +
+                                                      info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         ASSERT_TRUE(FIO_FILE_SYSTEM::change_current_directory(m_folder.string()));
