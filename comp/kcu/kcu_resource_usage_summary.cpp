@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -25,12 +27,6 @@ namespace {
 constexpr const char* kcu_unit_path = "comp/kcu/kcu_resource_usage_summary";
 constexpr const char* k_item = "    -- ";
 
-constexpr DB_INPUT_PORT_TYPE in_port(int type) {
-    return static_cast<DB_INPUT_PORT_TYPE>(type);
-}
-constexpr DB_OUTPUT_PORT_TYPE out_port(int type) {
-    return static_cast<DB_OUTPUT_PORT_TYPE>(type);
-}
 constexpr DEV_ELEMENT_ENUM element(int number) {
     return static_cast<DEV_ELEMENT_ENUM>(number);
 }
@@ -54,11 +50,6 @@ bool bit_set(const CDB_ATOM_NODE* atom, int bit) {
 // A term tied to a constant through its inversion: connected, without a source, inverted.
 bool is_inverted_constant(const CDB_ATOM_ITERM* term) {
     return term->is_connected() && term->get_source() == nullptr && term->is_inverted();
-}
-
-bool output_counts(CDB_ATOM_NODE* atom, int type) {
-    const CDB_ATOM_OTERM* term = atom->get_output_term_by_type(out_port(type == 45 ? 44 : type));
-    return kcu_has_flattened_fanout(term);
 }
 
 std::string usage_label(DEV_ELEMENT_ENUM e) {
@@ -95,8 +86,16 @@ struct CENSUS {
 // same counts as get_number_of_fanout_nodes(FLATTEN) without chasing each sink from its source. Fed
 // with every atom of the netlists the flattened walk enters (boundary ports and black boxes too: a
 // crossing with no fan-out ends the walk there); counts are complete once all are added.
+//
+// The atoms the summary totals are handed over in walk order (add_walked). No record is kept per atom:
+// while their ids rise along the walk (a netlist made or loaded here numbers its atoms in node order),
+// a bit per id marks them, the totals are one pass over the marked ids and the first maximum is found
+// again in the runs of node-list positions they came from; otherwise the caller walks once more.
 class FANOUT_COUNTS {
   public:
+    // Room for ids below expected_ids; more is added as larger ids come.
+    explicit FANOUT_COUNTS(size_t expected_ids) { grow(std::min<size_t>(expected_ids, k_dense_ids)); }
+
     void add_sink(const CDB_ATOM_NODE& sink) {
         m_sources.clear();
         for (auto it = sink.begin_iterm(); it != sink.end_iterm(); ++it) {
@@ -106,83 +105,156 @@ class FANOUT_COUNTS {
                 if (across != nullptr && across->get_first_fanout() != nullptr)
                     continue;  // the walk goes on across the boundary
             }
-            const CDB_ATOM_OTERM* source = term->get_source(CDB_TRAVERSE::FLATTEN);
-            if (source == nullptr || source->get_atom()->is_hierarchical())
+            // The local driver is the flattened one unless it is a boundary port or a black box.
+            const CDB_ATOM_OTERM* source = term->get_source();
+            if (source == nullptr)
                 continue;
             const CDB_ATOM_NODE* atom = source->get_atom();
+            if (atom->is_hierarchical()) {
+                source = term->get_source(CDB_TRAVERSE::FLATTEN);
+                if (source == nullptr || source->get_atom()->is_hierarchical())
+                    continue;
+                atom = source->get_atom();
+            }
             if (std::find(m_sources.begin(), m_sources.end(), atom) == m_sources.end())
                 m_sources.push_back(atom);
         }
-        for (const CDB_ATOM_NODE* atom : m_sources) {
-            const CDB_ATOM_ID id = atom->get_id();
-            if (id >= k_dense_ids) {
-                ++m_sparse[id];
-                continue;
-            }
-            if (id >= m_dense.size())
-                m_dense.resize(std::max<size_t>(static_cast<size_t>(id) + 1, 2 * m_dense.size()));
-            ++m_dense[id];
-        }
-    }
-    // A leaf atom's count by its id.
-    int of_leaf(CDB_ATOM_ID id) const {
-        if (id < m_dense.size())
-            return static_cast<int>(m_dense[id]);
-        const auto it = id < k_dense_ids ? m_sparse.end() : m_sparse.find(id);
-        return it != m_sparse.end() ? static_cast<int>(it->second) : 0;
+        for (const CDB_ATOM_NODE* atom : m_sources)
+            add_one(atom->get_id());
     }
 
-  private:
-    // Ids below this are counted in a vector (a netlist made or loaded here numbers its atoms densely);
-    // any above it in a map.
-    static constexpr CDB_ATOM_ID k_dense_ids = 1u << 24;
-    std::vector<uint32_t> m_dense;
-    std::unordered_map<CDB_ATOM_ID, uint32_t> m_sparse;
-    std::vector<const CDB_ATOM_NODE*> m_sources;
-};
-
-// The atoms whose fan-out the summary totals, in walk order; read once the sink-side counts are
-// complete. A top-level boundary port drives through the hierarchy: its count is walked at once.
-class FANOUT_TOTALS {
-  public:
-    explicit FANOUT_TOTALS(size_t expected) { m_order.reserve(expected); }
-    void add(const CDB_ATOM_NODE* atom) {
+    // An atom whose fan-out the summary totals, in walk order, at position index of nodes. A boundary
+    // port at the top drives through the hierarchy: its count is walked at once.
+    void add_walked(const CDB_ATOM_NODE* atom, const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
         if (atom->is_hierarchical())
-            m_order.push_back(
-                {atom, 0, static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN))});
+            m_walked.push_back(
+                {atom, static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN))});
+        if (!m_in_id_order)
+            return;
+        const CDB_ATOM_ID id = atom->get_id();
+        if ((m_any && id <= m_last_id) || id >= k_dense_ids) {
+            m_in_id_order = false;
+            return;
+        }
+        m_any = true;
+        m_last_id = id;
+        if (id >= m_counts.size())
+            grow(id);
+        m_walked_ids[id / 64] |= uint64_t{1} << (id % 64);
+        if (!m_runs.empty() && m_runs.back().nodes == &nodes && m_runs.back().end == index)
+            ++m_runs.back().end;
         else
-            m_order.push_back({atom, atom->get_id(), -1});
+            m_runs.push_back({&nodes, index, index + 1, id});
     }
-    // Total, maximum and the first atom with it.
-    void finish(const FANOUT_COUNTS& counts, int& total, int& maximum, const CDB_ATOM_NODE*& source) const {
-        for (const ENTRY& entry : m_order) {
-            const int f = entry.walked >= 0 ? entry.walked : counts.of_leaf(entry.id);
-            total += f;
-            if (f > maximum) {
-                maximum = f;
-                source = entry.atom;
+
+    // Total, maximum and the first atom with it; false when the walked atoms' ids do not rise along
+    // the walk: the caller then walks again and totals with of_walked.
+    bool finish_in_id_order(int& total, int& maximum, const CDB_ATOM_NODE*& source) const {
+        if (!m_in_id_order)
+            return false;
+        size_t next_walked = 0;
+        CDB_ATOM_ID max_id = 0;
+        for (size_t word = 0; word < m_walked_ids.size(); ++word) {
+            for (uint64_t bits = m_walked_ids[word]; bits != 0; bits &= bits - 1) {
+                const CDB_ATOM_ID id = static_cast<CDB_ATOM_ID>(word * 64 + std::countr_zero(bits));
+                const CDB_ATOM_NODE* walked = nullptr;
+                int f = 0;
+                if (next_walked < m_walked.size() && m_walked[next_walked].atom->get_id() == id) {
+                    walked = m_walked[next_walked].atom;
+                    f = m_walked[next_walked++].count;
+                } else {
+                    f = static_cast<int>(count_of(id));
+                }
+                total += f;
+                if (f > maximum) {
+                    maximum = f;
+                    source = walked;
+                    max_id = id;
+                }
             }
         }
+        if (maximum > 0 && source == nullptr)
+            source = walked_atom_of(max_id);
+        return true;
+    }
+    // The count of the next atom of a second walk in the same order.
+    int of_walked(const CDB_ATOM_NODE* atom, size_t& next_walked) const {
+        if (atom->is_hierarchical())
+            return m_walked[next_walked++].count;
+        return static_cast<int>(count_of(atom->get_id()));
     }
 
   private:
-    struct ENTRY {
+    // Ids below this are counted in a byte per id (a netlist made or loaded here numbers its atoms
+    // densely), larger counts and ids above it in a map.
+    static constexpr size_t k_dense_ids = size_t{1} << 24;
+    static constexpr uint8_t k_saturated = 0xff;
+
+    void grow(size_t id) {
+        const size_t size = std::min(k_dense_ids, std::max<size_t>(id + 1, 2 * m_counts.size()));
+        m_counts.resize(size);
+        m_walked_ids.resize((size + 63) / 64);
+    }
+    void add_one(CDB_ATOM_ID id) {
+        if (id >= m_counts.size() && id < k_dense_ids)
+            grow(id);
+        if (id < m_counts.size() && m_counts[id] != k_saturated)
+            ++m_counts[id];
+        else
+            ++m_more[id];
+    }
+    uint32_t count_of(CDB_ATOM_ID id) const {
+        const uint32_t dense = id < m_counts.size() ? m_counts[id] : 0;
+        if (id < m_counts.size() && dense != k_saturated)
+            return dense;
+        const auto it = m_more.find(id);
+        return dense + (it != m_more.end() ? it->second : 0);
+    }
+    // The walked atom of the id: a binary search in the run that holds it (ids rise along the runs).
+    const CDB_ATOM_NODE* walked_atom_of(CDB_ATOM_ID id) const {
+        auto run = std::upper_bound(m_runs.begin(), m_runs.end(), id,
+                                    [](CDB_ATOM_ID value, const RUN& r) { return value < r.first_id; });
+        KCU_ASSERT(run != m_runs.begin());
+        --run;
+        const auto begin = run->nodes->begin() + static_cast<std::ptrdiff_t>(run->begin);
+        const auto end = run->nodes->begin() + static_cast<std::ptrdiff_t>(run->end);
+        const auto at = std::lower_bound(
+            begin, end, id, [](const CDB_ATOM_NODE* a, CDB_ATOM_ID value) { return a->get_id() < value; });
+        KCU_ASSERT(at != end && (*at)->get_id() == id);
+        return *at;
+    }
+
+    struct WALKED {
         const CDB_ATOM_NODE* atom;
-        CDB_ATOM_ID id;
-        int walked;  // the walked count of a boundary port, else -1
+        int count;
     };
-    std::vector<ENTRY> m_order;
+    // Consecutive node-list positions [begin, end) of walked atoms; first_id is the id at begin.
+    struct RUN {
+        const std::vector<CDB_ATOM_NODE*>* nodes;
+        size_t begin, end;
+        CDB_ATOM_ID first_id;
+    };
+    std::vector<uint8_t> m_counts;
+    std::unordered_map<CDB_ATOM_ID, uint32_t> m_more;
+    std::vector<uint64_t> m_walked_ids;
+    std::vector<WALKED> m_walked;  // the top's boundary ports, in walk order
+    std::vector<RUN> m_runs;
+    std::vector<const CDB_ATOM_NODE*> m_sources;
+    bool m_in_id_order = true, m_any = false;
+    CDB_ATOM_ID m_last_id = 0;
 };
 
-// The flattened node walk (the order of begin_node_list(FLATTEN)): visit gets each atom it gives;
-// every_atom gets every atom of the netlists it enters, the ones it passes over too (black boxes
-// standing for their child netlist, boundary ports below the top).
+// The flattened node walk (the order of begin_node_list(FLATTEN)): visit gets each atom it gives with
+// its node list and position; every_atom gets every atom of the netlists it enters, the ones it passes
+// over too (black boxes standing for their child netlist, boundary ports below the top).
 template <class EVERY, class VISIT>
 void walk_flattened(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_NETLIST*>& path,
                     EVERY& every_atom, VISIT& visit) {
     path.push_back(&netlist);
     const bool below_top = path.size() > 1;
-    for (CDB_ATOM_NODE* atom : netlist.local_nodes()) {
+    const std::vector<CDB_ATOM_NODE*>& nodes = netlist.local_nodes();
+    for (size_t index = 0; index < nodes.size(); ++index) {
+        CDB_ATOM_NODE* atom = nodes[index];
         every_atom(*atom);
         if (atom->is_blackbox()) {
             const CDB_ATOM_NETLIST* child = static_cast<const CDB_ATOM_BLACKBOX*>(atom)->get_child_netlist();
@@ -195,15 +267,199 @@ void walk_flattened(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_
         } else if (below_top && atom->is_boundary_port()) {
             continue;
         }
-        visit(atom);
+        visit(atom, nodes, index);
     }
     path.pop_back();
 }
 
-// The wire-LUT test for a cell whose carry-chain test is already known.
-bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry);
+// The terms of a logic cell the classification asks about, gathered in one pass over its terms. The
+// lookups by port type stand for get_input_term_by_type / get_output_term_by_type (the first valid
+// term of the type with literal index 0).
+struct CELL_TERMS {
+    explicit CELL_TERMS(const CDB_ATOM_NODE* atom);
 
-void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, FANOUT_TOTALS& fanouts) {
+    const CDB_ATOM_ITERM* input(int type) const { return inputs[input_slot(type)]; }
+    const CDB_ATOM_OTERM* output(int type) const { return outputs[output_slot(type)]; }
+    // An input of the type (literal 0) that is connected.
+    bool input_used(int type) const {
+        const CDB_ATOM_ITERM* term = input(type);
+        return term != nullptr && term->is_connected();
+    }
+    // An output of the type (literal 0) with a fan-out.
+    bool output_used(int type) const { return kcu_has_flattened_fanout(output(type)); }
+
+    static constexpr int input_slot(int type) {
+        return type == 2 ? 0 : type == 107 ? 1 : type == 108 ? 2 : 3;
+    }
+    static constexpr int output_slot(int type) {
+        switch (type) {
+            case 0:
+                return 0;
+            case 8:
+                return 1;
+            case 44:
+                return 2;
+            case 45:
+                return 3;
+            case 9:
+                return 4;
+            case 10:
+                return 5;
+            case 16:
+                return 6;
+            default:
+                return 7;  // 17
+        }
+    }
+
+    const CDB_ATOM_ITERM* inputs[4] = {};      // port types 2, 107, 108, 170
+    const CDB_ATOM_OTERM* outputs[8] = {};     // port types 0, 8, 44, 45, 9, 10, 16, 17
+    const CDB_ATOM_ITERM* lut_inputs[8] = {};  // port types k_first_lut_input ..
+    int used_lut_inputs = 0;                   // connected among lut_inputs
+    const CDB_ATOM_ITERM* data = nullptr;      // the first connected LUT data term of any literal
+    int data_terms = 0;                        // connected LUT data terms of any literal, at most 2
+    const CDB_ATOM_OTERM* first_output = nullptr;
+    const CDB_ATOM_OTERM* driving = nullptr;  // the first output with a fan-out
+    int driving_outputs = 0;                  // outputs with a fan-out, at most 2
+    bool registered_output = false;
+};
+
+CELL_TERMS::CELL_TERMS(const CDB_ATOM_NODE* atom) {
+    for (const CDB_ATOM_ITERM* term : atom->iterms()) {
+        if (term == nullptr)
+            continue;
+        const int type = term->get_port_type();
+        const bool literal_0 = term->get_literal_index() == 0;
+        if (type >= k_first_lut_input && type <= k_last_lut_input) {
+            if (term->is_connected()) {
+                if (data_terms == 0)
+                    data = term;
+                data_terms = std::min(data_terms + 1, 2);
+            }
+            const CDB_ATOM_ITERM*& first = lut_inputs[type - k_first_lut_input];
+            if (literal_0 && first == nullptr) {
+                first = term;
+                used_lut_inputs += term->is_connected() ? 1 : 0;
+            }
+        } else if (literal_0 && (type == 2 || type == 107 || type == 108 || type == 170)) {
+            const CDB_ATOM_ITERM*& first = inputs[input_slot(type)];
+            if (first == nullptr)
+                first = term;
+        }
+    }
+    for (const CDB_ATOM_OTERM* term : atom->oterms()) {
+        if (term == nullptr)
+            continue;
+        if (first_output == nullptr)
+            first_output = term;
+        registered_output = registered_output || term->is_registered();
+        if (kcu_has_flattened_fanout(term)) {
+            if (driving_outputs == 0)
+                driving = term;
+            driving_outputs = std::min(driving_outputs + 1, 2);
+        }
+        const int type = term->get_port_type();
+        if (term->get_literal_index() == 0 && (type == 0 || type == 8 || type == 44 || type == 45 ||
+                                               type == 9 || type == 10 || type == 16 || type == 17)) {
+            const CDB_ATOM_OTERM*& first = outputs[output_slot(type)];
+            if (first == nullptr)
+                first = term;
+        }
+    }
+}
+
+bool is_carry_chain_cell(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms) {
+    bool carry_in = false;
+    for (int type : {2, 107, 108}) {
+        if (!terms.input_used(type))
+            continue;
+        carry_in = !is_inverted_constant(terms.input(type));
+        break;
+    }
+    // An output counts by its fan-out; the second carry output (45) by the first one's.
+    auto output_counts = [&](int type) { return terms.output_used(type == 45 ? 44 : type); };
+    bool carry_out = false, qualified = false;
+    for (int type : {0, 8, 44, 45}) {
+        if (!terms.output_used(type))
+            continue;
+        qualified = true;
+        carry_out = output_counts(type);
+        break;
+    }
+    if (!qualified && carry_in) {
+        for (int type : {9, 10, 16, 17}) {
+            if (!terms.output_used(type))
+                continue;
+            carry_out = output_counts(type);
+            break;
+        }
+    }
+    if (carry_in && !carry_out)
+        KCU_DEBUG(
+            "Atom %d has a CARRY_IN but none of the outputs CARRY_OUT, SUM_OUT, COMB_OUT, REG_OUT, DATA_OUT0 "
+            "or "
+            "DATA_OUT1",
+            static_cast<int>(atom->get_id()));
+    return carry_in || carry_out;
+}
+
+// The mask of a six-input function that passes LUT input position through.
+const CDB_LUTMASK& wire_mask(int position) {
+    static const std::array<CDB_LUTMASK, 8> masks = [] {
+        std::array<CDB_LUTMASK, 8> m;
+        for (int p = 0; p < 8; ++p)
+            m[p] = CDB_LUTMASK::imask(CDB_LUTMASK::max_num_inputs(), p);
+        return m;
+    }();
+    return masks[position];
+}
+
+// The wire-LUT test for a cell whose carry-chain test is already known.
+bool is_wire_lut(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms, bool inverted_wires_allowed,
+                 bool carry) {
+    bool port_170 = false;
+    if (terms.input_used(170))
+        port_170 = !is_inverted_constant(terms.input(170));
+    const CDB_ATOM_ITERM* data = terms.data;
+    if (terms.data_terms != 1 || carry || port_170 || data->get_source() == nullptr)
+        return false;
+    const int position = data->get_port_type() - k_first_lut_input;
+    const CDB_ATOM_ITERM* polarity_term = terms.lut_inputs[position];
+    const bool positive = polarity_term == nullptr || !polarity_term->has_negative_polarity();
+    const bool inverted_accepted = inverted_wires_allowed || bit_set(atom, CDB_ATOM_BIT_INVERTED_WIRE);
+    auto passes_through = [&](uint64_t value) {
+        CDB_LUTMASK mask;
+        mask.set_value(CDB_LUTMASK::max_num_inputs(), value);
+        CDB_LUTMASK wire = wire_mask(position);
+        if (data->is_inverted())
+            wire = ~wire;
+        if (!positive)
+            wire = ~wire;
+        return mask == wire || (inverted_accepted && mask == ~wire);
+    };
+    // The cell's own mask (the typed view's: its combinational output's, else its first output's).
+    const bool view_valid = CDB_ATOM_LCELL_VIEW(atom).is_valid();
+    const CDB_ATOM_OTERM* mask_term = terms.output(0) != nullptr ? terms.output(0) : terms.first_output;
+    const uint64_t cell_mask = view_valid && mask_term != nullptr ? mask_term->get_lutmask() : 0;
+    // A cell's own mask does not depend on its outputs: without the debug note to make, a mask that
+    // passes nothing through ends the test before the fan-out walks.
+    if (view_valid && !inverted_wires_allowed && !passes_through(cell_mask))
+        return false;
+
+    if (terms.driving_outputs != 1)
+        return false;
+    const CDB_ATOM_OTERM* output = terms.driving;
+    if (bit_set(atom, CDB_ATOM_BIT_REGISTERED) && output->is_registered())
+        return false;
+    if (passes_through(view_valid ? cell_mask : output->get_lutmask()))
+        return true;
+    if (inverted_wires_allowed)
+        KCU_DEBUG("lutmask is neither wire nor ~wire!");
+    return false;
+}
+
+// Counts the atom; true when its fan-out is totalled.
+bool count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
     if (atom->is_pin()) {
         ++c.pins;
         if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN))
@@ -226,17 +482,17 @@ void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, FANOUT_TOTA
             else
                 ++c.register_atoms;
             if (atom->is_lcell() && !atom->is_register()) {
-                const bool carry = kcu_is_carry_chain_cell(atom);
+                const CELL_TERMS terms(atom);
+                const bool carry = is_carry_chain_cell(atom, terms);
                 if (carry)
                     ++c.carry_chain;
-                if (!(atom->has_registered_oterm() &&
-                      CUT_ATOM_UTIL::is_simple_register(atom, nullptr, nullptr))) {
+                if (!(terms.registered_output && CUT_ATOM_UTIL::is_simple_register(atom, nullptr, nullptr))) {
                     const int flags = atom->get_flag_byte();
-                    if (is_wire_lut(atom, inverted_wires, carry) &&
+                    if (is_wire_lut(atom, terms, inverted_wires, carry) &&
                         (flags & (k_flag_user_inserted | k_flag_protected)) == 0) {
                         ++c.wire_luts;
                     } else {
-                        const int num_lut_inputs = kcu_count_lut_inputs(atom);
+                        const int num_lut_inputs = terms.used_lut_inputs;
                         const int max_lut_size = k_lut_histogram_size;
                         if (!(num_lut_inputs >= 0 && num_lut_inputs < max_lut_size))
                             KCU_INTERNAL_ERROR("num_lut_inputs >= 0 && num_lut_inputs < max_lut_size");
@@ -268,10 +524,10 @@ void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, FANOUT_TOTA
     if (bit_set(atom, CDB_ATOM_BIT_MULTIPLIER))
         ++c.multipliers;
     c.registers += kcu_count_atom_registers(atom);
-    if (!atom->is_blackbox()) {
-        ++c.fanout_atoms;
-        fanouts.add(atom);
-    }
+    if (atom->is_blackbox())
+        return false;
+    ++c.fanout_atoms;
+    return true;
 }
 
 void add_dsp_rows(RDB_TABLE_OBJECT* table, int base_family, const CDB_ATOM_NETLIST* netlist,
@@ -359,123 +615,19 @@ void add_hssi_channel_rows(RDB_TABLE_OBJECT* table, const CDB_ATOM_NETLIST* netl
 
 int kcu_count_lut_inputs(CDB_ATOM_NODE* atom) {
     check_logic_cell(atom);
-    // One pass: the first term of each data-input type decides whether that input is used.
-    unsigned seen = 0;
-    int n = 0;
-    for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
-        const CDB_ATOM_ITERM* term = *it;
-        const int type = term->get_port_type();
-        if (type < k_first_lut_input || type > k_last_lut_input || term->get_literal_index() != 0)
-            continue;
-        const unsigned bit = 1u << (type - k_first_lut_input);
-        if ((seen & bit) != 0)
-            continue;
-        seen |= bit;
-        n += term->is_connected() ? 1 : 0;
-    }
-    return n;
+    return CELL_TERMS(atom).used_lut_inputs;
 }
 
 bool kcu_is_carry_chain_cell(CDB_ATOM_NODE* atom) {
     check_logic_cell(atom);
-    bool carry_in = false;
-    for (int type : {2, 107, 108}) {
-        if (!kcu_atom_iterm_is_used(atom, in_port(type)))
-            continue;
-        const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(in_port(type));
-        carry_in = term != nullptr && !is_inverted_constant(term);
-        break;
-    }
-    bool carry_out = false, qualified = false;
-    for (int type : {0, 8, 44, 45}) {
-        if (!kcu_atom_oterm_is_used(atom, out_port(type)))
-            continue;
-        qualified = true;
-        carry_out = output_counts(atom, type);
-        break;
-    }
-    if (!qualified && carry_in) {
-        for (int type : {9, 10, 16, 17}) {
-            if (!kcu_atom_oterm_is_used(atom, out_port(type)))
-                continue;
-            carry_out = output_counts(atom, type);
-            break;
-        }
-    }
-    if (carry_in && !carry_out)
-        KCU_DEBUG(
-            "Atom %d has a CARRY_IN but none of the outputs CARRY_OUT, SUM_OUT, COMB_OUT, REG_OUT, DATA_OUT0 "
-            "or "
-            "DATA_OUT1",
-            static_cast<int>(atom->get_id()));
-    return carry_in || carry_out;
+    return is_carry_chain_cell(atom, CELL_TERMS(atom));
 }
 
 bool kcu_is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed) {
     check_logic_cell(atom);
-    return is_wire_lut(atom, inverted_wires_allowed, kcu_is_carry_chain_cell(atom));
+    const CELL_TERMS terms(atom);
+    return is_wire_lut(atom, terms, inverted_wires_allowed, is_carry_chain_cell(atom, terms));
 }
-
-namespace {
-
-bool is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed, bool carry) {
-    bool port_170 = false;
-    if (kcu_atom_iterm_is_used(atom, in_port(170)))
-        port_170 = !is_inverted_constant(atom->get_input_term_by_type(in_port(170)));
-
-    const CDB_ATOM_ITERM* data = nullptr;
-    int inputs = 0;
-    for (auto it = atom->begin_iterm(); it != atom->end_iterm() && inputs < 2; ++it) {
-        const CDB_ATOM_ITERM* term = *it;
-        const int type = term->get_port_type();
-        if (term->is_connected() && type >= k_first_lut_input && type <= k_last_lut_input &&
-            term->is_used_as(in_port(type))) {
-            data = term;
-            ++inputs;
-        }
-    }
-    if (inputs != 1 || carry || port_170 || data->get_source() == nullptr)
-        return false;
-    const DB_INPUT_PORT_TYPE type = data->get_port_type();
-    const int position =
-        CDB_ATOM_NODE::get_lut_position(type) - CDB_ATOM_NODE::get_lut_position(in_port(k_first_lut_input));
-    const bool inverted_accepted = inverted_wires_allowed || bit_set(atom, CDB_ATOM_BIT_INVERTED_WIRE);
-    auto passes_through = [&](uint64_t value) {
-        CDB_LUTMASK mask;
-        mask.set_value(CDB_LUTMASK::max_num_inputs(), value);
-        CDB_LUTMASK wire = CDB_LUTMASK::imask(CDB_LUTMASK::max_num_inputs(), position);
-        if (data->is_inverted())
-            wire = ~wire;
-        if (!atom->get_port_polarity(type))
-            wire = ~wire;
-        return mask == wire || (inverted_accepted && mask == ~wire);
-    };
-    // A cell's own mask does not depend on its outputs: without the debug note to make, a mask that
-    // passes nothing through ends the test before the fan-out walks.
-    const CDB_ATOM_LCELL_VIEW view(atom);
-    if (view.is_valid() && !inverted_wires_allowed && !passes_through(CUT_LCELL_UTIL::get_lutmask(view)))
-        return false;
-
-    const CDB_ATOM_OTERM* output = nullptr;
-    int outputs = 0;
-    for (auto it = atom->begin_oterm(); it != atom->end_oterm() && outputs < 2; ++it) {
-        if (kcu_has_flattened_fanout(*it)) {
-            output = *it;
-            ++outputs;
-        }
-    }
-    if (outputs != 1)
-        return false;
-    if (bit_set(atom, CDB_ATOM_BIT_REGISTERED) && output->is_registered())
-        return false;
-    if (passes_through(view.is_valid() ? CUT_LCELL_UTIL::get_lutmask(view) : output->get_lutmask()))
-        return true;
-    if (inverted_wires_allowed)
-        KCU_DEBUG("lutmask is neither wire nor ~wire!");
-    return false;
-}
-
-}  // namespace
 
 int kcu_count_atom_registers(CDB_ATOM_NODE* atom) {
     KCU_ASSERT(atom != NULL);
@@ -670,21 +822,37 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
     // One walk feeds the census, the atom counter, the fan-out counts and the logic estimate.
     CUT_ATOM_COUNTER counter;
     counter.begin_count(netlist);
-    FANOUT_COUNTS fanouts;
-    FANOUT_TOTALS fanout_totals(netlist->local_nodes().size());
+    const size_t expected_ids =
+        std::min<size_t>(CDB_ATOM_NODE::s_next_id, 2 * netlist->local_nodes().size() + 4096);
+    FANOUT_COUNTS fanouts(expected_ids);
     auto sink = [&](const CDB_ATOM_NODE& atom) { fanouts.add_sink(atom); };
-    auto visit = [&](CDB_ATOM_NODE* atom) {
+    auto visit = [&](CDB_ATOM_NODE* atom, const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
         counter.add_atom(atom);
         if (logic_estimate)
             logic_estimate->add_atom(atom);
-        count_atom(census, atom, inverted_wires, fanout_totals);
+        if (count_atom(census, atom, inverted_wires))
+            fanouts.add_walked(atom, nodes, index);
     };
     std::vector<const CDB_ATOM_NETLIST*> path;
     walk_flattened(*netlist, path, sink, visit);
     counter.finish_count();
     if (logic_estimate)
         logic_estimate->ale_count.finish_count();
-    fanout_totals.finish(fanouts, census.total_fanout, census.max_fanout, census.max_source);
+    if (!fanouts.finish_in_id_order(census.total_fanout, census.max_fanout, census.max_source)) {
+        size_t next_walked = 0;
+        auto none = [](const CDB_ATOM_NODE&) {};
+        auto total = [&](CDB_ATOM_NODE* atom, const std::vector<CDB_ATOM_NODE*>&, size_t) {
+            if (atom->is_blackbox())
+                return;
+            const int f = fanouts.of_walked(atom, next_walked);
+            census.total_fanout += f;
+            if (f > census.max_fanout) {
+                census.max_fanout = f;
+                census.max_source = atom;
+            }
+        };
+        walk_flattened(*netlist, path, none, total);
+    }
 
     double average_fanout = 0;
     std::string max_source_name;
