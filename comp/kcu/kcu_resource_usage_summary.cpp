@@ -244,6 +244,29 @@ class FANOUT_COUNTS {
     CDB_ATOM_ID m_last_id = 0;
 };
 
+// Asks for the memory the walk reads next, in the order it is needed: the atoms some steps ahead, the
+// term slots of nearer ones, the terms of the next one.
+void prefetch_ahead(const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
+    constexpr size_t k_atoms = 12, k_slots = 6, k_terms = 2;
+    if (index + k_atoms < nodes.size()) {
+        const char* atom = reinterpret_cast<const char*>(nodes[index + k_atoms]);
+        __builtin_prefetch(atom);
+        __builtin_prefetch(atom + 64);
+    }
+    if (index + k_slots < nodes.size()) {
+        const CDB_ATOM_NODE* atom = nodes[index + k_slots];
+        __builtin_prefetch(atom->iterms().data());
+        __builtin_prefetch(atom->oterms().data());
+    }
+    if (index + k_terms < nodes.size()) {
+        const CDB_ATOM_NODE* atom = nodes[index + k_terms];
+        for (const CDB_ATOM_ITERM* term : atom->iterms())
+            __builtin_prefetch(term);
+        for (const CDB_ATOM_OTERM* term : atom->oterms())
+            __builtin_prefetch(term);
+    }
+}
+
 // The flattened node walk (the order of begin_node_list(FLATTEN)): visit gets each atom it gives with
 // its node list and position; every_atom gets every atom of the netlists it enters, the ones it passes
 // over too (black boxes standing for their child netlist, boundary ports below the top).
@@ -254,6 +277,7 @@ void walk_flattened(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_
     const bool below_top = path.size() > 1;
     const std::vector<CDB_ATOM_NODE*>& nodes = netlist.local_nodes();
     for (size_t index = 0; index < nodes.size(); ++index) {
+        prefetch_ahead(nodes, index);
         CDB_ATOM_NODE* atom = nodes[index];
         every_atom(*atom);
         if (atom->is_blackbox()) {
@@ -281,12 +305,9 @@ struct CELL_TERMS {
     const CDB_ATOM_ITERM* input(int type) const { return inputs[input_slot(type)]; }
     const CDB_ATOM_OTERM* output(int type) const { return outputs[output_slot(type)]; }
     // An input of the type (literal 0) that is connected.
-    bool input_used(int type) const {
-        const CDB_ATOM_ITERM* term = input(type);
-        return term != nullptr && term->is_connected();
-    }
+    bool input_used(int type) const { return (used_inputs & (1u << input_slot(type))) != 0; }
     // An output of the type (literal 0) with a fan-out.
-    bool output_used(int type) const { return kcu_has_flattened_fanout(output(type)); }
+    bool output_used(int type) const { return (used_outputs & (1u << output_slot(type))) != 0; }
 
     static constexpr int input_slot(int type) {
         return type == 2 ? 0 : type == 107 ? 1 : type == 108 ? 2 : 3;
@@ -312,12 +333,13 @@ struct CELL_TERMS {
         }
     }
 
-    const CDB_ATOM_ITERM* inputs[4] = {};      // port types 2, 107, 108, 170
-    const CDB_ATOM_OTERM* outputs[8] = {};     // port types 0, 8, 44, 45, 9, 10, 16, 17
-    const CDB_ATOM_ITERM* lut_inputs[8] = {};  // port types k_first_lut_input ..
-    int used_lut_inputs = 0;                   // connected among lut_inputs
-    const CDB_ATOM_ITERM* data = nullptr;      // the first connected LUT data term of any literal
-    int data_terms = 0;                        // connected LUT data terms of any literal, at most 2
+    const CDB_ATOM_ITERM* inputs[4] = {};        // port types 2, 107, 108, 170
+    const CDB_ATOM_OTERM* outputs[8] = {};       // port types 0, 8, 44, 45, 9, 10, 16, 17
+    unsigned used_inputs = 0, used_outputs = 0;  // the used ones of inputs and outputs, by slot
+    const CDB_ATOM_ITERM* lut_inputs[8] = {};    // port types k_first_lut_input ..
+    int used_lut_inputs = 0;                     // connected among lut_inputs
+    const CDB_ATOM_ITERM* data = nullptr;        // the first connected LUT data term of any literal
+    int data_terms = 0;                          // connected LUT data terms of any literal, at most 2
     const CDB_ATOM_OTERM* first_output = nullptr;
     const CDB_ATOM_OTERM* driving = nullptr;  // the first output with a fan-out
     int driving_outputs = 0;                  // outputs with a fan-out, at most 2
@@ -343,8 +365,10 @@ CELL_TERMS::CELL_TERMS(const CDB_ATOM_NODE* atom) {
             }
         } else if (literal_0 && (type == 2 || type == 107 || type == 108 || type == 170)) {
             const CDB_ATOM_ITERM*& first = inputs[input_slot(type)];
-            if (first == nullptr)
+            if (first == nullptr) {
                 first = term;
+                used_inputs |= term->is_connected() ? 1u << input_slot(type) : 0u;
+            }
         }
     }
     for (const CDB_ATOM_OTERM* term : atom->oterms()) {
@@ -353,7 +377,8 @@ CELL_TERMS::CELL_TERMS(const CDB_ATOM_NODE* atom) {
         if (first_output == nullptr)
             first_output = term;
         registered_output = registered_output || term->is_registered();
-        if (kcu_has_flattened_fanout(term)) {
+        const bool drives = kcu_has_flattened_fanout(term);
+        if (drives) {
             if (driving_outputs == 0)
                 driving = term;
             driving_outputs = std::min(driving_outputs + 1, 2);
@@ -362,8 +387,10 @@ CELL_TERMS::CELL_TERMS(const CDB_ATOM_NODE* atom) {
         if (term->get_literal_index() == 0 && (type == 0 || type == 8 || type == 44 || type == 45 ||
                                                type == 9 || type == 10 || type == 16 || type == 17)) {
             const CDB_ATOM_OTERM*& first = outputs[output_slot(type)];
-            if (first == nullptr)
+            if (first == nullptr) {
                 first = term;
+                used_outputs |= drives ? 1u << output_slot(type) : 0u;
+            }
         }
     }
 }

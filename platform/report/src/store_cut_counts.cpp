@@ -465,7 +465,7 @@ void CUT_RPT_ATOM_STATS::add_atom(const CDB_ATOM_NODE* atom) {
             ++depth_class;
         ++m_lutram_depths[depth_class];
     } else if (atom->is_lcell_comb()) {
-        if (CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
+        if ((atom->get_flag_byte() & CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG) != 0)
             ++m_wire_luts;
         int inputs = 0;
         for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
@@ -501,7 +501,8 @@ void CUT_RPT_ALE_COUNT::add_atom(const CDB_ATOM_NODE* atom) {
         ++m_ales;
     if (atom->is_lutram())
         ++m_lutrams;
-    if (CUT_ATOM_COUNTER::element_of(atom) == element(643))
+    // Only a location makes an atom count as element 643 (see element_of).
+    if (atom->get_location_element() == 643)
         ++m_logic_modules;
     if (atom->is_register()) {
         if (atom->test_bit(55))
