@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -641,6 +643,300 @@ TEST_F(KcuUsageSummary, WholeTableOnTheAlmPartByFamilyMatchesItsGoldenFile) {
     std::ifstream in(golden);
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, expected) << "golden file " << golden;
+}
+
+// ---- generated netlists ----
+
+// The classification rules in their by-type form: each port looked up on its own.
+bool reference_carry_chain(CDB_ATOM_NODE* atom) {
+    auto constant_by_inversion = [](const CDB_ATOM_ITERM* t) {
+        return t->is_connected() && t->get_source() == nullptr && t->is_inverted();
+    };
+    auto output_has_fanout = [&](int type) {
+        const CDB_ATOM_OTERM* t = atom->get_output_term_by_type(out(type));
+        return t != nullptr && t->has_fanout(CDB_TRAVERSE::FLATTEN);
+    };
+    bool carry_in = false;
+    for (int type : {2, 107, 108}) {
+        const CDB_ATOM_ITERM* t = atom->get_input_term_by_type(in(type));
+        if (t == nullptr || !t->is_connected())
+            continue;
+        carry_in = !constant_by_inversion(t);
+        break;
+    }
+    bool carry_out = false, qualified = false;
+    for (int type : {0, 8, 44, 45}) {
+        if (!output_has_fanout(type))
+            continue;
+        qualified = true;
+        carry_out = output_has_fanout(type == 45 ? 44 : type);
+        break;
+    }
+    for (int type : {9, 10, 16, 17}) {
+        if (qualified || !carry_in || !output_has_fanout(type))
+            continue;
+        carry_out = true;
+        break;
+    }
+    return carry_in || carry_out;
+}
+
+bool reference_wire_lut(CDB_ATOM_NODE* atom, bool inverted_allowed) {
+    const CDB_ATOM_ITERM* p170 = atom->get_input_term_by_type(in(170));
+    if (p170 != nullptr && p170->is_connected() && !(p170->get_source() == nullptr && p170->is_inverted()))
+        return false;
+    std::vector<const CDB_ATOM_ITERM*> data;
+    for (const CDB_ATOM_ITERM* t : atom->iterms())
+        if (t != nullptr && t->is_connected() && t->get_port_type() >= 12 && t->get_port_type() <= 19)
+            data.push_back(t);
+    std::vector<const CDB_ATOM_OTERM*> driving;
+    for (const CDB_ATOM_OTERM* t : atom->oterms())
+        if (t != nullptr && t->has_fanout(CDB_TRAVERSE::FLATTEN))
+            driving.push_back(t);
+    if (data.size() != 1 || reference_carry_chain(atom) || data[0]->get_source() == nullptr ||
+        driving.size() != 1)
+        return false;
+    if (atom->test_bit(CDB_ATOM_BIT_REGISTERED) && driving[0]->is_registered())
+        return false;
+    const DB_INPUT_PORT_TYPE type = data[0]->get_port_type();
+    CDB_LUTMASK wire = CDB_LUTMASK::imask(6, type - 12);
+    if (data[0]->is_inverted() != !atom->get_port_polarity(type))
+        wire = ~wire;
+    const CDB_ATOM_LCELL_VIEW view(atom);
+    CDB_LUTMASK mask;
+    mask.set_value(6, view.is_valid() ? CUT_LCELL_UTIL::get_lutmask(view) : driving[0]->get_lutmask());
+    return mask == wire ||
+           ((inverted_allowed || atom->test_bit(CDB_ATOM_BIT_INVERTED_WIRE)) && mask == ~wire);
+}
+
+int reference_lut_inputs(CDB_ATOM_NODE* atom) {
+    int n = 0;
+    for (int type = 12; type <= 19; ++type) {
+        const CDB_ATOM_ITERM* t = atom->get_input_term_by_type(in(type));
+        n += t != nullptr && t->is_connected() ? 1 : 0;
+    }
+    return n;
+}
+
+// A netlist of random logic cells (LUT inputs of any literal, polarities, inversions, constants, carry
+// ports, port 170, outputs of the carry kinds, wire masks), registers and pins, with a black box whose
+// child netlist holds more of them and a nested box, a box without a child, and one source driving 300
+// atoms. With boxes_last the boxes end their netlists and the atoms are renumbered from first_id in walk
+// order; otherwise atoms follow the box and the ids fall where the walk leaves the child.
+class GENERATED_NETLIST {
+  public:
+    GENERATED_NETLIST(CDB_ATOM_NETLIST* top, uint64_t seed, bool boxes_last, CDB_ATOM_ID first_id)
+        : m_seed(seed),
+          m_child(std::make_unique<CDB_ATOM_NETLIST>()),
+          m_grandchild(std::make_unique<CDB_ATOM_NETLIST>()) {
+        fill(*top, 150);
+        CDB_ATOM_OTERM* wide = any_source(*top);
+        for (int i = 0; i < 300; ++i)
+            cdb_connect(wide, sink(*top)->add_iterm(DB_PORT_DATAA));
+        std::vector<CDB_ATOM_NODE*> late_sinks;
+        for (int i = 0; i < 4; ++i)
+            late_sinks.push_back(sink(*top));
+        CDB_ATOM_BLACKBOX* box = add_box(*top, m_child.get());
+        add_box(*top, nullptr);
+        connect_ports(*top, box, *m_child, 6);
+        for (CDB_ATOM_NODE* late : late_sinks)
+            cdb_connect(any_source(*top), late->add_iterm(DB_PORT_DATAA));
+        if (!boxes_last)
+            fill(*top, 60);
+        fill(*m_child, 80);
+        CDB_ATOM_BLACKBOX* inner = add_box(*m_child, m_grandchild.get());
+        connect_ports(*m_child, inner, *m_grandchild, 4);
+        fill(*m_grandchild, 50);
+        for (auto& [netlist, term] : m_outputs)  // output ports driven from inside
+            cdb_connect(any_source(*netlist), term);
+        if (boxes_last) {
+            const auto none = [](CDB_ATOM_ID, CDB_ATOM_ID) {};
+            for (CDB_ATOM_NETLIST* netlist : {top, m_child.get(), m_grandchild.get()})
+                netlist->reindex_ids(first_id, none);
+        }
+    }
+    ~GENERATED_NETLIST() {
+        for (CDB_ATOM_BLACKBOX* b : m_boxes)
+            b->set_child_netlist(nullptr);
+    }
+    GENERATED_NETLIST(const GENERATED_NETLIST&) = delete;
+    GENERATED_NETLIST& operator=(const GENERATED_NETLIST&) = delete;
+
+  private:
+    size_t random(size_t n) {
+        m_seed = m_seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<size_t>(m_seed >> 33) % n;
+    }
+    bool chance(size_t percent) { return random(100) < percent; }
+    // One of the last outputs made in the netlist.
+    CDB_ATOM_OTERM* any_source(CDB_ATOM_NETLIST& netlist) {
+        const std::vector<CDB_ATOM_OTERM*>& sources = m_sources[&netlist];
+        return sources[sources.size() - 1 - random(std::min<size_t>(sources.size(), 40))];
+    }
+    CDB_ATOM_NODE* sink(CDB_ATOM_NETLIST& netlist) {
+        auto* atom = new CDB_ATOM_NODE(CDB_ATOM_TYPE_OCT);
+        netlist.add_node(atom);
+        return atom;
+    }
+    CDB_ATOM_BLACKBOX* add_box(CDB_ATOM_NETLIST& netlist, CDB_ATOM_NETLIST* child) {
+        auto* b = static_cast<CDB_ATOM_BLACKBOX*>(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX));
+        netlist.add_node(b);
+        if (child != nullptr)
+            b->set_child_netlist(child);
+        m_boxes.push_back(b);
+        return b;
+    }
+    // Driven, tied to ground (inverted or not) or left open.
+    void drive(CDB_ATOM_NETLIST& netlist, CDB_ATOM_ITERM* term) {
+        if (chance(8))
+            term->tie_to_gnd();
+        else if (chance(92))
+            cdb_connect(any_source(netlist), term);
+        term->set_inverted(chance(12));
+    }
+    void fill(CDB_ATOM_NETLIST& netlist, int atoms) {
+        static constexpr uint64_t k_masks[] = {0xAAAAAAAAAAAAAAAAull,
+                                               0xCCCCCCCCCCCCCCCCull,
+                                               0xF0F0F0F0F0F0F0F0ull,
+                                               0x5555555555555555ull,
+                                               0x6996ull,
+                                               0};
+        static constexpr int k_outputs[] = {9, 9, 9, 0, 8, 44, 45, 10, 16, 17};
+        for (int i = 0; i < atoms; ++i) {
+            const size_t kind = m_sources[&netlist].empty() ? 0 : random(10);
+            if (kind == 0) {
+                auto* pin = new CDB_ATOM_NODE(CDB_ATOM_TYPE_IO_PAD);
+                pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+                netlist.add_node(pin);
+                m_sources[&netlist].push_back(pin->add_oterm(DB_PORT_COMBOUT));
+                continue;
+            }
+            if (kind == 1) {
+                auto* reg = new CDB_ATOM_NODE(CDB_ATOM_TYPE_FF);
+                netlist.add_node(reg);
+                drive(netlist, reg->add_iterm(DB_PORT_DATA_IN));
+                CDB_ATOM_OTERM* q = reg->add_oterm(DB_PORT_REGOUT);
+                q->set_registered(true);
+                m_sources[&netlist].push_back(q);
+                continue;
+            }
+            auto* cell =
+                new CDB_ATOM_NODE(chance(50) ? CDB_ATOM_TYPE_LCELL_COMB : CDB_ATOM_TYPE_LCELL_COMB_EXT);
+            netlist.add_node(cell);
+            if (kind == 2) {  // a wire: one driven input passed through
+                const int position = static_cast<int>(random(8));
+                cdb_connect(any_source(netlist), cell->add_iterm(in(12 + position)));
+                CDB_ATOM_OTERM* o = cell->add_oterm(k_lut_out);
+                o->set_lutmask(CDB_LUTMASK::imask(6, position).get_value());
+                m_sources[&netlist].push_back(o);
+                continue;
+            }
+            for (size_t k = random(5); k > 0; --k) {
+                CDB_ATOM_ITERM* t = cell->add_iterm(in(12 + static_cast<int>(random(8))), chance(15) ? 1 : 0);
+                drive(netlist, t);
+                t->set_negative_polarity(chance(10));
+            }
+            for (int type : {2, 107, 108, 170})
+                if (chance(6))
+                    drive(netlist, cell->add_iterm(in(type)));
+            for (size_t k = chance(20) ? 2 : 1; k > 0; --k) {
+                CDB_ATOM_OTERM* o = cell->add_oterm(out(k_outputs[random(10)]), chance(10) ? 1 : 0);
+                o->set_lutmask(k_masks[random(6)]);
+                o->set_registered(chance(5));
+                m_sources[&netlist].push_back(o);
+            }
+            if (chance(5))
+                cell->set_bit(CDB_ATOM_BIT_REGISTERED);
+            if (chance(5))
+                cell->set_bit(CDB_ATOM_BIT_INVERTED_WIRE);
+            if (chance(4))
+                cell->set_flag(chance(50) ? 0x08 : 0x02);
+        }
+    }
+    // Input and output ports, alternating, between the box and its child netlist; one input port is
+    // left undriven outside.
+    void connect_ports(CDB_ATOM_NETLIST& parent, CDB_ATOM_BLACKBOX* box, CDB_ATOM_NETLIST& child, int ports) {
+        for (int i = 0; i < ports; ++i) {
+            const CDB_PORT_DIRECTION direction = i % 2 == 0 ? CDB_PORT_INPUT : CDB_PORT_OUTPUT;
+            const int index = box->add_port("p" + std::to_string(i), direction);
+            CDB_ATOM_BOUNDARY_PORT* port = CDB_ATOM_FACTORY::create_boundary_port(direction, index);
+            child.add_node(port);
+            if (direction == CDB_PORT_INPUT) {
+                if (i != 2)
+                    cdb_connect(any_source(parent), box->get_iterm_of_port(index));
+                m_sources[&child].push_back(port->get_data_oterm());
+            } else {
+                m_outputs.push_back({&child, port->get_data_iterm()});
+                m_sources[&parent].push_back(box->get_oterm_of_port(index));
+            }
+        }
+    }
+
+    uint64_t m_seed;
+    std::unique_ptr<CDB_ATOM_NETLIST> m_child, m_grandchild;
+    std::vector<CDB_ATOM_BLACKBOX*> m_boxes;
+    std::map<const CDB_ATOM_NETLIST*, std::vector<CDB_ATOM_OTERM*>> m_sources;
+    std::vector<std::pair<CDB_ATOM_NETLIST*, CDB_ATOM_ITERM*>> m_outputs;
+};
+
+// The summary's one walk against each atom's own classification and flattened fan-out, on generated
+// netlists: ids rising along the walk (low, and across the end of the byte-per-id range) and falling
+// where it leaves a child netlist.
+TEST_F(KcuUsageSummary, GeneratedNetlistsWithBlackBoxesCountAsEachAtomAlone) {
+    struct CASE {
+        uint64_t seed;
+        bool boxes_last;
+        CDB_ATOM_ID first_id;
+    };
+    const CASE cases[] = {{1, true, 1000}, {2, false, 0}, {3, true, (1u << 24) - 200}, {4, true, 5}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        SYNTH_NETLIST netlist(m_project.chip(), m_project.cap());
+        CDB_ATOM_NETLIST* top = netlist.netlist();
+        const GENERATED_NETLIST generated(top, c.seed, c.boxes_last, c.first_id);
+
+        int total = 0, max = 0, combinational = 0, wires = 0, carry = 0;
+        const CDB_ATOM_NODE* source = nullptr;
+        int luts[9] = {};
+        for (CDB_ATOM_NODE* atom : top->nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (atom->is_blackbox())
+                continue;
+            const int f = static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+            total += f;
+            if (f > max) {
+                max = f;
+                source = atom;
+            }
+            if (!atom->is_lcell())
+                continue;
+            ++combinational;
+            EXPECT_EQ(kcu_count_lut_inputs(atom), reference_lut_inputs(atom)) << atom->get_id();
+            EXPECT_EQ(kcu_is_carry_chain_cell(atom), reference_carry_chain(atom)) << atom->get_id();
+            for (bool inverted : {false, true})
+                EXPECT_EQ(kcu_is_wire_lut(atom, inverted), reference_wire_lut(atom, inverted))
+                    << atom->get_id();
+            carry += reference_carry_chain(atom) ? 1 : 0;
+            if (atom->has_registered_oterm() && CUT_ATOM_UTIL::is_simple_register(atom, nullptr, nullptr))
+                continue;
+            if (reference_wire_lut(atom, false) && (atom->get_flag_byte() & 0x0a) == 0)
+                ++wires;
+            else
+                ++luts[reference_lut_inputs(atom)];
+        }
+        ASSERT_GE(max, 300);
+        ASSERT_GT(wires, 0);
+        ASSERT_GT(carry, 0);
+
+        const ROWS rows = summary(k_lcell_part);
+        EXPECT_EQ(value_of(rows, "Total combinational functions"), std::to_string(combinational - wires));
+        for (int n = 0; n <= 4; ++n)
+            EXPECT_EQ(value_of(rows, "    -- Total " + std::to_string(n) + "-input functions"),
+                      std::to_string(luts[n]));
+        EXPECT_EQ(value_of(rows, "Total logic cells in carry chains"), std::to_string(carry));
+        EXPECT_EQ(value_of(rows, "Maximum fan-out node"), CUT_RPT_UTILITY::get_atom_name(source));
+        EXPECT_EQ(value_of(rows, "Maximum fan-out"), std::to_string(max));
+        EXPECT_EQ(value_of(rows, "Total fan-out"), std::to_string(total));
+    }
 }
 
 }  // namespace kcu_resource_usage_summary_test
