@@ -815,6 +815,8 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN& design, bool as_warning
                                    static_cast<uint32_t>(by_index[first]));
     }
     std::sort(conflicts.begin(), conflicts.end());
+    if (conflicts.empty())
+        return true;
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     KHD_ASSERT(device);
     const DEV_DIE_INFO* die_info = device->get_die_info();
@@ -828,7 +830,7 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN& design, bool as_warning
                                   location_name(die_info, atom->get_location_index())),
             as_warning);
     }
-    return conflicts.empty();
+    return false;
 }
 
 bool KHD_DATABASE_UTILS::check_oct_things_are_in_same_partition(bool as_warning) const {
