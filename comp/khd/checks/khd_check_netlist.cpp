@@ -7,7 +7,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -634,6 +633,44 @@ std::string location_name(const DEV_DIE_INFO* die_info, uint32_t index) {
     return "location index " + std::to_string(index);
 }
 
+// An atom that holds its location alone: placed on an element, not a register sharing its logic cell's.
+bool holds_location(const CDB_ATOM_NODE* atom) {
+    return atom->get_location_element() != 0 && !CUT_ATOM_UTIL::is_coplaced_reg(atom);
+}
+
+std::vector<const CDB_ATOM_NODE*> placed_atoms(const CDB_ATOM_NETLIST& netlist) {
+    std::vector<const CDB_ATOM_NODE*> placed;
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::FLATTEN))
+        if (holds_location(atom))
+            placed.push_back(atom);
+    return placed;
+}
+
+enum class LOCATION_SCAN { NONE, CONFLICT, SPARSE };
+
+// Whether two atoms of the flattened walk hold one location index, marking indexes in a bitmap; SPARSE
+// when an index lies beyond 64 bits per atom, where the bitmap would outgrow the netlist.
+LOCATION_SCAN scan_locations(const CDB_ATOM_NETLIST& netlist, size_t atoms) {
+    const uint64_t limit = std::max<uint64_t>(uint64_t{64} * atoms, uint64_t{1} << 16);
+    std::vector<uint64_t> taken;
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::FLATTEN)) {
+        if (!holds_location(atom))
+            continue;
+        const uint32_t index = atom->get_location_index();
+        const size_t word = index >> 6;
+        if (word >= taken.size()) {
+            if (index >= limit)
+                return LOCATION_SCAN::SPARSE;
+            taken.resize(std::min<size_t>(limit / 64 + 1, std::max(word + 1, taken.size() * 2)));
+        }
+        const uint64_t bit = uint64_t{1} << (index & 63);
+        if ((taken[word] & bit) != 0)
+            return LOCATION_SCAN::CONFLICT;
+        taken[word] |= bit;
+    }
+    return LOCATION_SCAN::NONE;
+}
+
 }  // namespace
 
 namespace KHD_CHECK_DESIGN {
@@ -755,33 +792,45 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN& design, bool as_warning
     if (netlist == nullptr || checkpoints)
         return true;
 
-    std::unordered_map<uint32_t, const CDB_ATOM_NODE*> first_at;
     size_t atoms = 0;
     for (const KHD_PARTITION& partition : design.get_partitions())
         if (const CDB_ATOM_NETLIST* own = state_netlist(partition))
             atoms += own->local_nodes().size();
-    first_at.reserve(atoms);
-    bool result = true;
-    for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::FLATTEN)) {
-        if (atom->get_location_element() == 0 || CUT_ATOM_UTIL::is_coplaced_reg(atom))
-            continue;
-        const uint32_t key = atom->get_location_index();
-        auto [at, inserted] = first_at.emplace(key, atom);
-        if (inserted)
-            continue;
-        const CDB_ATOM_NODE* first = at->second;
-        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-        KHD_ASSERT(device);
-        const DEV_DIE_INFO* die_info = device->get_die_info();
-        KHD_ASSERT(die_info);
+    if (scan_locations(*netlist, atoms) == LOCATION_SCAN::NONE)
+        return true;
+
+    // Each later atom at a taken index against the first one there, in walk order.
+    const std::vector<const CDB_ATOM_NODE*> placed = placed_atoms(*netlist);
+    std::vector<uint64_t> by_index;
+    by_index.reserve(placed.size());
+    for (size_t i = 0; i < placed.size(); ++i)
+        by_index.push_back(uint64_t{placed[i]->get_location_index()} << 32 | i);
+    std::sort(by_index.begin(), by_index.end());
+    std::vector<std::pair<uint32_t, uint32_t>> conflicts;  // (later, first) walk positions
+    for (size_t i = 1, first = 0; i < by_index.size(); ++i) {
+        if (by_index[i] >> 32 != by_index[first] >> 32)
+            first = i;
+        else
+            conflicts.emplace_back(static_cast<uint32_t>(by_index[i]),
+                                   static_cast<uint32_t>(by_index[first]));
+    }
+    std::sort(conflicts.begin(), conflicts.end());
+    if (conflicts.empty())
+        return true;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    KHD_ASSERT(device);
+    const DEV_DIE_INFO* die_info = device->get_die_info();
+    KHD_ASSERT(die_info);
+    for (const auto& [later, earlier] : conflicts) {
+        const CDB_ATOM_NODE* first = placed[earlier];
+        const CDB_ATOM_NODE* atom = placed[later];
         khd_post_error_or_warning(
             khd_msg_atom_conflict(first->get_string_hpath(), atom->get_string_hpath(),
                                   partition_text(design, first), partition_text(design, atom),
-                                  location_name(die_info, key)),
+                                  location_name(die_info, atom->get_location_index())),
             as_warning);
-        result = false;
     }
-    return result;
+    return false;
 }
 
 bool KHD_DATABASE_UTILS::check_oct_things_are_in_same_partition(bool as_warning) const {

@@ -229,18 +229,32 @@ void RPT_COLLECTOR::sort_table_by_column(RDB_TABLE_OBJECT* table, const std::str
     const size_t first = 1;
     if (table->get_number_of_rows() < first + 2)
         return;
-    // Each row's text is read once; the sort then moves pointers only, rows with equal texts in order.
+    // Rows already in order stay (checked without copying the table); otherwise each row's text is read
+    // once and the sort moves pointers only, rows with equal texts in order.
+    const auto text_of = [column](const RDB_TABLE_ROW* cells) {
+        RPT_ASSERT(cells != NULL);
+        RPT_ASSERT_TEXT(static_cast<size_t>(column) < cells->size(),
+                        "s_col_number >= 0 && s_col_number < row1->size() && s_col_number < row2->size()");
+        return (*cells)[static_cast<size_t>(column)]->get_string();
+    };
+    bool ordered = true;
+    std::string previous = text_of(*(table->begin() + first));
+    for (auto it = table->begin() + first + 1; it != table->end(); ++it) {
+        std::string text = text_of(*it);
+        if (text < previous) {
+            ordered = false;
+            break;
+        }
+        previous = std::move(text);
+    }
+    if (ordered)
+        return;
     std::vector<std::string> texts;
     std::vector<std::pair<const std::string*, RDB_TABLE_ROW*>> keyed;
     texts.reserve(table->get_number_of_rows() - first);
     keyed.reserve(texts.capacity());
-    for (auto it = table->begin() + first; it != table->end(); ++it) {
-        const RDB_TABLE_ROW* cells = *it;
-        RPT_ASSERT(cells != NULL);
-        RPT_ASSERT_TEXT(static_cast<size_t>(column) < cells->size(),
-                        "s_col_number >= 0 && s_col_number < row1->size() && s_col_number < row2->size()");
-        texts.push_back((*cells)[static_cast<size_t>(column)]->get_string());
-    }
+    for (auto it = table->begin() + first; it != table->end(); ++it)
+        texts.push_back(text_of(*it));
     for (size_t i = 0; i < texts.size(); ++i)
         keyed.emplace_back(&texts[i], *(table->begin() + first + static_cast<std::ptrdiff_t>(i)));
     std::stable_sort(keyed.begin(), keyed.end(),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,27 @@ RDB_TABLE_ROW* rpt_new_string_row(const std::vector<std::string>& texts);
 RDB_TABLE_ROW* rpt_new_colored_string_row(const std::vector<std::string>& texts,
                                           const std::vector<RPT_COLOR_PAIR>& colors);
 RDB_TABLE_OBJECT* rpt_new_table_object(const std::string& name);
+// The items in the order a stable sort by their texts gives, with one text lookup per item and the result
+// sized once: rows made in this order are in the table's sorted order, so they are freed in the order
+// they were made.
+template <class ITEM, class TEXT_OF>
+std::vector<ITEM> rpt_stable_order_by_text(const std::vector<ITEM>& items, TEXT_OF text_of) {
+    std::map<std::string, size_t> place;  // each text's count, then its first position
+    std::vector<size_t*> slot_of;
+    slot_of.reserve(items.size());
+    for (const ITEM& item : items) {
+        size_t& count = place.try_emplace(text_of(item), 0).first->second;
+        ++count;
+        slot_of.push_back(&count);
+    }
+    size_t next = 0;
+    for (auto& entry : place)
+        next += std::exchange(entry.second, next);
+    std::vector<ITEM> ordered(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        ordered[(*slot_of[i])++] = items[i];
+    return ordered;
+}
 // A new table of the source's name whose rows are the source's columns, colours kept; an empty cell
 // ends its transposed row, an empty title cell ends the table. The source stays the caller's.
 RDB_TABLE_OBJECT* rpt_transpose_table(const RDB_TABLE_OBJECT* table);

@@ -254,7 +254,9 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_standards() {
             rpt_count_pin_in_io_standard_row(atom, row, m_dev_device, m_base_device_family);
         });
     int total = 0;
-    for (RPT_IO_STANDARD_ROW* io_standard_row : s_io_standard_row_vec) {
+    table_object->reserve_rows(1 + s_io_standard_row_vec.size());
+    for (RPT_IO_STANDARD_ROW* io_standard_row : rpt_stable_order_by_text(
+             s_io_standard_row_vec, [](const RPT_IO_STANDARD_ROW* row) { return row->io_standard; })) {
         RPT_ASSERT(io_standard_row != NULL);
         table_object->add_row(rpt_new_string_row({io_standard_row->io_standard, io_standard_row->vref,
                                                   std::to_string(io_standard_row->dedicated_input_pins),

@@ -155,17 +155,30 @@ RDB_TABLE_OBJECT* collect_io_group_listing(const RPT_COLLECTOR& collector, const
     const CDB_ATOM_NETLIST* m_atom_netlist = collector.get_atom_netlist();
     RPT_ASSERT(m_atom_netlist != NULL);
     const DEV_PAD_INFO* dev_pad_info = pad_info_with(collector.get_device(), kind.count_datum);
+    // The pins with their groups and standards, read in walk order; the rows are made in the table's order.
+    struct PIN {
+        const CDB_ATOM_NODE* atom;
+        int group;
+        DEV_IO_STANDARD_ENUM standard;
+    };
+    std::vector<PIN> pins;
     if (dev_pad_info != nullptr)
         rpt_for_each_io_table_pin(m_atom_netlist, cut_io.get(), [&](const CDB_ATOM_NODE* atom) {
             const DEV_PAD* dev_pad = rpt_find_pad_of_pin(dev_pad_info, atom);
-            if (dev_pad == nullptr || !dev_pad->is_valid_int_enum(kind.group_datum))
-                return;
-            std::vector<std::string> row;
-            row.reserve(titles.size());
-            row.push_back(rpt_format_bank_letters(dev_pad->get_int_data(kind.group_datum)));
-            rpt_add_io_pin_row_cells(collector, atom, kind.current, row);
-            table_object->add_row(rpt_new_string_row(row));
+            if (dev_pad != nullptr && dev_pad->is_valid_int_enum(kind.group_datum))
+                pins.push_back(
+                    {atom, dev_pad->get_int_data(kind.group_datum), rpt_get_pin_io_standard(atom)});
         });
+    table_object->reserve_rows(1 + pins.size());
+    std::vector<std::string> row;
+    for (const PIN& pin :
+         rpt_stable_order_by_text(pins, [](const PIN& pin) { return rpt_format_bank_letters(pin.group); })) {
+        row.clear();
+        row.reserve(titles.size());
+        row.push_back(rpt_format_bank_letters(pin.group));
+        rpt_add_io_pin_row_cells(collector, pin.atom, pin.standard, kind.current, row);
+        table_object->add_row(rpt_new_string_row(row));
+    }
     cut_io.reset();
     RPT_COLLECTOR::sort_table_by_column(table_object.get(), kind.group_title);
     return table_object.release();
@@ -223,17 +236,17 @@ void rpt_add_io_pin_row_titles(const RPT_COLLECTOR& collector, std::vector<std::
 }
 
 void rpt_add_io_pin_row_cells(const RPT_COLLECTOR& collector, const CDB_ATOM_NODE* atom,
-                              RPT_PIN_CURRENT_QUERY current, std::vector<std::string>& row) {
+                              DEV_IO_STANDARD_ENUM standard, RPT_PIN_CURRENT_QUERY current,
+                              std::vector<std::string>& row) {
     const uint32_t location = atom->get_location_index();
     const DEV_DEVICE* device = collector.get_device();
-    const DEV_IO_STANDARD_ENUM standard = rpt_get_pin_io_standard(atom);
     row.push_back(CUT_RPT_UTILITY::get_atom_name(atom));
     row.push_back(CUT_RPT_UTILITY::get_atom_location_name(atom, false, false));
     if (collector.has_migration_devices() && collector.has_migration_pin_ids())
         row.push_back(collector.get_migration_pin_id_text(atom));
     row.push_back(rpt_get_pin_direction_text(atom));
     row.push_back(rpt_get_pin_vccio_text(atom, location, device, standard));
-    row.push_back(rpt_get_io_standard_text(atom));
+    row.push_back(dstr_get_user_string(standard));
     row.push_back(rpt_get_pin_vref_name(atom));
     row.push_back(rpt_format_pin_current(current(atom, location, device, standard)));
 }

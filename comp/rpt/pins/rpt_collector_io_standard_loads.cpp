@@ -74,7 +74,8 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_dedicated_inputs_io() {
             if (dev_pad == nullptr || !dev_pad->is_valid_bool_enum(66) || !dev_pad->get_bool_data(66))
                 return;
             std::vector<std::string> row;
-            rpt_add_io_pin_row_cells(*this, atom, rpt_get_pin_gnd_current, row);
+            rpt_add_io_pin_row_cells(*this, atom, rpt_get_pin_io_standard(atom), rpt_get_pin_gnd_current,
+                                     row);
             table_object->add_row(rpt_new_string_row(row));
         });
     cut_io.reset();

@@ -93,10 +93,12 @@ void rpt_fill_iognd_group_capacity(const DEV_PAD_INFO* dev_pad_info);
 // ---- the per-pin row of the group listings and the dedicated inputs table ----
 using RPT_PIN_CURRENT_QUERY = int (*)(const CDB_ATOM_NODE*, uint32_t, const DEV_DEVICE*,
                                       DEV_IO_STANDARD_ENUM);
-// Pin name, pin ID, the migration pin ID when the collector has them, type, VCCIO, standard, VREF, current.
+// Pin name, pin ID, the migration pin ID when the collector has them, type, VCCIO, standard, VREF, current;
+// the cells take the pin's standard as given (rpt_get_pin_io_standard).
 void rpt_add_io_pin_row_titles(const RPT_COLLECTOR& collector, std::vector<std::string>& titles);
 void rpt_add_io_pin_row_cells(const RPT_COLLECTOR& collector, const CDB_ATOM_NODE* atom,
-                              RPT_PIN_CURRENT_QUERY current, std::vector<std::string>& row);
+                              DEV_IO_STANDARD_ENUM standard, RPT_PIN_CURRENT_QUERY current,
+                              std::vector<std::string>& row);
 
 // ---- output pin loads ----
 // The built-in default output load of the standard, pF; 0 for standards without one.

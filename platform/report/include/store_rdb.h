@@ -350,6 +350,8 @@ class RDB_TABLE_OBJECT : public RDB_OBJECT {
 
     // Appends the row (taken over with its cells; null adds nothing).
     void add_row(RDB_TABLE_ROW* row);
+    // Room for this many rows in all, so a table of known size is not regrown while it fills.
+    void reserve_rows(size_t rows) { m_rows.reserve(rows); }
     // Deletes every row, the head row included.
     void clear_rows();
     // Deletes the row; false past the end.

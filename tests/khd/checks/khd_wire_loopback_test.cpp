@@ -182,6 +182,42 @@ TEST_F(KhdLocationConflicts, ACoPlacedRegisterSharesTheLocationOfItsLogicCell) {
         << log.all()[0].text;
 }
 
+// Indexes far beyond the netlist's size (up to the last one below "unplaced") are compared as well as small
+// ones; each later atom is reported against the first at its index, in walk order.
+TEST_F(KhdLocationConflicts, IndexesOfAnySizeAreCompared) {
+    constexpr uint32_t far = CDB_ATOM_UNPLACED - 1;
+    const struct {
+        std::vector<uint32_t> indexes;  // atoms s0, s1, ... of partition a, in order
+        std::vector<std::pair<int, int>> conflicts;
+    } cases[] = {
+        {{17, 18, 100000, far}, {}},
+        {{far, 3, 100000, far, 3, far}, {{0, 3}, {1, 4}, {0, 5}}},
+        {{5, 70000, 6, 70000}, {{1, 3}}},
+        {{5, 6, 5}, {{0, 2}}},
+    };
+    build_tree();
+    m_root->get_hdb().set_completion(true);
+    std::vector<CDB_ATOM_NODE*> atoms;
+    for (int i = 0; i < 6; ++i)
+        atoms.push_back(placed(*m_a, "s" + std::to_string(i), 0, CDB_ATOM_UNPLACED));
+    for (const auto& c : cases) {
+        for (size_t i = 0; i < atoms.size(); ++i)
+            if (i < c.indexes.size())
+                atoms[i]->set_location(3, c.indexes[i]);
+            else
+                atoms[i]->unplace();
+        TK_MESSAGES log;
+        EXPECT_EQ(check_for_atom_location_conflicts(*m_design, false), c.conflicts.empty());
+        ASSERT_EQ(log.size(), c.conflicts.size());
+        for (size_t i = 0; i < c.conflicts.size(); ++i) {
+            const std::string first = "a|s" + std::to_string(c.conflicts[i].first);
+            const std::string second = "a|s" + std::to_string(c.conflicts[i].second);
+            EXPECT_EQ(log.all()[i].text.rfind(conflict_start(first, second, "a", "a"), 0), 0u)
+                << log.all()[i].text;
+        }
+    }
+}
+
 TEST_F(KhdLocationConflicts, AnUnsuccessfulSnapshotIsNotChecked) {
     build_tree();
     placed(*m_root, "x", 3, 17);

@@ -2,6 +2,10 @@
 // transposition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
 #include "core/rpt_table_kit.h"
@@ -121,6 +125,35 @@ TEST(RptTableKit, SortingComparesTextsAndKeepsTheTitleRowAndTies) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(RPT_COLLECTOR::sort_table_by_column(empty, "Pin")), "row != NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(RPT_COLLECTOR::sort_table_by_column(nullptr, "Pin")), "table != NULL");
     delete empty;
+}
+
+TEST(RptTableKit, RowsAlreadyInOrderStayAndAreStillChecked) {
+    RDB_TABLE_OBJECT* table = rdb_create_table("Ordered");
+    table->add_row(rdb_create_row({"Pin", "Name"}));
+    for (const char* pin : {"1", "1", "2", "B"})
+        table->add_row(rdb_create_row({pin, pin}));
+    const std::vector<RDB_TABLE_ROW*> rows(table->begin(), table->end());
+    RPT_COLLECTOR::sort_table_by_column(table, "Name");
+    EXPECT_EQ(std::vector<RDB_TABLE_ROW*>(table->begin(), table->end()), rows);
+    table->add_row(rdb_create_row({"C"}));
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(RPT_COLLECTOR::sort_table_by_column(table, "Name")),
+              "s_col_number >= 0 && s_col_number < row1->size() && s_col_number < row2->size()");
+    delete table;
+}
+
+TEST(RptTableKit, StableOrderByTextIsTheStableSortsOrder) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"b"}, {"b", "a", "b", "a", "c", "a"}, {" B", " A", "AA", " Z", " A", "AA"}, {"x", "x", "x"},
+    };
+    for (const std::vector<std::string>& texts : cases) {
+        std::vector<size_t> items(texts.size());
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i] = i;
+        std::vector<size_t> expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](size_t a, size_t b) { return texts[a] < texts[b]; });
+        EXPECT_EQ(rpt_stable_order_by_text(items, [&](size_t i) { return texts[i]; }), expected);
+    }
 }
 
 TEST(RptTableKit, TransposingTurnsColumnsIntoRowsWithTheirColours) {
