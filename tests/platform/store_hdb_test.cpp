@@ -72,6 +72,47 @@ TEST(HdbNames, ShortPathsInEachFormatAndTheRootsEmptyPath) {
     EXPECT_TRUE(d.root->children().empty());
 }
 
+// Names made in many pool blocks, a namespace split off below with names made in it afterwards, and a
+// model read of the lot: every name keeps its texts, parent and namespace until its namespace goes.
+TEST(HdbNames, NamesOfSplitAndReadNamespacesKeepTheirFields) {
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("lib", "top");
+    std::vector<HDB_INSTANCE_NAME*> blocks;
+    for (int b = 0; b < 5; ++b) {
+        blocks.push_back(
+            ns->create_instance_name("blk" + std::to_string(b), b % 2 ? "ent" : "", "lib", ns->get_root()));
+        for (int i = 0; i < 40; ++i)
+            blocks.back()->create_child("a_name_longer_than_a_short_string_" + std::to_string(i));
+    }
+    blocks[1]->set_source_location("top.v:7");
+    blocks[1]->set_group(blocks[0]);
+    HDB_NAMESPACE* split = ns->create_child_namespace(blocks[3]);
+    ASSERT_NE(split, nullptr);
+    HDB_INSTANCE_NAME* late = blocks[3]->create_child("late");
+    ns->get_root()->create_child("after_split");
+    EXPECT_EQ(late->get_namespace(), split);
+    EXPECT_EQ(late->get_short_hpath(), "blk3|late");
+    EXPECT_EQ(blocks[3]->children().size(), 41u);
+    EXPECT_EQ(ns->names_size() + split->names_size(), 1u + 5 * 41 + 2);
+
+    std::string error;
+    std::unique_ptr<HDB_NAMESPACE> back = hdb_namespace_from_bytes(hdb_namespace_to_bytes(*ns), &error);
+    ASSERT_NE(back, nullptr) << error;
+    EXPECT_EQ(back->names_size(), ns->names_size());
+    for (const HDB_INSTANCE_NAME* name : ns->local_unordered_names()) {
+        const HDB_INSTANCE_NAME* read =
+            back->get_root()->find_in_descendants(name->get_short_hpath(), HDB_SCOPE_LOCAL);
+        ASSERT_NE(read, nullptr) << name->get_short_hpath();
+        EXPECT_EQ(read->get_entity_name(), name->get_entity_name());
+        EXPECT_EQ(read->get_library(), name->get_library());
+        EXPECT_EQ(read->get_source_location(), name->get_source_location());
+        EXPECT_EQ(read->get_namespace(), back.get());
+    }
+    const HDB_INSTANCE_NAME* blk1 = back->get_root()->find_in_descendants("blk1", HDB_SCOPE_LOCAL);
+    ASSERT_NE(blk1, nullptr);
+    EXPECT_EQ(blk1->get_group(), back->get_root()->find_in_descendants("blk0", HDB_SCOPE_LOCAL));
+    ns.reset();  // the split-off namespace and its names go first
+}
+
 TEST(HdbNames, FindInDescendantsCrossesModelLinksOnlyWithScopeOne) {
     LOADED_DESIGN d;
     HDB_INSTANCE_NAME* top = d.root->get_root();
@@ -496,6 +537,11 @@ TEST(HdbModel, BinaryFormKeepsEveryField) {
     EXPECT_EQ(b->get_source_location(), "top.v:12");
     EXPECT_EQ(HDB_NAME_MGR::get_iname_id(b), b->get_id());
     EXPECT_NE(b->get_id(), 0u);
+    // Names of one entity and library share one copy of each text.
+    const HDB_INSTANCE_NAME* a = back->get_root()->find_in_descendants("a", HDB_SCOPE_LOCAL);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(&a->get_entity_name(), &b->get_entity_name());
+    EXPECT_EQ(&a->get_library(), &b->get_library());
 }
 
 // Files of the earlier formats (the document as JSON text, then as CBOR) are still read.

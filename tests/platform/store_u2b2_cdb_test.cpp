@@ -2,7 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core_err.h"
 #include "devstore_dmgr.h"
@@ -57,6 +61,55 @@ TEST(U2b2PortMapDb, RemapDropsOrKeepsUnmappedIdsAndAnEmptyMapChangesNothing) {
     meeting.remap_atom_ids(onto_nine, true);
     EXPECT_EQ(meeting.size(0), 1u);
     EXPECT_EQ(meeting.get(0, {9, "d"}), "from 9");
+}
+
+// Merging and setting in order give what setting each entry one by one gives: a later entry of the same
+// key replaces the earlier one, wherever the keys fall among those already there.
+TEST(U2b2PortMapDb, MergeAndOrderedSetsMatchSettingEachEntry) {
+    using ENTRIES = std::vector<std::pair<U2B2_PORT_MAP_DB::KEY, std::string>>;
+    struct CASE {
+        const char* what;
+        ENTRIES before;
+        ENTRIES added;
+    };
+    const std::vector<CASE> cases = {
+        {"into nothing", {}, {{{1, "a"}, "A1"}, {{2, "a"}, "A2"}}},
+        {"all after", {{{1, "a"}, "old"}}, {{{2, "a"}, "A2"}, {{3, "b"}, "B3"}}},
+        {"all before", {{{5, "a"}, "old"}}, {{{1, "a"}, "A1"}, {{2, "z"}, "Z2"}}},
+        {"between and on equal keys",
+         {{{1, "a"}, "old1"}, {{3, "a"}, "old3"}, {{5, "a"}, "old5"}, {{7, "a"}, "old7"}},
+         {{{0, "x"}, "X0"}, {{3, "a"}, "new3"}, {{4, "a"}, "A4"}, {{7, "a"}, "new7"}, {{9, "a"}, "A9"}}},
+        {"same id, ports around",
+         {{{2, "b"}, "old"}, {{2, "d"}, "old"}},
+         {{{2, "a"}, "A"}, {{2, "c"}, "C"}, {{2, "d"}, "D"}}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int type : {0, 1}) {
+            U2B2_PORT_MAP_DB expected, merged, source, ordered;
+            for (const auto& [key, port] : c.before) {
+                expected.set(type, key, port);
+                merged.set(type, key, port);
+                ordered.set(type, key, port);
+            }
+            for (const auto& [key, port] : c.added) {
+                expected.set(type, key, port);
+                source.set(type, key, port);
+                ordered.set_next(type, key, port);
+            }
+            merged.merge(source);
+            EXPECT_EQ(merged.entries(type), expected.entries(type));
+            EXPECT_EQ(ordered.entries(type), expected.entries(type));
+            EXPECT_TRUE(merged.entries(1 - type).empty());
+        }
+    }
+    // Out of order, set_next still replaces and places.
+    U2B2_PORT_MAP_DB db;
+    db.set_next(0, {5, "a"}, "first");
+    db.set_next(0, {2, "a"}, "two");
+    db.set_next(0, {5, "a"}, "second");
+    EXPECT_EQ(db.entries(0),
+              (std::map<U2B2_PORT_MAP_DB::KEY, std::string>{{{2, "a"}, "two"}, {{5, "a"}, "second"}}));
 }
 
 TEST(U2b2PortMapDb, FilterCopiesTheEntriesOfTheNetlistsOwnAtomsOnly) {

@@ -328,7 +328,10 @@ void process_u2b2_loc_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model,
                     cfg_db->set_location(new_id, location);
             }
         }
-        new_map[new_id] = location;
+        if (new_map.empty() || new_map.rbegin()->first < new_id)
+            new_map.emplace_hint(new_map.end(), new_id, location);
+        else
+            new_map[new_id] = location;
     }
 }
 

@@ -40,8 +40,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -94,8 +96,10 @@ class HDB_OPTION_TARGET {
     virtual ~HDB_OPTION_TARGET();
 
     // Options whose target, respectively source, this is, in creation order.
-    const std::vector<HDB_OPTION*>& options() const { return m_options; }
-    const std::vector<HDB_OPTION*>& source_options() const { return m_source_options; }
+    const std::vector<HDB_OPTION*>& options() const { return m_lists ? m_lists->options : s_no_options; }
+    const std::vector<HDB_OPTION*>& source_options() const {
+        return m_lists ? m_lists->source_options : s_no_options;
+    }
     // The namespace this belongs to.
     virtual HDB_NAMESPACE* get_option_namespace() const = 0;
     // A new option of the option's assignment (and source) on this target.
@@ -104,8 +108,14 @@ class HDB_OPTION_TARGET {
   private:
     friend class HDB_OPTION;
     friend class HDB_OPTION_IMPL;
-    std::vector<HDB_OPTION*> m_options;
-    std::vector<HDB_OPTION*> m_source_options;
+    // Most targets carry no option: the lists exist from the first one on.
+    struct OPTION_LISTS {
+        std::vector<HDB_OPTION*> options;
+        std::vector<HDB_OPTION*> source_options;
+    };
+    OPTION_LISTS& lists();
+    static const std::vector<HDB_OPTION*> s_no_options;
+    std::unique_ptr<OPTION_LISTS> m_lists;
 };
 using HDB_OPTION_INTERFACE = HDB_OPTION_TARGET;
 
@@ -148,11 +158,11 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     const std::string& get_name() const { return m_name; }
     const std::string& get_unit_name() const { return m_name; }
     std::string get_unit_name_str() const { return m_name; }
-    const std::string& get_entity_name() const { return m_entity; }
+    const std::string& get_entity_name() const { return *m_entity; }
     // The entity (component) the name instantiates: its entity, else its source component's name;
     // null when it has neither.
     const char* get_component_name() const;
-    const std::string& get_library() const { return m_library; }
+    const std::string& get_library() const { return *m_library; }
     HDB_NAMESPACE* get_namespace() const { return m_namespace; }
     HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }
     // Records another owning namespace, or none, while the namespace that holds the name keeps it
@@ -190,8 +200,8 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     HDB_NAME_ITERATOR end_child() const { return HDB_NAME_ITERATOR(); }
 
     // The root of the namespace linked below this name, and the upper name a root is linked below.
-    HDB_INSTANCE_NAME* get_linked_root() const { return m_linked_root; }
-    HDB_INSTANCE_NAME* get_link_parent() const { return m_link_parent; }
+    HDB_INSTANCE_NAME* get_linked_root() const { return m_extra ? m_extra->linked_root : nullptr; }
+    HDB_INSTANCE_NAME* get_link_parent() const { return m_extra ? m_extra->link_parent : nullptr; }
 
     std::string get_short_hpath(HDB_HPATH_FORMAT_TYPE format = HDB_HPATH_FORMAT_0) const;
     // "|" followed by the format-0 short path ("|" for the root).
@@ -212,8 +222,8 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
 
     HDB_SOURCE_COMPONENT* get_source_component() const { return m_component; }
     void set_source_component(HDB_SOURCE_COMPONENT* component) { m_component = component; }
-    HDB_INSTANCE_NAME* get_group() const { return m_group; }
-    void set_group(HDB_INSTANCE_NAME* group) { m_group = group; }
+    HDB_INSTANCE_NAME* get_group() const { return m_extra ? m_extra->group : nullptr; }
+    void set_group(HDB_INSTANCE_NAME* group) { extra().group = group; }
     HDB_INSTANCE_NAME_FLAG get_flag() const { return m_flags; }
     void set_flag(HDB_INSTANCE_NAME_FLAG flags) { m_flags = flags; }
     void add_flag(uint32_t bits) { m_flags.set_flag(bits); }
@@ -223,41 +233,54 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     bool is_from_encrypted_file() const { return m_flags.test_flag(ENCRYPTED_FILE_FLAG); }
     bool is_from_encrypted_mervan_ip() const { return m_flags.test_flag(ENCRYPTED_MERVAN_IP_FLAG); }
     // The name this one was synthesized from (null when none).
-    const HDB_INSTANCE_NAME* get_synthesized_from() const { return m_synthesized_from; }
-    void set_synthesized_from(const HDB_INSTANCE_NAME* name) { m_synthesized_from = name; }
+    const HDB_INSTANCE_NAME* get_synthesized_from() const {
+        return m_extra ? m_extra->synthesized_from : nullptr;
+    }
+    void set_synthesized_from(const HDB_INSTANCE_NAME* name) { extra().synthesized_from = name; }
     // The source location the name was elaborated from ("file:line"; "" when it has none).
-    virtual const std::string& get_source_location() const { return m_source_location; }
-    void set_source_location(const std::string& location) { m_source_location = location; }
+    virtual const std::string& get_source_location() const;
+    void set_source_location(const std::string& location) { extra().source_location = location; }
 
   private:
     friend class HDB_NAMESPACE;
     friend class HDB_MODEL_LINKER;
     friend struct HDB_MODEL_IO;
-    HDB_INSTANCE_NAME(std::string name, std::string entity, std::string library, HDB_INSTANCE_NAME* parent,
-                      HDB_NAMESPACE* ns);
+    // Entity and library are texts of the namespace that makes the name (shared by its names).
+    HDB_INSTANCE_NAME(std::string name, const std::string* entity, const std::string* library,
+                      HDB_INSTANCE_NAME* parent, HDB_NAMESPACE* ns);
     const std::string& format_name(HDB_HPATH_FORMAT_TYPE format) const;
     HDB_INSTANCE_NAME* find_child(const std::string& name, HDB_SCOPE_ENUM scope) const;
 
+    // What few names have: links, own path-format texts, a child index, group, origin and location.
+    struct EXTRA {
+        // The children by format-0 name, each list in creation order; built at the first lookup,
+        // kept up to date as children are made, rebuilt after a child's format-0 name changes.
+        std::unordered_map<std::string, std::vector<HDB_INSTANCE_NAME*>> child_index;
+        bool child_index_ready = false;
+        std::map<int, std::string> format_names;
+        HDB_INSTANCE_NAME* linked_root = nullptr;
+        HDB_INSTANCE_NAME* link_parent = nullptr;
+        HDB_MODEL_LINKER* linker = nullptr;  // the linker of link_parent
+        HDB_INSTANCE_NAME* group = nullptr;
+        const HDB_INSTANCE_NAME* synthesized_from = nullptr;
+        std::string source_location;
+    };
+    EXTRA& extra() const {
+        if (!m_extra)
+            m_extra = std::make_unique<EXTRA>();
+        return *m_extra;
+    }
+    void add_to_child_index(HDB_INSTANCE_NAME* child) const;
+
     std::string m_name;
-    std::string m_entity;
-    std::string m_library;
+    const std::string* m_entity;
+    const std::string* m_library;
     HDB_INSTANCE_NAME* m_parent;
     HDB_NAMESPACE* m_namespace;
     std::vector<HDB_INSTANCE_NAME*> m_children;
-    // The children by format-0 name, each list in creation order; built at the first lookup, kept up to
-    // date as children are made, rebuilt after a child's format-0 name changes.
-    mutable std::unordered_map<std::string, std::vector<HDB_INSTANCE_NAME*>> m_child_index;
-    mutable bool m_child_index_ready = false;
-    void add_to_child_index(HDB_INSTANCE_NAME* child) const;
-    std::map<int, std::string> m_format_names;
-    HDB_INSTANCE_NAME* m_linked_root = nullptr;
-    HDB_INSTANCE_NAME* m_link_parent = nullptr;
-    HDB_MODEL_LINKER* m_linker = nullptr;  // the linker of m_link_parent
+    mutable std::unique_ptr<EXTRA> m_extra;
     HDB_SOURCE_COMPONENT* m_component = nullptr;
-    HDB_INSTANCE_NAME* m_group = nullptr;
     HDB_INSTANCE_NAME_FLAG m_flags;
-    const HDB_INSTANCE_NAME* m_synthesized_from = nullptr;
-    std::string m_source_location;
     int m_kind = HDB_INCLUDE_INSTANCES;
     unsigned m_id = 0;  // 0 while not registered
 };
@@ -860,9 +883,14 @@ class HDB_NAMESPACE : public HDB_SECTION {
     HDB_NAMESPACE(std::string library, std::string name);
     void add_to_ring(HDB_SECTION* section);
     void remove_from_ring(HDB_SECTION* section);
-    // A name without its id (a model read makes its names so, then gives them ids under one lock).
-    HDB_INSTANCE_NAME* make_unregistered_name(std::string name, std::string entity, std::string library,
-                                              HDB_INSTANCE_NAME* parent);
+    // A name without its id (a model read makes its names so, then gives them ids under one lock);
+    // entity and library are texts of this namespace (shared_text).
+    HDB_INSTANCE_NAME* make_unregistered_name(std::string name, const std::string* entity,
+                                              const std::string* library, HDB_INSTANCE_NAME* parent);
+    // The namespace's one copy of the text (the empty text is shared by every namespace).
+    const std::string* shared_text(std::string_view text);
+    // Room for that many more names in one block of the name pool.
+    void reserve_names(size_t count);
     // Ids for the names from the index on.
     void register_names(size_t first);
     HDB_SECTION* instance_section();
@@ -871,7 +899,15 @@ class HDB_NAMESPACE : public HDB_SECTION {
     HDB_INSTANCE_NAME* m_root = nullptr;
     HDB_NAMESPACE* m_parent = nullptr;
     std::vector<HDB_NAMESPACE*> m_children;
-    std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_names;
+    // The names live in blocks of slots released with the namespace (a namespace split off below
+    // this one keeps names in this one's blocks: it is destroyed first). The texts names share.
+    struct NAME_POOL;
+    struct NAME_DELETER {
+        void operator()(HDB_INSTANCE_NAME* name) const { name->~HDB_INSTANCE_NAME(); }
+    };
+    std::unique_ptr<NAME_POOL> m_name_pool;
+    std::unordered_set<std::string> m_shared_texts;
+    std::vector<std::unique_ptr<HDB_INSTANCE_NAME, NAME_DELETER>> m_names;
     std::vector<std::unique_ptr<HDB_SOURCE_COMPONENT>> m_components;
     HDB_SOURCE_COMPONENT_COL m_component_list;
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;

@@ -40,6 +40,8 @@ class U2B2_PORT_MAP_DB {
     void set(int type, const KEY& key, const std::string& physical_port) {
         m_maps.at(type)[key] = physical_port;
     }
+    // The same, quicker for keys that come in ascending order.
+    void set_next(int type, KEY key, std::string physical_port);
     // The physical port of the key; "" when unmapped.
     std::string get(int type, const KEY& key) const;
     // The entries of the logical port in the map type: none or the one physical port.

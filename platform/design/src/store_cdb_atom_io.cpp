@@ -935,36 +935,38 @@ void CDB_ATOM_NETLIST_IO::resolve_names(CDB_ATOM_NETLIST& netlist) {
         return;
     const CDB_ATOM_NETLIST::PENDING_NAMES& pending = *netlist.m_pending;
     HDB_INSTANCE_NAME* root = netlist.m_namespace->get_root();
-    // Children of each parent by name, filled on first use, and resolved prefixes.
-    std::unordered_map<const HDB_INSTANCE_NAME*, std::unordered_map<std::string, HDB_INSTANCE_NAME*>>
+    // Children of each parent by name, filled on first use, and the parents resolved so far by path
+    // (keys view the names' texts and the pending paths, which outlive both maps).
+    std::unordered_map<const HDB_INSTANCE_NAME*, std::unordered_map<std::string_view, HDB_INSTANCE_NAME*>>
         children;
-    std::unordered_map<std::string, HDB_INSTANCE_NAME*> prefixes;
-    auto child = [&](HDB_INSTANCE_NAME* parent, const std::string& name) {
+    std::unordered_map<std::string_view, HDB_INSTANCE_NAME*> parents;
+    auto child = [&](HDB_INSTANCE_NAME* parent, std::string_view name) {
         auto [it, fresh] = children.try_emplace(parent);
-        if (fresh)
+        if (fresh) {
+            it->second.reserve(parent->children().size());
             for (HDB_INSTANCE_NAME* c : parent->children())
                 it->second.emplace(c->get_name(), c);
+        }
         auto found = it->second.find(name);
         if (found != it->second.end())
             return found->second;
-        HDB_INSTANCE_NAME* made = parent->create_child(name);
-        it->second.emplace(name, made);
+        HDB_INSTANCE_NAME* made = parent->create_child(std::string(name));
+        it->second.emplace(made->get_name(), made);
         return made;
     };
     std::function<HDB_INSTANCE_NAME*(std::string_view)> resolve =
         [&](std::string_view path) -> HDB_INSTANCE_NAME* {
         if (path.empty())
             return root;
-        std::string key(path);
-        auto it = prefixes.find(key);
-        if (it != prefixes.end())
-            return it->second;
-        size_t bar = path.rfind('|');
-        HDB_INSTANCE_NAME* parent = bar == std::string_view::npos ? root : resolve(path.substr(0, bar));
-        HDB_INSTANCE_NAME* name =
-            child(parent, std::string(bar == std::string_view::npos ? path : path.substr(bar + 1)));
-        prefixes.emplace(std::move(key), name);
-        return name;
+        const size_t bar = path.rfind('|');
+        if (bar == std::string_view::npos)
+            return child(root, path);
+        const std::string_view upper = path.substr(0, bar);
+        auto found = parents.find(upper);
+        HDB_INSTANCE_NAME* parent = found != parents.end() ? found->second : nullptr;
+        if (parent == nullptr)
+            parents.emplace(upper, parent = resolve(upper));
+        return child(parent, path.substr(bar + 1));
     };
     for (CDB_ATOM_NODE* atom : netlist.m_nodes)
         if (uint32_t index = pending.name_of(atom); index != NONE)

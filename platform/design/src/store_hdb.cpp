@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -102,21 +103,29 @@ class HDB_OPTION_IMPL final : public HDB_DERIVED_OPTION<1>,
         m_assignment = assignment;
         m_target = target;
         m_source = source;
-        target->m_options.push_back(this);
+        target->lists().options.push_back(this);
         if (source)
-            source->m_source_options.push_back(this);
+            source->lists().source_options.push_back(this);
     }
     ~HDB_OPTION_IMPL() override {
         auto drop = [this](std::vector<HDB_OPTION*>& list) {
             list.erase(std::remove(list.begin(), list.end(), static_cast<HDB_OPTION*>(this)), list.end());
         };
-        drop(m_target->m_options);
+        drop(m_target->lists().options);
         if (m_source)
-            drop(m_source->m_source_options);
+            drop(m_source->lists().source_options);
     }
 };
 
+const std::vector<HDB_OPTION*> HDB_OPTION_TARGET::s_no_options;
+
 HDB_OPTION_TARGET::~HDB_OPTION_TARGET() = default;
+
+HDB_OPTION_TARGET::OPTION_LISTS& HDB_OPTION_TARGET::lists() {
+    if (!m_lists)
+        m_lists = std::make_unique<OPTION_LISTS>();
+    return *m_lists;
+}
 
 HDB_OPTION* HDB_OPTION_TARGET::adopt_option(const HDB_OPTION* option) {
     if (option == nullptr || option->get_assignment() == nullptr)
@@ -129,13 +138,9 @@ const HDB_DF_DESCENDANT_ITERATOR_BASE_::CONTROLLER* const
 
 // Instance names.
 
-HDB_INSTANCE_NAME::HDB_INSTANCE_NAME(std::string name, std::string entity, std::string library,
+HDB_INSTANCE_NAME::HDB_INSTANCE_NAME(std::string name, const std::string* entity, const std::string* library,
                                      HDB_INSTANCE_NAME* parent, HDB_NAMESPACE* ns)
-    : m_name(std::move(name)),
-      m_entity(std::move(entity)),
-      m_library(std::move(library)),
-      m_parent(parent),
-      m_namespace(ns) {}
+    : m_name(std::move(name)), m_entity(entity), m_library(library), m_parent(parent), m_namespace(ns) {}
 
 HDB_INSTANCE_NAME::~HDB_INSTANCE_NAME() {
     if (m_id == 0)
@@ -149,15 +154,16 @@ HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::get_parent(bool through_links) const {
         return m_parent != nullptr && m_parent->m_namespace == m_namespace ? m_parent : nullptr;
     if (m_parent != nullptr)
         return m_parent;
-    return m_link_parent ? m_link_parent->get_parent(true) : nullptr;
+    HDB_INSTANCE_NAME* link_parent = get_link_parent();
+    return link_parent ? link_parent->get_parent(true) : nullptr;
 }
 
 HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::get_design_root(bool through_links) const {
     const HDB_INSTANCE_NAME* n = this;
     while (HDB_INSTANCE_NAME* p = n->get_parent(through_links))
         n = p;
-    if (through_links && n->m_link_parent != nullptr)
-        return n->m_link_parent->get_design_root(true);
+    if (through_links && n->get_link_parent() != nullptr)
+        return n->get_link_parent()->get_design_root(true);
     return const_cast<HDB_INSTANCE_NAME*>(n);
 }
 
@@ -166,8 +172,8 @@ std::vector<HDB_INSTANCE_NAME*> HDB_INSTANCE_NAME::children(HDB_SCOPE_ENUM scope
     for (HDB_INSTANCE_NAME* child : m_children)
         if (scope == HDB_SCOPE_LINKED || child->m_namespace == m_namespace)
             result.push_back(child);
-    if (scope == HDB_SCOPE_LINKED && m_linked_root != nullptr)
-        result.insert(result.end(), m_linked_root->m_children.begin(), m_linked_root->m_children.end());
+    if (const HDB_INSTANCE_NAME* linked = scope == HDB_SCOPE_LINKED ? get_linked_root() : nullptr)
+        result.insert(result.end(), linked->m_children.begin(), linked->m_children.end());
     return result;
 }
 
@@ -221,8 +227,10 @@ HDB_NAME_ITERATOR HDB_INSTANCE_NAME::begin_child(
 }
 
 const std::string& HDB_INSTANCE_NAME::format_name(HDB_HPATH_FORMAT_TYPE format) const {
-    auto it = m_format_names.find(format);
-    return it == m_format_names.end() ? m_name : it->second;
+    if (!m_extra || m_extra->format_names.empty())
+        return m_name;
+    auto it = m_extra->format_names.find(format);
+    return it == m_extra->format_names.end() ? m_name : it->second;
 }
 
 std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) const {
@@ -230,8 +238,8 @@ std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) con
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     for (const HDB_INSTANCE_NAME* n = this; n != nullptr;) {
         if (n->m_parent == nullptr) {
-            if (n->m_link_parent != nullptr) {
-                n = n->m_link_parent;  // the upper name stands for the linked root
+            if (n->get_link_parent() != nullptr) {
+                n = n->get_link_parent();  // the upper name stands for the linked root
                 continue;
             }
             if (n->m_namespace == nullptr || n->m_namespace->get_root() != n)
@@ -251,8 +259,8 @@ std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) con
 }
 
 const char* HDB_INSTANCE_NAME::get_component_name() const {
-    if (!m_entity.empty())
-        return m_entity.c_str();
+    if (!m_entity->empty())
+        return m_entity->c_str();
     return m_component != nullptr ? m_component->get_component_name().c_str() : nullptr;
 }
 
@@ -266,30 +274,37 @@ int HDB_INSTANCE_NAME::get_hierarchy_depth() const {
 }
 
 void HDB_INSTANCE_NAME::set_hpath_name(HDB_HPATH_FORMAT_TYPE format, const std::string& text) {
-    m_format_names[format] = text;
-    if (format == HDB_HPATH_FORMAT_0 && m_parent != nullptr)
-        m_parent->m_child_index_ready = false;
+    extra().format_names[format] = text;
+    if (format == HDB_HPATH_FORMAT_0 && m_parent != nullptr && m_parent->m_extra)
+        m_parent->m_extra->child_index_ready = false;
 }
 
 void HDB_INSTANCE_NAME::add_to_child_index(HDB_INSTANCE_NAME* child) const {
-    if (m_child_index_ready)
-        m_child_index[child->format_name(HDB_HPATH_FORMAT_0)].push_back(child);
+    if (m_extra && m_extra->child_index_ready)
+        m_extra->child_index[child->format_name(HDB_HPATH_FORMAT_0)].push_back(child);
+}
+
+const std::string& HDB_INSTANCE_NAME::get_source_location() const {
+    static const std::string none;
+    return m_extra ? m_extra->source_location : none;
 }
 
 HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_child(const std::string& name, HDB_SCOPE_ENUM scope) const {
     // Own children first (scope 0: only those of this namespace), then, with scope 1, the linked root's.
-    const HDB_INSTANCE_NAME* linked = scope == HDB_SCOPE_LINKED ? m_linked_root : nullptr;
+    const HDB_INSTANCE_NAME* linked = scope == HDB_SCOPE_LINKED ? get_linked_root() : nullptr;
     for (const HDB_INSTANCE_NAME* holder : {this, linked}) {
         if (holder == nullptr)
             continue;
-        if (!holder->m_child_index_ready) {
-            holder->m_child_index.clear();
-            holder->m_child_index_ready = true;
+        EXTRA& extra = holder->extra();
+        if (!extra.child_index_ready) {
+            extra.child_index.clear();
+            extra.child_index.reserve(holder->m_children.size());
+            extra.child_index_ready = true;
             for (HDB_INSTANCE_NAME* child : holder->m_children)
                 holder->add_to_child_index(child);
         }
-        auto it = holder->m_child_index.find(name);
-        if (it == holder->m_child_index.end())
+        auto it = extra.child_index.find(name);
+        if (it == extra.child_index.end())
             continue;
         for (HDB_INSTANCE_NAME* child : it->second)
             if (scope == HDB_SCOPE_LINKED || child->m_namespace == m_namespace)
@@ -605,8 +620,35 @@ bool HDB_SOURCE_FILE::get_argument_value(ACF_ARGUMENT_TYPE_ENUM argument, std::s
 
 // Namespaces.
 
+// Slots for names in blocks that double in size (a model read asks for one block of all its names).
+struct HDB_NAMESPACE::NAME_POOL {
+    struct alignas(HDB_INSTANCE_NAME) SLOT {
+        std::byte bytes[sizeof(HDB_INSTANCE_NAME)];
+    };
+    std::vector<std::unique_ptr<SLOT[]>> blocks;
+    size_t used = 0;
+    size_t capacity = 0;  // of the last block
+
+    void add_block(size_t slots) {
+        blocks.emplace_back(new SLOT[slots]);
+        used = 0;
+        capacity = slots;
+    }
+    void reserve(size_t count) {
+        if (capacity - used < count)
+            add_block(count);
+    }
+    void* allocate() {
+        if (used == capacity)
+            add_block(std::clamp<size_t>(2 * capacity, 8, 16384));
+        return &blocks.back()[used++];
+    }
+};
+
 HDB_NAMESPACE::HDB_NAMESPACE(std::string library, std::string name)
-    : HDB_SECTION(ACF_SECTION_TYPE_GLOBAL, std::move(name), this), m_library(std::move(library)) {
+    : HDB_SECTION(ACF_SECTION_TYPE_GLOBAL, std::move(name), this),
+      m_library(std::move(library)),
+      m_name_pool(std::make_unique<NAME_POOL>()) {
     m_ring.push_back(this);
 }
 
@@ -616,15 +658,28 @@ std::unique_ptr<HDB_NAMESPACE> HDB_NAMESPACE::create(const std::string& library,
     return ns;
 }
 
+const std::string* HDB_NAMESPACE::shared_text(std::string_view text) {
+    // Never destroyed: names of static namespaces may point at it until the very end.
+    static const std::string* const empty = new std::string;
+    if (text.empty())
+        return empty;
+    return &*m_shared_texts.emplace(text).first;
+}
+
+void HDB_NAMESPACE::reserve_names(size_t count) {
+    m_names.reserve(m_names.size() + count);
+    m_name_pool->reserve(count);
+}
+
 HDB_NAMESPACE::~HDB_NAMESPACE() {
     {
         std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
         // Undo every link that involves this namespace, from either side.
-        if (m_root != nullptr && m_root->m_link_parent != nullptr)
-            m_root->m_linker->unlink(m_root->m_link_parent, m_root);
+        if (m_root != nullptr && m_root->get_link_parent() != nullptr)
+            m_root->m_extra->linker->unlink(m_root->get_link_parent(), m_root);
         for (const auto& name : m_names)
-            if (name->m_linked_root != nullptr)
-                name->m_linked_root->m_linker->unlink(name.get(), name->m_linked_root);
+            if (HDB_INSTANCE_NAME* linked = name->get_linked_root())
+                linked->m_extra->linker->unlink(name.get(), linked);
         if (registry().bound == this)
             registry().bound = nullptr;
         for (const auto& name : m_names) {
@@ -676,15 +731,18 @@ HDB_INSTANCE_NAME* HDB_NAMESPACE::create_instance_name(const std::string& name, 
                                                        HDB_INSTANCE_NAME* parent) {
     if (parent != nullptr && parent->m_namespace != this)
         return nullptr;
-    HDB_INSTANCE_NAME* created = make_unregistered_name(name, entity, library, parent);
+    HDB_INSTANCE_NAME* created =
+        make_unregistered_name(name, shared_text(entity), shared_text(library), parent);
     register_names(m_names.size() - 1);
     return created;
 }
 
-HDB_INSTANCE_NAME* HDB_NAMESPACE::make_unregistered_name(std::string name, std::string entity,
-                                                         std::string library, HDB_INSTANCE_NAME* parent) {
-    m_names.push_back(std::unique_ptr<HDB_INSTANCE_NAME>(
-        new HDB_INSTANCE_NAME(std::move(name), std::move(entity), std::move(library), parent, this)));
+HDB_INSTANCE_NAME* HDB_NAMESPACE::make_unregistered_name(std::string name, const std::string* entity,
+                                                         const std::string* library,
+                                                         HDB_INSTANCE_NAME* parent) {
+    std::unique_ptr<HDB_INSTANCE_NAME, NAME_DELETER> made(
+        new (m_name_pool->allocate()) HDB_INSTANCE_NAME(std::move(name), entity, library, parent, this));
+    m_names.push_back(std::move(made));
     HDB_INSTANCE_NAME* created = m_names.back().get();
     if (parent != nullptr) {
         parent->m_children.push_back(created);
@@ -976,8 +1034,8 @@ void HDB_NAMESPACE::restore_p2p_source_link(HDB_INSTANCE_NAME*, bool) const {}
 
 HDB_MODEL_LINKER* HDB_NAMESPACE::get_model_linker() const {
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
-    if (m_root != nullptr && m_root->m_linker != nullptr)
-        return m_root->m_linker;
+    if (m_root != nullptr && m_root->m_extra && m_root->m_extra->linker != nullptr)
+        return m_root->m_extra->linker;
     auto* self = const_cast<HDB_NAMESPACE*>(this);
     if (!self->m_own_linker)
         self->m_own_linker = std::make_unique<HDB_MODEL_LINKER>();
@@ -994,15 +1052,15 @@ bool HDB_MODEL_LINKER::link(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower_r
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     if (upper == nullptr || lower_root == nullptr || upper->m_namespace == nullptr ||
         lower_root->m_namespace == nullptr || lower_root->m_namespace->get_root() != lower_root ||
-        upper->m_linked_root != nullptr || lower_root->m_link_parent != nullptr)
+        upper->get_linked_root() != nullptr || lower_root->get_link_parent() != nullptr)
         return false;
     HDB_NAMESPACE* lower = lower_root->m_namespace;
     for (HDB_NAMESPACE* ns = upper->m_namespace; ns != nullptr; ns = ns->m_parent)
         if (ns == lower)
             return false;
-    upper->m_linked_root = lower_root;
-    lower_root->m_link_parent = upper;
-    lower_root->m_linker = this;
+    upper->extra().linked_root = lower_root;
+    lower_root->extra().link_parent = upper;
+    lower_root->extra().linker = this;
     lower->m_parent = upper->m_namespace;
     upper->m_namespace->m_children.push_back(lower);
     m_links.emplace_back(upper, lower_root);
@@ -1019,9 +1077,9 @@ bool HDB_MODEL_LINKER::unlink(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower
     auto& siblings = upper->m_namespace->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), lower), siblings.end());
     lower->m_parent = nullptr;
-    upper->m_linked_root = nullptr;
-    lower_root->m_link_parent = nullptr;
-    lower_root->m_linker = nullptr;
+    upper->extra().linked_root = nullptr;
+    lower_root->extra().link_parent = nullptr;
+    lower_root->extra().linker = nullptr;
     return true;
 }
 

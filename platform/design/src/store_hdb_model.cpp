@@ -45,8 +45,8 @@ struct PAYLOAD_HEADER {
 };
 
 // Where each name sits in the namespace's list.
-std::unordered_map<const HDB_INSTANCE_NAME*, uint32_t> index_names(
-    const std::vector<std::unique_ptr<HDB_INSTANCE_NAME>>& names) {
+template <class NAMES>
+std::unordered_map<const HDB_INSTANCE_NAME*, uint32_t> index_names(const NAMES& names) {
     std::unordered_map<const HDB_INSTANCE_NAME*, uint32_t> index;
     index.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i)
@@ -92,6 +92,11 @@ void append_records(std::string& out, const std::vector<T>& records) {
 
 // Writes and rebuilds namespaces; a friend of the hierarchy classes for the fields without setters.
 struct HDB_MODEL_IO {
+    static const std::map<int, std::string>& format_names(const HDB_INSTANCE_NAME& n) {
+        static const std::map<int, std::string> none;
+        return n.m_extra ? n.m_extra->format_names : none;
+    }
+
     static JSON save(const HDB_NAMESPACE& ns) {
         std::map<const HDB_INSTANCE_NAME*, size_t> name_index;
         for (size_t i = 0; i < ns.m_names.size(); ++i)
@@ -117,21 +122,21 @@ struct HDB_MODEL_IO {
         JSON names = JSON::array();
         for (const auto& n : ns.m_names) {
             JSON e = {{"name", n->m_name},
-                      {"entity", n->m_entity},
-                      {"library", n->m_library},
+                      {"entity", n->get_entity_name()},
+                      {"library", n->get_library()},
                       {"flags", n->m_flags.get_word()}};
             e["parent"] =
                 n->m_parent && name_index.count(n->m_parent) ? JSON(name_index[n->m_parent]) : JSON(nullptr);
-            if (n->m_group && name_index.count(n->m_group))
-                e["group"] = name_index[n->m_group];
-            if (n->m_synthesized_from && name_index.count(n->m_synthesized_from))
-                e["synthesized_from"] = name_index[n->m_synthesized_from];
+            if (n->get_group() && name_index.count(n->get_group()))
+                e["group"] = name_index[n->get_group()];
+            if (n->get_synthesized_from() && name_index.count(n->get_synthesized_from()))
+                e["synthesized_from"] = name_index[n->get_synthesized_from()];
             if (n->m_component)
                 e["component"] = section_index[n->m_component];
-            for (const auto& [format, text] : n->m_format_names)
+            for (const auto& [format, text] : format_names(*n))
                 e["formats"][std::to_string(format)] = text;
-            if (!n->m_source_location.empty())
-                e["location"] = n->m_source_location;
+            if (!n->get_source_location().empty())
+                e["location"] = n->get_source_location();
             if (n->m_kind != HDB_INSTANCE_NAME::HDB_INCLUDE_INSTANCES)
                 e["kind"] = n->m_kind;
             names.push_back(e);
@@ -281,18 +286,18 @@ struct HDB_MODEL_IO {
         for (const auto& n : ns.m_names) {
             NAME_RECORD r{};
             r.name = strings.add(n->m_name);
-            r.entity = strings.add_shared(n->m_entity);
-            r.library = strings.add_shared(n->m_library);
-            r.location = strings.add_shared(n->m_source_location);
+            r.entity = strings.add_shared(n->get_entity_name());
+            r.library = strings.add_shared(n->get_library());
+            r.location = strings.add_shared(n->get_source_location());
             r.parent = index_of(n->m_parent);
-            r.group = index_of(n->m_group);
-            r.synthesized_from = index_of(n->m_synthesized_from);
+            r.group = index_of(n->get_group());
+            r.synthesized_from = index_of(n->get_synthesized_from());
             auto component = n->m_component ? section_index.find(n->m_component) : section_index.end();
             r.component =
                 component == section_index.end() ? k_none : static_cast<uint32_t>(component->second);
             r.flags = n->m_flags.get_word();
             r.kind = n->m_kind;
-            for (const auto& [format, text] : n->m_format_names)
+            for (const auto& [format, text] : format_names(*n))
                 formats.push_back({static_cast<uint32_t>(names.size()), format, strings.add_shared(text)});
             names.push_back(r);
         }
@@ -490,29 +495,39 @@ struct HDB_MODEL_IO {
                 ++child_count[r.parent];
         }
         const size_t first = ns->m_names.size();
-        ns->m_names.reserve(first + n_names);
+        ns->reserve_names(n_names);
         std::vector<HDB_INSTANCE_NAME*> made;
         made.reserve(n_names);
+        // Entity and library texts are stored once: the namespace's copy by place in the table.
+        std::unordered_map<uint64_t, const std::string*> shared;
+        auto shared_text = [&](const TEXT_REF& ref) {
+            if (ref.size == 0)
+                return ns->shared_text({});
+            auto [it, fresh] = shared.try_emplace(uint64_t{ref.offset} << 32 | ref.size);
+            if (fresh)
+                it->second = ns->shared_text(text(ref));
+            return it->second;
+        };
         for (uint64_t i = 0; i < n_names; ++i) {
             const NAME_RECORD& r = records[i];
             HDB_INSTANCE_NAME* parent = r.parent == k_none ? nullptr : made[r.parent];
-            HDB_INSTANCE_NAME* n =
-                ns->make_unregistered_name(text(r.name), text(r.entity), text(r.library), parent);
+            HDB_INSTANCE_NAME* n = ns->make_unregistered_name(text(r.name), shared_text(r.entity),
+                                                              shared_text(r.library), parent);
             n->m_children.reserve(child_count[i]);
             n->m_flags = HDB_INSTANCE_NAME_FLAG(r.flags);
             if (r.component != k_none)
                 n->m_component = dynamic_cast<HDB_SOURCE_COMPONENT*>(ring[r.component]);
             if (r.location.size != 0)
-                n->m_source_location = text(r.location);
+                n->set_source_location(text(r.location));
             n->m_kind = r.kind;
             made.push_back(n);
         }
         for (uint64_t i = 0; i < n_names; ++i) {
             const NAME_RECORD& r = records[i];
             if (r.group != k_none)
-                made[i]->m_group = made[r.group];
+                made[i]->set_group(made[r.group]);
             if (r.synthesized_from != k_none)
-                made[i]->m_synthesized_from = made[r.synthesized_from];
+                made[i]->set_synthesized_from(made[r.synthesized_from]);
         }
         for (uint64_t i = 0; i < header.formats; ++i) {
             FORMAT_RECORD f;
@@ -656,16 +671,16 @@ struct HDB_MODEL_IO {
                     n->set_hpath_name(static_cast<HDB_HPATH_FORMAT_TYPE>(std::stoi(format)),
                                       text.get<std::string>());
             if (e.contains("location"))
-                n->m_source_location = e["location"].get<std::string>();
+                n->set_source_location(e["location"].get<std::string>());
             if (e.contains("kind"))
                 n->m_kind = e["kind"].get<int>();
             made.push_back(n);
         }
         for (size_t i = 0; i < names.size(); ++i) {
             if (names[i].contains("group"))
-                made[i]->m_group = made.at(names[i]["group"].get<size_t>());
+                made[i]->set_group(made.at(names[i]["group"].get<size_t>()));
             if (names[i].contains("synthesized_from"))
-                made[i]->m_synthesized_from = made.at(names[i]["synthesized_from"].get<size_t>());
+                made[i]->set_synthesized_from(made.at(names[i]["synthesized_from"].get<size_t>()));
         }
         ns->m_root = doc.at("root").is_null() ? nullptr : made.at(doc["root"].get<size_t>());
         auto target_of = [&](const JSON& r) -> HDB_OPTION_TARGET* {

@@ -67,10 +67,12 @@ void read_mapping_model(U2B2_MAPPING_MODEL& model, const std::string& file) {
         for (uint64_t i = 0; i < count; ++i) {
             const int32_t id = segment.read<int32_t>();
             std::string port = segment.read_string();
-            db.set(type, {id, std::move(port)}, segment.read_string());
+            db.set_next(type, {id, std::move(port)}, segment.read_string());
         }
         segment.read_collection_end();
     }
+    // Written in id order: each entry goes at the end, unless a file has them otherwise.
+    U2B2_MAPPING_MODEL::LOCATION_MAP& locations = model.get_location_map();
     const uint64_t count = segment.read_collection_begin(5 * sizeof(int32_t));
     for (uint64_t i = 0; i < count; ++i) {
         const int32_t id = segment.read<int32_t>();
@@ -79,7 +81,10 @@ void read_mapping_model(U2B2_MAPPING_MODEL& model, const std::string& file) {
         c.y = segment.read<int32_t>();
         c.z = segment.read<int32_t>();
         c.layer = segment.read<int32_t>();
-        model.get_location_map()[id] = c;
+        if (locations.empty() || locations.rbegin()->first < id)
+            locations.emplace_hint(locations.end(), id, c);
+        else
+            locations[id] = c;
     }
     segment.read_collection_end();
     if (segment.remaining() != 0)
@@ -183,10 +188,30 @@ U2B2_PORT_MAP_DB::KEY U2B2_LOGICAL_PORT_FACTORY::create(const CDB_ATOM_OTERM* te
             "o" + std::to_string(term->get_port_type()) + "." + std::to_string(term->get_literal_index())};
 }
 
+void U2B2_PORT_MAP_DB::set_next(int type, KEY key, std::string physical_port) {
+    auto& map = m_maps.at(type);
+    if (map.empty() || map.rbegin()->first < key)
+        map.emplace_hint(map.end(), std::move(key), std::move(physical_port));
+    else
+        map[std::move(key)] = std::move(physical_port);
+}
+
 void U2B2_PORT_MAP_DB::merge(const U2B2_PORT_MAP_DB& source) {
-    for (size_t type = 0; type < m_maps.size(); ++type)
-        for (const auto& [key, port] : source.m_maps[type])
-            m_maps[type][key] = port;
+    for (size_t type = 0; type < m_maps.size(); ++type) {
+        auto& map = m_maps[type];
+        // Each entry lands at or after the place of the one before it.
+        auto hint = map.begin();
+        for (const auto& [key, port] : source.m_maps[type]) {
+            if (hint != map.end() && hint->first < key)
+                hint = map.lower_bound(key);
+            if (hint != map.end() && hint->first == key) {
+                hint->second = port;
+                ++hint;
+            } else {
+                map.emplace_hint(hint, key, port);
+            }
+        }
+    }
 }
 
 void U2B2_PORT_MAP_DB::reset() {
@@ -212,8 +237,10 @@ void U2B2_PORT_MAP_DB::remap_atom_ids(const KTL_HASH_LITE<int, int>& atom_id_map
                 node.key().first = *id;
             nodes.push_back(std::move(node));
         }
-        std::stable_sort(nodes.begin(), nodes.end(),
-                         [](const NODE& x, const NODE& y) { return x.key() < y.key(); });
+        // Ids mapped in their order keep the entries sorted.
+        const auto before = [](const NODE& x, const NODE& y) { return x.key() < y.key(); };
+        if (!std::is_sorted(nodes.begin(), nodes.end(), before))
+            std::stable_sort(nodes.begin(), nodes.end(), before);
         // Of the entries that meet at one key, the last in the old order stays.
         for (size_t i = 0; i < nodes.size(); ++i)
             if (i + 1 == nodes.size() || nodes[i].key() != nodes[i + 1].key())
