@@ -1,7 +1,9 @@
-// The designhub benchmarks' project: a fresh folder <temporary directory>/<name>, made current, holding
+// The designhub benchmarks' project: a fresh folder <temporary directory>/<name>_<pid>, made current, holding
 // project "proj" with revision "top" (its settings file holding the given lines), opened by the design test
 // helper in unit-test mode. The helper is torn down and the folder removed with the object.
 #pragma once
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +35,7 @@ inline double best_of_three(const std::function<void()>& run) {
 class KHD_BENCH_PROJECT {
   public:
     explicit KHD_BENCH_PROJECT(const std::string& name, const std::string& settings = "")
-        : m_folder(std::filesystem::temp_directory_path() / name) {
+        : m_folder(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
         gen_set_utst_mode(true);
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
