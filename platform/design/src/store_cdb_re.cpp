@@ -200,6 +200,21 @@ void CDB_RE_ROUTING::clear() {
     m_component.clear();
 }
 
+namespace {
+
+// Every link of the element through moved (old index -> new index).
+template <class F>
+void move_links(CDB_RE_ELEMENT& el, const F& moved) {
+    el.parent = moved(el.parent);
+    el.first_child = moved(el.first_child);
+    el.last_child = moved(el.last_child);
+    el.next_sibling = moved(el.next_sibling);
+    el.prev_sibling = moved(el.prev_sibling);
+    el.stitch = moved(el.stitch);
+}
+
+}  // namespace
+
 void CDB_RE_ROUTING::compress(std::vector<int>* index_map) {
     if (m_used == m_elements.size()) {  // no free slot: every index stays
         m_free.clear();
@@ -222,12 +237,7 @@ void CDB_RE_ROUTING::compress(std::vector<int>* index_map) {
         if (!el.in_use)
             continue;
         CDB_RE_ELEMENT c = el;
-        c.parent = moved(el.parent);
-        c.first_child = moved(el.first_child);
-        c.last_child = moved(el.last_child);
-        c.next_sibling = moved(el.next_sibling);
-        c.prev_sibling = moved(el.prev_sibling);
-        c.stitch = moved(el.stitch);
+        move_links(c, moved);
         elements.push_back(c);
     }
     m_first_root = moved(m_first_root);
@@ -570,12 +580,7 @@ bool CDB_RE_ROUTING::merge_partitions(const std::vector<const CDB_RE_ROUTING*>& 
             c = el;
             if (cdb_re_is_port_word(el.node))
                 c.node = ports[static_cast<size_t>(el.node)];
-            c.parent = moved(el.parent);
-            c.first_child = moved(el.first_child);
-            c.last_child = moved(el.last_child);
-            c.next_sibling = moved(el.next_sibling);
-            c.prev_sibling = moved(el.prev_sibling);
-            c.stitch = moved(el.stitch);
+            move_links(c, moved);
         }
     };
     auto chain_roots = [&](int first, int last) {
