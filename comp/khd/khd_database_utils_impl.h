@@ -105,6 +105,12 @@ struct KHD_DATABASE_UTILS::IMPL {
     // that are root-recompilable left out when asked). A failed child does not stop its siblings.
     bool load_partition_tree(KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot, LOAD_TYPE load_type,
                              bool light, bool skip_root_recompilable);
+    // The partition's state at the snapshot chosen for it (posted when it cannot be loaded).
+    bool load_partition_state(KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot, KHD_SNAPSHOT& snapshot);
+    // The rest of load_partition_tree for a partition whose state is loaded at the snapshot.
+    bool load_loaded_partition_tree(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
+                                    KHD_SNAPSHOT stage_snapshot, LOAD_TYPE load_type, bool light,
+                                    bool skip_root_recompilable);
     // Brings the loaded state's models into shape: namespace, netlist, SDC and source models and, in
     // normal loads, A2C data, then port maps (on a task) beside routing.
     bool process_models(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "kdb_test_model.h"
 #include "store_cdb_mgr.h"
@@ -114,6 +116,100 @@ TEST(CdbReRouting, TermsMergeAndExtract) {
     });
     EXPECT_EQ(part.ports()[0].atom, a->get_id() + 1000);
     EXPECT_EQ(part.ports()[1].atom, b->get_id());
+}
+
+// Three parts merged into a routing that holds one net (with a free slot when asked): the second part
+// repeats the first one's ports, the third names atom c, which the attached netlist lacks when asked.
+struct MERGE_CASE {
+    const char* name;
+    bool free_slot;
+    bool third_refused;
+};
+
+// Runs every item on a thread of its own.
+void on_threads(size_t count, const std::function<void(size_t)>& f) {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i)
+        threads.emplace_back([&f, i] { f(i); });
+    for (std::thread& t : threads)
+        t.join();
+}
+
+void expect_same_elements(const CDB_RE_ROUTING& x, const CDB_RE_ROUTING& y, const char* name) {
+    EXPECT_TRUE(x == y) << name;
+    ASSERT_EQ(x.size(), y.size()) << name;
+    EXPECT_EQ(x.ports(), y.ports()) << name;
+    for (int e = 0; e < static_cast<int>(x.size()); ++e) {
+        const CDB_RE_ELEMENT& a = x.element(e);
+        const CDB_RE_ELEMENT& b = y.element(e);
+        EXPECT_EQ(std::vector<int>({a.node, a.parent, a.first_child, a.last_child, a.next_sibling,
+                                    a.prev_sibling, a.stitch, a.in_use ? 1 : 0}),
+                  std::vector<int>({b.node, b.parent, b.first_child, b.last_child, b.next_sibling,
+                                    b.prev_sibling, b.stitch, b.in_use ? 1 : 0}))
+            << name << " element " << e;
+    }
+}
+
+TEST(CdbReRouting, PartsMergedSideBySideAsOneAfterTheOther) {
+    const MERGE_CASE cases[] = {
+        {"into a packed table", false, false},
+        {"into a table with a free slot", true, false},
+        {"a refused part stops both", false, true},
+        {"refused with a free slot", true, true},
+    };
+    for (const MERGE_CASE& c : cases) {
+        CDB_ATOM_NETLIST netlist;
+        CDB_ATOM_NETLIST elsewhere;
+        CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* b = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* d = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+        netlist.add_node(a);
+        netlist.add_node(b);
+        (c.third_refused ? elsewhere : netlist).add_node(d);
+
+        ROUTES first;
+        ROUTES second;
+        second.routing.add_child(second.g8, cdb_re_word_of_gid(9));
+        CDB_RE_ROUTING third;
+        const int r = third.add_root(third.port_word(*d->get_output_term(0)));
+        third.add_child(third.add_child(r, cdb_re_word_of_gid(30)), third.port_word(*a->get_input_term(0)));
+        // Atoms 7 and 9 of the ROUTES parts stand for a and b.
+        for (ROUTES* part : {&first, &second})
+            part->routing.remap_atom_ids([&](CDB_ATOM_ID id, CDB_ATOM_ID& to) {
+                to = id == 7 ? a->get_id() : b->get_id();
+                return true;
+            });
+        const std::vector<const CDB_RE_ROUTING*> parts{&first.routing, &second.routing, &third};
+
+        CDB_RE_ROUTING serial;
+        const int net = serial.add_root(serial.port_word(*b->get_output_term(0)));
+        const int slot = serial.add_child(net, cdb_re_word_of_gid(70));
+        serial.add_child(net, cdb_re_word_of_gid(71));
+        if (c.free_slot)
+            serial.remove(slot);
+        CDB_RE_ROUTING side_by_side = serial;
+        serial.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+        side_by_side.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+        const auto translate = [](uint32_t gid) { return gid + 100; };
+
+        bool merged = true;
+        for (const CDB_RE_ROUTING* part : parts)
+            if (!serial.merge_partition(*part, translate)) {
+                merged = false;
+                break;
+            }
+        EXPECT_EQ(side_by_side.merge_partitions(parts, translate, on_threads), merged) << c.name;
+        EXPECT_EQ(merged, !c.third_refused) << c.name;
+        expect_same_elements(serial, side_by_side, c.name);
+        EXPECT_EQ(serial.num_used(), side_by_side.num_used()) << c.name;
+        // Nets and lookups agree after the merge, including ports added afterwards.
+        EXPECT_EQ(serial.net_roots(), side_by_side.net_roots()) << c.name;
+        EXPECT_EQ(serial.port_word(*d->get_input_term(1)), side_by_side.port_word(*d->get_input_term(1)))
+            << c.name;
+        EXPECT_EQ(serial.find_element_for_oterm(a->get_output_term(0)),
+                  side_by_side.find_element_for_oterm(a->get_output_term(0)))
+            << c.name;
+    }
 }
 
 TEST(CdbReRouting, ExtractionHangsKeptElementsBelowTheirNearestKeptAncestor) {

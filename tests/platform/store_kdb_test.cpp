@@ -442,6 +442,9 @@ TEST_F(KdbStore, DamagedFilesAreRefusedWithAMessageNamingTheFile) {
             log.clear();
             KDB_BASIC_STATE lazy;
             ASSERT_TRUE(lazy.load(service.get(), path));
+            // A quiet read posts nothing and leaves the refusal to the read that follows.
+            EXPECT_EQ(lazy.read_stored_model_quietly("m"), nullptr);
+            EXPECT_EQ(log.size(), 0u);
             EXPECT_EQ(lazy.get_model("m"), nullptr);
             EXPECT_TRUE(lazy.get_models().empty());
             EXPECT_EQ(log.count(c.id), 1u);
@@ -468,6 +471,8 @@ TEST_F(KdbStore, AStateFileWithUnreadableContentOrAMissingModelFileIsRefused) {
     std::filesystem::remove(model);
     KDB_BASIC_STATE lazy;
     ASSERT_TRUE(lazy.load(service.get(), path));
+    EXPECT_EQ(lazy.read_stored_model_quietly("m"), nullptr);
+    EXPECT_EQ(log.size(), 0u);
     EXPECT_EQ(lazy.get_model("m"), nullptr);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log.all()[0].id, EKDB_MODEL_NOT_LOADED);
@@ -613,6 +618,40 @@ TEST_F(KdbStore, TwoThreadsReadModelsOfOneState) {
         EXPECT_EQ(seen[0][i], seen[1][15 - i]);  // each model read once, shared
         EXPECT_EQ(dynamic_cast<TEST_MODEL*>(seen[0][i])->payload->value, i);
     }
+}
+
+TEST_F(KdbStore, QuietReadsHandOutStoredModelsSideBySideWithoutKeepingThem) {
+    KDB_PATH path = block("final", 1);
+    {
+        KDB_BASIC_STATE s(path);
+        for (int i = 0; i < 8; ++i)
+            s.put_model(new TEST_MODEL(block("final", 1, "m" + std::to_string(i)), "alpha", i));
+        ASSERT_TRUE(s.save(service.get(), path));
+    }
+    KDB_BASIC_STATE state;
+    ASSERT_TRUE(state.load(service.get(), path));
+    ASSERT_NE(state.get_model("m0"), nullptr);
+    TK_MESSAGES log;
+    std::unique_ptr<KDB_MODEL> read[8];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] { read[i] = state.read_stored_model_quietly("m" + std::to_string(i)); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(read[0], nullptr);  // in memory already
+    for (int i = 1; i < 8; ++i) {
+        ASSERT_NE(read[i], nullptr) << i;
+        EXPECT_EQ(dynamic_cast<TEST_MODEL*>(read[i].get())->payload->value, i);
+        EXPECT_EQ(read[i]->get_path(), block("final", 1, "m" + std::to_string(i)));
+    }
+    EXPECT_EQ(state.get_models().size(), 1u);
+    EXPECT_EQ(state.read_stored_model_quietly("missing"), nullptr);
+    EXPECT_EQ(KDB_BASIC_STATE().read_stored_model_quietly("m1"), nullptr);  // no service
+    EXPECT_EQ(log.size(), 0u);
+    // Handed to the state, a model is what get_model answers.
+    KDB_MODEL* m3 = read[3].get();
+    state.put_model(read[3].release());
+    EXPECT_EQ(state.get_model("m3"), m3);
 }
 
 TEST_F(KdbStore, ServiceIdentitiesAndTheDefaultService) {

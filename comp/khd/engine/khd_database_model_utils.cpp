@@ -1,8 +1,14 @@
 #include "khd_database_model_utils_sys.h"
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include "core_cfg_ini.h"
 #include "core_gen.h"
@@ -295,6 +301,9 @@ bool KHD_DATABASE_UTILS::merge_re_networks(KHD_DESIGN& design, const KHD_SNAPSHO
         routing->clear();
     routing->attach_atom_netlist(chip.get_atom_netlist(), CDB_TRAVERSE::FLATTEN);
 
+    // Clone partitions are relocated one after the other; the others are copied side by side.
+    const bool relocating = reuse_kdb_for_clone_partition();
+    std::vector<const CDB_RE_ROUTING*> parts;
     bool result = true;
     for (KHD_PARTITION& partition : design.get_partitions()) {
         KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
@@ -310,23 +319,34 @@ bool KHD_DATABASE_UTILS::merge_re_networks(KHD_DESIGN& design, const KHD_SNAPSHO
                 *part, planned_or_later,
                 "khd_debug." + run_name + "." + vlnv_name + "." + snapshot_name + ".initial-routing.gz");
         part->attach_atom_netlist(&partition.get_netlist(), CDB_TRAVERSE::LOCAL);
-        std::function<uint32_t(uint32_t)> translate = [](uint32_t id) { return id; };
-        if (reuse_kdb_for_clone_partition()) {
-            CLONE_RELOCATION& relocation = current_relocation();
-            relocation.route_info = route_info;
-            relocation.offset = KHD_CLONE_OFFSET();
-            const auto entry = clone_offsets().find(&partition);
-            if (entry != clone_offsets().end() && route_info != nullptr)
-                relocation.offset = entry->second;
-            khd_debug_printf(2, "merge_partition with offset: (%d, %d) flip %s", relocation.offset.x_offset,
-                             relocation.offset.y_offset, relocation.offset.flip ? "true" : "false");
-            translate = relocate_clone_re_id;
+        if (!relocating) {
+            parts.push_back(part);
+            continue;
         }
-        if (!routing->merge_partition(*part, translate)) {
+        CLONE_RELOCATION& relocation = current_relocation();
+        relocation.route_info = route_info;
+        relocation.offset = KHD_CLONE_OFFSET();
+        const auto entry = clone_offsets().find(&partition);
+        if (entry != clone_offsets().end() && route_info != nullptr)
+            relocation.offset = entry->second;
+        khd_debug_printf(2, "merge_partition with offset: (%d, %d) flip %s", relocation.offset.x_offset,
+                         relocation.offset.y_offset, relocation.offset.flip ? "true" : "false");
+        if (!routing->merge_partition(*part, relocate_clone_re_id)) {
             result = false;
             break;
         }
     }
+    if (!relocating)
+        result =
+            routing->merge_partitions(parts, nullptr, [](size_t count, const std::function<void(size_t)>& f) {
+                tbb::parallel_for(
+                    tbb::blocked_range<size_t>(0, count, 1),
+                    [&f](const tbb::blocked_range<size_t>& range) {
+                        for (size_t i = range.begin(); i != range.end(); ++i)
+                            f(i);
+                    },
+                    tbb::simple_partitioner());
+            });
     routing->compress();
     if (result && dump)
         dump_routing(*routing, planned_or_later,

@@ -1,9 +1,11 @@
 // Loading a design's partitions, parents first: each partition's state, its models brought into
 // shape (settings namespace, netlist, SDC and source models, A2C data, routing and port maps), then
-// the children its namespace names.
+// the children its namespace names. The children's states are loaded in order, their model files read
+// side by side, then each child is brought into shape in order (its own children with it).
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <tbb/task_group.h>
 
@@ -22,13 +24,16 @@
 #include "khd_design_utils_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
+#include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
+#include "store_cdb_re.h"
 #include "store_cdb_sgate.h"
 #include "store_hdb.h"
 #include "store_kcd.h"
 #include "store_kdb.h"
+#include "store_u2b2_cdb.h"
 
 constexpr const char* khd_unit_path = "comp/khd/engine/khd_partition_tree_load";
 
@@ -48,16 +53,60 @@ KDB_STATE& kdb_state_of(KHD_PARTITION& partition) {
     return *partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
 }
 
+// The models a load goes on to read, in the order it reads them.
+std::vector<std::string> models_to_preload(KHD_SNAPSHOT snapshot, KHD_DATABASE_UTILS::LOAD_TYPE load_type) {
+    std::vector<std::string> names{khd_default_model_name<CDB_ATOM_KDB_MODEL>(),
+                                   khd_default_model_name<HDB_MODEL>()};
+    if (load_type == KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL && snapshot >= KHD_SNAPSHOT::PLANNED) {
+        names.emplace_back(U2B2_MAPPING_MODEL::s_model_type_string);
+        names.emplace_back(CDB_ROUTING_MODEL::s_model_type_string);
+    }
+    return names;
+}
+
+// Reads the models of the partitions' loaded states from their files, all side by side; each arrives
+// in its state in the order the load would read it. A model that cannot be read is left to the load,
+// which reads it again and posts why.
+void preload_models(const std::vector<KHD_PARTITION*>& partitions, const std::vector<KHD_SNAPSHOT>& snapshots,
+                    KHD_DATABASE_UTILS::LOAD_TYPE load_type) {
+    struct READ {
+        KDB_STATE* state;
+        std::string name;
+        std::unique_ptr<KDB_MODEL> model;
+    };
+    std::vector<READ> reads;
+    for (size_t i = 0; i < partitions.size(); ++i)
+        for (std::string& name : models_to_preload(snapshots[i], load_type))
+            reads.push_back({&kdb_state_of(*partitions[i]), std::move(name), nullptr});
+    tbb::task_group group;
+    for (READ& read : reads)
+        group.run([&read] { read.model = read.state->read_stored_model_quietly(read.name); });
+    group.wait();
+    for (READ& read : reads)
+        if (read.model != nullptr)
+            read.state->put_model(read.model.release());
+}
+
 }  // namespace
 
 bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot,
                                                    LOAD_TYPE load_type, bool light,
                                                    bool skip_root_recompilable) {
     GEN_PROFILER profiler("KHD", "load_partition_tree", "Databases");
+    KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::NONE;
+    if (!load_partition_state(partition, stage_snapshot, snapshot))
+        return false;
+    preload_models({&partition}, {snapshot}, load_type);
+    return load_loaded_partition_tree(partition, snapshot, stage_snapshot, load_type, light,
+                                      skip_root_recompilable);
+}
+
+bool KHD_DATABASE_UTILS::IMPL::load_partition_state(KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot,
+                                                    KHD_SNAPSHOT& snapshot) {
     if (partition.get_state(KHD_PARTITION::s_unspecified).has_hdb())
         KHD_INTERNAL_ERROR("Load_partition_tree is called on a loaded partition");
 
-    KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::NONE;
+    snapshot = KHD_SNAPSHOT::NONE;
     if (!get_snapshot_to_load(partition, stage_snapshot, snapshot))
         return false;
     const std::string name = partition.get_partition_name();
@@ -77,9 +126,15 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION& partition, KHD
             khd_post_message(khd_msg_cannot_load_partition_state(name, snapshot_name), nullptr);
         return false;
     }
+    return true;
+}
 
+bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
+                                                          KHD_SNAPSHOT stage_snapshot, LOAD_TYPE load_type,
+                                                          bool light, bool skip_root_recompilable) {
     if (partition.has_netlist()) {
-        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), name));
+        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(
+            KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), partition.get_partition_name()));
         for (const CDB_ATOM_NODE* atom : partition.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
             m_atom_target_map.emplace(std::make_pair(symbol, atom->get_id()), atom);
     }
@@ -92,15 +147,35 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION& partition, KHD
         !KHD_UTILS::validate_blackbox_partitions(m_khd_design, &partition))
         KHD_INTERNAL_ERROR("A CDB_ATOM_BLACKBOX does not have an associated partition");
 
-    bool result = true;
+    // The children's states in order, their models read side by side, then each child's subtree.
+    std::vector<KHD_PARTITION*> children;
+    std::vector<KHD_SNAPSHOT> snapshots;
+    std::vector<bool> state_loaded;
     for (KHD_PARTITION& child : partition.children()) {
         if (skip_root_recompilable && child.is_root_recompilable())
             continue;
+        KHD_SNAPSHOT child_snapshot = KHD_SNAPSHOT::NONE;
+        children.push_back(&child);
+        state_loaded.push_back(load_partition_state(child, stage_snapshot, child_snapshot));
+        snapshots.push_back(child_snapshot);
+    }
+    std::vector<KHD_PARTITION*> to_preload;
+    std::vector<KHD_SNAPSHOT> preload_snapshots;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (state_loaded[i]) {
+            to_preload.push_back(children[i]);
+            preload_snapshots.push_back(snapshots[i]);
+        }
+    preload_models(to_preload, preload_snapshots, load_type);
+
+    bool result = true;
+    for (size_t i = 0; i < children.size(); ++i) {
         const bool loaded =
-            load_partition_tree(child, stage_snapshot, load_type, light, skip_root_recompilable);
+            state_loaded[i] && load_loaded_partition_tree(*children[i], snapshots[i], stage_snapshot,
+                                                          load_type, light, skip_root_recompilable);
         result = result && loaded;
         if (result)
-            KHD_UTILS::derive_child_vlnv(snapshot, stage_snapshot, child);
+            KHD_UTILS::derive_child_vlnv(snapshot, stage_snapshot, *children[i]);
     }
     return result;
 }

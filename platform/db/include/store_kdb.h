@@ -272,6 +272,10 @@ class KDB_STATE {
     // none; a failed read posts its error and adds nothing.
     KDB_MODEL* get_model(const std::string& name, bool create = false);
     const KDB_MODEL* get_model(const std::string& name) const;
+    // The stored model of that name read from disk, not kept and posting nothing: null when it is in
+    // memory already, not stored or cannot be read (get_model then reads it and posts why). Safe to
+    // call for several names at once; the caller hands a result to put_model.
+    std::unique_ptr<KDB_MODEL> read_stored_model_quietly(const std::string& name) const;
     // Loads a model of the stored state without keeping it (caller owns the result).
     KDB_MODEL* get_transient_model(KDB_SERVICE* service, const std::string& name, const std::string& type,
                                    KDB_MODEL_TRAIT trait);
@@ -441,7 +445,8 @@ class KDB_SERVICE {
     int read_state_file(const std::string& folder, const KDB_PATH& path, STORED_STATE& out, bool post_errors,
                         bool* not_compatible = nullptr) const;
     bool write_state_file(const std::string& folder, const KDB_PATH& path, const STORED_STATE& state);
-    KDB_MODEL* read_model(const KDB_MODEL_HEADER& header) const;
+    // Null when the model cannot be read; posts why when post_errors.
+    KDB_MODEL* read_model(const KDB_MODEL_HEADER& header, bool post_errors = true) const;
     bool write_models(const std::string& folder, const KDB_PATH& state_path,
                       const std::vector<KDB_MODEL*>& models, bool bak, std::vector<KDB_MODEL_HEADER>& written,
                       std::ostream* log);

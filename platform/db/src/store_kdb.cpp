@@ -662,10 +662,11 @@ FIO_PATH KDB_SERVICE::get_state_directory(const KDB_PATH& path) const {
     return FIO_PATH(dir_of(m_folder, p, KDB_PATH::ITERATION));
 }
 
-KDB_MODEL* KDB_SERVICE::read_model(const KDB_MODEL_HEADER& header) const {
+KDB_MODEL* KDB_SERVICE::read_model(const KDB_MODEL_HEADER& header, bool post_errors) const {
     KDB_MODEL_HANDLER* handler = get_handler(header.get_type());
     if (handler == nullptr) {
-        post(EKDB_NO_MODEL_HANDLER, header.get_type(), header.get_name());
+        if (post_errors)
+            post(EKDB_NO_MODEL_HANDLER, header.get_type(), header.get_name());
         return nullptr;
     }
     KDB_FILE file(m_folder, header.get_path(), handler->get_type_extension());
@@ -673,11 +674,13 @@ KDB_MODEL* KDB_SERVICE::read_model(const KDB_MODEL_HEADER& header) const {
     try {
         model = handler->read_model_from_file(header.get_path(), file);
     } catch (const KORVANE_EXCEPTION& e) {
-        post(e);
+        if (post_errors)
+            post(e);
         return nullptr;
     }
     if (model == nullptr) {
-        post(EKDB_MODEL_NOT_LOADED, header.get_name(), file.fullpath());
+        if (post_errors)
+            post(EKDB_MODEL_NOT_LOADED, header.get_name(), file.fullpath());
         return nullptr;
     }
     KDB_MODEL_HEADER& h = model->get_header();
@@ -1105,6 +1108,26 @@ const KDB_MODEL* KDB_STATE::get_model(const std::string& name) const {
         if (m->get_name() == name)
             return m;
     return nullptr;
+}
+
+std::unique_ptr<KDB_MODEL> KDB_STATE::read_stored_model_quietly(const std::string& name) const {
+    const KDB_MODEL_HEADER* header = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_service == nullptr)
+            return nullptr;
+        for (auto* m : m_models)
+            if (m->get_name() == name)
+                return nullptr;
+        for (const auto& h : m_stored)
+            if (h.get_name() == name) {
+                header = &h;
+                break;
+            }
+    }
+    // The stored headers change only when the state is loaded or saved, which the caller does not
+    // do meanwhile.
+    return std::unique_ptr<KDB_MODEL>(header != nullptr ? m_service->read_model(*header, false) : nullptr);
 }
 
 KDB_MODEL* KDB_STATE::get_transient_model(KDB_SERVICE* service, const std::string& name,

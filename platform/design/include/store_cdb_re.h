@@ -159,6 +159,13 @@ class CDB_RE_ROUTING {
     // Appends the nets of part; translate maps every routing-graph node identifier copied. False when
     // a port of part names an atom the attached netlist does not have (nothing is appended then).
     bool merge_partition(const CDB_RE_ROUTING& part, const std::function<uint32_t(uint32_t)>& translate);
+    // Runs f(0) ... f(count - 1), possibly side by side, and returns once all have run.
+    using FOR_EACH = std::function<void(size_t count, const std::function<void(size_t)>& f)>;
+    // merge_partition for each part in order, with the same result; the parts' trees are copied side by
+    // side through for_each (translate is then called from several threads). Stops at the first part
+    // that merge_partition refuses (false).
+    bool merge_partitions(const std::vector<const CDB_RE_ROUTING*>& parts,
+                          const std::function<uint32_t(uint32_t)>& translate, const FOR_EACH& for_each);
     void extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_ROUTING& target,
                            const std::unordered_set<uint32_t>& clock_words,
                            const std::unordered_set<int>& others, const std::unordered_set<int>& own) const;

@@ -200,6 +200,21 @@ void CDB_RE_ROUTING::clear() {
     m_component.clear();
 }
 
+namespace {
+
+// Every link of the element through moved (old index -> new index).
+template <class F>
+void move_links(CDB_RE_ELEMENT& el, const F& moved) {
+    el.parent = moved(el.parent);
+    el.first_child = moved(el.first_child);
+    el.last_child = moved(el.last_child);
+    el.next_sibling = moved(el.next_sibling);
+    el.prev_sibling = moved(el.prev_sibling);
+    el.stitch = moved(el.stitch);
+}
+
+}  // namespace
+
 void CDB_RE_ROUTING::compress(std::vector<int>* index_map) {
     if (m_used == m_elements.size()) {  // no free slot: every index stays
         m_free.clear();
@@ -222,12 +237,7 @@ void CDB_RE_ROUTING::compress(std::vector<int>* index_map) {
         if (!el.in_use)
             continue;
         CDB_RE_ELEMENT c = el;
-        c.parent = moved(el.parent);
-        c.first_child = moved(el.first_child);
-        c.last_child = moved(el.last_child);
-        c.next_sibling = moved(el.next_sibling);
-        c.prev_sibling = moved(el.prev_sibling);
-        c.stitch = moved(el.stitch);
+        move_links(c, moved);
         elements.push_back(c);
     }
     m_first_root = moved(m_first_root);
@@ -408,54 +418,10 @@ void CDB_RE_ROUTING::remap_atom_ids(const std::function<bool(CDB_ATOM_ID, CDB_AT
 
 bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& part,
                                      const std::function<uint32_t(uint32_t)>& translate) {
-    // Every port's atom must exist; the netlist's id index answers for its child netlists too.
-    if (m_netlist != nullptr)
-        for (const CDB_RE_PORT& p : part.m_ports)
-            if (m_netlist->get_atom_by_id(p.atom) == nullptr)
-                return false;
-    std::vector<int> port_map(part.m_ports.size());
-    for (size_t i = 0; i < part.m_ports.size(); ++i)
-        port_map[i] = port_word(part.m_ports[i]);
-    auto word = [&](CDB_RE_NODE_WORD w) -> CDB_RE_NODE_WORD {
-        if (cdb_re_is_gid_word(w))
-            return cdb_re_word_of_gid(translate ? translate(cdb_re_gid_of(w)) : cdb_re_gid_of(w));
-        if (cdb_re_is_port_word(w) && static_cast<size_t>(w) < port_map.size())
-            return port_map[w];
-        return CDB_RE_NO_NODE;
-    };
-    // Room for the part at once (growing by at least half, so that merging part after part stays
-    // linear).
-    const size_t needed = m_elements.size() + part.m_used;
-    if (needed > m_elements.capacity())
-        m_elements.reserve(std::max(needed, m_elements.capacity() + m_elements.capacity() / 2));
-    // Copy tree by tree in the part's table order, stitches included.
-    std::vector<int> copied(part.m_elements.size(), -1);
-    std::vector<std::pair<int, int>> stitches;  // (stitch element here, part's root it names)
-    std::vector<std::pair<int, int>> stack;
-    for (int r = part.m_first_root; r >= 0; r = part.m_elements[r].next_sibling) {
-        stack.assign(1, {r, -1});
-        while (!stack.empty()) {
-            auto [e, parent] = stack.back();
-            stack.pop_back();
-            const CDB_RE_ELEMENT& el = part.m_elements[e];
-            int here = parent < 0 ? add_root(word(el.node)) : add_child(parent, word(el.node));
-            copied[e] = here;
-            if (el.stitch >= 0 && el.parent >= 0)
-                stitches.emplace_back(here, el.stitch);
-            const size_t mark = stack.size();
-            for (int c = el.first_child; c >= 0; c = part.m_elements[c].next_sibling)
-                stack.emplace_back(c, here);
-            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-        }
-    }
-    for (auto [s, root] : stitches) {
-        if (copied[root] >= 0) {
-            m_elements[s].stitch = copied[root];
-            m_elements[copied[root]].stitch = s;
-        }
-    }
-    m_component.clear();
-    return true;
+    return merge_partitions({&part}, translate, [](size_t count, const std::function<void(size_t)>& f) {
+        for (size_t i = 0; i < count; ++i)
+            f(i);
+    });
 }
 
 namespace {
@@ -490,6 +456,170 @@ class ATOM_ID_SET {
 };
 
 }  // namespace
+
+namespace {
+
+// A part's trees copied as merge_partition appends them, indexed from 0: links within the block,
+// port words still the part's own.
+struct CDB_RE_MERGE_BLOCK {
+    std::vector<CDB_RE_ELEMENT> elements;
+    int first_root = -1;
+    int last_root = -1;
+};
+
+}  // namespace
+
+bool CDB_RE_ROUTING::merge_partitions(const std::vector<const CDB_RE_ROUTING*>& parts,
+                                      const std::function<uint32_t(uint32_t)>& translate,
+                                      const FOR_EACH& for_each) {
+    const size_t count = parts.size();
+    std::vector<CDB_RE_MERGE_BLOCK> blocks(count);
+    std::vector<std::vector<CDB_RE_NODE_WORD>> port_maps(count);
+    std::vector<size_t> ports_before(count);
+    std::vector<uint8_t> known(count, 1);
+    std::unique_ptr<ATOM_ID_SET> atoms;
+    if (m_netlist != nullptr) {
+        // What the netlist's id index answers for: its own atoms and those of its child netlists.
+        std::vector<CDB_ATOM_NODE*> every = m_netlist->local_nodes();
+        for (const CDB_ATOM_NODE* atom : m_netlist->cnodes(CDB_TRAVERSE::EVERY_NODE))
+            every.push_back(const_cast<CDB_ATOM_NODE*>(atom));
+        atoms = std::make_unique<ATOM_ID_SET>(every);
+    }
+    // Item 0: the port tables in order (they share this routing's index), taken back from a refused
+    // part on; the others: one part's atoms checked and trees copied each.
+    for_each(count + 1, [&](size_t item) {
+        if (item == 0) {
+            size_t total = m_ports.size();
+            for (const CDB_RE_ROUTING* part : parts)
+                total += part->m_ports.size();
+            m_port_index.reserve(total);
+            for (size_t i = 0; i < count; ++i) {
+                const CDB_RE_ROUTING& part = *parts[i];
+                ports_before[i] = m_ports.size();
+                port_maps[i].resize(part.m_ports.size());
+                for (size_t k = 0; k < part.m_ports.size(); ++k)
+                    port_maps[i][k] = port_word(part.m_ports[k]);
+            }
+            return;
+        }
+        if (atoms != nullptr)
+            for (const CDB_RE_PORT& p : parts[item - 1]->m_ports)
+                if (!atoms->contains(p.atom)) {
+                    known[item - 1] = 0;
+                    return;
+                }
+        const CDB_RE_ROUTING& part = *parts[item - 1];
+        CDB_RE_MERGE_BLOCK& block = blocks[item - 1];
+        std::vector<CDB_RE_ELEMENT>& out = block.elements;
+        out.reserve(part.m_used);
+        auto word = [&](CDB_RE_NODE_WORD w) -> CDB_RE_NODE_WORD {
+            if (cdb_re_is_gid_word(w))
+                return cdb_re_word_of_gid(translate ? translate(cdb_re_gid_of(w)) : cdb_re_gid_of(w));
+            return cdb_re_is_port_word(w) && static_cast<size_t>(w) < part.m_ports.size() ? w
+                                                                                          : CDB_RE_NO_NODE;
+        };
+        auto add = [&](CDB_RE_NODE_WORD node, int parent) {
+            const int e = static_cast<int>(out.size());
+            CDB_RE_ELEMENT el;
+            el.node = node;
+            el.in_use = true;
+            el.parent = parent;
+            int& first = parent < 0 ? block.first_root : out[parent].first_child;
+            int& last = parent < 0 ? block.last_root : out[parent].last_child;
+            el.prev_sibling = last;
+            if (last >= 0)
+                out[last].next_sibling = e;
+            else
+                first = e;
+            last = e;
+            out.push_back(el);
+            return e;
+        };
+        std::vector<int> copied(part.m_elements.size(), -1);
+        std::vector<std::pair<int, int>> stitches;
+        std::vector<std::pair<int, int>> stack;
+        for (int r = part.m_first_root; r >= 0; r = part.m_elements[r].next_sibling) {
+            stack.assign(1, {r, -1});
+            while (!stack.empty()) {
+                auto [e, parent] = stack.back();
+                stack.pop_back();
+                const CDB_RE_ELEMENT& el = part.m_elements[e];
+                const int here = add(word(el.node), parent);
+                copied[e] = here;
+                if (el.stitch >= 0 && el.parent >= 0)
+                    stitches.emplace_back(here, el.stitch);
+                const size_t mark = stack.size();
+                for (int c = el.first_child; c >= 0; c = part.m_elements[c].next_sibling)
+                    stack.emplace_back(c, here);
+                std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+            }
+        }
+        for (auto [s, root] : stitches)
+            if (copied[root] >= 0) {
+                out[s].stitch = copied[root];
+                out[copied[root]].stitch = s;
+            }
+    });
+
+    size_t accepted = 0;
+    while (accepted < count && known[accepted] != 0)
+        ++accepted;
+    if (accepted < count) {
+        m_ports.resize(ports_before[accepted]);
+        drop_port_index();
+    }
+    // Each accepted block at its place after the elements so far (free slots first), links and port
+    // words made this routing's; then the roots chained on.
+    auto place = [&](size_t i, auto&& index_of) {
+        const std::vector<CDB_RE_NODE_WORD>& ports = port_maps[i];
+        auto moved = [&index_of](int e) { return e < 0 ? e : index_of(e); };
+        const std::vector<CDB_RE_ELEMENT>& elements = blocks[i].elements;
+        for (size_t k = 0; k < elements.size(); ++k) {
+            const CDB_RE_ELEMENT& el = elements[k];
+            CDB_RE_ELEMENT& c = m_elements[static_cast<size_t>(index_of(static_cast<int>(k)))];
+            c = el;
+            if (cdb_re_is_port_word(el.node))
+                c.node = ports[static_cast<size_t>(el.node)];
+            move_links(c, moved);
+        }
+    };
+    auto chain_roots = [&](int first, int last) {
+        m_elements[first].prev_sibling = m_last_root;
+        if (m_last_root >= 0)
+            m_elements[m_last_root].next_sibling = first;
+        else
+            m_first_root = first;
+        m_last_root = last;
+    };
+    if (!m_free.empty()) {
+        for (size_t i = 0; i < accepted; ++i) {
+            std::vector<int> index(blocks[i].elements.size());
+            for (int& e : index)
+                e = allocate(CDB_RE_NO_NODE);
+            place(i, [&index](int e) { return index[static_cast<size_t>(e)]; });
+            if (blocks[i].first_root >= 0)
+                chain_roots(index[static_cast<size_t>(blocks[i].first_root)],
+                            index[static_cast<size_t>(blocks[i].last_root)]);
+        }
+    } else {
+        std::vector<size_t> base(accepted + 1, m_elements.size());
+        for (size_t i = 0; i < accepted; ++i)
+            base[i + 1] = base[i] + blocks[i].elements.size();
+        m_elements.resize(base[accepted]);
+        for_each(accepted, [&](size_t i) {
+            const int offset = static_cast<int>(base[i]);
+            place(i, [offset](int e) { return e + offset; });
+        });
+        for (size_t i = 0; i < accepted; ++i)
+            if (blocks[i].first_root >= 0)
+                chain_roots(static_cast<int>(base[i]) + blocks[i].first_root,
+                            static_cast<int>(base[i]) + blocks[i].last_root);
+        m_used += base[accepted] - base[0];
+    }
+    if (accepted > 0)
+        m_component.clear();
+    return accepted == count;
+}
 
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_ROUTING& target,
                                        const std::unordered_set<uint32_t>& clock_words,

@@ -183,7 +183,6 @@ TEST_F(LOAD_MERGE_TEST, AFailingMergeStopsTheLoopCompressesAndFails) {
 
     EXPECT_EQ(gids_of(chip_routing()), sorted({DYGR_ROUTE_INFO::get_global_id(2u), first(3, 5)}));
     EXPECT_EQ(chip_routing().size(), chip_routing().num_used());
-    EXPECT_FALSE(has_debug_line("Merging partition u_c"));
     EXPECT_TRUE(has_debug_line("After merge_partition chip_entry routing=2"));
     // The initial dumps are written, the merged one is not.
     const std::string run = m_helper->service()->get_name();

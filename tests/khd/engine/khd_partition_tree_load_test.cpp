@@ -500,7 +500,10 @@ TEST_F(KhdPartitionTreeNormalLoad, AnExceptionOfEitherSideWaitsForTheOtherOne) {
             // side may find the group cancelled already and skip its work.
             if (c.routing && threads == 1)
                 expect_routing_processed(*partition("u_b"));
-            EXPECT_FALSE(partition("u_c")->has_hdb());
+            // The sibling after it: its models may have been read beside u_b's, but it is not processed.
+            CDB_ROUTING_MODEL* later = routing_in_memory(*partition("u_c"));
+            ASSERT_NE(later, nullptr);
+            EXPECT_EQ(later->get_atom_netlist(), nullptr);
         }
     }
 }
