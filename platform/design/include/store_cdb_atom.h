@@ -553,8 +553,8 @@ class CDB_ATOM_NODE {
     std::string get_string_hpath() const { return get_hpath(); }
 
     CDB_ATOM_NETLIST* get_parent_netlist() const { return m_parent; }
-    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_data ? m_data->chip : nullptr; }
-    void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
+    void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip) { m_chip = chip; }
 
     uint32_t get_location_index() const { return m_location_index; }
     int get_location_element() const { return m_location_element; }
@@ -743,11 +743,10 @@ class CDB_ATOM_NODE {
     // Whether the term lives in the netlist's bulk storage.
     bool is_bulk_term(const void* term) const;
 
-    // String data, node traits and the chip entry, made on the first of them.
+    // String data and node traits, made on the first datum.
     struct DATA {
         std::unordered_map<int, std::string> strings;  // atom_cga's, by kind
         std::map<std::string, std::string> traits;     // node traits, by name
-        CDB_CHIP_DB_ENTRY* chip = nullptr;
     };
     // What of the atom was made with new (the rest lives in its netlist's bulk storage); with
     // TERMS_IN_PLACE the slot fields point at the terms themselves, side by side in bulk storage.
@@ -769,6 +768,7 @@ class CDB_ATOM_NODE {
         uintptr_t m_name_bits;  // odd: a name read from a file, not yet resolved
     };
     CDB_ATOM_NETLIST* m_parent = nullptr;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     // Slot arrays (made with new, sized by slot_capacity), or with TERMS_IN_PLACE the terms themselves.
     // Terms made with new are deleted with the atom; those in the netlist's bulk storage are not.
     CDB_ATOM_ITERM** m_iterm_slots = nullptr;

@@ -661,14 +661,6 @@ const std::string* CDB_ATOM_NODE::find_trait(const std::string& name) const {
     return it != m_data->traits.end() ? &it->second : nullptr;
 }
 
-void CDB_ATOM_NODE::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip) {
-    if (!m_data && chip == nullptr)
-        return;
-    if (!m_data)
-        m_data = std::make_unique<DATA>();
-    m_data->chip = chip;
-}
-
 void CDB_ATOM_NODE::set_trait(const std::string& name, const std::string& value) {
     if (!m_data)
         m_data = std::make_unique<DATA>();
