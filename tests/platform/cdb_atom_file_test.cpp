@@ -199,6 +199,17 @@ TEST(CdbAtomNetlistFile, ReadAtomsAndBoxesChangeAfterTheLoad) {
     EXPECT_EQ(loaded[0]->get_output_term(0)->count_fanouts(), size_t{1});  // the box's port only
     EXPECT_EQ(loaded[2]->get_input_term(2)->get_source(), nullptr);
     EXPECT_TRUE(read->sanity_check(0));
+
+    // The changed netlist, its emptied slots among them, writes and reads back the same.
+    std::stringstream again;
+    cdb_write_atom_netlist(*read, again, "again.katm");
+    auto reread = cdb_read_atom_netlist(again, "again.katm");
+    EXPECT_TRUE(cdb_atom_netlists_equal(*read, *reread, &why)) << why;
+    const std::vector<CDB_ATOM_NODE*> again_loaded = atoms(*reread);
+    ASSERT_EQ(again_loaded.size(), size_t{4});
+    EXPECT_EQ(again_loaded[1]->get_output_term(0), nullptr);
+    EXPECT_EQ(again_loaded[2]->get_input_term(3), nullptr);
+    EXPECT_EQ(again_loaded[2]->get_output_term(1)->get_port_type(), 40000);
 }
 
 }  // namespace cdb_atom_file_test

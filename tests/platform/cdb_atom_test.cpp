@@ -232,6 +232,19 @@ TEST(CdbAtomNetlistFile, WritesAndReadsBackEqualWithNamesResolvedLater) {
         cdb_write_atom_netlist(*netlist, file, "n.katm");
         auto back = cdb_read_atom_netlist(file, "n.katm");
         EXPECT_TRUE(back->has_unresolved_names());
+        // Until then an atom or term read has a path and no instance name.
+        for (size_t i = 0; i < back->local_nodes().size(); ++i) {
+            const CDB_ATOM_NODE* atom = back->local_nodes()[i];
+            EXPECT_EQ(atom->get_instance_name(), nullptr);
+            EXPECT_FALSE(atom->is_instance_name_unique());
+            EXPECT_EQ(back->get_unresolved_name(atom).empty(),
+                      netlist->local_nodes()[i]->get_instance_name() == nullptr);
+            for (const CDB_ATOM_OTERM* term : atom->oterms())
+                EXPECT_TRUE(term == nullptr || term->get_instance_name() == nullptr);
+        }
+        if (netlist == &d.child) {
+            EXPECT_EQ(back->get_unresolved_name(back->local_nodes()[3]->get_output_term(0)), "r_q");
+        }
         std::string why;
         EXPECT_TRUE(cdb_atom_netlists_equal(*netlist, *back, &why)) << why;
         // The names come back in a namespace of the same shape.

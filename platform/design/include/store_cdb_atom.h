@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
@@ -366,7 +367,8 @@ class CDB_ATOM_OTERM {
     bool is_used_as(DB_OUTPUT_PORT_TYPE type) const { return m_port_type == type && has_fanout(); }
     uint64_t get_lutmask() const { return m_lutmask; }
     void set_lutmask(uint64_t mask) { m_lutmask = mask; }
-    HDB_INSTANCE_NAME* get_instance_name() const { return m_name; }
+    // Null while the name read from a file is not resolved (see CDB_ATOM_NETLIST::set_namespace).
+    HDB_INSTANCE_NAME* get_instance_name() const { return (m_name_bits & 1u) != 0 ? nullptr : m_name; }
     void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
     std::string get_string_hpath() const;
     // A signal on a global network: some input term of its fan-out (LOCAL) is marked global.
@@ -389,7 +391,10 @@ class CDB_ATOM_OTERM {
     CDB_ATOM_NODE* m_atom = nullptr;
     CDB_ATOM_ITERM* m_first_fanout = nullptr;
     CDB_ATOM_ITERM* m_last_fanout = nullptr;
-    HDB_INSTANCE_NAME* m_name = nullptr;
+    union {
+        HDB_INSTANCE_NAME* m_name = nullptr;
+        uintptr_t m_name_bits;  // odd: a name read from a file, not yet resolved
+    };
     uint64_t m_lutmask = 0;
     uint16_t m_port_type = DB_PORT_COMBOUT;
     uint16_t m_literal = 0;
@@ -415,11 +420,63 @@ class CDB_SYS_FANOUT_ITERATOR {
     std::vector<CDB_ATOM_ITERM*> m_entered;  // terms whose equivalent fan-out is being walked
 };
 
+// The term slots of one kind of an atom in port order, an empty slot reading null: an array of
+// pointers, or (atoms read from a file) the terms themselves side by side, an empty slot being a term
+// without an atom.
+template <class T>
+class CDB_ATOM_TERM_SLOTS {
+  public:
+    class iterator {
+      public:
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        using reference = T*;
+        using pointer = void;
+        using iterator_category = std::forward_iterator_tag;
+        iterator() = default;
+        iterator(const char* at, bool in_place) : m_at(at), m_in_place(in_place) {}
+        T* operator*() const {
+            if (!m_in_place)
+                return *reinterpret_cast<T* const*>(m_at);
+            T* term = const_cast<T*>(reinterpret_cast<const T*>(m_at));
+            return term->get_atom() != nullptr ? term : nullptr;
+        }
+        iterator& operator++() {
+            m_at += m_in_place ? sizeof(T) : sizeof(T*);
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator previous = *this;
+            ++*this;
+            return previous;
+        }
+        bool operator==(const iterator& o) const { return m_at == o.m_at; }
+
+      private:
+        const char* m_at = nullptr;
+        bool m_in_place = false;
+    };
+    CDB_ATOM_TERM_SLOTS(const void* data, size_t size, bool in_place)
+        : m_data(static_cast<const char*>(data)), m_size(size), m_in_place(in_place) {}
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T* operator[](size_t slot) const { return *iterator(at(slot), m_in_place); }
+    iterator begin() const { return {m_data, m_in_place}; }
+    iterator end() const { return {at(m_size), m_in_place}; }
+
+  private:
+    const char* at(size_t slot) const { return m_data + slot * (m_in_place ? sizeof(T) : sizeof(T*)); }
+    const char* m_data;
+    size_t m_size;
+    bool m_in_place;
+};
+
 // Iterator over the valid (non-empty) terms of one kind.
 template <class T>
 class CDB_ATOM_VALID_TERM_ITERATOR {
   public:
-    CDB_ATOM_VALID_TERM_ITERATOR(T* const* at, T* const* end) : m_at(at), m_end(end) { skip(); }
+    using SLOT_ITERATOR = typename CDB_ATOM_TERM_SLOTS<T>::iterator;
+    CDB_ATOM_VALID_TERM_ITERATOR(SLOT_ITERATOR at, SLOT_ITERATOR end) : m_at(at), m_end(end) { skip(); }
     T* operator*() const { return *m_at; }
     CDB_ATOM_VALID_TERM_ITERATOR& operator++() {
         ++m_at;
@@ -433,8 +490,8 @@ class CDB_ATOM_VALID_TERM_ITERATOR {
         while (m_at != m_end && *m_at == nullptr)
             ++m_at;
     }
-    T* const* m_at;
-    T* const* m_end;
+    SLOT_ITERATOR m_at;
+    SLOT_ITERATOR m_end;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -488,7 +545,8 @@ class CDB_ATOM_NODE {
     virtual bool is_input() const;
     virtual bool is_output() const;
 
-    HDB_INSTANCE_NAME* get_instance_name() const { return m_name; }
+    // Null while the name read from a file is not resolved (see CDB_ATOM_NETLIST::set_namespace).
+    HDB_INSTANCE_NAME* get_instance_name() const { return (m_name_bits & 1u) != 0 ? nullptr : m_name; }
     void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
     // Short hierarchy path of the instance name, "" without one.
     std::string get_hpath() const;
@@ -531,7 +589,9 @@ class CDB_ATOM_NODE {
     void set_lutram(bool on) { on ? set_flag(FLAG_LUTRAM) : clear_flag(FLAG_LUTRAM); }
     // Whether the instance name is the atom's alone: it has one and shares it with no other atom (atoms
     // that share their name, such as the slices of one block, carry flag 0x200).
-    bool is_instance_name_unique() const { return m_name != nullptr && !test_flag(FLAG_SHARED_NAME); }
+    bool is_instance_name_unique() const {
+        return get_instance_name() != nullptr && !test_flag(FLAG_SHARED_NAME);
+    }
     void set_instance_name_shared(bool on) { on ? set_flag(FLAG_SHARED_NAME) : clear_flag(FLAG_SHARED_NAME); }
     enum : uint32_t { FLAG_LUTRAM = 0x100, FLAG_SHARED_NAME = 0x200, FLAG_POWER_UP_HIGH = 0x400 };
     // ---- PLL kinds ----
@@ -551,19 +611,23 @@ class CDB_ATOM_NODE {
     bool is_power_up_high() const { return test_flag(FLAG_POWER_UP_HIGH); }
 
     // Terms. iterms()/oterms() are the slots (empty ones null); begin/end walk the valid ones.
-    std::span<CDB_ATOM_ITERM* const> iterms() const { return {m_iterm_slots, m_n_iterms}; }
-    std::span<CDB_ATOM_OTERM* const> oterms() const { return {m_oterm_slots, m_n_oterms}; }
+    CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> iterms() const {
+        return {m_iterm_slots, m_n_iterms, (m_heap & TERMS_IN_PLACE) != 0};
+    }
+    CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> oterms() const {
+        return {m_oterm_slots, m_n_oterms, (m_heap & TERMS_IN_PLACE) != 0};
+    }
     CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_ITERM> begin_iterm() const {
-        return {iterms().data(), iterms().data() + iterms().size()};
+        return {iterms().begin(), iterms().end()};
     }
     CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_ITERM> end_iterm() const {
-        return {iterms().data() + iterms().size(), iterms().data() + iterms().size()};
+        return {iterms().end(), iterms().end()};
     }
     CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_OTERM> begin_oterm() const {
-        return {oterms().data(), oterms().data() + oterms().size()};
+        return {oterms().begin(), oterms().end()};
     }
     CDB_ATOM_VALID_TERM_ITERATOR<CDB_ATOM_OTERM> end_oterm() const {
-        return {oterms().data() + oterms().size(), oterms().data() + oterms().size()};
+        return {oterms().end(), oterms().end()};
     }
     CDB_ATOM_ITERM* get_input_term(int slot) const;
     CDB_ATOM_OTERM* get_output_term(int slot) const;
@@ -675,15 +739,20 @@ class CDB_ATOM_NODE {
     const std::string* find_datum(int kind) const;
     bool set_datum(int kind, std::string value);
     template <class T>
-    T* add_term(T**& slots, uint16_t& size, uint16_t& capacity, uint8_t heap_bit, T* term);
+    T* add_term(T**& slots, uint16_t& size, uint8_t heap_bit, T* term);
+    // Whether the term lives in the netlist's bulk storage.
+    bool is_bulk_term(const void* term) const;
 
     // String data and node traits, made on the first datum.
     struct DATA {
         std::unordered_map<int, std::string> strings;  // atom_cga's, by kind
         std::map<std::string, std::string> traits;     // node traits, by name
     };
-    // What of the atom was made with new (the rest lives in its netlist's bulk storage).
-    enum : uint8_t { HEAP_ATOM = 1, HEAP_ISLOTS = 2, HEAP_OSLOTS = 4 };
+    // What of the atom was made with new (the rest lives in its netlist's bulk storage); with
+    // TERMS_IN_PLACE the slot fields point at the terms themselves, side by side in bulk storage.
+    enum : uint8_t { HEAP_ATOM = 1, HEAP_ISLOTS = 2, HEAP_OSLOTS = 4, TERMS_IN_PLACE = 8 };
+    // Turns terms in place into slot arrays (before a term is added).
+    void make_term_slots();
 
     CDB_ATOM_ID m_id;
     CDB_ATOM_TYPE m_atom_type;
@@ -694,17 +763,20 @@ class CDB_ATOM_NODE {
     mutable uint32_t m_scratch = 0;  // position while a netlist file is written
     uint64_t m_legal_bits = 0;
     uint64_t m_bits = 0;
-    HDB_INSTANCE_NAME* m_name = nullptr;
+    union {
+        HDB_INSTANCE_NAME* m_name = nullptr;
+        uintptr_t m_name_bits;  // odd: a name read from a file, not yet resolved
+    };
     CDB_ATOM_NETLIST* m_parent = nullptr;
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+    // Slot arrays (made with new, sized by slot_capacity), or with TERMS_IN_PLACE the terms themselves.
+    // Terms made with new are deleted with the atom; those in the netlist's bulk storage are not.
     CDB_ATOM_ITERM** m_iterm_slots = nullptr;
     CDB_ATOM_OTERM** m_oterm_slots = nullptr;
-    uint16_t m_n_iterms = 0, m_iterm_capacity = 0, m_n_oterms = 0, m_oterm_capacity = 0;
+    uint16_t m_n_iterms = 0, m_n_oterms = 0;
     uint16_t m_phys_impl = 0;
     uint8_t m_heap = HEAP_ATOM;
     bool m_creation_finished = false;
-    // The leading term slots whose terms live in the netlist's bulk storage (the rest are made with new).
-    uint16_t m_bulk_iterms = 0, m_bulk_oterms = 0;
     std::unique_ptr<DATA> m_data;
 };
 
@@ -983,6 +1055,7 @@ class CDB_ATOM_NETLIST {
 
   private:
     std::map<int, std::vector<COMPILER_PLACED_REGION>> m_compiler_placed_regions;
+    friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_BLACKBOX;
     friend class CDB_ATOM_BOUNDARY_PORT;
     friend struct CDB_ATOM_NETLIST_IO;

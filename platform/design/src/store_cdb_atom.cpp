@@ -1,6 +1,7 @@
 #include "store_cdb_atom.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -240,8 +241,8 @@ CDB_SYS_FANOUT_ITERATOR CDB_ATOM_OTERM::end_iterm_fanout() const {
 }
 
 std::string CDB_ATOM_OTERM::get_string_hpath() const {
-    if (m_name != nullptr)
-        return m_name->get_short_hpath(HDB_HPATH_FORMAT_0);
+    if (HDB_INSTANCE_NAME* name = get_instance_name())
+        return name->get_short_hpath(HDB_HPATH_FORMAT_0);
     return m_atom != nullptr ? m_atom->get_hpath() : std::string();
 }
 
@@ -429,10 +430,14 @@ CDB_ATOM_NODE::~CDB_ATOM_NODE() {
                 while (t->m_first_fanout != nullptr)
                     cdb_disconnect(t->m_first_fanout);
     }
-    for (size_t slot = m_bulk_iterms; slot < m_n_iterms; ++slot)
-        delete m_iterm_slots[slot];
-    for (size_t slot = m_bulk_oterms; slot < m_n_oterms; ++slot)
-        delete m_oterm_slots[slot];
+    if ((m_heap & TERMS_IN_PLACE) != 0)
+        return;
+    for (size_t slot = 0; slot < m_n_iterms; ++slot)
+        if (!is_bulk_term(m_iterm_slots[slot]))
+            delete m_iterm_slots[slot];
+    for (size_t slot = 0; slot < m_n_oterms; ++slot)
+        if (!is_bulk_term(m_oterm_slots[slot]))
+            delete m_oterm_slots[slot];
     if ((m_heap & HEAP_ISLOTS) != 0)
         delete[] m_iterm_slots;
     if ((m_heap & HEAP_OSLOTS) != 0)
@@ -451,8 +456,8 @@ bool CDB_ATOM_NODE::is_output() const {
 }
 
 std::string CDB_ATOM_NODE::get_hpath() const {
-    if (m_name != nullptr)
-        return m_name->get_short_hpath(HDB_HPATH_FORMAT_0);
+    if (HDB_INSTANCE_NAME* name = get_instance_name())
+        return name->get_short_hpath(HDB_HPATH_FORMAT_0);
     if (m_parent != nullptr && m_parent->has_unresolved_names())
         return m_parent->get_unresolved_name(this);
     return {};
@@ -471,10 +476,10 @@ void CDB_ATOM_NODE::set_bit_legal(int b, bool legal) {
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term(int slot) const {
-    return slot >= 0 && slot < m_n_iterms ? m_iterm_slots[slot] : nullptr;
+    return slot >= 0 && slot < m_n_iterms ? iterms()[static_cast<size_t>(slot)] : nullptr;
 }
 CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term(int slot) const {
-    return slot >= 0 && slot < m_n_oterms ? m_oterm_slots[slot] : nullptr;
+    return slot >= 0 && slot < m_n_oterms ? oterms()[static_cast<size_t>(slot)] : nullptr;
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term_by_type(DB_INPUT_PORT_TYPE type, int literal) const {
@@ -513,17 +518,41 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::get_single_oterm(bool connected_only) const {
     return found;
 }
 
+namespace {
+
+// Length of a slot array holding count slots.
+size_t slot_capacity(size_t count) {
+    return count == 0 ? 0 : std::max<size_t>(2, std::bit_ceil(count));
+}
+
+}  // namespace
+
+bool CDB_ATOM_NODE::is_bulk_term(const void* term) const {
+    return m_parent != nullptr && m_parent->m_storage != nullptr && m_parent->m_storage->holds(term);
+}
+
+void CDB_ATOM_NODE::make_term_slots() {
+    if ((m_heap & TERMS_IN_PLACE) == 0)
+        return;
+    auto** islots = new CDB_ATOM_ITERM*[slot_capacity(m_n_iterms)];
+    auto** oslots = new CDB_ATOM_OTERM*[slot_capacity(m_n_oterms)];
+    std::copy(iterms().begin(), iterms().end(), islots);
+    std::copy(oterms().begin(), oterms().end(), oslots);
+    m_iterm_slots = islots;
+    m_oterm_slots = oslots;
+    m_heap = static_cast<uint8_t>((m_heap & ~TERMS_IN_PLACE) | HEAP_ISLOTS | HEAP_OSLOTS);
+}
+
 template <class T>
-T* CDB_ATOM_NODE::add_term(T**& slots, uint16_t& size, uint16_t& capacity, uint8_t heap_bit, T* term) {
+T* CDB_ATOM_NODE::add_term(T**& slots, uint16_t& size, uint8_t heap_bit, T* term) {
     CDB_ASSERT(size < 0xffff, "term slots");
-    if (size == capacity) {
-        auto grown = static_cast<uint16_t>(std::min<unsigned>(0xffff, capacity * 2u + 2u));
-        T** data = new T*[grown];
+    make_term_slots();
+    if (size == slot_capacity(size)) {
+        T** data = new T*[slot_capacity(size + 1u)];
         std::copy(slots, slots + size, data);
         if ((m_heap & heap_bit) != 0)
             delete[] slots;
         slots = data;
-        capacity = grown;
         m_heap |= heap_bit;
     }
     term->m_atom = this;
@@ -537,29 +566,37 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::add_iterm(DB_INPUT_PORT_TYPE type, int literal) {
     auto* term = new CDB_ATOM_ITERM;
     term->m_port_type = static_cast<uint16_t>(type);
     term->m_literal = static_cast<uint16_t>(literal);
-    return add_term(m_iterm_slots, m_n_iterms, m_iterm_capacity, HEAP_ISLOTS, term);
+    return add_term(m_iterm_slots, m_n_iterms, HEAP_ISLOTS, term);
 }
 CDB_ATOM_OTERM* CDB_ATOM_NODE::add_oterm(DB_OUTPUT_PORT_TYPE type, int literal) {
     CDB_ASSERT(type >= 0 && type <= CDB_ATOM_MAX_PORT_TYPE, "port type");
     auto* term = new CDB_ATOM_OTERM;
     term->m_port_type = static_cast<uint16_t>(type);
     term->m_literal = static_cast<uint16_t>(literal);
-    return add_term(m_oterm_slots, m_n_oterms, m_oterm_capacity, HEAP_OSLOTS, term);
+    return add_term(m_oterm_slots, m_n_oterms, HEAP_OSLOTS, term);
 }
 
 void CDB_ATOM_NODE::remove_iterm(CDB_ATOM_ITERM* term) {
     CDB_ASSERT(term != nullptr && term->m_atom == this, "term->get_atom() == this");
     cdb_disconnect(term);
+    if ((m_heap & TERMS_IN_PLACE) != 0) {
+        term->m_atom = nullptr;
+        return;
+    }
     m_iterm_slots[term->m_slot] = nullptr;
-    if (term->m_slot >= m_bulk_iterms)
+    if (!is_bulk_term(term))
         delete term;
 }
 void CDB_ATOM_NODE::remove_oterm(CDB_ATOM_OTERM* term) {
     CDB_ASSERT(term != nullptr && term->m_atom == this, "term->get_atom() == this");
     while (term->m_first_fanout != nullptr)
         cdb_disconnect(term->m_first_fanout);
+    if ((m_heap & TERMS_IN_PLACE) != 0) {
+        term->m_atom = nullptr;
+        return;
+    }
     m_oterm_slots[term->m_slot] = nullptr;
-    if (term->m_slot >= m_bulk_oterms)
+    if (!is_bulk_term(term))
         delete term;
 }
 
@@ -996,12 +1033,9 @@ void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom) {
     if (atom->is_blackbox())
         static_cast<CDB_ATOM_BLACKBOX*>(atom)->set_child_netlist(nullptr);
     m_nodes.erase(it);
-    if (m_pending != nullptr)
-        m_pending->forget(atom);
     invalidate_id_index();
     if ((atom->m_heap & CDB_ATOM_NODE::HEAP_ATOM) != 0) {
-        atom->m_parent = nullptr;
-        delete atom;
+        delete atom;  // still knows its netlist, whose bulk storage may hold its terms
     } else {
         atom->~CDB_ATOM_NODE();
     }
@@ -1095,7 +1129,7 @@ bool CDB_ATOM_NETLIST::sanity_check(int) const {
     for (const CDB_ATOM_NODE* atom : m_nodes) {
         CDB_ASSERT(atom->m_parent == this, "atom->get_parent_netlist() == this");
         for (size_t i = 0; i < atom->m_n_iterms; ++i) {
-            const CDB_ATOM_ITERM* t = atom->m_iterm_slots[i];
+            const CDB_ATOM_ITERM* t = atom->iterms()[i];
             if (t == nullptr)
                 continue;
             CDB_ASSERT(t->m_atom == atom && t->m_slot == i, "iterm->get_atom() == atom");
@@ -1103,7 +1137,7 @@ bool CDB_ATOM_NETLIST::sanity_check(int) const {
                 CDB_ASSERT(t->m_source->m_atom->m_parent == this, "iterm source in another netlist");
         }
         for (size_t i = 0; i < atom->m_n_oterms; ++i) {
-            const CDB_ATOM_OTERM* t = atom->m_oterm_slots[i];
+            const CDB_ATOM_OTERM* t = atom->oterms()[i];
             if (t == nullptr)
                 continue;
             CDB_ASSERT(t->m_atom == atom && t->m_slot == i, "oterm->get_atom() == atom");

@@ -19,6 +19,14 @@ struct CDB_ATOM_NETLIST::STORAGE {
     STORAGE(const STORAGE&) = delete;
     STORAGE& operator=(const STORAGE&) = delete;
     ~STORAGE();
+    // Whether the address lies in one of the blocks.
+    bool holds(const void* data) const {
+        const auto* at = static_cast<const char*>(data);
+        for (const auto& [start, length] : blocks)
+            if (at >= static_cast<const char*>(start) && at < static_cast<const char*>(start) + length)
+                return true;
+        return false;
+    }
     // A block of at least bytes; a fresh large one is faulted in by up to threads threads at once.
     void* allocate(size_t bytes, unsigned threads = 1);
     template <class T>
@@ -27,40 +35,26 @@ struct CDB_ATOM_NETLIST::STORAGE {
     }
 };
 
-// Instance names read from a file: relative paths below the namespace root, one blob with offsets.
-// Atoms and output terms made in the netlist's bulk storage find their name index by their position
-// there; black boxes and boundary ports (made one by one) are listed.
+// Instance names read from a file: relative paths below the namespace root in one blob. An atom or
+// output term whose name is not resolved yet holds the place of its path in the blob in its name
+// field: bit 0 set, the length in bits 1 to 31, the offset in bits 32 to 63.
 struct CDB_ATOM_NETLIST::PENDING_NAMES {
-    static constexpr uint32_t k_none = 0xffffffffu;
+    static constexpr uint64_t k_max_length = 0x7fffffffu;
+    static_assert(sizeof(uintptr_t) == 8);
     STORAGE storage;
     const char* blob = nullptr;
-    const uint32_t* offsets = nullptr;  // entry i is blob[offsets[i], offsets[i + 1])
-    const CDB_ATOM_NODE* atom_block = nullptr;
-    uint32_t* atom_name = nullptr;  // per atom of the file: name index or k_none
-    size_t n_atoms = 0;
-    std::vector<std::pair<const CDB_ATOM_NODE*, uint32_t>> made_atom_names;  // boxes and ports
-    const CDB_ATOM_OTERM* oterm_block = nullptr;
-    uint32_t* oterm_name = nullptr;  // per output term of the file: name index or k_none
-    size_t n_oterms = 0;
 
-    std::string_view path(uint32_t i) const {
-        return std::string_view(blob + offsets[i], offsets[i + 1] - offsets[i]);
+    static uintptr_t bits_of(uint32_t offset, uint32_t length) {
+        return 1u | uintptr_t{length} << 1 | uintptr_t{offset} << 32;
     }
-    uint32_t name_of(const CDB_ATOM_NODE* atom) const {
-        if (atom >= atom_block && atom < atom_block + n_atoms)
-            return atom_name[atom - atom_block];
-        for (const auto& [made, index] : made_atom_names)
-            if (made == atom)
-                return index;
-        return k_none;
+    template <class T>
+    static bool has(const T* object) {
+        return (object->m_name_bits & 1u) != 0;
     }
-    uint32_t name_of(const CDB_ATOM_OTERM* term) const {
-        return term >= oterm_block && term < oterm_block + n_oterms ? oterm_name[term - oterm_block] : k_none;
-    }
-    // The atom leaves the netlist; its memory may be reused.
-    void forget(const CDB_ATOM_NODE* atom) {
-        if (atom >= atom_block && atom < atom_block + n_atoms)
-            atom_name[atom - atom_block] = k_none;
-        std::erase_if(made_atom_names, [atom](const auto& e) { return e.first == atom; });
+    template <class T>
+    std::string_view path(const T* object) const {
+        const size_t length = (object->m_name_bits >> 1) & k_max_length;
+        return length == 0 ? std::string_view()
+                           : std::string_view(blob + (object->m_name_bits >> 32), length);
     }
 };

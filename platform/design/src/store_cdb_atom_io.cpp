@@ -284,8 +284,9 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     auto name_of = [&](const HDB_INSTANCE_NAME* name, const auto* object) -> uint32_t {
         if (name != nullptr)
             return add_name(relative_path(name, root_path));
-        uint32_t index = netlist.m_pending != nullptr ? netlist.m_pending->name_of(object) : NONE;
-        return index != NONE ? add_name(netlist.m_pending->path(index)) : NONE;
+        return netlist.m_pending != nullptr && CDB_ATOM_NETLIST::PENDING_NAMES::has(object)
+                   ? add_name(netlist.m_pending->path(object))
+                   : NONE;
     };
 
     uint64_t n_iterms = 0, n_oterms = 0, n_boxes = 0, n_box_ports = 0, n_bports = 0, box_text = 0;
@@ -339,7 +340,7 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
         r.location_index = atom->m_location_index;
         r.location_element = atom->m_location_element;
         r.flags = atom->m_flags;
-        r.name = name_of(atom->m_name, atom);
+        r.name = name_of(atom->get_instance_name(), atom);
         r.legal_bits = atom->m_legal_bits;
         r.bits = atom->m_bits;
         r.n_iterms = atom->m_n_iterms;
@@ -374,7 +375,7 @@ void CDB_ATOM_NETLIST_IO::write(const CDB_ATOM_NETLIST& netlist, std::ostream& o
     oterm_names.reserve(n_oterms);
     for (const CDB_ATOM_NODE* atom : nodes)
         for (const CDB_ATOM_OTERM* t : atom->oterms())
-            oterm_names.push_back(t != nullptr ? name_of(t->m_name, t) : NONE);
+            oterm_names.push_back(t != nullptr ? name_of(t->get_instance_name(), t) : NONE);
 
     HEADER h{};
     std::memcpy(h.magic, k_magic, sizeof h.magic);
@@ -560,6 +561,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_file(int fd, size_t 
 std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, const char* body,
                                                              const std::string& origin,
                                                              const uint64_t* body_hash) {
+    using PENDING_NAMES = CDB_ATOM_NETLIST::PENDING_NAMES;
     const uint64_t names_at = 0;
     const uint64_t blob_at = names_at + (h.n_names + 1) * 4;
     const uint64_t atoms_at = blob_at + h.names_bytes;
@@ -585,30 +587,40 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     netlist->m_modifiable = h.modifiable != 0;
     auto pending = std::make_unique<CDB_ATOM_NETLIST::PENDING_NAMES>();
     {
-        // Offsets and text copied and checked in parallel.
-        auto* offsets = pending->storage.allocate_array<uint32_t>(h.n_names + 1, threads);
+        // The offsets are checked in place and the text copied, in parallel.
         auto* blob = pending->storage.allocate_array<char>(h.names_bytes, threads);
-        pending->offsets = offsets;
         pending->blob = blob;
         const char* offset_bytes = section(names_at);
+        std::atomic<bool> bad{false};
         parallel_ranges(h.n_names + 1, threads, [&](size_t begin, size_t end) {
-            std::memcpy(offsets + begin, offset_bytes + begin * 4, (end - begin) * 4);
             uint32_t previous = 0;
             if (begin > 0)
                 std::memcpy(&previous, offset_bytes + (begin - 1) * 4, 4);
             for (size_t i = begin; i < end; ++i) {
-                if (offsets[i] < previous)
-                    corrupt(origin, "name table");
-                previous = offsets[i];
+                uint32_t offset;
+                std::memcpy(&offset, offset_bytes + i * 4, 4);
+                if (offset < previous || offset - previous > PENDING_NAMES::k_max_length)
+                    bad = true;
+                previous = offset;
             }
         });
-        if (offsets[0] != 0 || offsets[h.n_names] != h.names_bytes)
+        uint32_t first = 0, last = 0;
+        std::memcpy(&first, offset_bytes, 4);
+        std::memcpy(&last, offset_bytes + h.n_names * 4, 4);
+        if (bad || first != 0 || last != h.names_bytes)
             corrupt(origin, "name table");
         const char* text = section(blob_at);
         parallel_ranges(h.names_bytes, threads, [&](size_t begin, size_t end) {
             std::memcpy(blob + begin, text + begin, end - begin);
         });
     }
+    // The name field of name index i (checked against the count before).
+    const char* const name_offsets = section(names_at);
+    const auto name_bits = [name_offsets](uint32_t i) {
+        uint32_t range[2];
+        std::memcpy(range, name_offsets + uint64_t{i} * 4, sizeof range);
+        return PENDING_NAMES::bits_of(range[0], range[1] - range[0]);
+    };
 
     // Where each atom's terms start; every count is checked before anything is placed.
     const auto* atom_records = reinterpret_cast<const ATOM_RECORD*>(section(atoms_at));
@@ -658,16 +670,14 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     if (iterm_base[h.n_atoms] != h.n_iterms || oterm_base[h.n_atoms] != h.n_oterms)
         corrupt(origin, "term counts");
 
-    // Bulk storage for everything but black boxes and boundary ports (made one by one). The term
-    // phases fill every slot; a failure empties them all, so a half-built netlist can be torn down.
+    // Bulk storage for everything but black boxes and boundary ports (made one by one). Every atom
+    // keeps its terms in place, side by side in the term blocks; a half-built netlist is torn down
+    // without touching them.
     CDB_ATOM_NETLIST::STORAGE& storage =
         *(netlist->m_storage = std::make_unique<CDB_ATOM_NETLIST::STORAGE>());
     auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, threads);
     auto* iterm_block = storage.allocate_array<CDB_ATOM_ITERM>(h.n_iterms, threads);
     auto* oterm_block = storage.allocate_array<CDB_ATOM_OTERM>(h.n_oterms, threads);
-    auto* slot_block = storage.allocate_array<void*>(h.n_iterms + h.n_oterms, threads);
-    auto** islots = reinterpret_cast<CDB_ATOM_ITERM**>(slot_block);
-    auto** oslots = reinterpret_cast<CDB_ATOM_OTERM**>(slot_block + h.n_iterms);
 
     auto& nodes = netlist->m_nodes;
     reserve_huge(nodes, h.n_atoms);
@@ -675,17 +685,11 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     // A failure leaves null entries behind; they are dropped before the netlist is torn down.
     struct DROP_UNMADE {
         std::vector<CDB_ATOM_NODE*>& nodes;
-        void** slots;
-        size_t n_slots;
         ~DROP_UNMADE() {
-            if (std::uncaught_exceptions() > 0)
-                std::fill_n(slots, n_slots, nullptr);
             if (std::find(nodes.begin(), nodes.end(), nullptr) != nodes.end())
                 std::erase(nodes, nullptr);
         }
-    } drop_unmade{nodes, slot_block, static_cast<size_t>(h.n_iterms + h.n_oterms)};
-    // Name index of each atom and output term (NONE: none), kept until the names are resolved.
-    auto* atom_names = pending->storage.allocate_array<uint32_t>(h.n_atoms, threads);
+    } drop_unmade{nodes};
     std::atomic<uint64_t> boundary_ports{0}, named{0};
     parallel_ranges(h.n_atoms, threads, [&](size_t begin, size_t end) {
         uint64_t ports = 0, named_here = 0;
@@ -716,12 +720,14 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             atom->m_legal_bits = a.legal_bits;
             atom->m_bits = a.bits;
             atom->m_parent = netlist.get();
-            atom->m_iterm_slots = islots + iterm_base[i];
-            atom->m_n_iterms = atom->m_iterm_capacity = atom->m_bulk_iterms = a.n_iterms;
-            atom->m_oterm_slots = oslots + oterm_base[i];
-            atom->m_n_oterms = atom->m_oterm_capacity = atom->m_bulk_oterms = a.n_oterms;
+            atom->m_heap |= CDB_ATOM_NODE::TERMS_IN_PLACE;
+            atom->m_iterm_slots = reinterpret_cast<CDB_ATOM_ITERM**>(iterm_block + iterm_base[i]);
+            atom->m_n_iterms = a.n_iterms;
+            atom->m_oterm_slots = reinterpret_cast<CDB_ATOM_OTERM**>(oterm_block + oterm_base[i]);
+            atom->m_n_oterms = a.n_oterms;
             nodes[i] = atom;
-            atom_names[i] = a.name;
+            if (a.name != NONE)
+                atom->m_name_bits = name_bits(a.name);
             ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
             named_here += a.name != NONE ? 1 : 0;
         }
@@ -747,12 +753,11 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             if ((rec.source != NONE && rec.source >= h.n_oterms) ||
                 (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
                 corrupt(origin, "input term links");
+            CDB_ATOM_ITERM* t = new (iterm_block + k) CDB_ATOM_ITERM;  // no atom: an empty slot
             if (!rec.present) {
-                islots[k] = nullptr;
                 ++absent_here;
                 continue;
             }
-            CDB_ATOM_ITERM* t = new (iterm_block + k) CDB_ATOM_ITERM;
             t->m_atom = nodes[owner];
             t->m_source = rec.source != NONE ? oterm_block + rec.source : nullptr;
             t->m_next_fanout = rec.next_fanout != NONE ? iterm_block + rec.next_fanout : nullptr;
@@ -762,12 +767,10 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             t->m_literal = rec.literal;
             t->m_slot = static_cast<uint16_t>(k - iterm_base[owner]);
             t->m_marks = rec.marks;
-            islots[k] = t;
         }
         absent += absent_here;
     });
     const auto* oterm_records = reinterpret_cast<const OTERM_RECORD*>(section(oterms_at));
-    auto* oterm_names = pending->storage.allocate_array<uint32_t>(h.n_oterms, threads);
     parallel_ranges(h.n_oterms, threads, [&](size_t begin, size_t end) {
         uint64_t absent_here = 0, named_here = 0;
         size_t owner = static_cast<size_t>(std::upper_bound(oterm_base, oterm_base + h.n_atoms + 1, begin) -
@@ -782,15 +785,16 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
                 (rec.name != NONE && rec.name >= h.n_names))
                 corrupt(origin, "output term links");
-            oterm_names[k] = rec.present ? rec.name : NONE;
+            CDB_ATOM_OTERM* t = new (oterm_block + k) CDB_ATOM_OTERM;  // no atom: an empty slot
             if (!rec.present) {
-                oslots[k] = nullptr;
                 ++absent_here;
                 continue;
             }
-            named_here += rec.name != NONE ? 1 : 0;
-            CDB_ATOM_OTERM* t = new (oterm_block + k) CDB_ATOM_OTERM;
             t->m_atom = nodes[owner];
+            if (rec.name != NONE) {
+                t->m_name_bits = name_bits(rec.name);
+                ++named_here;
+            }
             t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
             t->m_last_fanout = rec.last_fanout != NONE ? iterm_block + rec.last_fanout : nullptr;
             t->m_lutmask = rec.lutmask;
@@ -800,7 +804,6 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             t->m_literal = rec.literal;
             t->m_slot = static_cast<uint16_t>(k - oterm_base[owner]);
             t->m_marks = rec.marks;
-            oslots[k] = t;
         }
         absent += absent_here;
         named += named_here;
@@ -808,19 +811,19 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     // A link may only name a term that exists (checked only when a slot is empty).
     parallel_ranges(absent > 0 ? h.n_iterms : 0, threads, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const CDB_ATOM_ITERM* t = islots[i];
-            if (t != nullptr &&
-                ((t->m_source != nullptr && oslots[t->m_source - oterm_block] == nullptr) ||
-                 (t->m_next_fanout != nullptr && islots[t->m_next_fanout - iterm_block] == nullptr)))
+            const CDB_ATOM_ITERM* t = iterm_block + i;
+            if (t->m_atom != nullptr &&
+                ((t->m_source != nullptr && t->m_source->m_atom == nullptr) ||
+                 (t->m_next_fanout != nullptr && t->m_next_fanout->m_atom == nullptr)))
                 corrupt(origin, "link to an empty term slot");
         }
     });
     parallel_ranges(absent > 0 ? h.n_oterms : 0, threads, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const CDB_ATOM_OTERM* t = oslots[i];
-            if (t != nullptr &&
-                ((t->m_first_fanout != nullptr && islots[t->m_first_fanout - iterm_block] == nullptr) ||
-                 (t->m_last_fanout != nullptr && islots[t->m_last_fanout - iterm_block] == nullptr)))
+            const CDB_ATOM_OTERM* t = oterm_block + i;
+            if (t->m_atom != nullptr &&
+                ((t->m_first_fanout != nullptr && t->m_first_fanout->m_atom == nullptr) ||
+                 (t->m_last_fanout != nullptr && t->m_last_fanout->m_atom == nullptr)))
                 corrupt(origin, "link to an empty term slot");
         }
     });
@@ -840,8 +843,6 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         auto* box = static_cast<CDB_ATOM_BLACKBOX*>(nodes[b.atom]);
         if (!box->m_ports.empty() || !box->m_port_iterms.empty())
             corrupt(origin, "black-box record");
-        if (atom_names[b.atom] != NONE)
-            pending->made_atom_names.emplace_back(box, atom_names[b.atom]);
         for (uint32_t i = 0; i < b.n_ports; ++i) {
             const PORT_RECORD& p = ports[b.first_port + i];
             if (p.name_offset > box_blob.size() || p.name_length > box_blob.size() - p.name_offset ||
@@ -888,8 +889,6 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         port->m_port_index = b.port_index;
         port->m_direction = static_cast<CDB_PORT_DIRECTION>(b.direction);
         netlist->note_boundary_port(port);
-        if (atom_names[b.atom] != NONE)
-            pending->made_atom_names.emplace_back(port, atom_names[b.atom]);
     }
 
     const auto* data_records = reinterpret_cast<const DATA_RECORD*>(section(data_at));
@@ -917,12 +916,6 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     if (data_used != h.data_bytes)
         corrupt(origin, "atom data record");
 
-    pending->atom_block = atom_block;
-    pending->atom_name = atom_names;
-    pending->n_atoms = h.n_atoms;
-    pending->oterm_block = oterm_block;
-    pending->oterm_name = oterm_names;
-    pending->n_oterms = h.n_oterms;
     if (named > 0)
         netlist->m_pending = std::move(pending);
     return netlist;
@@ -933,7 +926,8 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
 void CDB_ATOM_NETLIST_IO::resolve_names(CDB_ATOM_NETLIST& netlist) {
     if (netlist.m_pending == nullptr || netlist.m_namespace == nullptr)
         return;
-    const CDB_ATOM_NETLIST::PENDING_NAMES& pending = *netlist.m_pending;
+    using PENDING_NAMES = CDB_ATOM_NETLIST::PENDING_NAMES;
+    const PENDING_NAMES& pending = *netlist.m_pending;
     HDB_INSTANCE_NAME* root = netlist.m_namespace->get_root();
     // Children of each parent by name, filled on first use, and the parents resolved so far by path
     // (keys view the names' texts and the pending paths, which outlive both maps).
@@ -969,12 +963,12 @@ void CDB_ATOM_NETLIST_IO::resolve_names(CDB_ATOM_NETLIST& netlist) {
         return child(parent, path.substr(bar + 1));
     };
     for (CDB_ATOM_NODE* atom : netlist.m_nodes)
-        if (uint32_t index = pending.name_of(atom); index != NONE)
-            atom->m_name = resolve(pending.path(index));
+        if (PENDING_NAMES::has(atom))
+            atom->m_name = resolve(pending.path(atom));
     for (CDB_ATOM_NODE* atom : netlist.m_nodes)
         for (CDB_ATOM_OTERM* term : atom->oterms())
-            if (uint32_t index = term != nullptr ? pending.name_of(term) : NONE; index != NONE)
-                term->m_name = resolve(pending.path(index));
+            if (term != nullptr && PENDING_NAMES::has(term))
+                term->m_name = resolve(pending.path(term));
     netlist.m_pending.reset();
 }
 
@@ -984,8 +978,8 @@ void CDB_ATOM_NETLIST::set_namespace(HDB_NAMESPACE* ns) {
 }
 
 std::string CDB_ATOM_NETLIST::get_unresolved_name(const CDB_ATOM_NODE* atom) const {
-    uint32_t index = m_pending != nullptr ? m_pending->name_of(atom) : PENDING_NAMES::k_none;
-    return index != PENDING_NAMES::k_none ? std::string(m_pending->path(index)) : std::string();
+    return m_pending != nullptr && PENDING_NAMES::has(atom) ? std::string(m_pending->path(atom))
+                                                            : std::string();
 }
 
 // ---- the model -------------------------------------------------------------------------------------
@@ -999,8 +993,8 @@ CDB_ATOM_KDB_MODEL::CDB_ATOM_KDB_MODEL(const KDB_PATH& path, std::unique_ptr<CDB
 CDB_ATOM_KDB_MODEL::~CDB_ATOM_KDB_MODEL() = default;
 
 std::string CDB_ATOM_NETLIST::get_unresolved_name(const CDB_ATOM_OTERM* term) const {
-    uint32_t index = m_pending != nullptr ? m_pending->name_of(term) : PENDING_NAMES::k_none;
-    return index != PENDING_NAMES::k_none ? std::string(m_pending->path(index)) : std::string();
+    return m_pending != nullptr && PENDING_NAMES::has(term) ? std::string(m_pending->path(term))
+                                                            : std::string();
 }
 
 // ---- entry points ----------------------------------------------------------------------------------
