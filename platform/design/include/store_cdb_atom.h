@@ -463,6 +463,8 @@ class CDB_ATOM_TERM_SLOTS {
     T* operator[](size_t slot) const { return *iterator(at(slot), m_in_place); }
     iterator begin() const { return {m_data, m_in_place}; }
     iterator end() const { return {at(m_size), m_in_place}; }
+    // Where the slots start: the terms themselves when in place, else their pointers.
+    const void* data() const { return m_data; }
 
   private:
     const char* at(size_t slot) const { return m_data + slot * (m_in_place ? sizeof(T) : sizeof(T*)); }
