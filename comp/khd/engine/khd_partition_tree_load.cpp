@@ -1,7 +1,9 @@
 // Loading a design's partitions, parents first: each partition's state, its models brought into
 // shape (settings namespace, netlist, SDC and source models, A2C data, routing and port maps), then
 // the children its namespace names. The children's states are loaded in order, their model files read
-// side by side, then each child is brought into shape in order (its own children with it).
+// side by side on tasks, and each child is brought into shape in order (its own children with it) as
+// soon as its files are read.
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -64,28 +66,59 @@ std::vector<std::string> models_to_preload(KHD_SNAPSHOT snapshot, KHD_DATABASE_U
     return names;
 }
 
-// Reads the models of the partitions' loaded states from their files, all side by side; each arrives
-// in its state in the order the load would read it. A model that cannot be read is left to the load,
-// which reads it again and posts why.
-void preload_models(const std::vector<KHD_PARTITION*>& partitions, const std::vector<KHD_SNAPSHOT>& snapshots,
-                    KHD_DATABASE_UTILS::LOAD_TYPE load_type) {
+// The models of one partition's loaded state, read from their files side by side on tasks while the
+// load goes on. A model that cannot be read is left to the load, which reads it again and posts why.
+// An atom netlist finds its instance names in the namespace read beside it, on the task that reads
+// the second of the two.
+class MODEL_READS {
+  public:
+    MODEL_READS(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, KHD_DATABASE_UTILS::LOAD_TYPE load_type)
+        : m_atoms(snapshot >= KHD_SNAPSHOT::SYNTHESIZED) {
+        KDB_STATE& state = kdb_state_of(partition);
+        for (std::string& name : models_to_preload(snapshot, load_type))
+            m_reads.push_back({&state, std::move(name), nullptr});
+        for (size_t i = 0; i < m_reads.size(); ++i)
+            m_group.run([this, i] {
+                READ& read = m_reads[i];
+                read.model = read.state->read_stored_model_quietly(read.name);
+                if (i < 2 && m_names_and_netlist.fetch_sub(1) == 1)
+                    resolve_names();
+            });
+    }
+    MODEL_READS(const MODEL_READS&) = delete;
+    MODEL_READS& operator=(const MODEL_READS&) = delete;
+    // Waits for the reads; each model arrives in its state in the order the load would read it.
+    void finish() {
+        m_group.wait();
+        for (READ& read : m_reads)
+            if (read.model != nullptr)
+                read.state->put_model(read.model.release());
+    }
+
+  private:
     struct READ {
         KDB_STATE* state;
         std::string name;
         std::unique_ptr<KDB_MODEL> model;
     };
-    std::vector<READ> reads;
-    for (size_t i = 0; i < partitions.size(); ++i)
-        for (std::string& name : models_to_preload(snapshots[i], load_type))
-            reads.push_back({&kdb_state_of(*partitions[i]), std::move(name), nullptr});
-    tbb::task_group group;
-    for (READ& read : reads)
-        group.run([&read] { read.model = read.state->read_stored_model_quietly(read.name); });
-    group.wait();
-    for (READ& read : reads)
-        if (read.model != nullptr)
-            read.state->put_model(read.model.release());
-}
+    // The netlist and the names come first among the reads.
+    void resolve_names() {
+        auto* atoms = dynamic_cast<CDB_ATOM_KDB_MODEL*>(m_reads[0].model.get());
+        auto* names = dynamic_cast<HDB_MODEL*>(m_reads[1].model.get());
+        if (!m_atoms || atoms == nullptr || atoms->get_type() != CDB_ATOM_KDB_MODEL::s_model_type_string ||
+            atoms->get_atom_netlist() == nullptr || names == nullptr ||
+            names->get_type() != HDB_MODEL::s_model_type_string || names->get_namespace() == nullptr)
+            return;
+        atoms->get_atom_netlist()->set_namespace(names->get_namespace());
+    }
+
+    const bool m_atoms;
+    std::atomic<int> m_names_and_netlist{2};
+    std::vector<READ> m_reads;
+    // Destroyed first: a load left by an exception cancels the reads not started and waits for the
+    // others.
+    tbb::task_group m_group;
+};
 
 }  // namespace
 
@@ -96,7 +129,7 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION& partition, KHD
     KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::NONE;
     if (!load_partition_state(partition, stage_snapshot, snapshot))
         return false;
-    preload_models({&partition}, {snapshot}, load_type);
+    MODEL_READS(partition, snapshot, load_type).finish();
     return load_loaded_partition_tree(partition, snapshot, stage_snapshot, load_type, light,
                                       skip_root_recompilable);
 }
@@ -147,7 +180,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
         !KHD_UTILS::validate_blackbox_partitions(m_khd_design, &partition))
         KHD_INTERNAL_ERROR("A CDB_ATOM_BLACKBOX does not have an associated partition");
 
-    // The children's states in order, their models read side by side, then each child's subtree.
+    // The children's states in order; their models are read side by side, and each child's subtree is
+    // loaded in order as soon as its own models are in.
     std::vector<KHD_PARTITION*> children;
     std::vector<KHD_SNAPSHOT> snapshots;
     std::vector<bool> state_loaded;
@@ -159,17 +193,15 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
         state_loaded.push_back(load_partition_state(child, stage_snapshot, child_snapshot));
         snapshots.push_back(child_snapshot);
     }
-    std::vector<KHD_PARTITION*> to_preload;
-    std::vector<KHD_SNAPSHOT> preload_snapshots;
+    std::vector<std::unique_ptr<MODEL_READS>> reads(children.size());
     for (size_t i = 0; i < children.size(); ++i)
-        if (state_loaded[i]) {
-            to_preload.push_back(children[i]);
-            preload_snapshots.push_back(snapshots[i]);
-        }
-    preload_models(to_preload, preload_snapshots, load_type);
+        if (state_loaded[i])
+            reads[i] = std::make_unique<MODEL_READS>(*children[i], snapshots[i], load_type);
 
     bool result = true;
     for (size_t i = 0; i < children.size(); ++i) {
+        if (reads[i] != nullptr)
+            reads[i]->finish();
         const bool loaded =
             state_loaded[i] && load_loaded_partition_tree(*children[i], snapshots[i], stage_snapshot,
                                                           load_type, light, skip_root_recompilable);

@@ -500,10 +500,10 @@ TEST_F(KhdPartitionTreeNormalLoad, AnExceptionOfEitherSideWaitsForTheOtherOne) {
             // side may find the group cancelled already and skip its work.
             if (c.routing && threads == 1)
                 expect_routing_processed(*partition("u_b"));
-            // The sibling after it: its models may have been read beside u_b's, but it is not processed.
-            CDB_ROUTING_MODEL* later = routing_in_memory(*partition("u_c"));
-            ASSERT_NE(later, nullptr);
-            EXPECT_EQ(later->get_atom_netlist(), nullptr);
+            // The sibling after it: its models may have been read beside u_b's, but none reaches its
+            // state and nothing of it is processed.
+            EXPECT_EQ(routing_in_memory(*partition("u_c")), nullptr);
+            EXPECT_EQ(port_maps_in_memory(*partition("u_c")), nullptr);
         }
     }
 }
