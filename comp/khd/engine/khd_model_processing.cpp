@@ -1,10 +1,12 @@
 #include "engine/khd_model_processing.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "core_cfg_ini.h"
 #include "core_gen.h"
@@ -38,6 +40,35 @@ namespace KHD_DATABASE_MODEL_UTILS {
 namespace {
 
 constexpr unsigned k_debug_level = 2;
+
+// A netlist's atoms (traversal FLATTEN) by id; of atoms with one id, the first in the walk.
+class ATOMS_BY_ID {
+  public:
+    explicit ATOMS_BY_ID(const CDB_ATOM_NETLIST& netlist) {
+        for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::FLATTEN))
+            m_atoms.emplace_back(atom->get_id(), atom);
+        if (!std::is_sorted(m_atoms.begin(), m_atoms.end(), before))
+            std::stable_sort(m_atoms.begin(), m_atoms.end(), before);
+    }
+    // Null when no atom has the id. Ids asked in rising order are found next to the last one.
+    const CDB_ATOM_NODE* find(CDB_ATOM_ID id) const {
+        auto it = m_atoms.begin() + static_cast<std::ptrdiff_t>(m_next);
+        const bool next = it != m_atoms.end() && it->first == id && (m_next == 0 || (it - 1)->first < id);
+        if (!next)
+            it = std::lower_bound(m_atoms.begin(), m_atoms.end(), ENTRY(id, nullptr), before);
+        if (it == m_atoms.end() || it->first != id)
+            return nullptr;
+        m_next = static_cast<size_t>(it - m_atoms.begin()) + 1;
+        return it->second;
+    }
+
+  private:
+    using ENTRY = std::pair<CDB_ATOM_ID, const CDB_ATOM_NODE*>;
+    static bool before(const ENTRY& a, const ENTRY& b) { return a.first < b.first; }
+    std::vector<ENTRY> m_atoms;
+    mutable size_t m_next = 0;
+};
+
 const char* const k_a2c_model = "a2c";
 const char* const k_a2c_file = "a2c.cdbx";
 const char* const k_timing_map_kind = "u2b2_port_map_timing";
@@ -291,10 +322,6 @@ void process_u2b2_loc_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model,
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_MODEL_UTILS::process_u2b2_loc_map", "Databases");
     U2B2_CFG_DB_MANAGER* cfg_db = U2B2_CFG_DB_MANAGER::get_instance();
     KHD_ASSERT(!load_singletons || cfg_db);
-    std::unordered_map<CDB_ATOM_ID, const CDB_ATOM_NODE*> atoms;
-    for (const CDB_ATOM_NODE* atom : partition.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN))
-        atoms.emplace(atom->get_id(), atom);
-
     static const bool lock_vepi_to_re_flow = cfg_is_on("bk_lock_vepi_to_re_flow", false);
     if (lock_vepi_to_re_flow)
         return;
@@ -303,24 +330,40 @@ void process_u2b2_loc_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model,
     U2B2_MAPPING_MODEL::LOCATION_MAP old_map;
     old_map.swap(model.get_location_map());
     U2B2_MAPPING_MODEL::LOCATION_MAP& new_map = model.get_location_map();
-    // The manager's size covers every id set so far (id 0 included).
-    int64_t sized = 0;
+
+    std::vector<int> new_ids;
+    new_ids.reserve(old_map.size());
     for (const auto& [old_id, location] : old_map) {
         const int* mapped = atom_id_map.find(old_id);
         if (mapped == nullptr)
             KHD_INTERNAL_ERROR("Can't find mapping for old atom ID: %d", old_id);
-        const int new_id = *mapped;
-        const auto found = atoms.find(static_cast<CDB_ATOM_ID>(new_id));
-        const CDB_ATOM_NODE* atom = found != atoms.end() ? found->second : nullptr;
+        new_ids.push_back(*mapped);
+    }
+    // The manager's size covers every id set (id 0 included): it is cut after the first id that is
+    // not negative, then grows to the largest.
+    if (load_singletons && cfg_db != nullptr) {
+        const auto first = std::find_if(new_ids.begin(), new_ids.end(), [](int id) { return id >= 0; });
+        if (first != new_ids.end()) {
+            const int largest = *std::max_element(first, new_ids.end());
+            cfg_db->set_atom_netlist_size(static_cast<size_t>(*first) + 1);
+            if (largest > *first)
+                cfg_db->set_atom_netlist_size(static_cast<size_t>(largest) + 1);
+        }
+    }
+
+    const ATOMS_BY_ID atoms(partition.get_netlist());
+    size_t i = 0;
+    while (!old_map.empty()) {
+        // Each entry moves to its new id as it is.
+        U2B2_MAPPING_MODEL::LOCATION_MAP::node_type entry = old_map.extract(old_map.begin());
+        const int new_id = new_ids[i++];
+        const U2B2_COORD& location = entry.mapped();
+        const CDB_ATOM_NODE* atom = atoms.find(static_cast<CDB_ATOM_ID>(new_id));
         if (debug)
             khd_debug_printf(4, "Atom %d: setting location (%d, %d, %d, layer %d) for %s", new_id, location.x,
                              location.y, location.z, location.layer,
                              atom != nullptr ? atom->get_hpath().c_str() : "");
         if (load_singletons && cfg_db != nullptr) {
-            if (new_id >= sized) {
-                sized = static_cast<int64_t>(new_id) + 1;
-                cfg_db->set_atom_netlist_size(static_cast<size_t>(sized));
-            }
             const bool set = fitx_flow ? ok && location.layer != -1 : ok || location.layer != -1;
             if (set) {
                 const auto index = atom != nullptr ? static_cast<int32_t>(atom->get_location_index()) : -1;
@@ -328,10 +371,14 @@ void process_u2b2_loc_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model,
                     cfg_db->set_location(new_id, location);
             }
         }
-        if (new_map.empty() || new_map.rbegin()->first < new_id)
-            new_map.emplace_hint(new_map.end(), new_id, location);
-        else
-            new_map[new_id] = location;
+        entry.key() = new_id;
+        if (new_map.empty() || new_map.rbegin()->first < new_id) {
+            new_map.insert(new_map.end(), std::move(entry));
+        } else {
+            const auto placed = new_map.insert(std::move(entry));
+            if (!placed.inserted)
+                placed.position->second = placed.node.mapped();
+        }
     }
 }
 

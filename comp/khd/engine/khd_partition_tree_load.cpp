@@ -370,6 +370,7 @@ std::unique_ptr<KHD_ATOM_ID_MAP> KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_P
     CDB_CHIP_DB_ENTRY* chip_db = flat.has_chip_db() ? &flat.get_chip_db() : nullptr;
     if (!lock_ids) {
         KHD_ATOM_ID_MAP& map = *atom_id_map;
+        map.reserve(netlist.local_nodes().size());
         netlist.reindex_ids(CDB_ATOM_NODE::s_next_id, [&map](CDB_ATOM_ID old_id, CDB_ATOM_ID new_id) {
             const int key = static_cast<int>(old_id);
             if (map.find(key) == nullptr)

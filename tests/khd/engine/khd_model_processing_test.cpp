@@ -11,10 +11,10 @@
 #include "core_ksym.h"
 #include "core_ktl.h"
 #include "devstore_dbcm.h"
+#include "engine/khd_model_processing.h"
 #include "khd_database_model_processing_sys.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_debug_sys.h"
-#include "engine/khd_model_processing.h"
 #include "khd_test_sys.h"
 #include "khd_utils_design.h"
 #include "store_a2c.h"
@@ -433,6 +433,92 @@ TEST_F(MODEL_PROCESSING_TEST, AtomZeroKeepsItsLocation) {
     process_a_maps(S::PLACED);
 
     EXPECT_EQ(U2B2_CFG_DB_MANAGER::get_instance()->get_location(0, false), (U2B2_COORD{1, 2, 3, 0}));
+}
+
+// Locations move to new ids in any order: entries meeting at one id keep the last in stored order, a
+// negative id is kept in the model and never handed over, and the manager is cut after the first id
+// handed over, then grows to the largest (what it held above that first id is gone).
+TEST_F(MODEL_PROCESSING_TEST, LocationsTakeNewIdsInAnyOrderAndTheManagerIsCutAtTheFirst) {
+    const int lut = id_of(m_lut), ff = id_of(m_ff), port = id_of(m_port);
+    const int none = port + 20;  // no atom has it
+    const U2B2_COORD was{9, 9, 9, 9};
+    struct CASE {
+        const char* name;
+        std::vector<int> new_ids;  // of stored ids 70, 71, 72 in turn
+        size_t size_before;        // the manager's size before, each id below it holding `was`
+        U2B2_MAPPING_MODEL::LOCATION_MAP map;
+        size_t size_after;
+        size_t kept;                                          // ids below it still hold `was`
+        std::vector<std::pair<int, U2B2_COORD>> handed_over;  // other ids hold U2B2_COORD()
+    };
+    const U2B2_COORD c70{1, 2, 3, 0}, c71{4, 5, 6, 0}, c72{7, 8, 9, 0};
+    const CASE cases[] = {
+        {"rising",
+         {lut, ff, port},
+         0,
+         {{lut, c70}, {ff, c71}, {port, c72}},
+         size_t(port) + 1,
+         0,
+         {{lut, c70}, {ff, c71}}},
+        {"falling",
+         {none, ff, lut},
+         0,
+         {{lut, c72}, {ff, c71}, {none, c70}},
+         size_t(none) + 1,
+         0,
+         {{none, c70}, {ff, c71}, {lut, c72}}},
+        {"two on one id",
+         {ff, lut, ff},
+         0,
+         {{lut, c71}, {ff, c72}},
+         size_t(ff) + 1,
+         0,
+         {{lut, c71}, {ff, c72}}},
+        {"negative first",
+         {-3, ff, lut},
+         0,
+         {{-3, c70}, {lut, c72}, {ff, c71}},
+         size_t(ff) + 1,
+         0,
+         {{ff, c71}, {lut, c72}}},
+        {"larger before",
+         {lut, none, ff},
+         size_t(none) + 10,
+         {{lut, c70}, {ff, c72}, {none, c71}},
+         size_t(none) + 1,
+         size_t(lut),
+         {{lut, c70}, {ff, c72}, {none, c71}}},
+    };
+    // The port is placed on a routing element: its location is never handed over.
+    m_port->set_location(0, static_cast<uint32_t>(-5));
+    flat().get_hdb().set_completion(true);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
+        make_singletons();
+        U2B2_CFG_DB_MANAGER* cfg = U2B2_CFG_DB_MANAGER::get_instance();
+        cfg->set_atom_netlist_size(c.size_before);
+        for (size_t id = 0; id < c.size_before; ++id)
+            cfg->set_location(static_cast<int>(id), was);
+        U2B2_MAPPING_MODEL* model = add_mapping_model(*m_a);
+        for (int old_id : {70, 71, 72}) {
+            m_map.set(old_id, c.new_ids[static_cast<size_t>(old_id - 70)]);
+            model->get_location_map()[old_id] = old_id == 70 ? c70 : old_id == 71 ? c71 : c72;
+        }
+
+        process_a_maps(S::PLACED);
+
+        EXPECT_EQ(model->get_location_map(), c.map);
+        ASSERT_EQ(cfg->get_atom_netlist_size(), c.size_after);
+        for (size_t id = 0; id < c.size_after; ++id) {
+            U2B2_COORD expected = id < c.kept ? was : U2B2_COORD();
+            for (const auto& [handed, location] : c.handed_over)
+                if (static_cast<size_t>(handed) == id)
+                    expected = location;
+            EXPECT_EQ(cfg->get_location(static_cast<int>(id), false), expected) << id;
+        }
+        EXPECT_EQ(cfg->num_locations(), c.kept + c.handed_over.size());
+    }
 }
 
 TEST_F(MODEL_PROCESSING_TEST, LocationWithoutMappingIsAnInternalError) {
