@@ -1,7 +1,6 @@
 // The engine state behind a design's KHD_DATABASE_UTILS.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,10 +106,14 @@ struct KHD_DATABASE_UTILS::IMPL {
                              bool light, bool skip_root_recompilable);
     // The partition's state at the snapshot chosen for it (posted when it cannot be loaded).
     bool load_partition_state(KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot, KHD_SNAPSHOT& snapshot);
-    // The rest of load_partition_tree for a partition whose state is loaded at the snapshot.
+    // (partition name in the symbol namespace "DESIGN", stored atom id) and the loaded atom.
+    using ATOM_TARGET = std::pair<std::pair<KSYM_SCOPED_SYMBOL<DESIGN_NS>, uint32_t>, const CDB_ATOM_NODE*>;
+    // The rest of load_partition_tree for a partition whose state is loaded at the snapshot; the
+    // partition's atom targets are taken from its netlist unless given.
     bool load_loaded_partition_tree(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
                                     KHD_SNAPSHOT stage_snapshot, LOAD_TYPE load_type, bool light,
-                                    bool skip_root_recompilable);
+                                    bool skip_root_recompilable,
+                                    const std::vector<ATOM_TARGET>* atom_targets = nullptr);
     // Brings the loaded state's models into shape: namespace, netlist, SDC and source models and, in
     // normal loads, A2C data, then port maps (on a task) beside routing.
     bool process_models(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);
@@ -174,9 +177,9 @@ struct KHD_DATABASE_UTILS::IMPL {
     // Partition name -> name of the snapshot it is preserved, imported or inherited at.
     KTL_HASH_LITE<std::string, std::string> m_preservation_levels;
     std::mutex m_mutex;
-    // (partition name in the symbol namespace "DESIGN", stored atom id) -> the loaded atom, for giving
-    // constraints their targets back.
-    std::map<std::pair<KSYM_SCOPED_SYMBOL<DESIGN_NS>, uint32_t>, const CDB_ATOM_NODE*> m_atom_target_map;
+    // The loaded partitions' atom targets in load order, for giving constraints their targets back; of
+    // targets with one key the first counts.
+    std::vector<ATOM_TARGET> m_atom_target_map;
 };
 
 // Every part between "@"s of an assignment value; adjacent "@"s give empty parts.

@@ -66,14 +66,20 @@ std::vector<std::string> models_to_preload(KHD_SNAPSHOT snapshot, KHD_DATABASE_U
     return names;
 }
 
+using ATOM_TARGET = KHD_DATABASE_UTILS::IMPL::ATOM_TARGET;
+
+KSYM partition_symbol(const KHD_PARTITION& partition) {
+    return KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), partition.get_partition_name());
+}
+
 // The models of one partition's loaded state, read from their files side by side on tasks while the
 // load goes on. A model that cannot be read is left to the load, which reads it again and posts why.
-// An atom netlist finds its instance names in the namespace read beside it, on the task that reads
-// the second of the two.
+// The task that reads the netlist lists its atom targets; an atom netlist finds its instance names in
+// the namespace read beside it, on the task that reads the second of the two.
 class MODEL_READS {
   public:
     MODEL_READS(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, KHD_DATABASE_UTILS::LOAD_TYPE load_type)
-        : m_atoms(snapshot >= KHD_SNAPSHOT::SYNTHESIZED) {
+        : m_atoms(snapshot >= KHD_SNAPSHOT::SYNTHESIZED), m_symbol(partition_symbol(partition)) {
         KDB_STATE& state = kdb_state_of(partition);
         for (std::string& name : models_to_preload(snapshot, load_type))
             m_reads.push_back({&state, std::move(name), nullptr});
@@ -81,18 +87,22 @@ class MODEL_READS {
             m_group.run([this, i] {
                 READ& read = m_reads[i];
                 read.model = read.state->read_stored_model_quietly(read.name);
+                if (i == 0)
+                    list_atom_targets();
                 if (i < 2 && m_names_and_netlist.fetch_sub(1) == 1)
                     resolve_names();
             });
     }
     MODEL_READS(const MODEL_READS&) = delete;
     MODEL_READS& operator=(const MODEL_READS&) = delete;
-    // Waits for the reads; each model arrives in its state in the order the load would read it.
-    void finish() {
+    // Waits for the reads; each model arrives in its state in the order the load would read it. The
+    // atom targets of the netlist read, or null.
+    const std::vector<ATOM_TARGET>* finish() {
         m_group.wait();
         for (READ& read : m_reads)
             if (read.model != nullptr)
                 read.state->put_model(read.model.release());
+        return m_targets_listed ? &m_targets : nullptr;
     }
 
   private:
@@ -102,17 +112,34 @@ class MODEL_READS {
         std::unique_ptr<KDB_MODEL> model;
     };
     // The netlist and the names come first among the reads.
-    void resolve_names() {
+    CDB_ATOM_NETLIST* netlist_read() const {
         auto* atoms = dynamic_cast<CDB_ATOM_KDB_MODEL*>(m_reads[0].model.get());
+        return atoms != nullptr && atoms->get_type() == CDB_ATOM_KDB_MODEL::s_model_type_string
+                   ? atoms->get_atom_netlist()
+                   : nullptr;
+    }
+    void list_atom_targets() {
+        const CDB_ATOM_NETLIST* netlist = netlist_read();
+        if (netlist == nullptr)
+            return;
+        m_targets.reserve(netlist->local_nodes().size());
+        for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::LOCAL))
+            m_targets.emplace_back(std::make_pair(m_symbol, atom->get_id()), atom);
+        m_targets_listed = true;
+    }
+    void resolve_names() {
+        CDB_ATOM_NETLIST* netlist = netlist_read();
         auto* names = dynamic_cast<HDB_MODEL*>(m_reads[1].model.get());
-        if (!m_atoms || atoms == nullptr || atoms->get_type() != CDB_ATOM_KDB_MODEL::s_model_type_string ||
-            atoms->get_atom_netlist() == nullptr || names == nullptr ||
+        if (!m_atoms || netlist == nullptr || names == nullptr ||
             names->get_type() != HDB_MODEL::s_model_type_string || names->get_namespace() == nullptr)
             return;
-        atoms->get_atom_netlist()->set_namespace(names->get_namespace());
+        netlist->set_namespace(names->get_namespace());
     }
 
     const bool m_atoms;
+    const KSYM_SCOPED_SYMBOL<DESIGN_NS> m_symbol;
+    std::vector<ATOM_TARGET> m_targets;
+    bool m_targets_listed = false;
     std::atomic<int> m_names_and_netlist{2};
     std::vector<READ> m_reads;
     // Destroyed first: a load left by an exception cancels the reads not started and waits for the
@@ -129,9 +156,9 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION& partition, KHD
     KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::NONE;
     if (!load_partition_state(partition, stage_snapshot, snapshot))
         return false;
-    MODEL_READS(partition, snapshot, load_type).finish();
+    MODEL_READS reads(partition, snapshot, load_type);
     return load_loaded_partition_tree(partition, snapshot, stage_snapshot, load_type, light,
-                                      skip_root_recompilable);
+                                      skip_root_recompilable, reads.finish());
 }
 
 bool KHD_DATABASE_UTILS::IMPL::load_partition_state(KHD_PARTITION& partition, KHD_SNAPSHOT stage_snapshot,
@@ -164,12 +191,14 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_state(KHD_PARTITION& partition, KH
 
 bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
                                                           KHD_SNAPSHOT stage_snapshot, LOAD_TYPE load_type,
-                                                          bool light, bool skip_root_recompilable) {
-    if (partition.has_netlist()) {
-        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(
-            KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), partition.get_partition_name()));
+                                                          bool light, bool skip_root_recompilable,
+                                                          const std::vector<ATOM_TARGET>* atom_targets) {
+    if (atom_targets != nullptr) {
+        m_atom_target_map.insert(m_atom_target_map.end(), atom_targets->begin(), atom_targets->end());
+    } else if (partition.has_netlist()) {
+        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(partition_symbol(partition));
         for (const CDB_ATOM_NODE* atom : partition.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
-            m_atom_target_map.emplace(std::make_pair(symbol, atom->get_id()), atom);
+            m_atom_target_map.emplace_back(std::make_pair(symbol, atom->get_id()), atom);
     }
 
     if (!process_models(partition, snapshot, load_type, light))
@@ -200,11 +229,11 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
 
     bool result = true;
     for (size_t i = 0; i < children.size(); ++i) {
-        if (reads[i] != nullptr)
-            reads[i]->finish();
-        const bool loaded =
-            state_loaded[i] && load_loaded_partition_tree(*children[i], snapshots[i], stage_snapshot,
-                                                          load_type, light, skip_root_recompilable);
+        const std::vector<ATOM_TARGET>* atom_targets = reads[i] != nullptr ? reads[i]->finish() : nullptr;
+        const bool loaded = state_loaded[i] &&
+                            load_loaded_partition_tree(*children[i], snapshots[i], stage_snapshot, load_type,
+                                                       light, skip_root_recompilable, atom_targets);
+        reads[i].reset();
         result = result && loaded;
         if (result)
             KHD_UTILS::derive_child_vlnv(snapshot, stage_snapshot, *children[i]);

@@ -294,8 +294,11 @@ TEST_F(KhdPartitionTreeLoad, ParentsFirstWithIdsContinuousFromTheRootAndTargetsB
         CDB_ATOM_ID stored = first_stored;
         for (CDB_ATOM_NODE* atom : p->get_netlist().nodes(CDB_TRAVERSE::LOCAL)) {
             EXPECT_EQ(atom->get_id(), next++) << block;
-            auto found = m_impl->m_atom_target_map.find({symbol, stored++});
-            ASSERT_NE(found, m_impl->m_atom_target_map.end()) << block;
+            const auto& targets = m_impl->m_atom_target_map;
+            const std::pair<KSYM_SCOPED_SYMBOL<DESIGN_NS>, uint32_t> key(symbol, stored++);
+            const auto found = std::find_if(targets.begin(), targets.end(),
+                                            [&key](const auto& target) { return target.first == key; });
+            ASSERT_NE(found, targets.end()) << block;
             EXPECT_EQ(found->second, atom);
         }
     }
