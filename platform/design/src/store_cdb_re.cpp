@@ -1,5 +1,7 @@
 #include "store_cdb_re.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -515,19 +517,28 @@ void cdb_re_copy_walk(const CDB_RE_ROUTING& part, std::vector<std::pair<int, int
 }
 
 // Grows the vector to size elements; its new pages are first touched side by side (by a fill of the
-// raw room), so that the growth itself writes memory already mapped.
+// raw room, in huge pages where the system gives them on request), so that the growth itself writes
+// memory already mapped.
 template <class T>
 void grow_touched(std::vector<T>& table, size_t size, const CDB_RE_ROUTING::FOR_EACH& for_each) {
     static_assert(std::is_trivially_copyable_v<T>);
     if (size > table.size()) {
         table.reserve(size);
-        constexpr size_t k_chunk = size_t{1} << 21;
-        char* room = reinterpret_cast<char*>(table.data() + table.size());
-        const size_t bytes = (size - table.size()) * sizeof(T);
-        const size_t chunks = (bytes + k_chunk - 1) / k_chunk;
+        constexpr uintptr_t k_huge = uintptr_t{1} << 21;
+        const auto room = reinterpret_cast<uintptr_t>(table.data() + table.size());
+        const uintptr_t end = room + (size - table.size()) * sizeof(T);
+        const uintptr_t first = room & ~(k_huge - 1);
+        const uintptr_t whole = (room + k_huge - 1) & ~(k_huge - 1);
+        const uintptr_t last = end & ~(k_huge - 1);
+        if (last > whole)
+            madvise(reinterpret_cast<void*>(whole), last - whole, MADV_HUGEPAGE);
+        // One task per huge page.
+        const size_t chunks = (end - first + k_huge - 1) / k_huge;
         if (chunks > 1)
             for_each(chunks, [&](size_t c) {
-                std::memset(room + c * k_chunk, 0, std::min(k_chunk, bytes - c * k_chunk));
+                const uintptr_t from = std::max(room, first + c * k_huge);
+                const uintptr_t to = std::min(end, first + (c + 1) * k_huge);
+                std::memset(reinterpret_cast<void*>(from), 0, to - from);
             });
     }
     table.resize(size);
@@ -545,7 +556,8 @@ class CDB_RE_FIRST_PORTS {
     static constexpr int k_shard_bits = 6;
     static constexpr size_t k_shards = size_t{1} << k_shard_bits;
 
-    explicit CDB_RE_FIRST_PORTS(const std::vector<const std::vector<CDB_RE_PORT>*>& tables)
+    CDB_RE_FIRST_PORTS(const std::vector<const std::vector<CDB_RE_PORT>*>& tables,
+                       const CDB_RE_ROUTING::FOR_EACH& for_each)
         : m_tables(tables.size()) {
         size_t place = 0;
         for (size_t t = 0; t < tables.size(); ++t) {
@@ -555,29 +567,26 @@ class CDB_RE_FIRST_PORTS {
         }
         // Port words are 32-bit signed.
         RE_ASSERT(place <= 0x7fffffffu, "port tables within the port words");
+        grow_touched(m_order, place, for_each);
+        grow_touched(m_first, place - tables.front()->size(), for_each);
     }
     uint32_t offset(size_t t) const { return m_tables[t].offset; }
     // Per port of the table (1 on), its first place once resolved; the caller may reuse it.
-    std::vector<uint32_t>& first(size_t t) { return m_tables[t].first; }
+    uint32_t* first(size_t t) { return m_first.data() + (m_tables[t].offset - m_tables[1].offset); }
 
     // The table's ports in shard order (in table order within a shard).
     void deal(size_t t) {
         TABLE& table = m_tables[t];
         const std::vector<CDB_RE_PORT>& ports = *table.ports;
         table.starts.assign(k_shards + 1, 0);
-        table.order.resize(ports.size());
-        if (t > 0)
-            table.first.resize(ports.size());
-        std::vector<uint8_t> shard(ports.size());
-        for (size_t k = 0; k < ports.size(); ++k) {
-            shard[k] = static_cast<uint8_t>(mix(ports[k]) >> (64 - k_shard_bits));
-            ++table.starts[shard[k] + 1u];
-        }
+        for (const CDB_RE_PORT& port : ports)
+            ++table.starts[shard_of(port) + 1];
         for (size_t s = 0; s < k_shards; ++s)
             table.starts[s + 1] += table.starts[s];
         std::vector<uint32_t> next(table.starts.begin(), table.starts.end() - 1);
+        uint32_t* order = m_order.data() + table.offset;
         for (size_t k = 0; k < ports.size(); ++k)
-            table.order[next[shard[k]]++] = static_cast<uint32_t>(k);
+            order[next[shard_of(ports[k])]++] = static_cast<uint32_t>(k);
     }
 
     // The first place of each port of the shard (every table dealt). Slots hold a tag of the hash
@@ -595,10 +604,13 @@ class CDB_RE_FIRST_PORTS {
         };
         std::vector<SLOT> slots(size_t{1} << bits);
         const size_t mask = slots.size() - 1;
-        for (TABLE& table : m_tables) {
+        for (size_t t = 0; t < m_tables.size(); ++t) {
+            const TABLE& table = m_tables[t];
             const std::vector<CDB_RE_PORT>& ports = *table.ports;
+            const uint32_t* order = m_order.data() + table.offset;
+            uint32_t* first = t > 0 ? this->first(t) : nullptr;
             for (uint32_t j = table.starts[s]; j < table.starts[s + 1]; ++j) {
-                const uint32_t k = table.order[j];
+                const uint32_t k = order[j];
                 const CDB_RE_PORT& port = ports[k];
                 const uint64_t h = mix(port) << k_shard_bits;
                 const auto tag = static_cast<uint32_t>(h);
@@ -607,17 +619,9 @@ class CDB_RE_FIRST_PORTS {
                     i = (i + 1) & mask;
                 if (slots[i].place == k_none)
                     slots[i] = SLOT{tag, table.offset + k};
-                if (!table.first.empty())
-                    table.first[k] = slots[i].place;
+                if (first != nullptr)
+                    first[k] = slots[i].place;
             }
-        }
-    }
-
-    // The shard order is no longer needed (every shard resolved).
-    void release_order() {
-        for (TABLE& table : m_tables) {
-            std::vector<uint32_t>().swap(table.order);
-            std::vector<uint32_t>().swap(table.starts);
         }
     }
 
@@ -626,12 +630,13 @@ class CDB_RE_FIRST_PORTS {
     struct TABLE {
         const std::vector<CDB_RE_PORT>* ports = nullptr;
         uint32_t offset = 0;
-        std::vector<uint32_t> starts;  // per shard, its first index in order
-        std::vector<uint32_t> order;   // port indexes by shard
-        std::vector<uint32_t> first;   // per port: its first place
+        std::vector<uint32_t> starts;  // per shard, its first index in the table's order
     };
     static uint64_t mix(const CDB_RE_PORT& port) {
         return static_cast<uint64_t>(CDB_RE_PORT_HASH()(port)) * 0x9e3779b97f4a7c15ull;
+    }
+    static size_t shard_of(const CDB_RE_PORT& port) {
+        return static_cast<size_t>(mix(port) >> (64 - k_shard_bits));
     }
     const CDB_RE_PORT& port_at(uint32_t place) const {
         const auto it = std::upper_bound(m_tables.begin(), m_tables.end(), place,
@@ -640,6 +645,9 @@ class CDB_RE_FIRST_PORTS {
         return (*table.ports)[place - table.offset];
     }
     std::vector<TABLE> m_tables;
+    std::vector<uint32_t> m_order;  // per table from its offset: its port indexes by shard
+    std::vector<uint32_t>
+        m_first;  // per table from 1, from its offset less table 0's size: per port its first place
 };
 
 }  // namespace
@@ -676,16 +684,15 @@ bool CDB_RE_ROUTING::merge_partitions(const std::vector<const CDB_RE_ROUTING*>& 
         std::vector<const std::vector<CDB_RE_PORT>*> tables{&m_ports};
         for (const CDB_RE_ROUTING* part : parts)
             tables.push_back(&part->m_ports);
-        firsts = std::make_unique<CDB_RE_FIRST_PORTS>(tables);
+        firsts = std::make_unique<CDB_RE_FIRST_PORTS>(tables, for_each);
         for_each(tables.size(), [&](size_t t) { firsts->deal(t); });
         for_each(CDB_RE_FIRST_PORTS::k_shards, [&](size_t s) { firsts->resolve(s); });
-        firsts->release_order();
         std::vector<size_t> fresh(count);
         for_each(count, [&](size_t i) {
             offsets[i] = firsts->offset(i + 1);
             uint32_t next = 0;
-            std::vector<uint32_t>& first = firsts->first(i + 1);
-            for (size_t k = 0; k < first.size(); ++k)
+            uint32_t* first = firsts->first(i + 1);
+            for (size_t k = 0; k < parts[i]->m_ports.size(); ++k)
                 if (first[k] == offsets[i] + k)
                     first[k] = k_new | next++;
             fresh[i] = next;
@@ -695,7 +702,7 @@ bool CDB_RE_ROUTING::merge_partitions(const std::vector<const CDB_RE_ROUTING*>& 
         grow_touched(m_ports, ports_before[count], for_each);
         for_each(count, [&](size_t i) {
             const std::vector<CDB_RE_PORT>& ports = parts[i]->m_ports;
-            const std::vector<uint32_t>& first = firsts->first(i + 1);
+            const uint32_t* first = firsts->first(i + 1);
             for (size_t k = 0; k < ports.size(); ++k)
                 if ((first[k] & k_new) != 0)
                     m_ports[ports_before[i] + (first[k] & ~k_new)] = ports[k];
