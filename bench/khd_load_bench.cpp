@@ -6,7 +6,9 @@
 // faster); the partition-tree load on one thread and on all cores; the children's routing and
 // port-map processing one after the other and side by side.
 //
-//   khd_load_bench [atoms per partition]
+//   khd_load_bench [atoms per partition] [merge]
+//
+// With "merge" only the two merge rows are measured.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,10 +277,17 @@ double measure_in_own_process(RUN run, int threads) {
     return seconds;
 }
 
+void print_merge_rows(double merge_one, double merge_all, int cores) {
+    std::printf("merge of the split results, 1 thread: %.3f s; %d threads: %.3f s\n", merge_one, cores,
+                merge_all);
+    std::printf("merge ratio one thread against all cores: %.2f (goal >= 1.6)\n", merge_one / merge_all);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const size_t atoms = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 125000;
+    const bool merge_only = argc > 2 && std::string(argv[2]) == "merge";
     KHD_BENCH_PROJECT project("khd_load_bench");
     const std::filesystem::path& folder = project.folder();
     KDB_SERVICE& service = *KHD_ROOT::get().get_kdb_service();
@@ -305,9 +314,17 @@ int main(int argc, char** argv) {
     size_t bytes = 0;
     const double read = page_cache_read_seconds(folder / "kdb", bytes);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const double design_load = measure_in_own_process(RUN::LOAD_DESIGN, cores);
     const double merge_one = measure_in_own_process(RUN::MERGE, 1);
     const double merge_all = measure_in_own_process(RUN::MERGE, cores);
+    if (merge_only) {
+        if (merge_one < 0 || merge_all < 0) {
+            std::fprintf(stderr, "a load failed\n");
+            return 1;
+        }
+        print_merge_rows(merge_one, merge_all, cores);
+        return 0;
+    }
+    const double design_load = measure_in_own_process(RUN::LOAD_DESIGN, cores);
     const double load_one = measure_in_own_process(RUN::TREE_LOAD, 1);
     const double load_all = measure_in_own_process(RUN::TREE_LOAD, cores);
     const double models_serial = measure_in_own_process(RUN::MODELS_ONE_AFTER_THE_OTHER, cores);
@@ -320,9 +337,7 @@ int main(int argc, char** argv) {
     std::printf("page-cache read of %.1f MB: %.3f s\n", static_cast<double>(bytes) / 1e6, read);
     std::printf("normal load_design at routed, %d threads: %.3f s\n", cores, design_load);
     std::printf("load against page-cache read: %.2f (goal <= 3)\n", design_load / read);
-    std::printf("merge of the split results, 1 thread: %.3f s; %d threads: %.3f s\n", merge_one, cores,
-                merge_all);
-    std::printf("merge ratio one thread against all cores: %.2f (goal >= 1.6)\n", merge_one / merge_all);
+    print_merge_rows(merge_one, merge_all, cores);
     std::printf("partition-tree load, normal, 1 thread: %.3f s; %d threads: %.3f s (%.2fx)\n", load_one,
                 cores, load_all, load_one / load_all);
     std::printf(

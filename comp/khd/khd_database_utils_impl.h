@@ -184,3 +184,10 @@ struct KHD_DATABASE_UTILS::IMPL {
 
 // Every part between "@"s of an assignment value; adjacent "@"s give empty parts.
 std::vector<std::string> khd_split_at_signs(const std::string& value);
+
+class U2B2_PORT_MAP_DB;
+namespace KHD_DATABASE_MODEL_UTILS {
+// merge_u2b2_port_map for each database in order, without dumps; the databases are copied side by
+// side.
+void merge_u2b2_port_maps(const std::vector<const U2B2_PORT_MAP_DB*>& sources);
+}  // namespace KHD_DATABASE_MODEL_UTILS

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
-#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kdb_test_model.h"
+#include "on_threads.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "testkit.h"
 
 namespace cdb_routing_test {
+
+using kv_test_support::on_threads;
 
 // Two nets: a driver port -> g1 -> g2 -> sink port, and g5 -> g6 whose second half (g7 -> g8) is
 // joined by a stitch below g6.
@@ -126,15 +131,6 @@ struct MERGE_CASE {
     bool third_refused;
 };
 
-// Runs every item on a thread of its own.
-void on_threads(size_t count, const std::function<void(size_t)>& f) {
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < count; ++i)
-        threads.emplace_back([&f, i] { f(i); });
-    for (std::thread& t : threads)
-        t.join();
-}
-
 void expect_same_elements(const CDB_RE_ROUTING& x, const CDB_RE_ROUTING& y, const char* name) {
     EXPECT_TRUE(x == y) << name;
     ASSERT_EQ(x.size(), y.size()) << name;
@@ -209,6 +205,98 @@ TEST(CdbReRouting, PartsMergedSideBySideAsOneAfterTheOther) {
         EXPECT_EQ(serial.find_element_for_oterm(a->get_output_term(0)),
                   side_by_side.find_element_for_oterm(a->get_output_term(0)))
             << c.name;
+    }
+}
+
+// A routing of nets "port -> g<n> -> port", one per pair of ports; ids of the atoms given as
+// (atom id, output) pairs, then remapped by the map (old id -> new id), which can make entries equal.
+CDB_RE_ROUTING port_nets(const std::vector<std::pair<CDB_ATOM_ID, bool>>& ports,
+                         const std::map<CDB_ATOM_ID, CDB_ATOM_ID>& remap) {
+    CDB_RE_ROUTING routing;
+    for (size_t i = 0; i + 1 < ports.size(); i += 2) {
+        const int root =
+            routing.add_root(routing.port_word(CDB_RE_PORT{ports[i].first, ports[i].second, 3, 0}));
+        const int wire = routing.add_child(root, cdb_re_word_of_gid(static_cast<uint32_t>(i)));
+        routing.add_child(wire,
+                          routing.port_word(CDB_RE_PORT{ports[i + 1].first, ports[i + 1].second, 3, 1}));
+    }
+    routing.remap_atom_ids([&remap](CDB_ATOM_ID id, CDB_ATOM_ID& to) {
+        const auto it = remap.find(id);
+        if (it == remap.end())
+            return false;
+        to = it->second;
+        return true;
+    });
+    return routing;
+}
+
+// Each port of a merged part takes the entry of the first equal port in the table (the routing's own
+// or an earlier part's), the others are added in part and port order: few ports (looked up one by
+// one) and many (dealt to shards side by side), with equal entries in the routing's own table,
+// inside a part and across parts.
+TEST(CdbReRouting, MergedPortsTakeTheFirstEqualEntry) {
+    for (const size_t nets : {size_t{6}, size_t{4000}}) {
+        SCOPED_TRACE(nets);
+        // Atoms 0 .. n - 1 in the routing (1 folded onto 0); part 1 overlaps its upper half, part 2
+        // overlaps part 1's upper half and folds pairs of its own atoms onto one id, part 3 is new.
+        std::map<CDB_ATOM_ID, CDB_ATOM_ID> fold_base{{1, 0}};
+        std::map<CDB_ATOM_ID, CDB_ATOM_ID> fold_pairs;
+        auto run = [](CDB_ATOM_ID from, size_t count) {
+            std::vector<std::pair<CDB_ATOM_ID, bool>> ports;
+            for (size_t k = 0; k < 2 * count; ++k)
+                ports.emplace_back(from + static_cast<CDB_ATOM_ID>(k / 2), k % 2 == 0);
+            return ports;
+        };
+        const CDB_ATOM_ID n = static_cast<CDB_ATOM_ID>(nets);
+        for (CDB_ATOM_ID id = 2 * n; id < 3 * n; id += 2)
+            fold_pairs[id + 1] = id;
+        CDB_RE_ROUTING base = port_nets(run(0, nets), fold_base);
+        const std::vector<CDB_RE_ROUTING> parts{port_nets(run(n / 2, nets), {}),
+                                                port_nets(run(n, 2 * nets), fold_pairs),
+                                                port_nets(run(10 * n, nets), {})};
+        // The large case's parts have more ports than are looked up one by one.
+        if (nets > 100) {
+            ASSERT_GT(8 * nets, size_t{1} << 14);
+        }
+
+        // The expected table: the routing's own, then each port not seen before.
+        std::vector<CDB_RE_PORT> expected = base.ports();
+        std::map<std::tuple<CDB_ATOM_ID, bool, int32_t, uint16_t>, int> first;
+        auto key = [](const CDB_RE_PORT& p) {
+            return std::make_tuple(p.atom, p.output, p.port_type, p.literal);
+        };
+        for (size_t k = 0; k < expected.size(); ++k)
+            first.emplace(key(expected[k]), static_cast<int>(k));
+        std::vector<const CDB_RE_ROUTING*> pointers;
+        for (const CDB_RE_ROUTING& part : parts) {
+            pointers.push_back(&part);
+            for (const CDB_RE_PORT& p : part.ports())
+                if (first.emplace(key(p), static_cast<int>(expected.size())).second)
+                    expected.push_back(p);
+        }
+
+        CDB_RE_ROUTING merged = base;
+        ASSERT_TRUE(merged.merge_partitions(pointers, nullptr, on_threads));
+        EXPECT_EQ(merged.ports(), expected);
+        // Every port element of the parts, in their order after the routing's own, names its port's
+        // first entry.
+        size_t e = base.size();
+        size_t checked = 0;
+        for (const CDB_RE_ROUTING& part : parts)
+            for (int k = 0; k < static_cast<int>(part.size()); ++k, ++e) {
+                const CDB_RE_NODE_WORD word = part.node(k);
+                if (!cdb_re_is_port_word(word))
+                    continue;
+                ++checked;
+                ASSERT_EQ(merged.node(static_cast<int>(e)),
+                          first.at(key(part.ports()[static_cast<size_t>(word)])))
+                    << "element " << e;
+            }
+        EXPECT_EQ(checked, 8 * nets);
+        // Lookups after the merge give the first entries too.
+        for (const CDB_RE_PORT& p : {parts[1].ports()[1], parts[2].ports().back(), expected.front()})
+            EXPECT_EQ(merged.port_word(p), first.at(key(p)));
+        EXPECT_EQ(merged.ports().size(), expected.size());
     }
 }
 

@@ -11,12 +11,15 @@
 #include "core_err.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
+#include "on_threads.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 #include "store_u2b2_cdb.h"
 
 namespace store_u2b2_cdb_test {
+
+using kv_test_support::on_threads;
 
 TEST(U2b2PortMapDb, RemapDropsOrKeepsUnmappedIdsAndAnEmptyMapChangesNothing) {
     U2B2_PORT_MAP_DB db;
@@ -86,11 +89,12 @@ TEST(U2b2PortMapDb, MergeAndOrderedSetsMatchSettingEachEntry) {
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
         for (int type : {0, 1}) {
-            U2B2_PORT_MAP_DB expected, merged, source, ordered;
+            U2B2_PORT_MAP_DB expected, merged, source, ordered, moved;
             for (const auto& [key, port] : c.before) {
                 expected.set(type, key, port);
                 merged.set(type, key, port);
                 ordered.set(type, key, port);
+                moved.set(type, key, port);
             }
             for (const auto& [key, port] : c.added) {
                 expected.set(type, key, port);
@@ -98,7 +102,9 @@ TEST(U2b2PortMapDb, MergeAndOrderedSetsMatchSettingEachEntry) {
                 ordered.set_next(type, key, port);
             }
             merged.merge(source);
+            moved.copy_or_merge({&source}, on_threads);
             EXPECT_EQ(merged.entries(type), expected.entries(type));
+            EXPECT_EQ(moved.entries(type), expected.entries(type));
             EXPECT_EQ(ordered.entries(type), expected.entries(type));
             EXPECT_TRUE(merged.entries(1 - type).empty());
         }
@@ -110,6 +116,61 @@ TEST(U2b2PortMapDb, MergeAndOrderedSetsMatchSettingEachEntry) {
     db.set_next(0, {5, "a"}, "second");
     EXPECT_EQ(db.entries(0),
               (std::map<U2B2_PORT_MAP_DB::KEY, std::string>{{{2, "a"}, "two"}, {{5, "a"}, "second"}}));
+}
+
+// Several sources at once give what copying into an empty database and merging into one that is
+// not give one after the other, the relocation record included.
+TEST(U2b2PortMapDb, SourcesCopiedOrMergedAtOnceAsOneAfterTheOther) {
+    CDB_ATOM_NETLIST first_netlist;
+    CDB_ATOM_NETLIST second_netlist;
+    U2B2_PORT_MAP_DB empty_recorded;
+    empty_recorded.relocate_portmap(&first_netlist);
+    U2B2_PORT_MAP_DB low;
+    for (int i = 0; i < 50; ++i)
+        low.set(0, {10 + i, "a"}, "L" + std::to_string(i));
+    low.relocate_portmap(&second_netlist);
+    low.relocate_portmap(&second_netlist);
+    U2B2_PORT_MAP_DB high;
+    high.set(0, {5, "z"}, "H5");
+    high.set(0, {30, "a"}, "H30");
+    high.set(0, {90, "a"}, "H90");
+    high.set(1, {7, "o"}, "O7");
+    const U2B2_PORT_MAP_DB none;
+    struct CASE {
+        const char* what;
+        bool base_filled;
+        std::vector<const U2B2_PORT_MAP_DB*> sources;
+    };
+    const std::vector<CASE> cases = {
+        {"into an empty base", false, {&empty_recorded, &low, &high, &none}},
+        {"into a filled base", true, {&low, &high, &empty_recorded}},
+        {"only empty sources", false, {&none, &empty_recorded}},
+        {"later sources first", false, {&high, &low}},
+        {"no sources", true, {}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        U2B2_PORT_MAP_DB one_by_one;
+        U2B2_PORT_MAP_DB at_once;
+        if (c.base_filled)
+            for (U2B2_PORT_MAP_DB* db : {&one_by_one, &at_once}) {
+                db->set(0, {30, "a"}, "base");
+                db->set(1, {3, "o"}, "base");
+            }
+        for (const U2B2_PORT_MAP_DB* source : c.sources)
+            if (one_by_one.empty())
+                one_by_one = *source;
+            else
+                one_by_one.merge(*source);
+        at_once.copy_or_merge(c.sources, on_threads);
+        for (int type : {0, 1})
+            EXPECT_EQ(at_once.entries(type), one_by_one.entries(type));
+        EXPECT_EQ(at_once.get_relocated_netlist(), one_by_one.get_relocated_netlist());
+        EXPECT_EQ(at_once.get_num_relocations(), one_by_one.get_num_relocations());
+    }
+    // Each source is left as it was.
+    EXPECT_EQ(low.size(0), 50u);
+    EXPECT_EQ(high.get(0, {30, "a"}), "H30");
 }
 
 TEST(U2b2PortMapDb, FilterCopiesTheEntriesOfTheNetlistsOwnAtomsOnly) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ namespace {
 
 constexpr unsigned k_device_data_debug_level = 3;
 const char* const k_config_model = "config";
+
+// f(0) ... f(count - 1) on the task scheduler, each item a task of its own.
+void for_each_side_by_side(size_t count, const std::function<void(size_t)>& f) {
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, count, 1),
+        [&f](const tbb::blocked_range<size_t>& range) {
+            for (size_t i = range.begin(); i != range.end(); ++i)
+                f(i);
+        },
+        tbb::simple_partitioner());
+}
 
 }  // namespace
 
@@ -241,6 +253,29 @@ bool relocate_base_port_map(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot) {
     return true;
 }
 
+void merge_u2b2_port_maps(const std::vector<const U2B2_PORT_MAP_DB*>& sources) {
+    if (sources.empty())
+        return;
+    DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    KHD_ASSERT(bundle);
+    U2B2_PORT_MAP_DB* base_db = bundle->get_base_port_map_db();
+    KHD_ASSERT(base_db);
+    // An empty base gives way to a copy of the next source.
+    bool empty = base_db->empty();
+    for (size_t i = 0; i < sources.size() && empty; ++i) {
+        khd_debug_printf(2, "u2b2 copy instead of merge");
+        empty = sources[i]->empty();
+    }
+    if (!base_db->empty()) {
+        base_db->copy_or_merge(sources, for_each_side_by_side);
+        return;
+    }
+    auto merged = std::make_unique<U2B2_PORT_MAP_DB>();
+    merged->copy_or_merge(sources, for_each_side_by_side);
+    bundle->set_base_port_map_db(merged.release());
+    delete base_db;
+}
+
 void merge_u2b2_port_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model, const KHD_SNAPSHOT& snapshot,
                          bool dump) {
     DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
@@ -248,20 +283,12 @@ void merge_u2b2_port_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model, co
     const DBCM_CHIP* device = bundle->get_chip();
     const U2B2_PORT_MAP_DB* base_db = bundle->get_base_port_map_db();
     KHD_ASSERT(base_db);
-    const U2B2_PORT_MAP_DB& source = model.get_port_map_db();
     const std::string name = partition.get_partition_name();
     if (dump) {
         khd_debug_printf(2, "Dumping pre-merge portmaps for %s", name.c_str());
-        dump_port_maps(partition, snapshot, *bundle->get_base_port_map_db(), device, "FLAT-before-%s");
+        dump_port_maps(partition, snapshot, *base_db, device, "FLAT-before-%s");
     }
-    U2B2_PORT_MAP_DB* base = bundle->get_base_port_map_db();
-    if (base->empty()) {
-        khd_debug_printf(2, "u2b2 copy instead of merge");
-        bundle->set_base_port_map_db(new U2B2_PORT_MAP_DB(source));
-        delete base;
-    } else {
-        base->merge(source);
-    }
+    merge_u2b2_port_maps({&model.get_port_map_db()});
     if (dump) {
         khd_debug_printf(2, "Dumping post-merge portmaps for %s", name.c_str());
         dump_port_maps(partition, snapshot, *bundle->get_base_port_map_db(), device, "FLAT-after-%s");
@@ -337,16 +364,7 @@ bool KHD_DATABASE_UTILS::merge_re_networks(KHD_DESIGN& design, const KHD_SNAPSHO
         }
     }
     if (!relocating)
-        result =
-            routing->merge_partitions(parts, nullptr, [](size_t count, const std::function<void(size_t)>& f) {
-                tbb::parallel_for(
-                    tbb::blocked_range<size_t>(0, count, 1),
-                    [&f](const tbb::blocked_range<size_t>& range) {
-                        for (size_t i = range.begin(); i != range.end(); ++i)
-                            f(i);
-                    },
-                    tbb::simple_partitioner());
-            });
+        result = routing->merge_partitions(parts, nullptr, for_each_side_by_side);
     routing->compress();
     if (result && dump)
         dump_routing(*routing, planned_or_later,

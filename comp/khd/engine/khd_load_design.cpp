@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <tbb/task_group.h>
 
@@ -265,6 +266,8 @@ bool KHD_DATABASE_UTILS::IMPL::merge_split_results(KHD_SNAPSHOT snapshot) {
     tbb::task_group_context context;
     tbb::task_group group(context);
     group.run([&] {
+        // With dumps one partition after the other, else all at once.
+        std::vector<const U2B2_PORT_MAP_DB*> sources;
         for (KHD_PARTITION& partition : design.get_partitions()) {
             KDB_MODEL* model = partition.get_state(KHD_PARTITION::s_unspecified)
                                    .get_kdb_state()
@@ -273,8 +276,12 @@ bool KHD_DATABASE_UTILS::IMPL::merge_split_results(KHD_SNAPSHOT snapshot) {
                 continue;
             auto* port_maps = dynamic_cast<U2B2_MAPPING_MODEL*>(model);
             KHD_ASSERT(port_maps);
-            KHD_DATABASE_MODEL_UTILS::merge_u2b2_port_map(partition, *port_maps, snapshot, m_full_debug);
+            if (m_full_debug)
+                KHD_DATABASE_MODEL_UTILS::merge_u2b2_port_map(partition, *port_maps, snapshot, true);
+            else
+                sources.push_back(&port_maps->get_port_map_db());
         }
+        KHD_DATABASE_MODEL_UTILS::merge_u2b2_port_maps(sources);
     });
     group.run_and_wait([&] {
         ok = KHD_DATABASE_UTILS::merge_re_networks(design, snapshot, m_full_debug);

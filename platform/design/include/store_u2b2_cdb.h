@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -61,6 +62,12 @@ class U2B2_PORT_MAP_DB {
     void filter(const CDB_ATOM_NETLIST& netlist, U2B2_PORT_MAP_DB& target) const;
     // Adds the entries of both types of source; an entry of source replaces one of the same key.
     void merge(const U2B2_PORT_MAP_DB& source);
+    // Runs f(0) ... f(count - 1), possibly side by side, and returns once all have run.
+    using FOR_EACH = std::function<void(size_t count, const std::function<void(size_t)>& f)>;
+    // Takes the sources in order: while this database is empty it becomes a copy of the source (its
+    // relocation record too), after that the source is merged; the same result as one after the
+    // other. The sources' entries are copied side by side through for_each, then moved in.
+    void copy_or_merge(const std::vector<const U2B2_PORT_MAP_DB*>& sources, const FOR_EACH& for_each);
     // Moves the maps onto the atoms of the netlist (a clone's atoms then use the physical ports of
     // their own region): a physical port "<block>_X<x>_Y<y>_N<z>.<pin>" of a placed atom of the netlist
     // (traversal LOCAL) takes the site of the atom's location on the current device's die; other

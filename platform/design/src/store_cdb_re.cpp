@@ -1,11 +1,18 @@
 #include "store_cdb_re.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core_cfg_ini.h"
 #include "core_msg.h"
@@ -444,6 +451,35 @@ class ATOM_ID_SET {
             m_sorted.push_back(atom->get_id());
         std::sort(m_sorted.begin(), m_sorted.end());
     }
+    // The own atoms of the netlists, read side by side.
+    ATOM_ID_SET(const std::vector<const CDB_ATOM_NETLIST*>& netlists,
+                const CDB_RE_ROUTING::FOR_EACH& for_each) {
+        std::vector<CDB_ATOM_ID> tops(netlists.size(), 0);
+        for_each(netlists.size(), [&](size_t n) {
+            for (const CDB_ATOM_NODE* atom : netlists[n]->local_nodes())
+                tops[n] = std::max(tops[n], atom->get_id());
+        });
+        CDB_ATOM_ID top = 0;
+        size_t count = 0;
+        for (size_t n = 0; n < netlists.size(); ++n) {
+            top = std::max(top, tops[n]);
+            count += netlists[n]->local_nodes().size();
+        }
+        if (count == 0 || static_cast<size_t>(top) / 64 <= count + 1024) {
+            m_bits.assign(static_cast<size_t>(top) / 64 + 1, 0);
+            for_each(netlists.size(), [&](size_t n) {
+                for (const CDB_ATOM_NODE* atom : netlists[n]->local_nodes())
+                    std::atomic_ref<uint64_t>(m_bits[atom->get_id() / 64])
+                        .fetch_or(uint64_t{1} << (atom->get_id() % 64), std::memory_order_relaxed);
+            });
+            return;
+        }
+        m_sorted.reserve(count);
+        for (const CDB_ATOM_NETLIST* netlist : netlists)
+            for (const CDB_ATOM_NODE* atom : netlist->local_nodes())
+                m_sorted.push_back(atom->get_id());
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
     bool contains(CDB_ATOM_ID id) const {
         if (m_sorted.empty())
             return id / 64 < m_bits.size() && ((m_bits[id / 64] >> (id % 64)) & 1u) != 0;
@@ -459,12 +495,159 @@ class ATOM_ID_SET {
 
 namespace {
 
-// A part's trees copied as merge_partition appends them, indexed from 0: links within the block,
-// port words still the part's own.
-struct CDB_RE_MERGE_BLOCK {
-    std::vector<CDB_RE_ELEMENT> elements;
-    int first_root = -1;
-    int last_root = -1;
+// The walk merge_partition copies a part's trees in: nets in root order, each depth first with
+// children in order; visit(element, copy index of its parent or -1, copy index), copy indexes
+// counting from 0 in walk order. The stack is the caller's.
+template <class VISIT>
+void cdb_re_copy_walk(const CDB_RE_ROUTING& part, std::vector<std::pair<int, int>>& stack, VISIT&& visit) {
+    int next = 0;
+    for (int r = part.first_root(); r >= 0; r = part.element(r).next_sibling) {
+        stack.assign(1, {r, -1});
+        while (!stack.empty()) {
+            const auto [e, parent] = stack.back();
+            stack.pop_back();
+            const int here = next++;
+            visit(e, parent, here);
+            const size_t mark = stack.size();
+            for (int c = part.element(e).first_child; c >= 0; c = part.element(c).next_sibling)
+                stack.emplace_back(c, here);
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        }
+    }
+}
+
+// Grows the vector to size elements; its new pages are first touched side by side (by a fill of the
+// raw room, in huge pages where the system gives them on request), so that the growth itself writes
+// memory already mapped.
+template <class T>
+void grow_touched(std::vector<T>& table, size_t size, const CDB_RE_ROUTING::FOR_EACH& for_each) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (size > table.size()) {
+        table.reserve(size);
+        constexpr uintptr_t k_huge = uintptr_t{1} << 21;
+        const auto room = reinterpret_cast<uintptr_t>(table.data() + table.size());
+        const uintptr_t end = room + (size - table.size()) * sizeof(T);
+        const uintptr_t first = room & ~(k_huge - 1);
+        const uintptr_t whole = (room + k_huge - 1) & ~(k_huge - 1);
+        const uintptr_t last = end & ~(k_huge - 1);
+        if (last > whole)
+            madvise(reinterpret_cast<void*>(whole), last - whole, MADV_HUGEPAGE);
+        // One task per huge page.
+        const size_t chunks = (end - first + k_huge - 1) / k_huge;
+        if (chunks > 1)
+            for_each(chunks, [&](size_t c) {
+                const uintptr_t from = std::max(room, first + c * k_huge);
+                const uintptr_t to = std::min(end, first + (c + 1) * k_huge);
+                std::memset(reinterpret_cast<void*>(from), 0, to - from);
+            });
+    }
+    table.resize(size);
+}
+
+// Fewer ports than this in the parts of a merge are looked up in the routing's index one by one.
+constexpr size_t k_ports_looked_up_one_by_one = size_t{1} << 14;
+
+// The first place of each port in a row of port tables (this routing's, then the parts' in order),
+// a place counting through the tables one after the other. Found side by side: the ports are dealt
+// by hash to shards (deal, per table), then each shard looks its ports up in table order (resolve,
+// per shard). The first places of the parts' ports (tables 1 on) are kept in table order.
+class CDB_RE_FIRST_PORTS {
+  public:
+    static constexpr int k_shard_bits = 6;
+    static constexpr size_t k_shards = size_t{1} << k_shard_bits;
+
+    CDB_RE_FIRST_PORTS(const std::vector<const std::vector<CDB_RE_PORT>*>& tables,
+                       const CDB_RE_ROUTING::FOR_EACH& for_each)
+        : m_tables(tables.size()) {
+        size_t place = 0;
+        for (size_t t = 0; t < tables.size(); ++t) {
+            m_tables[t].ports = tables[t];
+            m_tables[t].offset = static_cast<uint32_t>(place);
+            place += tables[t]->size();
+        }
+        // Port words are 32-bit signed.
+        RE_ASSERT(place <= 0x7fffffffu, "port tables within the port words");
+        grow_touched(m_order, place, for_each);
+        grow_touched(m_first, place - tables.front()->size(), for_each);
+    }
+    uint32_t offset(size_t t) const { return m_tables[t].offset; }
+    // Per port of the table (1 on), its first place once resolved; the caller may reuse it.
+    uint32_t* first(size_t t) { return m_first.data() + (m_tables[t].offset - m_tables[1].offset); }
+
+    // The table's ports in shard order (in table order within a shard).
+    void deal(size_t t) {
+        TABLE& table = m_tables[t];
+        const std::vector<CDB_RE_PORT>& ports = *table.ports;
+        table.starts.assign(k_shards + 1, 0);
+        for (const CDB_RE_PORT& port : ports)
+            ++table.starts[shard_of(port) + 1];
+        for (size_t s = 0; s < k_shards; ++s)
+            table.starts[s + 1] += table.starts[s];
+        std::vector<uint32_t> next(table.starts.begin(), table.starts.end() - 1);
+        uint32_t* order = m_order.data() + table.offset;
+        for (size_t k = 0; k < ports.size(); ++k)
+            order[next[shard_of(ports[k])]++] = static_cast<uint32_t>(k);
+    }
+
+    // The first place of each port of the shard (every table dealt). Slots hold a tag of the hash
+    // and a place; a port is read only when the tags agree.
+    void resolve(size_t s) {
+        size_t count = 0;
+        for (const TABLE& table : m_tables)
+            count += table.starts[s + 1] - table.starts[s];
+        int bits = 4;
+        while ((size_t{1} << bits) < count + count / 2)
+            ++bits;
+        struct SLOT {
+            uint32_t tag = 0;
+            uint32_t place = k_none;
+        };
+        std::vector<SLOT> slots(size_t{1} << bits);
+        const size_t mask = slots.size() - 1;
+        for (size_t t = 0; t < m_tables.size(); ++t) {
+            const TABLE& table = m_tables[t];
+            const std::vector<CDB_RE_PORT>& ports = *table.ports;
+            const uint32_t* order = m_order.data() + table.offset;
+            uint32_t* first = t > 0 ? this->first(t) : nullptr;
+            for (uint32_t j = table.starts[s]; j < table.starts[s + 1]; ++j) {
+                const uint32_t k = order[j];
+                const CDB_RE_PORT& port = ports[k];
+                const uint64_t h = mix(port) << k_shard_bits;
+                const auto tag = static_cast<uint32_t>(h);
+                size_t i = static_cast<size_t>(h >> (64 - bits));
+                while (slots[i].place != k_none && !(slots[i].tag == tag && port_at(slots[i].place) == port))
+                    i = (i + 1) & mask;
+                if (slots[i].place == k_none)
+                    slots[i] = SLOT{tag, table.offset + k};
+                if (first != nullptr)
+                    first[k] = slots[i].place;
+            }
+        }
+    }
+
+  private:
+    static constexpr uint32_t k_none = 0xffffffffu;
+    struct TABLE {
+        const std::vector<CDB_RE_PORT>* ports = nullptr;
+        uint32_t offset = 0;
+        std::vector<uint32_t> starts;  // per shard, its first index in the table's order
+    };
+    static uint64_t mix(const CDB_RE_PORT& port) {
+        return static_cast<uint64_t>(CDB_RE_PORT_HASH()(port)) * 0x9e3779b97f4a7c15ull;
+    }
+    static size_t shard_of(const CDB_RE_PORT& port) {
+        return static_cast<size_t>(mix(port) >> (64 - k_shard_bits));
+    }
+    const CDB_RE_PORT& port_at(uint32_t place) const {
+        const auto it = std::upper_bound(m_tables.begin(), m_tables.end(), place,
+                                         [](uint32_t p, const TABLE& t) { return p < t.offset; });
+        const TABLE& table = *(it - 1);
+        return (*table.ports)[place - table.offset];
+    }
+    std::vector<TABLE> m_tables;
+    std::vector<uint32_t> m_order;  // per table from its offset: its port indexes by shard
+    std::vector<uint32_t>
+        m_first;  // per table from 1, from its offset less table 0's size: per port its first place
 };
 
 }  // namespace
@@ -473,148 +656,210 @@ bool CDB_RE_ROUTING::merge_partitions(const std::vector<const CDB_RE_ROUTING*>& 
                                       const std::function<uint32_t(uint32_t)>& translate,
                                       const FOR_EACH& for_each) {
     const size_t count = parts.size();
-    std::vector<CDB_RE_MERGE_BLOCK> blocks(count);
+    std::vector<size_t> ports_before(count + 1, m_ports.size());
+    // Each part's ports as this routing's: a port takes the word of the first equal one in this
+    // routing's table or an earlier part's, else a new entry; the new entries go after the table in
+    // part and port order. Few ports are looked up in the index one by one (words per port); many
+    // are found side by side, and the index of the table is left to the next lookup: per port its
+    // first place or, for a new entry, k_new and its rank among the part's new entries.
+    constexpr uint32_t k_new = 0x80000000u;
+    size_t total = 0;
+    for (const CDB_RE_ROUTING* part : parts)
+        total += part->m_ports.size();
+    const bool one_by_one = count < 2 || total < k_ports_looked_up_one_by_one;
     std::vector<std::vector<CDB_RE_NODE_WORD>> port_maps(count);
-    std::vector<size_t> ports_before(count);
-    std::vector<uint8_t> known(count, 1);
-    std::unique_ptr<ATOM_ID_SET> atoms;
-    if (m_netlist != nullptr) {
-        // What the netlist's id index answers for: its own atoms and those of its child netlists.
-        std::vector<CDB_ATOM_NODE*> every = m_netlist->local_nodes();
-        for (const CDB_ATOM_NODE* atom : m_netlist->cnodes(CDB_TRAVERSE::EVERY_NODE))
-            every.push_back(const_cast<CDB_ATOM_NODE*>(atom));
-        atoms = std::make_unique<ATOM_ID_SET>(every);
-    }
-    // Item 0: the port tables in order (they share this routing's index), taken back from a refused
-    // part on; the others: one part's atoms checked and trees copied each.
-    for_each(count + 1, [&](size_t item) {
-        if (item == 0) {
-            size_t total = m_ports.size();
-            for (const CDB_RE_ROUTING* part : parts)
-                total += part->m_ports.size();
-            m_port_index.reserve(total);
+    std::unique_ptr<CDB_RE_FIRST_PORTS> firsts;
+    std::vector<uint32_t> offsets(count);
+    auto port_words = [&] {
+        if (one_by_one) {
             for (size_t i = 0; i < count; ++i) {
-                const CDB_RE_ROUTING& part = *parts[i];
-                ports_before[i] = m_ports.size();
-                port_maps[i].resize(part.m_ports.size());
-                for (size_t k = 0; k < part.m_ports.size(); ++k)
-                    port_maps[i][k] = port_word(part.m_ports[k]);
+                const std::vector<CDB_RE_PORT>& ports = parts[i]->m_ports;
+                port_maps[i].resize(ports.size());
+                for (size_t k = 0; k < ports.size(); ++k)
+                    port_maps[i][k] = port_word(ports[k]);
+                ports_before[i + 1] = m_ports.size();
             }
             return;
         }
-        if (atoms != nullptr)
-            for (const CDB_RE_PORT& p : parts[item - 1]->m_ports)
-                if (!atoms->contains(p.atom)) {
-                    known[item - 1] = 0;
-                    return;
-                }
-        const CDB_RE_ROUTING& part = *parts[item - 1];
-        CDB_RE_MERGE_BLOCK& block = blocks[item - 1];
-        std::vector<CDB_RE_ELEMENT>& out = block.elements;
-        out.reserve(part.m_used);
+        std::vector<const std::vector<CDB_RE_PORT>*> tables{&m_ports};
+        for (const CDB_RE_ROUTING* part : parts)
+            tables.push_back(&part->m_ports);
+        firsts = std::make_unique<CDB_RE_FIRST_PORTS>(tables, for_each);
+        for_each(tables.size(), [&](size_t t) { firsts->deal(t); });
+        for_each(CDB_RE_FIRST_PORTS::k_shards, [&](size_t s) { firsts->resolve(s); });
+        std::vector<size_t> fresh(count);
+        for_each(count, [&](size_t i) {
+            offsets[i] = firsts->offset(i + 1);
+            uint32_t next = 0;
+            uint32_t* first = firsts->first(i + 1);
+            for (size_t k = 0; k < parts[i]->m_ports.size(); ++k)
+                if (first[k] == offsets[i] + k)
+                    first[k] = k_new | next++;
+            fresh[i] = next;
+        });
+        for (size_t i = 0; i < count; ++i)
+            ports_before[i + 1] = ports_before[i] + fresh[i];
+        grow_touched(m_ports, ports_before[count], for_each);
+        for_each(count, [&](size_t i) {
+            const std::vector<CDB_RE_PORT>& ports = parts[i]->m_ports;
+            const uint32_t* first = firsts->first(i + 1);
+            for (size_t k = 0; k < ports.size(); ++k)
+                if ((first[k] & k_new) != 0)
+                    m_ports[ports_before[i] + (first[k] & ~k_new)] = ports[k];
+        });
+    };
+    // The word of port k of part i (once the port tables are done).
+    auto word_of = [&](size_t i, size_t k) {
+        if (one_by_one)
+            return port_maps[i][k];
+        const uint32_t place = firsts->first(i + 1)[k];
+        if ((place & k_new) != 0)
+            return static_cast<CDB_RE_NODE_WORD>(ports_before[i] + (place & ~k_new));
+        if (place < offsets[0])  // an entry of this routing's own table
+            return static_cast<CDB_RE_NODE_WORD>(place);
+        const size_t j = static_cast<size_t>(std::upper_bound(offsets.begin(), offsets.end(), place) -
+                                             offsets.begin() - 1);
+        return static_cast<CDB_RE_NODE_WORD>(ports_before[j] +
+                                             (firsts->first(j + 1)[place - offsets[j]] & ~k_new));
+    };
+
+    // Beside the port tables: the parts' atoms checked (a refused part stops the merge there), each
+    // accepted part's copy given its place after the elements so far (free slots first, as adding
+    // them one by one takes them), and the trees copied with the parts' own port words.
+    size_t accepted = 0;
+    std::vector<size_t> sizes(count, 0);
+    std::vector<size_t> base;
+    std::vector<std::vector<int>> slots;
+    const bool packed = m_free.empty();
+    auto index_of = [&](size_t i, int local) {
+        return packed ? static_cast<int>(base[i]) + local : slots[i][static_cast<size_t>(local)];
+    };
+    std::vector<std::pair<int, int>> roots(count, {-1, -1});
+    // Per part: the elements its stitch elements name, in ascending order.
+    std::vector<std::vector<int>> stitched(count);
+    auto copy_trees = [&](size_t i) {
+        const CDB_RE_ROUTING& part = *parts[i];
         auto word = [&](CDB_RE_NODE_WORD w) -> CDB_RE_NODE_WORD {
             if (cdb_re_is_gid_word(w))
                 return cdb_re_word_of_gid(translate ? translate(cdb_re_gid_of(w)) : cdb_re_gid_of(w));
             return cdb_re_is_port_word(w) && static_cast<size_t>(w) < part.m_ports.size() ? w
                                                                                           : CDB_RE_NO_NODE;
         };
-        auto add = [&](CDB_RE_NODE_WORD node, int parent) {
-            const int e = static_cast<int>(out.size());
-            CDB_RE_ELEMENT el;
-            el.node = node;
-            el.in_use = true;
-            el.parent = parent;
-            int& first = parent < 0 ? block.first_root : out[parent].first_child;
-            int& last = parent < 0 ? block.last_root : out[parent].last_child;
-            el.prev_sibling = last;
-            if (last >= 0)
-                out[last].next_sibling = e;
-            else
-                first = e;
-            last = e;
-            out.push_back(el);
-            return e;
-        };
-        std::vector<int> copied(part.m_elements.size(), -1);
+        // (copy of a stitch element, the element it names), (element named, its copy).
         std::vector<std::pair<int, int>> stitches;
+        std::vector<std::pair<int, int>> named;
         std::vector<std::pair<int, int>> stack;
-        for (int r = part.m_first_root; r >= 0; r = part.m_elements[r].next_sibling) {
-            stack.assign(1, {r, -1});
-            while (!stack.empty()) {
-                auto [e, parent] = stack.back();
-                stack.pop_back();
-                const CDB_RE_ELEMENT& el = part.m_elements[e];
-                const int here = add(word(el.node), parent);
-                copied[e] = here;
-                if (el.stitch >= 0 && el.parent >= 0)
-                    stitches.emplace_back(here, el.stitch);
-                const size_t mark = stack.size();
-                for (int c = el.first_child; c >= 0; c = part.m_elements[c].next_sibling)
-                    stack.emplace_back(c, here);
-                std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        auto& [first_root, last_root] = roots[i];
+        cdb_re_copy_walk(part, stack, [&](int e, int parent_local, int local) {
+            const CDB_RE_ELEMENT& el = part.m_elements[static_cast<size_t>(e)];
+            const int here = index_of(i, local);
+            const int parent = parent_local < 0 ? -1 : index_of(i, parent_local);
+            CDB_RE_ELEMENT& c = m_elements[static_cast<size_t>(here)];
+            c = CDB_RE_ELEMENT{};
+            c.node = word(el.node);
+            c.in_use = true;
+            c.parent = parent;
+            int& first = parent < 0 ? first_root : m_elements[static_cast<size_t>(parent)].first_child;
+            int& last = parent < 0 ? last_root : m_elements[static_cast<size_t>(parent)].last_child;
+            c.prev_sibling = last;
+            if (last >= 0)
+                m_elements[static_cast<size_t>(last)].next_sibling = here;
+            else
+                first = here;
+            last = here;
+            if (el.stitch >= 0 && el.parent >= 0)
+                stitches.emplace_back(here, el.stitch);
+            if (!stitched[i].empty() && std::binary_search(stitched[i].begin(), stitched[i].end(), e))
+                named.emplace_back(e, here);
+        });
+        // named is in walk order; a walk visits an element once.
+        std::sort(named.begin(), named.end());
+        for (auto [s, root] : stitches) {
+            const auto to = std::lower_bound(named.begin(), named.end(), std::pair<int, int>(root, INT_MIN));
+            if (to != named.end() && to->first == root) {
+                m_elements[static_cast<size_t>(s)].stitch = to->second;
+                m_elements[static_cast<size_t>(to->second)].stitch = s;
             }
-        }
-        for (auto [s, root] : stitches)
-            if (copied[root] >= 0) {
-                out[s].stitch = copied[root];
-                out[copied[root]].stitch = s;
-            }
-    });
-
-    size_t accepted = 0;
-    while (accepted < count && known[accepted] != 0)
-        ++accepted;
-    if (accepted < count) {
-        m_ports.resize(ports_before[accepted]);
-        drop_port_index();
-    }
-    // Each accepted block at its place after the elements so far (free slots first), links and port
-    // words made this routing's; then the roots chained on.
-    auto place = [&](size_t i, auto&& index_of) {
-        const std::vector<CDB_RE_NODE_WORD>& ports = port_maps[i];
-        auto moved = [&index_of](int e) { return e < 0 ? e : index_of(e); };
-        const std::vector<CDB_RE_ELEMENT>& elements = blocks[i].elements;
-        for (size_t k = 0; k < elements.size(); ++k) {
-            const CDB_RE_ELEMENT& el = elements[k];
-            CDB_RE_ELEMENT& c = m_elements[static_cast<size_t>(index_of(static_cast<int>(k)))];
-            c = el;
-            if (cdb_re_is_port_word(el.node))
-                c.node = ports[static_cast<size_t>(el.node)];
-            move_links(c, moved);
         }
     };
-    auto chain_roots = [&](int first, int last) {
-        m_elements[first].prev_sibling = m_last_root;
+    auto copies = [&] {
+        std::unique_ptr<ATOM_ID_SET> atoms;
+        if (m_netlist != nullptr) {
+            // What the netlist's id index answers for: its own atoms and those of its child netlists.
+            std::vector<const CDB_ATOM_NETLIST*> netlists{m_netlist};
+            std::unordered_set<const CDB_ATOM_NETLIST*> seen{m_netlist};
+            for (size_t n = 0; n < netlists.size(); ++n)
+                for (const CDB_ATOM_BLACKBOX* box : netlists[n]->blackboxes())
+                    if (const CDB_ATOM_NETLIST* child = box->get_child_netlist();
+                        child != nullptr && seen.insert(child).second)
+                        netlists.push_back(child);
+            atoms = std::make_unique<ATOM_ID_SET>(netlists, for_each);
+        }
+        std::vector<uint8_t> known(count, 1);
+        for_each(count, [&](size_t i) {
+            if (atoms != nullptr)
+                for (const CDB_RE_PORT& p : parts[i]->m_ports)
+                    if (!atoms->contains(p.atom)) {
+                        known[i] = 0;
+                        return;
+                    }
+            const CDB_RE_ROUTING& part = *parts[i];
+            std::vector<std::pair<int, int>> stack;
+            cdb_re_copy_walk(part, stack, [&](int e, int, int) {
+                ++sizes[i];
+                const CDB_RE_ELEMENT& el = part.m_elements[static_cast<size_t>(e)];
+                if (el.stitch >= 0 && el.parent >= 0)
+                    stitched[i].push_back(el.stitch);
+            });
+            std::sort(stitched[i].begin(), stitched[i].end());
+        });
+        while (accepted < count && known[accepted] != 0)
+            ++accepted;
+        base.assign(accepted + 1, m_elements.size());
+        if (packed) {
+            for (size_t i = 0; i < accepted; ++i)
+                base[i + 1] = base[i] + sizes[i];
+            grow_touched(m_elements, base[accepted], for_each);
+            m_used += base[accepted] - base[0];
+        } else {
+            slots.resize(accepted);
+            for (size_t i = 0; i < accepted; ++i) {
+                slots[i].resize(sizes[i]);
+                for (int& e : slots[i])
+                    e = allocate(CDB_RE_NO_NODE);
+            }
+        }
+        for_each(accepted, copy_trees);
+    };
+    for_each(2, [&](size_t item) {
+        if (item == 0)
+            port_words();
+        else
+            copies();
+    });
+    if (accepted < count) {
+        m_ports.resize(ports_before[accepted]);
+        if (m_ports_indexed > m_ports.size())
+            drop_port_index();
+    }
+    for_each(accepted, [&](size_t i) {
+        // A copied port word is below the part's table size.
+        for (size_t k = 0; k < sizes[i]; ++k) {
+            CDB_RE_NODE_WORD& node = m_elements[static_cast<size_t>(index_of(i, static_cast<int>(k)))].node;
+            if (cdb_re_is_port_word(node))
+                node = word_of(i, static_cast<size_t>(node));
+        }
+    });
+    // The copies' nets chained on.
+    for (const auto& [first, last] : roots) {
+        if (first < 0)
+            continue;
+        m_elements[static_cast<size_t>(first)].prev_sibling = m_last_root;
         if (m_last_root >= 0)
-            m_elements[m_last_root].next_sibling = first;
+            m_elements[static_cast<size_t>(m_last_root)].next_sibling = first;
         else
             m_first_root = first;
         m_last_root = last;
-    };
-    if (!m_free.empty()) {
-        for (size_t i = 0; i < accepted; ++i) {
-            std::vector<int> index(blocks[i].elements.size());
-            for (int& e : index)
-                e = allocate(CDB_RE_NO_NODE);
-            place(i, [&index](int e) { return index[static_cast<size_t>(e)]; });
-            if (blocks[i].first_root >= 0)
-                chain_roots(index[static_cast<size_t>(blocks[i].first_root)],
-                            index[static_cast<size_t>(blocks[i].last_root)]);
-        }
-    } else {
-        std::vector<size_t> base(accepted + 1, m_elements.size());
-        for (size_t i = 0; i < accepted; ++i)
-            base[i + 1] = base[i] + blocks[i].elements.size();
-        m_elements.resize(base[accepted]);
-        for_each(accepted, [&](size_t i) {
-            const int offset = static_cast<int>(base[i]);
-            place(i, [offset](int e) { return e + offset; });
-        });
-        for (size_t i = 0; i < accepted; ++i)
-            if (blocks[i].first_root >= 0)
-                chain_roots(static_cast<int>(base[i]) + blocks[i].first_root,
-                            static_cast<int>(base[i]) + blocks[i].last_root);
-        m_used += base[accepted] - base[0];
     }
     if (accepted > 0)
         m_component.clear();

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -196,21 +197,65 @@ void U2B2_PORT_MAP_DB::set_next(int type, KEY key, std::string physical_port) {
         map[std::move(key)] = std::move(physical_port);
 }
 
-void U2B2_PORT_MAP_DB::merge(const U2B2_PORT_MAP_DB& source) {
-    for (size_t type = 0; type < m_maps.size(); ++type) {
-        auto& map = m_maps[type];
-        // Each entry lands at or after the place of the one before it.
-        auto hint = map.begin();
-        for (const auto& [key, port] : source.m_maps[type]) {
-            if (hint != map.end() && hint->first < key)
-                hint = map.lower_bound(key);
-            if (hint != map.end() && hint->first == key) {
-                hint->second = port;
-                ++hint;
-            } else {
-                map.emplace_hint(hint, key, port);
-            }
+namespace {
+
+using U2B2_PORT_MAP = std::map<U2B2_PORT_MAP_DB::KEY, std::string>;
+
+// Adds the entries of source to map, one of the same key replaced; each lands at or after the place
+// of the one before it. A source that is not const gives up its entries: their nodes move.
+template <class SOURCE>
+void u2b2_merge_entries(U2B2_PORT_MAP& map, SOURCE& source) {
+    constexpr bool take = !std::is_const_v<SOURCE>;
+    auto hint = map.begin();
+    for (auto it = source.begin(); it != source.end();) {
+        if (hint != map.end() && hint->first < it->first)
+            hint = map.lower_bound(it->first);
+        if (hint != map.end() && hint->first == it->first) {
+            if constexpr (take)
+                hint->second = std::move(it->second);
+            else
+                hint->second = it->second;
+            ++hint;
+            ++it;
+        } else if constexpr (take) {
+            map.insert(hint, source.extract(it++));
+        } else {
+            map.emplace_hint(hint, it->first, it->second);
+            ++it;
         }
+    }
+}
+
+}  // namespace
+
+void U2B2_PORT_MAP_DB::merge(const U2B2_PORT_MAP_DB& source) {
+    for (size_t type = 0; type < m_maps.size(); ++type)
+        u2b2_merge_entries(m_maps[type], source.m_maps[type]);
+}
+
+void U2B2_PORT_MAP_DB::copy_or_merge(const std::vector<const U2B2_PORT_MAP_DB*>& sources,
+                                     const FOR_EACH& for_each) {
+    // Copies and merges leave the same entries; the relocation record is that of the last source
+    // met while empty.
+    const U2B2_PORT_MAP_DB* copied = nullptr;
+    for (size_t i = 0; i < sources.size() && (copied == nullptr ? empty() : copied->empty()); ++i)
+        copied = sources[i];
+    const size_t types = m_maps.size();
+    std::vector<U2B2_PORT_MAP> copies(sources.size() * types);
+    for_each(copies.size(), [&](size_t i) { copies[i] = sources[i / types]->m_maps[i % types]; });
+    for_each(types, [&](size_t type) {
+        U2B2_PORT_MAP& map = m_maps[type];
+        for (size_t i = 0; i < sources.size(); ++i) {
+            U2B2_PORT_MAP& copy = copies[i * types + type];
+            if (map.empty())
+                map.swap(copy);
+            else
+                u2b2_merge_entries(map, copy);
+        }
+    });
+    if (copied != nullptr) {
+        m_relocated_onto = copied->m_relocated_onto;
+        m_num_relocations = copied->m_num_relocations;
     }
 }
 
