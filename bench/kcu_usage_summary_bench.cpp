@@ -1,7 +1,8 @@
 // The resource usage summary over synthesised netlists of 1,000,000 and 5,000,000 atoms (LUTs of one to
 // four inputs, wire LUTs, registers, RAM slices and pins, each output driving two to three atoms).
 // Prints, per size, the summary's time against one bare walk of the node iterator over the same netlist
-// (goal: at most 3), and the time at 5M against the time at 1M (goal: at most 5.5).
+// (goal: at most 3; the summary runs on all threads, the walk on one), and the time at 5M against the
+// time at 1M (goal: at most 5.5).
 //
 //   kcu_usage_summary_bench [small atoms] [large atoms]
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <tbb/task_arena.h>
 
 #include "bench_synth_netlist.h"
 #include "bench_usage_project.h"
@@ -59,8 +62,10 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
         }
     }
     chip->set_atom_netlist(nullptr);
-    std::printf("%9zu atoms: bare walk %.3f s, summary %.3f s, summary/walk %.2f (goal <= 3)  [%zu]\n", atoms,
-                best.walk, best.summary, best.summary / best.walk, checksum % 10);
+    std::printf(
+        "%9zu atoms: bare walk %.3f s, summary %.3f s on %d threads, summary/walk %.2f (goal <= 3)  [%zu]\n",
+        atoms, best.walk, best.summary, tbb::this_task_arena::max_concurrency(), best.summary / best.walk,
+        checksum % 10);
     return best;
 }
 
