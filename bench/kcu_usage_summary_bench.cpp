@@ -50,8 +50,10 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
     chip->set_atom_netlist(netlist.get());
     RUN best{1e9, 1e9};
     size_t checksum = 0;
-    for (int round = 0; round < 3; ++round) {
+    // The walks first: task threads that have just finished the summary's parts would share the cores.
+    for (int round = 0; round < 3; ++round)
         best.walk = std::min(best.walk, bare_walk_seconds(*netlist, checksum));
+    for (int round = 0; round < 3; ++round) {
         auto start = CLOCK::now();
         std::unique_ptr<RDB_OBJECT> table(kcu_collect_resource_usage_summary(
             facade, DMGR_UTILITY::get_current_device(), false, "Synthesis", ""));
