@@ -1,7 +1,8 @@
 // The resource usage summary over synthesised netlists of 1,000,000 and 5,000,000 atoms (LUTs of one to
 // four inputs, wire LUTs, registers, RAM slices and pins, each output driving two to three atoms).
 // Prints, per size, the summary's time against one bare walk of the node iterator over the same netlist
-// (goal: at most 3), and the time at 5M against the time at 1M (goal: at most 5.5).
+// (goal: at most 3; the summary runs on all threads, the walk on one), and the time at 5M against the
+// time at 1M (goal: at most 5.5).
 //
 //   kcu_usage_summary_bench [small atoms] [large atoms]
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <tbb/task_arena.h>
 
 #include "bench_synth_netlist.h"
 #include "bench_usage_project.h"
@@ -47,8 +50,10 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
     chip->set_atom_netlist(netlist.get());
     RUN best{1e9, 1e9};
     size_t checksum = 0;
-    for (int round = 0; round < 3; ++round) {
+    // The walks first: task threads that have just finished the summary's parts would share the cores.
+    for (int round = 0; round < 3; ++round)
         best.walk = std::min(best.walk, bare_walk_seconds(*netlist, checksum));
+    for (int round = 0; round < 3; ++round) {
         auto start = CLOCK::now();
         std::unique_ptr<RDB_OBJECT> table(kcu_collect_resource_usage_summary(
             facade, DMGR_UTILITY::get_current_device(), false, "Synthesis", ""));
@@ -59,8 +64,10 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
         }
     }
     chip->set_atom_netlist(nullptr);
-    std::printf("%9zu atoms: bare walk %.3f s, summary %.3f s, summary/walk %.2f (goal <= 3)  [%zu]\n", atoms,
-                best.walk, best.summary, best.summary / best.walk, checksum % 10);
+    std::printf(
+        "%9zu atoms: bare walk %.3f s, summary %.3f s on %d threads, summary/walk %.2f (goal <= 3)  [%zu]\n",
+        atoms, best.walk, best.summary, tbb::this_task_arena::max_concurrency(), best.summary / best.walk,
+        checksum % 10);
     return best;
 }
 

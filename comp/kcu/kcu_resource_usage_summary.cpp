@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include "cmp_kcu_facade.h"
 #include "core_cfg_ini.h"
@@ -79,23 +84,45 @@ struct CENSUS {
     int fanout_atoms = 0, total_fanout = 0, max_fanout = 0;
     const CDB_ATOM_NODE* max_source = nullptr;
     bool virtual_pins_possible = false, multiplier_possible = false;
+
+    // Adds the atom counts of another part of a split walk (the fan-out totals are made afterwards).
+    void add(const CENSUS& o) {
+        for (auto [into, from] : {std::pair{&pins, o.pins},
+                                  {&input_pins, o.input_pins},
+                                  {&output_pins, o.output_pins},
+                                  {&bidir_pins, o.bidir_pins},
+                                  {&logic_cells, o.logic_cells},
+                                  {&combinational, o.combinational},
+                                  {&register_atoms, o.register_atoms},
+                                  {&virtual_pins, o.virtual_pins},
+                                  {&carry_chain, o.carry_chain},
+                                  {&wire_luts, o.wire_luts},
+                                  {&rams, o.rams},
+                                  {&lutrams, o.lutrams},
+                                  {&rx_pcs, o.rx_pcs},
+                                  {&rx_pma, o.rx_pma},
+                                  {&tx_pcs, o.tx_pcs},
+                                  {&tx_pma, o.tx_pma},
+                                  {&user_inserted, o.user_inserted},
+                                  {&multipliers, o.multipliers},
+                                  {&registers, o.registers},
+                                  {&fanout_atoms, o.fanout_atoms}})
+            *into += from;
+        for (size_t n = 0; n < luts.size(); ++n)
+            luts[n] += o.luts[n];
+        virtual_pins_possible = virtual_pins_possible || o.virtual_pins_possible;
+        multiplier_possible = multiplier_possible || o.multiplier_possible;
+    }
 };
 
 // Flattened fan-out of every leaf atom, counted from the sink side: each input term that ends a
 // flattened fan-out walk adds one for its flattened source, once per (source, sink atom) pair. The
 // same counts as get_number_of_fanout_nodes(FLATTEN) without chasing each sink from its source. Fed
 // with every atom of the netlists the flattened walk enters (boundary ports and black boxes too: a
-// crossing with no fan-out ends the walk there); counts are complete once all are added.
-//
-// The atoms the summary totals are handed over in walk order (add_walked). No record is kept per atom:
-// while their ids rise along the walk (a netlist made or loaded here numbers its atoms in node order),
-// a bit per id marks them, the totals are one pass over the marked ids and the first maximum is found
-// again in the runs of node-list positions they came from; otherwise the caller walks once more.
+// crossing with no fan-out ends the walk there); counts are complete once all are added. A walk split
+// over tasks keeps one per task and adds them up (add_parts).
 class FANOUT_COUNTS {
   public:
-    // Room for ids below expected_ids; more is added as larger ids come.
-    explicit FANOUT_COUNTS(size_t expected_ids) { grow(std::min<size_t>(expected_ids, k_dense_ids)); }
-
     void add_sink(const CDB_ATOM_NODE& sink) {
         m_sources.clear();
         for (auto it = sink.begin_iterm(); it != sink.end_iterm(); ++it) {
@@ -123,136 +150,104 @@ class FANOUT_COUNTS {
             add_one(atom->get_id());
     }
 
-    // An atom whose fan-out the summary totals, in walk order, at position index of nodes. A boundary
-    // port at the top drives through the hierarchy: its count is walked at once.
-    void add_walked(const CDB_ATOM_NODE* atom, const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
-        if (atom->is_hierarchical())
-            m_walked.push_back(
-                {atom, static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN))});
-        if (!m_in_id_order)
-            return;
-        const CDB_ATOM_ID id = atom->get_id();
-        if ((m_any && id <= m_last_id) || id >= k_dense_ids) {
-            m_in_id_order = false;
-            return;
-        }
-        m_any = true;
-        m_last_id = id;
-        if (id >= m_counts.size())
-            grow(id);
-        m_walked_ids[id / 64] |= uint64_t{1} << (id % 64);
-        if (!m_runs.empty() && m_runs.back().nodes == &nodes && m_runs.back().end == index)
-            ++m_runs.back().end;
-        else
-            m_runs.push_back({&nodes, index, index + 1, id});
+    // Adds the counts of the other parts of a split walk into this one (their pages may move here).
+    void add_parts(const std::vector<FANOUT_COUNTS*>& parts) {
+        // Page by page on tasks; what passes the byte goes to the map afterwards.
+        std::array<std::vector<std::pair<CDB_ATOM_ID, uint32_t>>, k_pages> over;
+        tbb::parallel_for(size_t{0}, k_pages, [&](size_t page) {
+            for (FANOUT_COUNTS* part : parts) {
+                std::unique_ptr<uint8_t[]>& from = part->m_pages[page];
+                if (from == nullptr)
+                    continue;
+                if (m_pages[page] == nullptr) {
+                    m_pages[page] = std::move(from);
+                    continue;
+                }
+                add_page(m_pages[page].get(), from.get(), page, over[page]);
+            }
+        });
+        for (const auto& page : over)
+            for (const auto& [id, n] : page)
+                m_more[id] += n;
+        for (const FANOUT_COUNTS* part : parts)
+            for (const auto& [id, n] : part->m_more)
+                m_more[id] += n;
     }
 
-    // Total, maximum and the first atom with it; false when the walked atoms' ids do not rise along
-    // the walk: the caller then walks again and totals with of_walked.
-    bool finish_in_id_order(int& total, int& maximum, const CDB_ATOM_NODE*& source) const {
-        if (!m_in_id_order)
-            return false;
-        size_t next_walked = 0;
-        CDB_ATOM_ID max_id = 0;
-        for (size_t word = 0; word < m_walked_ids.size(); ++word) {
-            for (uint64_t bits = m_walked_ids[word]; bits != 0; bits &= bits - 1) {
-                const CDB_ATOM_ID id = static_cast<CDB_ATOM_ID>(word * 64 + std::countr_zero(bits));
-                const CDB_ATOM_NODE* walked = nullptr;
-                int f = 0;
-                if (next_walked < m_walked.size() && m_walked[next_walked].atom->get_id() == id) {
-                    walked = m_walked[next_walked].atom;
-                    f = m_walked[next_walked++].count;
-                } else {
-                    f = static_cast<int>(count_of(id));
-                }
-                total += f;
-                if (f > maximum) {
-                    maximum = f;
-                    source = walked;
-                    max_id = id;
-                }
-            }
+    uint32_t count_of(CDB_ATOM_ID id) const {
+        uint32_t dense = 0;
+        if (id < k_dense_ids) {
+            const uint8_t* page = m_pages[id >> k_page_bits].get();
+            dense = page != nullptr ? page[id & k_page_mask] : 0;
+            if (dense != k_saturated)
+                return dense;
         }
-        if (maximum > 0 && source == nullptr)
-            source = walked_atom_of(max_id);
-        return true;
-    }
-    // The count of the next atom of a second walk in the same order.
-    int of_walked(const CDB_ATOM_NODE* atom, size_t& next_walked) const {
-        if (atom->is_hierarchical())
-            return m_walked[next_walked++].count;
-        return static_cast<int>(count_of(atom->get_id()));
+        const auto it = m_more.find(id);
+        return dense + (it != m_more.end() ? it->second : 0);
     }
 
   private:
     // Ids below this are counted in a byte per id (a netlist made or loaded here numbers its atoms
-    // densely), larger counts and ids above it in a map.
+    // densely), in pages made on first use; larger counts and ids above it in a map.
     static constexpr size_t k_dense_ids = size_t{1} << 24;
+    static constexpr unsigned k_page_bits = 16;
+    static constexpr size_t k_page_mask = (size_t{1} << k_page_bits) - 1;
+    static constexpr size_t k_pages = k_dense_ids >> k_page_bits;
     static constexpr uint8_t k_saturated = 0xff;
 
-    void grow(size_t id) {
-        const size_t size = std::min(k_dense_ids, std::max<size_t>(id + 1, 2 * m_counts.size()));
-        m_counts.resize(size);
-        m_walked_ids.resize((size + 63) / 64);
-    }
     void add_one(CDB_ATOM_ID id) {
-        if (id >= m_counts.size() && id < k_dense_ids)
-            grow(id);
-        if (id < m_counts.size() && m_counts[id] != k_saturated)
-            ++m_counts[id];
-        else
-            ++m_more[id];
+        if (id < k_dense_ids) {
+            std::unique_ptr<uint8_t[]>& page = m_pages[id >> k_page_bits];
+            if (page == nullptr)
+                page = std::make_unique<uint8_t[]>(k_page_mask + 1);
+            uint8_t& count = page[id & k_page_mask];
+            if (count != k_saturated) {
+                ++count;
+                return;
+            }
+        }
+        ++m_more[id];
     }
-    uint32_t count_of(CDB_ATOM_ID id) const {
-        const uint32_t dense = id < m_counts.size() ? m_counts[id] : 0;
-        if (id < m_counts.size() && dense != k_saturated)
-            return dense;
-        const auto it = m_more.find(id);
-        return dense + (it != m_more.end() ? it->second : 0);
-    }
-    // The walked atom of the id: a binary search in the run that holds it (ids rise along the runs).
-    const CDB_ATOM_NODE* walked_atom_of(CDB_ATOM_ID id) const {
-        auto run = std::upper_bound(m_runs.begin(), m_runs.end(), id,
-                                    [](CDB_ATOM_ID value, const RUN& r) { return value < r.first_id; });
-        KCU_ASSERT(run != m_runs.begin());
-        --run;
-        const auto begin = run->nodes->begin() + static_cast<std::ptrdiff_t>(run->begin);
-        const auto end = run->nodes->begin() + static_cast<std::ptrdiff_t>(run->end);
-        const auto at = std::lower_bound(
-            begin, end, id, [](const CDB_ATOM_NODE* a, CDB_ATOM_ID value) { return a->get_id() < value; });
-        KCU_ASSERT(at != end && (*at)->get_id() == id);
-        return *at;
+    // into += from, bytes that pass k_saturated stay at it and their excess is listed in over.
+    static void add_page(uint8_t* into, const uint8_t* from, size_t page,
+                         std::vector<std::pair<CDB_ATOM_ID, uint32_t>>& over) {
+        constexpr size_t k_step = 64;
+        for (size_t at = 0; at <= k_page_mask; at += k_step) {
+            bool passes = false;
+            for (size_t i = at; i < at + k_step; ++i)
+                passes |= unsigned{into[i]} + from[i] > k_saturated;
+            if (!passes) {
+                for (size_t i = at; i < at + k_step; ++i)
+                    into[i] = static_cast<uint8_t>(into[i] + from[i]);
+                continue;
+            }
+            for (size_t i = at; i < at + k_step; ++i) {
+                const uint32_t sum = uint32_t{into[i]} + from[i];
+                if (sum > k_saturated)
+                    over.push_back({static_cast<CDB_ATOM_ID>((page << k_page_bits) + i), sum - k_saturated});
+                into[i] = static_cast<uint8_t>(std::min<uint32_t>(sum, k_saturated));
+            }
+        }
     }
 
-    struct WALKED {
-        const CDB_ATOM_NODE* atom;
-        int count;
-    };
-    // Consecutive node-list positions [begin, end) of walked atoms; first_id is the id at begin.
-    struct RUN {
-        const std::vector<CDB_ATOM_NODE*>* nodes;
-        size_t begin, end;
-        CDB_ATOM_ID first_id;
-    };
-    std::vector<uint8_t> m_counts;
+    std::array<std::unique_ptr<uint8_t[]>, k_pages> m_pages;
     std::unordered_map<CDB_ATOM_ID, uint32_t> m_more;
-    std::vector<uint64_t> m_walked_ids;
-    std::vector<WALKED> m_walked;  // the top's boundary ports, in walk order
-    std::vector<RUN> m_runs;
     std::vector<const CDB_ATOM_NODE*> m_sources;
-    bool m_in_id_order = true, m_any = false;
-    CDB_ATOM_ID m_last_id = 0;
 };
 
 // Asks for the memory the walk reads next, in the order it is needed: the atoms some steps ahead, the
-// term slots of nearer ones, the terms of the next one.
+// term slots of nearer ones, the terms of the next one (with TERMS).
+template <bool TERMS>
 void prefetch_ahead(const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
     constexpr size_t k_atoms = 12, k_slots = 6, k_terms = 2;
     if (index + k_atoms < nodes.size()) {
         const char* atom = reinterpret_cast<const char*>(nodes[index + k_atoms]);
         __builtin_prefetch(atom);
-        __builtin_prefetch(atom + 64);
+        if (TERMS)
+            __builtin_prefetch(atom + 64);
     }
+    if (!TERMS)
+        return;
     if (index + k_slots < nodes.size()) {
         const CDB_ATOM_NODE* atom = nodes[index + k_slots];
         __builtin_prefetch(atom->iterms().data());
@@ -267,17 +262,18 @@ void prefetch_ahead(const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
     }
 }
 
-// The flattened node walk (the order of begin_node_list(FLATTEN)): visit gets each atom it gives with
-// its node list and position; every_atom gets every atom of the netlists it enters, the ones it passes
-// over too (black boxes standing for their child netlist, boundary ports below the top).
-template <class EVERY, class VISIT>
-void walk_flattened(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_NETLIST*>& path,
-                    EVERY& every_atom, VISIT& visit) {
+// The flattened node walk (the order of begin_node_list(FLATTEN)) over positions [begin, end) of the
+// netlist's nodes: visit gets each atom it gives; every_atom gets every atom of the netlists it enters,
+// the ones it passes over too (black boxes standing for their child netlist, boundary ports below the
+// top). A black box's child netlist is walked whole.
+template <bool TERMS, class EVERY, class VISIT>
+void walk_flattened(const CDB_ATOM_NETLIST& netlist, size_t begin, size_t end,
+                    std::vector<const CDB_ATOM_NETLIST*>& path, EVERY& every_atom, VISIT& visit) {
     path.push_back(&netlist);
     const bool below_top = path.size() > 1;
     const std::vector<CDB_ATOM_NODE*>& nodes = netlist.local_nodes();
-    for (size_t index = 0; index < nodes.size(); ++index) {
-        prefetch_ahead(nodes, index);
+    for (size_t index = begin; index < end; ++index) {
+        prefetch_ahead<TERMS>(nodes, index);
         CDB_ATOM_NODE* atom = nodes[index];
         every_atom(*atom);
         if (atom->is_blackbox()) {
@@ -285,15 +281,32 @@ void walk_flattened(const CDB_ATOM_NETLIST& netlist, std::vector<const CDB_ATOM_
             if (child != nullptr && !child->empty()) {
                 if (std::find(path.begin(), path.end(), child) != path.end())
                     KCU_INTERNAL_ERROR("black-box child netlist is its own ancestor");
-                walk_flattened(*child, path, every_atom, visit);
+                walk_flattened<TERMS>(*child, 0, child->local_nodes().size(), path, every_atom, visit);
                 continue;
             }
         } else if (below_top && atom->is_boundary_port()) {
             continue;
         }
-        visit(atom, nodes, index);
+        visit(atom);
     }
     path.pop_back();
+}
+
+// Debug notes of the classification, kept and posted in walk order (a split walk posts them once all
+// its parts are done).
+enum class NOTE { CARRY_IN_WITHOUT_CARRY_OUT, MASK_NEITHER_WIRE };
+using NOTES = std::vector<std::pair<NOTE, CDB_ATOM_ID>>;
+
+void post_notes(const NOTES& notes) {
+    for (const auto& [note, id] : notes) {
+        if (note == NOTE::CARRY_IN_WITHOUT_CARRY_OUT)
+            KCU_DEBUG(
+                "Atom %d has a CARRY_IN but none of the outputs CARRY_OUT, SUM_OUT, COMB_OUT, REG_OUT, "
+                "DATA_OUT0 or DATA_OUT1",
+                static_cast<int>(id));
+        else
+            KCU_DEBUG("lutmask is neither wire nor ~wire!");
+    }
 }
 
 // The terms of a logic cell the classification asks about, gathered in one pass over its terms. The
@@ -395,7 +408,7 @@ CELL_TERMS::CELL_TERMS(const CDB_ATOM_NODE* atom) {
     }
 }
 
-bool is_carry_chain_cell(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms) {
+bool is_carry_chain_cell(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms, NOTES& notes) {
     bool carry_in = false;
     for (int type : {2, 107, 108}) {
         if (!terms.input_used(type))
@@ -422,11 +435,7 @@ bool is_carry_chain_cell(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms) {
         }
     }
     if (carry_in && !carry_out)
-        KCU_DEBUG(
-            "Atom %d has a CARRY_IN but none of the outputs CARRY_OUT, SUM_OUT, COMB_OUT, REG_OUT, DATA_OUT0 "
-            "or "
-            "DATA_OUT1",
-            static_cast<int>(atom->get_id()));
+        notes.push_back({NOTE::CARRY_IN_WITHOUT_CARRY_OUT, atom->get_id()});
     return carry_in || carry_out;
 }
 
@@ -442,8 +451,8 @@ const CDB_LUTMASK& wire_mask(int position) {
 }
 
 // The wire-LUT test for a cell whose carry-chain test is already known.
-bool is_wire_lut(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms, bool inverted_wires_allowed,
-                 bool carry) {
+bool is_wire_lut(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms, bool inverted_wires_allowed, bool carry,
+                 NOTES& notes) {
     bool port_170 = false;
     if (terms.input_used(170))
         port_170 = !is_inverted_constant(terms.input(170));
@@ -481,12 +490,12 @@ bool is_wire_lut(const CDB_ATOM_NODE* atom, const CELL_TERMS& terms, bool invert
     if (passes_through(view_valid ? cell_mask : output->get_lutmask()))
         return true;
     if (inverted_wires_allowed)
-        KCU_DEBUG("lutmask is neither wire nor ~wire!");
+        notes.push_back({NOTE::MASK_NEITHER_WIRE, atom->get_id()});
     return false;
 }
 
-// Counts the atom; true when its fan-out is totalled.
-bool count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
+// Counts the atom.
+void count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires, NOTES& notes) {
     if (atom->is_pin()) {
         ++c.pins;
         if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN))
@@ -510,12 +519,12 @@ bool count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
                 ++c.register_atoms;
             if (atom->is_lcell() && !atom->is_register()) {
                 const CELL_TERMS terms(atom);
-                const bool carry = is_carry_chain_cell(atom, terms);
+                const bool carry = is_carry_chain_cell(atom, terms, notes);
                 if (carry)
                     ++c.carry_chain;
                 if (!(terms.registered_output && CUT_ATOM_UTIL::is_simple_register(atom, nullptr, nullptr))) {
                     const int flags = atom->get_flag_byte();
-                    if (is_wire_lut(atom, terms, inverted_wires, carry) &&
+                    if (is_wire_lut(atom, terms, inverted_wires, carry, notes) &&
                         (flags & (k_flag_user_inserted | k_flag_protected)) == 0) {
                         ++c.wire_luts;
                     } else {
@@ -551,10 +560,8 @@ bool count_atom(CENSUS& c, CDB_ATOM_NODE* atom, bool inverted_wires) {
     if (bit_set(atom, CDB_ATOM_BIT_MULTIPLIER))
         ++c.multipliers;
     c.registers += kcu_count_atom_registers(atom);
-    if (atom->is_blackbox())
-        return false;
-    ++c.fanout_atoms;
-    return true;
+    if (!atom->is_blackbox())
+        ++c.fanout_atoms;
 }
 
 void add_dsp_rows(RDB_TABLE_OBJECT* table, int base_family, const CDB_ATOM_NETLIST* netlist,
@@ -647,13 +654,20 @@ int kcu_count_lut_inputs(CDB_ATOM_NODE* atom) {
 
 bool kcu_is_carry_chain_cell(CDB_ATOM_NODE* atom) {
     check_logic_cell(atom);
-    return is_carry_chain_cell(atom, CELL_TERMS(atom));
+    NOTES notes;
+    const bool carry = is_carry_chain_cell(atom, CELL_TERMS(atom), notes);
+    post_notes(notes);
+    return carry;
 }
 
 bool kcu_is_wire_lut(CDB_ATOM_NODE* atom, bool inverted_wires_allowed) {
     check_logic_cell(atom);
     const CELL_TERMS terms(atom);
-    return is_wire_lut(atom, terms, inverted_wires_allowed, is_carry_chain_cell(atom, terms));
+    NOTES notes;
+    const bool carry = is_carry_chain_cell(atom, terms, notes);
+    const bool wire = is_wire_lut(atom, terms, inverted_wires_allowed, carry, notes);
+    post_notes(notes);
+    return wire;
 }
 
 int kcu_count_atom_registers(CDB_ATOM_NODE* atom) {
@@ -685,14 +699,11 @@ bool ales_per_lab_defined(const DEV_DEVICE* device) {
 // The estimate's atom statistics and ALE count, fed by the census walk.
 struct LOGIC_ESTIMATE {
     LOGIC_ESTIMATE(CMP_FACADE* facade, DEV_FAMILY_ENUM base_family, const CDB_ATOM_NETLIST* netlist)
-        : stats(base_family), locations(netlist) {
+        : base_family(base_family), stats(base_family), locations(netlist) {
         locations.generate_fake_locations_for_estimation(true);
         ale_count.begin_count(netlist, locations, base_family, facade->get_hdb_section());
     }
-    void add_atom(const CDB_ATOM_NODE* atom) {
-        stats.add_atom(atom);
-        ale_count.add_atom(atom);
-    }
+    DEV_FAMILY_ENUM base_family;
     CUT_RPT_ATOM_STATS stats;
     CUT_RPT_ATOM_LOCATIONS locations;
     CUT_RPT_ALE_COUNT ale_count;
@@ -751,6 +762,117 @@ int add_alm_estimate_rows(RDB_TABLE_OBJECT* table, DEV_FAMILY_ENUM base_family, 
     KCU_DEBUG("LAB DFFs: %d", stats.get_lab_dff_count());
     add_empty_row(table);
     return stats.get_io_dff_count();
+}
+
+// One task's share of the census walk.
+struct CENSUS_PART {
+    explicit CENSUS_PART(std::optional<DEV_FAMILY_ENUM> estimate_family) {
+        if (estimate_family)
+            stats.emplace(*estimate_family);
+    }
+    CENSUS census;
+    CUT_ATOM_COUNTER counter;
+    std::optional<CUT_RPT_ATOM_STATS> stats;  // with the logic estimate
+    CUT_RPT_ALE_COUNT ale_count;
+    FANOUT_COUNTS fanouts;
+};
+
+// A range of the top netlist's node positions, its classification notes and its fan-out totals.
+struct CENSUS_CHUNK {
+    size_t begin = 0, end = 0;
+    NOTES notes;
+    int total_fanout = 0, max_fanout = 0;
+    const CDB_ATOM_NODE* max_source = nullptr;
+};
+
+template <bool TERMS, class EVERY, class VISIT>
+void walk_chunk(const CDB_ATOM_NETLIST& netlist, const CENSUS_CHUNK& chunk, EVERY& every_atom, VISIT& visit) {
+    std::vector<const CDB_ATOM_NETLIST*> path;
+    walk_flattened<TERMS>(netlist, chunk.begin, chunk.end, path, every_atom, visit);
+}
+
+// The census of the flattened walk of the netlist: its counts, and the atom counter's and the logic
+// estimate's, which the caller has begun and finishes. The walk is split into ranges of the top's
+// nodes (a black box's child netlist goes with the range that holds the box) on tasks, each task with
+// its own counts; the counts are added up, the fan-out totals made per range once all fan-out is
+// counted and combined in walk order, the debug notes posted in walk order: the same results whatever
+// the number of threads.
+CENSUS take_census(const CDB_ATOM_NETLIST& netlist, bool inverted_wires, CUT_ATOM_COUNTER& counter,
+                   LOGIC_ESTIMATE* logic_estimate) {
+    const std::vector<CDB_ATOM_NODE*>& nodes = netlist.local_nodes();
+    const size_t chunk_nodes = std::clamp<size_t>(nodes.size() / 64, 64, 16384);
+    std::vector<CENSUS_CHUNK> chunks((nodes.size() + chunk_nodes - 1) / chunk_nodes);
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        chunks[c].begin = c * chunk_nodes;
+        chunks[c].end = std::min(nodes.size(), chunks[c].begin + chunk_nodes);
+    }
+
+    std::optional<DEV_FAMILY_ENUM> estimate_family;
+    if (logic_estimate != nullptr)
+        estimate_family = logic_estimate->base_family;
+    tbb::enumerable_thread_specific<CENSUS_PART> parts(estimate_family);
+    CENSUS_PART& own = parts.local();
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, chunks.size()), [&](const tbb::blocked_range<size_t>& r) {
+        CENSUS_PART& part = parts.local();
+        auto sink = [&](const CDB_ATOM_NODE& atom) { part.fanouts.add_sink(atom); };
+        for (size_t c = r.begin(); c != r.end(); ++c) {
+            auto visit = [&](CDB_ATOM_NODE* atom) {
+                part.counter.add_atom(atom);
+                if (part.stats) {
+                    part.stats->add_atom(atom);
+                    part.ale_count.add_atom(atom);
+                }
+                count_atom(part.census, atom, inverted_wires, chunks[c].notes);
+            };
+            walk_chunk<true>(netlist, chunks[c], sink, visit);
+        }
+    });
+
+    CENSUS census;
+    std::vector<FANOUT_COUNTS*> other_fanouts;
+    for (CENSUS_PART& part : parts) {
+        census.add(part.census);
+        counter.add_counts(part.counter);
+        if (logic_estimate != nullptr) {
+            logic_estimate->stats.add_counts(*part.stats);
+            logic_estimate->ale_count.add_counts(part.ale_count);
+        }
+        if (&part != &own)
+            other_fanouts.push_back(&part.fanouts);
+    }
+    own.fanouts.add_parts(other_fanouts);
+    for (const CENSUS_CHUNK& chunk : chunks)
+        post_notes(chunk.notes);
+
+    // A boundary port at the top drives through the hierarchy: its count is walked.
+    const FANOUT_COUNTS& fanouts = own.fanouts;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, chunks.size()), [&](const tbb::blocked_range<size_t>& r) {
+        auto none = [](const CDB_ATOM_NODE&) {};
+        for (size_t c = r.begin(); c != r.end(); ++c) {
+            CENSUS_CHUNK& chunk = chunks[c];
+            auto total = [&](CDB_ATOM_NODE* atom) {
+                if (atom->is_blackbox())
+                    return;
+                const int f = atom->is_hierarchical()
+                                  ? static_cast<int>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN))
+                                  : static_cast<int>(fanouts.count_of(atom->get_id()));
+                chunk.total_fanout += f;
+                if (f > chunk.max_fanout) {
+                    chunk.max_fanout = f;
+                    chunk.max_source = atom;
+                }
+            };
+            walk_chunk<false>(netlist, chunk, none, total);
+        }
+    });
+    for (const CENSUS_CHUNK& chunk : chunks) {
+        census.total_fanout += chunk.total_fanout;
+        if (chunk.max_fanout > census.max_fanout) {
+            census.max_fanout = chunk.max_fanout;
+            census.max_source = chunk.max_source;
+        }
+    }
+    return census;
 }
 
 void debug_ales_per_lab_missing() {
@@ -849,37 +971,10 @@ RDB_OBJECT* kcu_collect_resource_usage_summary(CMP_FACADE* facade, DEV_DEVICE* d
     // One walk feeds the census, the atom counter, the fan-out counts and the logic estimate.
     CUT_ATOM_COUNTER counter;
     counter.begin_count(netlist);
-    const size_t expected_ids =
-        std::min<size_t>(CDB_ATOM_NODE::s_next_id, 2 * netlist->local_nodes().size() + 4096);
-    FANOUT_COUNTS fanouts(expected_ids);
-    auto sink = [&](const CDB_ATOM_NODE& atom) { fanouts.add_sink(atom); };
-    auto visit = [&](CDB_ATOM_NODE* atom, const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
-        counter.add_atom(atom);
-        if (logic_estimate)
-            logic_estimate->add_atom(atom);
-        if (count_atom(census, atom, inverted_wires))
-            fanouts.add_walked(atom, nodes, index);
-    };
-    std::vector<const CDB_ATOM_NETLIST*> path;
-    walk_flattened(*netlist, path, sink, visit);
+    census = take_census(*netlist, inverted_wires, counter, logic_estimate ? &*logic_estimate : nullptr);
     counter.finish_count();
     if (logic_estimate)
         logic_estimate->ale_count.finish_count();
-    if (!fanouts.finish_in_id_order(census.total_fanout, census.max_fanout, census.max_source)) {
-        size_t next_walked = 0;
-        auto none = [](const CDB_ATOM_NODE&) {};
-        auto total = [&](CDB_ATOM_NODE* atom, const std::vector<CDB_ATOM_NODE*>&, size_t) {
-            if (atom->is_blackbox())
-                return;
-            const int f = fanouts.of_walked(atom, next_walked);
-            census.total_fanout += f;
-            if (f > census.max_fanout) {
-                census.max_fanout = f;
-                census.max_source = atom;
-            }
-        };
-        walk_flattened(*netlist, path, none, total);
-    }
 
     double average_fanout = 0;
     std::string max_source_name;

@@ -8,9 +8,13 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
+
+#include "core_cfg_ini.h"
 #include "core_msg.h"
 #include "devstore_dmgr.h"
 #include "kcu_facade_impl.h"
@@ -722,14 +726,16 @@ int reference_lut_inputs(CDB_ATOM_NODE* atom) {
 // ports, port 170, outputs of the carry kinds, wire masks), registers and pins, with a black box whose
 // child netlist holds more of them and a nested box, a box without a child, and one source driving 300
 // atoms. With boxes_last the boxes end their netlists and the atoms are renumbered from first_id in walk
-// order; otherwise atoms follow the box and the ids fall where the walk leaves the child.
+// order; otherwise atoms follow the box and the ids fall where the walk leaves the child. Scale
+// multiplies the numbers of random atoms.
 class GENERATED_NETLIST {
   public:
-    GENERATED_NETLIST(CDB_ATOM_NETLIST* top, uint64_t seed, bool boxes_last, CDB_ATOM_ID first_id)
+    GENERATED_NETLIST(CDB_ATOM_NETLIST* top, uint64_t seed, bool boxes_last, CDB_ATOM_ID first_id,
+                      int scale = 1)
         : m_seed(seed),
           m_child(std::make_unique<CDB_ATOM_NETLIST>()),
           m_grandchild(std::make_unique<CDB_ATOM_NETLIST>()) {
-        fill(*top, 150);
+        fill(*top, 150 * scale);
         CDB_ATOM_OTERM* wide = any_source(*top);
         for (int i = 0; i < 300; ++i)
             cdb_connect(wide, sink(*top)->add_iterm(DB_PORT_DATAA));
@@ -742,11 +748,11 @@ class GENERATED_NETLIST {
         for (CDB_ATOM_NODE* late : late_sinks)
             cdb_connect(any_source(*top), late->add_iterm(DB_PORT_DATAA));
         if (!boxes_last)
-            fill(*top, 60);
-        fill(*m_child, 80);
+            fill(*top, 60 * scale);
+        fill(*m_child, 80 * scale);
         CDB_ATOM_BLACKBOX* inner = add_box(*m_child, m_grandchild.get());
         connect_ports(*m_child, inner, *m_grandchild, 4);
-        fill(*m_grandchild, 50);
+        fill(*m_grandchild, 50 * scale);
         for (auto& [netlist, term] : m_outputs)  // output ports driven from inside
             cdb_connect(any_source(*netlist), term);
         if (boxes_last) {
@@ -881,19 +887,24 @@ class GENERATED_NETLIST {
 
 // The summary's one walk against each atom's own classification and flattened fan-out, on generated
 // netlists: ids rising along the walk (low, and across the end of the byte-per-id range) and falling
-// where it leaves a child netlist.
+// where it leaves a child netlist; one large enough for the walk to be split over tasks.
 TEST_F(KcuUsageSummary, GeneratedNetlistsWithBlackBoxesCountAsEachAtomAlone) {
     struct CASE {
         uint64_t seed;
         bool boxes_last;
         CDB_ATOM_ID first_id;
+        int scale;
     };
-    const CASE cases[] = {{1, true, 1000}, {2, false, 0}, {3, true, (1u << 24) - 200}, {4, true, 5}};
+    const CASE cases[] = {{1, true, 1000, 1},
+                          {2, false, 0, 1},
+                          {3, true, (1u << 24) - 200, 1},
+                          {4, true, 5, 1},
+                          {5, false, 0, 100}};
     for (const CASE& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         SYNTH_NETLIST netlist(m_project.chip(), m_project.cap());
         CDB_ATOM_NETLIST* top = netlist.netlist();
-        const GENERATED_NETLIST generated(top, c.seed, c.boxes_last, c.first_id);
+        const GENERATED_NETLIST generated(top, c.seed, c.boxes_last, c.first_id, c.scale);
 
         int total = 0, max = 0, combinational = 0, wires = 0, carry = 0;
         const CDB_ATOM_NODE* source = nullptr;
@@ -936,6 +947,44 @@ TEST_F(KcuUsageSummary, GeneratedNetlistsWithBlackBoxesCountAsEachAtomAlone) {
         EXPECT_EQ(value_of(rows, "Maximum fan-out node"), CUT_RPT_UTILITY::get_atom_name(source));
         EXPECT_EQ(value_of(rows, "Maximum fan-out"), std::to_string(max));
         EXPECT_EQ(value_of(rows, "Total fan-out"), std::to_string(total));
+    }
+}
+
+// The census walk is split over tasks: on one thread and on all, the same table and the same debug lines
+// in the same order, on the per-cell device and on the ALM one (its estimate), inverted wires allowed
+// (notes on masks) or not, with ids rising and falling along the walk.
+TEST_F(KcuUsageSummary, OneThreadAndAllThreadsGiveTheSameTableAndDebugLines) {
+    for (const bool boxes_last : {false, true}) {
+        SCOPED_TRACE(boxes_last ? "boxes last" : "boxes first");
+        SYNTH_NETLIST netlist(m_project.chip(), m_project.cap());
+        const GENERATED_NETLIST generated(netlist.netlist(), 11, boxes_last, 100, 120);
+        ASSERT_GT(netlist.netlist()->local_nodes().size(), 15000u);
+        for (const DEV_PART_ENUM part : {k_lcell_part, k_alm_part}) {
+            for (const char* inverted_wires : {"off", "on"}) {
+                SCOPED_TRACE(std::string("part ") + std::to_string(part) + ", inverted wires " +
+                             inverted_wires);
+                cfg_set_value("cut_invertors_are_routing_wires", inverted_wires);
+                std::vector<std::string> lines[2];
+                ROWS rows[2];
+                for (int run = 0; run < 2; ++run) {
+                    std::optional<tbb::global_control> one_thread;
+                    if (run == 0)
+                        one_thread.emplace(tbb::global_control::max_allowed_parallelism, 1);
+                    msg_clear_debug_lines();
+                    rows[run] = summary(part);
+                    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+                        lines[run].push_back(line.text);
+                }
+                EXPECT_EQ(rows[1], rows[0]);
+                EXPECT_EQ(lines[1], lines[0]);
+                EXPECT_NE(value_of(rows[0], "Maximum fan-out"), "<no row>");
+                const bool notes = std::any_of(lines[0].begin(), lines[0].end(), [](const std::string& line) {
+                    return line.find("has a CARRY_IN but none of the outputs") != std::string::npos;
+                });
+                EXPECT_TRUE(notes);
+            }
+        }
+        cfg_set_value("cut_invertors_are_routing_wires", "off");
     }
 }
 

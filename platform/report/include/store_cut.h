@@ -499,6 +499,8 @@ class CUT_ATOM_COUNTER {
     // add every atom the walk gives, finish.
     void begin_count(const CDB_ATOM_NETLIST* netlist);
     void add_atom(const CDB_ATOM_NODE* atom);
+    // Adds the counts of another counter fed part of the same walk (before finish).
+    void add_counts(const CUT_ATOM_COUNTER& part);
     void finish_count();
     int get_count_of(DEV_ELEMENT_ENUM element) const;
     // The element an atom counts as; DEV_ELEMENT_INVALID for none.
@@ -668,6 +670,8 @@ class CUT_RPT_ATOM_STATS {
     // add_atom for every atom the walk gives.
     explicit CUT_RPT_ATOM_STATS(DEV_FAMILY_ENUM base_family);
     void add_atom(const CDB_ATOM_NODE* atom);
+    // Adds the counts of statistics fed part of the same walk.
+    void add_counts(const CUT_RPT_ATOM_STATS& part);
     // Whether virtual pins stay out of every report (settable; off by default).
     static bool should_virtual_ios_be_ignored_for_all_reporting();
     static void set_virtual_ios_ignored_for_all_reporting(bool ignored);
@@ -737,6 +741,8 @@ class CUT_RPT_ALE_COUNT {
     void begin_count(const CDB_ATOM_NETLIST* netlist, const CUT_RPT_ATOM_LOCATIONS& locations,
                      DEV_FAMILY_ENUM base_family, const HDB_NAMESPACE* ns);
     void add_atom(const CDB_ATOM_NODE* atom);
+    // Adds the counts of a count fed part of the same walk (before finish).
+    void add_counts(const CUT_RPT_ALE_COUNT& part);
     void finish_count();
     int get_ale_count() const { return m_ales; }
     int get_logic_module_count() const { return m_logic_modules; }

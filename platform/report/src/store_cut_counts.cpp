@@ -333,6 +333,27 @@ void CUT_ATOM_COUNTER::add_atom(const CDB_ATOM_NODE* atom) {
     count_atom(m_counts, atom);
 }
 
+void CUT_ATOM_COUNTER::add_counts(const CUT_ATOM_COUNTER& part) {
+    CUT_NETLIST_COUNTS& c = m_counts;
+    const CUT_NETLIST_COUNTS& p = part.m_counts;
+    if (p.elements.size() > c.elements.size())
+        c.elements.resize(p.elements.size(), 0);
+    for (size_t e = 0; e < p.elements.size(); ++e)
+        c.elements[e] += p.elements[e];
+    c.pins += p.pins;
+    c.connected_pins += p.connected_pins;
+    c.ram_bits += p.ram_bits;
+    c.ram_blocks += p.ram_blocks;
+    c.lutram_bits += p.lutram_bits;
+    c.lutram_blocks += p.lutram_blocks;
+    c.rx_pma += p.rx_pma;
+    c.tx_pma += p.tx_pma;
+    c.dsp_blocks += p.dsp_blocks;
+    for (int i = 0; i < 3; ++i)
+        c.placed_ram_blocks[i] += p.placed_ram_blocks[i];
+    c.recoverable_dsp_blocks += p.recoverable_dsp_blocks;
+}
+
 void CUT_ATOM_COUNTER::finish_count() {
     active_counter() = this;
     active_netlist() = m_netlist;
@@ -482,6 +503,19 @@ void CUT_RPT_ATOM_STATS::add_atom(const CDB_ATOM_NODE* atom) {
     }
 }
 
+void CUT_RPT_ATOM_STATS::add_counts(const CUT_RPT_ATOM_STATS& part) {
+    for (int i = 0; i < 9; ++i)
+        m_nluts[i] += part.m_nluts[i];
+    for (int i = 0; i < 7; ++i)
+        m_lutram_depths[i] += part.m_lutram_depths[i];
+    m_luts += part.m_luts;
+    m_dffs += part.m_dffs;
+    m_io_dffs += part.m_io_dffs;
+    m_lutrams += part.m_lutrams;
+    m_wire_luts += part.m_wire_luts;
+    m_router_dffs += part.m_router_dffs;
+}
+
 void CUT_RPT_ALE_COUNT::update_ale_counts_from_placement(const CDB_ATOM_NETLIST* netlist,
                                                          const CUT_RPT_ATOM_LOCATIONS& locations,
                                                          DEV_FAMILY_ENUM base_family,
@@ -514,6 +548,16 @@ void CUT_RPT_ALE_COUNT::add_atom(const CDB_ATOM_NODE* atom) {
         else
             ++m_secondary;
     }
+}
+
+void CUT_RPT_ALE_COUNT::add_counts(const CUT_RPT_ALE_COUNT& part) {
+    m_ales += part.m_ales;
+    m_logic_modules += part.m_logic_modules;
+    m_lutrams += part.m_lutrams;
+    m_primary += part.m_primary;
+    m_secondary += part.m_secondary;
+    m_control += part.m_control;
+    m_latches += part.m_latches;
 }
 
 void CUT_RPT_ALE_COUNT::finish_count() {
