@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -168,6 +170,63 @@ TEST_F(AcfProject, SettingAnAssignmentReplacesTheEqualOneAndChecksItsValue) {
 
 // Every bad project or settings file: the project stays closed and the error names the file and,
 // for settings files, the line.
+// The digest is FNV-1a over the sorted set commands, each with a line end, in hexadecimal.
+std::string reference_digest(const ACF_ASSIGNMENT_LIST& assignments) {
+    std::vector<std::string> commands;
+    for (const ACF_ASSIGNMENT* a : assignments) {
+        std::string command;
+        a->get_variable_tcl_set_command(&command, nullptr);
+        commands.push_back(command);
+    }
+    std::sort(commands.begin(), commands.end());
+    uint64_t hash = 1469598103934665603ull;
+    for (const std::string& command : commands)
+        for (unsigned char c : command + "\n")
+            hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+TEST_F(AcfProject, DigestsCoverTheSortedSetCommands) {
+    // Commands sharing long starts, differing first past eight bytes, one the start of another,
+    // values that need braces; sources, entities and section ids.
+    std::string settings =
+        "set_global_assignment -name FAMILY \"Zedra Korvane\"\n"
+        "set_instance_assignment -name INSTANCE_COMMENT {a b} -to u1\n"
+        "set_instance_assignment -name INSTANCE_COMMENT {} -to u1|x\n"
+        "set_instance_assignment -name INSTANCE_COMMENT c -to u1|x -from u2\n"
+        "set_instance_assignment -name PRESERVE final -to u_io -entity other_top\n"
+        "set_instance_assignment -name INSTANCE_COMMENT c -to u1 -section_id s1\n";
+    for (int i = 0; i < 40; ++i)
+        settings += "set_instance_assignment -name INSTANCE_COMMENT cccccccccccc" + std::to_string(i % 7) +
+                    " -to u" + std::to_string(i) + "\n";
+    write_project("d", {"d"});
+    write("d.ksf", settings);
+    ASSERT_EQ(open("d", ""), ACF_MANAGER::LEGAL);
+    ACF_ASSIGNMENT_LIST all;
+    ACF_MANAGER::get_acf_manager()->get_all_assignments(&all);
+    ASSERT_EQ(all.size(), 46u);
+    std::string command;
+    all[1]->get_variable_tcl_set_command(&command, nullptr);
+    EXPECT_EQ(command, "set_instance_assignment -name INSTANCE_COMMENT {a b} -to u1");
+    all[2]->get_variable_tcl_set_command(&command, nullptr);
+    EXPECT_EQ(command, "set_instance_assignment -name INSTANCE_COMMENT {} -to u1|x");
+    all[3]->get_variable_tcl_set_command(&command, nullptr);
+    EXPECT_EQ(command, "set_instance_assignment -name INSTANCE_COMMENT c -to u1|x -from u2");
+    all[4]->get_variable_tcl_set_command(&command, nullptr);
+    EXPECT_EQ(command, "set_instance_assignment -name PRESERVE final -to u_io -entity other_top");
+
+    const std::string expected = reference_digest(all);
+    EXPECT_EQ(ACF_SMART_ACTION_DIGEST(all).get_all_digest(), expected);
+    std::reverse(all.begin(), all.end());
+    EXPECT_EQ(ACF_SMART_ACTION_DIGEST(all).get_all_digest(), expected);
+    for (size_t keep : {0u, 1u, 2u}) {
+        const ACF_ASSIGNMENT_LIST some(all.begin(), all.begin() + keep);
+        EXPECT_EQ(ACF_SMART_ACTION_DIGEST(some).get_all_digest(), reference_digest(some)) << keep;
+    }
+}
+
 TEST_F(AcfProject, BadProjectAndSettingsFilesOpenNothing) {
     struct CASE {
         const char* what;

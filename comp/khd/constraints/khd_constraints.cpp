@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "core_fio.h"
 #include "devstore_dsym.h"
@@ -158,22 +159,60 @@ template class SERIALIZING_VISITOR<CDB_SGATE_NODE, CDB_SGATE_ITERM, CDB_SGATE_OT
 template class REGENERATING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;
 template class REGENERATING_VISITOR<CDB_SGATE_NODE, CDB_SGATE_ITERM, CDB_SGATE_OTERM>;
 
+namespace {
+
+// Serialises atom targets by the partition whose netlist holds the atom: an atom knows its netlist,
+// so only the partitions' netlists are tabled, not every atom. A netlist listed twice keeps its first
+// partition.
+class ATOM_NETLIST_SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_SERIALIZED> {
+  public:
+    using TABLE = std::unordered_map<const CDB_ATOM_NETLIST*, KSYM>;
+    explicit ATOM_NETLIST_SERIALIZING_VISITOR(TABLE netlist_to_partition)
+        : m_netlist_to_partition(std::move(netlist_to_partition)) {}
+
+    CDB_CONSTRAINT_SERIALIZED operator()(const CDB_ATOM_NODE* node) const {
+        return CDB_CONSTRAINT_SOBJ::NODE{partition_of(node), node->get_id()};
+    }
+    CDB_CONSTRAINT_SERIALIZED operator()(const CDB_ATOM_ITERM* iterm) const {
+        const CDB_ATOM_NODE* node = owner(iterm);
+        return CDB_CONSTRAINT_SOBJ::IPORT{partition_of(node), node->get_id(),
+                                          static_cast<uint32_t>(iterm->get_port_index())};
+    }
+    CDB_CONSTRAINT_SERIALIZED operator()(const CDB_ATOM_OTERM* oterm) const {
+        const CDB_ATOM_NODE* node = owner(oterm);
+        return CDB_CONSTRAINT_SOBJ::OPORT{partition_of(node), node->get_id(),
+                                          static_cast<uint32_t>(oterm->get_port_index())};
+    }
+    CDB_CONSTRAINT_SERIALIZED operator()(const CDB_CONSTRAINTS_CLK* clock) const { return clock; }
+    template <class OTHER>
+    CDB_CONSTRAINT_SERIALIZED operator()(const OTHER* other) const {
+        return ATOM_SERIALIZING_VISITOR({})(other);
+    }
+
+  private:
+    KSYM partition_of(const CDB_ATOM_NODE* node) const {
+        const auto itr = m_netlist_to_partition.find(node->get_parent_netlist());
+        if (itr == m_netlist_to_partition.end())
+            MSG_INTERNAL_ERROR::report("itr!=node_to_partition_and_id.end()", "KHD", khd_unit_path, __LINE__);
+        return itr->second;
+    }
+    TABLE m_netlist_to_partition;
+};
+
+}  // namespace
+
 void translate_atom_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
     msg_local_vdebug("KHD", 3, "Translating atom targets of %zu constraints for serialization",
                      constraints.size());
-    ATOM_SERIALIZING_VISITOR::TABLE node_to_partition_and_id;
+    ATOM_NETLIST_SERIALIZING_VISITOR::TABLE netlist_to_partition;
     for (const KHD_PARTITION& partition : design.get_partitions()) {
         const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
         if (!state.has_netlist())
             MSG_INTERNAL_ERROR::report("netlist", "KHD", khd_unit_path, __LINE__);
-        const KSYM symbol = partition_symbol(partition);
         // This netlist's own atoms only: a child partition's atoms carry the child's symbol.
-        node_to_partition_and_id.reserve(node_to_partition_and_id.size() +
-                                         state.get_netlist().local_nodes().size());
-        for (const CDB_ATOM_NODE* node : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
-            node_to_partition_and_id.emplace_back(node, std::make_pair(symbol, node->get_id()));
+        netlist_to_partition.emplace(&state.get_netlist(), partition_symbol(partition));
     }
-    constraints.translate_targets(ATOM_SERIALIZING_VISITOR(std::move(node_to_partition_and_id)));
+    constraints.translate_targets(ATOM_NETLIST_SERIALIZING_VISITOR(std::move(netlist_to_partition)));
 }
 
 void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {

@@ -208,7 +208,30 @@ HDB_NAMESPACE* khd_find_target_namespace(HDB_NAMESPACE& ns, const std::string& p
     return name->get_namespace();
 }
 
+namespace {
+
+// Whether ns or a namespace below it (split off or linked) is read-only: only then can a target's
+// namespace be.
+bool has_readonly_namespace(const HDB_NAMESPACE& ns) {
+    if (hdb_namespace_is_readonly(&ns))
+        return true;
+    for (const HDB_NAMESPACE* child : ns.children())
+        if (has_readonly_namespace(*child))
+            return true;
+    return false;
+}
+
+// Whether targets are worth looking up for their namespace: a read-only one is possible, or the
+// lookup's debug line is shown.
+bool target_namespaces_matter(const HDB_NAMESPACE& ns) {
+    return has_readonly_namespace(ns) || KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(4);
+}
+
+}  // namespace
+
 bool khd_target_in_readonly_namespace(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment) {
+    if (!target_namespaces_matter(ns))
+        return false;
     const HDB_NAMESPACE* target =
         khd_find_target_namespace(ns, assignment.get_target_str(), assignment.is_owned_by_upper_partition());
     return target != nullptr && hdb_namespace_is_readonly(target);
@@ -337,6 +360,11 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
         ACF_READ_LOCK_SCOPE lock(acf);
         MSG_POST* header = khd_msg_assignments_in_readonly_partition_header();
         int counter = 0;
+        // Without a read-only namespace the maker finds each target's namespace itself.
+        const bool find_namespaces =
+            KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(4) ||
+            (!tool_is_exe(context.tool_name, EXE_SHELL) && !tool_is_exe(context.tool_name, EXE_SYNTHESIS) &&
+             has_readonly_namespace(top));
         ACF_ASSIGNMENT_LIST all;
         acf->get_assignment_coll(nullptr, &all, true);
         for (const ACF_ASSIGNMENT* a : all) {
@@ -354,7 +382,7 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
                 action && *action)
                 affected.insert(action);
             HDB_NAMESPACE* ns = nullptr;
-            if (entity.empty()) {
+            if (entity.empty() && find_namespaces) {
                 const bool upper = a->test_trait_of(ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
                 bool skipped = false;
                 for (const auto& [path, what] : {std::pair{target, "target"}, std::pair{source, "source"}}) {

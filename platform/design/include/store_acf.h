@@ -253,6 +253,9 @@ class ACF_ASSIGNMENT {
   private:
     friend class ACF_REVISION_MANAGER;
     friend struct ACF_KSF_READER;
+    friend class ACF_SMART_ACTION_DIGEST;
+    // Appends the set command's text.
+    void append_tcl_set_command(std::string& out) const;
     ACF_VARIABLE_TYPE_ENUM m_type = ACF_VARIABLE_TYPE_INVALID;
     std::string m_variable_string;
     std::string m_value;

@@ -519,8 +519,17 @@ class HDB_ASGN_CONTAINER {
     // Destroyed assignments leave an empty slot (counted) that the next read closes.
     mutable std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
     mutable size_t m_destroyed = 0;
-    using KEY = std::tuple<int, std::string, std::string, std::string>;  // variable, to, from, entity
-    std::map<KEY, std::vector<HDB_ASSIGNMENT*>> m_by_key;
+    // Variable, to, from, entity: views of the texts of the group's first assignment.
+    struct KEY {
+        int variable;
+        std::string_view to, from, entity;
+        bool operator==(const KEY&) const = default;
+    };
+    struct KEY_HASH {
+        size_t operator()(const KEY& key) const;
+    };
+    static KEY key_of(const HDB_ASSIGNMENT& assignment);
+    std::unordered_map<KEY, std::vector<HDB_ASSIGNMENT*>, KEY_HASH> m_by_key;
 };
 
 class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {

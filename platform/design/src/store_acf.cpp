@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "core_atcl.h"
 #include "core_msg.h"
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned k_msg_project_open_failed = 125041;
-
-std::string quote_word(const std::string& word) {
-    if (!word.empty() && word.find_first_of(" \t\n;$[]{}\"\\") == std::string::npos)
-        return word;
-    std::string out = "{";
-    out += word;
-    out += "}";
-    return out;
-}
 
 // NAME = "value", blanks allowed around the parts.
 bool parse_kpf_line(const std::string& line, std::string* key, std::string* value) {
@@ -284,22 +276,35 @@ bool ACF_ASSIGNMENT::is_default_value() const {
     return !def.empty() && def == m_value;
 }
 
+void ACF_ASSIGNMENT::append_tcl_set_command(std::string& out) const {
+    auto word = [&out](const std::string& text) {
+        const bool braces = text.empty() || text.find_first_of(" \t\n;$[]{}\"\\") != std::string::npos;
+        if (braces)
+            out += '{';
+        out += text;
+        if (braces)
+            out += '}';
+    };
+    out += is_global() ? "set_global_assignment -name " : "set_instance_assignment -name ";
+    word(m_variable_string.empty() ? acf_get_variable_user_name(m_type) : m_variable_string);
+    out += ' ';
+    word(m_value);
+    for (const auto& [flag, text] : {std::pair<const char*, const std::string&>{" -to ", m_to},
+                                     {" -from ", m_from},
+                                     {" -entity ", m_entity},
+                                     {" -section_id ", m_section_id}})
+        if (!text.empty()) {
+            out += flag;
+            word(text);
+        }
+}
+
 bool ACF_ASSIGNMENT::get_variable_tcl_set_command(std::string* text, const char*) const {
     if (text == nullptr)
         return false;
-    std::string out = is_global() ? "set_global_assignment" : "set_instance_assignment";
-    out += " -name " +
-           quote_word(m_variable_string.empty() ? acf_get_variable_user_name(m_type) : m_variable_string);
-    out += " " + quote_word(m_value);
-    if (!m_to.empty())
-        out += " -to " + quote_word(m_to);
-    if (!m_from.empty())
-        out += " -from " + quote_word(m_from);
-    if (!m_entity.empty())
-        out += " -entity " + quote_word(m_entity);
-    if (!m_section_id.empty())
-        out += " -section_id " + quote_word(m_section_id);
-    *text = out;
+    std::string out;
+    append_tcl_set_command(out);
+    *text = std::move(out);
     return true;
 }
 
@@ -649,7 +654,7 @@ bool ACF_MANAGER::read_assignment_setting_file(const std::string& path,
 
 namespace {
 
-uint64_t fnv1a(const std::string& text, uint64_t hash = 1469598103934665603ull) {
+uint64_t fnv1a(std::string_view text, uint64_t hash = 1469598103934665603ull) {
     for (unsigned char c : text) {
         hash ^= c;
         hash *= 1099511628211ull;
@@ -668,16 +673,49 @@ std::string hex16(uint64_t value) {
 }  // namespace
 
 ACF_SMART_ACTION_DIGEST::ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_LIST& assignments) {
-    std::vector<std::string> commands;
-    for (const ACF_ASSIGNMENT* a : assignments) {
-        std::string command;
-        if (a != nullptr && a->get_variable_tcl_set_command(&command, nullptr))
-            commands.push_back(command);
+    // Every command in one text, hashed in sorted order, each followed by a line end.
+    std::string text;
+    std::vector<size_t> ends;
+    ends.reserve(assignments.size());
+    for (const ACF_ASSIGNMENT* a : assignments)
+        if (a != nullptr) {
+            a->append_tcl_set_command(text);
+            ends.push_back(text.size());
+        }
+    // Sorted by the eight bytes after the texts' common start first (zeros past a text's end), the
+    // rest of the texts only on a tie: the same order as comparing the texts.
+    struct COMMAND {
+        uint64_t key;
+        std::string_view text;
+    };
+    std::vector<COMMAND> commands;
+    commands.reserve(ends.size());
+    size_t start = 0;
+    for (size_t end : ends) {
+        commands.push_back({0, std::string_view(text.data() + start, end - start)});
+        start = end;
     }
-    std::sort(commands.begin(), commands.end());
+    const std::string_view first = commands.empty() ? std::string_view() : commands.front().text;
+    size_t common = first.size();
+    for (const COMMAND& command : commands)
+        common = static_cast<size_t>(std::mismatch(first.begin(),
+                                                   first.begin() + std::min(common, command.text.size()),
+                                                   command.text.begin())
+                                         .first -
+                                     first.begin());
+    for (COMMAND& command : commands)
+        for (size_t i = 0; i < 8; ++i)
+            command.key = command.key << 8 | (common + i < command.text.size()
+                                                  ? static_cast<unsigned char>(command.text[common + i])
+                                                  : 0u);
+    std::sort(commands.begin(), commands.end(), [common](const COMMAND& a, const COMMAND& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.text.substr(common) < b.text.substr(common);
+    });
     uint64_t hash = fnv1a("");
-    for (const std::string& command : commands)
-        hash = fnv1a(command + "\n", hash);
+    for (const COMMAND& command : commands)
+        hash = fnv1a("\n", fnv1a(command.text, hash));
     m_all = hex16(hash);
 }
 

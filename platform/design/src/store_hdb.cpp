@@ -479,6 +479,18 @@ std::string HDB_ASSIGNMENT::debug_repr() const {
 
 HDB_ASGN_CONTAINER::~HDB_ASGN_CONTAINER() = default;
 
+HDB_ASGN_CONTAINER::KEY HDB_ASGN_CONTAINER::key_of(const HDB_ASSIGNMENT& assignment) {
+    return {assignment.m_variable, assignment.m_to, assignment.m_from, assignment.m_entity};
+}
+
+size_t HDB_ASGN_CONTAINER::KEY_HASH::operator()(const KEY& key) const {
+    const std::hash<std::string_view> text;
+    size_t hash = std::hash<int>()(key.variable);
+    for (std::string_view part : {key.to, key.from, key.entity})
+        hash = (hash ^ text(part)) * 1099511628211ull;
+    return hash;
+}
+
 const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& HDB_ASGN_CONTAINER::assignments() const {
     if (m_destroyed != 0) {
         m_assignments.erase(std::remove(m_assignments.begin(), m_assignments.end(), nullptr),
@@ -503,7 +515,7 @@ const std::vector<HDB_ASSIGNMENT*>& HDB_ASGN_CONTAINER::find_assignments(ACF_VAR
                                                                          const std::string& from,
                                                                          const std::string& entity) const {
     static const std::vector<HDB_ASSIGNMENT*> none;
-    auto it = m_by_key.find(KEY(variable, to, from, entity));
+    auto it = m_by_key.find(KEY{variable, to, from, entity});
     return it == m_by_key.end() ? none : it->second;
 }
 
@@ -511,13 +523,19 @@ void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
     if (assignment == nullptr || assignment->m_position >= m_assignments.size() ||
         m_assignments[assignment->m_position].get() != assignment)
         return;  // not one of this container's
-    auto key = m_by_key.find(
-        KEY(assignment->m_variable, assignment->m_to, assignment->m_from, assignment->m_entity));
+    auto key = m_by_key.find(key_of(*assignment));
     if (key != m_by_key.end()) {
         std::vector<HDB_ASSIGNMENT*>& same = key->second;
+        const bool first = same.front() == assignment;
         same.erase(std::find(same.begin(), same.end(), assignment));
-        if (same.empty())
+        if (same.empty()) {
             m_by_key.erase(key);
+        } else if (first) {
+            // The key viewed this assignment's texts: it views the new first one's.
+            auto node = m_by_key.extract(key);
+            node.key() = key_of(*node.mapped().front());
+            m_by_key.insert(std::move(node));
+        }
     }
     // The slot is emptied at once and closed at the next read, so destroying many stays linear.
     std::unique_ptr<HDB_ASSIGNMENT> doomed = std::move(m_assignments[assignment->m_position]);
@@ -546,7 +564,7 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& i
     a->m_arguments = info.arguments;
     a->m_section = owner;
     a->m_position = m_assignments.size();
-    m_by_key[KEY(a->m_variable, a->m_to, a->m_from, a->m_entity)].push_back(a.get());
+    m_by_key.try_emplace(key_of(*a)).first->second.push_back(a.get());
     m_assignments.push_back(std::move(a));
     return m_assignments.back().get();
 }

@@ -30,6 +30,7 @@ class KhdRereadGates : public KHD_UTILS_DESIGN {
     void build_gates(const std::string& settings = "") {
         build_tree(settings);
         ns(m_c).get_root()->create_child("y");
+        ns(m_b).get_root()->create_child("z");
         m_section =
             ns(m_root).create_source_component("gates")->create_section(ACF_SECTION_TYPE_INSTANCE, "");
     }
@@ -37,11 +38,12 @@ class KhdRereadGates : public KHD_UTILS_DESIGN {
         return p->get_state(KHD_PARTITION::s_unspecified).get_hdb();
     }
     HDB_ASSIGNMENT* add(int variable, const std::string& value,
-                        HDB_ASSIGNMENT_ORIGIN origin = HDB_ORIGIN_SETTINGS_FILE) {
+                        HDB_ASSIGNMENT_ORIGIN origin = HDB_ORIGIN_SETTINGS_FILE,
+                        const std::string& to = "c|y") {
         HDB_CREATE_ASGN_INFO info;
         info.section_type = ACF_SECTION_TYPE_INSTANCE;
         info.variable = var(variable);
-        info.to = "c|y";
+        info.to = to;
         info.value = value;
         info.origin = origin;
         return m_section->create_assignment(info);
@@ -77,17 +79,32 @@ TEST_F(KhdRereadGates, DeletionTakesOnlyRereadableSettingsAssignments) {
 }
 
 // The timing analyzer re-reads its node tags at final, but a tag whose target lies in a read-only
-// partition is kept: that tool may create again only variables of trait 67.
+// partition is kept: that tool may create again only variables of trait 67. The read-only partition may
+// be a child of the root's or lie further down.
 TEST_F(KhdRereadGates, ReadOnlyTargetsKeepWhatTheToolCannotCreateAgain) {
-    for (const bool read_only : {true, false}) {
-        SCOPED_TRACE(read_only ? "c read-only" : "c writable");
+    struct CASE {
+        const char* what;
+        char read_only;  // 'b', 'c' or none
+        const char* target;
+        bool kept;
+    };
+    const CASE cases[] = {{"c read-only", 'c', "c|y", true},
+                          {"c writable", 0, "c|y", false},
+                          {"b below a read-only", 'b', "a|b|z", true},
+                          {"b writable", 0, "a|b|z", false},
+                          {"c read-only, target in b", 'c', "a|b|z", false}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
         build_gates();
-        add(COMMENT, "comment");
-        add(STA_ONLY, "tag");
-        ns(m_c).set_read_only(read_only);
+        add(COMMENT, "comment", HDB_ORIGIN_SETTINGS_FILE, c.target);
+        add(STA_ONLY, "tag", HDB_ORIGIN_SETTINGS_FILE, c.target);
+        HDB_NAMESPACE* read_only = c.read_only == 'b' ? &ns(m_b) : c.read_only == 'c' ? &ns(m_c) : nullptr;
+        if (read_only)
+            read_only->set_read_only(true);
         ASSERT_TRUE(khd_reread_instance_asgns_from_ksf("korvane_sta", KHD_SNAPSHOT::FINALIZED, ns(m_root)));
-        EXPECT_EQ(left(), read_only ? std::vector<std::string>{"tag"} : std::vector<std::string>{});
-        ns(m_c).set_read_only(false);
+        EXPECT_EQ(left(), c.kept ? std::vector<std::string>{"tag"} : std::vector<std::string>{});
+        if (read_only)
+            read_only->set_read_only(false);
         TearDown();
         SetUp();
     }
