@@ -30,6 +30,9 @@ namespace {
 
 using CLOCK = std::chrono::steady_clock;
 
+// Each figure is the fastest of this many runs (the summary's threads share the machine).
+constexpr int k_rounds = 5;
+
 double seconds_since(CLOCK::time_point start) {
     return std::chrono::duration<double>(CLOCK::now() - start).count();
 }
@@ -62,9 +65,9 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
     RUN best{1e9, 1e9};
     size_t checksum = 0;
     // The walks first: task threads that have just finished the summary's parts would share the cores.
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < k_rounds; ++round)
         best.walk = std::min(best.walk, bare_walk_seconds(*netlist, checksum));
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < k_rounds; ++round) {
         auto start = CLOCK::now();
         const double cpu_start = cpu_seconds();
         std::unique_ptr<RDB_OBJECT> table(kcu_collect_resource_usage_summary(
