@@ -5,6 +5,8 @@
 // time at 1M (goal: at most 5.5).
 //
 //   kcu_usage_summary_bench [small atoms] [large atoms]
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +30,19 @@ namespace {
 
 using CLOCK = std::chrono::steady_clock;
 
+// Each figure is the fastest of this many runs (the summary's threads share the machine).
+constexpr int k_rounds = 5;
+
 double seconds_since(CLOCK::time_point start) {
     return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+
+// Processor time of all the process's threads.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // One walk of the node iterator that touches every atom.
@@ -43,6 +56,7 @@ double bare_walk_seconds(const CDB_ATOM_NETLIST& netlist, size_t& checksum) {
 struct RUN {
     double walk = 0;
     double summary = 0;
+    double summary_cpu = 0;  // of the fastest run
 };
 
 RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size_t atoms) {
@@ -51,13 +65,18 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
     RUN best{1e9, 1e9};
     size_t checksum = 0;
     // The walks first: task threads that have just finished the summary's parts would share the cores.
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < k_rounds; ++round)
         best.walk = std::min(best.walk, bare_walk_seconds(*netlist, checksum));
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < k_rounds; ++round) {
         auto start = CLOCK::now();
+        const double cpu_start = cpu_seconds();
         std::unique_ptr<RDB_OBJECT> table(kcu_collect_resource_usage_summary(
             facade, DMGR_UTILITY::get_current_device(), false, "Synthesis", ""));
-        best.summary = std::min(best.summary, seconds_since(start));
+        const double seconds = seconds_since(start);
+        if (seconds < best.summary) {
+            best.summary = seconds;
+            best.summary_cpu = cpu_seconds() - cpu_start;
+        }
         if (table == nullptr) {
             std::fprintf(stderr, "no summary\n");
             std::exit(1);
@@ -65,9 +84,11 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
     }
     chip->set_atom_netlist(nullptr);
     std::printf(
-        "%9zu atoms: bare walk %.3f s, summary %.3f s on %d threads, summary/walk %.2f (goal <= 3)  [%zu]\n",
-        atoms, best.walk, best.summary, tbb::this_task_arena::max_concurrency(), best.summary / best.walk,
-        checksum % 10);
+        "%9zu atoms: bare walk %.3f s, summary %.3f s on %d threads (processor %.3f s), summary/walk %.2f "
+        "(goal "
+        "<= 3)  [%zu]\n",
+        atoms, best.walk, best.summary, tbb::this_task_arena::max_concurrency(), best.summary_cpu,
+        best.summary / best.walk, checksum % 10);
     return best;
 }
 
