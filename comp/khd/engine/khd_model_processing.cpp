@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <tbb/task_group.h>
+
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_ksym.h"
@@ -295,8 +297,27 @@ void process_u2b2_maps(KHD_PARTITION& partition, const KHD_ATOM_ID_MAP& atom_id_
         if (empty_locations)
             model->get_location_map().clear();
     }
-    process_u2b2_port_map(partition, *model, atom_id_map, snapshot, load_singletons, debug);
-    process_u2b2_loc_map(partition, *model, atom_id_map, snapshot, load_singletons, flat.get_hdb(), debug);
+    if (debug) {
+        process_u2b2_port_map(partition, *model, atom_id_map, snapshot, load_singletons, debug);
+        process_u2b2_loc_map(partition, *model, atom_id_map, snapshot, load_singletons, flat.get_hdb(),
+                             debug);
+        return;
+    }
+    // The port maps and the locations share nothing: the port maps on a task beside the locations. What
+    // the two assert of the singletons is asserted here first, in their order.
+    DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    KHD_ASSERT(bundle || !load_singletons);
+    const U2B2_PORT_MAP_DB* base_db = bundle != nullptr ? bundle->get_base_port_map_db() : nullptr;
+    KHD_ASSERT(base_db || !load_singletons);
+    U2B2_CFG_DB_MANAGER* cfg_db = U2B2_CFG_DB_MANAGER::get_instance();
+    KHD_ASSERT(!load_singletons || cfg_db);
+    tbb::task_group group;
+    group.run(
+        [&] { process_u2b2_port_map(partition, *model, atom_id_map, snapshot, load_singletons, false); });
+    group.run_and_wait([&] {
+        process_u2b2_loc_map(partition, *model, atom_id_map, snapshot, load_singletons, flat.get_hdb(),
+                             false);
+    });
 }
 
 void process_u2b2_port_map(KHD_PARTITION& partition, U2B2_MAPPING_MODEL& model,
