@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -423,5 +424,20 @@ TEST(CdbAtomTerms, NetlistsMadeAndDestroyedOnOtherThreads) {
         EXPECT_TRUE(chain_is_intact(*netlists[t])) << t;
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The term space is poisoned where no term lives: the sanitizer build reports a term read after its
+// atom was deleted, as it would for the heap.
+TEST(CdbAtomTermsDeathTest, ATermReadAfterItsAtomIsDeletedIsReported) {
+    EXPECT_DEATH(
+        {
+            CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+            const CDB_ATOM_ITERM* term = atom->get_input_term(0);
+            delete atom;
+            std::fprintf(stderr, "%d\n", static_cast<int>(term->get_port_type()));
+        },
+        "use-after-poison");
+}
+#endif
 
 }  // namespace cdb_atom_test
