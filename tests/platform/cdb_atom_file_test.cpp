@@ -98,6 +98,33 @@ TEST(CdbAtomNetlistLargeFile, ReadsBackEqualFromFileAndStreamAndRefusesAFlippedB
     std::filesystem::remove(path);
 }
 
+// Term blocks of 2 MiB and more stay faulted in for the next load when released; smaller ones and
+// overflow are cleared and their ranges reused. Loads of a large and a smaller netlist in turn, one
+// held while the other loads and each released before the next, all read back equal.
+TEST(CdbAtomNetlistLargeFile, LoadsInTurnReuseReleasedTermBlocks) {
+    LARGE_NETLIST large(90000), smaller(40000), tiny(30);
+    const std::string base =
+        std::filesystem::temp_directory_path() / ("cdb_atom_file_test." + std::to_string(getpid()));
+    const std::vector<std::pair<const LARGE_NETLIST*, std::string>> files = {
+        {&large, base + ".large.katm"}, {&smaller, base + ".smaller.katm"}, {&tiny, base + ".tiny.katm"}};
+    for (const auto& [netlist, path] : files)
+        cdb_write_atom_netlist_file(netlist->netlist, path);
+    std::unique_ptr<CDB_ATOM_NETLIST> held;
+    for (int round = 0; round < 7; ++round) {
+        const auto& [expected, path] = files[round % 3];
+        auto read = cdb_read_atom_netlist_file(path);
+        std::string why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(expected->netlist, *read, &why)) << round << ": " << why;
+        EXPECT_TRUE(read->sanity_check(0)) << round;
+        if (round % 2 == 0)
+            held = std::move(read);  // released when the next round's load is held
+    }
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(large.netlist, *held, &why)) << why;
+    for (const auto& file : files)
+        std::filesystem::remove(file.second);
+}
+
 std::vector<CDB_ATOM_NODE*> atoms(const CDB_ATOM_NETLIST& netlist) {
     std::vector<CDB_ATOM_NODE*> all;
     for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::LOCAL))

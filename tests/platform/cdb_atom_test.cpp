@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "atom_atmx.h"
 #include "core_err.h"
@@ -360,5 +363,81 @@ TEST(CdbAtomNetlistFile, TheDatabaseRefusesADamagedNetlistModel) {
     EXPECT_EQ(log.with_id(EPDB_FILE_TRUNCATED)[0].text, "Design database file \"" + file + "\" is truncated");
     EXPECT_EQ(std::filesystem::file_size(file), size);
 }
+
+// A chain of LUTs: atom i takes atom i - 1 on its first input and atom i / 2 on its second.
+std::unique_ptr<CDB_ATOM_NETLIST> chain_netlist(int atoms) {
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    std::vector<CDB_ATOM_NODE*> made;
+    for (int i = 0; i < atoms; ++i) {
+        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+        netlist->add_node(atom);
+        made.push_back(atom);
+        if (i > 0) {
+            cdb_connect(made[i - 1]->get_output_term(0), atom->get_input_term(0));
+            cdb_connect(made[i / 2]->get_output_term(0), atom->get_input_term(1));
+        }
+    }
+    return netlist;
+}
+
+// Whether every link of a chain netlist is as made.
+bool chain_is_intact(const CDB_ATOM_NETLIST& netlist) {
+    const auto& atoms = netlist.local_nodes();
+    size_t fanouts = 0;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        fanouts += atoms[i]->get_output_term(0)->count_fanouts();
+        if (i > 0 && (atoms[i]->get_input_term(0)->get_source() != atoms[i - 1]->get_output_term(0) ||
+                      atoms[i]->get_input_term(1)->get_source() != atoms[i / 2]->get_output_term(0) ||
+                      atoms[i]->get_input_term(1)->get_source()->get_atom() != atoms[i / 2]))
+            return false;
+    }
+    return fanouts == 2 * (atoms.size() - 1) && netlist.sanity_check(0);
+}
+
+// Terms made one by one come from stores of the thread that makes or releases them: netlists built
+// on one thread and destroyed on another, side by side, keep every link (the sanitizer build also
+// reports a term used after its release or released twice).
+TEST(CdbAtomTerms, NetlistsMadeAndDestroyedOnOtherThreads) {
+    constexpr int k_threads = 4;
+    constexpr int k_rounds = 5;
+    std::vector<std::unique_ptr<CDB_ATOM_NETLIST>> netlists(k_threads);
+    std::vector<int> intact(k_threads, 0);
+    std::barrier sync(k_threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < k_rounds; ++round) {
+                auto made = chain_netlist(200 + 50 * t + round);
+                intact[t] += chain_is_intact(*made) ? 1 : 0;
+                sync.arrive_and_wait();
+                netlists[(t + round) % k_threads].reset();  // another thread's netlist of the last round
+                sync.arrive_and_wait();
+                netlists[t] = std::move(made);
+                sync.arrive_and_wait();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < k_threads; ++t) {
+        EXPECT_EQ(intact[t], k_rounds) << t;
+        ASSERT_NE(netlists[t], nullptr);
+        EXPECT_TRUE(chain_is_intact(*netlists[t])) << t;
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The term space is poisoned where no term lives: the sanitizer build reports a term read after its
+// atom was deleted, as it would for the heap.
+TEST(CdbAtomTermsDeathTest, ATermReadAfterItsAtomIsDeletedIsReported) {
+    EXPECT_DEATH(
+        {
+            CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+            const CDB_ATOM_ITERM* term = atom->get_input_term(0);
+            delete atom;
+            std::fprintf(stderr, "%d\n", static_cast<int>(term->get_port_type()));
+        },
+        "use-after-poison");
+}
+#endif
 
 }  // namespace cdb_atom_test

@@ -46,8 +46,9 @@
 //   data (kinds from 0x01000000, above atom_cga's) and so travel with the netlist file.
 // - The netlist model file (CDB_ATOM_KDB_MODEL, written by atom_atmx's handler) is a compact binary
 //   layout of fixed-size records, described in store_cdb_atom.cpp.
-// Reading one netlist shares nothing with other reads but a locked cache of released bulk storage, so
-// two threads may read models at once.
+// Reading one netlist shares nothing with other reads but the locked term space (see
+// CDB_ATOM_TERM_SPACE) and a locked cache of released bulk storage, so two threads may read models at
+// once.
 #pragma once
 
 #include <cstdint>
@@ -242,8 +243,50 @@ enum CDB_CAM_DATA_ENUM : uint8_t { CDB_CAM_DATA_0 = 0, CDB_CAM_DATA_1 = 1 };
 enum CDB_PORT_DIRECTION : uint8_t { CDB_PORT_INPUT = 1, CDB_PORT_OUTPUT = 2, CDB_PORT_BIDIR = 3 };
 
 // ---------------------------------------------------------------------------------------------------
+// Every term lives in one address range the process reserves (terms made one by one as well as the
+// bulk storage of netlists read from files), so a link between terms is a 32-bit count of 8-byte
+// units from the start of that range; 0 is no term.
+class CDB_ATOM_TERM_SPACE {
+  public:
+    static uint32_t index_of(const void* term) {
+        return term == nullptr ? 0u : static_cast<uint32_t>((static_cast<const char*>(term) - s_base) >> 3);
+    }
+    template <class T>
+    static T* at(uint32_t index) {
+        return index == 0 ? nullptr : reinterpret_cast<T*>(s_base + (uint64_t{index} << 3));
+    }
+    // Memory for one term (a multiple of 8 bytes, at most 64), and its return.
+    static void* allocate(size_t bytes);
+    static void release(void* term, size_t bytes) noexcept;
+    // The start of the range, set before the first term is handed out.
+    static char* s_base;
+};
+
+// A link to a term of type T held in 32 bits; reads and assigns like a pointer.
+template <class T>
+class CDB_ATOM_TERM_LINK {
+  public:
+    CDB_ATOM_TERM_LINK() = default;
+    CDB_ATOM_TERM_LINK(T* term) : m_index(CDB_ATOM_TERM_SPACE::index_of(term)) {}  // NOLINT: a pointer
+    CDB_ATOM_TERM_LINK& operator=(T* term) {
+        m_index = CDB_ATOM_TERM_SPACE::index_of(term);
+        return *this;
+    }
+    operator T*() const { return CDB_ATOM_TERM_SPACE::at<T>(m_index); }  // NOLINT: reads as a pointer
+    T* operator->() const { return *this; }
+
+  private:
+    uint32_t m_index = 0;
+};
+
 class CDB_ATOM_ITERM {
   public:
+    // Terms are made in the term space (see CDB_ATOM_TERM_SPACE).
+    static void* operator new(size_t bytes) { return CDB_ATOM_TERM_SPACE::allocate(bytes); }
+    static void* operator new(size_t, void* at) noexcept { return at; }
+    static void operator delete(void* term, size_t bytes) noexcept {
+        CDB_ATOM_TERM_SPACE::release(term, bytes);
+    }
     CDB_ATOM_NODE* get_atom() const { return m_atom; }
     DB_INPUT_PORT_TYPE get_port_type() const { return static_cast<DB_INPUT_PORT_TYPE>(m_port_type); }
     // Position of the term among its atom's input terms.
@@ -320,8 +363,8 @@ class CDB_ATOM_ITERM {
     std::pair<int, int> delay_chain_of(int type) const;
 
     CDB_ATOM_NODE* m_atom = nullptr;
-    CDB_ATOM_OTERM* m_source = nullptr;
-    CDB_ATOM_ITERM* m_next_fanout = nullptr;
+    CDB_ATOM_TERM_LINK<CDB_ATOM_OTERM> m_source;
+    CDB_ATOM_TERM_LINK<CDB_ATOM_ITERM> m_next_fanout;
     uint16_t m_port_type = DB_PORT_DATAA;  // port types are 0..CDB_ATOM_MAX_PORT_TYPE
     uint16_t m_literal = 0;
     uint16_t m_slot = 0;
@@ -329,10 +372,18 @@ class CDB_ATOM_ITERM {
     uint8_t m_global_kind = 0;
 };
 
+static_assert(sizeof(CDB_ATOM_ITERM) == 24);
+
 class CDB_SYS_FANOUT_ITERATOR;
 
 class CDB_ATOM_OTERM {
   public:
+    // Terms are made in the term space (see CDB_ATOM_TERM_SPACE).
+    static void* operator new(size_t bytes) { return CDB_ATOM_TERM_SPACE::allocate(bytes); }
+    static void* operator new(size_t, void* at) noexcept { return at; }
+    static void operator delete(void* term, size_t bytes) noexcept {
+        CDB_ATOM_TERM_SPACE::release(term, bytes);
+    }
     CDB_ATOM_NODE* get_atom() const { return m_atom; }
     DB_OUTPUT_PORT_TYPE get_port_type() const { return static_cast<DB_OUTPUT_PORT_TYPE>(m_port_type); }
     int get_port_index() const { return m_slot; }
@@ -389,8 +440,8 @@ class CDB_ATOM_OTERM {
     friend CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM*);
 
     CDB_ATOM_NODE* m_atom = nullptr;
-    CDB_ATOM_ITERM* m_first_fanout = nullptr;
-    CDB_ATOM_ITERM* m_last_fanout = nullptr;
+    CDB_ATOM_TERM_LINK<CDB_ATOM_ITERM> m_first_fanout;
+    CDB_ATOM_TERM_LINK<CDB_ATOM_ITERM> m_last_fanout;
     union {
         HDB_INSTANCE_NAME* m_name = nullptr;
         uintptr_t m_name_bits;  // odd: a name read from a file, not yet resolved
@@ -401,6 +452,7 @@ class CDB_ATOM_OTERM {
     uint16_t m_slot = 0;
     uint8_t m_marks = 0;
 };
+static_assert(sizeof(CDB_ATOM_OTERM) == 40);
 
 // The fan-out walk of one output term that never leaves the term's own fan-out.
 class CDB_SYS_FANOUT_ITERATOR {

@@ -13,8 +13,9 @@
 // load up to a bound, so repeated loads do not pay for fresh pages again; a block handed out holds
 // whatever its last user left (zero only when fresh).
 struct CDB_ATOM_NETLIST::STORAGE {
-    std::vector<std::pair<void*, size_t>> blocks;  // mappings: start and length
-    bool keep_released = true;                     // false: released blocks go back to the system at once
+    std::vector<std::pair<void*, size_t>> blocks;       // mappings: start and length
+    std::vector<std::pair<void*, size_t>> term_blocks;  // blocks of the term space: start and length
+    bool keep_released = true;  // false: released blocks go back to the system at once
     STORAGE() = default;
     STORAGE(const STORAGE&) = delete;
     STORAGE& operator=(const STORAGE&) = delete;
@@ -22,9 +23,10 @@ struct CDB_ATOM_NETLIST::STORAGE {
     // Whether the address lies in one of the blocks.
     bool holds(const void* data) const {
         const auto* at = static_cast<const char*>(data);
-        for (const auto& [start, length] : blocks)
-            if (at >= static_cast<const char*>(start) && at < static_cast<const char*>(start) + length)
-                return true;
+        for (const auto* list : {&blocks, &term_blocks})
+            for (const auto& [start, length] : *list)
+                if (at >= static_cast<const char*>(start) && at < static_cast<const char*>(start) + length)
+                    return true;
         return false;
     }
     // A block of at least bytes; a fresh large one is faulted in by up to threads threads at once.
@@ -33,6 +35,22 @@ struct CDB_ATOM_NETLIST::STORAGE {
     T* allocate_array(size_t count, unsigned threads = 1) {
         return static_cast<T*>(allocate(count * sizeof(T), threads));
     }
+    // A block of count terms in the term space, faulted in like allocate's.
+    template <class T>
+    T* allocate_terms(size_t count, unsigned threads = 1) {
+        if (count == 0)
+            return nullptr;
+        auto block = take_term_block(count * sizeof(T), threads);
+        term_blocks.push_back(block);
+        return static_cast<T*>(block.first);
+    }
+    // The term space's blocks for bulk storage (start and length, at least bytes long; the contents
+    // are whatever the last user left), and their return (kept faulted in for the next load when
+    // keep is set, up to a bound).
+    static std::pair<void*, size_t> take_term_block(size_t bytes, unsigned threads);
+    static void give_back_term_block(void* start, size_t length, bool keep) noexcept;
+    // Asks for huge pages on a fresh 2 MiB-aligned range and faults it in on up to threads threads.
+    static void populate_huge(char* start, size_t size, unsigned threads);
 };
 
 // Instance names read from a file: relative paths below the namespace root in one blob. An atom or

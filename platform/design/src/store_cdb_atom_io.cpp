@@ -26,6 +26,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 
 #include "core_err.h"
@@ -193,6 +194,8 @@ std::pair<void*, size_t> take_cached_block(size_t length) {
 }  // namespace
 
 CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
+    for (auto& [data, size] : term_blocks)
+        give_back_term_block(data, size, keep_released);
     BLOCK_CACHE& cache = block_cache();
     for (auto& [data, size] : blocks) {
         if (size > k_huge_page && keep_released) {
@@ -235,11 +238,7 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads) {
         throw std::bad_alloc();
     blocks.emplace_back(data, size + k_huge_page);
     char* start = aligned(data);
-    madvise(start, size, MADV_HUGEPAGE);
-    parallel_ranges((size + k_huge_page - 1) / k_huge_page, threads, [&](size_t begin, size_t end) {
-        size_t to = std::min(size, end * k_huge_page);
-        madvise(start + begin * k_huge_page, to - begin * k_huge_page, MADV_POPULATE_WRITE);
-    });
+    populate_huge(start, size, threads);
     return start;
 }
 
@@ -258,11 +257,16 @@ struct CDB_ATOM_NETLIST_IO {
     static std::unique_ptr<CDB_ATOM_NETLIST> read_file(int fd, size_t size, const std::string& origin);
     // Checks the header read (got bytes of it) and returns the size of the body it announces.
     static uint64_t check_header(const HEADER& h, size_t got, const std::string& origin);
-    // Builds the netlist from the body and trailer held in memory; body_hash is the checksum of the
-    // body when the caller has already summed it.
+    // The bytes of the body the header announces (counts checked).
+    static uint64_t body_size(const HEADER& h);
+    // Builds the netlist from the body and trailer held in memory. The body's checksum is summed on
+    // a thread of its own while the netlist is built (every index of a damaged body is checked, so it
+    // builds nothing outside what the counts allow); a mismatch is reported before any fault the
+    // build found, and nothing built is returned.
     static std::unique_ptr<CDB_ATOM_NETLIST> build(const HEADER& h, const char* body,
-                                                   const std::string& origin,
-                                                   const uint64_t* body_hash = nullptr);
+                                                   const std::string& origin);
+    static std::unique_ptr<CDB_ATOM_NETLIST> build_unchecked(const HEADER& h, const char* body,
+                                                             const std::string& origin);
     static void resolve_names(CDB_ATOM_NETLIST& netlist);
 };
 
@@ -506,6 +510,10 @@ uint64_t CDB_ATOM_NETLIST_IO::check_header(const HEADER& h, size_t got, const st
         h.n_box_ports >= k_limit || h.box_text_bytes >= k_limit || h.n_data >= k_limit ||
         h.data_bytes >= k_limit)
         corrupt(origin, "impossible element counts");
+    return body_size(h);
+}
+
+uint64_t CDB_ATOM_NETLIST_IO::body_size(const HEADER& h) {
     return (h.n_names + 1) * 4 + h.names_bytes + h.n_atoms * sizeof(ATOM_RECORD) +
            h.n_iterms * sizeof(ITERM_RECORD) + h.n_oterms * sizeof(OTERM_RECORD) +
            h.n_boxes * sizeof(BOX_RECORD) + h.n_box_ports * sizeof(PORT_RECORD) + h.box_text_bytes +
@@ -553,14 +561,48 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_file(int fd, size_t 
         ~UNMAP() { ::munmap(data, size); }
     } unmap{map, size};
     madvise(map, size, MADV_SEQUENTIAL);
-    const char* body = static_cast<const char*>(map) + sizeof h;
-    const uint64_t hash = CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads_for(h.n_atoms + h.n_iterms));
-    return build(h, body, origin, &hash);
+    return build(h, static_cast<const char*>(map) + sizeof h, origin);
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, const char* body,
-                                                             const std::string& origin,
-                                                             const uint64_t* body_hash) {
+                                                             const std::string& origin) {
+    const uint64_t body_bytes = body_size(h);
+    const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
+    uint64_t hash = 0;
+    std::exception_ptr sum_failure;
+    std::thread summer;
+    if (threads > 1)
+        summer = std::thread([&] {
+            try {
+                hash = CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads);
+            } catch (...) {
+                sum_failure = std::current_exception();
+            }
+        });
+    else
+        hash = CHUNKED_CHECKSUM::of_buffer(body, body_bytes, 1);
+    std::unique_ptr<CDB_ATOM_NETLIST> netlist;
+    std::exception_ptr build_failure;
+    try {
+        netlist = build_unchecked(h, body, origin);
+    } catch (...) {
+        build_failure = std::current_exception();
+    }
+    if (summer.joinable())
+        summer.join();
+    if (sum_failure)
+        std::rethrow_exception(sum_failure);
+    TRAILER t{};
+    std::memcpy(&t, body + body_bytes, sizeof t);
+    if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 || t.body_hash != hash)
+        corrupt(origin, "checksum mismatch");
+    if (build_failure)
+        std::rethrow_exception(build_failure);
+    return netlist;
+}
+
+std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEADER& h, const char* body,
+                                                                       const std::string& origin) {
     using PENDING_NAMES = CDB_ATOM_NETLIST::PENDING_NAMES;
     const uint64_t names_at = 0;
     const uint64_t blob_at = names_at + (h.n_names + 1) * 4;
@@ -573,14 +615,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     const uint64_t bports_at = box_text_at + h.box_text_bytes;
     const uint64_t data_at = bports_at + h.n_bports * sizeof(BPORT_RECORD);
     const uint64_t data_blob_at = data_at + h.n_data * sizeof(DATA_RECORD);
-    const uint64_t body_bytes = data_blob_at + h.data_bytes;
-    TRAILER t{};
-    std::memcpy(&t, body + body_bytes, sizeof t);
     const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
-    if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 ||
-        t.body_hash !=
-            (body_hash != nullptr ? *body_hash : CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads)))
-        corrupt(origin, "checksum mismatch");
     auto section = [&](uint64_t at) { return body + at; };
 
     auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
@@ -622,52 +657,33 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         return PENDING_NAMES::bits_of(range[0], range[1] - range[0]);
     };
 
-    // Where each atom's terms start; every count is checked before anything is placed.
+    // Atoms are built in parts, each part's atoms with their terms; the term counts of each part are
+    // summed first, so every part knows where its terms start and every count is checked before
+    // anything is placed.
     const auto* atom_records = reinterpret_cast<const ATOM_RECORD*>(section(atoms_at));
-    CDB_ATOM_NETLIST::STORAGE scratch;  // temporaries of the build, not kept once built
-    scratch.keep_released = false;
-    auto* iterm_base = scratch.allocate_array<uint32_t>(h.n_atoms + 1, threads);
-    auto* oterm_base = scratch.allocate_array<uint32_t>(h.n_atoms + 1, threads);
-    {
-        // Prefix sums in two parallel passes: the sums of each part, then each part from its start.
-        const size_t parts = size_t{threads} * 4;
-        const size_t step = (h.n_atoms + parts - 1) / std::max<size_t>(parts, 1);
-        std::vector<uint64_t> part_i(parts + 1), part_o(parts + 1);
-        auto each_part = [&](auto&& visit) {
-            parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
-                for (size_t p = begin; p < end; ++p)
-                    visit(p, std::min<size_t>(h.n_atoms, p * step),
-                          std::min<size_t>(h.n_atoms, (p + 1) * step));
-            });
-        };
-        each_part([&](size_t p, size_t first, size_t last) {
-            uint64_t ni = 0, no = 0;
-            for (size_t i = first; i < last; ++i) {
-                ni += atom_records[i].n_iterms;
-                no += atom_records[i].n_oterms;
-            }
-            part_i[p + 1] = ni;
-            part_o[p + 1] = no;
+    const size_t parts = size_t{threads} * 4;
+    const size_t step = (h.n_atoms + parts - 1) / parts;
+    std::vector<uint64_t> part_i(parts + 1), part_o(parts + 1);
+    auto each_part = [&](auto&& visit) {
+        parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p)
+                visit(p, std::min<size_t>(h.n_atoms, p * step), std::min<size_t>(h.n_atoms, (p + 1) * step));
         });
-        for (size_t p = 0; p < parts; ++p) {
-            part_i[p + 1] += part_i[p];
-            part_o[p + 1] += part_o[p];
+    };
+    each_part([&](size_t p, size_t first, size_t last) {
+        uint64_t ni = 0, no = 0;
+        for (size_t i = first; i < last; ++i) {
+            ni += atom_records[i].n_iterms;
+            no += atom_records[i].n_oterms;
         }
-        if (part_i[parts] != h.n_iterms || part_o[parts] != h.n_oterms)
-            corrupt(origin, "term counts");
-        each_part([&](size_t p, size_t first, size_t last) {
-            auto ni = static_cast<uint32_t>(part_i[p]), no = static_cast<uint32_t>(part_o[p]);
-            for (size_t i = first; i < last; ++i) {
-                iterm_base[i] = ni;
-                oterm_base[i] = no;
-                ni += atom_records[i].n_iterms;
-                no += atom_records[i].n_oterms;
-            }
-        });
-        iterm_base[h.n_atoms] = static_cast<uint32_t>(h.n_iterms);
-        oterm_base[h.n_atoms] = static_cast<uint32_t>(h.n_oterms);
+        part_i[p + 1] = ni;
+        part_o[p + 1] = no;
+    });
+    for (size_t p = 0; p < parts; ++p) {
+        part_i[p + 1] += part_i[p];
+        part_o[p + 1] += part_o[p];
     }
-    if (iterm_base[h.n_atoms] != h.n_iterms || oterm_base[h.n_atoms] != h.n_oterms)
+    if (part_i[parts] != h.n_iterms || part_o[parts] != h.n_oterms)
         corrupt(origin, "term counts");
 
     // Bulk storage for everything but black boxes and boundary ports (made one by one). Every atom
@@ -676,8 +692,8 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     CDB_ATOM_NETLIST::STORAGE& storage =
         *(netlist->m_storage = std::make_unique<CDB_ATOM_NETLIST::STORAGE>());
     auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, threads);
-    auto* iterm_block = storage.allocate_array<CDB_ATOM_ITERM>(h.n_iterms, threads);
-    auto* oterm_block = storage.allocate_array<CDB_ATOM_OTERM>(h.n_oterms, threads);
+    auto* iterm_block = storage.allocate_terms<CDB_ATOM_ITERM>(h.n_iterms, threads);
+    auto* oterm_block = storage.allocate_terms<CDB_ATOM_OTERM>(h.n_oterms, threads);
 
     auto& nodes = netlist->m_nodes;
     reserve_huge(nodes, h.n_atoms);
@@ -690,10 +706,70 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 std::erase(nodes, nullptr);
         }
     } drop_unmade{nodes};
-    std::atomic<uint64_t> boundary_ports{0}, named{0};
-    parallel_ranges(h.n_atoms, threads, [&](size_t begin, size_t end) {
-        uint64_t ports = 0, named_here = 0;
-        for (size_t i = begin; i < end; ++i) {
+    const auto* iterm_records = reinterpret_cast<const ITERM_RECORD*>(section(iterms_at));
+    const auto* oterm_records = reinterpret_cast<const OTERM_RECORD*>(section(oterms_at));
+    // The terms of one atom from their records; returns how many slots are empty.
+    const auto make_iterms = [&](CDB_ATOM_NODE* atom, uint64_t first, uint64_t count) {
+        uint64_t absent_here = 0;
+        for (uint64_t k = first; k < first + count; ++k) {
+            ITERM_RECORD rec;
+            std::memcpy(&rec, iterm_records + k, sizeof rec);
+            if ((rec.source != NONE && rec.source >= h.n_oterms) ||
+                (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
+                corrupt(origin, "input term links");
+            CDB_ATOM_ITERM* t = new (iterm_block + k) CDB_ATOM_ITERM;  // no atom: an empty slot
+            if (!rec.present) {
+                ++absent_here;
+                continue;
+            }
+            t->m_atom = atom;
+            t->m_source = rec.source != NONE ? oterm_block + rec.source : nullptr;
+            t->m_next_fanout = rec.next_fanout != NONE ? iterm_block + rec.next_fanout : nullptr;
+            if (rec.port_type < 0 || rec.port_type > CDB_ATOM_MAX_PORT_TYPE)
+                corrupt(origin, "input term port type");
+            t->m_port_type = static_cast<uint16_t>(rec.port_type);
+            t->m_literal = rec.literal;
+            t->m_slot = static_cast<uint16_t>(k - first);
+            t->m_marks = rec.marks;
+        }
+        return absent_here;
+    };
+    const auto make_oterms = [&](CDB_ATOM_NODE* atom, uint64_t first, uint64_t count, uint64_t& named_here) {
+        uint64_t absent_here = 0;
+        for (uint64_t k = first; k < first + count; ++k) {
+            OTERM_RECORD rec;
+            std::memcpy(&rec, oterm_records + k, sizeof rec);
+            if ((rec.first_fanout != NONE && rec.first_fanout >= h.n_iterms) ||
+                (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
+                (rec.name != NONE && rec.name >= h.n_names))
+                corrupt(origin, "output term links");
+            CDB_ATOM_OTERM* t = new (oterm_block + k) CDB_ATOM_OTERM;  // no atom: an empty slot
+            if (!rec.present) {
+                ++absent_here;
+                continue;
+            }
+            t->m_atom = atom;
+            if (rec.name != NONE) {
+                t->m_name_bits = name_bits(rec.name);
+                ++named_here;
+            }
+            t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
+            t->m_last_fanout = rec.last_fanout != NONE ? iterm_block + rec.last_fanout : nullptr;
+            t->m_lutmask = rec.lutmask;
+            if (rec.port_type < 0 || rec.port_type > CDB_ATOM_MAX_PORT_TYPE)
+                corrupt(origin, "output term port type");
+            t->m_port_type = static_cast<uint16_t>(rec.port_type);
+            t->m_literal = rec.literal;
+            t->m_slot = static_cast<uint16_t>(k - first);
+            t->m_marks = rec.marks;
+        }
+        return absent_here;
+    };
+    std::atomic<uint64_t> boundary_ports{0}, named{0}, absent{0};  // absent: terms of empty slots
+    each_part([&](size_t p, size_t first, size_t last) {
+        uint64_t ports = 0, named_here = 0, absent_here = 0;
+        uint64_t ni = part_i[p], no = part_o[p];
+        for (size_t i = first; i < last; ++i) {
             ATOM_RECORD a;
             std::memcpy(&a, atom_records + i, sizeof a);
             auto type = static_cast<CDB_ATOM_TYPE>(a.atom_type);
@@ -721,93 +797,27 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             atom->m_bits = a.bits;
             atom->m_parent = netlist.get();
             atom->m_heap |= CDB_ATOM_NODE::TERMS_IN_PLACE;
-            atom->m_iterm_slots = reinterpret_cast<CDB_ATOM_ITERM**>(iterm_block + iterm_base[i]);
+            atom->m_iterm_slots = reinterpret_cast<CDB_ATOM_ITERM**>(iterm_block + ni);
             atom->m_n_iterms = a.n_iterms;
-            atom->m_oterm_slots = reinterpret_cast<CDB_ATOM_OTERM**>(oterm_block + oterm_base[i]);
+            atom->m_oterm_slots = reinterpret_cast<CDB_ATOM_OTERM**>(oterm_block + no);
             atom->m_n_oterms = a.n_oterms;
             nodes[i] = atom;
             if (a.name != NONE)
                 atom->m_name_bits = name_bits(a.name);
             ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
             named_here += a.name != NONE ? 1 : 0;
+            absent_here += make_iterms(atom, ni, a.n_iterms);
+            absent_here += make_oterms(atom, no, a.n_oterms, named_here);
+            ni += a.n_iterms;
+            no += a.n_oterms;
         }
         boundary_ports += ports;
         named += named_here;
+        absent += absent_here;
     });
     if (boundary_ports != h.n_bports)
         corrupt(origin, "boundary port without its record");
 
-    // Terms, each range starting at the atom that owns its first term.
-    const auto* iterm_records = reinterpret_cast<const ITERM_RECORD*>(section(iterms_at));
-    std::atomic<uint64_t> absent{0};  // terms of empty slots
-    parallel_ranges(h.n_iterms, threads, [&](size_t begin, size_t end) {
-        uint64_t absent_here = 0;
-        size_t owner = static_cast<size_t>(std::upper_bound(iterm_base, iterm_base + h.n_atoms + 1, begin) -
-                                           iterm_base) -
-                       1;
-        for (size_t k = begin; k < end; ++k) {
-            while (k >= iterm_base[owner + 1])
-                ++owner;
-            ITERM_RECORD rec;
-            std::memcpy(&rec, iterm_records + k, sizeof rec);
-            if ((rec.source != NONE && rec.source >= h.n_oterms) ||
-                (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
-                corrupt(origin, "input term links");
-            CDB_ATOM_ITERM* t = new (iterm_block + k) CDB_ATOM_ITERM;  // no atom: an empty slot
-            if (!rec.present) {
-                ++absent_here;
-                continue;
-            }
-            t->m_atom = nodes[owner];
-            t->m_source = rec.source != NONE ? oterm_block + rec.source : nullptr;
-            t->m_next_fanout = rec.next_fanout != NONE ? iterm_block + rec.next_fanout : nullptr;
-            if (rec.port_type < 0 || rec.port_type > CDB_ATOM_MAX_PORT_TYPE)
-                corrupt(origin, "input term port type");
-            t->m_port_type = static_cast<uint16_t>(rec.port_type);
-            t->m_literal = rec.literal;
-            t->m_slot = static_cast<uint16_t>(k - iterm_base[owner]);
-            t->m_marks = rec.marks;
-        }
-        absent += absent_here;
-    });
-    const auto* oterm_records = reinterpret_cast<const OTERM_RECORD*>(section(oterms_at));
-    parallel_ranges(h.n_oterms, threads, [&](size_t begin, size_t end) {
-        uint64_t absent_here = 0, named_here = 0;
-        size_t owner = static_cast<size_t>(std::upper_bound(oterm_base, oterm_base + h.n_atoms + 1, begin) -
-                                           oterm_base) -
-                       1;
-        for (size_t k = begin; k < end; ++k) {
-            while (k >= oterm_base[owner + 1])
-                ++owner;
-            OTERM_RECORD rec;
-            std::memcpy(&rec, oterm_records + k, sizeof rec);
-            if ((rec.first_fanout != NONE && rec.first_fanout >= h.n_iterms) ||
-                (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
-                (rec.name != NONE && rec.name >= h.n_names))
-                corrupt(origin, "output term links");
-            CDB_ATOM_OTERM* t = new (oterm_block + k) CDB_ATOM_OTERM;  // no atom: an empty slot
-            if (!rec.present) {
-                ++absent_here;
-                continue;
-            }
-            t->m_atom = nodes[owner];
-            if (rec.name != NONE) {
-                t->m_name_bits = name_bits(rec.name);
-                ++named_here;
-            }
-            t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
-            t->m_last_fanout = rec.last_fanout != NONE ? iterm_block + rec.last_fanout : nullptr;
-            t->m_lutmask = rec.lutmask;
-            if (rec.port_type < 0 || rec.port_type > CDB_ATOM_MAX_PORT_TYPE)
-                corrupt(origin, "output term port type");
-            t->m_port_type = static_cast<uint16_t>(rec.port_type);
-            t->m_literal = rec.literal;
-            t->m_slot = static_cast<uint16_t>(k - oterm_base[owner]);
-            t->m_marks = rec.marks;
-        }
-        absent += absent_here;
-        named += named_here;
-    });
     // A link may only name a term that exists (checked only when a slot is empty).
     parallel_ranges(absent > 0 ? h.n_iterms : 0, threads, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
@@ -869,8 +879,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
                 port_terms[port] = terms[slot];
             }
         };
-        link_ports(iterm_records, iterm_base[b.atom], box->iterms(), box->m_port_iterms, box->m_iterm_ports);
-        link_ports(oterm_records, oterm_base[b.atom], box->oterms(), box->m_port_oterms, box->m_oterm_ports);
+        const auto first_iterm = reinterpret_cast<CDB_ATOM_ITERM*>(box->m_iterm_slots) - iterm_block;
+        const auto first_oterm = reinterpret_cast<CDB_ATOM_OTERM*>(box->m_oterm_slots) - oterm_block;
+        link_ports(iterm_records, static_cast<uint32_t>(first_iterm), box->iterms(), box->m_port_iterms,
+                   box->m_iterm_ports);
+        link_ports(oterm_records, static_cast<uint32_t>(first_oterm), box->oterms(), box->m_port_oterms,
+                   box->m_oterm_ports);
     }
     const auto* bport_records = reinterpret_cast<const BPORT_RECORD*>(section(bports_at));
     for (uint64_t i = 0; i < h.n_bports; ++i) {
