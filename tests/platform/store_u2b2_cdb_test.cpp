@@ -135,6 +135,11 @@ TEST(U2b2PortMapDb, SourcesCopiedOrMergedAtOnceAsOneAfterTheOther) {
     high.set(0, {30, "a"}, "H30");
     high.set(0, {90, "a"}, "H90");
     high.set(1, {7, "o"}, "O7");
+    high.set(0, {20100, "a"}, "H20100");
+    // More entries than one piece of a copy takes.
+    U2B2_PORT_MAP_DB big;
+    for (int i = 0; i < 50000; ++i)
+        big.set_next(0, {100 + i, "a"}, "B" + std::to_string(i));
     const U2B2_PORT_MAP_DB none;
     struct CASE {
         const char* what;
@@ -147,6 +152,8 @@ TEST(U2b2PortMapDb, SourcesCopiedOrMergedAtOnceAsOneAfterTheOther) {
         {"only empty sources", false, {&none, &empty_recorded}},
         {"later sources first", false, {&high, &low}},
         {"no sources", true, {}},
+        {"a large source copied in pieces", false, {&low, &big, &high}},
+        {"a large source first", true, {&big, &low, &high}},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);

@@ -240,18 +240,51 @@ void U2B2_PORT_MAP_DB::copy_or_merge(const std::vector<const U2B2_PORT_MAP_DB*>&
     const U2B2_PORT_MAP_DB* copied = nullptr;
     for (size_t i = 0; i < sources.size() && (copied == nullptr ? empty() : copied->empty()); ++i)
         copied = sources[i];
+    // Each source map is copied in pieces of consecutive entries, a piece a task, and the pieces are
+    // moved in in key order.
+    constexpr size_t k_piece = 16384;
+    struct PIECE {
+        const U2B2_PORT_MAP* whole;  // a small map: copied as it is
+        U2B2_PORT_MAP::const_iterator from;
+        U2B2_PORT_MAP::const_iterator to;
+        U2B2_PORT_MAP copy;
+    };
     const size_t types = m_maps.size();
-    std::vector<U2B2_PORT_MAP> copies(sources.size() * types);
-    for_each(copies.size(), [&](size_t i) { copies[i] = sources[i / types]->m_maps[i % types]; });
+    std::vector<std::vector<PIECE>> pieces(sources.size() * types);  // per source and type
+    for_each(pieces.size(), [&](size_t i) {
+        const U2B2_PORT_MAP& map = sources[i / types]->m_maps[i % types];
+        if (map.size() <= k_piece) {
+            pieces[i].push_back(PIECE{&map, map.begin(), map.end(), {}});
+            return;
+        }
+        for (auto from = map.begin(); from != map.end();) {
+            auto to = from;
+            for (size_t n = 0; n < k_piece && to != map.end(); ++n)
+                ++to;
+            pieces[i].push_back(PIECE{nullptr, from, to, {}});
+            from = to;
+        }
+    });
+    std::vector<PIECE*> every;
+    for (std::vector<PIECE>& list : pieces)
+        for (PIECE& piece : list)
+            every.push_back(&piece);
+    for_each(every.size(), [&](size_t p) {
+        PIECE& piece = *every[p];
+        if (piece.whole != nullptr)
+            piece.copy = *piece.whole;
+        else
+            piece.copy.insert(piece.from, piece.to);
+    });
     for_each(types, [&](size_t type) {
         U2B2_PORT_MAP& map = m_maps[type];
-        for (size_t i = 0; i < sources.size(); ++i) {
-            U2B2_PORT_MAP& copy = copies[i * types + type];
-            if (map.empty())
-                map.swap(copy);
-            else
-                u2b2_merge_entries(map, copy);
-        }
+        for (size_t i = 0; i < sources.size(); ++i)
+            for (PIECE& piece : pieces[i * types + type]) {
+                if (map.empty())
+                    map.swap(piece.copy);
+                else
+                    u2b2_merge_entries(map, piece.copy);
+            }
     });
     if (copied != nullptr) {
         m_relocated_onto = copied->m_relocated_onto;
