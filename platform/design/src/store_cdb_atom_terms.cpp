@@ -44,6 +44,7 @@ size_t round_up(size_t value, size_t step) {
 struct SPACE {
     std::mutex mutex;
     char* base = nullptr;
+    size_t limit = 0;                             // bytes reserved
     size_t top = 0;                               // end of what was ever handed out
     size_t committed = 0;                         // readable and writable from the start
     std::map<size_t, size_t> free_ranges;         // cleared ranges: offset -> length
@@ -66,10 +67,10 @@ struct SPACE {
             return at;
         }
         const size_t at = round_up(top, align);
-        if (at + bytes > k_space_bytes)
+        if (at + bytes > limit)
             throw std::bad_alloc();
         while (committed < at + bytes) {
-            const size_t step = std::min(k_commit_step, k_space_bytes - committed);
+            const size_t step = std::min(k_commit_step, limit - committed);
             if (mprotect(base + committed, step, PROT_READ | PROT_WRITE) != 0)
                 throw std::bad_alloc();
             committed += step;
@@ -97,12 +98,18 @@ struct SPACE {
 
 SPACE& space() {
     static SPACE* made = [] {
-        // Reserved only; committed in steps as it is used. The start is 2 MiB-aligned.
-        void* at = mmap(nullptr, k_space_bytes + k_huge, PROT_NONE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // Reserved only; committed in steps as it is used. The start is 2 MiB-aligned. Under a limit
+        // on the address space a smaller range is reserved.
+        size_t limit = k_space_bytes;
+        void* at;
+        while ((at = mmap(nullptr, limit + k_huge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                          0)) == MAP_FAILED &&
+               limit > k_commit_step)
+            limit /= 2;
         if (at == MAP_FAILED)
             throw std::bad_alloc();
         auto* result = new SPACE;  // outlives every term destroyed at exit
+        result->limit = limit;
         result->base = reinterpret_cast<char*>(round_up(reinterpret_cast<uintptr_t>(at), k_huge));
         result->top = 8;  // unit 0 is no term
         CDB_ATOM_TERM_SPACE::s_base = result->base;
