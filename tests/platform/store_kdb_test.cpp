@@ -32,6 +32,19 @@ class KdbStore : public ::testing::Test {
         return p;
     }
 
+    // Saves the state "final" iteration 1 holding "alpha" models "m0" ... with their index as value, and
+    // loads it back.
+    void save_and_load_numbered(KDB_BASIC_STATE& loaded, int count) {
+        KDB_PATH path = block("final", 1);
+        {
+            KDB_BASIC_STATE s(path);
+            for (int i = 0; i < count; ++i)
+                s.put_model(new TEST_MODEL(block("final", 1, "m" + std::to_string(i)), "alpha", i));
+            ASSERT_TRUE(s.save(service.get(), path));
+        }
+        ASSERT_TRUE(loaded.load(service.get(), path));
+    }
+
     // Saves a state at the path holding one "alpha" model "m" with the value.
     void save_alpha(const KDB_PATH& path, int value, const std::string& name = "m") {
         KDB_BASIC_STATE state(path);
@@ -595,15 +608,8 @@ TEST_F(KdbStore, ALaterProcessLoadsWhatAnEarlierOneCommitted) {
 }
 
 TEST_F(KdbStore, TwoThreadsReadModelsOfOneState) {
-    KDB_PATH path = block("final", 1);
-    {
-        KDB_BASIC_STATE s(path);
-        for (int i = 0; i < 16; ++i)
-            s.put_model(new TEST_MODEL(block("final", 1, "m" + std::to_string(i)), "alpha", i));
-        ASSERT_TRUE(s.save(service.get(), path));
-    }
     KDB_BASIC_STATE state;
-    ASSERT_TRUE(state.load(service.get(), path));
+    ASSERT_NO_FATAL_FAILURE(save_and_load_numbered(state, 16));
     std::vector<KDB_MODEL*> seen[2];
     auto reader = [&](int t) {
         for (int i = 0; i < 16; ++i)
@@ -621,15 +627,8 @@ TEST_F(KdbStore, TwoThreadsReadModelsOfOneState) {
 }
 
 TEST_F(KdbStore, QuietReadsHandOutStoredModelsSideBySideWithoutKeepingThem) {
-    KDB_PATH path = block("final", 1);
-    {
-        KDB_BASIC_STATE s(path);
-        for (int i = 0; i < 8; ++i)
-            s.put_model(new TEST_MODEL(block("final", 1, "m" + std::to_string(i)), "alpha", i));
-        ASSERT_TRUE(s.save(service.get(), path));
-    }
     KDB_BASIC_STATE state;
-    ASSERT_TRUE(state.load(service.get(), path));
+    ASSERT_NO_FATAL_FAILURE(save_and_load_numbered(state, 8));
     ASSERT_NE(state.get_model("m0"), nullptr);
     TK_MESSAGES log;
     std::unique_ptr<KDB_MODEL> read[8];

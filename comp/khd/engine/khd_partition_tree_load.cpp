@@ -72,6 +72,14 @@ KSYM partition_symbol(const KHD_PARTITION& partition) {
     return KSYM::use(KSYM::use_namespace(DESIGN_NS::s_name), partition.get_partition_name());
 }
 
+// Appends the (partition, atom id) targets of the netlist's own atoms.
+void append_atom_targets(std::vector<ATOM_TARGET>& targets, const KSYM_SCOPED_SYMBOL<DESIGN_NS>& symbol,
+                         const CDB_ATOM_NETLIST& netlist) {
+    targets.reserve(targets.size() + netlist.local_nodes().size());
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL))
+        targets.emplace_back(std::make_pair(symbol, atom->get_id()), atom);
+}
+
 // The models of one partition's loaded state, read from their files side by side on tasks while the
 // load goes on. A model that cannot be read is left to the load, which reads it again and posts why.
 // The task that reads the netlist lists its atom targets; an atom netlist finds its instance names in
@@ -122,9 +130,7 @@ class MODEL_READS {
         const CDB_ATOM_NETLIST* netlist = netlist_read();
         if (netlist == nullptr)
             return;
-        m_targets.reserve(netlist->local_nodes().size());
-        for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::LOCAL))
-            m_targets.emplace_back(std::make_pair(m_symbol, atom->get_id()), atom);
+        append_atom_targets(m_targets, m_symbol, *netlist);
         m_targets_listed = true;
     }
     void resolve_names() {
@@ -196,9 +202,7 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
     if (atom_targets != nullptr) {
         m_atom_target_map.insert(m_atom_target_map.end(), atom_targets->begin(), atom_targets->end());
     } else if (partition.has_netlist()) {
-        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(partition_symbol(partition));
-        for (const CDB_ATOM_NODE* atom : partition.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
-            m_atom_target_map.emplace_back(std::make_pair(symbol, atom->get_id()), atom);
+        append_atom_targets(m_atom_target_map, partition_symbol(partition), partition.get_netlist());
     }
 
     if (!process_models(partition, snapshot, load_type, light))

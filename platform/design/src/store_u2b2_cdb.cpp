@@ -22,6 +22,15 @@
 
 namespace {
 
+// map[key] = value, quicker for keys that come in ascending order: each goes at the end.
+template <class MAP, class K, class V>
+void u2b2_set_in_order(MAP& map, K&& key, V&& value) {
+    if (map.empty() || map.rbegin()->first < key)
+        map.emplace_hint(map.end(), std::forward<K>(key), std::forward<V>(value));
+    else
+        map[std::forward<K>(key)] = std::forward<V>(value);
+}
+
 struct U2B2_PROCESS_OBJECTS {
     std::mutex mutex;
     std::unique_ptr<U2B2_CFG_DB_MANAGER> cfg_manager;
@@ -82,10 +91,7 @@ void read_mapping_model(U2B2_MAPPING_MODEL& model, const std::string& file) {
         c.y = segment.read<int32_t>();
         c.z = segment.read<int32_t>();
         c.layer = segment.read<int32_t>();
-        if (locations.empty() || locations.rbegin()->first < id)
-            locations.emplace_hint(locations.end(), id, c);
-        else
-            locations[id] = c;
+        u2b2_set_in_order(locations, id, c);
     }
     segment.read_collection_end();
     if (segment.remaining() != 0)
@@ -190,11 +196,7 @@ U2B2_PORT_MAP_DB::KEY U2B2_LOGICAL_PORT_FACTORY::create(const CDB_ATOM_OTERM* te
 }
 
 void U2B2_PORT_MAP_DB::set_next(int type, KEY key, std::string physical_port) {
-    auto& map = m_maps.at(type);
-    if (map.empty() || map.rbegin()->first < key)
-        map.emplace_hint(map.end(), std::move(key), std::move(physical_port));
-    else
-        map[std::move(key)] = std::move(physical_port);
+    u2b2_set_in_order(m_maps.at(type), std::move(key), std::move(physical_port));
 }
 
 namespace {
