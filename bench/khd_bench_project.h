@@ -1,6 +1,7 @@
 // The designhub benchmarks' project: a fresh folder <temporary directory>/<name>_<pid>, made current, holding
 // project "proj" with revision "top" (its settings file holding the given lines), opened by the design test
-// helper in unit-test mode. The helper is torn down and the folder removed with the object.
+// helper in unit-test mode. The helper is torn down and the folder removed with the object. A project
+// another process of the benchmark made can be opened as it is; its folder stays.
 #pragma once
 
 #include <unistd.h>
@@ -47,11 +48,19 @@ class KHD_BENCH_PROJECT {
         m_helper = std::make_unique<KHD_DESIGN_TEST_HELPER>(m_folder.string() + "/", "proj", "top");
         m_helper->set_up();
     }
+    struct EXISTING {};
+    KHD_BENCH_PROJECT(EXISTING, const std::filesystem::path& folder) : m_folder(folder), m_owned(false) {
+        gen_set_utst_mode(true);
+        FIO_FILE_SYSTEM::change_current_directory(m_folder.string());
+        m_helper = std::make_unique<KHD_DESIGN_TEST_HELPER>(m_folder.string() + "/", "proj", "top");
+        m_helper->open();
+    }
     ~KHD_BENCH_PROJECT() {
         m_helper->tear_down();
         m_helper.reset();
         std::filesystem::current_path("/");
-        std::filesystem::remove_all(m_folder);
+        if (m_owned)
+            std::filesystem::remove_all(m_folder);
     }
     KHD_BENCH_PROJECT(const KHD_BENCH_PROJECT&) = delete;
     KHD_BENCH_PROJECT& operator=(const KHD_BENCH_PROJECT&) = delete;
@@ -74,5 +83,6 @@ class KHD_BENCH_PROJECT {
 
   private:
     std::filesystem::path m_folder;
+    bool m_owned = true;
     std::unique_ptr<KHD_DESIGN_TEST_HELPER> m_helper;
 };

@@ -1,14 +1,17 @@
 // Loads a design of a root partition and 8 equal child partitions stored at "routed" (125,000 logic
-// atoms each, with their routing and port maps), each measurement in a fresh process: the whole
-// normal load_design on all cores against reading the same files from the page cache (goal: at most
-// 3 times the read); the load's merge of the split results (port maps on a task beside the routing
-// networks and tiles) on one TBB thread and on all cores (goal: all cores at least 1.6 times
-// faster); the partition-tree load on one thread and on all cores; the children's routing and
-// port-map processing one after the other and side by side.
+// atoms each, with their routing and port maps), each measurement in a fresh process of this program
+// started on the written project: the whole normal load_design on all cores against reading the same
+// files from the page cache (goal: at most 3 times the read); the load's merge of the split results
+// (port maps on a task beside the routing networks and tiles) on one TBB thread and on all cores
+// (goal: all cores at least 1.6 times faster); the partition-tree load on one thread and on all cores
+// (goal: all cores at least 1.5 times faster); the children's routing and port-map processing one
+// after the other and side by side.
 //
 //   khd_load_bench [atoms per partition] [merge]
 //
 // With "merge" only the two merge rows are measured.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,29 +255,59 @@ double measure(RUN run, int threads) {
     return seconds;
 }
 
-// The measurement in a child process, so that every run starts from a fresh process.
-double measure_in_own_process(RUN run, int threads) {
+constexpr const char* k_run_names[] = {"load", "merge", "tree", "serial", "side"};
+constexpr const char* k_measure = "measure";
+static_assert(std::size(k_run_names) == static_cast<size_t>(RUN::MODELS_SIDE_BY_SIDE) + 1);
+
+// The measurement in a fresh process of this program, started as a stage of the flow is, which opens
+// the written project in the folder and writes the seconds to the descriptor it is given. A child
+// forked from this process would start with the writer's heap shared copy-on-write, and its threads'
+// first writes to it would cost page copies and TLB shootdowns a stage never pays.
+double measure_in_own_process(RUN run, int threads, const std::filesystem::path& folder) {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
     std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const double seconds = measure(run, threads);
-        if (write(fds[1], &seconds, sizeof seconds) != sizeof seconds)
-            _exit(1);
-        _exit(0);
-    }
+    std::string threads_text = std::to_string(threads);
+    std::string folder_text = folder.string();
+    std::string fd_text = std::to_string(fds[1]);
+    std::string program = "/proc/self/exe";
+    std::string measure_text = k_measure;
+    std::string run_text = k_run_names[static_cast<int>(run)];
+    char* const args[] = {program.data(),     measure_text.data(), run_text.data(), threads_text.data(),
+                          folder_text.data(), fd_text.data(),      nullptr};
+    pid_t pid = -1;
+    const bool spawned = fcntl(fds[1], F_SETFD, 0) == 0 &&
+                         posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ) == 0;
     close(fds[1]);
-    double seconds = -1;
-    if (pid < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds)
-        seconds = -1;
+    std::string text;
+    char buffer[64];
+    ssize_t got = 0;
+    while (spawned && (got = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
     close(fds[0]);
     int status = 0;
-    if (pid > 0)
-        waitpid(pid, &status, 0);
-    return seconds;
+    if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        text.empty())
+        return -1;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The child's side: khd_load_bench measure <run> <threads> <folder> <descriptor>.
+int measure_in_this_process(char** argv) {
+    int run = 0;
+    while (run < static_cast<int>(std::size(k_run_names)) && std::string(argv[2]) != k_run_names[run])
+        ++run;
+    const int threads = std::atoi(argv[3]);
+    const int fd = std::atoi(argv[5]);
+    if (run == static_cast<int>(std::size(k_run_names)) || threads < 1)
+        return 1;
+    KHD_BENCH_PROJECT project(KHD_BENCH_PROJECT::EXISTING{}, argv[4]);
+    cfg_set_off("khd_check_dirty_hdb_option_pointer");
+    const double seconds = measure(static_cast<RUN>(run), threads);
+    std::fflush(stdout);
+    // Ends without unloading the design, which is not measured.
+    _exit(dprintf(fd, "%.9f\n", seconds) > 0 && seconds >= 0 ? 0 : 1);
 }
 
 void print_merge_rows(double merge_one, double merge_all, int cores) {
@@ -286,6 +319,8 @@ void print_merge_rows(double merge_one, double merge_all, int cores) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == k_measure)
+        return measure_in_this_process(argv);
     const size_t atoms = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 125000;
     const bool merge_only = argc > 2 && std::string(argv[2]) == "merge";
     KHD_BENCH_PROJECT project("khd_load_bench");
@@ -314,8 +349,8 @@ int main(int argc, char** argv) {
     size_t bytes = 0;
     const double read = page_cache_read_seconds(folder / "kdb", bytes);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const double merge_one = measure_in_own_process(RUN::MERGE, 1);
-    const double merge_all = measure_in_own_process(RUN::MERGE, cores);
+    const double merge_one = measure_in_own_process(RUN::MERGE, 1, folder);
+    const double merge_all = measure_in_own_process(RUN::MERGE, cores, folder);
     if (merge_only) {
         if (merge_one < 0 || merge_all < 0) {
             std::fprintf(stderr, "a load failed\n");
@@ -324,11 +359,11 @@ int main(int argc, char** argv) {
         print_merge_rows(merge_one, merge_all, cores);
         return 0;
     }
-    const double design_load = measure_in_own_process(RUN::LOAD_DESIGN, cores);
-    const double load_one = measure_in_own_process(RUN::TREE_LOAD, 1);
-    const double load_all = measure_in_own_process(RUN::TREE_LOAD, cores);
-    const double models_serial = measure_in_own_process(RUN::MODELS_ONE_AFTER_THE_OTHER, cores);
-    const double models_overlapped = measure_in_own_process(RUN::MODELS_SIDE_BY_SIDE, cores);
+    const double design_load = measure_in_own_process(RUN::LOAD_DESIGN, cores, folder);
+    const double load_one = measure_in_own_process(RUN::TREE_LOAD, 1, folder);
+    const double load_all = measure_in_own_process(RUN::TREE_LOAD, cores, folder);
+    const double models_serial = measure_in_own_process(RUN::MODELS_ONE_AFTER_THE_OTHER, cores, folder);
+    const double models_overlapped = measure_in_own_process(RUN::MODELS_SIDE_BY_SIDE, cores, folder);
     if (design_load < 0 || merge_one < 0 || merge_all < 0 || load_one < 0 || load_all < 0 ||
         models_serial < 0 || models_overlapped < 0) {
         std::fprintf(stderr, "a load failed\n");
@@ -338,8 +373,8 @@ int main(int argc, char** argv) {
     std::printf("normal load_design at routed, %d threads: %.3f s\n", cores, design_load);
     std::printf("load against page-cache read: %.2f (goal <= 3)\n", design_load / read);
     print_merge_rows(merge_one, merge_all, cores);
-    std::printf("partition-tree load, normal, 1 thread: %.3f s; %d threads: %.3f s (%.2fx)\n", load_one,
-                cores, load_all, load_one / load_all);
+    std::printf("partition-tree load, normal, 1 thread: %.3f s; %d threads: %.3f s (%.2fx, goal >= 1.5)\n",
+                load_one, cores, load_all, load_one / load_all);
     std::printf(
         "routing and port maps of the children: one after the other %.3f s, side by side %.3f s "
         "(%.2fx)\n",

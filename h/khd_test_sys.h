@@ -142,6 +142,8 @@ class KHD_DESIGN_TEST_HELPER {
     // Resets and debug-initialises the root, opens the project and commits the mock models at
     // "synthesized".
     virtual void set_up();
+    // As set_up, keeping the design database on disk as it is.
+    void open();
     // The revision's settings model and a root partition with the same settings and an empty netlist.
     virtual void commit_mock_databases(KHD_SNAPSHOT snapshot);
     virtual void tear_down();

@@ -57,6 +57,11 @@ HDB_MODEL_LINKER* keep_model_linker(HDB_MODEL_LINKER* linker) {
     return linker;
 }
 
+// The project's folder, absolute, with a trailing "/" so that its directory part is the folder.
+FIO_PATH absolute_project_path(const std::string& project_path) {
+    return FIO_PATH(FIO_PATH(project_path).become_absolute("").fullpath() + "/");
+}
+
 KDB_SERVICE* root_kdb_service() {
     KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
     KHD_ASSERT(kdb);
@@ -556,6 +561,13 @@ KHD_DESIGN_TEST_HELPER::~KHD_DESIGN_TEST_HELPER() {
 }
 
 void KHD_DESIGN_TEST_HELPER::set_up() {
+    FIO_FILE_SYSTEM::remove_recursively(
+        FIO_PATH(absolute_project_path(m_project_path).directory()).joined(GEN_KDB_DIR_NAME));
+    open();
+    commit_mock_databases(KHD_SNAPSHOT::SYNTHESIZED);
+}
+
+void KHD_DESIGN_TEST_HELPER::open() {
     KHD_ASSERT(gen_is_utst_mode());
     KHD_UNIT_TEST::set_unit_test_mode();
     m_khd_root = &KHD_ROOT::get();
@@ -563,17 +575,13 @@ void KHD_DESIGN_TEST_HELPER::set_up() {
     hdb_set_simple_name_mode();
     cfg_set_on("khd_enable_flat");
 
-    // The project's folder, absolute, with a trailing "/" so that its directory part is the folder.
-    const FIO_PATH project_path(FIO_PATH(m_project_path).become_absolute("").fullpath() + "/");
-    FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(project_path.directory()).joined(GEN_KDB_DIR_NAME));
-
+    const FIO_PATH project_path = absolute_project_path(m_project_path);
     m_acf_manager = ACF_MANAGER::get_acf_manager();
     const ACF_MANAGER::STATUS status = m_acf_manager->open_project(
         project_path.directory(), m_project_name, m_revision_name, false, true, true, false, false, false);
     KHD_ASSERT(status == ACF_MANAGER::LEGAL);
     KHD_ASSERT(m_khd_root->debug_initialize(m_revision_name, project_path.fullpath()));
     m_kdb_service = m_khd_root->get_kdb_service();
-    commit_mock_databases(KHD_SNAPSHOT::SYNTHESIZED);
 }
 
 void KHD_DESIGN_TEST_HELPER::commit_mock_databases(KHD_SNAPSHOT snapshot) {
