@@ -368,17 +368,25 @@ TEST(CdbReRouting, ExtractionHangsKeptElementsBelowTheirNearestKeptAncestor) {
     EXPECT_EQ(again.str(), text.str());
 }
 
-TEST(CdbRoutingModelFile, RoundTripAndDamagedFiles) {
+// A new routing model of a block at "routed", and its file in a fresh folder.
+class CdbRoutingModelFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder.path());
+        path.set_snapshot("routed");
+        path.set_iteration(1);
+        path.set_model("routing");
+        model.reset(dynamic_cast<CDB_ROUTING_MODEL*>(handler.create_new_model(path)));
+        ASSERT_NE(model, nullptr);
+    }
+
     TEST_FOLDER folder;
-    std::filesystem::create_directories(folder.path());
-    KDB_PATH path(KDB_VLNV("_compiler", "rev", "blk", "1.0"));
-    path.set_snapshot("routed");
-    path.set_iteration(1);
-    path.set_model("routing");
+    KDB_PATH path{KDB_VLNV("_compiler", "rev", "blk", "1.0")};
     CDB_ROUTING_MODEL_HANDLER handler;
-    std::unique_ptr<CDB_ROUTING_MODEL> model(
-        dynamic_cast<CDB_ROUTING_MODEL*>(handler.create_new_model(path)));
-    ASSERT_NE(model, nullptr);
+    std::unique_ptr<CDB_ROUTING_MODEL> model;
+};
+
+TEST_F(CdbRoutingModelFile, RoundTripAndDamagedFiles) {
     EXPECT_EQ(model->get_type(), "routing");
     ROUTES t;
     *model->get_routing() = t.routing;
@@ -424,6 +432,45 @@ TEST(CdbRoutingModelFile, RoundTripAndDamagedFiles) {
     std::string flipped = good;
     flipped[good.size() - 18] ^= 1;  // inside the last dangling wire
     EXPECT_EQ(refused(flipped), name + "is corrupted: checksum mismatch");
+}
+
+// A routing and a network larger than the reader's blocks, with free slots, come back equal; the free
+// slots are handed out again from the highest down.
+TEST_F(CdbRoutingModelFile, LargeRoutingWithFreeSlotsComesBackEqual) {
+    CDB_RE_ROUTING& routing = *model->get_routing();
+    constexpr int k_nets = 3000;  // 9,000 elements and 6,000 ports
+    std::vector<int> roots;
+    for (int i = 0; i < k_nets; ++i) {
+        const auto atom = static_cast<CDB_ATOM_ID>(i);
+        const int root = routing.add_root(routing.port_word(CDB_RE_PORT{atom, true, DB_PORT_COMBOUT, 0}));
+        const int wire = routing.add_child(root, cdb_re_word_of_gid(static_cast<uint32_t>(i)));
+        routing.add_child(wire, routing.port_word(CDB_RE_PORT{atom + 1, false, DB_PORT_DATAA,
+                                                              static_cast<uint16_t>(i % 3)}));
+        roots.push_back(root);
+    }
+    for (int i = 0; i < k_nets; i += 7)
+        routing.remove(roots[i]);
+    std::vector<int> free_slots;
+    for (int e = 0; e < static_cast<int>(routing.size()); ++e)
+        if (!routing.is_used(e))
+            free_slots.push_back(e);
+    CDB_ROUTING_MODEL::NETWORK& crf = *model->get_network(CDB_ROUTING_MODEL::CRF);
+    for (int i = 0, at = crf.add_root(0); i < 6000; ++i)
+        at = crf.add_child(at, i + 1);
+    KDB_FILE file(folder.path() + "/routing.kre");
+    ASSERT_TRUE(handler.write_model_to_file(model.get(), file, false));
+
+    std::unique_ptr<CDB_ROUTING_MODEL> back(
+        dynamic_cast<CDB_ROUTING_MODEL*>(handler.read_model_from_file(path, file)));
+    ASSERT_NE(back, nullptr);
+    CDB_RE_ROUTING& read = *back->get_routing();
+    EXPECT_TRUE(read == routing);
+    EXPECT_EQ(read.num_used(), routing.num_used());
+    EXPECT_EQ(read.net_roots(), routing.net_roots());
+    EXPECT_TRUE(*back->get_network(CDB_ROUTING_MODEL::CRF) == crf);
+    for (auto slot = free_slots.rbegin(); slot != free_slots.rend(); ++slot)
+        ASSERT_EQ(read.add_root(cdb_re_word_of_gid(1)), *slot);
+    EXPECT_EQ(read.add_root(cdb_re_word_of_gid(1)), static_cast<int>(routing.size()));
 }
 
 TEST(CdbChipEntry, RegistryTileRulesAndOwnership) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "kdb_test_model.h"
 #include "testkit.h"
 
@@ -101,6 +106,75 @@ TEST_F(PdbArchive, ErrorsCarryTheirCategoryAndAMessageNamingTheFile) {
 
     KORVANE_EXCEPTION bare;
     EXPECT_EQ(bare.get_error(), nullptr);
+}
+
+// A frame read in place gives the payload and format version of a copied read, and every damaged or
+// missing file the same error; a segment over bytes it does not hold reads as one that holds them.
+TEST_F(PdbArchive, FramesReadInPlaceAsCopiedReadsDo) {
+    std::string payload(100000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(i * 7 % 251);
+    const std::string file = name("frame.bin");
+    pdb_write_frame(file, "kind", 2, payload);
+    {
+        const PDB_FRAME frame(file, "kind", 3);
+        EXPECT_EQ(frame.payload(), payload);
+        EXPECT_EQ(frame.format_version(), 2u);
+        unsigned version = 0;
+        EXPECT_EQ(pdb_read_frame(file, "kind", 3, &version), payload);
+        EXPECT_EQ(version, 2u);
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string quoted = "Design database file \"" + file + "\" ";
+    struct CASE {
+        const char* what;
+        std::string bytes;  // written over the file; none: the file is removed
+        const char* kind;
+        unsigned max_version;
+        const KORVANE_ERRC* category;
+        std::string text;
+    } cases[] = {
+        {"missing", {}, "kind", 3, &PDB_INVALID_PATH_ERRC::get(), quoted + "does not exist"},
+        {"empty", "", "kind", 3, &PDB_CORRUPT_ERRC::get(), quoted + "is truncated"},
+        {"short", "hello", "kind", 3, &PDB_CORRUPT_ERRC::get(), quoted + "is truncated"},
+        {"another kind", good, "other", 3, &PDB_CORRUPT_ERRC::get(),
+         quoted + "is corrupted: it holds \"kind\" where \"other\" was expected"},
+        {"newer", good, "kind", 1, &PDB_FORMAT_VERSION_ERRC::get(),
+         quoted + "was written in format version 2, which is newer than the supported version 1"},
+        {"truncated payload", good.substr(0, good.size() - 1), "kind", 3, &PDB_CORRUPT_ERRC::get(),
+         quoted + "is truncated"},
+        {"a byte after the payload", good + "x", "kind", 3, &PDB_CORRUPT_ERRC::get(),
+         quoted + "is corrupted: unexpected bytes after the content"},
+        {"flipped payload byte", good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 1), "kind",
+         3, &PDB_CORRUPT_ERRC::get(), quoted + "is corrupted: checksum mismatch"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        if (std::string(c.what) != "missing")
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const auto in_place = error_of([&] { const PDB_FRAME frame(file, c.kind, c.max_version); });
+        const auto copied = error_of([&] { pdb_read_frame(file, c.kind, c.max_version); });
+        EXPECT_EQ(in_place.first, c.category);
+        EXPECT_EQ(in_place.second, c.text);
+        EXPECT_EQ(copied, in_place);
+    }
+
+    PDB_SEGMENT out;
+    out.write<uint32_t>(7);
+    out.write_string("seven");
+    out.write<int16_t>(-7);
+    const std::string bytes = out.data();
+    PDB_SEGMENT view = PDB_SEGMENT::view(bytes, "v.bin");
+    EXPECT_TRUE(view.is_reading());
+    EXPECT_TRUE(view.data().empty());
+    EXPECT_EQ(view.remaining(), bytes.size());
+    EXPECT_EQ(view.read<uint32_t>(), 7u);
+    EXPECT_EQ(view.read_string(), "seven");
+    EXPECT_EQ(view.read<int16_t>(), -7);
+    EXPECT_EQ(view.remaining(), 0u);
+    EXPECT_EQ(error_of([&] { view.read<uint8_t>(); }).second, "Design database file \"v.bin\" is truncated");
 }
 
 TEST_F(PdbArchive, InjectedFaultsStrikeTheChosenOperationOnce) {

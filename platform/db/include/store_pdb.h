@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -82,6 +83,27 @@ void pdb_write_frame(const std::string& filename, const std::string& kind, unsig
 // checksum PDB_CORRUPT_ERRC; a version above max_format_version PDB_FORMAT_VERSION_ERRC.
 std::string pdb_read_frame(const std::string& filename, const std::string& kind, unsigned max_format_version,
                            unsigned* format_version = nullptr);
+// A frame read in place from a read-only mapping of its file, with the checks and errors of
+// pdb_read_frame: the payload takes no memory of its own and is valid while the object lives.
+class PDB_FRAME {
+  public:
+    PDB_FRAME(const std::string& filename, const std::string& kind, unsigned max_format_version);
+    PDB_FRAME(const PDB_FRAME&) = delete;
+    PDB_FRAME& operator=(const PDB_FRAME&) = delete;
+
+    std::string_view payload() const { return m_payload; }
+    unsigned format_version() const { return m_format_version; }
+
+  private:
+    struct MAPPING {
+        void* data = nullptr;
+        size_t size = 0;
+        ~MAPPING();
+    };
+    MAPPING m_mapping;
+    std::string_view m_payload;
+    unsigned m_format_version = 0;
+};
 
 // ---- byte streams ----
 // One direction of serialisation: a segment being written, or one being read (with the name of the
@@ -91,12 +113,14 @@ class PDB_SEGMENT {
     PDB_SEGMENT() = default;  // writing
     PDB_SEGMENT(std::string data, std::string origin)
         : m_data(std::move(data)), m_origin(std::move(origin)), m_reading(true) {}
+    // Reading bytes the segment does not hold (data() is then empty); they must outlive it.
+    static PDB_SEGMENT view(std::string_view bytes, std::string origin);
 
     bool is_reading() const { return m_reading; }
     const std::string& data() const { return m_data; }
     std::string take_data() { return std::move(m_data); }
     const std::string& origin() const { return m_origin; }
-    size_t remaining() const { return m_data.size() - m_pos; }
+    size_t remaining() const { return read_size() - m_pos; }
     void reserve(size_t bytes) { m_data.reserve(bytes); }
 
     void write_bytes(const void* bytes, size_t size) { m_data.append(static_cast<const char*>(bytes), size); }
@@ -134,10 +158,15 @@ class PDB_SEGMENT {
     [[noreturn]] void raise_corrupt(const std::string& what) const;
 
   private:
+    const char* read_bytes_at() const { return m_viewing ? m_view.data() : m_data.data(); }
+    size_t read_size() const { return m_viewing ? m_view.size() : m_data.size(); }
+
     std::string m_data;
+    std::string_view m_view;
     std::string m_origin;
     size_t m_pos = 0;
     bool m_reading = false;
+    bool m_viewing = false;
 };
 
 // ---- object bases ----

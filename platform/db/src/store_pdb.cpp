@@ -1,5 +1,9 @@
 #include "store_pdb.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -69,7 +73,7 @@ void check_fault(PDB_FAULT_POINT point, const std::string& name) {
     pdb_raise(*category, EPDB_INJECTED_FAULT, name, words[point]);
 }
 
-uint32_t crc_of(const std::string& bytes) {
+uint32_t crc_of(std::string_view bytes) {
     uLong crc = crc32(0L, Z_NULL, 0);
     const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
     size_t left = bytes.size();
@@ -80,21 +84,6 @@ uint32_t crc_of(const std::string& bytes) {
         left -= chunk;
     }
     return static_cast<uint32_t>(crc);
-}
-
-bool read_whole_file(const std::string& filename, std::string& out) {
-    std::ifstream in(filename, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.read(out.data(), size))
-        return false;
-    return true;
 }
 
 }  // namespace
@@ -157,12 +146,36 @@ void pdb_write_frame(const std::string& filename, const std::string& kind, unsig
 
 std::string pdb_read_frame(const std::string& filename, const std::string& kind, unsigned max_format_version,
                            unsigned* format_version) {
+    const PDB_FRAME frame(filename, kind, max_format_version);
+    if (format_version != nullptr)
+        *format_version = frame.format_version();
+    return std::string(frame.payload());
+}
+
+PDB_FRAME::MAPPING::~MAPPING() {
+    if (data != nullptr)
+        ::munmap(data, size);
+}
+
+PDB_FRAME::PDB_FRAME(const std::string& filename, const std::string& kind, unsigned max_format_version) {
     if (!FIO_FILE_SYSTEM::is_regular_file(filename))
         pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
-    std::string bytes;
-    if (!read_whole_file(filename, bytes))
+    const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
-    PDB_SEGMENT in(std::move(bytes), filename);
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    const size_t file_size = sized ? static_cast<size_t>(st.st_size) : 0;
+    void* map = sized && file_size > 0
+                    ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
+                    : nullptr;
+    ::close(fd);
+    if (!sized || map == MAP_FAILED)
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
+    m_mapping.data = map;
+    m_mapping.size = file_size;
+
+    PDB_SEGMENT in = PDB_SEGMENT::view(std::string_view(static_cast<const char*>(map), file_size), filename);
     char magic[sizeof k_magic];
     if (in.remaining() < sizeof magic)
         pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, filename);
@@ -186,20 +199,25 @@ std::string pdb_read_frame(const std::string& filename, const std::string& kind,
         pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, filename);
     if (size < in.remaining())
         in.raise_corrupt("unexpected bytes after the content");
-    std::string payload = in.take_data();
-    payload.erase(0, payload.size() - size);
-    if (crc_of(payload) != crc)
+    m_payload = std::string_view(static_cast<const char*>(map) + (file_size - size), size);
+    if (crc_of(m_payload) != crc)
         in.raise_corrupt("checksum mismatch");
-    if (format_version != nullptr)
-        *format_version = version;
-    return payload;
+    m_format_version = version;
 }
 
 // ---- segments ----
+PDB_SEGMENT PDB_SEGMENT::view(std::string_view bytes, std::string origin) {
+    PDB_SEGMENT segment(std::string(), std::move(origin));
+    segment.m_view = bytes;
+    segment.m_viewing = true;
+    return segment;
+}
+
 void PDB_SEGMENT::read_bytes(void* bytes, size_t size) {
     if (size > remaining())
         pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, m_origin);
-    std::memcpy(bytes, m_data.data() + m_pos, size);
+    if (size > 0)
+        std::memcpy(bytes, read_bytes_at() + m_pos, size);
     m_pos += size;
 }
 
@@ -212,7 +230,7 @@ std::string PDB_SEGMENT::read_string() {
     auto size = read<uint64_t>();
     if (size > remaining())
         pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, m_origin);
-    std::string text(m_data, m_pos, static_cast<size_t>(size));
+    std::string text(read_bytes_at() + m_pos, static_cast<size_t>(size));
     m_pos += static_cast<size_t>(size);
     return text;
 }

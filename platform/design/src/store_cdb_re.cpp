@@ -1198,22 +1198,30 @@ void CDB_RE_IO::write_routing(WRITER& w, const CDB_RE_ROUTING& routing) {
 void CDB_RE_IO::read_routing(READER& r, CDB_RE_ROUTING& routing) {
     int32_t first_root = r.get<int32_t>();
     int32_t last_root = r.get<int32_t>();
-    std::vector<ELEMENT_RECORD> elements = r.get_vector<ELEMENT_RECORD>();
-    std::vector<PORT_RECORD> ports = r.get_vector<PORT_RECORD>();
-    const size_t n = elements.size();
+    // The records become elements and ports block by block, with no copy of the sections in memory;
+    // the checks follow once both are read.
+    routing.clear();
+    const uint64_t n = r.get<uint64_t>();
+    r.require(n, sizeof(ELEMENT_RECORD));
+    routing.m_elements.reserve(static_cast<size_t>(n));
+    r.for_each<ELEMENT_RECORD>(n, [&](const ELEMENT_RECORD& e) {
+        routing.m_elements.push_back(CDB_RE_ELEMENT{e.node, e.parent, e.first_child, e.last_child,
+                                                    e.next_sibling, e.prev_sibling, e.stitch, e.in_use != 0});
+    });
+    const uint64_t n_ports = r.get<uint64_t>();
+    r.require(n_ports, sizeof(PORT_RECORD));
+    routing.m_ports.reserve(static_cast<size_t>(n_ports));
+    r.for_each<PORT_RECORD>(n_ports, [&](const PORT_RECORD& p) {
+        routing.m_ports.push_back(CDB_RE_PORT{p.atom, p.output != 0, p.port_type, p.literal});
+    });
     if (!link_ok(first_root, n) || !link_ok(last_root, n))
         corrupt(r.origin(), "routing roots");
-    routing.clear();
-    routing.m_elements.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const ELEMENT_RECORD& e = elements[i];
-        if (!link_ok(e.parent, n) || !link_ok(e.first_child, n) || !link_ok(e.last_child, n) ||
-            !link_ok(e.next_sibling, n) || !link_ok(e.prev_sibling, n) || !link_ok(e.stitch, n) ||
-            (cdb_re_is_port_word(e.node) && static_cast<size_t>(e.node) >= ports.size()))
+        const CDB_RE_ELEMENT& el = routing.m_elements[i];
+        if (!link_ok(el.parent, n) || !link_ok(el.first_child, n) || !link_ok(el.last_child, n) ||
+            !link_ok(el.next_sibling, n) || !link_ok(el.prev_sibling, n) || !link_ok(el.stitch, n) ||
+            (cdb_re_is_port_word(el.node) && static_cast<size_t>(el.node) >= n_ports))
             corrupt(r.origin(), "routing element links");
-        CDB_RE_ELEMENT& el = routing.m_elements[i];
-        el = CDB_RE_ELEMENT{e.node,         e.parent,       e.first_child, e.last_child,
-                            e.next_sibling, e.prev_sibling, e.stitch,      e.in_use != 0};
         if (el.in_use)
             ++routing.m_used;
         else
@@ -1234,11 +1242,6 @@ void CDB_RE_IO::read_routing(READER& r, CDB_RE_ROUTING& routing) {
     }
     routing.m_first_root = first_root;
     routing.m_last_root = last_root;
-    routing.drop_port_index();
-    routing.m_ports.resize(ports.size());
-    for (size_t i = 0; i < ports.size(); ++i)
-        routing.m_ports[i] =
-            CDB_RE_PORT{ports[i].atom, ports[i].output != 0, ports[i].port_type, ports[i].literal};
 }
 
 void CDB_RE_IO::write_network(WRITER& w, const KGL::FOREST<int, int>* network) {
@@ -1257,21 +1260,26 @@ std::unique_ptr<KGL::FOREST<int, int>> CDB_RE_IO::read_network(READER& r) {
     if (r.get<uint8_t>() == 0)
         return nullptr;
     int32_t first_root = r.get<int32_t>();
-    std::vector<NODE_RECORD> records = r.get_vector<NODE_RECORD>();
-    const size_t n = records.size();
+    // Nodes straight from the records, block by block; the checks follow.
+    const uint64_t count = r.get<uint64_t>();
+    r.require(count, sizeof(NODE_RECORD));
+    const size_t n = static_cast<size_t>(count);
+    std::vector<KGL::FOREST<int, int>::NODE> nodes;
+    nodes.reserve(n);
+    r.for_each<NODE_RECORD>(count, [&](const NODE_RECORD& rec) {
+        KGL::FOREST<int, int>::NODE& node = nodes.emplace_back();
+        node.value = rec.value;
+        node.first_child = rec.first_child;
+        node.next_sibling = rec.next_sibling;
+        node.parent = rec.parent;
+    });
     if (!link_ok(first_root, n))
         corrupt(r.origin(), "network roots");
-    std::vector<KGL::FOREST<int, int>::NODE> nodes(n);
-    for (size_t i = 0; i < n; ++i) {
-        const NODE_RECORD& rec = records[i];
-        bool free_slot = rec.parent == KGL::FREE;
-        if (!link_ok(rec.first_child, n) || !link_ok(rec.next_sibling, n) ||
-            (!free_slot && !link_ok(rec.parent, n)))
+    for (const KGL::FOREST<int, int>::NODE& node : nodes) {
+        bool free_slot = node.parent == KGL::FREE;
+        if (!link_ok(node.first_child, n) || !link_ok(node.next_sibling, n) ||
+            (!free_slot && !link_ok(node.parent, n)))
             corrupt(r.origin(), "network links");
-        nodes[i].value = rec.value;
-        nodes[i].first_child = rec.first_child;
-        nodes[i].next_sibling = rec.next_sibling;
-        nodes[i].parent = rec.parent;
     }
     // A pre-order walk must end: every node is reached at most once.
     std::vector<char> seen(n, 0);

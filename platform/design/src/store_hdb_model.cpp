@@ -412,7 +412,7 @@ struct HDB_MODEL_IO {
         return payload;
     }
 
-    static std::unique_ptr<HDB_NAMESPACE> read_binary(const std::string& payload) {
+    static std::unique_ptr<HDB_NAMESPACE> read_binary(std::string_view payload) {
         PAYLOAD_HEADER header;
         if (payload.size() < sizeof header)
             corrupt("a names model shorter than its header");
@@ -434,7 +434,7 @@ struct HDB_MODEL_IO {
                 corrupt("a text outside the string table");
             return std::string(strings.substr(ref.offset, ref.size));
         };
-        PDB_SEGMENT rest(std::string(blob + header.strings, header.rest), "names");
+        PDB_SEGMENT rest = PDB_SEGMENT::view(std::string_view(blob + header.strings, header.rest), "names");
 
         std::string library = rest.read_string();
         std::string name = rest.read_string();
@@ -479,12 +479,15 @@ struct HDB_MODEL_IO {
 
         // The names: every parent comes before its children; each parent's list is sized once.
         const uint64_t n_names = header.names;
-        std::vector<NAME_RECORD> records(n_names);
-        if (n_names > 0)
-            std::memcpy(records.data(), name_records, n_names * sizeof(NAME_RECORD));
+        // Records are copied out one at a time: the payload holds them unaligned.
+        auto record = [name_records](uint64_t i) {
+            NAME_RECORD r;
+            std::memcpy(&r, name_records + i * sizeof r, sizeof r);
+            return r;
+        };
         std::vector<uint32_t> child_count(n_names, 0);
         for (uint64_t i = 0; i < n_names; ++i) {
-            const NAME_RECORD& r = records[i];
+            const NAME_RECORD r = record(i);
             if (r.parent != k_none && r.parent >= i)
                 corrupt("a name before its parent");
             if ((r.group != k_none && r.group >= n_names) ||
@@ -509,7 +512,7 @@ struct HDB_MODEL_IO {
             return it->second;
         };
         for (uint64_t i = 0; i < n_names; ++i) {
-            const NAME_RECORD& r = records[i];
+            const NAME_RECORD r = record(i);
             HDB_INSTANCE_NAME* parent = r.parent == k_none ? nullptr : made[r.parent];
             HDB_INSTANCE_NAME* n = ns->make_unregistered_name(text(r.name), shared_text(r.entity),
                                                               shared_text(r.library), parent);
@@ -523,7 +526,7 @@ struct HDB_MODEL_IO {
             made.push_back(n);
         }
         for (uint64_t i = 0; i < n_names; ++i) {
-            const NAME_RECORD& r = records[i];
+            const NAME_RECORD r = record(i);
             if (r.group != k_none)
                 made[i]->set_group(made[r.group]);
             if (r.synthesized_from != k_none)
@@ -751,7 +754,7 @@ namespace {
 
 // The namespace of a model file's payload: the binary form from format 3 on, the document in CBOR in
 // format 2 (strings are bytes, kept as they are), JSON text before.
-std::unique_ptr<HDB_NAMESPACE> namespace_from_payload(const std::string& payload, unsigned format,
+std::unique_ptr<HDB_NAMESPACE> namespace_from_payload(std::string_view payload, unsigned format,
                                                       std::string* error) {
     try {
         if (format >= 3)
@@ -802,10 +805,10 @@ KDB_MODEL* HDB_MODEL_HANDLER::create_new_model(const KDB_PATH& path) const {
 }
 
 KDB_MODEL* HDB_MODEL_HANDLER::read_model_from_file(const KDB_PATH& path, const KDB_FILE& file) const {
-    unsigned format = 0;
-    std::string payload = pdb_read_frame(file.fullpath(), k_frame_kind, HDB_MODEL_FORMAT_VERSION, &format);
+    const PDB_FRAME frame(file.fullpath(), k_frame_kind, HDB_MODEL_FORMAT_VERSION);
     std::string error;
-    std::unique_ptr<HDB_NAMESPACE> ns = namespace_from_payload(payload, format, &error);
+    std::unique_ptr<HDB_NAMESPACE> ns =
+        namespace_from_payload(frame.payload(), frame.format_version(), &error);
     if (!ns)
         pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, file.fullpath(), error);
     return new HDB_MODEL(path, std::move(ns));

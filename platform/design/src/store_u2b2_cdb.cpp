@@ -69,8 +69,8 @@ void write_mapping_model(const U2B2_MAPPING_MODEL& model, const std::string& fil
 }
 
 void read_mapping_model(U2B2_MAPPING_MODEL& model, const std::string& file) {
-    PDB_SEGMENT segment(pdb_read_frame(file, U2B2_MAPPING_MODEL::s_model_type_string, k_mapping_model_format),
-                        file);
+    const PDB_FRAME frame(file, U2B2_MAPPING_MODEL::s_model_type_string, k_mapping_model_format);
+    PDB_SEGMENT segment = PDB_SEGMENT::view(frame.payload(), file);
     U2B2_PORT_MAP_DB& db = model.get_port_map_db();
     for (int type = 0; type < 2; ++type) {
         const uint64_t count = segment.read_collection_begin(sizeof(int32_t) + 2 * sizeof(uint64_t));
