@@ -3,6 +3,7 @@
 // the children its namespace names. The children's states are loaded in order, their model files read
 // side by side on tasks, and each child is brought into shape in order (its own children with it) as
 // soon as its files are read.
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -234,6 +235,13 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
     bool result = true;
     for (size_t i = 0; i < children.size(); ++i) {
         const std::vector<ATOM_TARGET>* atom_targets = reads[i] != nullptr ? reads[i]->finish() : nullptr;
+        // Room for siblings of the same size, at least doubling: room never used is never touched,
+        // and the table is not copied once per child.
+        if (atom_targets != nullptr) {
+            const size_t wanted = m_atom_target_map.size() + atom_targets->size() * (children.size() - i);
+            if (wanted > m_atom_target_map.capacity())
+                m_atom_target_map.reserve(std::max(wanted, 2 * m_atom_target_map.capacity()));
+        }
         const bool loaded = state_loaded[i] &&
                             load_loaded_partition_tree(*children[i], snapshots[i], stage_snapshot, load_type,
                                                        light, skip_root_recompilable, atom_targets);
