@@ -247,7 +247,8 @@ bool khd_is_deletable_instance_assignment(HDB_NAMESPACE& ns, const HDB_ASSIGNMEN
 }
 
 void khd_delete_instance_assignments_in_section(HDB_NAMESPACE& ns, HDB_SECTION& section,
-                                                const KHD_REREAD_CONTEXT& context, bool in_source_component) {
+                                                const KHD_REREAD_CONTEXT& context, bool in_source_component,
+                                                KHD_RETIRED_SECTIONS* retired) {
     std::vector<HDB_ASSIGNMENT*> doomed;
     for (const auto& assignment : section.assignments())
         if (khd_is_deletable_instance_assignment(ns, *assignment, context, in_source_component))
@@ -260,20 +261,27 @@ void khd_delete_instance_assignments_in_section(HDB_NAMESPACE& ns, HDB_SECTION& 
                              assignment->get_value_str().c_str(),
                              assignment->get_section() ? assignment->get_section()->get_name().c_str() : "",
                              assignment->get_target_str().c_str());
-        section.destroy_assignment(assignment);
+        if (retired != nullptr)
+            section.retire_assignment(assignment);
+        else
+            section.destroy_assignment(assignment);
     }
+    if (retired != nullptr && !doomed.empty())
+        retired->push_back(&section);
 }
 
-void khd_delete_instance_assignments_in_namespace(HDB_NAMESPACE& ns, const KHD_REREAD_CONTEXT& context) {
+void khd_delete_instance_assignments_in_namespace(HDB_NAMESPACE& ns, const KHD_REREAD_CONTEXT& context,
+                                                  KHD_RETIRED_SECTIONS* retired) {
     if (HDB_CHIP* chip = ns.get_chip())
-        khd_delete_instance_assignments_in_section(ns, *chip, context, false);
+        khd_delete_instance_assignments_in_section(ns, *chip, context, false, retired);
     const HDB_SOURCE_COMPONENT_COL components = ns.get_source_components();
     for (HDB_SOURCE_COMPONENT* component : components)
         for (HDB_SECTION* section : component->section_cols())
-            khd_delete_instance_assignments_in_section(ns, *section, context, true);
+            khd_delete_instance_assignments_in_section(ns, *section, context, true, retired);
 }
 
-void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& context) {
+void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& context,
+                                                KHD_RETIRED_SECTIONS* retired) {
     for (KHD_PARTITION& partition : design.get_top_partition().tree()) {
         if (!khd_is_partition_rereadable(partition, context)) {
             khd_debug_printf(2, "Skipped delete instance assignment on not re-readable partition: %s",
@@ -286,7 +294,7 @@ void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_RE
                              partition.get_partition_name().c_str());
             continue;
         }
-        khd_delete_instance_assignments_in_namespace(ns, context);
+        khd_delete_instance_assignments_in_namespace(ns, context, retired);
     }
 }
 
@@ -439,9 +447,7 @@ void update_smart_action_digests(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& c
                                  const std::set<std::string>& affected) {
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     ACF_READ_LOCK_SCOPE lock(acf);
-    ACF_ASSIGNMENT_LIST all;
-    acf->get_assignment_coll(nullptr, &all, true);
-    const ACF_SMART_ACTION_DIGEST digest(all);
+    const ACF_SMART_ACTION_DIGEST digest = acf->get_smart_action_digest();
     HDB_NAMESPACE& flat = design.get_flat().get_hdb();
     const std::string stage = khd_snapshot_smart_action(context.snapshot);
     if (!stage.empty() && affected.count(stage) == 0) {
@@ -478,11 +484,15 @@ bool khd_reread_instance_asgns_from_ksf(const std::string& tool_name, KHD_SNAPSH
         khd_print_partition_namespaces(*design, std::cout);
     }
     const KHD_REREAD_CONTEXT context(tool_name, snapshot);
-    khd_delete_rereadable_instance_assignments(*design, context);
+    // Deleted assignments are kept until the maker ran: most are made again just as they were.
+    KHD_RETIRED_SECTIONS retired;
+    khd_delete_rereadable_instance_assignments(*design, context, &retired);
     if (dumps)
         khd_dump_partition_namespaces("hdb_after_delete_all_instance_assignments", *design);
     std::set<std::string> affected;
     khd_create_instance_assignments(top_namespace, context, affected);
+    for (HDB_SECTION* section : retired)
+        section->destroy_retired_assignments();
     KHD_SDC_DIR_MODEL_UTILS::delete_sdc_entity_file_src_files();
     bool result = KHD_SDC_DIR_MODEL_UTILS::create_sdc_read_order_and_src();
     if (result)

@@ -107,15 +107,30 @@ class HDB_OPTION_IMPL final : public HDB_DERIVED_OPTION<1>,
         if (source)
             source->lists().source_options.push_back(this);
     }
-    ~HDB_OPTION_IMPL() override {
-        auto drop = [this](std::vector<HDB_OPTION*>& list) {
-            list.erase(std::remove(list.begin(), list.end(), static_cast<HDB_OPTION*>(this)), list.end());
-        };
-        drop(m_target->lists().options);
-        if (m_source)
-            drop(m_source->lists().source_options);
-    }
+    ~HDB_OPTION_IMPL() override { set_listed(false); }
 };
+
+void HDB_OPTION::set_listed(bool listed) {
+    if (m_listed == listed)
+        return;
+    m_listed = listed;
+    if (listed) {
+        m_target->lists().options.push_back(this);
+        if (m_source)
+            m_source->lists().source_options.push_back(this);
+        return;
+    }
+    auto drop = [this](std::vector<HDB_OPTION*>& list) {
+        // Mostly the last one: the newest option of the target.
+        if (!list.empty() && list.back() == this)
+            list.pop_back();
+        else
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    };
+    drop(m_target->lists().options);
+    if (m_source)
+        drop(m_source->lists().source_options);
+}
 
 const std::vector<HDB_OPTION*> HDB_OPTION_TARGET::s_no_options;
 
@@ -516,57 +531,132 @@ const std::vector<HDB_ASSIGNMENT*>& HDB_ASGN_CONTAINER::find_assignments(ACF_VAR
                                                                          const std::string& entity) const {
     static const std::vector<HDB_ASSIGNMENT*> none;
     auto it = m_by_key.find(KEY{variable, to, from, entity});
-    return it == m_by_key.end() ? none : it->second;
+    return it == m_by_key.end() ? none : it->second.live;
+}
+
+void HDB_ASGN_CONTAINER::unlist(INDEX::iterator group, const HDB_ASSIGNMENT& assignment) {
+    GROUP& members = group->second;
+    for (std::vector<HDB_ASSIGNMENT*>* list : {&members.live, &members.retired})
+        if (auto it = std::find(list->begin(), list->end(), &assignment); it != list->end()) {
+            list->erase(it);
+            break;
+        }
+    if (members.live.empty() && members.retired.empty()) {
+        m_by_key.erase(group);
+    } else if (group->first.to.data() == assignment.m_to.data()) {
+        // The key viewed this assignment's texts: it views a remaining member's.
+        auto node = m_by_key.extract(group);
+        node.key() =
+            key_of(node.mapped().live.empty() ? *node.mapped().retired.front() : *node.mapped().live.front());
+        m_by_key.insert(std::move(node));
+    }
 }
 
 void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
-    if (assignment == nullptr || assignment->m_position >= m_assignments.size() ||
+    if (assignment == nullptr || assignment->m_retired || assignment->m_position >= m_assignments.size() ||
         m_assignments[assignment->m_position].get() != assignment)
         return;  // not one of this container's
-    auto key = m_by_key.find(key_of(*assignment));
-    if (key != m_by_key.end()) {
-        std::vector<HDB_ASSIGNMENT*>& same = key->second;
-        const bool first = same.front() == assignment;
-        same.erase(std::find(same.begin(), same.end(), assignment));
-        if (same.empty()) {
-            m_by_key.erase(key);
-        } else if (first) {
-            // The key viewed this assignment's texts: it views the new first one's.
-            auto node = m_by_key.extract(key);
-            node.key() = key_of(*node.mapped().front());
-            m_by_key.insert(std::move(node));
-        }
-    }
+    if (auto group = m_by_key.find(key_of(*assignment)); group != m_by_key.end())
+        unlist(group, *assignment);
     // The slot is emptied at once and closed at the next read, so destroying many stays linear.
     std::unique_ptr<HDB_ASSIGNMENT> doomed = std::move(m_assignments[assignment->m_position]);
     ++m_destroyed;
     doomed.reset();
 }
 
+void HDB_ASGN_CONTAINER::retire_assignment(HDB_ASSIGNMENT* assignment) {
+    if (assignment == nullptr || assignment->m_retired || assignment->m_position >= m_assignments.size() ||
+        m_assignments[assignment->m_position].get() != assignment)
+        return;
+    if (auto group = m_by_key.find(key_of(*assignment)); group != m_by_key.end()) {
+        std::vector<HDB_ASSIGNMENT*>& live = group->second.live;
+        live.erase(std::find(live.begin(), live.end(), assignment));
+        group->second.retired.push_back(assignment);
+    }
+    for (const auto& option : assignment->m_options)
+        option->set_listed(false);
+    assignment->m_retired = true;
+    const size_t slot = assignment->m_position;
+    assignment->m_position = m_retired.size();
+    m_retired.push_back(std::move(m_assignments[slot]));
+    ++m_destroyed;
+}
+
+void HDB_ASGN_CONTAINER::destroy_retired_assignments() {
+    for (std::unique_ptr<HDB_ASSIGNMENT>& assignment : m_retired)
+        if (assignment) {
+            if (auto group = m_by_key.find(key_of(*assignment)); group != m_by_key.end())
+                unlist(group, *assignment);
+            assignment.reset();
+        }
+    m_retired.clear();
+}
+
 void HDB_ASGN_CONTAINER::destroy_all_assignments() {
     m_by_key.clear();
     m_assignments.clear();
+    m_retired.clear();
     m_destroyed = 0;
 }
 
-HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner) {
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner,
+                                                   HDB_OPTION_TARGET* option_source,
+                                                   HDB_OPTION_TARGET* option_target) {
     if (acf_get_variable_info(info.variable) == nullptr)
         return nullptr;
-    std::unique_ptr<HDB_ASSIGNMENT> a(new HDB_ASSIGNMENT);
-    a->m_variable = info.variable;
-    a->m_section_type = info.section_type;
-    a->m_value = info.value;
-    a->m_to =
-        info.instance_name != nullptr && info.to.empty() ? info.instance_name->get_short_hpath() : info.to;
-    a->m_from = info.from;
-    a->m_entity = info.entity;
-    a->m_origin = info.origin;
-    a->m_arguments = info.arguments;
-    a->m_section = owner;
-    a->m_position = m_assignments.size();
-    m_by_key.try_emplace(key_of(*a)).first->second.push_back(a.get());
-    m_assignments.push_back(std::move(a));
-    return m_assignments.back().get();
+    std::string named_to;
+    if (info.instance_name != nullptr && info.to.empty())
+        named_to = info.instance_name->get_short_hpath();
+    const std::string& to = info.instance_name != nullptr && info.to.empty() ? named_to : info.to;
+    auto group = m_by_key.find(KEY{info.variable, to, info.from, info.entity});
+    HDB_ASSIGNMENT* a = nullptr;
+    if (group != m_by_key.end() && !group->second.retired.empty()) {
+        // Made again: a retired one of the same texts, as a new one would be.
+        std::vector<HDB_ASSIGNMENT*>& retired = group->second.retired;
+        a = retired.front();
+        retired.erase(retired.begin());
+        std::unique_ptr<HDB_ASSIGNMENT> owned = std::move(m_retired[a->m_position]);
+        a->m_retired = false;
+        a->m_section_type = info.section_type;
+        a->m_value = info.value;
+        a->m_origin = info.origin;
+        a->m_flags = 0;
+        a->m_parameter = false;
+        a->m_parameter_text.clear();
+        a->m_arguments = info.arguments;
+        a->m_section = owner;
+        a->m_position = m_assignments.size();
+        group->second.live.push_back(a);
+        m_assignments.push_back(std::move(owned));
+        HDB_OPTION* kept = a->m_options.size() == 1 ? a->m_options.front().get() : nullptr;
+        if (kept != nullptr && option_target != nullptr && kept->m_target == option_target &&
+            kept->m_source == option_source) {
+            kept->set_listed(true);
+            return a;
+        }
+        a->m_options.clear();
+    } else {
+        std::unique_ptr<HDB_ASSIGNMENT> made(new HDB_ASSIGNMENT);
+        a = made.get();
+        a->m_variable = info.variable;
+        a->m_section_type = info.section_type;
+        a->m_value = info.value;
+        a->m_to = to;
+        a->m_from = info.from;
+        a->m_entity = info.entity;
+        a->m_origin = info.origin;
+        a->m_arguments = info.arguments;
+        a->m_section = owner;
+        a->m_position = m_assignments.size();
+        if (group != m_by_key.end())
+            group->second.live.push_back(a);
+        else
+            m_by_key.try_emplace(key_of(*a)).first->second.live.push_back(a);
+        m_assignments.push_back(std::move(made));
+    }
+    if (option_target != nullptr)
+        a->create_option(option_source, option_target);
+    return a;
 }
 
 // Sections.
@@ -1233,10 +1323,7 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
     info.value = value;
     info.entity = entity;
     info.origin = origin;
-    HDB_ASSIGNMENT* a = section->create_assignment(info);
-    if (a != nullptr && target != nullptr)
-        a->create_option(source, target);
-    return a;
+    return section->create_assignment(info, source, target);
 }
 
 }  // namespace
