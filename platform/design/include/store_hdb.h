@@ -433,6 +433,8 @@ struct HDB_RAW_ASSIGNMENT_DATA {
     std::string source;
 };
 
+struct HDB_ASGN_GROUP;
+
 class HDB_ASSIGNMENT {
   public:
     ~HDB_ASSIGNMENT();
@@ -495,9 +497,17 @@ class HDB_ASSIGNMENT {
     std::string m_parameter_text;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
     HDB_SECTION* m_section = nullptr;
+    HDB_ASGN_GROUP* m_group = nullptr;  // in the container's index
     bool m_retired = false;
     size_t m_position = 0;  // in the owning container (in its retired list while retired)
     std::vector<std::unique_ptr<HDB_OPTION>> m_options;
+};
+
+// The assignments of a container with the same variable, target, source and entity texts.
+struct HDB_ASGN_GROUP {
+    std::vector<HDB_ASSIGNMENT*> live;  // in creation order
+    std::vector<HDB_ASSIGNMENT*> retired;
+    const HDB_ASSIGNMENT* keyed = nullptr;  // the member whose texts the index key views
 };
 
 // The assignments a section owns, in creation order.
@@ -522,6 +532,10 @@ class HDB_ASGN_CONTAINER {
     // destroy_retired_assignments destroys those not made again.
     void retire_assignment(HDB_ASSIGNMENT* assignment);
     void destroy_retired_assignments();
+    // The next retired assignment in the order they were retired, made again as add_assignment
+    // would make it, when it has the record's texts and no live assignment has them; else null.
+    HDB_ASSIGNMENT* make_next_retired(const HDB_CREATE_ASGN_INFO& info, HDB_OPTION_TARGET* option_source,
+                                      HDB_OPTION_TARGET* option_target);
 
   protected:
     // With an option target, the assignment gets its option on it (and the source).
@@ -534,6 +548,7 @@ class HDB_ASGN_CONTAINER {
     mutable std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
     mutable size_t m_destroyed = 0;
     std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_retired;  // emptied slots of those made again
+    size_t m_next_retired = 0;                               // none before it is left
     // Variable, to, from, entity: views of the texts of one assignment of the group (live or retired).
     struct KEY {
         int variable;
@@ -543,15 +558,14 @@ class HDB_ASGN_CONTAINER {
     struct KEY_HASH {
         size_t operator()(const KEY& key) const;
     };
-    struct GROUP {
-        std::vector<HDB_ASSIGNMENT*> live;  // in creation order
-        std::vector<HDB_ASSIGNMENT*> retired;
-    };
-    using INDEX = std::unordered_map<KEY, GROUP, KEY_HASH>;
+    using INDEX = std::unordered_map<KEY, HDB_ASGN_GROUP, KEY_HASH>;
     static KEY key_of(const HDB_ASSIGNMENT& assignment);
-    // Drops the assignment from the group's lists (both); the group goes when empty, else its key
-    // views a remaining member when it viewed this one.
-    void unlist(INDEX::iterator group, const HDB_ASSIGNMENT& assignment);
+    // Drops the assignment from its group's lists; the group goes when empty, else its key views a
+    // remaining member when it viewed this one.
+    void unlist(HDB_ASSIGNMENT& assignment);
+    // A retired assignment of the group back at the end, as new from the record.
+    HDB_ASSIGNMENT* revive(HDB_ASSIGNMENT* assignment, const HDB_CREATE_ASGN_INFO& info,
+                           HDB_OPTION_TARGET* option_source, HDB_OPTION_TARGET* option_target);
     INDEX m_by_key;
 };
 

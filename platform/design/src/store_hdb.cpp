@@ -534,20 +534,22 @@ const std::vector<HDB_ASSIGNMENT*>& HDB_ASGN_CONTAINER::find_assignments(ACF_VAR
     return it == m_by_key.end() ? none : it->second.live;
 }
 
-void HDB_ASGN_CONTAINER::unlist(INDEX::iterator group, const HDB_ASSIGNMENT& assignment) {
-    GROUP& members = group->second;
-    for (std::vector<HDB_ASSIGNMENT*>* list : {&members.live, &members.retired})
-        if (auto it = std::find(list->begin(), list->end(), &assignment); it != list->end()) {
-            list->erase(it);
-            break;
-        }
-    if (members.live.empty() && members.retired.empty()) {
-        m_by_key.erase(group);
-    } else if (group->first.to.data() == assignment.m_to.data()) {
+void HDB_ASGN_CONTAINER::unlist(HDB_ASSIGNMENT& assignment) {
+    HDB_ASGN_GROUP* group = assignment.m_group;
+    if (group == nullptr)
+        return;
+    assignment.m_group = nullptr;
+    std::vector<HDB_ASSIGNMENT*>& list = assignment.m_retired ? group->retired : group->live;
+    if (auto it = std::find(list.begin(), list.end(), &assignment); it != list.end())
+        list.erase(it);
+    if (group->live.empty() && group->retired.empty()) {
+        m_by_key.erase(key_of(assignment));
+    } else if (group->keyed == &assignment) {
         // The key viewed this assignment's texts: it views a remaining member's.
-        auto node = m_by_key.extract(group);
-        node.key() =
-            key_of(node.mapped().live.empty() ? *node.mapped().retired.front() : *node.mapped().live.front());
+        auto node = m_by_key.extract(key_of(assignment));
+        const HDB_ASSIGNMENT& next = group->live.empty() ? *group->retired.front() : *group->live.front();
+        node.key() = key_of(next);
+        group->keyed = &next;
         m_by_key.insert(std::move(node));
     }
 }
@@ -556,8 +558,7 @@ void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
     if (assignment == nullptr || assignment->m_retired || assignment->m_position >= m_assignments.size() ||
         m_assignments[assignment->m_position].get() != assignment)
         return;  // not one of this container's
-    if (auto group = m_by_key.find(key_of(*assignment)); group != m_by_key.end())
-        unlist(group, *assignment);
+    unlist(*assignment);
     // The slot is emptied at once and closed at the next read, so destroying many stays linear.
     std::unique_ptr<HDB_ASSIGNMENT> doomed = std::move(m_assignments[assignment->m_position]);
     ++m_destroyed;
@@ -568,10 +569,9 @@ void HDB_ASGN_CONTAINER::retire_assignment(HDB_ASSIGNMENT* assignment) {
     if (assignment == nullptr || assignment->m_retired || assignment->m_position >= m_assignments.size() ||
         m_assignments[assignment->m_position].get() != assignment)
         return;
-    if (auto group = m_by_key.find(key_of(*assignment)); group != m_by_key.end()) {
-        std::vector<HDB_ASSIGNMENT*>& live = group->second.live;
-        live.erase(std::find(live.begin(), live.end(), assignment));
-        group->second.retired.push_back(assignment);
+    if (HDB_ASGN_GROUP* group = assignment->m_group) {
+        group->live.erase(std::find(group->live.begin(), group->live.end(), assignment));
+        group->retired.push_back(assignment);
     }
     for (const auto& option : assignment->m_options)
         option->set_listed(false);
@@ -585,18 +585,79 @@ void HDB_ASGN_CONTAINER::retire_assignment(HDB_ASSIGNMENT* assignment) {
 void HDB_ASGN_CONTAINER::destroy_retired_assignments() {
     for (std::unique_ptr<HDB_ASSIGNMENT>& assignment : m_retired)
         if (assignment) {
-            if (auto group = m_by_key.find(key_of(*assignment)); group != m_by_key.end())
-                unlist(group, *assignment);
+            unlist(*assignment);
             assignment.reset();
         }
     m_retired.clear();
+    m_next_retired = 0;
 }
 
 void HDB_ASGN_CONTAINER::destroy_all_assignments() {
     m_by_key.clear();
     m_assignments.clear();
     m_retired.clear();
+    m_next_retired = 0;
     m_destroyed = 0;
+}
+
+namespace {
+
+// The target text of an assignment made from the record.
+const std::string& target_text_of(const HDB_CREATE_ASGN_INFO& info, std::string& scratch) {
+    if (info.instance_name == nullptr || !info.to.empty())
+        return info.to;
+    scratch = info.instance_name->get_short_hpath();
+    return scratch;
+}
+
+}  // namespace
+
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::revive(HDB_ASSIGNMENT* a, const HDB_CREATE_ASGN_INFO& info,
+                                           HDB_OPTION_TARGET* option_source,
+                                           HDB_OPTION_TARGET* option_target) {
+    std::vector<HDB_ASSIGNMENT*>& retired = a->m_group->retired;
+    retired.erase(std::find(retired.begin(), retired.end(), a));
+    a->m_group->live.push_back(a);
+    std::unique_ptr<HDB_ASSIGNMENT> owned = std::move(m_retired[a->m_position]);
+    a->m_retired = false;
+    a->m_section_type = info.section_type;
+    if (a->m_value != info.value)
+        a->m_value = info.value;
+    a->m_origin = info.origin;
+    a->m_flags = 0;
+    a->m_parameter = false;
+    a->m_parameter_text.clear();
+    if (!(a->m_arguments.empty() && info.arguments.empty()))
+        a->m_arguments = info.arguments;
+    a->m_position = m_assignments.size();
+    m_assignments.push_back(std::move(owned));
+    HDB_OPTION* kept = a->m_options.size() == 1 ? a->m_options.front().get() : nullptr;
+    if (kept != nullptr && option_target != nullptr && kept->m_target == option_target &&
+        kept->m_source == option_source) {
+        kept->set_listed(true);
+        return a;
+    }
+    a->m_options.clear();
+    if (option_target != nullptr)
+        a->create_option(option_source, option_target);
+    return a;
+}
+
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::make_next_retired(const HDB_CREATE_ASGN_INFO& info,
+                                                      HDB_OPTION_TARGET* option_source,
+                                                      HDB_OPTION_TARGET* option_target) {
+    while (m_next_retired < m_retired.size() && !m_retired[m_next_retired])
+        ++m_next_retired;
+    if (m_next_retired == m_retired.size())
+        return nullptr;
+    HDB_ASSIGNMENT* next = m_retired[m_next_retired].get();
+    std::string scratch;
+    if (next->m_variable != info.variable || next->m_entity != info.entity || next->m_from != info.from ||
+        next->m_to != target_text_of(info, scratch) || next->m_group == nullptr ||
+        !next->m_group->live.empty())
+        return nullptr;
+    ++m_next_retired;
+    return revive(next, info, option_source, option_target);
 }
 
 HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner,
@@ -604,56 +665,31 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& i
                                                    HDB_OPTION_TARGET* option_target) {
     if (acf_get_variable_info(info.variable) == nullptr)
         return nullptr;
-    std::string named_to;
-    if (info.instance_name != nullptr && info.to.empty())
-        named_to = info.instance_name->get_short_hpath();
-    const std::string& to = info.instance_name != nullptr && info.to.empty() ? named_to : info.to;
+    std::string scratch;
+    const std::string& to = target_text_of(info, scratch);
     auto group = m_by_key.find(KEY{info.variable, to, info.from, info.entity});
-    HDB_ASSIGNMENT* a = nullptr;
-    if (group != m_by_key.end() && !group->second.retired.empty()) {
-        // Made again: a retired one of the same texts, as a new one would be.
-        std::vector<HDB_ASSIGNMENT*>& retired = group->second.retired;
-        a = retired.front();
-        retired.erase(retired.begin());
-        std::unique_ptr<HDB_ASSIGNMENT> owned = std::move(m_retired[a->m_position]);
-        a->m_retired = false;
-        a->m_section_type = info.section_type;
-        a->m_value = info.value;
-        a->m_origin = info.origin;
-        a->m_flags = 0;
-        a->m_parameter = false;
-        a->m_parameter_text.clear();
-        a->m_arguments = info.arguments;
-        a->m_section = owner;
-        a->m_position = m_assignments.size();
-        group->second.live.push_back(a);
-        m_assignments.push_back(std::move(owned));
-        HDB_OPTION* kept = a->m_options.size() == 1 ? a->m_options.front().get() : nullptr;
-        if (kept != nullptr && option_target != nullptr && kept->m_target == option_target &&
-            kept->m_source == option_source) {
-            kept->set_listed(true);
-            return a;
-        }
-        a->m_options.clear();
-    } else {
-        std::unique_ptr<HDB_ASSIGNMENT> made(new HDB_ASSIGNMENT);
-        a = made.get();
-        a->m_variable = info.variable;
-        a->m_section_type = info.section_type;
-        a->m_value = info.value;
-        a->m_to = to;
-        a->m_from = info.from;
-        a->m_entity = info.entity;
-        a->m_origin = info.origin;
-        a->m_arguments = info.arguments;
-        a->m_section = owner;
-        a->m_position = m_assignments.size();
-        if (group != m_by_key.end())
-            group->second.live.push_back(a);
-        else
-            m_by_key.try_emplace(key_of(*a)).first->second.live.push_back(a);
-        m_assignments.push_back(std::move(made));
+    // Made again: a retired one of the same texts, as a new one would be.
+    if (group != m_by_key.end() && !group->second.retired.empty())
+        return revive(group->second.retired.front(), info, option_source, option_target);
+    std::unique_ptr<HDB_ASSIGNMENT> made(new HDB_ASSIGNMENT);
+    HDB_ASSIGNMENT* a = made.get();
+    a->m_variable = info.variable;
+    a->m_section_type = info.section_type;
+    a->m_value = info.value;
+    a->m_to = to;
+    a->m_from = info.from;
+    a->m_entity = info.entity;
+    a->m_origin = info.origin;
+    a->m_arguments = info.arguments;
+    a->m_section = owner;
+    a->m_position = m_assignments.size();
+    if (group == m_by_key.end()) {
+        group = m_by_key.try_emplace(key_of(*a)).first;
+        group->second.keyed = a;
     }
+    a->m_group = &group->second;
+    group->second.live.push_back(a);
+    m_assignments.push_back(std::move(made));
     if (option_target != nullptr)
         a->create_option(option_source, option_target);
     return a;
@@ -1308,13 +1344,6 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
                                 HDB_OPTION_TARGET* target, HDB_OPTION_TARGET* source, const std::string& to,
                                 const std::string& from, const std::string& entity,
                                 HDB_ASSIGNMENT_ORIGIN origin) {
-    for (HDB_ASSIGNMENT* a : section->find_assignments(variable, to, from, entity))
-        if (!is_entity_file_variable(variable) || a->get_value_str() == value) {
-            a->set_value(value);
-            if (a->options().empty() && target != nullptr)
-                a->create_option(source, target);
-            return a;
-        }
     HDB_CREATE_ASGN_INFO info;
     info.section_type = section_type;
     info.variable = variable;
@@ -1323,6 +1352,16 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
     info.value = value;
     info.entity = entity;
     info.origin = origin;
+    // A re-read makes its assignments in the order it retired them: the next one is mostly it.
+    if (HDB_ASSIGNMENT* again = section->make_next_retired(info, source, target))
+        return again;
+    for (HDB_ASSIGNMENT* a : section->find_assignments(variable, to, from, entity))
+        if (!is_entity_file_variable(variable) || a->get_value_str() == value) {
+            a->set_value(value);
+            if (a->options().empty() && target != nullptr)
+                a->create_option(source, target);
+            return a;
+        }
     return section->create_assignment(info, source, target);
 }
 
