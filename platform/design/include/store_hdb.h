@@ -1071,6 +1071,9 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     int m_flags = 0;
     std::vector<HDB_ASSIGNMENT*> m_entity_assignments;
     std::set<const HDB_ASSIGNMENT*> m_entity_assignment_set;
+    // Whether the last variable made belongs to the upper partition (trait 68).
+    ACF_VARIABLE_TYPE_ENUM m_upper_variable = ACF_VARIABLE_TYPE_INVALID;
+    bool m_upper = false;
 };
 
 // The process-wide name manager: names by id for the namespace it is bound to.

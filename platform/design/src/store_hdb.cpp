@@ -249,7 +249,19 @@ const std::string& HDB_INSTANCE_NAME::format_name(HDB_HPATH_FORMAT_TYPE format) 
 }
 
 std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) const {
-    std::vector<const std::string*> parts;
+    // Most paths are a few levels deep: their parts are listed without an allocation.
+    constexpr size_t k_inline = 16;
+    const std::string* inline_parts[k_inline];
+    std::vector<const std::string*> more;
+    size_t count = 0, length = 0;
+    auto add = [&](const std::string& part) {
+        if (count < k_inline)
+            inline_parts[count] = &part;
+        else
+            more.push_back(&part);
+        ++count;
+        length += part.size() + 1;
+    };
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     for (const HDB_INSTANCE_NAME* n = this; n != nullptr;) {
         if (n->m_parent == nullptr) {
@@ -258,17 +270,18 @@ std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) con
                 continue;
             }
             if (n->m_namespace == nullptr || n->m_namespace->get_root() != n)
-                parts.push_back(&n->format_name(format));
+                add(n->format_name(format));
             break;
         }
-        parts.push_back(&n->format_name(format));
+        add(n->format_name(format));
         n = n->m_parent;
     }
     std::string path;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    path.reserve(length);
+    for (size_t i = count; i-- > 0;) {
         if (!path.empty())
             path += '|';
-        path += **it;
+        path += i < k_inline ? *inline_parts[i] : *more[i - k_inline];
     }
     return path;
 }
@@ -1598,8 +1611,12 @@ HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGN
         return made ? RESULT(made) : RESULT(std::monostate());
     }
     const bool create = (m_flags & (1 << PROCESSING_CREATE_TARGETS)) != 0;
-    const bool upper =
-        acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
+    // Settings lists run in long stretches of one variable.
+    if (a.get_type() != m_upper_variable) {
+        m_upper_variable = a.get_type();
+        m_upper = acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
+    }
+    const bool upper = m_upper;
     auto resolve = [&](const std::string& path) -> HDB_INSTANCE_NAME* {
         if (path.empty())
             return nullptr;
