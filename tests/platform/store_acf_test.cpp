@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "core_ntf.h"
 #include "core_ntfq.h"
@@ -225,6 +227,44 @@ TEST_F(AcfProject, DigestsCoverTheSortedSetCommands) {
         const ACF_ASSIGNMENT_LIST some(all.begin(), all.begin() + keep);
         EXPECT_EQ(ACF_SMART_ACTION_DIGEST(some).get_all_digest(), reference_digest(some)) << keep;
     }
+}
+
+// The manager's kept digest against one made from its assignments after every kind of change.
+TEST_F(AcfProject, ManagersDigestFollowsEveryChange) {
+    write_project("d", {"d", "e"});
+    write("d.ksf", "set_instance_assignment -name INSTANCE_COMMENT c0 -to u0\n");
+    write("e.ksf", "set_instance_assignment -name INSTANCE_COMMENT c0 -to u1\n");
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    auto set = [&](const std::string& value, const std::string& to) {
+        ACF_MGR_INPUT_PARAMETERS params;
+        params.set_variable_type(acf_string_to_variable_type("INSTANCE_COMMENT"));
+        params.set_value_string(value);
+        params.set_to(to);
+        ASSERT_NE(acf->set_assignment(params), nullptr);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"opened", [&] { ASSERT_EQ(open("d", "d"), ACF_MANAGER::LEGAL); }},
+        {"asked again", [] {}},
+        {"value changed", [&] { set("c1", "u0"); }},
+        {"same value set", [&] { set("c1", "u0"); }},
+        {"assignment added", [&] { set("c2", "u9"); }},
+        {"closed", [&] { acf->close_project(false); }},
+        {"other revision opened", [&] { ASSERT_EQ(open("d", "e"), ACF_MANAGER::LEGAL); }},
+    };
+    std::set<std::string> seen;
+    for (const auto& [name, step] : steps) {
+        step();
+        ACF_ASSIGNMENT_LIST all;
+        acf->get_all_assignments(&all);
+        const std::string digest = acf->get_smart_action_digest().get_all_digest();
+        EXPECT_EQ(digest, reference_digest(all)) << name;
+        EXPECT_EQ(acf->get_smart_action_digest().get_digest("FIT_PLAN"),
+                  ACF_SMART_ACTION_DIGEST(all).get_digest("FIT_PLAN"))
+            << name;
+        seen.insert(digest);
+    }
+    // Every step but the repeated ones changed the assignments' texts.
+    EXPECT_EQ(seen.size(), 5u);
 }
 
 TEST_F(AcfProject, BadProjectAndSettingsFilesOpenNothing) {

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "store_hdb.h"
 #include "store_kdb.h"
@@ -244,6 +248,149 @@ TEST(HdbOptions, LookupByVariableTargetAndOrigin) {
     hdb_destroy_all_options(ns.get());
     EXPECT_EQ(HDB_OPTION::get_option(a, PARTITION, true, 4), nullptr);
     EXPECT_EQ(ns->find_assignment(ACF_VARIABLE_TYPE_FAMILY, "")->get_value_str(), "Zedra Pelorn");
+}
+
+// Assignments of an instance section made, retired (or destroyed) and made again.
+struct REMADE {
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("rev", "top");
+    HDB_SECTION* section = nullptr;  // the namespace's instance section
+    std::map<std::string, HDB_INSTANCE_NAME*> names;
+    std::vector<HDB_ASSIGNMENT*> doomed;
+
+    static constexpr auto COMMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(187);
+
+    REMADE() {
+        for (const char* n : {"a", "b", "c", "s"})
+            names[n] = ns->create_instance_name_from_path(n);
+        doomed = {make(COMMENT, "1", "a"), make(PARTITION, "p", "b"), make(COMMENT, "2", "b", "s")};
+        section = doomed[0]->get_section();
+        // An equal assignment made directly, and one that stays, between them on a's options.
+        make(PR, "on", "a");
+        doomed.push_back(create(COMMENT, "1b", "a", true));
+        doomed[0]->set_flag(3);
+        doomed[0]->set_argument(ACF_ARGUMENT_TYPE_LIBRARY, "lib");
+        doomed[1]->set_parameter(true);
+        doomed[1]->set_parameter_str("x");
+        doomed[2]->create_option(names["c"]);
+    }
+    HDB_ASSIGNMENT* make(ACF_VARIABLE_TYPE_ENUM v, const std::string& value, const std::string& to,
+                         const std::string& from = "") {
+        HDB_CAP_ASSIGNMENT_MAKER maker(ns.get(), true);
+        return maker.make(HDB_RAW_ASSIGNMENT_DATA(v, value, to, from), true, nullptr);
+    }
+    HDB_ASSIGNMENT* create(ACF_VARIABLE_TYPE_ENUM v, const std::string& value, const std::string& to,
+                           bool with_option) {
+        HDB_CREATE_ASGN_INFO info;
+        info.section_type = ACF_SECTION_TYPE_INSTANCE;
+        info.variable = v;
+        info.value = value;
+        info.to = to;
+        return with_option ? section->create_assignment(info, nullptr, names[to])
+                           : section->create_assignment(info);
+    }
+    // Everything a reader can see of the assignments and their options.
+    std::string state() const {
+        std::ostringstream out;
+        std::map<const HDB_ASSIGNMENT*, size_t> position;
+        for (const auto& a : section->assignments()) {
+            position[a.get()] = position.size();
+            out << a->debug_repr() << " flags " << a->test_flag(3) << " parameter " << a->is_parameter()
+                << " '" << a->get_parameter_str() << "' arguments " << a->arguments().size() << " options";
+            for (const auto& o : a->options())
+                out << " " << dynamic_cast<HDB_INSTANCE_NAME*>(o->get_target())->get_name() << "<"
+                    << (o->get_source() ? dynamic_cast<HDB_INSTANCE_NAME*>(o->get_source())->get_name() : "");
+            out << "\n";
+        }
+        for (const auto& [n, name] : names) {
+            out << n << ":";
+            for (const HDB_OPTION* o : name->options())
+                out << " " << position.at(o->get_assignment());
+            out << " /";
+            for (const HDB_OPTION* o : name->source_options())
+                out << " " << position.at(o->get_assignment());
+            out << "\n";
+        }
+        for (const auto& [v, to, from] : {std::tuple{COMMENT, "a", ""},
+                                          {PARTITION, "b", ""},
+                                          {COMMENT, "b", "s"},
+                                          {PR, "a", ""},
+                                          {COMMENT, "c", ""}}) {
+            out << to << from << ":";
+            for (const HDB_ASSIGNMENT* a : section->find_assignments(v, to, from, ""))
+                out << " " << position.at(a);
+            out << "\n";
+        }
+        return out.str();
+    }
+};
+
+// Retired assignments made again leave the section, the targets' option lists and the index as
+// destroyed ones made anew would, in any order of making, with some left out or made directly.
+TEST(HdbAssignments, RetiredAndMadeAgainAsDestroyedAndMadeAnew) {
+    using STEPS = std::function<void(REMADE&)>;
+    const std::vector<std::pair<const char*, STEPS>> cases = {
+        {"same order",
+         [](REMADE& r) {
+             r.make(REMADE::COMMENT, "1", "a");
+             r.make(PARTITION, "p", "b");
+             r.make(REMADE::COMMENT, "2", "b", "s");
+         }},
+        {"reversed",
+         [](REMADE& r) {
+             r.make(REMADE::COMMENT, "2x", "b", "s");
+             r.make(PARTITION, "p", "b");
+             r.make(REMADE::COMMENT, "1", "a");
+         }},
+        {"some left out", [](REMADE& r) { r.make(PARTITION, "q", "b"); }},
+        {"other target first",
+         [](REMADE& r) {
+             r.make(REMADE::COMMENT, "1", "c");
+             r.make(REMADE::COMMENT, "1", "a");
+         }},
+        {"made directly",
+         [](REMADE& r) {
+             r.create(REMADE::COMMENT, "d", "a", false);
+             r.create(REMADE::COMMENT, "e", "a", true);
+             r.create(REMADE::COMMENT, "f", "a", true);
+         }},
+        {"equal live one made first",
+         [](REMADE& r) {
+             r.create(PARTITION, "live", "b", true);
+             r.make(PARTITION, "p", "b");
+             r.make(REMADE::COMMENT, "1", "a");
+         }},
+    };
+    for (const auto& [name, steps] : cases) {
+        REMADE destroyed, retired;
+        for (HDB_ASSIGNMENT* a : destroyed.doomed)
+            destroyed.section->destroy_assignment(a);
+        for (HDB_ASSIGNMENT* a : retired.doomed)
+            retired.section->retire_assignment(a);
+        EXPECT_EQ(retired.state(), destroyed.state()) << name;
+        steps(destroyed);
+        steps(retired);
+        EXPECT_EQ(retired.state(), destroyed.state()) << name;
+        retired.section->destroy_retired_assignments();
+        EXPECT_EQ(retired.state(), destroyed.state()) << name;
+        // The first of a's comments goes: the index still finds the others.
+        for (REMADE* r : {&destroyed, &retired}) {
+            const auto& same = r->section->find_assignments(REMADE::COMMENT, "a", "", "");
+            if (!same.empty())
+                r->section->destroy_assignment(same.front());
+        }
+        EXPECT_EQ(retired.state(), destroyed.state()) << name;
+    }
+    // Made again in the order retired, the assignments are the retired ones.
+    REMADE r;
+    const std::vector<HDB_ASSIGNMENT*> before = r.doomed;
+    for (HDB_ASSIGNMENT* a : r.doomed)
+        r.section->retire_assignment(a);
+    EXPECT_EQ(r.make(REMADE::COMMENT, "1", "a"), before[0]);
+    EXPECT_EQ(r.make(PARTITION, "p", "b"), before[1]);
+    EXPECT_EQ(r.make(REMADE::COMMENT, "2", "b", "s"), before[2]);
+    r.section->destroy_retired_assignments();
+    EXPECT_EQ(r.section->find_assignments(REMADE::COMMENT, "a", "", ""),
+              std::vector<HDB_ASSIGNMENT*>{before[0]});
 }
 
 TEST(HdbOptions, GeneratedOptionsWalkLinkedChildrenWithTheFlag) {

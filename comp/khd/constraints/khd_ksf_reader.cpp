@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -229,51 +230,102 @@ bool target_namespaces_matter(const HDB_NAMESPACE& ns) {
 
 }  // namespace
 
-bool khd_target_in_readonly_namespace(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment) {
-    if (!target_namespaces_matter(ns))
-        return false;
+namespace {
+
+bool target_in_readonly_namespace(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment) {
     const HDB_NAMESPACE* target =
         khd_find_target_namespace(ns, assignment.get_target_str(), assignment.is_owned_by_upper_partition());
     return target != nullptr && hdb_namespace_is_readonly(target);
 }
 
-bool khd_is_deletable_instance_assignment(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment,
-                                          const KHD_REREAD_CONTEXT& context, bool in_source_component) {
+// The context's rules by variable, each worked out once.
+class VARIABLE_RULES {
+  public:
+    explicit VARIABLE_RULES(const KHD_REREAD_CONTEXT& context) : m_context(context) {}
+    bool is_rereadable(ACF_VARIABLE_TYPE_ENUM v) { return (rules(v) & k_rereadable) != 0; }
+    bool may_recreate(ACF_VARIABLE_TYPE_ENUM v) { return (rules(v) & k_may_recreate) != 0; }
+
+  private:
+    static constexpr uint8_t k_known = 1, k_rereadable = 2, k_may_recreate = 4;
+    static constexpr int k_cached = 1 << 14;
+    uint8_t work_out(ACF_VARIABLE_TYPE_ENUM v) const {
+        return k_known | (m_context.is_rereadable(v) ? k_rereadable : 0) |
+               (khd_may_recreate_for_tool(v, m_context) ? k_may_recreate : 0);
+    }
+    uint8_t rules(ACF_VARIABLE_TYPE_ENUM v) {
+        if (v < 0 || v >= k_cached)
+            return work_out(v);
+        if (static_cast<size_t>(v) >= m_rules.size())
+            m_rules.resize(static_cast<size_t>(v) + 1, 0);
+        if (m_rules[v] == 0)
+            m_rules[v] = work_out(v);
+        return m_rules[v];
+    }
+    const KHD_REREAD_CONTEXT& m_context;
+    std::vector<uint8_t> m_rules;
+};
+
+// readonly_possible: whether a target's namespace can be read-only (target_namespaces_matter).
+bool is_deletable(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment, VARIABLE_RULES& rules,
+                  bool in_source_component, bool readonly_possible) {
     return (khd_assignment_has_target_or_source(assignment) || in_source_component) &&
            hdb_assignment_is_from_ksf_or_kip(&assignment) && !assignment.test_flag(k_flag_not_rereadable) &&
-           context.is_rereadable(assignment.get_acf_type()) &&
-           (!khd_target_in_readonly_namespace(ns, assignment) ||
-            khd_may_recreate_for_tool(assignment.get_acf_type(), context));
+           rules.is_rereadable(assignment.get_acf_type()) &&
+           (!(readonly_possible && target_in_readonly_namespace(ns, assignment)) ||
+            rules.may_recreate(assignment.get_acf_type()));
+}
+
+}  // namespace
+
+bool khd_target_in_readonly_namespace(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment) {
+    return target_namespaces_matter(ns) && target_in_readonly_namespace(ns, assignment);
+}
+
+bool khd_is_deletable_instance_assignment(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment,
+                                          const KHD_REREAD_CONTEXT& context, bool in_source_component) {
+    VARIABLE_RULES rules(context);
+    return is_deletable(ns, assignment, rules, in_source_component, target_namespaces_matter(ns));
 }
 
 void khd_delete_instance_assignments_in_section(HDB_NAMESPACE& ns, HDB_SECTION& section,
-                                                const KHD_REREAD_CONTEXT& context, bool in_source_component) {
+                                                const KHD_REREAD_CONTEXT& context, bool in_source_component,
+                                                KHD_RETIRED_SECTIONS* retired) {
     std::vector<HDB_ASSIGNMENT*> doomed;
+    VARIABLE_RULES rules(context);
+    const bool readonly_possible = target_namespaces_matter(ns);
     for (const auto& assignment : section.assignments())
-        if (khd_is_deletable_instance_assignment(ns, *assignment, context, in_source_component))
+        if (is_deletable(ns, *assignment, rules, in_source_component, readonly_possible))
             doomed.push_back(assignment.get());
+    const bool lines = KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(4);
     for (HDB_ASSIGNMENT* assignment : doomed) {
         // Per-assignment lines: their texts are made only when they can be shown.
-        if (KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(4))
+        if (lines)
             khd_debug_printf(4, "Destroying assignment %s = '%s' on %s:%s",
                              acf_variable_type_to_string(assignment->get_acf_type()).c_str(),
                              assignment->get_value_str().c_str(),
                              assignment->get_section() ? assignment->get_section()->get_name().c_str() : "",
                              assignment->get_target_str().c_str());
-        section.destroy_assignment(assignment);
+        if (retired != nullptr)
+            section.retire_assignment(assignment);
+        else
+            section.destroy_assignment(assignment);
     }
+    if (retired != nullptr && !doomed.empty())
+        retired->push_back(&section);
 }
 
-void khd_delete_instance_assignments_in_namespace(HDB_NAMESPACE& ns, const KHD_REREAD_CONTEXT& context) {
+void khd_delete_instance_assignments_in_namespace(HDB_NAMESPACE& ns, const KHD_REREAD_CONTEXT& context,
+                                                  KHD_RETIRED_SECTIONS* retired) {
     if (HDB_CHIP* chip = ns.get_chip())
-        khd_delete_instance_assignments_in_section(ns, *chip, context, false);
+        khd_delete_instance_assignments_in_section(ns, *chip, context, false, retired);
     const HDB_SOURCE_COMPONENT_COL components = ns.get_source_components();
     for (HDB_SOURCE_COMPONENT* component : components)
         for (HDB_SECTION* section : component->section_cols())
-            khd_delete_instance_assignments_in_section(ns, *section, context, true);
+            khd_delete_instance_assignments_in_section(ns, *section, context, true, retired);
 }
 
-void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& context) {
+void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& context,
+                                                KHD_RETIRED_SECTIONS* retired) {
     for (KHD_PARTITION& partition : design.get_top_partition().tree()) {
         if (!khd_is_partition_rereadable(partition, context)) {
             khd_debug_printf(2, "Skipped delete instance assignment on not re-readable partition: %s",
@@ -286,7 +338,7 @@ void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_RE
                              partition.get_partition_name().c_str());
             continue;
         }
-        khd_delete_instance_assignments_in_namespace(ns, context);
+        khd_delete_instance_assignments_in_namespace(ns, context, retired);
     }
 }
 
@@ -367,25 +419,30 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
              has_readonly_namespace(top));
         ACF_ASSIGNMENT_LIST all;
         acf->get_assignment_coll(nullptr, &all, true);
+        VARIABLE_RULES rules(context);
+        const bool lines = KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(3);
+        const char* last_action = nullptr;
         for (const ACF_ASSIGNMENT* a : all) {
-            const std::string target = text_or_empty(a->get_target());
-            const std::string source = text_or_empty(a->get_source());
-            const std::string entity = text_or_empty(a->get_entity_name());
-            if (target.empty() && source.empty() && entity.empty())
+            const char* target = a->get_target();
+            if (target == nullptr && a->get_source() == nullptr && a->get_entity_name() == nullptr)
                 continue;
-            if (!context.is_rereadable(a->get_type()))
+            if (!rules.is_rereadable(a->get_type()))
                 continue;
-            if (KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(3))
-                khd_debug_printf(3, "Processing instance assignment -to %s %s  = %s", target.c_str(),
+            if (lines)
+                khd_debug_printf(3, "Processing instance assignment -to %s %s  = %s", text_or_empty(target),
                                  acf_get_variable_user_name(a->get_type()), a->get_value(false).c_str());
             if (const char* action = acf_get_variable_cmp_smart_action_string(a->get_type());
-                action && *action)
+                action && *action && action != last_action) {
                 affected.insert(action);
+                last_action = action;
+            }
             HDB_NAMESPACE* ns = nullptr;
-            if (entity.empty() && find_namespaces) {
+            if (a->get_entity_name() == nullptr && find_namespaces) {
+                const std::string source = text_or_empty(a->get_source());
                 const bool upper = a->test_trait_of(ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
                 bool skipped = false;
-                for (const auto& [path, what] : {std::pair{target, "target"}, std::pair{source, "source"}}) {
+                for (const auto& [path, what] :
+                     {std::pair{std::string(text_or_empty(target)), "target"}, std::pair{source, "source"}}) {
                     if (path.empty())
                         continue;
                     ns = khd_find_target_namespace(top, path, upper);
@@ -401,7 +458,7 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
                 if (skipped)
                     continue;
             }
-            if (!khd_may_recreate_for_tool(a->get_type(), context)) {
+            if (!rules.may_recreate(a->get_type())) {
                 khd_debug_printf(2, "Assignment should not be re-read");
                 continue;
             }
@@ -439,9 +496,7 @@ void update_smart_action_digests(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& c
                                  const std::set<std::string>& affected) {
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     ACF_READ_LOCK_SCOPE lock(acf);
-    ACF_ASSIGNMENT_LIST all;
-    acf->get_assignment_coll(nullptr, &all, true);
-    const ACF_SMART_ACTION_DIGEST digest(all);
+    const ACF_SMART_ACTION_DIGEST digest = acf->get_smart_action_digest();
     HDB_NAMESPACE& flat = design.get_flat().get_hdb();
     const std::string stage = khd_snapshot_smart_action(context.snapshot);
     if (!stage.empty() && affected.count(stage) == 0) {
@@ -478,11 +533,15 @@ bool khd_reread_instance_asgns_from_ksf(const std::string& tool_name, KHD_SNAPSH
         khd_print_partition_namespaces(*design, std::cout);
     }
     const KHD_REREAD_CONTEXT context(tool_name, snapshot);
-    khd_delete_rereadable_instance_assignments(*design, context);
+    // Deleted assignments are kept until the maker ran: most are made again just as they were.
+    KHD_RETIRED_SECTIONS retired;
+    khd_delete_rereadable_instance_assignments(*design, context, &retired);
     if (dumps)
         khd_dump_partition_namespaces("hdb_after_delete_all_instance_assignments", *design);
     std::set<std::string> affected;
     khd_create_instance_assignments(top_namespace, context, affected);
+    for (HDB_SECTION* section : retired)
+        section->destroy_retired_assignments();
     KHD_SDC_DIR_MODEL_UTILS::delete_sdc_entity_file_src_files();
     bool result = KHD_SDC_DIR_MODEL_UTILS::create_sdc_read_order_and_src();
     if (result)

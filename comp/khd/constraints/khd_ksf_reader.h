@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core_msg.h"
 #include "khd_ksf_reader_sys.h"
@@ -11,10 +12,18 @@
 class KHD_DESIGN;
 class KHD_PARTITION;
 
-void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& context);
-void khd_delete_instance_assignments_in_namespace(HDB_NAMESPACE& ns, const KHD_REREAD_CONTEXT& context);
+// Sections whose deleted assignments were retired, to be made again by the maker (the rest destroyed
+// after it ran).
+using KHD_RETIRED_SECTIONS = std::vector<HDB_SECTION*>;
+
+// With a retired list, deleted assignments are retired instead of destroyed.
+void khd_delete_rereadable_instance_assignments(KHD_DESIGN& design, const KHD_REREAD_CONTEXT& context,
+                                                KHD_RETIRED_SECTIONS* retired = nullptr);
+void khd_delete_instance_assignments_in_namespace(HDB_NAMESPACE& ns, const KHD_REREAD_CONTEXT& context,
+                                                  KHD_RETIRED_SECTIONS* retired = nullptr);
 void khd_delete_instance_assignments_in_section(HDB_NAMESPACE& ns, HDB_SECTION& section,
-                                                const KHD_REREAD_CONTEXT& context, bool in_source_component);
+                                                const KHD_REREAD_CONTEXT& context, bool in_source_component,
+                                                KHD_RETIRED_SECTIONS* retired = nullptr);
 bool khd_is_deletable_instance_assignment(HDB_NAMESPACE& ns, const HDB_ASSIGNMENT& assignment,
                                           const KHD_REREAD_CONTEXT& context, bool in_source_component);
 bool khd_assignment_has_target_or_source(const HDB_ASSIGNMENT& assignment);

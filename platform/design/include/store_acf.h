@@ -269,6 +269,7 @@ class ACF_ASSIGNMENT {
 };
 
 using ACF_ASSIGNMENT_LIST = std::vector<ACF_ASSIGNMENT*>;
+class ACF_SMART_ACTION_DIGEST;
 
 // An assignment query, and the record from which an assignment is set.
 class ACF_MGR_INPUT_PARAMETERS {
@@ -354,6 +355,10 @@ class ACF_REVISION_MANAGER {
     // false (value untouched) when neither reads as an integer.
     bool get_global_int_value(const ACF_MGR_INPUT_PARAMETERS& params, int* value) const;
 
+    // The smart-action digest of every assignment (the list get_assignment_coll gives for a null
+    // query), kept until the assignments change.
+    ACF_SMART_ACTION_DIGEST get_smart_action_digest() const;
+
   protected:
     struct REVISION_DATA {
         std::string revision;
@@ -374,6 +379,11 @@ class ACF_REVISION_MANAGER {
     mutable std::mutex m_lock_mutex;
     int m_read_locks = 0;
     int m_write_locks = 0;
+    // Counts changes of the assignments; the digest is kept with the count it was made at.
+    uint64_t m_changes = 0;
+    mutable std::mutex m_digest_mutex;
+    mutable uint64_t m_digest_changes = UINT64_MAX;
+    mutable std::string m_digest;
 };
 
 class ACF_MANAGER : public ACF_REVISION_MANAGER {
@@ -462,6 +472,8 @@ class ACF_SMART_ACTION_DIGEST {
     const std::string& get_all_digest() const { return m_all; }
 
   private:
+    friend class ACF_REVISION_MANAGER;
+    ACF_SMART_ACTION_DIGEST() = default;
     std::string m_all;
 };
 

@@ -326,10 +326,14 @@ class HDB_OPTION {
   private:
     friend class HDB_OPTION_IMPL;
     friend class HDB_ASSIGNMENT;
+    friend class HDB_ASGN_CONTAINER;
+    // Takes the option off its target's and source's lists, or puts it back at their ends.
+    void set_listed(bool listed);
     ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
     HDB_ASSIGNMENT* m_assignment = nullptr;
     HDB_OPTION_TARGET* m_target = nullptr;
     HDB_OPTION_TARGET* m_source = nullptr;
+    bool m_listed = true;
 };
 
 template <int KIND>
@@ -429,6 +433,8 @@ struct HDB_RAW_ASSIGNMENT_DATA {
     std::string source;
 };
 
+struct HDB_ASGN_GROUP;
+
 class HDB_ASSIGNMENT {
   public:
     ~HDB_ASSIGNMENT();
@@ -491,8 +497,17 @@ class HDB_ASSIGNMENT {
     std::string m_parameter_text;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
     HDB_SECTION* m_section = nullptr;
-    size_t m_position = 0;  // in the owning container
+    HDB_ASGN_GROUP* m_group = nullptr;  // in the container's index
+    bool m_retired = false;
+    size_t m_position = 0;  // in the owning container (in its retired list while retired)
     std::vector<std::unique_ptr<HDB_OPTION>> m_options;
+};
+
+// The assignments of a container with the same variable, target, source and entity texts.
+struct HDB_ASGN_GROUP {
+    std::vector<HDB_ASSIGNMENT*> live;  // in creation order
+    std::vector<HDB_ASSIGNMENT*> retired;
+    const HDB_ASSIGNMENT* keyed = nullptr;  // the member whose texts the index key views
 };
 
 // The assignments a section owns, in creation order.
@@ -511,15 +526,30 @@ class HDB_ASGN_CONTAINER {
                                                          const std::string& entity) const;
     void destroy_assignment(HDB_ASSIGNMENT* assignment);
     void destroy_all_assignments();
+    // Takes the assignment out as destroy_assignment does but keeps it, its options off their
+    // targets: the next assignment made here with its variable, target, source and entity is this
+    // one, made anew (value, origin, arguments, flags and options as a new one has them).
+    // destroy_retired_assignments destroys those not made again.
+    void retire_assignment(HDB_ASSIGNMENT* assignment);
+    void destroy_retired_assignments();
+    // The next retired assignment in the order they were retired, made again as add_assignment
+    // would make it, when it has the record's texts and no live assignment has them; else null.
+    HDB_ASSIGNMENT* make_next_retired(const HDB_CREATE_ASGN_INFO& info, HDB_OPTION_TARGET* option_source,
+                                      HDB_OPTION_TARGET* option_target);
 
   protected:
-    HDB_ASSIGNMENT* add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner);
+    // With an option target, the assignment gets its option on it (and the source).
+    HDB_ASSIGNMENT* add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner,
+                                   HDB_OPTION_TARGET* option_source = nullptr,
+                                   HDB_OPTION_TARGET* option_target = nullptr);
 
   private:
-    // Destroyed assignments leave an empty slot (counted) that the next read closes.
+    // Destroyed and retired assignments leave an empty slot (counted) that the next read closes.
     mutable std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
     mutable size_t m_destroyed = 0;
-    // Variable, to, from, entity: views of the texts of the group's first assignment.
+    std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_retired;  // emptied slots of those made again
+    size_t m_next_retired = 0;                               // none before it is left
+    // Variable, to, from, entity: views of the texts of one assignment of the group (live or retired).
     struct KEY {
         int variable;
         std::string_view to, from, entity;
@@ -528,8 +558,15 @@ class HDB_ASGN_CONTAINER {
     struct KEY_HASH {
         size_t operator()(const KEY& key) const;
     };
+    using INDEX = std::unordered_map<KEY, HDB_ASGN_GROUP, KEY_HASH>;
     static KEY key_of(const HDB_ASSIGNMENT& assignment);
-    std::unordered_map<KEY, std::vector<HDB_ASSIGNMENT*>, KEY_HASH> m_by_key;
+    // Drops the assignment from its group's lists; the group goes when empty, else its key views a
+    // remaining member when it viewed this one.
+    void unlist(HDB_ASSIGNMENT& assignment);
+    // A retired assignment of the group back at the end, as new from the record.
+    HDB_ASSIGNMENT* revive(HDB_ASSIGNMENT* assignment, const HDB_CREATE_ASGN_INFO& info,
+                           HDB_OPTION_TARGET* option_source, HDB_OPTION_TARGET* option_target);
+    INDEX m_by_key;
 };
 
 class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {
@@ -547,6 +584,11 @@ class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {
     std::vector<HDB_SECTION*> section_cols() const;
     HDB_SECTION* create_section(ACF_SECTION_TYPE_ENUM type, const std::string& name);
     HDB_ASSIGNMENT* create_assignment(const HDB_CREATE_ASGN_INFO& info) { return add_assignment(info, this); }
+    // The same with the assignment's option on the target (and the source); no option without target.
+    HDB_ASSIGNMENT* create_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_OPTION_TARGET* source,
+                                      HDB_OPTION_TARGET* target) {
+        return add_assignment(info, this, source, target);
+    }
     // The assignments of this section and of its sub-sections, depth first.
     std::vector<HDB_ASSIGNMENT*> all_assignments() const;
 
@@ -1029,6 +1071,9 @@ class HDB_CAP_ASSIGNMENT_MAKER {
     int m_flags = 0;
     std::vector<HDB_ASSIGNMENT*> m_entity_assignments;
     std::set<const HDB_ASSIGNMENT*> m_entity_assignment_set;
+    // Whether the last variable made belongs to the upper partition (trait 68).
+    ACF_VARIABLE_TYPE_ENUM m_upper_variable = ACF_VARIABLE_TYPE_INVALID;
+    bool m_upper = false;
 };
 
 // The process-wide name manager: names by id for the namespace it is bound to.

@@ -398,6 +398,7 @@ ACF_ASSIGNMENT* ACF_REVISION_MANAGER::set_assignment(const ACF_MGR_INPUT_PARAMET
     if (acf_get_variable_info(type) == nullptr || !acf_is_legal_value(type, params.m_value))
         return nullptr;
     std::string entity = params.m_use_entity ? params.m_entity : std::string();
+    ++m_changes;
     for (auto& a : m_assignments)
         if (a->m_type == type && a->m_entity == entity && a->m_to == params.m_to &&
             a->m_from == params.m_from && a->m_section_id == params.m_section_id) {
@@ -485,12 +486,14 @@ bool ACF_REVISION_MANAGER::get_assignment_coll(const ACF_MGR_INPUT_PARAMETERS* p
 }
 
 void ACF_REVISION_MANAGER::install_revision(REVISION_DATA data) {
+    ++m_changes;
     m_revision = std::move(data.revision);
     m_revision_path = std::move(data.revision_path);
     m_assignments = std::move(data.assignments);
 }
 
 void ACF_REVISION_MANAGER::clear_revision() {
+    ++m_changes;
     m_revision.clear();
     m_revision_path.clear();
     m_assignments.clear();
@@ -717,6 +720,19 @@ ACF_SMART_ACTION_DIGEST::ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_LIST& assi
     for (const COMMAND& command : commands)
         hash = fnv1a("\n", fnv1a(command.text, hash));
     m_all = hex16(hash);
+}
+
+ACF_SMART_ACTION_DIGEST ACF_REVISION_MANAGER::get_smart_action_digest() const {
+    std::lock_guard<std::mutex> lock(m_digest_mutex);
+    if (m_digest_changes != m_changes) {
+        ACF_ASSIGNMENT_LIST all;
+        get_assignment_coll(nullptr, &all, true);
+        m_digest = ACF_SMART_ACTION_DIGEST(all).get_all_digest();
+        m_digest_changes = m_changes;
+    }
+    ACF_SMART_ACTION_DIGEST digest;
+    digest.m_all = m_digest;
+    return digest;
 }
 
 std::string ACF_SMART_ACTION_DIGEST::get_digest(const std::string& smart_action) const {

@@ -107,15 +107,30 @@ class HDB_OPTION_IMPL final : public HDB_DERIVED_OPTION<1>,
         if (source)
             source->lists().source_options.push_back(this);
     }
-    ~HDB_OPTION_IMPL() override {
-        auto drop = [this](std::vector<HDB_OPTION*>& list) {
-            list.erase(std::remove(list.begin(), list.end(), static_cast<HDB_OPTION*>(this)), list.end());
-        };
-        drop(m_target->lists().options);
-        if (m_source)
-            drop(m_source->lists().source_options);
-    }
+    ~HDB_OPTION_IMPL() override { set_listed(false); }
 };
+
+void HDB_OPTION::set_listed(bool listed) {
+    if (m_listed == listed)
+        return;
+    m_listed = listed;
+    if (listed) {
+        m_target->lists().options.push_back(this);
+        if (m_source)
+            m_source->lists().source_options.push_back(this);
+        return;
+    }
+    auto drop = [this](std::vector<HDB_OPTION*>& list) {
+        // Mostly the last one: the newest option of the target.
+        if (!list.empty() && list.back() == this)
+            list.pop_back();
+        else
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    };
+    drop(m_target->lists().options);
+    if (m_source)
+        drop(m_source->lists().source_options);
+}
 
 const std::vector<HDB_OPTION*> HDB_OPTION_TARGET::s_no_options;
 
@@ -234,7 +249,19 @@ const std::string& HDB_INSTANCE_NAME::format_name(HDB_HPATH_FORMAT_TYPE format) 
 }
 
 std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) const {
-    std::vector<const std::string*> parts;
+    // Most paths are a few levels deep: their parts are listed without an allocation.
+    constexpr size_t k_inline = 16;
+    const std::string* inline_parts[k_inline];
+    std::vector<const std::string*> more;
+    size_t count = 0, length = 0;
+    auto add = [&](const std::string& part) {
+        if (count < k_inline)
+            inline_parts[count] = &part;
+        else
+            more.push_back(&part);
+        ++count;
+        length += part.size() + 1;
+    };
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     for (const HDB_INSTANCE_NAME* n = this; n != nullptr;) {
         if (n->m_parent == nullptr) {
@@ -243,17 +270,18 @@ std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE format) con
                 continue;
             }
             if (n->m_namespace == nullptr || n->m_namespace->get_root() != n)
-                parts.push_back(&n->format_name(format));
+                add(n->format_name(format));
             break;
         }
-        parts.push_back(&n->format_name(format));
+        add(n->format_name(format));
         n = n->m_parent;
     }
     std::string path;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    path.reserve(length);
+    for (size_t i = count; i-- > 0;) {
         if (!path.empty())
             path += '|';
-        path += **it;
+        path += i < k_inline ? *inline_parts[i] : *more[i - k_inline];
     }
     return path;
 }
@@ -516,57 +544,168 @@ const std::vector<HDB_ASSIGNMENT*>& HDB_ASGN_CONTAINER::find_assignments(ACF_VAR
                                                                          const std::string& entity) const {
     static const std::vector<HDB_ASSIGNMENT*> none;
     auto it = m_by_key.find(KEY{variable, to, from, entity});
-    return it == m_by_key.end() ? none : it->second;
+    return it == m_by_key.end() ? none : it->second.live;
+}
+
+void HDB_ASGN_CONTAINER::unlist(HDB_ASSIGNMENT& assignment) {
+    HDB_ASGN_GROUP* group = assignment.m_group;
+    if (group == nullptr)
+        return;
+    assignment.m_group = nullptr;
+    std::vector<HDB_ASSIGNMENT*>& list = assignment.m_retired ? group->retired : group->live;
+    if (auto it = std::find(list.begin(), list.end(), &assignment); it != list.end())
+        list.erase(it);
+    if (group->live.empty() && group->retired.empty()) {
+        m_by_key.erase(key_of(assignment));
+    } else if (group->keyed == &assignment) {
+        // The key viewed this assignment's texts: it views a remaining member's.
+        auto node = m_by_key.extract(key_of(assignment));
+        const HDB_ASSIGNMENT& next = group->live.empty() ? *group->retired.front() : *group->live.front();
+        node.key() = key_of(next);
+        group->keyed = &next;
+        m_by_key.insert(std::move(node));
+    }
 }
 
 void HDB_ASGN_CONTAINER::destroy_assignment(HDB_ASSIGNMENT* assignment) {
-    if (assignment == nullptr || assignment->m_position >= m_assignments.size() ||
+    if (assignment == nullptr || assignment->m_retired || assignment->m_position >= m_assignments.size() ||
         m_assignments[assignment->m_position].get() != assignment)
         return;  // not one of this container's
-    auto key = m_by_key.find(key_of(*assignment));
-    if (key != m_by_key.end()) {
-        std::vector<HDB_ASSIGNMENT*>& same = key->second;
-        const bool first = same.front() == assignment;
-        same.erase(std::find(same.begin(), same.end(), assignment));
-        if (same.empty()) {
-            m_by_key.erase(key);
-        } else if (first) {
-            // The key viewed this assignment's texts: it views the new first one's.
-            auto node = m_by_key.extract(key);
-            node.key() = key_of(*node.mapped().front());
-            m_by_key.insert(std::move(node));
-        }
-    }
+    unlist(*assignment);
     // The slot is emptied at once and closed at the next read, so destroying many stays linear.
     std::unique_ptr<HDB_ASSIGNMENT> doomed = std::move(m_assignments[assignment->m_position]);
     ++m_destroyed;
     doomed.reset();
 }
 
+void HDB_ASGN_CONTAINER::retire_assignment(HDB_ASSIGNMENT* assignment) {
+    if (assignment == nullptr || assignment->m_retired || assignment->m_position >= m_assignments.size() ||
+        m_assignments[assignment->m_position].get() != assignment)
+        return;
+    if (HDB_ASGN_GROUP* group = assignment->m_group) {
+        group->live.erase(std::find(group->live.begin(), group->live.end(), assignment));
+        group->retired.push_back(assignment);
+    }
+    for (const auto& option : assignment->m_options)
+        option->set_listed(false);
+    assignment->m_retired = true;
+    const size_t slot = assignment->m_position;
+    assignment->m_position = m_retired.size();
+    m_retired.push_back(std::move(m_assignments[slot]));
+    ++m_destroyed;
+}
+
+void HDB_ASGN_CONTAINER::destroy_retired_assignments() {
+    for (std::unique_ptr<HDB_ASSIGNMENT>& assignment : m_retired)
+        if (assignment) {
+            unlist(*assignment);
+            assignment.reset();
+        }
+    m_retired.clear();
+    m_next_retired = 0;
+}
+
 void HDB_ASGN_CONTAINER::destroy_all_assignments() {
     m_by_key.clear();
     m_assignments.clear();
+    m_retired.clear();
+    m_next_retired = 0;
     m_destroyed = 0;
 }
 
-HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner) {
+namespace {
+
+// The target text of an assignment made from the record.
+const std::string& target_text_of(const HDB_CREATE_ASGN_INFO& info, std::string& scratch) {
+    if (info.instance_name == nullptr || !info.to.empty())
+        return info.to;
+    scratch = info.instance_name->get_short_hpath();
+    return scratch;
+}
+
+}  // namespace
+
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::revive(HDB_ASSIGNMENT* a, const HDB_CREATE_ASGN_INFO& info,
+                                           HDB_OPTION_TARGET* option_source,
+                                           HDB_OPTION_TARGET* option_target) {
+    std::vector<HDB_ASSIGNMENT*>& retired = a->m_group->retired;
+    retired.erase(std::find(retired.begin(), retired.end(), a));
+    a->m_group->live.push_back(a);
+    std::unique_ptr<HDB_ASSIGNMENT> owned = std::move(m_retired[a->m_position]);
+    a->m_retired = false;
+    a->m_section_type = info.section_type;
+    if (a->m_value != info.value)
+        a->m_value = info.value;
+    a->m_origin = info.origin;
+    a->m_flags = 0;
+    a->m_parameter = false;
+    a->m_parameter_text.clear();
+    if (!(a->m_arguments.empty() && info.arguments.empty()))
+        a->m_arguments = info.arguments;
+    a->m_position = m_assignments.size();
+    m_assignments.push_back(std::move(owned));
+    HDB_OPTION* kept = a->m_options.size() == 1 ? a->m_options.front().get() : nullptr;
+    if (kept != nullptr && option_target != nullptr && kept->m_target == option_target &&
+        kept->m_source == option_source) {
+        kept->set_listed(true);
+        return a;
+    }
+    a->m_options.clear();
+    if (option_target != nullptr)
+        a->create_option(option_source, option_target);
+    return a;
+}
+
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::make_next_retired(const HDB_CREATE_ASGN_INFO& info,
+                                                      HDB_OPTION_TARGET* option_source,
+                                                      HDB_OPTION_TARGET* option_target) {
+    while (m_next_retired < m_retired.size() && !m_retired[m_next_retired])
+        ++m_next_retired;
+    if (m_next_retired == m_retired.size())
+        return nullptr;
+    HDB_ASSIGNMENT* next = m_retired[m_next_retired].get();
+    std::string scratch;
+    if (next->m_variable != info.variable || next->m_entity != info.entity || next->m_from != info.from ||
+        next->m_to != target_text_of(info, scratch) || next->m_group == nullptr ||
+        !next->m_group->live.empty())
+        return nullptr;
+    ++m_next_retired;
+    return revive(next, info, option_source, option_target);
+}
+
+HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& info, HDB_SECTION* owner,
+                                                   HDB_OPTION_TARGET* option_source,
+                                                   HDB_OPTION_TARGET* option_target) {
     if (acf_get_variable_info(info.variable) == nullptr)
         return nullptr;
-    std::unique_ptr<HDB_ASSIGNMENT> a(new HDB_ASSIGNMENT);
+    std::string scratch;
+    const std::string& to = target_text_of(info, scratch);
+    auto group = m_by_key.find(KEY{info.variable, to, info.from, info.entity});
+    // Made again: a retired one of the same texts, as a new one would be.
+    if (group != m_by_key.end() && !group->second.retired.empty())
+        return revive(group->second.retired.front(), info, option_source, option_target);
+    std::unique_ptr<HDB_ASSIGNMENT> made(new HDB_ASSIGNMENT);
+    HDB_ASSIGNMENT* a = made.get();
     a->m_variable = info.variable;
     a->m_section_type = info.section_type;
     a->m_value = info.value;
-    a->m_to =
-        info.instance_name != nullptr && info.to.empty() ? info.instance_name->get_short_hpath() : info.to;
+    a->m_to = to;
     a->m_from = info.from;
     a->m_entity = info.entity;
     a->m_origin = info.origin;
     a->m_arguments = info.arguments;
     a->m_section = owner;
     a->m_position = m_assignments.size();
-    m_by_key.try_emplace(key_of(*a)).first->second.push_back(a.get());
-    m_assignments.push_back(std::move(a));
-    return m_assignments.back().get();
+    if (group == m_by_key.end()) {
+        group = m_by_key.try_emplace(key_of(*a)).first;
+        group->second.keyed = a;
+    }
+    a->m_group = &group->second;
+    group->second.live.push_back(a);
+    m_assignments.push_back(std::move(made));
+    if (option_target != nullptr)
+        a->create_option(option_source, option_target);
+    return a;
 }
 
 // Sections.
@@ -1218,13 +1357,6 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
                                 HDB_OPTION_TARGET* target, HDB_OPTION_TARGET* source, const std::string& to,
                                 const std::string& from, const std::string& entity,
                                 HDB_ASSIGNMENT_ORIGIN origin) {
-    for (HDB_ASSIGNMENT* a : section->find_assignments(variable, to, from, entity))
-        if (!is_entity_file_variable(variable) || a->get_value_str() == value) {
-            a->set_value(value);
-            if (a->options().empty() && target != nullptr)
-                a->create_option(source, target);
-            return a;
-        }
     HDB_CREATE_ASGN_INFO info;
     info.section_type = section_type;
     info.variable = variable;
@@ -1233,10 +1365,17 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
     info.value = value;
     info.entity = entity;
     info.origin = origin;
-    HDB_ASSIGNMENT* a = section->create_assignment(info);
-    if (a != nullptr && target != nullptr)
-        a->create_option(source, target);
-    return a;
+    // A re-read makes its assignments in the order it retired them: the next one is mostly it.
+    if (HDB_ASSIGNMENT* again = section->make_next_retired(info, source, target))
+        return again;
+    for (HDB_ASSIGNMENT* a : section->find_assignments(variable, to, from, entity))
+        if (!is_entity_file_variable(variable) || a->get_value_str() == value) {
+            a->set_value(value);
+            if (a->options().empty() && target != nullptr)
+                a->create_option(source, target);
+            return a;
+        }
+    return section->create_assignment(info, source, target);
 }
 
 }  // namespace
@@ -1472,8 +1611,12 @@ HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGN
         return made ? RESULT(made) : RESULT(std::monostate());
     }
     const bool create = (m_flags & (1 << PROCESSING_CREATE_TARGETS)) != 0;
-    const bool upper =
-        acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
+    // Settings lists run in long stretches of one variable.
+    if (a.get_type() != m_upper_variable) {
+        m_upper_variable = a.get_type();
+        m_upper = acf_test_variable_trait_of(a.get_type(), ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
+    }
+    const bool upper = m_upper;
     auto resolve = [&](const std::string& path) -> HDB_INSTANCE_NAME* {
         if (path.empty())
             return nullptr;
