@@ -113,26 +113,25 @@ bool design_without_bbic_partitions() {
     return design != nullptr && !KHD_UTILS::has_bbic_partitions(*design);
 }
 
-}  // namespace
+struct NO_VISIT {
+    void operator()(const CDB_ATOM_ITERM*) const {}
+};
 
-std::string rpt_summary_label(int level, const std::string& text) {
-    std::string label;
-    for (int i = 0; i < level; ++i)
-        label += RDB_TAB;
-    return label + RDB_INDENT + text;
-}
-
-int rpt_get_non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all) {
+// rpt_get_non_global_fanout; visit also gets each term of the output's own flattened fan-out (not
+// those reached behind router-created wires), so one walk serves the other per-output measures.
+template <class VISIT>
+int non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all, VISIT&& visit) {
     int count = 0;
     bool seen = false;
     bool global = false;
     for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
          iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
+        visit(iterm);
         const CDB_ATOM_NODE* dst_node = iterm->get_atom();
         RPT_ASSERT(dst_node != 0);
         if (CUT_LCELL_UTIL::atom_is_router_created_wire(dst_node)) {
             for (auto out = dst_node->begin_oterm(); out != dst_node->end_oterm(); ++out)
-                count += rpt_get_non_global_fanout(*out, all);
+                count += non_global_fanout(*out, all, NO_VISIT());
             seen = true;
         } else if (dst_node->is_clkbuf()) {
             ++all;
@@ -149,6 +148,41 @@ int rpt_get_non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all) {
         }
     }
     return !seen || global ? 0 : count;
+}
+
+// The distinct atoms among the flattened destinations of one atom's outputs: a short list searched in
+// place, sorted once when it grows past it.
+class DESTINATION_ATOMS {
+  public:
+    void clear() { m_atoms.clear(); }
+    void add(const CDB_ATOM_NODE* atom) {
+        if (m_atoms.size() >= k_short || std::find(m_atoms.begin(), m_atoms.end(), atom) == m_atoms.end())
+            m_atoms.push_back(atom);
+    }
+    size_t count() {
+        if (m_atoms.size() > k_short) {
+            std::sort(m_atoms.begin(), m_atoms.end());
+            m_atoms.erase(std::unique(m_atoms.begin(), m_atoms.end()), m_atoms.end());
+        }
+        return m_atoms.size();
+    }
+
+  private:
+    static constexpr size_t k_short = 16;
+    std::vector<const CDB_ATOM_NODE*> m_atoms;
+};
+
+}  // namespace
+
+std::string rpt_summary_label(int level, const std::string& text) {
+    std::string label;
+    for (int i = 0; i < level; ++i)
+        label += RDB_TAB;
+    return label + RDB_INDENT + text;
+}
+
+int rpt_get_non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all) {
+    return non_global_fanout(oterm, all, NO_VISIT());
 }
 
 int rpt_get_register_count_of_atom(const CDB_ATOM_NODE* atom) {
@@ -211,31 +245,44 @@ void RPT_COLLECTOR::count_clock_and_dedicated_input_pin(const CDB_ATOM_NODE* ato
 
 void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) {
     const time_t start = std::time(nullptr);
+    DESTINATION_ATOMS destinations;
     for (const CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         RPT_ASSERT(atom != NULL);
         set_up_ram_estimator_for_atom(atom, counts, start);
         const bool wire = CUT_LCELL_UTIL::atom_is_router_created_wire(atom);
+        // A hierarchical atom's outputs climb out of its netlist: counted by the atom's own walk.
+        const bool own_walk = wire || atom->is_hierarchical();
+        bool feeds_global = false;
+        destinations.clear();
         if (!wire) {
-            int destinations = 0;
+            int all_destinations = 0;
             for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out) {
                 int all = 0;
-                const int non_global = rpt_get_non_global_fanout(*out, all);
-                destinations += all;
+                bool global = false;
+                const int non_global = non_global_fanout(*out, all, [&](const CDB_ATOM_ITERM* iterm) {
+                    global = global || iterm->is_global();
+                    if (!own_walk)
+                        destinations.add(iterm->get_atom());
+                });
+                all_destinations += all;
                 if (non_global > 0 && non_global > counts.highest_non_global_fanout)
                     counts.highest_non_global_fanout = non_global;
-                if (clkbuf_output_feeds_global(*out))
+                if (global)
                     ++counts.global_signals;
+                feeds_global = feeds_global || global;
             }
-            if (destinations > counts.max_fanout) {
-                counts.max_fanout = destinations;
+            if (all_destinations > counts.max_fanout) {
+                counts.max_fanout = all_destinations;
                 counts.max_fanout_atom = atom;
             }
         }
         ++counts.atoms;
-        counts.total_fanout += static_cast<int64_t>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+        counts.total_fanout += static_cast<int64_t>(
+            own_walk ? atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN) : destinations.count());
         if (atom->is_io_pad())
             counts.io_registers += CUT_ATOM_IO::get_number_of_io_registers(atom);
-        if (!wire && !CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(atom))
+        // Only global destinations take clock regions.
+        if (feeds_global && !CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(atom))
             count_used_clock_regions(m_dev_device, atom, counts.clock_regions[0], counts.clock_regions[1],
                                      counts.clock_regions[2], counts.clock_regions[3],
                                      counts.clock_regions[4], estimated_clocks);
