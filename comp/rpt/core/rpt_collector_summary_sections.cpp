@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "atom_cga.h"
@@ -243,11 +244,15 @@ void RPT_COLLECTOR::count_clock_and_dedicated_input_pin(const CDB_ATOM_NODE* ato
     }
 }
 
-void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) {
+void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks,
+                                           CUT_ATOM_COUNTER& walk_counter, CUT_RPT_ATOM_STATS* stats) {
     const time_t start = std::time(nullptr);
     DESTINATION_ATOMS destinations;
     for (const CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         RPT_ASSERT(atom != NULL);
+        walk_counter.add_atom(atom);
+        if (stats != nullptr)
+            stats->add_atom(atom);
         set_up_ram_estimator_for_atom(atom, counts, start);
         const bool wire = CUT_LCELL_UTIL::atom_is_router_created_wire(atom);
         // A hierarchical atom's outputs climb out of its netlist: counted by the atom's own walk.
@@ -505,7 +510,7 @@ int RPT_COLLECTOR::wire_lut_count(const CUT_RPT_ATOM_STATS& stats) const {
     return stats.get_wire_lut_count();
 }
 
-int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const {
+int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ATOM_STATS& stats) const {
     RPT_ASSERT(m_device_info != NULL);
     const bool is_6ble = m_device_info->is_set(RPT_DEVICE_INFO::RESOURCE_USAGE_LOGIC);
     RPT_ASSERT(is_6ble);
@@ -518,7 +523,6 @@ int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const {
     CUT_RPT_ATOM_LOCATIONS locations(m_atom_netlist);
     bool clustered = false;
     const bool estimate = choose_atom_locations(locations, clustered);
-    const CUT_RPT_ATOM_STATS stats(m_atom_netlist, m_base_device_family);
     CUT_RPT_ALE_COUNT ale_count;
     ale_count.update_ale_counts_from_placement(m_atom_netlist, locations, m_base_device_family, m_namespace);
     CUT_RPT_WHITESPACE& whitespace = cut_rpt_whitespace_tracker();
@@ -567,13 +571,15 @@ int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const {
 }
 
 void RPT_COLLECTOR::add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_USAGE_SUMMARY_COUNTS& counts,
-                                                 const CUT_ATOM_COUNTER& walk_counter) const {
+                                                 const CUT_ATOM_COUNTER& walk_counter,
+                                                 const CUT_RPT_ATOM_STATS* stats) const {
     RPT_USAGE_RECORD record;
     record.separate_percentage = true;
     set_usage_from_counter_with_element_label(record, element(ELEMENT_REGISTER));
     add_row(table, new_usage_row_from_record(record));
     if (m_device_info->is_set(RPT_DEVICE_INFO::RESOURCE_USAGE_LOGIC)) {
-        counts.io_registers = add_alm_based_logic_rows(table);
+        RPT_ASSERT(stats != nullptr);
+        counts.io_registers = add_alm_based_logic_rows(table, *stats);
     } else if (m_base_device_family == 44) {
         add_row(table, new_usage_row(RDB_REGISTERS, counts.registers,
                                      CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_REGISTER)),
@@ -1246,17 +1252,20 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
 
     RPT_ASSERT(m_atom_netlist != NULL);
     CUT_ATOM_COUNTER walk_counter;
-    walk_counter.count_used_resources(m_atom_netlist);
-
+    walk_counter.begin_count(m_atom_netlist);
+    std::optional<CUT_RPT_ATOM_STATS> stats;
+    if (m_device_info->is_set(RPT_DEVICE_INFO::RESOURCE_USAGE_LOGIC))
+        stats.emplace(m_base_device_family);
     RPT_USAGE_SUMMARY_COUNTS counts;
-    walk_for_usage_summary(counts, estimated_clocks);
+    walk_for_usage_summary(counts, estimated_clocks, walk_counter, stats ? &*stats : nullptr);
+    walk_counter.finish_count();
     RPT_ASSERT_TEXT(DEV_FAMILY_MANAGER().has_new_ddb_support(m_user_device_family),
                     "fam_info.has_new_ddb_support(user_device)");
     get_usage_summary_memory_block_counts(counts);
     if (counts.atoms > 0 && counts.max_fanout_atom != nullptr)
         counts.average_fanout = static_cast<double>(counts.total_fanout) / counts.atoms;
 
-    add_usage_summary_logic_rows(table_object, counts, walk_counter);
+    add_usage_summary_logic_rows(table_object, counts, walk_counter, stats ? &*stats : nullptr);
     add_usage_summary_pin_rows(table_object, counts);
     table_object->add_row(rpt_new_blank_row());
     add_hps_rows(table_object, walk_counter);
