@@ -248,8 +248,20 @@ void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, boo
                                            CUT_ATOM_COUNTER& walk_counter, CUT_RPT_ATOM_STATS* stats) {
     const time_t start = std::time(nullptr);
     DESTINATION_ATOMS destinations;
-    for (const CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+    // An atom's destinations mostly follow it in the walk: the input terms of the atom some steps
+    // ahead are asked for while this one is counted, so its fan-out walk finds them in the cache.
+    constexpr int k_ahead = 256;
+    const auto walk = m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN);
+    auto ahead = walk.begin();
+    for (int i = 0; i < k_ahead && ahead != walk.end(); ++i)
+        ++ahead;
+    for (const CDB_ATOM_NODE* atom : walk) {
         RPT_ASSERT(atom != NULL);
+        if (ahead != walk.end()) {
+            for (const CDB_ATOM_ITERM* term : (*ahead)->iterms())
+                __builtin_prefetch(term);
+            ++ahead;
+        }
         walk_counter.add_atom(atom);
         if (stats != nullptr)
             stats->add_atom(atom);
