@@ -316,7 +316,10 @@ class RPT_COLLECTOR {
   private:
     // The routing flag of panels 6, 7, 8 and 43: the panel flag, with a chip entry that has routing.
     bool routing_flag(bool flag) const;
-    void walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks);
+    // The summary's walk; it also feeds the atom counter (begun by the caller) and, when given, the
+    // atom statistics of the ALM-based logic rows.
+    void walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks,
+                                CUT_ATOM_COUNTER& walk_counter, CUT_RPT_ATOM_STATS* stats);
     // Walk step 1: sets up the RAM estimator for a RAM atom without a location.
     void set_up_ram_estimator_for_atom(const CDB_ATOM_NODE* atom, RPT_USAGE_SUMMARY_COUNTS& counts,
                                        time_t start);
@@ -340,14 +343,16 @@ class RPT_COLLECTOR {
     void add_interconnect_usage_rows(RDB_TABLE_OBJECT* table) const;
     // An E-row, only when the device offers the element with a count.
     void add_element_row_if_offered(RDB_TABLE_OBJECT* table, int number) const;
+    // stats: the walk's atom statistics, given for the ALM-based logic rows.
     void add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_USAGE_SUMMARY_COUNTS& counts,
-                                      const CUT_ATOM_COUNTER& walk_counter) const;
+                                      const CUT_ATOM_COUNTER& walk_counter,
+                                      const CUT_RPT_ATOM_STATS* stats) const;
     // Where atom locations come from (placement, clustering, else estimated); whether counts are
     // estimates.
     bool choose_atom_locations(CUT_RPT_ATOM_LOCATIONS& locations, bool& clustered) const;
     int wire_lut_count(const CUT_RPT_ATOM_STATS& stats) const;
     // The ALM-based logic block; the I/O register count, -1 without a device.
-    int add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const;
+    int add_alm_based_logic_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ATOM_STATS& stats) const;
     void add_alm_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_LOGIC_UTILIZATION& utilization,
                       int alm_capacity) const;
     void add_packing_difficulty_row(RDB_TABLE_OBJECT* table, int difficulty) const;

@@ -1,7 +1,12 @@
 // The routing usage summary (panel 60): routing-graph nodes of the chip's routing counted by element,
 // direct links between logic blocks and their LAB lines, and the feeder row recounted from the netlist.
+#include <algorithm>
 #include <map>
 #include <set>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include "atom_cga.h"
 #include "core/rpt_collector.h"
@@ -54,69 +59,124 @@ RDB_TABLE_ROW* find_row_by_label(RDB_TABLE_OBJECT* table, const std::string& lab
 
 }  // namespace
 
+namespace {
+
+// What the count reads: the code of every routing-graph node (0: none; elements[code] its element) and
+// whether a tracked connection drives the code's element.
+struct ROUTING_CODES {
+    std::vector<uint16_t> elements{0};
+    std::vector<uint16_t> table;
+    std::vector<uint8_t> driven;
+};
+
+// The counts of one part of the routing's nodes, by code and by tracked connection.
+struct ROUTING_COUNTS {
+    std::vector<uint32_t> by_code;
+    std::vector<uint32_t> tracked;
+};
+
+// Counts the nodes of the routing's element slots [begin, end).
+void count_routing_slots(const CDB_RE_ROUTING& routing, size_t begin, size_t end, const ROUTING_CODES& codes,
+                         const std::vector<RPT_TRACKED_CONNECTION>& tracked_specifications,
+                         ROUTING_COUNTS& counts) {
+    const std::vector<uint16_t>& table = codes.table;
+    auto code_of = [&table](int32_t id) -> uint16_t {
+        const uint32_t index = cdb_re_gid_of(id);
+        return index < table.size() ? table[index] : 0;
+    };
+    // The table's look-ups are scattered: the entry of the node a few slots ahead is fetched while
+    // this one is counted, so the fetches overlap instead of stalling one after the other.
+    constexpr size_t k_fetch_ahead = 32;
+    const size_t slots = routing.size();
+    // Parents mostly come just before their children: the last node counted keeps its code.
+    int last_node = -1;
+    uint16_t last_code = 0;
+    for (CDB_RE_ROUTING::NODE_ITER it(&routing, begin); static_cast<size_t>(*it) < end; ++it) {
+        const int node = *it;
+        if (static_cast<size_t>(node) + k_fetch_ahead < slots) {
+            const uint32_t index = cdb_re_gid_of(routing.get_node_id(node + static_cast<int>(k_fetch_ahead)));
+            if (index < table.size())
+                __builtin_prefetch(&table[index]);
+        }
+        const int32_t id = routing.get_node_id(node);
+        if (!cdb_re_is_gid_word(id))
+            continue;
+        const uint16_t code = code_of(id);
+        if (code == 0)
+            continue;
+        ++counts.by_code[code];
+        const int previous = last_node;
+        const uint16_t previous_code = last_code;
+        last_node = node;
+        last_code = code;
+        if (codes.driven[code] == 0)
+            continue;
+        const int parent = routing.stitched_parent(node);
+        if (parent < 0)
+            continue;
+        uint16_t parent_code = previous_code;
+        if (parent != previous) {
+            const int32_t parent_id = routing.get_node_id(parent);
+            if (!cdb_re_is_gid_word(parent_id))
+                continue;
+            parent_code = code_of(parent_id);
+        }
+        const uint16_t element = codes.elements[code];
+        const uint16_t parent_element = codes.elements[parent_code];
+        for (size_t i = 0; i < tracked_specifications.size(); ++i)
+            if (tracked_specifications[i].driver == parent_element &&
+                tracked_specifications[i].driven == element) {
+                ++counts.tracked[i];
+                break;
+            }
+    }
+}
+
+}  // namespace
+
 void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>& tracked_counts,
                              const std::vector<RPT_TRACKED_CONNECTION>& tracked_specifications,
                              const CDB_RE_ROUTING& routing, const DYGR_ROUTE_INFO* dygr_route_info) {
     RPT_ASSERT_TEXT(tracked_counts.size() == tracked_specifications.size(),
                     "tracked_conn_counts.size() == tracked_conn_specifications.size()");
     RPT_ASSERT(dygr_route_info != 0);
-    // The element of every routing-graph node in one compact table (0: none), filled from the graph's
-    // gid lists by element so that the graph's large elements are not read at all.
-    std::vector<uint16_t> element_table(dygr_route_info->size(), 0);
-    for (const auto& [type, gids] : dygr_route_info->gids_by_type())
+    // The graph's elements numbered from 1 in the order of its gid lists, and the code of every
+    // routing-graph node in one compact table filled from the lists, so that the graph's large
+    // elements are not read at all.
+    ROUTING_CODES codes;
+    codes.table.assign(dygr_route_info->size(), 0);
+    for (const auto& [type, gids] : dygr_route_info->gids_by_type()) {
+        const auto element = static_cast<uint16_t>(type);
+        auto known = std::find(codes.elements.begin(), codes.elements.end(), element);
+        if (known == codes.elements.end())
+            known = codes.elements.insert(known, element);
+        const auto code = static_cast<uint16_t>(known - codes.elements.begin());
         for (unsigned gid : gids)
-            if (DYGR_ROUTE_INFO::get_node_id(gid) < element_table.size())
-                element_table[DYGR_ROUTE_INFO::get_node_id(gid)] = static_cast<uint16_t>(type);
-    auto element_of = [&element_table](int32_t id) -> uint16_t {
-        const uint32_t index = cdb_re_gid_of(id);
-        return index < element_table.size() ? element_table[index] : 0;
-    };
+            if (DYGR_ROUTE_INFO::get_node_id(gid) < codes.table.size())
+                codes.table[DYGR_ROUTE_INFO::get_node_id(gid)] = code;
+    }
     // Only a node of an element some tracked connection drives has its parent looked at.
-    std::vector<uint8_t> driven(UINT16_MAX + 1, 0);
-    for (const RPT_TRACKED_CONNECTION& connection : tracked_specifications)
-        driven[connection.driven] = 1;
-    // The table's look-ups are scattered: the entry of the node a few slots ahead is fetched while
-    // this one is counted, so the fetches overlap instead of stalling one after the other.
-    constexpr size_t k_fetch_ahead = 32;
-    const size_t slots = routing.size();
-    // Parents mostly come just before their children: the last node counted keeps its element.
-    int last_node = -1;
-    uint16_t last_element = 0;
-    for (int node : routing.nodes()) {
-        if (static_cast<size_t>(node) + k_fetch_ahead < slots) {
-            const uint32_t index = cdb_re_gid_of(routing.get_node_id(node + static_cast<int>(k_fetch_ahead)));
-            if (index < element_table.size())
-                __builtin_prefetch(&element_table[index]);
-        }
-        const int32_t id = routing.get_node_id(node);
-        if (!cdb_re_is_gid_word(id))
-            continue;
-        const uint16_t element = element_of(id);
-        if (element == 0)
-            continue;
-        ++usage[element];
-        const int previous = last_node;
-        const uint16_t previous_element = last_element;
-        last_node = node;
-        last_element = element;
-        if (driven[element] == 0)
-            continue;
-        const int parent = routing.stitched_parent(node);
-        if (parent < 0)
-            continue;
-        uint16_t parent_element = previous_element;
-        if (parent != previous) {
-            const int32_t parent_id = routing.get_node_id(parent);
-            if (!cdb_re_is_gid_word(parent_id))
-                continue;
-            parent_element = element_of(parent_id);
-        }
-        for (size_t i = 0; i < tracked_specifications.size(); ++i)
-            if (tracked_specifications[i].driver == parent_element &&
-                tracked_specifications[i].driven == element) {
-                ++tracked_counts[i];
-                break;
-            }
+    codes.driven.assign(codes.elements.size(), 0);
+    for (size_t code = 1; code < codes.elements.size(); ++code)
+        for (const RPT_TRACKED_CONNECTION& connection : tracked_specifications)
+            codes.driven[code] |= connection.driven == codes.elements[code] ? 1 : 0;
+    // Parts of the element slots are counted on tasks, each into counts of its thread; the sums do not
+    // depend on the split.
+    tbb::enumerable_thread_specific<ROUTING_COUNTS> parts([&] {
+        return ROUTING_COUNTS{std::vector<uint32_t>(codes.elements.size(), 0),
+                              std::vector<uint32_t>(tracked_specifications.size(), 0)};
+    });
+    constexpr size_t k_part_slots = size_t{1} << 16;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, routing.size(), k_part_slots),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          count_routing_slots(routing, range.begin(), range.end(), codes,
+                                              tracked_specifications, parts.local());
+                      });
+    for (const ROUTING_COUNTS& part : parts) {
+        for (size_t code = 1; code < codes.elements.size(); ++code)
+            usage[codes.elements[code]] += part.by_code[code];
+        for (size_t i = 0; i < tracked_counts.size(); ++i)
+            tracked_counts[i] += part.tracked[i];
     }
 }
 

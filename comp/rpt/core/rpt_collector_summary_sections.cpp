@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "atom_cga.h"
@@ -113,26 +114,25 @@ bool design_without_bbic_partitions() {
     return design != nullptr && !KHD_UTILS::has_bbic_partitions(*design);
 }
 
-}  // namespace
+struct NO_VISIT {
+    void operator()(const CDB_ATOM_ITERM*) const {}
+};
 
-std::string rpt_summary_label(int level, const std::string& text) {
-    std::string label;
-    for (int i = 0; i < level; ++i)
-        label += RDB_TAB;
-    return label + RDB_INDENT + text;
-}
-
-int rpt_get_non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all) {
+// rpt_get_non_global_fanout; visit also gets each term of the output's own flattened fan-out (not
+// those reached behind router-created wires), so one walk serves the other per-output measures.
+template <class VISIT>
+int non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all, VISIT&& visit) {
     int count = 0;
     bool seen = false;
     bool global = false;
     for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
          iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
+        visit(iterm);
         const CDB_ATOM_NODE* dst_node = iterm->get_atom();
         RPT_ASSERT(dst_node != 0);
         if (CUT_LCELL_UTIL::atom_is_router_created_wire(dst_node)) {
             for (auto out = dst_node->begin_oterm(); out != dst_node->end_oterm(); ++out)
-                count += rpt_get_non_global_fanout(*out, all);
+                count += non_global_fanout(*out, all, NO_VISIT());
             seen = true;
         } else if (dst_node->is_clkbuf()) {
             ++all;
@@ -149,6 +149,41 @@ int rpt_get_non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all) {
         }
     }
     return !seen || global ? 0 : count;
+}
+
+// The distinct atoms among the flattened destinations of one atom's outputs: a short list searched in
+// place, sorted once when it grows past it.
+class DESTINATION_ATOMS {
+  public:
+    void clear() { m_atoms.clear(); }
+    void add(const CDB_ATOM_NODE* atom) {
+        if (m_atoms.size() >= k_short || std::find(m_atoms.begin(), m_atoms.end(), atom) == m_atoms.end())
+            m_atoms.push_back(atom);
+    }
+    size_t count() {
+        if (m_atoms.size() > k_short) {
+            std::sort(m_atoms.begin(), m_atoms.end());
+            m_atoms.erase(std::unique(m_atoms.begin(), m_atoms.end()), m_atoms.end());
+        }
+        return m_atoms.size();
+    }
+
+  private:
+    static constexpr size_t k_short = 16;
+    std::vector<const CDB_ATOM_NODE*> m_atoms;
+};
+
+}  // namespace
+
+std::string rpt_summary_label(int level, const std::string& text) {
+    std::string label;
+    for (int i = 0; i < level; ++i)
+        label += RDB_TAB;
+    return label + RDB_INDENT + text;
+}
+
+int rpt_get_non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all) {
+    return non_global_fanout(oterm, all, NO_VISIT());
 }
 
 int rpt_get_register_count_of_atom(const CDB_ATOM_NODE* atom) {
@@ -209,33 +244,62 @@ void RPT_COLLECTOR::count_clock_and_dedicated_input_pin(const CDB_ATOM_NODE* ato
     }
 }
 
-void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks) {
+void RPT_COLLECTOR::walk_for_usage_summary(RPT_USAGE_SUMMARY_COUNTS& counts, bool estimated_clocks,
+                                           CUT_ATOM_COUNTER& walk_counter, CUT_RPT_ATOM_STATS* stats) {
     const time_t start = std::time(nullptr);
-    for (const CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+    DESTINATION_ATOMS destinations;
+    // An atom's destinations mostly follow it in the walk: the input terms of the atom some steps
+    // ahead are asked for while this one is counted, so its fan-out walk finds them in the cache.
+    constexpr int k_ahead = 256;
+    const auto walk = m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN);
+    auto ahead = walk.begin();
+    for (int i = 0; i < k_ahead && ahead != walk.end(); ++i)
+        ++ahead;
+    for (const CDB_ATOM_NODE* atom : walk) {
         RPT_ASSERT(atom != NULL);
+        if (ahead != walk.end()) {
+            for (const CDB_ATOM_ITERM* term : (*ahead)->iterms())
+                __builtin_prefetch(term);
+            ++ahead;
+        }
+        walk_counter.add_atom(atom);
+        if (stats != nullptr)
+            stats->add_atom(atom);
         set_up_ram_estimator_for_atom(atom, counts, start);
         const bool wire = CUT_LCELL_UTIL::atom_is_router_created_wire(atom);
+        // A hierarchical atom's outputs climb out of its netlist: counted by the atom's own walk.
+        const bool own_walk = wire || atom->is_hierarchical();
+        bool feeds_global = false;
+        destinations.clear();
         if (!wire) {
-            int destinations = 0;
+            int all_destinations = 0;
             for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out) {
                 int all = 0;
-                const int non_global = rpt_get_non_global_fanout(*out, all);
-                destinations += all;
+                bool global = false;
+                const int non_global = non_global_fanout(*out, all, [&](const CDB_ATOM_ITERM* iterm) {
+                    global = global || iterm->is_global();
+                    if (!own_walk)
+                        destinations.add(iterm->get_atom());
+                });
+                all_destinations += all;
                 if (non_global > 0 && non_global > counts.highest_non_global_fanout)
                     counts.highest_non_global_fanout = non_global;
-                if (clkbuf_output_feeds_global(*out))
+                if (global)
                     ++counts.global_signals;
+                feeds_global = feeds_global || global;
             }
-            if (destinations > counts.max_fanout) {
-                counts.max_fanout = destinations;
+            if (all_destinations > counts.max_fanout) {
+                counts.max_fanout = all_destinations;
                 counts.max_fanout_atom = atom;
             }
         }
         ++counts.atoms;
-        counts.total_fanout += static_cast<int64_t>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+        counts.total_fanout += static_cast<int64_t>(
+            own_walk ? atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN) : destinations.count());
         if (atom->is_io_pad())
             counts.io_registers += CUT_ATOM_IO::get_number_of_io_registers(atom);
-        if (!wire && !CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(atom))
+        // Only global destinations take clock regions.
+        if (feeds_global && !CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(atom))
             count_used_clock_regions(m_dev_device, atom, counts.clock_regions[0], counts.clock_regions[1],
                                      counts.clock_regions[2], counts.clock_regions[3],
                                      counts.clock_regions[4], estimated_clocks);
@@ -458,7 +522,7 @@ int RPT_COLLECTOR::wire_lut_count(const CUT_RPT_ATOM_STATS& stats) const {
     return stats.get_wire_lut_count();
 }
 
-int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const {
+int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ATOM_STATS& stats) const {
     RPT_ASSERT(m_device_info != NULL);
     const bool is_6ble = m_device_info->is_set(RPT_DEVICE_INFO::RESOURCE_USAGE_LOGIC);
     RPT_ASSERT(is_6ble);
@@ -471,7 +535,6 @@ int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const {
     CUT_RPT_ATOM_LOCATIONS locations(m_atom_netlist);
     bool clustered = false;
     const bool estimate = choose_atom_locations(locations, clustered);
-    const CUT_RPT_ATOM_STATS stats(m_atom_netlist, m_base_device_family);
     CUT_RPT_ALE_COUNT ale_count;
     ale_count.update_ale_counts_from_placement(m_atom_netlist, locations, m_base_device_family, m_namespace);
     CUT_RPT_WHITESPACE& whitespace = cut_rpt_whitespace_tracker();
@@ -520,13 +583,15 @@ int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table) const {
 }
 
 void RPT_COLLECTOR::add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_USAGE_SUMMARY_COUNTS& counts,
-                                                 const CUT_ATOM_COUNTER& walk_counter) const {
+                                                 const CUT_ATOM_COUNTER& walk_counter,
+                                                 const CUT_RPT_ATOM_STATS* stats) const {
     RPT_USAGE_RECORD record;
     record.separate_percentage = true;
     set_usage_from_counter_with_element_label(record, element(ELEMENT_REGISTER));
     add_row(table, new_usage_row_from_record(record));
     if (m_device_info->is_set(RPT_DEVICE_INFO::RESOURCE_USAGE_LOGIC)) {
-        counts.io_registers = add_alm_based_logic_rows(table);
+        RPT_ASSERT(stats != nullptr);
+        counts.io_registers = add_alm_based_logic_rows(table, *stats);
     } else if (m_base_device_family == 44) {
         add_row(table, new_usage_row(RDB_REGISTERS, counts.registers,
                                      CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_REGISTER)),
@@ -1199,17 +1264,20 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
 
     RPT_ASSERT(m_atom_netlist != NULL);
     CUT_ATOM_COUNTER walk_counter;
-    walk_counter.count_used_resources(m_atom_netlist);
-
+    walk_counter.begin_count(m_atom_netlist);
+    std::optional<CUT_RPT_ATOM_STATS> stats;
+    if (m_device_info->is_set(RPT_DEVICE_INFO::RESOURCE_USAGE_LOGIC))
+        stats.emplace(m_base_device_family);
     RPT_USAGE_SUMMARY_COUNTS counts;
-    walk_for_usage_summary(counts, estimated_clocks);
+    walk_for_usage_summary(counts, estimated_clocks, walk_counter, stats ? &*stats : nullptr);
+    walk_counter.finish_count();
     RPT_ASSERT_TEXT(DEV_FAMILY_MANAGER().has_new_ddb_support(m_user_device_family),
                     "fam_info.has_new_ddb_support(user_device)");
     get_usage_summary_memory_block_counts(counts);
     if (counts.atoms > 0 && counts.max_fanout_atom != nullptr)
         counts.average_fanout = static_cast<double>(counts.total_fanout) / counts.atoms;
 
-    add_usage_summary_logic_rows(table_object, counts, walk_counter);
+    add_usage_summary_logic_rows(table_object, counts, walk_counter, stats ? &*stats : nullptr);
     add_usage_summary_pin_rows(table_object, counts);
     table_object->add_row(rpt_new_blank_row());
     add_hps_rows(table_object, walk_counter);

@@ -159,6 +159,45 @@ TEST_F(RptRoutingUsage, DirectLinksFollowTheParentNotTheNodeBefore) {
     EXPECT_EQ(counts, std::vector<uint32_t>{1});
 }
 
+// A routing of several hundred thousand slots is counted in parts: a direct link whose LAB line is the
+// first slot of a part, links through stitches and chains that are no links all count as they would in
+// one piece.
+TEST_F(RptRoutingUsage, ALargeRoutingCountsTheSameWhereverItsPartsSplit) {
+    std::map<int, uint32_t> expected;
+    uint32_t expected_links = 0;
+    auto add = [&](std::initializer_list<int> elements) {
+        chain(elements);
+        for (int element : elements)
+            ++expected[element];
+    };
+    constexpr size_t k_part = size_t{1} << 16;
+    while (routing().size() < 5 * k_part) {
+        const size_t at = routing().size();
+        if (at % k_part >= k_part - 4 && at % k_part != k_part - 1) {
+            add({283});  // one slot at a time up to the part's last slot
+        } else if (at % k_part == k_part - 1 || at % 3 == 0) {
+            add({45, 279});  // a link; around a part's first slot, across the boundary
+            ++expected_links;
+        } else if (at % 3 == 1) {
+            add({283, 279, 45});
+        } else {
+            const int leb = routing().add_root(word(45));
+            routing().add_stitch(leb, routing().add_root(word(279)));
+            expected[45] += 1;
+            expected[279] += 1;
+            ++expected_links;
+        }
+    }
+    RPT_ELEMENT_USAGE_MAP usage;
+    std::vector<uint32_t> counts(1, 0);
+    rpt_count_routing_usage(
+        usage, counts, {{45, 279}}, routing(),
+        DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_route_info());
+    for (const auto& [element, count] : expected)
+        EXPECT_EQ(usage.get(static_cast<uint16_t>(element)), count) << element;
+    EXPECT_EQ(counts, std::vector<uint32_t>{expected_links});
+}
+
 TEST_F(RptRoutingUsage, TheFeederRowCountsDistinctSourcesOnBlockType31Sites) {
     chain({283});
     CDB_ATOM_NETLIST& netlist = *chip().get_atom_netlist();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,156 @@ TEST_F(RptUsageSummary, OnlyGlobalDestinationsGiveNoHighestNonGlobalRow) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(value_of(*table, RDB_MAX_FANOUT), "1");
     EXPECT_EQ(value_of(*table, RDB_HIGHEST_NONGLOBAL_FANOUT), "<none>");
+}
+
+// The fan-out and global figures as each atom's outputs give them one measure at a time: the flattened
+// walk's atoms, their distinct destination atoms, the non-global fan-out and destinations of every
+// output not on a router-created wire, the outputs that reach a global input and the global clocks
+// reached.
+struct FANOUT_FIGURES {
+    int atoms = 0, max = 0, highest_non_global = 0, global_signals = 0, global_clocks = 0;
+    int64_t total = 0;
+};
+
+FANOUT_FIGURES fanout_figures_of(const RPT_COLLECTOR& collector, const CDB_ATOM_NETLIST& netlist) {
+    FANOUT_FIGURES f;
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::FLATTEN)) {
+        ++f.atoms;
+        f.total += static_cast<int64_t>(atom->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN));
+        if (CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
+            continue;
+        int destinations = 0;
+        for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out) {
+            int all = 0;
+            f.highest_non_global = std::max(f.highest_non_global, rpt_get_non_global_fanout(*out, all));
+            destinations += all;
+            f.global_signals += collector.clkbuf_output_feeds_global(*out) ? 1 : 0;
+        }
+        f.max = std::max(f.max, destinations);
+        int unused[4] = {};
+        collector.count_used_clock_regions(DMGR_UTILITY::get_current_device(), atom, f.global_clocks,
+                                           unused[0], unused[1], unused[2], unused[3], true);
+    }
+    return f;
+}
+
+// The second cell of the row after the one whose first cell is the label.
+std::string value_after(const RDB_TABLE_OBJECT& table, const std::string& label) {
+    for (size_t r = 0; r + 1 < table.get_number_of_rows(); ++r)
+        if (table.get_cell_string(r, 0) == label)
+            return table.get_cell_string(r + 1, 1);
+    return "<none>";
+}
+
+// Outputs reaching one atom twice, more than sixteen atoms, a black box's partition both ways, a box
+// with an empty partition, a boundary port at the top, router-created wires and clock buffers.
+struct HIERARCHY {
+    CDB_ATOM_NETLIST top, child, empty;
+    std::vector<CDB_ATOM_NODE*> wide_registers;  // driven by one output, some of them twice
+
+    CDB_ATOM_NODE* add(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type) { return rpt_add_atom(netlist, type); }
+    static void connect(CDB_ATOM_NODE* from, CDB_ATOM_ITERM* to) { cdb_connect(rpt_first_output(from), to); }
+    static CDB_ATOM_ITERM* clock_of(CDB_ATOM_NODE* reg, int global_kind) {
+        CDB_ATOM_ITERM* clk = reg->get_input_term_by_type(DB_PORT_CLK);
+        if (global_kind != 0)
+            clk->set_global_kind(global_kind);
+        return clk;
+    }
+
+    HIERARCHY() {
+        CDB_ATOM_NODE* in = add(top, CDB_ATOM_TYPE_IO_PAD);
+        in->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+        CDB_ATOM_NODE* clk = add(top, CDB_ATOM_TYPE_IO_PAD);
+        clk->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+        auto* box = static_cast<CDB_ATOM_BLACKBOX*>(add(top, CDB_ATOM_TYPE_BLACKBOX));
+        box->add_port("d", CDB_PORT_INPUT);
+        box->add_port("q", CDB_PORT_OUTPUT);
+        box->add_port("clk", CDB_PORT_INPUT);
+        CDB_ATOM_NODE* l1 = add(top, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* l2 = add(top, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* wire = add(top, CDB_ATOM_TYPE_LCELL_COMB);
+        wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+        CDB_ATOM_NODE* l3 = add(top, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* clkbuf = add(top, CDB_ATOM_TYPE_CLKBUF);
+        CDB_ATOM_NODE* selected = add(top, CDB_ATOM_TYPE_CLKBUF);
+        CDB_ATOM_NODE* wide = add(top, CDB_ATOM_TYPE_LCELL_COMB);
+        auto* empty_box = static_cast<CDB_ATOM_BLACKBOX*>(add(top, CDB_ATOM_TYPE_BLACKBOX));
+        empty_box->add_port("d", CDB_PORT_INPUT);
+        empty_box->set_child_netlist(&empty);
+        CDB_ATOM_BOUNDARY_PORT* top_port = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0);
+        top.add_node(top_port);
+        CDB_ATOM_NODE* l4 = add(top, CDB_ATOM_TYPE_LCELL_COMB);
+
+        connect(in, box->get_iterm_of_port(0));
+        connect(in, l1->get_input_term(0));
+        connect(in, l1->get_input_term(1));
+        connect(clk, box->get_iterm_of_port(2));
+        cdb_connect(box->get_oterm_of_port(1), l2->get_input_term(0));
+        cdb_connect(box->get_oterm_of_port(1), l2->get_input_term(1));
+        cdb_connect(box->get_oterm_of_port(1), clkbuf->get_input_term_by_type(DB_PORT_CLKBUF_IN));
+        connect(l1, wire->get_input_term(0));
+        connect(l1, l3->get_input_term(0));
+        connect(wire, l3->get_input_term(1));
+        connect(wire, clock_of(add(top, CDB_ATOM_TYPE_FF), 6));
+        connect(l3, clock_of(add(top, CDB_ATOM_TYPE_FF), 7));
+        connect(l1, clock_of(add(top, CDB_ATOM_TYPE_FF), 11));
+        connect(l3, selected->get_input_term_by_type(DB_PORT_CLKBUF_IN));
+        connect(l2, selected->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(CUT_CLKBUF_UTIL::CLKSELECT_PORT)));
+        for (int i = 0; i < 20; ++i) {
+            wide_registers.push_back(add(top, CDB_ATOM_TYPE_FF));
+            connect(wide, wide_registers.back()->get_input_term_by_type(DB_PORT_DATA_IN));
+            if (i % 3 == 0)
+                connect(wide, clock_of(wide_registers.back(), 0));
+        }
+        connect(wide, empty_box->get_iterm_of_port(0));
+        cdb_connect(top_port->get_data_oterm(), l4->get_input_term(0));
+        connect(l4, wide->get_input_term(0));
+
+        // child: P0 -> C1, C2; C1 -> R.d; P2 -> R.clk (global); R -> P1
+        CDB_ATOM_BOUNDARY_PORT* p0 = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0);
+        child.add_node(p0);
+        CDB_ATOM_BOUNDARY_PORT* p2 = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 2);
+        child.add_node(p2);
+        CDB_ATOM_NODE* c1 = add(child, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* c2 = add(child, CDB_ATOM_TYPE_LCELL_COMB);
+        CDB_ATOM_NODE* r = add(child, CDB_ATOM_TYPE_FF);
+        CDB_ATOM_BOUNDARY_PORT* p1 = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_OUTPUT, 1);
+        child.add_node(p1);
+        cdb_connect(p0->get_data_oterm(), c1->get_input_term(0));
+        cdb_connect(p0->get_data_oterm(), c2->get_input_term(0));
+        connect(c1, r->get_input_term_by_type(DB_PORT_DATA_IN));
+        cdb_connect(p2->get_data_oterm(), clock_of(r, 5));
+        connect(r, p1->get_data_iterm());
+        box->set_child_netlist(&child);
+    }
+};
+
+TEST_F(RptUsageSummary, FanOutRowsAgreeWithEachOutputsOwnWalksAcrossBlackBoxes) {
+    HIERARCHY design;
+    RPT_DEVICE_INFO info;
+    const RPT_COLLECTOR collector(m_facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+    const FANOUT_FIGURES plain = fanout_figures_of(collector, design.top);
+    // The case covers what it is for: repeats, a long list, globals, a non-global part.
+    ASSERT_GT(plain.max, 16);
+    ASSERT_GT(plain.highest_non_global, 0);
+    ASSERT_EQ(plain.global_signals, 3);
+    ASSERT_EQ(plain.global_clocks, 1);
+    for (bool wide_global : {false, true}) {
+        // The wide output reaching a global input: one more global signal, its fan-out no longer non-global.
+        design.wide_registers[0]->get_input_term_by_type(DB_PORT_DATA_IN)->set_global(wide_global);
+        const FANOUT_FIGURES f = fanout_figures_of(collector, design.top);
+        EXPECT_EQ(f.global_signals, plain.global_signals + (wide_global ? 1 : 0));
+        std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&design.top);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, RDB_MAX_FANOUT), std::to_string(f.max)) << wide_global;
+        EXPECT_EQ(value_of(*table, RDB_HIGHEST_NONGLOBAL_FANOUT), std::to_string(f.highest_non_global));
+        EXPECT_EQ(value_of(*table, RDB_TOTAL_FANOUT), std::to_string(f.total));
+        char average[32];
+        std::snprintf(average, sizeof average, "%.2f", static_cast<double>(f.total) / f.atoms);
+        EXPECT_EQ(value_of(*table, RDB_AVERAGE_FANOUT), average);
+        EXPECT_EQ(value_of(*table, RDB_GLOBAL_SIGNALS), std::to_string(f.global_signals));
+        EXPECT_EQ(value_after(*table, RDB_GLOBAL_SIGNALS), std::to_string(f.global_clocks));
+    }
 }
 
 // KVS_ALM1_F484 (family 28, a vepi family): 40 LABs of 20 ALMs, 4 registers per ALM.
