@@ -1,7 +1,7 @@
 // Routing split and split-route validation of a chip routing of 1 and 5 million elements over eight
 // partitions on a generated device (the route-mask bench's grid). Both are linear: the 5M / 1M time
 // ratio stays close to the element ratio, and the validation stays within a small factor of one plain
-// walk over the flat and split routings. Figures are medians of three runs of the thread's CPU time.
+// walk over the flat and split routings. Figures are medians of seven runs of the thread's CPU time.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -34,7 +34,7 @@
 namespace {
 
 constexpr auto FAMILY = static_cast<DEV_FAMILY_ENUM>(48);
-constexpr int RUNS = 3;
+constexpr int RUNS = 7;
 constexpr int PARTITIONS = 8;
 constexpr int NET_LENGTH = 10;  // routing-graph nodes per net, then the sink's port
 
