@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "atom_atmx.h"
 #include "core_err.h"
 #include "kdb_test_model.h"
+#include "on_threads.h"
 #include "store_cdb_atom.h"
 #include "store_pdb.h"
 #include "testkit.h"
@@ -403,21 +403,17 @@ TEST(CdbAtomTerms, NetlistsMadeAndDestroyedOnOtherThreads) {
     std::vector<std::unique_ptr<CDB_ATOM_NETLIST>> netlists(k_threads);
     std::vector<int> intact(k_threads, 0);
     std::barrier sync(k_threads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < k_threads; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < k_rounds; ++round) {
-                auto made = chain_netlist(200 + 50 * t + round);
-                intact[t] += chain_is_intact(*made) ? 1 : 0;
-                sync.arrive_and_wait();
-                netlists[(t + round) % k_threads].reset();  // another thread's netlist of the last round
-                sync.arrive_and_wait();
-                netlists[t] = std::move(made);
-                sync.arrive_and_wait();
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    kv_test_support::on_threads(k_threads, [&](size_t t) {
+        for (int round = 0; round < k_rounds; ++round) {
+            auto made = chain_netlist(200 + 50 * static_cast<int>(t) + round);
+            intact[t] += chain_is_intact(*made) ? 1 : 0;
+            sync.arrive_and_wait();
+            netlists[(t + round) % k_threads].reset();  // another thread's netlist of the last round
+            sync.arrive_and_wait();
+            netlists[t] = std::move(made);
+            sync.arrive_and_wait();
+        }
+    });
     for (int t = 0; t < k_threads; ++t) {
         EXPECT_EQ(intact[t], k_rounds) << t;
         ASSERT_NE(netlists[t], nullptr);

@@ -97,9 +97,8 @@ bool KHD_DESIGN_IMPL::create_flat_block_from_settings(const std::string& snapsho
     path.set_model("");
     {
         ACF_READ_LOCK_SCOPE read_lock;
-        ACF_ASSIGNMENT_LIST assignments;
-        ACF_MANAGER::get_acf_manager()->get_assignment_coll(nullptr, &assignments, true);
-        hdb_model->get_namespace()->set_all_smart_action_digest(ACF_SMART_ACTION_DIGEST(assignments));
+        hdb_model->get_namespace()->set_all_smart_action_digest(
+            ACF_MANAGER::get_acf_manager()->get_smart_action_digest());
     }
     KHD_ASSERT(hdb_model);
     m_flat_block_vlnv = hdb_model->get_path().get_vlnv();
