@@ -44,7 +44,8 @@ constexpr int k_panels[] = {1, 4, 61, 62, 64, 65};
 
 // A square die of LAB tiles with room for the atoms (about a fifth spare): per tile k_alms_per_tile
 // ALM sites, a LAB input wire fed by a router wire and by a clock control; a memory and a DSP site in
-// every tile of column 1, I/O pads and clock buffers in column 0.
+// every tile of columns 1 and 3 (3 lies in the reconfigurable partition's region); I/O pads, their
+// buffers and clock buffers in column 0, and the sample's other periphery in its first tiles.
 void build_die(size_t atoms) {
     const int side = static_cast<int>(std::ceil(std::sqrt(atoms * 1.2 / k_alms_per_tile))) + 6;
     DYGR_DIE_BUILDER b(side, side);
@@ -53,7 +54,7 @@ void build_die(size_t atoms) {
         for (int y = 0; y < side; ++y) {
             for (int z = 0; z < k_alms_per_tile; ++z)
                 b.add_site(static_cast<DEV_ELEMENT_ENUM>(644), x, y, z);
-            if (x == 1) {
+            if (x == 1 || x == 3) {
                 b.add_site(static_cast<DEV_ELEMENT_ENUM>(262), x, y, k_alms_per_tile);
                 b.add_site(static_cast<DEV_ELEMENT_ENUM>(264), x, y, k_alms_per_tile + 1);
             }
@@ -61,6 +62,19 @@ void build_die(size_t atoms) {
                 for (int z = 0; z < 4; ++z)
                     b.add_site(static_cast<DEV_ELEMENT_ENUM>(1650), x, y, k_alms_per_tile + z);
                 b.add_site(static_cast<DEV_ELEMENT_ENUM>(1651), x, y, k_alms_per_tile + 4);
+                for (int z = 0; z < 2; ++z) {
+                    b.add_site(static_cast<DEV_ELEMENT_ENUM>(1652), x, y, k_alms_per_tile + 5 + z);
+                    b.add_site(static_cast<DEV_ELEMENT_ENUM>(1653), x, y, k_alms_per_tile + 7 + z);
+                }
+                // The sample's other periphery: I/O PLLs, clock delay controls and its transceiver blocks.
+                if (y < 2) {
+                    int z = k_alms_per_tile + 9;
+                    for (int type : {49, 1654, 646, 647})
+                        b.add_site(static_cast<DEV_ELEMENT_ENUM>(type), x, y, z++);
+                }
+                if (y == 2 || y == 3)
+                    b.add_site(static_cast<DEV_ELEMENT_ENUM>(y == 2 ? 3378 : 1381), x, y,
+                               k_alms_per_tile + 9);
             }
             const std::string at = "_X" + std::to_string(x) + "_Y" + std::to_string(y);
             const unsigned lab = b.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(282), x, y, "LAB" + at);
