@@ -330,6 +330,10 @@ void RPT_COLLECTOR::add_transceiver_block_rows(const CDB_ATOM_NODE* atom, RDB_TA
     table->add_row(rpt_new_two_cell_row("        -- Basic Parameters", ""));
     table->add_row(rpt_new_two_cell_row("            -- Name", display_name(atom)));
     table->add_row(rpt_new_two_cell_row("            -- Location", location_text(atom)));
+    // An atom not placed yet (a per-stage report before its site is chosen) has no element to look
+    // its parameters' categories up by.
+    if (!atom->is_placed() && atom->get_element() == 0)
+        return;
     const CDB_ATOM_DEFINITION* definition =
         CDB_ATOM_DEFINITIONS::get_instance()->get_definition(atom->get_atom_type());
     const CDB_ATOM_DEFINITION_PARAMS* params =

@@ -174,6 +174,18 @@ TEST_F(RptTransceiverTables, InvalidElementIsAnInternalError) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(table(&RPT_COLLECTOR::collect_mz_tvl_rx)), "Invalid element 0");
 }
 
+TEST_F(RptTransceiverTables, AnAtomNotPlacedYetShowsItsBlockWithoutParameters) {
+    CDB_ATOM_NODE* placed = rx_pma("placed", {{7, "ch0"}});
+    CDB_ATOM_NODE* waiting = rx_pma("waiting", {{7, "ch1"}});
+    waiting->unplace();
+    LINES expected{"Block Name | Value", "placed | "};
+    append(expected, rx_block(placed));
+    append(expected, {" | ", "waiting | "});
+    append(expected, fixed_block(waiting));
+    append(expected, {" | "});
+    EXPECT_EQ(rows_of(*table(&RPT_COLLECTOR::collect_mz_tvl_rx)), expected);
+}
+
 struct DECISION_CASE {
     const char* category;  // null: not in the table
     bool basic;
