@@ -649,12 +649,15 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::revive(HDB_ASSIGNMENT* a, const HDB_CREATE_A
     std::unique_ptr<HDB_ASSIGNMENT> owned = std::move(m_retired[a->m_position]);
     a->m_retired = false;
     a->m_section_type = info.section_type;
-    if (a->m_value != info.value)
-        a->m_value = info.value;
     a->m_origin = info.origin;
     a->m_flags = 0;
     a->m_parameter = false;
-    a->m_parameter_text.clear();
+    // The texts are written only when they change: most come back as they were, and a re-read of
+    // many assignments then leaves their memory clean.
+    if (a->m_value != info.value)
+        a->m_value = info.value;
+    if (!a->m_parameter_text.empty())
+        a->m_parameter_text.clear();
     if (!(a->m_arguments.empty() && info.arguments.empty()))
         a->m_arguments = info.arguments;
     a->m_position = m_assignments.size();
