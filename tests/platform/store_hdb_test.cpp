@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,84 @@ TEST(HdbNames, LinkerRefusesBadLinksAndDestroyedNamespacesLeaveNoLinks) {
     d.linker->prepare();
     EXPECT_EQ(d.root->parent(), nullptr);
     EXPECT_EQ(d.linker->size(), 0u);
+}
+
+// Every change that may make a path name another instance, or leave a found name destroyed, gives the
+// namespace it happens in and each one above it a count none showed before; the others keep theirs.
+TEST(HdbNames, NameChangesGiveNewChangeCountsUpwards) {
+    // With a namespace "io" to link below the root partition's u_io.
+    struct DESIGN : LOADED_DESIGN {
+        std::unique_ptr<HDB_NAMESPACE> io = HDB_NAMESPACE::create("rev", "io");
+        void link_io() { EXPECT_TRUE(linker->link(root_io, io->get_root())); }
+    };
+    using STEP = std::function<void(DESIGN&)>;
+    struct CASE {
+        const char* what;
+        STEP before;  // not counted
+        STEP change;
+        const char* changed;  // of flat, root and core ('f', 'r', 'c')
+    };
+    const STEP nothing = [](DESIGN&) {};
+    const CASE cases[] = {
+        {"a name made in the lowest namespace", nothing, [](DESIGN& d) { d.core_leaf->create_child("x"); },
+         "frc"},
+        {"a name made in the middle one", nothing, [](DESIGN& d) { d.root_io->create_child("x"); }, "fr"},
+        {"a name made from a path", nothing,
+         [](DESIGN& d) { d.flat->create_instance_name_from_path("u_io|x"); }, "f"},
+        {"a name made by a lookup", nothing,
+         [](DESIGN& d) { d.root->get_root()->find_in_descendants("u_core|u_pr|x", true, HDB_SCOPE_LINKED); },
+         "frc"},
+        {"a name's text for lookups", nothing,
+         [](DESIGN& d) { d.core_pr->set_hpath_name(HDB_HPATH_FORMAT_0, "u_pr_0"); }, "frc"},
+        {"a name given to another namespace", nothing,
+         [](DESIGN& d) { d.core_leaf->set_owning_namespace(d.root.get()); }, "frc"},
+        {"a name given back to its namespace", [](DESIGN& d) { d.core_leaf->set_owning_namespace(nullptr); },
+         [](DESIGN& d) { d.core_leaf->set_owning_namespace(d.core.get()); }, "frc"},
+        {"a subtree split off", nothing, [](DESIGN& d) { d.core->create_child_namespace(d.core_pr); }, "frc"},
+        {"a namespace unlinked", nothing,
+         [](DESIGN& d) { EXPECT_TRUE(d.linker->unlink(d.root_core, d.core->get_root())); }, "frc"},
+        {"a namespace linked", nothing, [](DESIGN& d) { d.link_io(); }, "fr"},
+        {"a linked namespace destroyed", [](DESIGN& d) { d.link_io(); }, [](DESIGN& d) { d.io.reset(); },
+         "fr"},
+        {"every link undone", nothing, [](DESIGN& d) { d.linker->prepare(); }, "frc"},
+        {"the linker destroyed", nothing, [](DESIGN& d) { d.linker.reset(); }, "frc"},
+    };
+    uint64_t highest = 0;
+    auto count_of = [&](const HDB_NAMESPACE& ns) {
+        highest = std::max(highest, ns.get_names_change_count());
+        return ns.get_names_change_count();
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        DESIGN d;
+        c.before(d);
+        const HDB_NAMESPACE* namespaces[] = {d.flat.get(), d.root.get(), d.core.get()};
+        std::vector<uint64_t> before;
+        for (const HDB_NAMESPACE* ns : namespaces)
+            before.push_back(count_of(*ns));
+        const uint64_t highest_before = highest;
+        c.change(d);
+        for (size_t i = 0; i < 3; ++i) {
+            const uint64_t after = count_of(*namespaces[i]);
+            if (std::strchr(c.changed, "frc"[i]) != nullptr)
+                EXPECT_GT(after, highest_before) << "frc"[i];
+            else
+                EXPECT_EQ(after, before[i]) << "frc"[i];
+        }
+    }
+
+    // A namespace made or read shows a count no other showed, even where a destroyed one was.
+    const uint64_t before_made = highest;
+    auto made = HDB_NAMESPACE::create("rev", "made");
+    const uint64_t first = made->get_names_change_count();
+    EXPECT_GT(first, before_made);
+    made.reset();
+    made = HDB_NAMESPACE::create("rev", "made");
+    EXPECT_GT(made->get_names_change_count(), first);
+    std::string error;
+    auto read = hdb_namespace_from_bytes(hdb_namespace_to_bytes(*made), &error);
+    ASSERT_NE(read, nullptr) << error;
+    EXPECT_GT(read->get_names_change_count(), made->get_names_change_count());
 }
 
 TEST(HdbNames, ParallelLoadsLinkTheirOwnNamespaces) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -290,14 +291,17 @@ bool khd_is_deletable_instance_assignment(HDB_NAMESPACE& ns, const HDB_ASSIGNMEN
 void khd_delete_instance_assignments_in_section(HDB_NAMESPACE& ns, HDB_SECTION& section,
                                                 const KHD_REREAD_CONTEXT& context, bool in_source_component,
                                                 KHD_RETIRED_SECTIONS* retired) {
-    std::vector<HDB_ASSIGNMENT*> doomed;
     VARIABLE_RULES rules(context);
     const bool readonly_possible = target_namespaces_matter(ns);
-    for (const auto& assignment : section.assignments())
-        if (is_deletable(ns, *assignment, rules, in_source_component, readonly_possible))
-            doomed.push_back(assignment.get());
     const bool lines = KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(4);
-    for (HDB_ASSIGNMENT* assignment : doomed) {
+    bool any = false;
+    // Each assignment is judged and taken out in one visit: a deletion only empties its own slot.
+    const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& assignments = section.assignments();
+    for (size_t i = 0, count = assignments.size(); i < count; ++i) {
+        HDB_ASSIGNMENT* assignment = assignments[i].get();
+        if (!is_deletable(ns, *assignment, rules, in_source_component, readonly_possible))
+            continue;
+        any = true;
         // Per-assignment lines: their texts are made only when they can be shown.
         if (lines)
             khd_debug_printf(4, "Destroying assignment %s = '%s' on %s:%s",
@@ -310,7 +314,7 @@ void khd_delete_instance_assignments_in_section(HDB_NAMESPACE& ns, HDB_SECTION& 
         else
             section.destroy_assignment(assignment);
     }
-    if (retired != nullptr && !doomed.empty())
+    if (retired != nullptr && any)
         retired->push_back(&section);
 }
 
@@ -374,6 +378,17 @@ void khd_note_ignored_assignment(int& counter, MSG_POST& header, const ACF_ASSIG
 }
 
 namespace {
+
+// The namespace of the target or source, as khd_find_target_namespace finds it: the names the
+// assignment maker kept for the assignment stand for the lookup while top's names are unchanged.
+HDB_NAMESPACE* namespace_of_path(HDB_NAMESPACE& top, const ACF_ASSIGNMENT& assignment, bool source,
+                                 const std::string& path, bool upper) {
+    const ACF_RESOLVED_NAMES& kept = assignment.get_resolved_names();
+    if (kept.names == &top && kept.change_count == top.get_names_change_count())
+        if (const HDB_INSTANCE_NAME* name = source ? kept.source : kept.target)
+            return name->get_namespace();
+    return khd_find_target_namespace(top, path, upper);
+}
 
 // Whether an entity assignment made in the top namespace stays there (algorithm of the entity check).
 bool entity_assignment_stays(HDB_NAMESPACE& top, const HDB_ASSIGNMENT& assignment) {
@@ -445,7 +460,7 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
                      {std::pair{std::string(text_or_empty(target)), "target"}, std::pair{source, "source"}}) {
                     if (path.empty())
                         continue;
-                    ns = khd_find_target_namespace(top, path, upper);
+                    ns = namespace_of_path(top, *a, std::strcmp(what, "source") == 0, path, upper);
                     if (ns != nullptr && !khd_is_namespace_rereadable(ns, context)) {
                         khd_debug_printf(
                             2, "Skip processing assignment because %s belongs to readonly partition: %s",

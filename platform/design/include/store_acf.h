@@ -219,6 +219,18 @@ bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text);
 // The boolean reading of a value text (on, true, 1, yes in any case).
 bool acf_value_is_true(const std::string& text);
 
+class HDB_NAMESPACE;
+class HDB_INSTANCE_NAME;
+
+// The instance names the hierarchy's assignment maker (store_hdb) resolved an assignment's target and
+// source to below a namespace's root, at that namespace's names change count.
+struct ACF_RESOLVED_NAMES {
+    const HDB_NAMESPACE* names = nullptr;
+    uint64_t change_count = 0;
+    HDB_INSTANCE_NAME* target = nullptr;
+    HDB_INSTANCE_NAME* source = nullptr;
+};
+
 class ACF_ASSIGNMENT {
   public:
     ACF_VARIABLE_TYPE_ENUM get_type() const { return m_type; }
@@ -249,6 +261,9 @@ class ACF_ASSIGNMENT {
     bool get_variable_original_tcl_command_from_file(std::string* text) const;
     // The line of the settings file it was read from; 0 when it was not read from one.
     int get_line() const { return m_line; }
+    // Set by the hierarchy's assignment maker, kept for its next pass (and the re-read's checks).
+    const ACF_RESOLVED_NAMES& get_resolved_names() const { return m_resolved; }
+    void set_resolved_names(const ACF_RESOLVED_NAMES& names) const { m_resolved = names; }
 
   private:
     friend class ACF_REVISION_MANAGER;
@@ -256,14 +271,16 @@ class ACF_ASSIGNMENT {
     friend class ACF_SMART_ACTION_DIGEST;
     // Appends the set command's text.
     void append_tcl_set_command(std::string& out) const;
+    // What the hierarchy's re-reads read of every assignment comes first.
     ACF_VARIABLE_TYPE_ENUM m_type = ACF_VARIABLE_TYPE_INVALID;
-    std::string m_variable_string;
-    std::string m_value;
-    std::string m_entity;
+    mutable ACF_RESOLVED_NAMES m_resolved;
     std::string m_to;
     std::string m_from;
-    std::string m_section_id;
+    std::string m_entity;
+    std::string m_value;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
+    std::string m_variable_string;
+    std::string m_section_id;
     std::string m_file_command;
     int m_line = 0;
 };

@@ -30,10 +30,15 @@
 //   on the upper name); other instance names never inherit. The processing flags
 //   select wildcard and deferred processing, which this model does not have: every value reads the
 //   options as stored. Generated options are all options of a variable in a namespace.
-// - Link changes and the name manager's id table are guarded by one mutex (designhub's load tasks
-//   create and link namespaces of different partitions); everything else belongs to one thread.
+// - A settings assignment keeps the names the assignment maker resolved its target and source to,
+//   with the maker namespace's names change count at that time; while the count stays, the maker
+//   takes them without a lookup.
+// - Link changes, names change counts and the name manager's id table are guarded by one mutex
+//   (designhub's load tasks create and link namespaces of different partitions); everything else
+//   belongs to one thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -167,7 +172,7 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     HDB_NAMESPACE* get_option_namespace() const override { return m_namespace; }
     // Records another owning namespace, or none, while the namespace that holds the name keeps it
     // (what a broken link leaves behind; consistency checks look for it).
-    void set_owning_namespace(HDB_NAMESPACE* ns) { m_namespace = ns; }
+    void set_owning_namespace(HDB_NAMESPACE* ns);
     unsigned get_id() const { return m_id; }
 
     // The parent instance; through links (true) a linked namespace root answers its upper name's
@@ -485,22 +490,23 @@ class HDB_ASSIGNMENT {
     friend class HDB_NAMESPACE;
     friend struct HDB_MODEL_IO;
     HDB_ASSIGNMENT() = default;
+    // What a re-read's deletion step reads comes first: it visits every assignment.
     ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
     ACF_SECTION_TYPE_ENUM m_section_type = ACF_SECTION_TYPE_GLOBAL;
-    std::string m_value;
-    std::string m_to;
-    std::string m_from;
-    std::string m_entity;
     HDB_ASSIGNMENT_ORIGIN m_origin = HDB_ORIGIN_SETTINGS_FILE;
     uint32_t m_flags = 0;
     bool m_parameter = false;
-    std::string m_parameter_text;
-    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
+    bool m_retired = false;
     HDB_SECTION* m_section = nullptr;
     HDB_ASGN_GROUP* m_group = nullptr;  // in the container's index
-    bool m_retired = false;
-    size_t m_position = 0;  // in the owning container (in its retired list while retired)
+    size_t m_position = 0;              // in the owning container (in its retired list while retired)
     std::vector<std::unique_ptr<HDB_OPTION>> m_options;
+    std::string m_to;
+    std::string m_from;
+    std::string m_entity;
+    std::string m_value;
+    std::string m_parameter_text;
+    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
 };
 
 // The assignments of a container with the same variable, target, source and entity texts.
@@ -784,6 +790,11 @@ class HDB_NAMESPACE : public HDB_SECTION {
                                                       HDB_INSTANCE_NAME* below = nullptr);
     std::vector<HDB_INSTANCE_NAME*> local_unordered_names() const;
     size_t names_size() const { return m_names.size(); }
+    // Changes whenever a path below the root may come to name another instance, or a name found
+    // below it may be gone: a name made, given another text or namespace, a namespace split off,
+    // linked or unlinked, here or in a namespace below. Counts come from one process-wide sequence:
+    // a namespace made where a destroyed one was never shows a count that one showed.
+    uint64_t get_names_change_count() const { return m_names_change.load(std::memory_order_relaxed); }
 
     // Splits the instance and the names below it in this namespace off into a new namespace owned by
     // this one, with the instance as its root (a convenience of tests and the host); null for the
@@ -926,6 +937,7 @@ class HDB_NAMESPACE : public HDB_SECTION {
     int get_wildcarded_assignment_inits() const { return m_wildcard_inits; }
 
   private:
+    friend class HDB_INSTANCE_NAME;
     friend class HDB_SECTION;
     friend class HDB_MODEL_LINKER;
     friend class HDB_CAP_ASSIGNMENT_MAKER;
@@ -982,6 +994,9 @@ class HDB_NAMESPACE : public HDB_SECTION {
     std::vector<int> m_wildcard_traits;
     bool m_resolution_cache = false;
     int m_wildcard_inits = 0;
+    // A new count for this namespace and every one above it.
+    void names_changed();
+    std::atomic<uint64_t> m_names_change;
 };
 
 // Links names of upper namespaces to roots of lower ones and undoes its links when destroyed.

@@ -72,6 +72,12 @@ NAME_REGISTRY& registry() {
 
 std::atomic<bool> g_simple_name_mode{false};
 
+// Names change counts: one sequence for every namespace, so that no two ever show the same count.
+uint64_t next_names_change() {
+    static std::atomic<uint64_t> sequence{0};
+    return ++sequence;
+}
+
 std::vector<std::string> split_path(const std::string& path) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -305,6 +311,15 @@ void HDB_INSTANCE_NAME::set_hpath_name(HDB_HPATH_FORMAT_TYPE format, const std::
     extra().format_names[format] = text;
     if (format == HDB_HPATH_FORMAT_0 && m_parent != nullptr && m_parent->m_extra)
         m_parent->m_extra->child_index_ready = false;
+    if (m_namespace != nullptr)
+        m_namespace->names_changed();
+}
+
+void HDB_INSTANCE_NAME::set_owning_namespace(HDB_NAMESPACE* ns) {
+    for (HDB_NAMESPACE* changed : {m_namespace, ns})
+        if (changed != nullptr)
+            changed->names_changed();
+    m_namespace = ns;
 }
 
 void HDB_INSTANCE_NAME::add_to_child_index(HDB_INSTANCE_NAME* child) const {
@@ -634,12 +649,15 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::revive(HDB_ASSIGNMENT* a, const HDB_CREATE_A
     std::unique_ptr<HDB_ASSIGNMENT> owned = std::move(m_retired[a->m_position]);
     a->m_retired = false;
     a->m_section_type = info.section_type;
-    if (a->m_value != info.value)
-        a->m_value = info.value;
     a->m_origin = info.origin;
     a->m_flags = 0;
     a->m_parameter = false;
-    a->m_parameter_text.clear();
+    // The texts are written only when they change: most come back as they were, and a re-read of
+    // many assignments then leaves their memory clean.
+    if (a->m_value != info.value)
+        a->m_value = info.value;
+    if (!a->m_parameter_text.empty())
+        a->m_parameter_text.clear();
     if (!(a->m_arguments.empty() && info.arguments.empty()))
         a->m_arguments = info.arguments;
     a->m_position = m_assignments.size();
@@ -805,8 +823,16 @@ struct HDB_NAMESPACE::NAME_POOL {
 HDB_NAMESPACE::HDB_NAMESPACE(std::string library, std::string name)
     : HDB_SECTION(ACF_SECTION_TYPE_GLOBAL, std::move(name), this),
       m_library(std::move(library)),
-      m_name_pool(std::make_unique<NAME_POOL>()) {
+      m_name_pool(std::make_unique<NAME_POOL>()),
+      m_names_change(next_names_change()) {
     m_ring.push_back(this);
+}
+
+void HDB_NAMESPACE::names_changed() {
+    std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
+    const uint64_t count = next_names_change();
+    for (HDB_NAMESPACE* ns = this; ns != nullptr; ns = ns->m_parent)
+        ns->m_names_change.store(count, std::memory_order_relaxed);
 }
 
 std::unique_ptr<HDB_NAMESPACE> HDB_NAMESPACE::create(const std::string& library, const std::string& name) {
@@ -912,6 +938,8 @@ void HDB_NAMESPACE::register_names(size_t first) {
     std::lock_guard<std::recursive_mutex> lock(hdb_mutex());
     for (size_t i = first; i < m_names.size(); ++i)
         m_names[i]->m_id = registry().add(m_names[i].get());
+    if (first < m_names.size())
+        names_changed();
 }
 
 HDB_INSTANCE_NAME* HDB_NAMESPACE::create_instance_name_from_path(const std::string& path,
@@ -953,6 +981,7 @@ HDB_NAMESPACE* HDB_NAMESPACE::create_child_namespace(HDB_INSTANCE_NAME* at) {
     }
     child->m_root = at;
     child->m_parent = this;
+    child->names_changed();
     m_children.push_back(child.get());
     m_owned_children.push_back(std::move(child));
     return m_owned_children.back().get();
@@ -1220,6 +1249,7 @@ bool HDB_MODEL_LINKER::link(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower_r
     lower_root->extra().linker = this;
     lower->m_parent = upper->m_namespace;
     upper->m_namespace->m_children.push_back(lower);
+    lower->names_changed();
     m_links.emplace_back(upper, lower_root);
     return true;
 }
@@ -1231,6 +1261,8 @@ bool HDB_MODEL_LINKER::unlink(HDB_INSTANCE_NAME* upper, HDB_INSTANCE_NAME* lower
         return false;
     m_links.erase(it);
     HDB_NAMESPACE* lower = lower_root->m_namespace;
+    lower->names_changed();
+    upper->m_namespace->names_changed();
     auto& siblings = upper->m_namespace->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), lower), siblings.end());
     lower->m_parent = nullptr;
@@ -1624,10 +1656,22 @@ HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGN
             m_namespace->get_root()->find_in_descendants(path, create, HDB_SCOPE_LINKED);
         return name != nullptr && !upper ? hdb_get_lower_equivalent_name(name) : name;
     };
-    HDB_INSTANCE_NAME* target = resolve(to);
-    HDB_INSTANCE_NAME* source = resolve(from);
-    if ((!to.empty() && target == nullptr) || (!from.empty() && source == nullptr))
-        return std::monostate();
+    // What the last pass found stands while no name below the root changed (texts and variable of a
+    // settings assignment never change).
+    HDB_INSTANCE_NAME* target;
+    HDB_INSTANCE_NAME* source;
+    if (const ACF_RESOLVED_NAMES& kept = a.get_resolved_names();
+        kept.names == m_namespace && kept.change_count == m_namespace->get_names_change_count()) {
+        target = kept.target;
+        source = kept.source;
+    } else {
+        target = resolve(to);
+        source = resolve(from);
+        if ((!to.empty() && target == nullptr) || (!from.empty() && source == nullptr))
+            return std::monostate();
+        // Taken after the lookups: the levels they made are part of what the names found stand on.
+        a.set_resolved_names({m_namespace, m_namespace->get_names_change_count(), target, source});
+    }
     HDB_NAMESPACE* ns = given;
     if (ns == nullptr)
         ns = source ? source->get_namespace() : target ? target->get_namespace() : m_namespace;
