@@ -164,12 +164,16 @@ std::vector<unsigned> direct_link(const DYGR_ROUTE_INFO& route, const DYGR_BLACK
     return {};
 }
 
-// Adds one node under parent of a tree kept by (parent, value) -> node, reusing the node when the
-// parent has it already; parent -1 adds a root.
+// The nodes of one net's tree by parent (high half, -1 for none) and value; hashed, as a net may have
+// a sink in every tile.
+using TREE_NODES = std::unordered_map<uint64_t, int>;
+
+// Adds one node under parent of a tree kept in known, reusing the node when the parent has it already;
+// parent -1 adds a root.
 template <class ADD_ROOT, class ADD_CHILD>
-int tree_node(std::map<std::pair<int, int64_t>, int>& known, int parent, int64_t value, ADD_ROOT add_root,
-              ADD_CHILD add_child) {
-    auto [it, added] = known.emplace(std::make_pair(parent, value), -1);
+int tree_node(TREE_NODES& known, int parent, uint32_t value, ADD_ROOT add_root, ADD_CHILD add_child) {
+    auto [it, added] =
+        known.try_emplace(static_cast<uint64_t>(static_cast<uint32_t>(parent)) << 32 | value, -1);
     if (added)
         it->second = parent < 0 ? add_root() : add_child(parent);
     return it->second;
@@ -219,7 +223,7 @@ class ROUTER {
                     const CDB_RE_NODE_WORD word = routing.port_word(oterm);
                     if (routed.count(word) != 0)
                         continue;
-                    std::map<std::pair<int, int64_t>, int> elements, blc_nodes, crf_nodes;
+                    TREE_NODES elements, blc_nodes, crf_nodes;
                     const int root = routing.add_root(word);
                     for (const CDB_ATOM_ITERM* sink : sinks) {
                         const CDB_ATOM_NODE& to = *sink->get_atom();
