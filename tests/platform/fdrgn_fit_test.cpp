@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -371,6 +373,200 @@ TEST_F(FdrgnFit, DataNetsTakeDirectLinksToNeighboursAndLongWiresElsewhere) {
             EXPECT_EQ(wires[1]->get_y(), c.y);  // the sink's row
         }
     }
+}
+
+// Sinks of one LAB share its input wire, yet each is reached from its own net's start: in one run, a
+// LUT at (6, 4) takes data from drivers in columns 1 and 4 and a global input from a third driver, and
+// the drivers' neighbours take direct links while the far driver's sink in that same neighbour tile
+// comes down its own column.
+TEST_F(FdrgnFit, SinksOfOneTileAreReachedFromTheirOwnNetsStart) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* west = lut_at(netlist, 1, 1);
+    CDB_ATOM_NODE* east = lut_at(netlist, 4, 1);
+    CDB_ATOM_NODE* clock = lut_at(netlist, 2, 2);
+    CDB_ATOM_NODE* far = lut_at(netlist, 6, 4);
+    CDB_ATOM_NODE* near = lut_at(netlist, 2, 1);
+    cdb_connect(west->get_output_term(0), far->get_input_term(0));
+    cdb_connect(east->get_output_term(0), far->get_input_term(1));
+    cdb_connect(clock->get_output_term(0), far->get_input_term(2));
+    far->get_input_term(2)->set_global(true);
+    cdb_connect(west->get_output_term(0), near->get_input_term(0));
+    cdb_connect(east->get_output_term(0), near->get_input_term(1));
+    CDB_CHIP_DB_ENTRY chip;
+    std::string error;
+    ASSERT_EQ(fdrgn_fit_route({&netlist}, die(), nullptr, chip, error), 3) << error;
+
+    CDB_RE_ROUTING& routing = *chip.get_routing();
+    routing.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+    const DYGR_ROUTE_INFO& graph = *die().get_route_info();
+    struct CASE {
+        CDB_ATOM_NODE* sink;
+        int input;
+        int first_type, first_x;  // the first wire from the driver's side
+    } cases[] = {
+        {far, 0, 284, 1}, {far, 1, 284, 4}, {far, 2, 271, 0}, {near, 0, 45, 1}, {near, 1, 284, 4},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(site_of(c.sink).x) + "," + std::to_string(c.input));
+        const std::vector<int> ends = routing.find_elements_for_iterm(c.sink->get_input_term(c.input));
+        ASSERT_EQ(ends.size(), 1u);
+        std::vector<const DYGR_ROUTE_ELEMENT*> wires;
+        for (int e = routing.element(ends[0]).parent; cdb_re_is_gid_word(routing.node(e));
+             e = routing.element(e).parent)
+            wires.insert(wires.begin(), graph.get_route_element(
+                                            DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(routing.node(e)))));
+        ASSERT_FALSE(wires.empty());
+        EXPECT_EQ(wires.front()->get_element_enum(), c.first_type);
+        EXPECT_EQ(wires.front()->get_x(), c.first_x);
+        EXPECT_EQ(std::make_pair(wires.back()->get_x(), wires.back()->get_y()),
+                  std::make_pair(site_of(c.sink).x, site_of(c.sink).y));
+    }
+}
+
+// A run that fails on a chip routed before leaves its routing and networks exactly as they were.
+TEST_F(FdrgnFit, AFailedRunLeavesAnEarlierRoutingAsItWas) {
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* from = lut_at(netlist, 1, 1);
+    cdb_connect(from->get_output_term(0), lut_at(netlist, 6, 4)->get_input_term(0));
+    CDB_ATOM_ITERM* clocked = lut_at(netlist, 4, 1)->get_input_term(0);
+    cdb_connect(lut_at(netlist, 2, 2)->get_output_term(0), clocked);
+    clocked->set_global(true);
+    CDB_CHIP_DB_ENTRY chip;
+    std::string error;
+    ASSERT_EQ(fdrgn_fit_route({&netlist}, die(), nullptr, chip, error), 2) << error;
+    const CDB_RE_ROUTING routing = *chip.get_routing();
+    const CDB_CHIP_DB_ENTRY::NETWORK blc = *chip.get_blc_re_network(), crf = *chip.get_crf_re_network();
+
+    // A new net whose first sink is routed and whose second is not placed.
+    CDB_ATOM_NODE* driver = lut_at(netlist, 2, 1);
+    cdb_connect(driver->get_output_term(0), lut_at(netlist, 1, 2)->get_input_term(0));
+    CDB_ATOM_NODE* unplaced = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    netlist.add_node(unplaced);
+    cdb_connect(driver->get_output_term(0), unplaced->get_input_term(0));
+    EXPECT_EQ(fdrgn_fit_route({&netlist}, die(), nullptr, chip, error), -1);
+    EXPECT_EQ(error.rfind("net atom ", 0), 0u) << error;
+    EXPECT_TRUE(*chip.get_routing() == routing);
+    EXPECT_EQ(chip.get_routing()->ports(), routing.ports());
+    EXPECT_TRUE(*chip.get_blc_re_network() == blc);
+    EXPECT_TRUE(*chip.get_crf_re_network() == crf);
+}
+
+// A generated netlist on the sample's die: a clock pin and buffer clocking four registers, and a
+// chain of LUTs each fed by the one before and by a register (the registers' nets fan out over many
+// tiles), placed and routed.
+struct GENERATED {
+    static constexpr int k_luts = 20;
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("lib", "top");
+    CDB_ATOM_NETLIST netlist;
+    std::vector<CDB_ATOM_NODE*> regs, luts;
+
+    CDB_ATOM_NODE* add(CDB_ATOM_TYPE type, const std::string& name) {
+        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
+        netlist.add_node(atom);
+        atom->set_instance_name(ns->get_root()->create_child(name));
+        return atom;
+    }
+    GENERATED() {
+        CDB_ATOM_NODE* pin = add(CDB_ATOM_TYPE_IO_PAD, "clk");
+        CDB_ATOM_NODE* buffer = add(CDB_ATOM_TYPE_CLKBUF, "clk~buf");
+        cdb_connect(pin->get_output_term(0), buffer->get_input_term(0));
+        for (int i = 0; i < 4; ++i) {
+            regs.push_back(add(CDB_ATOM_TYPE_FF, "r" + std::to_string(i)));
+            cdb_connect(buffer->get_output_term(0), regs.back()->get_input_term_by_type(DB_PORT_CLK));
+            regs.back()->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
+        }
+        CDB_ATOM_OTERM* previous = regs[0]->get_output_term(0);
+        for (int i = 0; i < k_luts; ++i) {
+            luts.push_back(add(CDB_ATOM_TYPE_LCELL_COMB, "g" + std::to_string(i)));
+            cdb_connect(previous, luts.back()->get_input_term(0));
+            cdb_connect(regs[i % 4]->get_output_term(0), luts.back()->get_input_term(1));
+            previous = luts.back()->get_output_term(0);
+        }
+        for (int i = 0; i < 4; ++i)
+            cdb_connect(luts[5 * i + 4]->get_output_term(0),
+                        regs[i]->get_input_term_by_type(DB_PORT_DATA_IN));
+    }
+};
+
+// The routing as text, one net a line in table order: each element with its children in parentheses;
+// a wire as type@x,y, a port as its atom's name.
+std::string routing_text(const CDB_RE_ROUTING& routing, const DYGR_ROUTE_INFO& graph) {
+    std::function<void(std::ostringstream&, int)> element = [&](std::ostringstream& out, int e) {
+        const CDB_RE_NODE_WORD word = routing.node(e);
+        if (cdb_re_is_gid_word(word)) {
+            const DYGR_ROUTE_ELEMENT* wire =
+                graph.get_route_element(DYGR_ROUTE_INFO::get_global_id(cdb_re_gid_of(word)));
+            out << wire->get_element_enum() << "@" << wire->get_x() << "," << wire->get_y();
+        } else {
+            const int port = static_cast<int>(word);
+            const CDB_ATOM_NODE* atom = routing.ports()[port].output ? routing.port_oterm(port)->get_atom()
+                                                                     : routing.port_iterm(port)->get_atom();
+            out << atom->get_hpath();
+        }
+        if (routing.element(e).first_child < 0)
+            return;
+        out << " (";
+        for (int c = routing.element(e).first_child; c >= 0; c = routing.element(c).next_sibling) {
+            element(out, c);
+            if (routing.element(c).next_sibling >= 0)
+                out << " ";
+        }
+        out << ")";
+    };
+    std::string text;
+    for (int root : routing.net_roots()) {
+        std::ostringstream out;
+        element(out, root);
+        text += out.str() + "\n";
+    }
+    return text;
+}
+
+// The generated netlist's routing on the sample's die.
+constexpr const char* k_generated_routing =
+    "clk (284@7,0 (283@4,0 (282@7,0 (clk~buf))))\n"
+    "clk~buf (271@0,0 (3301@0,0 (911@0,0 (266@0,0 (282@0,0 (r0)))) 3301@0,1 (911@0,1 (266@0,1 (282@0,1 "
+    "(r1)))) 3301@0,2 (911@0,2 (266@0,2 (282@0,2 (r2)))) 3301@0,3 (911@0,3 (266@0,3 (282@0,3 (r3))))))\n"
+    "r0 (284@0,0 (283@0,4 (282@0,4 (g0 g0) 282@2,4 (g12)) 283@0,2 (282@1,2 (g4)) 283@0,0 (282@2,0 (g8)) "
+    "283@4,2 (282@4,2 (g16))))\n"
+    "r1 (284@0,0 (283@0,5 (282@0,5 (g1) 282@2,5 (g13)) 283@0,3 (282@1,3 (g5)) 283@0,1 (282@2,1 (g9)) 283@4,3 "
+    "(282@4,3 (g17))))\n"
+    "r2 (284@0,0 (283@0,0 (282@1,0 (g2)) 283@0,4 (282@1,4 (g6)) 283@0,2 (282@2,2 (g10)) 283@4,0 (282@4,0 "
+    "(g14)) 283@4,4 (282@4,4 (g18))))\n"
+    "r3 (284@0,0 (283@0,1 (282@1,1 (g3)) 283@0,5 (282@1,5 (g7)) 283@0,3 (282@2,3 (g11)) 283@4,1 (282@4,1 "
+    "(g15)) 283@4,5 (282@4,5 (g19))))\n"
+    "g0 (45@0,4 (279@0,4 (282@0,5 (g1))))\n"
+    "g1 (284@0,0 (283@0,0 (282@1,0 (g2))))\n"
+    "g2 (45@1,0 (279@1,0 (282@1,1 (g3))))\n"
+    "g3 (45@1,1 (279@1,1 (282@1,2 (g4))))\n"
+    "g4 (45@1,2 (279@1,2 (282@1,3 (g5))) 284@1,0 (283@0,0 (282@0,0 (r0))))\n"
+    "g5 (45@1,3 (279@1,3 (282@1,4 (g6))))\n"
+    "g6 (45@1,4 (279@1,4 (282@1,5 (g7))))\n"
+    "g7 (284@1,0 (283@0,0 (282@2,0 (g8))))\n"
+    "g8 (45@2,0 (279@2,0 (282@2,1 (g9))))\n"
+    "g9 (45@2,1 (279@2,1 (282@2,2 (g10))) 284@2,0 (283@0,1 (282@0,1 (r1))))\n"
+    "g10 (45@2,2 (279@2,2 (282@2,3 (g11))))\n"
+    "g11 (45@2,3 (279@2,3 (282@2,4 (g12))))\n"
+    "g12 (45@2,4 (279@2,4 (282@2,5 (g13))))\n"
+    "g13 (284@2,0 (283@4,0 (282@4,0 (g14))))\n"
+    "g14 (45@4,0 (279@4,0 (282@4,1 (g15))) 284@4,0 (283@0,2 (282@0,2 (r2))))\n"
+    "g15 (45@4,1 (279@4,1 (282@4,2 (g16))))\n"
+    "g16 (45@4,2 (279@4,2 (282@4,3 (g17))))\n"
+    "g17 (45@4,3 (279@4,3 (282@4,4 (g18))))\n"
+    "g18 (45@4,4 (279@4,4 (282@4,5 (g19))))\n"
+    "g19 (284@4,0 (283@0,3 (282@0,3 (r3))))\n";
+
+// The routing of the generated netlist, wire by wire: what the router makes of a design must not move
+// when its inner workings change.
+TEST_F(FdrgnFit, AGeneratedNetlistIsRoutedAsBefore) {
+    GENERATED d;
+    std::string error;
+    ASSERT_EQ(fdrgn_fit_place({{&d.netlist, std::nullopt}}, die(), nullptr, error), 26) << error;
+    CDB_CHIP_DB_ENTRY chip;
+    ASSERT_EQ(fdrgn_fit_route({&d.netlist}, die(), nullptr, chip, error), 26) << error;
+    CDB_RE_ROUTING& routing = *chip.get_routing();
+    routing.attach_atom_netlist(&d.netlist, CDB_TRAVERSE::FLATTEN);
+    EXPECT_EQ(routing_text(routing, *die().get_route_info()), k_generated_routing);
 }
 
 // The chip's HS/LP tiles after routing, for a family with such tiles: the tile a net enters over a

@@ -1,8 +1,10 @@
 #include "placer_fdrgn.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -82,6 +84,40 @@ std::string atom_text(const CDB_ATOM_NODE& atom) {
     return path.empty() ? "atom " + std::to_string(atom.get_id()) : path;
 }
 
+// The gids of one element type by location, in gid order: the die's own lookup scans every element of
+// the type, which asked per sink or per tile makes the work grow with the die.
+class GIDS_AT {
+  public:
+    GIDS_AT(const DYGR_ROUTE_INFO& route, int type) {
+        const std::vector<unsigned>& gids = route.gids(DEV_ELEMENT_ENUM(type));
+        m_at.reserve(gids.size());
+        for (unsigned gid : gids) {
+            const DYGR_ROUTE_ELEMENT& e = *route.get_route_element(gid);
+            m_in_column.emplace(e.get_x(), gid);
+            if (e.get_index() == 0)
+                m_at.emplace(key(e.get_x(), e.get_y()), gid);
+        }
+    }
+    // The first of index 0 at (x, y), as DYGR_ROUTE_INFO::get_gid finds it; DEV_ILLEGAL_GLOBAL_ID when
+    // none.
+    unsigned at(int x, int y) const {
+        auto it = m_at.find(key(x, y));
+        return it != m_at.end() ? it->second : DEV_ILLEGAL_GLOBAL_ID;
+    }
+    // The first in column x; DEV_ILLEGAL_GLOBAL_ID when none.
+    unsigned in_column(int x) const {
+        auto it = m_in_column.find(x);
+        return it != m_in_column.end() ? it->second : DEV_ILLEGAL_GLOBAL_ID;
+    }
+
+  private:
+    static uint64_t key(int x, int y) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y);
+    }
+    std::unordered_map<uint64_t, unsigned> m_at;
+    std::unordered_map<int, unsigned> m_in_column;
+};
+
 // The gids from an element that satisfies is_head down to entry, found by the shortest walk back
 // through fan-ins (ties go to the first fan-in) that passes no black-listed element; empty when no
 // such element reaches entry.
@@ -128,16 +164,156 @@ std::vector<unsigned> direct_link(const DYGR_ROUTE_INFO& route, const DYGR_BLACK
     return {};
 }
 
-// Adds one node under parent of a tree kept by (parent, value) -> node, reusing the node when the
-// parent has it already; parent -1 adds a root.
+// The nodes of one net's tree by parent (high half, -1 for none) and value; hashed, as a net may have
+// a sink in every tile.
+using TREE_NODES = std::unordered_map<uint64_t, int>;
+
+// Adds one node under parent of a tree kept in known, reusing the node when the parent has it already;
+// parent -1 adds a root.
 template <class ADD_ROOT, class ADD_CHILD>
-int tree_node(std::map<std::pair<int, int64_t>, int>& known, int parent, int64_t value, ADD_ROOT add_root,
-              ADD_CHILD add_child) {
-    auto [it, added] = known.emplace(std::make_pair(parent, value), -1);
+int tree_node(TREE_NODES& known, int parent, uint32_t value, ADD_ROOT add_root, ADD_CHILD add_child) {
+    auto [it, added] =
+        known.try_emplace(static_cast<uint64_t>(static_cast<uint32_t>(parent)) << 32 | value, -1);
     if (added)
         it->second = parent < 0 ? add_root() : add_child(parent);
     return it->second;
 }
+
+// Routes nets over one die; the die's lookups and the walks back from a LAB input wire are kept for
+// every sink that asks again (the sinks of one tile share their entry).
+class ROUTER {
+  public:
+    ROUTER(const DYGR_DIE_INFO& die, const DYGR_BLACKLISTING* blacklist)
+        : m_die(die),
+          m_place(*die.get_place_info()),
+          m_route(*die.get_route_info()),
+          m_blacklist(blacklist),
+          m_lab_inputs(m_route, k_lab_input_wire),
+          m_lebs(m_route, k_lab_expansion_bus),
+          m_vertical_wires(m_route, k_vertical_wire) {}
+
+    // See fdrgn_fit_route; on failure what was added stays and the result is -1.
+    int route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, CDB_RE_ROUTING& routing,
+              CDB_CHIP_DB_ENTRY::NETWORK& blc, CDB_CHIP_DB_ENTRY::NETWORK& crf, std::string& error) {
+        std::unordered_set<CDB_RE_NODE_WORD> routed;
+        for (int root : routing.net_roots())
+            routed.insert(routing.node(root));
+        int nets = 0;
+        std::vector<const CDB_ATOM_ITERM*> sinks;
+        for (const CDB_ATOM_NETLIST* netlist : netlists)
+            for (const CDB_ATOM_NODE* driver : netlist->local_nodes()) {
+                if (driver->is_hierarchical())
+                    continue;
+                // The driver's LAB expansion bus and the vertical wire of its column, where the die has
+                // them.
+                unsigned leb = DEV_ILLEGAL_GLOBAL_ID, column = DEV_ILLEGAL_GLOBAL_ID;
+                if (int x = 0, y = 0;
+                    driver->is_placed() && m_place.get_location(driver->get_location_index(), &x, &y)) {
+                    leb = m_lebs.at(x, y);
+                    column = m_vertical_wires.in_column(x);
+                }
+                for (auto t = driver->begin_oterm(); t != driver->end_oterm(); ++t) {
+                    const CDB_ATOM_OTERM& oterm = **t;
+                    sinks.clear();
+                    for (const CDB_ATOM_ITERM* sink : oterm.cfanout(CDB_TRAVERSE::FLATTEN))
+                        if (!sink->get_atom()->is_hierarchical())
+                            sinks.push_back(sink);
+                    if (sinks.empty())
+                        continue;
+                    const CDB_RE_NODE_WORD word = routing.port_word(oterm);
+                    if (routed.count(word) != 0)
+                        continue;
+                    TREE_NODES elements, blc_nodes, crf_nodes;
+                    const int root = routing.add_root(word);
+                    for (const CDB_ATOM_ITERM* sink : sinks) {
+                        const CDB_ATOM_NODE& to = *sink->get_atom();
+                        auto fail = [&](const std::string& why) {
+                            error = "net " + atom_text(*driver) + " -> " + atom_text(to) + ": " + why;
+                            return -1;
+                        };
+                        int x = 0, y = 0;
+                        if (!to.is_placed() || !m_place.get_location(to.get_location_index(), &x, &y))
+                            return fail("the sink is not placed");
+                        const std::vector<unsigned>& path =
+                            path_to(m_lab_inputs.at(x, y), *sink, leb, column);
+                        if (path.empty())
+                            return fail("no wire of the die reaches the sink's site");
+                        CDB_CHIP_DB_ENTRY::NETWORK& network = sink->is_global() ? blc : crf;
+                        auto& network_nodes = sink->is_global() ? blc_nodes : crf_nodes;
+                        int element = root, node = -1;
+                        for (unsigned gid : path) {
+                            element = tree_node(
+                                elements, element, gid, [] { return -1; },
+                                [&](int parent) {
+                                    return routing.add_child(parent, cdb_re_word_of_gid(gid));
+                                });
+                            const int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
+                            node = tree_node(
+                                network_nodes, node, index, [&] { return network.add_root(index); },
+                                [&](int parent) { return network.add_child(parent, index); });
+                        }
+                        routing.add_child(element, routing.port_word(*sink));
+                    }
+                    routed.insert(word);
+                    ++nets;
+                }
+            }
+        return nets;
+    }
+
+  private:
+    // Walk heads other than one wire (wire gids have bit 31 set).
+    static constexpr unsigned k_to_clock_control = 0;
+    static constexpr unsigned k_to_router = 1;
+
+    // The wires from the net's start into the sink's LAB input wire entry: from the clock control for a
+    // global sink; else a direct link from the driver's LEB, the driver's column wire or a router wire,
+    // the first that reaches entry. Empty when none does.
+    const std::vector<unsigned>& path_to(unsigned entry, const CDB_ATOM_ITERM& sink, unsigned leb,
+                                         unsigned column) {
+        if (entry == DEV_ILLEGAL_GLOBAL_ID)
+            return m_none;
+        if (sink.is_global())
+            return walk(entry, k_to_clock_control);
+        m_link = direct_link(m_route, m_blacklist, leb, entry);
+        if (!m_link.empty())
+            return m_link;
+        if (column != DEV_ILLEGAL_GLOBAL_ID) {
+            const std::vector<unsigned>& path = walk(entry, column);
+            if (!path.empty())
+                return path;
+        }
+        return walk(entry, k_to_router);
+    }
+
+    // walk_back from entry to head, done once per entry and head.
+    const std::vector<unsigned>& walk(unsigned entry, unsigned head) {
+        auto [it, added] = m_walks.try_emplace(static_cast<uint64_t>(entry) << 32 | head);
+        if (added) {
+            if (head == k_to_clock_control)
+                it->second = walk_back(m_route, m_blacklist, entry, [this](unsigned gid) {
+                    const DYGR_ROUTE_ELEMENT* e = m_route.get_route_element(gid);
+                    return e != nullptr && e->get_element_enum() == k_clock_control;
+                });
+            else if (head == k_to_router)
+                it->second = walk_back(m_route, m_blacklist, entry,
+                                       [this](unsigned gid) { return m_die.is_router_id(gid); });
+            else
+                it->second =
+                    walk_back(m_route, m_blacklist, entry, [head](unsigned gid) { return gid == head; });
+        }
+        return it->second;
+    }
+
+    const DYGR_DIE_INFO& m_die;
+    const DYGR_PLACE_INFO& m_place;
+    const DYGR_ROUTE_INFO& m_route;
+    const DYGR_BLACKLISTING* m_blacklist;
+    const GIDS_AT m_lab_inputs, m_lebs, m_vertical_wires;
+    std::unordered_map<uint64_t, std::vector<unsigned>> m_walks;  // by entry << 32 | head
+    std::vector<unsigned> m_link;
+    const std::vector<unsigned> m_none;
+};
 
 // The HS/LP tile settings of the chip's whole routing (see fdrgn_fit_route); nothing for a family
 // without such tiles.
@@ -236,13 +412,16 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
     // A core site takes its data through the LAB input wire of its tile: a tile with such a wire that no
     // router reaches over no black-listed element cannot be routed to, so its sites are passed over.
     const DYGR_ROUTE_INFO* route = die.get_route_info();
+    std::optional<GIDS_AT> lab_inputs;
     std::map<std::pair<int, int>, bool> reachable_tiles;
     auto reachable = [&](int x, int y) {
         if (route == nullptr)
             return true;
         auto [it, added] = reachable_tiles.emplace(std::make_pair(x, y), false);
         if (added) {
-            const unsigned entry = route->get_gid(DEV_ELEMENT_ENUM(k_lab_input_wire), 0, x, y);
+            if (!lab_inputs)
+                lab_inputs.emplace(*route, k_lab_input_wire);
+            const unsigned entry = lab_inputs->at(x, y);
             it->second =
                 entry == DEV_ILLEGAL_GLOBAL_ID || !walk_back(*route, blacklist, entry, [&](unsigned gid) {
                                                        return die.is_router_id(gid);
@@ -306,98 +485,24 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
 
 int fdrgn_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
                     const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error) {
-    const DYGR_PLACE_INFO* place = die.get_place_info();
-    const DYGR_ROUTE_INFO* route = die.get_route_info();
-    if (place == nullptr || route == nullptr) {
+    if (die.get_place_info() == nullptr || die.get_route_info() == nullptr) {
         error = "the die's placement and routing data are not loaded";
         return -1;
     }
-    CDB_RE_ROUTING routing = *chip.get_routing();
-    CDB_CHIP_DB_ENTRY::NETWORK blc = *chip.get_blc_re_network();
-    CDB_CHIP_DB_ENTRY::NETWORK crf = *chip.get_crf_re_network();
-    std::unordered_set<CDB_RE_NODE_WORD> routed;
-    for (int root : routing.net_roots())
-        routed.insert(routing.node(root));
-
-    auto is_clock_control = [&](unsigned gid) {
-        const DYGR_ROUTE_ELEMENT* e = route->get_route_element(gid);
-        return e != nullptr && e->get_element_enum() == k_clock_control;
-    };
-    auto is_router = [&](unsigned gid) { return die.is_router_id(gid); };
-
-    int nets = 0;
-    for (const CDB_ATOM_NETLIST* netlist : netlists)
-        for (const CDB_ATOM_NODE* driver : netlist->local_nodes()) {
-            if (driver->is_hierarchical())
-                continue;
-            // The driver's LAB expansion bus and the vertical wire of its column, where the die has them.
-            unsigned leb = DEV_ILLEGAL_GLOBAL_ID, column = DEV_ILLEGAL_GLOBAL_ID;
-            if (int x = 0, y = 0;
-                driver->is_placed() && place->get_location(driver->get_location_index(), &x, &y)) {
-                leb = route->get_gid(DEV_ELEMENT_ENUM(k_lab_expansion_bus), 0, x, y);
-                for (unsigned gid : route->gids(DEV_ELEMENT_ENUM(k_vertical_wire)))
-                    if (route->get_route_element(gid)->get_x() == x) {
-                        column = gid;
-                        break;
-                    }
-            }
-            for (auto t = driver->begin_oterm(); t != driver->end_oterm(); ++t) {
-                const CDB_ATOM_OTERM& oterm = **t;
-                std::vector<const CDB_ATOM_ITERM*> sinks;
-                for (const CDB_ATOM_ITERM* sink : oterm.cfanout(CDB_TRAVERSE::FLATTEN))
-                    if (!sink->get_atom()->is_hierarchical())
-                        sinks.push_back(sink);
-                if (sinks.empty())
-                    continue;
-                const CDB_RE_NODE_WORD word = routing.port_word(oterm);
-                if (routed.count(word) != 0)
-                    continue;
-                std::map<std::pair<int, int64_t>, int> elements, blc_nodes, crf_nodes;
-                const int root = routing.add_root(word);
-                for (const CDB_ATOM_ITERM* sink : sinks) {
-                    const CDB_ATOM_NODE& to = *sink->get_atom();
-                    auto fail = [&](const std::string& why) {
-                        error = "net " + atom_text(*driver) + " -> " + atom_text(to) + ": " + why;
-                        return -1;
-                    };
-                    int x = 0, y = 0;
-                    if (!to.is_placed() || !place->get_location(to.get_location_index(), &x, &y))
-                        return fail("the sink is not placed");
-                    const unsigned entry = route->get_gid(DEV_ELEMENT_ENUM(k_lab_input_wire), 0, x, y);
-                    std::vector<unsigned> path;
-                    if (entry != DEV_ILLEGAL_GLOBAL_ID && sink->is_global())
-                        path = walk_back(*route, blacklist, entry, is_clock_control);
-                    else if (entry != DEV_ILLEGAL_GLOBAL_ID) {
-                        path = direct_link(*route, blacklist, leb, entry);
-                        if (path.empty() && column != DEV_ILLEGAL_GLOBAL_ID)
-                            path = walk_back(*route, blacklist, entry,
-                                             [column](unsigned gid) { return gid == column; });
-                        if (path.empty())
-                            path = walk_back(*route, blacklist, entry, is_router);
-                    }
-                    if (path.empty())
-                        return fail("no wire of the die reaches the sink's site");
-                    CDB_CHIP_DB_ENTRY::NETWORK& network = sink->is_global() ? blc : crf;
-                    auto& network_nodes = sink->is_global() ? blc_nodes : crf_nodes;
-                    int element = root, node = -1;
-                    for (unsigned gid : path) {
-                        element = tree_node(
-                            elements, element, gid, [] { return -1; },
-                            [&](int parent) { return routing.add_child(parent, cdb_re_word_of_gid(gid)); });
-                        const int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
-                        node = tree_node(
-                            network_nodes, node, index, [&] { return network.add_root(index); },
-                            [&](int parent) { return network.add_child(parent, index); });
-                    }
-                    routing.add_child(element, routing.port_word(*sink));
-                }
-                routed.insert(word);
-                ++nets;
-            }
-        }
-    *chip.get_routing() = std::move(routing);
-    *chip.get_blc_re_network() = std::move(blc);
-    *chip.get_crf_re_network() = std::move(crf);
+    // The nets go into the chip's own routing and networks (copying a large routing back would cost
+    // about as much as routing it); a failure puts back what the chip had.
+    CDB_RE_ROUTING& routing = *chip.get_routing();
+    CDB_CHIP_DB_ENTRY::NETWORK& blc = *chip.get_blc_re_network();
+    CDB_CHIP_DB_ENTRY::NETWORK& crf = *chip.get_crf_re_network();
+    const CDB_RE_ROUTING routing_before = routing;
+    const CDB_CHIP_DB_ENTRY::NETWORK blc_before = blc, crf_before = crf;
+    const int nets = ROUTER(die, blacklist).route(netlists, routing, blc, crf, error);
+    if (nets < 0) {
+        routing = routing_before;
+        blc = blc_before;
+        crf = crf_before;
+        return -1;
+    }
     set_tile_settings(netlists, die, chip);
     return nets;
 }
