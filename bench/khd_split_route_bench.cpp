@@ -1,7 +1,8 @@
 // Routing split and split-route validation of a chip routing of 1 and 5 million elements over eight
 // partitions on a generated device (the route-mask bench's grid). Both are linear: the 5M / 1M time
 // ratio stays close to the element ratio, and the validation stays within a small factor of one plain
-// walk over the flat and split routings. Figures are medians of seven runs of the thread's CPU time.
+// walk over the flat and split routings. Figures are medians of seven runs of the thread's CPU time,
+// after one untimed run of each.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -121,8 +122,15 @@ RESULT run(KHD_DESIGN& design, const std::vector<KHD_PARTITION*>& partitions, in
     }
     r.elements = flat.num_used();
 
+    // One untimed run of each figure first: the first split fills the routings' element tables and
+    // the kept working storage from fresh memory, which the medians should not see.
     std::vector<double> split, validate, walk;
-    for (int i = 0; i < RUNS; ++i) {
+    for (int i = -1; i < RUNS; ++i) {
+        if (i == 0) {
+            split.clear();
+            validate.clear();
+            walk.clear();
+        }
         double t0 = cpu_seconds();
         for (KHD_PARTITION* p : partitions)
             KHD_DATABASE_MODEL_UTILS::split_routing_into_models(

@@ -4,6 +4,8 @@
 #include <map>
 #include <sstream>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -366,6 +368,174 @@ TEST(CdbReRouting, ExtractionHangsKeptElementsBelowTheirNearestKeptAncestor) {
     std::ostringstream again;
     target.debug_dump(again, false);
     EXPECT_EQ(again.str(), text.str());
+}
+
+// A generated flat routing of some thousand nets over four partitions and atoms of none: driven by
+// ports or wires, branching, with stitched halves, and clock, other and own node sets.
+// Each extraction is reduced to a digest of every element's links and every port entry (atom ids as
+// their place in the netlists, so the digests hold whatever ids the factory hands out).
+class GENERATED_FLAT {
+  public:
+    static constexpr int k_partitions = 4;
+
+    // As built net by net; with sinks added later to nets built before; or with free slots, some of
+    // them reused.
+    enum SHAPE { NET_BY_NET, LATE_SINKS, REUSED_SLOTS };
+    explicit GENERATED_FLAT(SHAPE shape) {
+        for (int n = 0; n <= k_partitions; ++n)
+            for (int i = 0; i < 40; ++i) {
+                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+                netlists[n].add_node(atom);  // netlist k_partitions: atoms of no partition
+                ordinal[atom->get_id()] = static_cast<uint32_t>(atoms.size());
+                atoms.push_back(atom->get_id());
+            }
+        std::vector<int> roots;
+        for (int net = 0; net < 3000; ++net)
+            roots.push_back(add_net());
+        for (int i = 0; shape == LATE_SINKS && i < 300; ++i) {
+            const int root = roots[next(static_cast<uint32_t>(roots.size()))];
+            if (flat.is_used(root) && cdb_re_is_gid_word(flat.node(root)))
+                flat.add_child(root, port(false));
+        }
+        // Free slots, new nets in some of them, and more free slots.
+        for (int round = 0; shape == REUSED_SLOTS && round < 2; ++round) {
+            for (int i = 0; i < 300; ++i) {
+                const int victim = roots[next(static_cast<uint32_t>(roots.size()))];
+                if (flat.is_used(victim) && flat.element(victim).parent < 0 && !flat.is_stitched_root(victim))
+                    flat.remove(flat.element(victim).first_child >= 0 && next(2) == 0
+                                    ? flat.element(victim).first_child
+                                    : victim);
+            }
+            for (int net = 0; net < 100 * (1 - round); ++net)
+                roots.push_back(add_net());
+        }
+        for (uint32_t gid = 0; gid < k_gids; ++gid) {
+            if (gid % 97 == 0)
+                clock_words.insert(static_cast<uint32_t>(cdb_re_word_of_gid(gid)));
+            if (gid % 13 == 0)
+                others.insert(static_cast<int>(gid));
+            if (gid % 29 == 0)
+                own.insert(static_cast<int>(gid));
+        }
+    }
+
+    uint64_t digest(const CDB_RE_ROUTING& r) const {
+        uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](int64_t v) {
+            for (int b = 0; b < 8; ++b)
+                h = (h ^ static_cast<uint8_t>(v >> (8 * b))) * 1099511628211ull;
+        };
+        mix(static_cast<int64_t>(r.size()));
+        mix(static_cast<int64_t>(r.num_used()));
+        mix(r.first_root());
+        for (int e = 0; e < static_cast<int>(r.size()); ++e) {
+            const CDB_RE_ELEMENT& el = r.element(e);
+            for (int64_t v :
+                 {int64_t{el.node}, int64_t{el.parent}, int64_t{el.first_child}, int64_t{el.last_child},
+                  int64_t{el.next_sibling}, int64_t{el.prev_sibling}, int64_t{el.stitch}, int64_t{el.in_use}})
+                mix(v);
+        }
+        for (const CDB_RE_PORT& p : r.ports())
+            for (int64_t v :
+                 {int64_t{ordinal.at(p.atom)}, int64_t{p.output}, int64_t{p.port_type}, int64_t{p.literal}})
+                mix(v);
+        return h;
+    }
+
+    CDB_ATOM_NETLIST netlists[k_partitions + 1];
+    CDB_RE_ROUTING flat;
+    std::unordered_set<uint32_t> clock_words;
+    std::unordered_set<int> others;
+    std::unordered_set<int> own;
+
+  private:
+    static constexpr uint32_t k_gids = 5000;
+    uint32_t next(uint32_t n) {
+        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(m_state >> 33) % n;
+    }
+    CDB_RE_NODE_WORD gid() { return cdb_re_word_of_gid(next(k_gids)); }
+    CDB_RE_NODE_WORD port(bool output) {
+        return flat.port_word(CDB_RE_PORT{atoms[next(static_cast<uint32_t>(atoms.size()))], output,
+                                          static_cast<int32_t>(next(2)), static_cast<uint16_t>(next(2))});
+    }
+    // Up to a dozen elements below the root, a few of them in a stitched half.
+    int add_net() {
+        const int root = flat.add_root(next(10) < 7 ? port(true) : gid());
+        std::vector<int> tree{root};
+        const uint32_t size = 1 + next(12);
+        for (uint32_t k = 0; k < size; ++k) {
+            const int parent = tree[next(static_cast<uint32_t>(tree.size()))];
+            if (!cdb_re_is_gid_word(flat.node(parent)) && parent != root)
+                continue;  // nothing below a sink
+            const uint32_t kind = next(20);
+            if (kind == 0) {
+                const int half = flat.add_root(gid());
+                const int wire = flat.add_child(half, gid());
+                flat.add_child(next(2) == 0 ? wire : half, port(false));
+                flat.add_stitch(parent, half);
+                tree.push_back(wire);
+            } else {
+                tree.push_back(flat.add_child(parent, kind < 12 ? gid() : port(false)));
+            }
+        }
+        return root;
+    }
+    std::vector<CDB_ATOM_ID> atoms;
+    std::unordered_map<CDB_ATOM_ID, uint32_t> ordinal;
+    uint64_t m_state = 12345;
+};
+
+// Each partition's extraction from each shape of routing, with and without node sets, into an empty
+// target, one that knows a port entry, one holding an earlier extraction and one with free slots,
+// gives the routing it always gave.
+TEST(CdbReRouting, ExtractionOfAGeneratedRoutingKeepsItsResult) {
+    const std::unordered_set<uint32_t> no_words;
+    const std::unordered_set<int> no_gids;
+    std::vector<uint64_t> digests;
+    for (const auto shape :
+         {GENERATED_FLAT::NET_BY_NET, GENERATED_FLAT::LATE_SINKS, GENERATED_FLAT::REUSED_SLOTS}) {
+        GENERATED_FLAT g(shape);
+        for (int p = 0; p < GENERATED_FLAT::k_partitions; ++p) {
+            const CDB_ATOM_NETLIST& netlist = g.netlists[p];
+            CDB_RE_ROUTING plain;
+            g.flat.extract_partition(netlist, plain, no_words, no_gids, no_gids);
+            CDB_RE_ROUTING by_node;
+            g.flat.extract_partition(netlist, by_node, g.clock_words, g.others, g.own);
+            CDB_RE_ROUTING known;
+            known.port_word(g.flat.ports()[static_cast<size_t>(p)]);
+            g.flat.extract_partition(netlist, known, g.clock_words, no_gids, no_gids);
+            CDB_RE_ROUTING after = plain;
+            g.flat.extract_partition(g.netlists[(p + 1) % GENERATED_FLAT::k_partitions], after, no_words,
+                                     g.others, g.own);
+            CDB_RE_ROUTING holes = by_node;
+            for (int e = 0; e < static_cast<int>(holes.size()); e += 5)
+                if (holes.is_used(e) && holes.element(e).parent >= 0)
+                    holes.remove(e);
+            g.flat.extract_partition(netlist, holes, no_words, no_gids, g.own);
+            for (const CDB_RE_ROUTING* r : {&plain, &by_node, &known, &after, &holes})
+                digests.push_back(g.digest(*r));
+            EXPECT_GT(plain.num_used(), 100u);
+        }
+    }
+    const std::vector<uint64_t> expected = {
+        0xd1e9ee792554df08ull, 0xdb8c520be45b6670ull, 0x99f4890ee000a3d4ull, 0x1fec65523c949262ull,
+        0x82e006872829f2b4ull, 0x7124bae7f5674619ull, 0x385d4d522d7dd3e6ull, 0xaa01d7a5a52a0fd9ull,
+        0xfab13b0d22fbb197ull, 0xd214c3b7423a81e2ull, 0x9e783c12df58c8f3ull, 0x58c96cc4528b120dull,
+        0x56456ecfd4d6263full, 0x3f023738b7875f8aull, 0xf28c80ff94c21d7bull, 0xe3c0e4f65de5881eull,
+        0x61b01dfe35cd9bceull, 0x7a0f2619ae1670f9ull, 0xe3f44e9dcf70d7caull, 0x0e6035a55889e84full,
+        0xde9b67247d5f0d82ull, 0xdfd448d3154a1b35ull, 0x334ffb20b5df8e23ull, 0x1a16f3c1d31b8789ull,
+        0xed01dce93e316eaaull, 0x85651992e43d3949ull, 0x2620d94751700b70ull, 0x6bc2549899212894ull,
+        0xacdf5bc7b15b1a7dull, 0xa1e43f2d22ab0bf3ull, 0x0b53662a3d5e6cf1ull, 0xd285618246b75648ull,
+        0x709c3c9f45dc1be2ull, 0x0a9ba0c3e66bdd4eull, 0x469d48ee7bd4c2a5ull, 0xf215db4da4ba3789ull,
+        0x2f38171e6da000c0ull, 0x5b7368d35f94cb56ull, 0xada9e0791d116682ull, 0xd94bb66f1c97f7a7ull,
+        0x27f4ccd3e936894full, 0x701d836c00859998ull, 0x962e6be5aae560c3ull, 0x97cc1cb7782619f6ull,
+        0x27cd6551855890e4ull, 0x372ba65e5b902039ull, 0xb5ab1ee0f12c1ce5ull, 0xf30f6f9c9b816572ull,
+        0x1c179cd951911275ull, 0x2ec9749420afd86eull, 0x452eb6f8fb4fde1eull, 0xab13e12a6c5a4ac4ull,
+        0x544f898255e911dfull, 0x82797a7bd900d49aull, 0xfbd771559a46a608ull, 0x346c21faab17a86cull,
+        0xcbf18121b6ba87d2ull, 0x129f303d59239410ull, 0x98f59a9d9d7dcb54ull, 0x30869a4d9869b10full,
+    };
+    EXPECT_EQ(digests, expected);
 }
 
 // A new routing model of a block at "routed", and its file in a fresh folder.

@@ -70,6 +70,11 @@ class TERM_INDEX {
                 entries.emplace_back(key(port.atom, port.port_type, port.literal), e);
         };
         if (output) {
+            // Without a driver entry in the port table no net starts at a term: the chain of roots
+            // (one cache line each) is not followed.
+            if (std::none_of(routing.ports().begin(), routing.ports().end(),
+                             [](const CDB_RE_PORT& port) { return port.output; }))
+                return;
             for (int r = routing.first_root(); r >= 0; r = routing.element(r).next_sibling)
                 if (routing.element(r).stitch < 0)
                     add(r);

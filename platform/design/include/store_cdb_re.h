@@ -17,7 +17,7 @@
 //   (leaving out routing-graph nodes of others), plus every routing-graph node whose word is in the
 //   clock set or whose identifier is in own; merge_partition appends another routing's trees.
 //   The element tables of large routings destroyed are kept (a few, up to a bound) and an extraction
-//   that fits one builds in it: its pages are not touched afresh.
+//   that fits one builds in it (no fresh pages); a new one is sized in whole huge pages to fit again.
 // - The routing model of a partition (type "routing", model name "routing") owns one routing, the
 //   three routing-element networks (0 BLC, 1 CRF, 2 FCD, forests of GIDs), the HS/LP tile settings and
 //   usage, preserved router slacks, power-supply voltages and dangling wires; it is written as one

@@ -57,27 +57,40 @@ class SPARE_TABLES {
             m_tables.erase(smallest);
         }
     }
-    // An empty table with room for count elements and at most twice that; else an empty one.
+    // An empty table with room for count elements and at most twice that: a kept one, else a new one
+    // whose room is rounded up to whole huge pages, so that the next extraction of nearly the same
+    // size fits in it too. Small counts get an empty table.
     std::vector<CDB_RE_ELEMENT> take(size_t count) {
         std::vector<CDB_RE_ELEMENT> table;
         if (count * sizeof(CDB_RE_ELEMENT) < k_smallest / 2)
             return table;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto best = m_tables.end();
-        for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
-            if (it->capacity() >= count && it->capacity() <= 2 * count &&
-                (best == m_tables.end() || it->capacity() < best->capacity()))
-                best = it;
-        if (best != m_tables.end()) {
-            m_bytes -= best->capacity() * sizeof(CDB_RE_ELEMENT);
-            table = std::move(*best);
-            m_tables.erase(best);
-            table.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto best = m_tables.end();
+            for (auto it = m_tables.begin(); it != m_tables.end(); ++it)
+                if (it->capacity() >= count && it->capacity() <= 2 * count &&
+                    (best == m_tables.end() || it->capacity() < best->capacity()))
+                    best = it;
+            if (best != m_tables.end()) {
+                m_bytes -= best->capacity() * sizeof(CDB_RE_ELEMENT);
+                table = std::move(*best);
+                m_tables.erase(best);
+                table.clear();
+                return table;
+            }
         }
+        constexpr size_t k_grain = k_huge / sizeof(CDB_RE_ELEMENT);
+        table.reserve((count + k_grain - 1) / k_grain * k_grain);
+        const auto from = reinterpret_cast<uintptr_t>(table.data());
+        const uintptr_t first = (from + k_huge - 1) & ~(k_huge - 1);
+        const uintptr_t last = (from + table.capacity() * sizeof(CDB_RE_ELEMENT)) & ~(k_huge - 1);
+        if (last > first)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
         return table;
     }
 
   private:
+    static constexpr size_t k_huge = size_t{1} << 21;
     static constexpr size_t k_smallest = size_t{2} << 20;  // smaller tables come cheap from the heap
     static constexpr size_t k_bound = size_t{512} << 20;
     static constexpr size_t k_count = 16;
@@ -866,23 +879,77 @@ bool CDB_RE_ROUTING::merge_partitions(const std::vector<const CDB_RE_ROUTING*>& 
     return accepted == count;
 }
 
+namespace {
+
+// The stitched walks over a bare element table, so that the extraction's loops inline them (the
+// members may be interposed in a shared library and are called out of line).
+struct STITCHED_TABLE {
+    const CDB_RE_ELEMENT* el;
+    int through(int e) const { return e >= 0 && el[e].stitch >= 0 && el[e].parent >= 0 ? el[e].stitch : e; }
+    int parent(int e) const {
+        if (el[e].parent >= 0)
+            return el[e].parent;
+        return el[e].stitch >= 0 ? el[el[e].stitch].parent : -1;
+    }
+    int first_child(int e) const { return through(el[e].first_child); }
+    int next_sibling(int e) const {
+        if (el[e].parent < 0 && el[e].stitch >= 0)
+            return through(el[el[e].stitch].next_sibling);
+        if (el[e].parent < 0) {
+            int n = el[e].next_sibling;
+            while (n >= 0 && el[n].stitch >= 0)
+                n = el[n].next_sibling;
+            return n;
+        }
+        return through(el[e].next_sibling);
+    }
+};
+
+// The working storage of extractions, kept with the thread for the next one.
+struct EXTRACT_WORK {
+    struct KEPT {
+        CDB_RE_NODE_WORD word;
+        int up;  // index in kept of the parent, -1 for a root
+    };
+    std::vector<KEPT> kept;
+    std::vector<std::pair<int, int>> stack;
+    std::vector<std::pair<int, int>> tree;
+    std::vector<int> kept_of;
+    std::vector<uint64_t> nets;  // a bit per element: a net root with something to keep
+    std::vector<uint8_t> own_ports;
+    std::vector<CDB_RE_NODE_WORD> target_port;
+};
+
+// Out of line: a thread_local named in the loops would have its address looked up at every use.
+[[gnu::noinline]] EXTRACT_WORK& extract_work() {
+    thread_local EXTRACT_WORK work;
+    return work;
+}
+
+}  // namespace
+
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_ROUTING& target,
                                        const std::unordered_set<uint32_t>& clock_words,
                                        const std::unordered_set<int>& others,
                                        const std::unordered_set<int>& own) const {
+    EXTRACT_WORK& work = extract_work();
+    const size_t num_ports = m_ports.size();
     // Per port entry: 1 when it names one of the partition's own atoms.
-    std::vector<uint8_t> own_ports(m_ports.size(), 0);
+    std::vector<uint8_t>& own_ports = work.own_ports;
+    own_ports.resize(num_ports);
     {
         const ATOM_ID_SET own_atoms(netlist.local_nodes());
-        for (size_t i = 0; i < m_ports.size(); ++i)
+        for (size_t i = 0; i < num_ports; ++i)
             own_ports[i] = own_atoms.contains(m_ports[i].atom) ? 1 : 0;
     }
+    const uint8_t* const own_port_bits = own_ports.data();
     auto own_port = [&](CDB_RE_NODE_WORD w) {
-        return cdb_re_is_port_word(w) && static_cast<size_t>(w) < m_ports.size() && own_ports[w] != 0;
+        return cdb_re_is_port_word(w) && static_cast<size_t>(w) < num_ports && own_port_bits[w] != 0;
     };
     // This routing's port entries as the target's (entries the target had are reused), each looked up
     // once.
-    std::vector<CDB_RE_NODE_WORD> target_port(m_ports.size(), CDB_RE_NO_NODE);
+    std::vector<CDB_RE_NODE_WORD>& target_port = work.target_port;
+    target_port.assign(num_ports, CDB_RE_NO_NODE);
     std::unordered_map<CDB_RE_PORT, int, CDB_RE_PORT_HASH> existing;
     for (size_t i = 0; i < target.m_ports.size(); ++i)
         existing.emplace(target.m_ports[i], static_cast<int>(i));
@@ -906,19 +973,7 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
     // the kept element each one hangs below (its nearest kept ancestor), as an index into kept. The
     // kept elements are gathered first and the target grown once: growing it element by element
     // would copy and first-touch it several times over.
-    // The working storage stays with the thread for the next extraction.
-    struct KEPT {
-        CDB_RE_NODE_WORD word;
-        int up;  // index in kept of the parent, -1 for a root
-    };
-    struct WORK {
-        std::vector<KEPT> kept;
-        std::vector<std::pair<int, int>> stack;
-        std::vector<std::pair<int, int>> tree;
-        std::vector<int> kept_of;
-        std::vector<uint64_t> nets;  // a bit per element: a net root with something to keep
-    };
-    thread_local WORK work;
+    using KEPT = EXTRACT_WORK::KEPT;
     std::vector<KEPT>& kept = work.kept;
     std::vector<std::pair<int, int>>& stack = work.stack;
     std::vector<std::pair<int, int>>& tree = work.tree;
@@ -926,42 +981,38 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
     kept.clear();
     if (kept.capacity() < m_used)
         kept.reserve(m_used);  // pages are touched only as far as filled
-    // Only nets with one of the partition's ports or an assigned node keep anything: one pass over
-    // the table finds their roots, so that the trees of the others are not walked.
+    const CDB_RE_ELEMENT* const el = m_elements.data();
+    const STITCHED_TABLE walk{el};
+    // Only nets with one of the partition's ports or an assigned node keep anything: the trees of the
+    // others are not walked.
     std::vector<uint64_t>& nets = work.nets;
     nets.assign((m_elements.size() + 63) / 64, 0);
     const bool by_node = !clock_words.empty() || !own.empty();
-    for (size_t i = 0; i < m_elements.size(); ++i) {
-        const CDB_RE_ELEMENT& el = m_elements[i];
-        if (!el.in_use ||
-            !(own_port(el.node) || (by_node && cdb_re_is_gid_word(el.node) && keep_gid(el.node, false))))
-            continue;
-        int root = static_cast<int>(i);
-        size_t steps = 0;
-        for (int up = stitched_parent(root); up >= 0; up = stitched_parent(root)) {
-            RE_ASSERT(++steps <= m_used, "routing loops through its stitches");
-            root = up;
-        }
-        nets[static_cast<size_t>(root) / 64] |= uint64_t{1} << (root % 64);
-    }
-    for (int root = m_first_root; root >= 0; root = m_elements[root].next_sibling) {
-        if (m_elements[root].stitch >= 0)
-            continue;  // the other half of a stitched net
-        if (((nets[static_cast<size_t>(root) / 64] >> (root % 64)) & 1u) == 0)
-            continue;
+    // A marked net, depth first across stitches with children in order (each element with its parent's
+    // position), then what it keeps: the elements of a net that belongs to the partition (minus other
+    // partitions' nodes) and the nodes assigned to the partition, each below its nearest kept ancestor.
+    auto take_net = [&](int root) {
         tree.clear();
         bool belongs = false;
-        walk_subtree(*this, root, stack, [&](int e, int parent) {
+        stack.assign(1, {root, -1});
+        while (!stack.empty()) {
+            const auto [e, parent] = stack.back();
+            stack.pop_back();
+            const auto position = static_cast<int>(tree.size());
+            RE_ASSERT(tree.size() <= m_used, "routing loops through its stitches");
             tree.emplace_back(e, parent);
-            belongs = belongs || own_port(m_elements[e].node);
-        });
-        // Keep an element when the net belongs to the partition (minus other partitions' nodes) or the
-        // node is assigned to the partition; kept elements hang below their nearest kept ancestor.
+            belongs = belongs || own_port(el[e].node);
+            const size_t mark = stack.size();
+            for (int c = walk.first_child(e); c >= 0; c = walk.next_sibling(c))
+                stack.emplace_back(c, position);
+            if (stack.size() > mark + 1)
+                std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        }
         kept_of.resize(tree.size());
         for (size_t i = 0; i < tree.size(); ++i) {
             const auto [e, parent] = tree[i];
             const int up = parent < 0 ? -1 : kept_of[parent];
-            const CDB_RE_NODE_WORD w = m_elements[e].node;
+            const CDB_RE_NODE_WORD w = el[e].node;
             const bool keep =
                 cdb_re_is_gid_word(w)
                     ? keep_gid(w, belongs)
@@ -973,6 +1024,54 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
             kept_of[i] = static_cast<int>(kept.size());
             kept.push_back(KEPT{cdb_re_is_port_word(w) ? target_word(w) : w, up});
         }
+    };
+    // One pass over the table marks the roots of the nets with something to keep. The nets are taken
+    // in the order they are chained in; when that is table order (a routing built net by net without
+    // reused slots) and the roots are marked in ascending order, each net is taken as soon as it is
+    // marked, while its elements are still in the cache. Otherwise what was taken is dropped and the
+    // marked nets are taken along the chain after the pass.
+    const size_t target_ports = target.m_ports.size();
+    int last_root = -1;
+    int last_taken = -1;
+    bool in_order = true;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        if (!el[i].in_use)
+            continue;
+        if (el[i].parent < 0) {
+            in_order = in_order &&
+                       (last_root < 0 ? m_first_root : el[last_root].next_sibling) == static_cast<int>(i);
+            last_root = static_cast<int>(i);
+        }
+        const CDB_RE_NODE_WORD w = el[i].node;
+        if (!(own_port(w) || (by_node && cdb_re_is_gid_word(w) && keep_gid(w, false))))
+            continue;
+        int root = static_cast<int>(i);
+        size_t steps = 0;
+        for (int up = walk.parent(root); up >= 0; up = walk.parent(root)) {
+            RE_ASSERT(++steps <= m_used, "routing loops through its stitches");
+            root = up;
+        }
+        uint64_t& bits = nets[static_cast<size_t>(root) / 64];
+        const uint64_t bit = uint64_t{1} << (root % 64);
+        if ((bits & bit) != 0)
+            continue;
+        bits |= bit;
+        if (!in_order || root < last_taken) {
+            in_order = false;
+            continue;
+        }
+        last_taken = root;
+        if (el[root].stitch < 0)  // not the other half of a stitched net
+            take_net(root);
+    }
+    in_order = in_order && (last_root < 0 ? m_first_root : el[last_root].next_sibling) == -1;
+    if (!in_order) {
+        kept.clear();
+        target.m_ports.resize(target_ports);
+        target_port.assign(num_ports, CDB_RE_NO_NODE);
+        for (int root = m_first_root; root >= 0; root = el[root].next_sibling)
+            if (el[root].stitch < 0 && ((nets[static_cast<size_t>(root) / 64] >> (root % 64)) & 1u) != 0)
+                take_net(root);
     }
     const size_t room = target.m_elements.size() + kept.size();
     if (target.m_elements.empty() && target.m_elements.capacity() < room) {
@@ -981,10 +1080,34 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST& netlist, CDB_RE_R
             target.m_elements.swap(spare);
     }
     target.m_elements.reserve(room);
-    for (KEPT& k : kept) {
-        const int here = k.up < 0 ? target.add_root(k.word) : target.add_child(kept[k.up].word, k.word);
-        k.word = here;  // parents come first: later entries read their parent's element from here
+    if (!target.m_free.empty()) {
+        for (KEPT& k : kept) {
+            const int here = k.up < 0 ? target.add_root(k.word) : target.add_child(kept[k.up].word, k.word);
+            k.word = here;  // parents come first: later entries read their parent's element from here
+        }
+        return;
     }
+    // Appended in order, as add_root and add_child would, without their checks: a parent is always an
+    // element appended before.
+    std::vector<CDB_RE_ELEMENT>& elements = target.m_elements;
+    for (KEPT& k : kept) {
+        const int here = static_cast<int>(elements.size());
+        const int parent = k.up < 0 ? -1 : kept[k.up].word;
+        CDB_RE_ELEMENT& c = elements.emplace_back();
+        c.node = k.word;
+        c.in_use = true;
+        c.parent = parent;
+        int& first = parent < 0 ? target.m_first_root : elements[parent].first_child;
+        int& last = parent < 0 ? target.m_last_root : elements[parent].last_child;
+        c.prev_sibling = last;
+        if (last >= 0)
+            elements[last].next_sibling = here;
+        else
+            first = here;
+        last = here;
+        k.word = here;
+    }
+    target.m_used += kept.size();
 }
 
 // ---- networks --------------------------------------------------------------------------------------
