@@ -3,8 +3,6 @@
 # file's tests in one process; the tests named in KV_OWN_PROCESS get an entry of their own.
 # Inputs: KV_EXE, KV_LIST (cache of the generated entries), KV_SETTINGS (the file that set these),
 # KV_WORKDIR, KV_ENV, KV_OWN_PROCESS (;-list).
-cmake_policy(SET CMP0057 NEW)
-
 if(NOT EXISTS "${KV_EXE}")
   add_test("${KV_EXE}_NOT_BUILT" "${KV_EXE}")
   return()
@@ -34,12 +32,14 @@ if(NOT EXISTS "${KV_LIST}" OR "${KV_EXE}" IS_NEWER_THAN "${KV_LIST}" OR "${KV_SE
       string(JSON test GET "${listing}" testsuites ${s} testsuite ${t} name)
       string(JSON file GET "${listing}" testsuites ${s} testsuite ${t} file)
       set(full "${suite}.${test}")
-      if(full IN_LIST KV_OWN_PROCESS)
+      list(FIND KV_OWN_PROCESS "${full}" at)
+      if(NOT at EQUAL -1)
         list(APPEND own "${full}")
         continue()
       endif()
       get_filename_component(stem "${file}" NAME_WE)
-      if(NOT stem IN_LIST stems)
+      list(FIND stems "${stem}" at)
+      if(at EQUAL -1)
         list(APPEND stems "${stem}")
         set(filter_${stem} "")
       endif()
@@ -48,7 +48,8 @@ if(NOT EXISTS "${KV_LIST}" OR "${KV_EXE}" IS_NEWER_THAN "${KV_LIST}" OR "${KV_SE
   endforeach()
 
   foreach(name IN LISTS KV_OWN_PROCESS)
-    if(NOT name IN_LIST own)
+    list(FIND own "${name}" at)
+    if(at EQUAL -1)
       message(FATAL_ERROR "${KV_EXE} has no test ${name} (listed to run in its own process)")
     endif()
   endforeach()
