@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <locale>
+#include <tuple>
 #include <vector>
 
 #include "core_cfg_ini.h"
@@ -456,11 +456,12 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
                 const std::string source = text_or_empty(a->get_source());
                 const bool upper = a->test_trait_of(ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION);
                 bool skipped = false;
-                for (const auto& [path, what] :
-                     {std::pair{std::string(text_or_empty(target)), "target"}, std::pair{source, "source"}}) {
+                for (const auto& [path, what, is_source] :
+                     {std::tuple{std::string(text_or_empty(target)), "target", false},
+                      std::tuple{source, "source", true}}) {
                     if (path.empty())
                         continue;
-                    ns = namespace_of_path(top, *a, std::strcmp(what, "source") == 0, path, upper);
+                    ns = namespace_of_path(top, *a, is_source, path, upper);
                     if (ns != nullptr && !khd_is_namespace_rereadable(ns, context)) {
                         khd_debug_printf(
                             2, "Skip processing assignment because %s belongs to readonly partition: %s",
