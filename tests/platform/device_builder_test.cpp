@@ -78,6 +78,33 @@ TEST_F(DeviceBuilder, InstalledDieDerivesFanInsAndPartners) {
     EXPECT_FALSE(lookup.get_clock_region_size(1, x1, y1, x2, y2));
 }
 
+TEST_F(DeviceBuilder, GidLookupTellsElementsOfOneTypeAtOnePlaceApartByIndex) {
+    DYGR_DIE_BUILDER b(4, 3);
+    const unsigned first = b.add_routing_element(T(290), 2, 1);
+    const unsigned other_type = b.add_routing_element(T(283), 2, 1);
+    const unsigned second = b.add_routing_element(T(290), 2, 1);
+    const unsigned elsewhere = b.add_routing_element(T(290), 1, 2);
+    b.install(die());
+    const DYGR_ROUTE_INFO* rt = die().get_route_info();
+    ASSERT_NE(rt, nullptr);
+    const struct {
+        int type, index, x, y;
+        unsigned gid;
+    } cases[] = {
+        {290, 0, 2, 1, first},
+        {290, 1, 2, 1, second},
+        {283, 0, 2, 1, other_type},
+        {290, 0, 1, 2, elsewhere},
+        {290, 2, 2, 1, DEV_ILLEGAL_GLOBAL_ID},
+        {283, 1, 2, 1, DEV_ILLEGAL_GLOBAL_ID},
+        {290, 0, 2, 2, DEV_ILLEGAL_GLOBAL_ID},
+        {1929, 0, 2, 1, DEV_ILLEGAL_GLOBAL_ID},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt->get_gid(T(c.type), c.index, c.x, c.y), c.gid)
+            << c.type << " " << c.index << " at " << c.x << "," << c.y;
+}
+
 TEST(RoutingCategories, ElementTypesAndPrQueries) {
     DEV_BASIC_INFO basic(DEV_PART_INVALID);
     struct CASE {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -188,7 +189,8 @@ class DYGR_ROUTE_INFO {
     const DYGR_ROUTE_ELEMENT* get_route_element(unsigned gid) const {
         return is_valid_gid(gid) ? &m_elements[get_node_id(gid)] : nullptr;
     }
-    // The gid of the element of a type and index at (x, y); DEV_ILLEGAL_GLOBAL_ID when none.
+    // The gid of the element of a type and index at (x, y) (the lowest such gid); DEV_ILLEGAL_GLOBAL_ID
+    // when none. Found through a hash index made on the first call.
     unsigned get_gid(DEV_ELEMENT_ENUM type, int index, int x, int y) const;
     // Gids of the elements of one type, ascending; and how many there are.
     const std::vector<unsigned>& gids(DEV_ELEMENT_ENUM type) const;
@@ -228,10 +230,20 @@ class DYGR_ROUTE_INFO {
     // Fills every element's fan-in list from the fan-out lists, each list sized once and allocated in
     // element order, so that walks in element order read them from neighbouring memory.
     void link_fanins();
+    // Open-addressed table of gids by type, index and location, for the elements there were when it
+    // was made (remade when elements were added since).
+    struct GID_INDEX {
+        size_t elements = 0;
+        std::vector<unsigned> slots;  // gid, or 0 for an empty slot; a power of two long
+    };
+    static uint64_t gid_key_hash(DEV_ELEMENT_ENUM type, int index, int x, int y);
+    std::shared_ptr<const GID_INDEX> gid_index() const;
     int m_width = 0;
     int m_height = 0;
     std::vector<DYGR_ROUTE_ELEMENT> m_elements;
     std::vector<std::pair<int, std::vector<unsigned>>> m_by_type;
+    mutable std::mutex m_gid_index_mutex;
+    mutable std::shared_ptr<const GID_INDEX> m_gid_index;
     std::vector<std::pair<unsigned, unsigned>> m_vepi_pairs;
     // Records the pair on both sides; a side already in an earlier pair keeps that one.
     void index_vepi_pair(unsigned first, unsigned second) {

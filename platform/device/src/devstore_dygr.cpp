@@ -298,13 +298,54 @@ bool DYGR_PLACE_INFO::get_location_field(unsigned location_index, int field, int
     }
 }
 
+uint64_t DYGR_ROUTE_INFO::gid_key_hash(DEV_ELEMENT_ENUM type, int index, int x, int y) {
+    uint64_t h =
+        (uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y)) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t{static_cast<uint32_t>(type)} << 32 | static_cast<uint32_t>(index)) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29);
+}
+
+std::shared_ptr<const DYGR_ROUTE_INFO::GID_INDEX> DYGR_ROUTE_INFO::gid_index() const {
+    std::lock_guard<std::mutex> lock(m_gid_index_mutex);
+    if (m_gid_index != nullptr && m_gid_index->elements == m_elements.size())
+        return m_gid_index;
+    auto index = std::make_shared<GID_INDEX>();
+    index->elements = m_elements.size();
+    size_t size = 16;
+    while (size < m_elements.size() + m_elements.size() / 2)
+        size *= 2;
+    index->slots.assign(size, 0);
+    const size_t mask = size - 1;
+    // In ascending gid order, so the first of equal elements is the one found.
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const DYGR_ROUTE_ELEMENT& e = m_elements[i];
+        for (size_t at = gid_key_hash(e.m_type, e.m_index, e.m_x, e.m_y) & mask;; at = (at + 1) & mask) {
+            unsigned& slot = index->slots[at];
+            if (slot == 0) {
+                slot = get_global_id(static_cast<unsigned>(i));
+                break;
+            }
+            const DYGR_ROUTE_ELEMENT& other = m_elements[get_node_id(slot)];
+            if (other.m_type == e.m_type && other.m_index == e.m_index && other.m_x == e.m_x &&
+                other.m_y == e.m_y)
+                break;
+        }
+    }
+    m_gid_index = std::move(index);
+    return m_gid_index;
+}
+
 unsigned DYGR_ROUTE_INFO::get_gid(DEV_ELEMENT_ENUM type, int index, int x, int y) const {
-    for (unsigned gid : gids(type)) {
+    const std::shared_ptr<const GID_INDEX> table = gid_index();
+    const size_t mask = table->slots.size() - 1;
+    for (size_t at = gid_key_hash(type, index, x, y) & mask;; at = (at + 1) & mask) {
+        const unsigned gid = table->slots[at];
+        if (gid == 0)
+            return DEV_ILLEGAL_GLOBAL_ID;
         const DYGR_ROUTE_ELEMENT& e = m_elements[get_node_id(gid)];
-        if (e.get_x() == x && e.get_y() == y && e.get_index() == index)
+        if (e.m_type == type && e.m_index == index && e.m_x == x && e.m_y == y)
             return gid;
     }
-    return DEV_ILLEGAL_GLOBAL_ID;
 }
 
 const std::vector<unsigned>& DYGR_ROUTE_INFO::gids(DEV_ELEMENT_ENUM type) const {
