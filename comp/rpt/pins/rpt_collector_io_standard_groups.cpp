@@ -173,9 +173,18 @@ RDB_TABLE_OBJECT* collect_io_group_listing(const RPT_COLLECTOR& collector, const
                     {atom, dev_pad->get_int_data(kind.group_datum), rpt_get_pin_io_standard(atom)});
         });
     table_object->reserve_rows(1 + pins.size());
+    const std::vector<PIN> ordered =
+        rpt_stable_order_by_text(pins, [](const PIN& pin) { return rpt_format_bank_letters(pin.group); });
     std::vector<std::string> row;
-    for (const PIN& pin :
-         rpt_stable_order_by_text(pins, [](const PIN& pin) { return rpt_format_bank_letters(pin.group); })) {
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        // The atoms are read in the groups' order, not the netlist's: ask for them some pins ahead.
+        constexpr size_t k_ahead = 8;
+        if (i + k_ahead < ordered.size()) {
+            const char* atom = reinterpret_cast<const char*>(ordered[i + k_ahead].atom);
+            __builtin_prefetch(atom);
+            __builtin_prefetch(atom + 64);
+        }
+        const PIN& pin = ordered[i];
         row.clear();
         row.reserve(titles.size());
         row.push_back(rpt_format_bank_letters(pin.group));
