@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core_mem.h"
@@ -272,6 +274,87 @@ TEST(RdbTables, TwoCellRowsTheLastRowRemovedAndCellsEditedInPlace) {
     EXPECT_TRUE(table.remove_row());
     EXPECT_FALSE(table.remove_row());
 }
+
+// Cells of every kind made, some freed and made again, in an order that mixes their sizes: each cell
+// keeps its own text, and a freed cell's block backs the next cell of its size.
+TEST(RdbCells, FreedCellsBackTheNextCellsOfTheirSizeAndKeepTheirTexts) {
+    const std::string long_text(40, 'x');  // kept outside the cell
+    auto make = [&](int i) -> RDB_TABLE_ELEMENT* {
+        const std::string n = std::to_string(i);
+        switch (i % 4) {
+            case 0:
+                return new RDB_TABLE_INT_ELEMENT(i);
+            case 1:
+                return new RDB_TABLE_STRING_ELEMENT("s" + n);
+            case 2:
+                return new RDB_TABLE_INAME_ELEMENT("i" + n, long_text + n);
+            default:
+                return new RDB_TABLE_LOCATION_SCHEMA_ELEMENT(long_text + n, "f.v:" + n);
+        }
+    };
+    auto text_of = [&](int i) {
+        const std::string n = std::to_string(i);
+        const std::string texts[] = {n, "s" + n, "i" + n, long_text + n};
+        return texts[i % 4];
+    };
+    constexpr int k_cells = 4000;
+    std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> cells;
+    for (int i = 0; i < k_cells; ++i)
+        cells.emplace_back(make(i));
+    for (int i = 0; i < k_cells; i += 3) {
+        const RDB_TABLE_ELEMENT* freed = cells[i].get();
+        cells[i].reset();
+        cells[i].reset(make(i));
+        EXPECT_EQ(cells[i].get(), freed) << i;
+    }
+    for (int i = 0; i < k_cells; ++i) {
+        ASSERT_EQ(cells[i]->get_string(), text_of(i)) << i;
+        cells[i]->set_foreground(RDB_COLOR_HIGHLIGHT);
+    }
+    auto* iname = dynamic_cast<RDB_TABLE_INAME_ELEMENT*>(cells[2].get());
+    ASSERT_NE(iname, nullptr);
+    EXPECT_EQ(iname->get_hierarchy_path(), long_text + "2");
+    EXPECT_EQ(dynamic_cast<RDB_TABLE_LOCATION_SCHEMA_ELEMENT*>(cells[7].get())->get_location(), "f.v:7");
+    EXPECT_EQ(cells[k_cells - 1]->get_foreground(), RDB_COLOR_HIGHLIGHT);
+}
+
+// Texts up to 16 bytes stay in the cell, longer ones go to the heap; a text set again may move either way.
+TEST(RdbCells, TextsOfEveryLengthAreKeptWhereverTheyMove) {
+    const std::string texts[] = {"", "a", std::string(16, 'b'), std::string(17, 'c'), std::string(300, 'd')};
+    for (const std::string& first : texts)
+        for (const std::string& second : texts) {
+            RDB_TABLE_STRING_ELEMENT cell(first);
+            ASSERT_EQ(cell.get_string(), first) << first.size();
+            cell.set_string(second);
+            EXPECT_EQ(cell.get_string(), second) << first.size() << " then " << second.size();
+        }
+}
+
+// A cell made on one thread and freed on another is reused by the thread that freed it.
+TEST(RdbCells, ACellFreedOnAnotherThreadBacksThatThreadsNextCell) {
+    RDB_TABLE_ELEMENT* made = nullptr;
+    std::thread([&] { made = new RDB_TABLE_STRING_ELEMENT("made there"); }).join();
+    EXPECT_EQ(made->get_string(), "made there");
+    const RDB_TABLE_ELEMENT* block = made;
+    delete made;
+    std::unique_ptr<RDB_TABLE_ELEMENT> next(new RDB_TABLE_STRING_ELEMENT("made here"));
+    EXPECT_EQ(next.get(), block);
+    EXPECT_EQ(next->get_string(), "made here");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A freed cell waits poisoned for reuse: the sanitizer build reports it read after it was freed, as it
+// would for the heap.
+TEST(RdbCellsDeathTest, ACellReadAfterItIsFreedIsReported) {
+    EXPECT_DEATH(
+        {
+            std::vector<RDB_TABLE_ELEMENT*> cells{new RDB_TABLE_STRING_ELEMENT("gone")};
+            delete cells[0];
+            std::fprintf(stderr, "%s\n", cells[0]->get_string().c_str());
+        },
+        "use-after-poison");
+}
+#endif
 
 TEST(RdbMemoryObjects, HoldTheirCellsAndAreWrittenOneWordALine) {
     RDB_MEMORY_OBJECT memory("ram", "ram contents", 2, 4, 1, MEM_MANAGER::get_default_segment());

@@ -176,8 +176,7 @@ std::string rpt_format_bank_letters(int index) {
     const int quotient = index / 26;
     const int remainder = index % 26;
     RPT_ASSERT(quotient < 26);
-    const char first = quotient == 0 ? ' ' : static_cast<char>(64 + quotient);
-    return format_text("%c%c", first, static_cast<char>(65 + remainder));
+    return {quotient == 0 ? ' ' : static_cast<char>(64 + quotient), static_cast<char>(65 + remainder)};
 }
 
 // ---- the I/O standard table ----

@@ -281,19 +281,25 @@ class RDB_FOLDER_OBJECT : public RDB_OBJECT {
 // Row colours by number (0 none).
 enum RDB_COLOR_NAME : int { RDB_COLOR_NONE = 0, RDB_COLOR_HIGHLIGHT = 4 };
 
-// A cell: its text and its foreground and background colours (none unless set).
+// A cell: its text and its foreground and background colours (none unless set). Cells of every kind
+// come from the report database's cell store: a freed cell's block backs the next cell of its size
+// made on the thread that freed it and is never handed back to the system, so tables of many rows
+// built and freed one after another reuse the same memory instead of the system's fresh pages.
 class RDB_TABLE_ELEMENT {
   public:
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
     virtual ~RDB_TABLE_ELEMENT() = default;
     virtual std::string get_string() const = 0;
-    RDB_COLOR_NAME get_foreground() const { return m_foreground; }
-    RDB_COLOR_NAME get_background() const { return m_background; }
-    void set_foreground(RDB_COLOR_NAME color) { m_foreground = color; }
-    void set_background(RDB_COLOR_NAME color) { m_background = color; }
+    RDB_COLOR_NAME get_foreground() const { return static_cast<RDB_COLOR_NAME>(m_foreground); }
+    RDB_COLOR_NAME get_background() const { return static_cast<RDB_COLOR_NAME>(m_background); }
+    void set_foreground(RDB_COLOR_NAME color) { m_foreground = static_cast<uint8_t>(color); }
+    void set_background(RDB_COLOR_NAME color) { m_background = static_cast<uint8_t>(color); }
 
   private:
-    RDB_COLOR_NAME m_foreground = RDB_COLOR_NONE;
-    RDB_COLOR_NAME m_background = RDB_COLOR_NONE;
+    // Colour numbers are small; kept in bytes, a derived cell's data starts right after them.
+    uint8_t m_foreground = RDB_COLOR_NONE;
+    uint8_t m_background = RDB_COLOR_NONE;
 };
 
 // A cell holding an integer, shown in decimal.
@@ -307,14 +313,29 @@ class RDB_TABLE_INT_ELEMENT : public RDB_TABLE_ELEMENT {
     int m_value;
 };
 
+// A cell showing a text: up to 16 bytes are kept in the cell, a longer text on the heap, so that the
+// common cell takes 32 bytes.
 class RDB_TABLE_STRING_ELEMENT : public RDB_TABLE_ELEMENT {
   public:
-    explicit RDB_TABLE_STRING_ELEMENT(std::string text) : m_text(std::move(text)) {}
-    std::string get_string() const override { return m_text; }
-    void set_string(const std::string& text) { m_text = text; }
+    explicit RDB_TABLE_STRING_ELEMENT(const std::string& text) { assign(text); }
+    ~RDB_TABLE_STRING_ELEMENT() override;
+    RDB_TABLE_STRING_ELEMENT(const RDB_TABLE_STRING_ELEMENT&) = delete;
+    RDB_TABLE_STRING_ELEMENT& operator=(const RDB_TABLE_STRING_ELEMENT&) = delete;
+    std::string get_string() const override;
+    void set_string(const std::string& text);
 
   private:
-    std::string m_text;
+    static constexpr uint8_t k_on_heap = 0xFF;
+    void assign(const std::string& text);
+
+    uint8_t m_size = 0;  // the length of the text kept in the cell, or k_on_heap
+    union {
+        char m_inline[16];
+        struct {
+            char* data;
+            size_t size;
+        } m_heap;
+    };
 };
 
 // A cell naming an instance: it keeps the instance's hierarchy path and shows the instance's name

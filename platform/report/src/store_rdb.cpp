@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
+
+#include <sanitizer/asan_interface.h>
 
 #include "core_thr.h"
 #include "store_hdb.h"
@@ -224,6 +227,34 @@ bool RDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_FILE& fi
 
 namespace {
 
+// The cell store: each thread keeps a free list per size class and carves new blocks from chunks that
+// stay until the process ends (listed in one place, so a thread's exit loses no memory from view).
+// A cell freed on another thread than the one that made it joins the freeing thread's list. A block
+// on a free list is poisoned for the address sanitizer, so a freed cell read again is still caught.
+constexpr size_t k_cell_grain = 16;
+constexpr size_t k_cell_classes = 8;
+constexpr size_t k_cell_chunk_bytes = size_t{64} << 10;
+
+struct CELL_LISTS {
+    void* free[k_cell_classes] = {};
+    char* next = nullptr;
+    char* end = nullptr;
+};
+
+thread_local CELL_LISTS t_cell_lists;
+
+char* new_cell_chunk() {
+    static std::mutex* mutex = new std::mutex();
+    static auto* chunks = new std::vector<std::unique_ptr<char[]>>();  // never freed: see above
+    std::lock_guard<std::mutex> lock(*mutex);
+    chunks->emplace_back(new char[k_cell_chunk_bytes]);
+    return chunks->back().get();
+}
+
+size_t cell_class(size_t size) {
+    return (size + k_cell_grain - 1) / k_cell_grain - 1;
+}
+
 void rdb_delete_row(RDB_TABLE_ROW* row) {
     for (RDB_TABLE_ELEMENT* cell : *row)
         delete cell;
@@ -231,6 +262,38 @@ void rdb_delete_row(RDB_TABLE_ROW* row) {
 }
 
 }  // namespace
+
+void* RDB_TABLE_ELEMENT::operator new(size_t size) {
+    const size_t index = cell_class(size);
+    if (index >= k_cell_classes)
+        return ::operator new(size);
+    CELL_LISTS& lists = t_cell_lists;
+    if (void* block = lists.free[index]) {
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+        lists.free[index] = *static_cast<void**>(block);
+        return block;
+    }
+    const size_t bytes = (index + 1) * k_cell_grain;
+    if (static_cast<size_t>(lists.end - lists.next) < bytes) {
+        lists.next = new_cell_chunk();
+        lists.end = lists.next + k_cell_chunk_bytes;
+    }
+    void* block = lists.next;
+    lists.next += bytes;
+    return block;
+}
+
+void RDB_TABLE_ELEMENT::operator delete(void* block, size_t size) noexcept {
+    const size_t index = cell_class(size);
+    if (index >= k_cell_classes) {
+        ::operator delete(block);
+        return;
+    }
+    CELL_LISTS& lists = t_cell_lists;
+    *static_cast<void**>(block) = lists.free[index];
+    lists.free[index] = block;
+    ASAN_POISON_MEMORY_REGION(block, size);
+}
 
 // ---- folders ----
 
@@ -394,8 +457,20 @@ RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT() {
 }
 
 void RDB_TABLE_OBJECT::clear_rows() {
-    for (RDB_TABLE_ROW* row : m_rows)
-        rdb_delete_row(row);
+    // A large table no longer sits in the cache when it is freed: each row's vector, cell pointers and
+    // cells are asked for some rows before the row is freed.
+    constexpr size_t k_rows = 12, k_slots = 6, k_cells = 3;
+    const size_t count = m_rows.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + k_rows < count)
+            __builtin_prefetch(m_rows[i + k_rows]);
+        if (i + k_slots < count)
+            __builtin_prefetch(m_rows[i + k_slots]->data());
+        if (i + k_cells < count)
+            for (const RDB_TABLE_ELEMENT* cell : *m_rows[i + k_cells])
+                __builtin_prefetch(cell);
+        rdb_delete_row(m_rows[i]);
+    }
     m_rows.clear();
     m_row_colors.clear();
 }
@@ -508,6 +583,37 @@ RDB_TCL_TABLE_CMD_TEMPLATE* rdb_create_rdb_tcl_table_cmd_template(const std::str
                                                                   const std::string& command, int first,
                                                                   int second) {
     return new RDB_TCL_TABLE_CMD_TEMPLATE{label, tool_tip, status_text, command, first, second};
+}
+
+static_assert(sizeof(RDB_TABLE_STRING_ELEMENT) == 32, "a text cell fills one 32-byte block");
+
+RDB_TABLE_STRING_ELEMENT::~RDB_TABLE_STRING_ELEMENT() {
+    if (m_size == k_on_heap)
+        delete[] m_heap.data;
+}
+
+std::string RDB_TABLE_STRING_ELEMENT::get_string() const {
+    return m_size == k_on_heap ? std::string(m_heap.data, m_heap.size) : std::string(m_inline, m_size);
+}
+
+void RDB_TABLE_STRING_ELEMENT::set_string(const std::string& text) {
+    char* old = m_size == k_on_heap ? m_heap.data : nullptr;
+    assign(text);
+    delete[] old;
+}
+
+// Changes the cell only once a heap text could be made.
+void RDB_TABLE_STRING_ELEMENT::assign(const std::string& text) {
+    if (text.size() <= sizeof m_inline) {
+        m_size = static_cast<uint8_t>(text.size());
+        std::memcpy(m_inline, text.data(), text.size());
+        return;
+    }
+    char* data = new char[text.size()];
+    std::memcpy(data, text.data(), text.size());
+    m_size = k_on_heap;
+    m_heap.data = data;
+    m_heap.size = text.size();
 }
 
 RDB_TABLE_STRING_ELEMENT* rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME* iname) {
