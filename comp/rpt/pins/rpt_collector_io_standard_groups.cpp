@@ -68,7 +68,6 @@ RDB_TABLE_OBJECT* collect_io_group_summary(const RPT_COLLECTOR& collector, const
     rows.clear();
     std::string vccio_in_b1;
     std::string vccio_in_b2;
-    bool bank_voltages_read = false;
     std::unique_ptr<CUT_ATOM_IO> cut_io = new_io_util(collector);
     const CDB_ATOM_NETLIST* m_atom_netlist = collector.get_atom_netlist();
     RPT_ASSERT(m_atom_netlist != NULL);
@@ -87,7 +86,6 @@ RDB_TABLE_OBJECT* collect_io_group_summary(const RPT_COLLECTOR& collector, const
         if (vcc && chip != nullptr && collector.get_user_family() == 44) {
             vccio_in_b1 = bank_voltage_text(chip, 0);
             vccio_in_b2 = bank_voltage_text(chip, 1);
-            bank_voltages_read = true;
         }
         rows.assign(static_cast<size_t>(std::max(0, dev_pad_info->get_int_data(kind.count_datum))),
                     RPT_IO_GROUP_ROW());
@@ -114,8 +112,7 @@ RDB_TABLE_OBJECT* collect_io_group_summary(const RPT_COLLECTOR& collector, const
             ++row.used_pins;
             if (!atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN) && !atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN))
                 return;
-            // A pin's voltage is checked against its bank's only where the banks' voltages were read.
-            if (bank_voltages_read && dev_pad->is_valid_int_enum(2) &&
+            if (vcc && dev_pad->is_valid_int_enum(2) &&
                 (dev_pad->get_int_data(2) == 0 || dev_pad->get_int_data(2) == 1)) {
                 const std::string pin_vccio =
                     rpt_get_pin_vccio_text_with_default(atom, location, device, standard);

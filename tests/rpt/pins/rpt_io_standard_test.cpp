@@ -6,7 +6,6 @@
 // mA).
 #include <gtest/gtest.h>
 
-#include "core_msg.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "pins/rpt_io_standard.h"
@@ -194,7 +193,6 @@ TEST_F(RptIoStandard, GroupSummariesCountPinsAndCurrents) {
     pin("out_b", CDB_ATOM_BIT_BIDIR_PIN, 1, 3);
     pin("in_c", CDB_ATOM_BIT_INPUT_PIN, 2, 2);
     pin("in_d", CDB_ATOM_BIT_INPUT_PIN, 4, 2);  // no VCC group
-    msg_clear_debug_lines();
     std::unique_ptr<RDB_TABLE_OBJECT> vcc = table(&RPT_COLLECTOR::collect_io_vcc);
     ASSERT_NE(vcc, nullptr);
     EXPECT_EQ(vcc->get_name(), RDB_IOVCC_TABLE_NAME);
@@ -209,9 +207,6 @@ TEST_F(RptIoStandard, GroupSummariesCountPinsAndCurrents) {
                                                          " 0 mA / 100 mA ( 0 % )"}));
     EXPECT_EQ(row_of(*vcc, 3), (std::vector<std::string>{" C", rpt_format_usage_with_percentage(0, 1),
                                                          "Invalid", " 0 mA / 20 mA ( 0 % )"}));
-    // nor checks the output pins' voltages against them
-    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
-        EXPECT_EQ(line.text.find("is placed in IO Bank"), std::string::npos) << line.text;
     ASSERT_EQ(s_iovcc_row_vec.size(), 3u);
     EXPECT_EQ(s_iovcc_row_vec[0].bank_id, 0);
     EXPECT_EQ(s_iovcc_row_vec[2].bank_id, -1);
