@@ -167,6 +167,26 @@ TEST(CdbAtomNetlistFile, StringDataAndTraitsComeBack) {
     EXPECT_NE(why.find("string data or traits"), std::string::npos) << why;
 }
 
+// Instance paths read from a file resolve part by part without recursing: a path a hundred thousand
+// levels deep (a name holding bars, or a damaged name table) resolves instead of overflowing the stack.
+TEST(CdbAtomNetlistFile, AVeryDeepInstancePathResolves) {
+    LARGE_NETLIST small(2);
+    std::string deep = "d0";
+    for (int level = 1; level < 100000; ++level)
+        deep += "|d" + std::to_string(level % 10);
+    atoms(small.netlist)[1]->set_instance_name(small.ns->get_root()->create_child(deep));
+    std::stringstream stream;
+    cdb_write_atom_netlist(small.netlist, stream, "deep.katm");
+    auto read = cdb_read_atom_netlist(stream, "deep.katm");
+    auto ns = HDB_NAMESPACE::create("big", "top");
+    read->set_namespace(ns.get());
+    const HDB_INSTANCE_NAME* name = atoms(*read)[1]->get_instance_name();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->get_hierarchy_depth(), 100000);
+    EXPECT_EQ(name->get_short_hpath(HDB_HPATH_FORMAT_0), deep);
+    EXPECT_EQ(atoms(*read)[0]->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_0), "blk0|n0");
+}
+
 // Atoms read from a file keep their terms in the netlist's bulk storage: terms added afterwards, terms
 // removed, atoms deleted and black-box ports added after the load all stay consistent (ASan sees
 // every term freed once), and port types up to the largest come back.

@@ -962,19 +962,39 @@ void CDB_ATOM_NETLIST_IO::resolve_names(CDB_ATOM_NETLIST& netlist) {
         it->second.emplace(made->get_name(), made);
         return made;
     };
-    std::function<HDB_INSTANCE_NAME*(std::string_view)> resolve =
-        [&](std::string_view path) -> HDB_INSTANCE_NAME* {
+    // Up the path to the nearest parent resolved before (or the root), then down making each level:
+    // no recursion, however deep the path.
+    std::vector<size_t> ends;  // ends of the levels below that parent, deepest first
+    const auto resolve = [&](std::string_view path) -> HDB_INSTANCE_NAME* {
         if (path.empty())
             return root;
-        const size_t bar = path.rfind('|');
-        if (bar == std::string_view::npos)
-            return child(root, path);
-        const std::string_view upper = path.substr(0, bar);
-        auto found = parents.find(upper);
-        HDB_INSTANCE_NAME* parent = found != parents.end() ? found->second : nullptr;
-        if (parent == nullptr)
-            parents.emplace(upper, parent = resolve(upper));
-        return child(parent, path.substr(bar + 1));
+        ends.clear();
+        size_t end = path.size();
+        HDB_INSTANCE_NAME* name = nullptr;
+        for (;;) {
+            const size_t bar = path.substr(0, end).rfind('|');
+            if (bar == std::string_view::npos) {
+                name = child(root, path.substr(0, end));
+                break;
+            }
+            const std::string_view upper = path.substr(0, bar);
+            auto found = parents.find(upper);
+            HDB_INSTANCE_NAME* parent = upper.empty()            ? root
+                                        : found != parents.end() ? found->second
+                                                                 : nullptr;
+            if (parent != nullptr) {
+                name = child(parent, path.substr(bar + 1, end - bar - 1));
+                break;
+            }
+            ends.push_back(end);
+            end = bar;
+        }
+        for (; !ends.empty(); ends.pop_back()) {
+            parents.emplace(path.substr(0, end), name);
+            name = child(name, path.substr(end + 1, ends.back() - end - 1));
+            end = ends.back();
+        }
+        return name;
     };
     for (CDB_ATOM_NODE* atom : netlist.m_nodes)
         if (PENDING_NAMES::has(atom))
