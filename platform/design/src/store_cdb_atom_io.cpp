@@ -718,17 +718,18 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
         }
     };
     CHUNKED_CHECKSUM::PIECES sums(body, at.end);
-    // The checksum's units, then the node list and the fresh blocks' huge pages.
+    // The longest items first, the checksum's even units last: the node list, the fresh blocks' huge
+    // pages, then the pairs of chunks.
     const size_t units = sums.units();
-    parallel_items(units + 1 + faults.size(), threads, [&](size_t item, unsigned worker) {
-        if (item < units) {
-            sums.sum(item, buffer_of(worker), see_piece);
-        } else if (item == units) {
+    parallel_items(1 + faults.size() + units, threads, [&](size_t item, unsigned worker) {
+        if (item == 0) {
             reserve_huge(nodes, h.n_atoms);
             nodes.assign(h.n_atoms, nullptr);
-        } else {
-            const auto& [start, length] = faults[item - units - 1];
+        } else if (item <= faults.size()) {
+            const auto& [start, length] = faults[item - 1];
             madvise(start, length, MADV_POPULATE_WRITE);
+        } else {
+            sums.sum(item - 1 - faults.size(), buffer_of(worker), see_piece);
         }
     });
     TRAILER t{};
