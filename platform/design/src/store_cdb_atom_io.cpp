@@ -634,6 +634,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     using STORAGE = CDB_ATOM_NETLIST::STORAGE;
     const LAYOUT at(h);
     const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
+    // One buffer per thread when the body is read from a file (first touched by its thread).
     std::unique_ptr<char[]> buffers(body.in_memory() ? nullptr : new char[threads * k_worker_buffer]);
     const auto buffer_of = [&](unsigned worker) {
         return buffers ? buffers.get() + worker * k_worker_buffer : nullptr;
@@ -753,6 +754,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
 
     // Every atom keeps its terms in place, side by side in the term blocks; a half-built netlist is
     // torn down without touching them. Black boxes and boundary ports are made one by one.
+
     // The terms of one atom from their records; returns how many slots are empty.
     const auto make_iterms = [&](CDB_ATOM_NODE* atom, uint64_t first, uint64_t count,
                                  RECORD_WINDOW<ITERM_RECORD>& records) {
