@@ -2,18 +2,24 @@
 // back three times; prints atoms per second both ways, the memory a loaded netlist holds against the
 // file's size (goal: at most 1.6), the median of the three ratios of a load against reading the same
 // bytes from the page cache (goal: at most 4 on all CPUs, at most 5 on two) and the ratio of the
-// first load, which finds no memory of earlier loads to reuse (goal: at most 6).
+// first load, which finds no memory of earlier loads to reuse (goal: at most 6). For scale it also
+// prints how long faulting in as much fresh memory as a load holds takes (huge pages, all threads),
+// measured after the loads: the floor of a first load on this machine.
 //
 //   cdb_netlist_bench [atoms]
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "atom_atmx.h"
@@ -52,6 +58,32 @@ double resident_bytes() {
     int got = std::fscanf(f, "%lu %lu", &pages, &resident);
     std::fclose(f);
     return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Maps bytes of fresh memory and faults it in on 2 MiB pages by threads threads; the seconds taken.
+double fresh_memory_seconds(size_t bytes, unsigned threads) {
+    constexpr size_t k_huge = size_t{2} << 20;
+    bytes = (bytes + k_huge - 1) / k_huge * k_huge;
+    auto start = CLOCK::now();
+    void* mapped = mmap(nullptr, bytes + k_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return -1;
+    char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + k_huge - 1) & ~(k_huge - 1));
+    madvise(at, bytes, MADV_HUGEPAGE);
+    std::atomic<size_t> next{0};
+    auto fault_in = [&] {
+        for (size_t page; (page = next++) < bytes / k_huge;)
+            madvise(at + page * k_huge, k_huge, MADV_POPULATE_WRITE);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(fault_in);
+    fault_in();
+    for (std::thread& thread : pool)
+        thread.join();
+    double seconds = seconds_since(start);
+    munmap(mapped, bytes + k_huge);
+    return seconds;
 }
 
 double median_of(std::vector<double> values) {
@@ -117,6 +149,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const double fresh_s = fresh_memory_seconds(static_cast<size_t>(std::max(held[0], 0.0)), threads);
     std::filesystem::remove_all(folder);
 
     std::printf("netlist file: %.1f MB (%.1f bytes per atom)\n", bytes / 1e6,
@@ -131,6 +165,9 @@ int main(int argc, char** argv) {
     // and the next loads reuse.
     std::printf("memory per load: %.1f MB (%.2f x the file; goal: at most 1.6)\n", held[0] / 1e6,
                 held[0] / static_cast<double>(bytes));
+    std::printf(
+        "fresh memory of that size faulted in on huge pages by %u threads: %.3f s; read 1 / that: %.2f\n",
+        threads, fresh_s, read_s[0] / fresh_s);
     std::printf(
         "read / page-cache read: %.2f (median of three; goal: at most 4, 5 on two CPUs); "
         "read 1: %.2f (goal: at most 6)\n",

@@ -125,6 +125,89 @@ TEST(CdbAtomNetlistLargeFile, LoadsInTurnReuseReleasedTermBlocks) {
         std::filesystem::remove(file.second);
 }
 
+// A netlist with every kind of record, large enough that a load from a file reads each section in
+// many pieces on several threads: atoms with none to six input terms and one or two output terms,
+// records of varying size crossing every piece boundary, named atoms and output terms (two runs of
+// names), black boxes whose ports' terms lie deep in the file, boundary ports and atom traits.
+struct MIXED_NETLIST {
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("mixed", "top");
+    CDB_ATOM_NETLIST netlist;
+
+    explicit MIXED_NETLIST(size_t count) {
+        netlist.set_namespace(ns.get());
+        std::vector<CDB_ATOM_NODE*> made;
+        HDB_INSTANCE_NAME* block = nullptr;
+        int boundary_ports = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i % 1000 == 0)
+                block = ns->get_root()->create_child("b" + std::to_string(i / 1000));
+            CDB_ATOM_NODE* atom;
+            if (i % 9973 == 17) {
+                auto* box = new CDB_ATOM_BLACKBOX;
+                netlist.add_node(box);
+                box->add_port("d", CDB_PORT_INPUT);
+                box->add_port("q", CDB_PORT_OUTPUT);
+                box->add_port("io", CDB_PORT_BIDIR);
+                box->add_iterm(DB_PORT_CLK);
+                cdb_connect(made[i - 1]->get_output_term(0), box->get_iterm_of_port(0));
+                atom = box;
+            } else if (i % 15013 == 3) {
+                atom = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, boundary_ports++);
+                netlist.add_node(atom);
+            } else {
+                atom = new CDB_ATOM_NODE(CDB_ATOM_TYPE_LCELL_COMB);
+                for (size_t k = 0; k < i % 7; ++k)
+                    atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_DATAA + k));
+                atom->add_oterm(DB_PORT_COMBOUT)->set_lutmask(i * 0x9E3779B97F4A7C15ull);
+                if (i % 3 == 0)
+                    atom->add_oterm(DB_PORT_REGOUT);
+                netlist.add_node(atom);
+                for (size_t k = 0; k < i % 7 && i > 0; ++k)
+                    if (CDB_ATOM_OTERM* source =
+                            made[i - 1 - (k * 131) % std::min<size_t>(i, 4000)]->get_output_term(0))
+                        cdb_connect(source, atom->get_input_term(static_cast<int>(k)));
+                if (i % 4 == 1)
+                    atom->get_output_term(0)->set_instance_name(block->create_child("o" + std::to_string(i)));
+            }
+            if (i % 5 != 0)
+                atom->set_instance_name(block->create_child("a" + std::to_string(i)));
+            if (i % 1001 == 7)
+                atom->set_trait("SEEN", std::to_string(i));
+            made.push_back(atom);
+        }
+    }
+};
+
+// A load from a file reads the body in pieces and each part's records through windows; it must build
+// the same netlist as a load of the same bytes held whole in memory.
+TEST(CdbAtomNetlistLargeFile, EveryKindOfRecordReadsBackFromPiecesOfTheFile) {
+    MIXED_NETLIST mixed(70000);
+    ASSERT_EQ(mixed.netlist.blackboxes().size(), size_t{8});
+    const std::string path = std::filesystem::temp_directory_path() /
+                             ("cdb_atom_file_test." + std::to_string(getpid()) + ".mixed.katm");
+    cdb_write_atom_netlist_file(mixed.netlist, path);
+    ASSERT_GT(std::filesystem::file_size(path), size_t{8} << 20);
+
+    std::string why;
+    auto from_file = cdb_read_atom_netlist_file(path);
+    EXPECT_TRUE(cdb_atom_netlists_equal(mixed.netlist, *from_file, &why)) << why;
+    EXPECT_TRUE(from_file->sanity_check(0));
+    std::stringstream stream(read_bytes(path));
+    auto from_stream = cdb_read_atom_netlist(stream, "mixed.katm");
+    EXPECT_TRUE(cdb_atom_netlists_equal(mixed.netlist, *from_stream, &why)) << why;
+
+    // Names resolve alike once a namespace is given.
+    auto ns = HDB_NAMESPACE::create("mixed", "top");
+    from_file->set_namespace(ns.get());
+    const CDB_ATOM_NODE* named = from_file->local_nodes()[69997];
+    ASSERT_NE(named->get_instance_name(), nullptr);
+    EXPECT_EQ(named->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_0), "b69|a69997");
+    ASSERT_NE(named->get_output_term(0)->get_instance_name(), nullptr);
+    EXPECT_EQ(named->get_output_term(0)->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_0),
+              "b69|o69997");
+    std::filesystem::remove(path);
+}
+
 std::vector<CDB_ATOM_NODE*> atoms(const CDB_ATOM_NETLIST& netlist) {
     std::vector<CDB_ATOM_NODE*> all;
     for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
@@ -165,6 +248,26 @@ TEST(CdbAtomNetlistFile, StringDataAndTraitsComeBack) {
     last->set_trait("PRESERVED_CLOCK_REGION", "X0_Y0_X0_Y0");
     EXPECT_FALSE(cdb_atom_netlists_equal(small.netlist, *read, &why));
     EXPECT_NE(why.find("string data or traits"), std::string::npos) << why;
+}
+
+// Instance paths read from a file resolve part by part without recursing: a path a hundred thousand
+// levels deep (a name holding bars, or a damaged name table) resolves instead of overflowing the stack.
+TEST(CdbAtomNetlistFile, AVeryDeepInstancePathResolves) {
+    LARGE_NETLIST small(2);
+    std::string deep = "d0";
+    for (int level = 1; level < 100000; ++level)
+        deep += "|d" + std::to_string(level % 10);
+    atoms(small.netlist)[1]->set_instance_name(small.ns->get_root()->create_child(deep));
+    std::stringstream stream;
+    cdb_write_atom_netlist(small.netlist, stream, "deep.katm");
+    auto read = cdb_read_atom_netlist(stream, "deep.katm");
+    auto ns = HDB_NAMESPACE::create("big", "top");
+    read->set_namespace(ns.get());
+    const HDB_INSTANCE_NAME* name = atoms(*read)[1]->get_instance_name();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->get_hierarchy_depth(), 100000);
+    EXPECT_EQ(name->get_short_hpath(HDB_HPATH_FORMAT_0), deep);
+    EXPECT_EQ(atoms(*read)[0]->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_0), "blk0|n0");
 }
 
 // Atoms read from a file keep their terms in the netlist's bulk storage: terms added afterwards, terms

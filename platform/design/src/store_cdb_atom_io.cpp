@@ -210,7 +210,7 @@ CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
     }
 }
 
-void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads) {
+void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads, FRESH* fresh) {
     if (bytes == 0)
         return nullptr;
     size_t size = (bytes + 4095) & ~size_t{4095};
@@ -238,7 +238,7 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads) {
         throw std::bad_alloc();
     blocks.emplace_back(data, size + k_huge_page);
     char* start = aligned(data);
-    populate_huge(start, size, threads);
+    populate_huge(start, size, threads, fresh);
     return start;
 }
 
@@ -259,14 +259,12 @@ struct CDB_ATOM_NETLIST_IO {
     static uint64_t check_header(const HEADER& h, size_t got, const std::string& origin);
     // The bytes of the body the header announces (counts checked).
     static uint64_t body_size(const HEADER& h);
-    // Builds the netlist from the body and trailer held in memory. The body's checksum is summed on
-    // a thread of its own while the netlist is built (every index of a damaged body is checked, so it
-    // builds nothing outside what the counts allow); a mismatch is reported before any fault the
-    // build found, and nothing built is returned.
-    static std::unique_ptr<CDB_ATOM_NETLIST> build(const HEADER& h, const char* body,
+    // Builds the netlist from the body and trailer. The body's checksum is summed first, while fresh
+    // storage is faulted in, and a mismatch is reported before any fault of the build; every index of
+    // a damaged body is checked, so it builds nothing outside what the counts allow, and nothing
+    // built is returned.
+    static std::unique_ptr<CDB_ATOM_NETLIST> build(const HEADER& h, const BODY_SOURCE& body,
                                                    const std::string& origin);
-    static std::unique_ptr<CDB_ATOM_NETLIST> build_unchecked(const HEADER& h, const char* body,
-                                                             const std::string& origin);
     static void resolve_names(CDB_ATOM_NETLIST& netlist);
 };
 
@@ -513,13 +511,6 @@ uint64_t CDB_ATOM_NETLIST_IO::check_header(const HEADER& h, size_t got, const st
     return body_size(h);
 }
 
-uint64_t CDB_ATOM_NETLIST_IO::body_size(const HEADER& h) {
-    return (h.n_names + 1) * 4 + h.names_bytes + h.n_atoms * sizeof(ATOM_RECORD) +
-           h.n_iterms * sizeof(ITERM_RECORD) + h.n_oterms * sizeof(OTERM_RECORD) +
-           h.n_boxes * sizeof(BOX_RECORD) + h.n_box_ports * sizeof(PORT_RECORD) + h.box_text_bytes +
-           h.n_bports * sizeof(BPORT_RECORD) + h.n_data * sizeof(DATA_RECORD) + h.data_bytes;
-}
-
 std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, const std::string& origin) {
     HEADER h{};
     in.read(reinterpret_cast<char*>(&h), sizeof h);
@@ -536,7 +527,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read(std::istream& in, co
         truncated(origin);
     if (in.peek() != std::char_traits<char>::eof())
         corrupt(origin, "bytes after the end mark");
-    return build(h, body, origin);
+    return build(h, BODY_SOURCE(body, origin), origin);
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_file(int fd, size_t size,
@@ -550,154 +541,110 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::read_file(int fd, size_t 
         truncated(origin);
     if (size - sizeof h > body_bytes + sizeof(TRAILER))
         corrupt(origin, "bytes after the end mark");
-    // The body is used in place from a read-only mapping of the file: a load touches no fresh
-    // memory for it and holds none of it once built. The chunks are summed by all threads at once.
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map == MAP_FAILED)
-        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, origin);
-    struct UNMAP {
-        void* data;
-        size_t size;
-        ~UNMAP() { ::munmap(data, size); }
-    } unmap{map, size};
-    madvise(map, size, MADV_SEQUENTIAL);
-    return build(h, static_cast<const char*>(map) + sizeof h, origin);
+    // Read in pieces into buffers the load reuses rather than through a mapping, whose every page
+    // would fault on first use.
+    return build(h, BODY_SOURCE(fd, sizeof h, origin), origin);
 }
 
-std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, const char* body,
-                                                             const std::string& origin) {
-    const uint64_t body_bytes = body_size(h);
-    const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
-    uint64_t hash = 0;
-    std::exception_ptr sum_failure;
-    std::thread summer;
-    if (threads > 1)
-        summer = std::thread([&] {
-            try {
-                hash = CHUNKED_CHECKSUM::of_buffer(body, body_bytes, threads);
-            } catch (...) {
-                sum_failure = std::current_exception();
-            }
-        });
-    else
-        hash = CHUNKED_CHECKSUM::of_buffer(body, body_bytes, 1);
-    std::unique_ptr<CDB_ATOM_NETLIST> netlist;
-    std::exception_ptr build_failure;
-    try {
-        netlist = build_unchecked(h, body, origin);
-    } catch (...) {
-        build_failure = std::current_exception();
+namespace {
+
+// Where each section of a body starts, from the counts of its header.
+struct LAYOUT {
+    uint64_t names_at, blob_at, atoms_at, iterms_at, oterms_at, boxes_at, ports_at, box_text_at, bports_at,
+        data_at, data_blob_at, end;
+    explicit LAYOUT(const HEADER& h)
+        : names_at(0),
+          blob_at(names_at + (h.n_names + 1) * 4),
+          atoms_at(blob_at + h.names_bytes),
+          iterms_at(atoms_at + h.n_atoms * sizeof(ATOM_RECORD)),
+          oterms_at(iterms_at + h.n_iterms * sizeof(ITERM_RECORD)),
+          boxes_at(oterms_at + h.n_oterms * sizeof(OTERM_RECORD)),
+          ports_at(boxes_at + h.n_boxes * sizeof(BOX_RECORD)),
+          box_text_at(ports_at + h.n_box_ports * sizeof(PORT_RECORD)),
+          bports_at(box_text_at + h.box_text_bytes),
+          data_at(bports_at + h.n_bports * sizeof(BPORT_RECORD)),
+          data_blob_at(data_at + h.n_data * sizeof(DATA_RECORD)),
+          end(data_blob_at + h.data_bytes) {}
+};
+
+// Records of one section up to end, read a window at a time as a part asks for them (in ascending
+// order, or the window is read again from the record asked for); in place when the body is held in
+// memory.
+template <class RECORD>
+class RECORD_WINDOW {
+  public:
+    RECORD_WINDOW(const BODY_SOURCE& body, uint64_t section_at, uint64_t end, char* buffer, size_t capacity)
+        : m_body(body), m_at(section_at), m_end(end), m_buffer(buffer), m_capacity(capacity) {}
+    // Record k (below end).
+    RECORD operator[](uint64_t k) {
+        if (k - m_first >= m_held)
+            fill(k);
+        return held(k);
     }
-    if (summer.joinable())
-        summer.join();
-    if (sum_failure)
-        std::rethrow_exception(sum_failure);
-    TRAILER t{};
-    std::memcpy(&t, body + body_bytes, sizeof t);
-    if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 || t.body_hash != hash)
-        corrupt(origin, "checksum mismatch");
-    if (build_failure)
-        std::rethrow_exception(build_failure);
-    return netlist;
+    // Records k and k + 1 (below end).
+    std::pair<RECORD, RECORD> pair(uint64_t k) {
+        if (k - m_first >= m_held || k + 1 - m_first >= m_held)
+            fill(k);
+        return {held(k), held(k + 1)};
+    }
+
+  private:
+    RECORD held(uint64_t k) const {
+        RECORD record;
+        std::memcpy(&record, m_data + (k - m_first) * sizeof(RECORD), sizeof record);
+        return record;
+    }
+    void fill(uint64_t k) {
+        if (m_body.in_memory()) {
+            m_first = 0;
+            m_held = m_end;
+            m_data = m_body.fetch(m_at, 0, nullptr);
+            return;
+        }
+        m_first = k;
+        m_held = std::min<uint64_t>(m_capacity, m_end - k);
+        m_data = m_body.fetch(m_at + k * sizeof(RECORD), m_held * sizeof(RECORD), m_buffer);
+    }
+    const BODY_SOURCE& m_body;
+    uint64_t m_at, m_end;
+    char* m_buffer;
+    size_t m_capacity;
+    const char* m_data = nullptr;
+    uint64_t m_first = 0, m_held = 0;
+};
+
+// A thread's buffer when the body is read from a file: two pieces of the checksum, then a part's
+// windows of records.
+constexpr size_t k_worker_buffer = CHUNKED_CHECKSUM::PIECES::k_buffer;
+constexpr size_t k_atom_window = 1024, k_term_window = 2048, k_name_window = 1024;
+constexpr size_t k_iterm_window_at = k_atom_window * sizeof(ATOM_RECORD);
+constexpr size_t k_oterm_window_at = k_iterm_window_at + k_term_window * sizeof(ITERM_RECORD);
+constexpr size_t k_name_windows_at = k_oterm_window_at + k_term_window * sizeof(OTERM_RECORD);
+static_assert(k_name_windows_at + 2 * k_name_window * sizeof(uint32_t) <= k_worker_buffer);
+
+}  // namespace
+
+uint64_t CDB_ATOM_NETLIST_IO::body_size(const HEADER& h) {
+    return LAYOUT(h).end;
 }
 
-std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEADER& h, const char* body,
-                                                                       const std::string& origin) {
+std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, const BODY_SOURCE& body,
+                                                             const std::string& origin) {
     using PENDING_NAMES = CDB_ATOM_NETLIST::PENDING_NAMES;
-    const uint64_t names_at = 0;
-    const uint64_t blob_at = names_at + (h.n_names + 1) * 4;
-    const uint64_t atoms_at = blob_at + h.names_bytes;
-    const uint64_t iterms_at = atoms_at + h.n_atoms * sizeof(ATOM_RECORD);
-    const uint64_t oterms_at = iterms_at + h.n_iterms * sizeof(ITERM_RECORD);
-    const uint64_t boxes_at = oterms_at + h.n_oterms * sizeof(OTERM_RECORD);
-    const uint64_t ports_at = boxes_at + h.n_boxes * sizeof(BOX_RECORD);
-    const uint64_t box_text_at = ports_at + h.n_box_ports * sizeof(PORT_RECORD);
-    const uint64_t bports_at = box_text_at + h.box_text_bytes;
-    const uint64_t data_at = bports_at + h.n_bports * sizeof(BPORT_RECORD);
-    const uint64_t data_blob_at = data_at + h.n_data * sizeof(DATA_RECORD);
+    using STORAGE = CDB_ATOM_NETLIST::STORAGE;
+    const LAYOUT at(h);
     const unsigned threads = threads_for(h.n_atoms + h.n_iterms);
-    auto section = [&](uint64_t at) { return body + at; };
+    // One buffer per thread when the body is read from a file (first touched by its thread).
+    std::unique_ptr<char[]> buffers(body.in_memory() ? nullptr : new char[threads * k_worker_buffer]);
+    const auto buffer_of = [&](unsigned worker) {
+        return buffers ? buffers.get() + worker * k_worker_buffer : nullptr;
+    };
 
+    // Storage as the header sizes it (its counts fit the file): fresh blocks are faulted in while the
+    // checksum is summed, the name text as it is copied in.
     auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
     netlist->m_modifiable = h.modifiable != 0;
-    auto pending = std::make_unique<CDB_ATOM_NETLIST::PENDING_NAMES>();
-    {
-        // The offsets are checked in place and the text copied, in parallel.
-        auto* blob = pending->storage.allocate_array<char>(h.names_bytes, threads);
-        pending->blob = blob;
-        const char* offset_bytes = section(names_at);
-        std::atomic<bool> bad{false};
-        parallel_ranges(h.n_names + 1, threads, [&](size_t begin, size_t end) {
-            uint32_t previous = 0;
-            if (begin > 0)
-                std::memcpy(&previous, offset_bytes + (begin - 1) * 4, 4);
-            for (size_t i = begin; i < end; ++i) {
-                uint32_t offset;
-                std::memcpy(&offset, offset_bytes + i * 4, 4);
-                if (offset < previous || offset - previous > PENDING_NAMES::k_max_length)
-                    bad = true;
-                previous = offset;
-            }
-        });
-        uint32_t first = 0, last = 0;
-        std::memcpy(&first, offset_bytes, 4);
-        std::memcpy(&last, offset_bytes + h.n_names * 4, 4);
-        if (bad || first != 0 || last != h.names_bytes)
-            corrupt(origin, "name table");
-        const char* text = section(blob_at);
-        parallel_ranges(h.names_bytes, threads, [&](size_t begin, size_t end) {
-            std::memcpy(blob + begin, text + begin, end - begin);
-        });
-    }
-    // The name field of name index i (checked against the count before).
-    const char* const name_offsets = section(names_at);
-    const auto name_bits = [name_offsets](uint32_t i) {
-        uint32_t range[2];
-        std::memcpy(range, name_offsets + uint64_t{i} * 4, sizeof range);
-        return PENDING_NAMES::bits_of(range[0], range[1] - range[0]);
-    };
-
-    // Atoms are built in parts, each part's atoms with their terms; the term counts of each part are
-    // summed first, so every part knows where its terms start and every count is checked before
-    // anything is placed.
-    const auto* atom_records = reinterpret_cast<const ATOM_RECORD*>(section(atoms_at));
-    const size_t parts = size_t{threads} * 4;
-    const size_t step = (h.n_atoms + parts - 1) / parts;
-    std::vector<uint64_t> part_i(parts + 1), part_o(parts + 1);
-    auto each_part = [&](auto&& visit) {
-        parallel_ranges(parts, threads, [&](size_t begin, size_t end) {
-            for (size_t p = begin; p < end; ++p)
-                visit(p, std::min<size_t>(h.n_atoms, p * step), std::min<size_t>(h.n_atoms, (p + 1) * step));
-        });
-    };
-    each_part([&](size_t p, size_t first, size_t last) {
-        uint64_t ni = 0, no = 0;
-        for (size_t i = first; i < last; ++i) {
-            ni += atom_records[i].n_iterms;
-            no += atom_records[i].n_oterms;
-        }
-        part_i[p + 1] = ni;
-        part_o[p + 1] = no;
-    });
-    for (size_t p = 0; p < parts; ++p) {
-        part_i[p + 1] += part_i[p];
-        part_o[p + 1] += part_o[p];
-    }
-    if (part_i[parts] != h.n_iterms || part_o[parts] != h.n_oterms)
-        corrupt(origin, "term counts");
-
-    // Bulk storage for everything but black boxes and boundary ports (made one by one). Every atom
-    // keeps its terms in place, side by side in the term blocks; a half-built netlist is torn down
-    // without touching them.
-    CDB_ATOM_NETLIST::STORAGE& storage =
-        *(netlist->m_storage = std::make_unique<CDB_ATOM_NETLIST::STORAGE>());
-    auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, threads);
-    auto* iterm_block = storage.allocate_terms<CDB_ATOM_ITERM>(h.n_iterms, threads);
-    auto* oterm_block = storage.allocate_terms<CDB_ATOM_OTERM>(h.n_oterms, threads);
-
     auto& nodes = netlist->m_nodes;
-    reserve_huge(nodes, h.n_atoms);
-    nodes.assign(h.n_atoms, nullptr);
     // A failure leaves null entries behind; they are dropped before the netlist is torn down.
     struct DROP_UNMADE {
         std::vector<CDB_ATOM_NODE*>& nodes;
@@ -706,14 +653,114 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
                 std::erase(nodes, nullptr);
         }
     } drop_unmade{nodes};
-    const auto* iterm_records = reinterpret_cast<const ITERM_RECORD*>(section(iterms_at));
-    const auto* oterm_records = reinterpret_cast<const OTERM_RECORD*>(section(oterms_at));
+    auto pending = std::make_unique<PENDING_NAMES>();
+    STORAGE::FRESH fresh, copied;
+    char* const blob = pending->storage.allocate_array<char>(h.names_bytes, threads, &copied);
+    pending->blob = blob;
+    STORAGE& storage = *(netlist->m_storage = std::make_unique<STORAGE>());
+    auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, threads, &fresh);
+    auto* iterm_block = storage.allocate_terms<CDB_ATOM_ITERM>(h.n_iterms, threads, &fresh);
+    auto* oterm_block = storage.allocate_terms<CDB_ATOM_OTERM>(h.n_oterms, threads, &fresh);
+    constexpr size_t k_huge = size_t{2} << 20;
+    std::vector<std::pair<char*, size_t>> faults;  // fresh ranges cut in huge pages
+    for (const auto& [start, length] : fresh)
+        for (size_t offset = 0; offset < length; offset += k_huge)
+            faults.emplace_back(start + offset, std::min(k_huge, length - offset));
+
+    // Atoms are built in parts, each part's atoms with their terms; the term counts of each part are
+    // summed while the checksum is, so every part knows where its terms start and every count is
+    // checked before anything is placed.
+    const size_t parts = size_t{threads} * 4;
+    const size_t step = (h.n_atoms + parts - 1) / parts;
+    std::vector<std::atomic<uint64_t>> counted_i(parts), counted_o(parts);
+    std::atomic<bool> bad_names{false};
+    // Every piece of the body as it is summed: the name table is checked, its text copied to where
+    // it is kept, and the term counts of the atoms that start in the piece are added to their parts.
+    const auto see_piece = [&](uint64_t offset, const char* data, size_t size) {
+        const uint64_t end = offset + size;
+        if (offset < at.blob_at) {
+            // Whole entries: pieces start at multiples of 4 and the table at 0.
+            uint32_t previous = 0;
+            if (offset > at.names_at)
+                body.read(offset - 4, 4, &previous);
+            for (uint64_t entry = offset; entry < std::min(end, at.blob_at); entry += 4) {
+                uint32_t value;
+                std::memcpy(&value, data + (entry - offset), 4);
+                if (value < previous || value - previous > PENDING_NAMES::k_max_length)
+                    bad_names = true;
+                previous = value;
+            }
+        }
+        if (const uint64_t from = std::max(offset, at.blob_at), to = std::min(end, at.atoms_at); from < to)
+            std::memcpy(blob + (from - at.blob_at), data + (from - offset), to - from);
+        if (end > at.atoms_at && offset < at.iterms_at) {
+            constexpr size_t k_counts = offsetof(ATOM_RECORD, n_iterms);
+            static_assert(offsetof(ATOM_RECORD, n_oterms) == k_counts + 2);
+            const uint64_t from = std::max(offset, at.atoms_at), to = std::min(end, at.iterms_at);
+            const uint64_t last = (to - at.atoms_at + sizeof(ATOM_RECORD) - 1) / sizeof(ATOM_RECORD);
+            uint64_t i = (from - at.atoms_at + sizeof(ATOM_RECORD) - 1) / sizeof(ATOM_RECORD);
+            while (i < last) {
+                const size_t part = i / step;
+                const uint64_t part_last = std::min<uint64_t>(last, (part + 1) * step);
+                uint64_t ni = 0, no = 0;
+                for (; i < part_last; ++i) {
+                    const uint64_t field = at.atoms_at + i * sizeof(ATOM_RECORD) + k_counts;
+                    uint16_t counts[2];
+                    if (field + sizeof counts <= end)
+                        std::memcpy(counts, data + (field - offset), sizeof counts);
+                    else
+                        body.read(field, sizeof counts, counts);  // a record running past the piece
+                    ni += counts[0];
+                    no += counts[1];
+                }
+                counted_i[part] += ni;
+                counted_o[part] += no;
+            }
+        }
+    };
+    CHUNKED_CHECKSUM::PIECES sums(body, at.end);
+    // The longest items first, the checksum's even units last: the node list, the fresh blocks' huge
+    // pages, then the pairs of chunks.
+    const size_t units = sums.units();
+    parallel_items(1 + faults.size() + units, threads, [&](size_t item, unsigned worker) {
+        if (item == 0) {
+            reserve_huge(nodes, h.n_atoms);
+            nodes.assign(h.n_atoms, nullptr);
+        } else if (item <= faults.size()) {
+            const auto& [start, length] = faults[item - 1];
+            madvise(start, length, MADV_POPULATE_WRITE);
+        } else {
+            sums.sum(item - 1 - faults.size(), buffer_of(worker), see_piece);
+        }
+    });
+    TRAILER t{};
+    body.read(at.end, sizeof t, &t);
+    if (std::memcmp(t.end_mark, k_end_mark, sizeof k_end_mark) != 0 || t.body_hash != sums.digest())
+        corrupt(origin, "checksum mismatch");
+    {
+        uint32_t first = 0, last = 0;
+        body.read(at.names_at, 4, &first);
+        body.read(at.names_at + h.n_names * 4, 4, &last);
+        if (bad_names || first != 0 || last != h.names_bytes)
+            corrupt(origin, "name table");
+    }
+    std::vector<uint64_t> part_i(parts + 1), part_o(parts + 1);
+    for (size_t p = 0; p < parts; ++p) {
+        part_i[p + 1] = part_i[p] + counted_i[p];
+        part_o[p + 1] = part_o[p] + counted_o[p];
+    }
+    if (part_i[parts] != h.n_iterms || part_o[parts] != h.n_oterms)
+        corrupt(origin, "term counts");
+
+    // Every atom keeps its terms in place, side by side in the term blocks; a half-built netlist is
+    // torn down without touching them. Black boxes and boundary ports are made one by one.
+
     // The terms of one atom from their records; returns how many slots are empty.
-    const auto make_iterms = [&](CDB_ATOM_NODE* atom, uint64_t first, uint64_t count) {
+    const auto make_iterms = [&](CDB_ATOM_NODE* atom, uint64_t first, uint64_t count,
+                                 RECORD_WINDOW<ITERM_RECORD>& records) {
         uint64_t absent_here = 0;
         for (uint64_t k = first; k < first + count; ++k) {
-            ITERM_RECORD rec;
-            std::memcpy(&rec, iterm_records + k, sizeof rec);
+            const ITERM_RECORD rec = records[k];
             if ((rec.source != NONE && rec.source >= h.n_oterms) ||
                 (rec.next_fanout != NONE && rec.next_fanout >= h.n_iterms))
                 corrupt(origin, "input term links");
@@ -734,11 +781,20 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
         }
         return absent_here;
     };
-    const auto make_oterms = [&](CDB_ATOM_NODE* atom, uint64_t first, uint64_t count, uint64_t& named_here) {
+    // The name field of name index i (checked against the count before). The table was checked as
+    // it was summed; a file changed since then must still not name text outside the blob.
+    const auto name_bits = [&](RECORD_WINDOW<uint32_t>& offsets, uint32_t i) {
+        const auto [from, to] = offsets.pair(i);
+        if (to < from || to > h.names_bytes || to - from > PENDING_NAMES::k_max_length)
+            corrupt(origin, "name table");
+        return PENDING_NAMES::bits_of(from, to - from);
+    };
+    const auto make_oterms = [&](CDB_ATOM_NODE* atom, uint64_t first, uint64_t count,
+                                 RECORD_WINDOW<OTERM_RECORD>& records, RECORD_WINDOW<uint32_t>& names,
+                                 uint64_t& named_here) {
         uint64_t absent_here = 0;
         for (uint64_t k = first; k < first + count; ++k) {
-            OTERM_RECORD rec;
-            std::memcpy(&rec, oterm_records + k, sizeof rec);
+            const OTERM_RECORD rec = records[k];
             if ((rec.first_fanout != NONE && rec.first_fanout >= h.n_iterms) ||
                 (rec.last_fanout != NONE && rec.last_fanout >= h.n_iterms) ||
                 (rec.name != NONE && rec.name >= h.n_names))
@@ -750,7 +806,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
             }
             t->m_atom = atom;
             if (rec.name != NONE) {
-                t->m_name_bits = name_bits(rec.name);
+                t->m_name_bits = name_bits(names, rec.name);
                 ++named_here;
             }
             t->m_first_fanout = rec.first_fanout != NONE ? iterm_block + rec.first_fanout : nullptr;
@@ -766,54 +822,75 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
         return absent_here;
     };
     std::atomic<uint64_t> boundary_ports{0}, named{0}, absent{0};  // absent: terms of empty slots
-    each_part([&](size_t p, size_t first, size_t last) {
-        uint64_t ports = 0, named_here = 0, absent_here = 0;
-        uint64_t ni = part_i[p], no = part_o[p];
-        for (size_t i = first; i < last; ++i) {
-            ATOM_RECORD a;
-            std::memcpy(&a, atom_records + i, sizeof a);
-            auto type = static_cast<CDB_ATOM_TYPE>(a.atom_type);
-            auto basic = static_cast<CDB_ATOM_BASIC_TYPE>(a.basic_type);
-            if ((a.kind == KIND_BLACKBOX) != (basic == CDB_ATOM_BASIC_TYPE_BLACKBOX) ||
-                (a.kind == KIND_BOUNDARY_PORT) != (basic == CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT) ||
-                a.kind > KIND_BOUNDARY_PORT)
-                corrupt(origin, "atom kind");
-            if (a.name != NONE && a.name >= h.n_names)
-                corrupt(origin, "atom name index");
-            CDB_ATOM_NODE* atom;
-            if (a.kind == KIND_BLACKBOX) {
-                atom = new CDB_ATOM_BLACKBOX(a.id);
-            } else if (a.kind == KIND_BOUNDARY_PORT) {
-                atom = new CDB_ATOM_BOUNDARY_PORT(CDB_PORT_INPUT, -1, a.id);
-            } else {
-                atom = new (atom_block + i) CDB_ATOM_NODE(type, basic, a.id);
-                atom->m_heap = 0;
+    parallel_worker_ranges(parts, threads, [&](size_t begin, size_t end, unsigned worker) {
+        char* buffer = buffer_of(worker);
+        const auto window = [&](size_t offset) { return buffer != nullptr ? buffer + offset : nullptr; };
+        for (size_t p = begin; p < end; ++p) {
+            const size_t first = std::min<size_t>(h.n_atoms, p * step);
+            const size_t last = std::min<size_t>(h.n_atoms, (p + 1) * step);
+            // The atoms' names and their output terms' names each run in ascending order in files
+            // this library writes: a window for each.
+            RECORD_WINDOW<ATOM_RECORD> atom_records(body, at.atoms_at, last, window(0), k_atom_window);
+            RECORD_WINDOW<ITERM_RECORD> iterm_records(body, at.iterms_at, part_i[p + 1],
+                                                      window(k_iterm_window_at), k_term_window);
+            RECORD_WINDOW<OTERM_RECORD> oterm_records(body, at.oterms_at, part_o[p + 1],
+                                                      window(k_oterm_window_at), k_term_window);
+            RECORD_WINDOW<uint32_t> atom_names(body, at.names_at, h.n_names + 1, window(k_name_windows_at),
+                                               k_name_window);
+            RECORD_WINDOW<uint32_t> term_names(body, at.names_at, h.n_names + 1,
+                                               window(k_name_windows_at + k_name_window * 4), k_name_window);
+            uint64_t ports = 0, named_here = 0, absent_here = 0;
+            uint64_t ni = part_i[p], no = part_o[p];
+            for (size_t i = first; i < last; ++i) {
+                const ATOM_RECORD a = atom_records[i];
+                auto type = static_cast<CDB_ATOM_TYPE>(a.atom_type);
+                auto basic = static_cast<CDB_ATOM_BASIC_TYPE>(a.basic_type);
+                if ((a.kind == KIND_BLACKBOX) != (basic == CDB_ATOM_BASIC_TYPE_BLACKBOX) ||
+                    (a.kind == KIND_BOUNDARY_PORT) != (basic == CDB_ATOM_BASIC_TYPE_BOUNDARY_PORT) ||
+                    a.kind > KIND_BOUNDARY_PORT)
+                    corrupt(origin, "atom kind");
+                if (a.name != NONE && a.name >= h.n_names)
+                    corrupt(origin, "atom name index");
+                // Counted as the checksum was summed: a file changed since then is refused.
+                if (a.n_iterms > part_i[p + 1] - ni || a.n_oterms > part_o[p + 1] - no)
+                    corrupt(origin, "term counts");
+                CDB_ATOM_NODE* atom;
+                if (a.kind == KIND_BLACKBOX) {
+                    atom = new CDB_ATOM_BLACKBOX(a.id);
+                } else if (a.kind == KIND_BOUNDARY_PORT) {
+                    atom = new CDB_ATOM_BOUNDARY_PORT(CDB_PORT_INPUT, -1, a.id);
+                } else {
+                    atom = new (atom_block + i) CDB_ATOM_NODE(type, basic, a.id);
+                    atom->m_heap = 0;
+                }
+                atom->m_atom_type = type;
+                atom->m_location_index = a.location_index;
+                atom->m_location_element = a.location_element;
+                atom->m_flags = a.flags;
+                atom->m_legal_bits = a.legal_bits;
+                atom->m_bits = a.bits;
+                atom->m_parent = netlist.get();
+                atom->m_heap |= CDB_ATOM_NODE::TERMS_IN_PLACE;
+                atom->m_iterm_slots = reinterpret_cast<CDB_ATOM_ITERM**>(iterm_block + ni);
+                atom->m_n_iterms = a.n_iterms;
+                atom->m_oterm_slots = reinterpret_cast<CDB_ATOM_OTERM**>(oterm_block + no);
+                atom->m_n_oterms = a.n_oterms;
+                nodes[i] = atom;
+                if (a.name != NONE)
+                    atom->m_name_bits = name_bits(atom_names, a.name);
+                ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
+                named_here += a.name != NONE ? 1 : 0;
+                absent_here += make_iterms(atom, ni, a.n_iterms, iterm_records);
+                absent_here += make_oterms(atom, no, a.n_oterms, oterm_records, term_names, named_here);
+                ni += a.n_iterms;
+                no += a.n_oterms;
             }
-            atom->m_atom_type = type;
-            atom->m_location_index = a.location_index;
-            atom->m_location_element = a.location_element;
-            atom->m_flags = a.flags;
-            atom->m_legal_bits = a.legal_bits;
-            atom->m_bits = a.bits;
-            atom->m_parent = netlist.get();
-            atom->m_heap |= CDB_ATOM_NODE::TERMS_IN_PLACE;
-            atom->m_iterm_slots = reinterpret_cast<CDB_ATOM_ITERM**>(iterm_block + ni);
-            atom->m_n_iterms = a.n_iterms;
-            atom->m_oterm_slots = reinterpret_cast<CDB_ATOM_OTERM**>(oterm_block + no);
-            atom->m_n_oterms = a.n_oterms;
-            nodes[i] = atom;
-            if (a.name != NONE)
-                atom->m_name_bits = name_bits(a.name);
-            ports += a.kind == KIND_BOUNDARY_PORT ? 1 : 0;
-            named_here += a.name != NONE ? 1 : 0;
-            absent_here += make_iterms(atom, ni, a.n_iterms);
-            absent_here += make_oterms(atom, no, a.n_oterms, named_here);
-            ni += a.n_iterms;
-            no += a.n_oterms;
+            if (ni != part_i[p + 1] || no != part_o[p + 1])
+                corrupt(origin, "term counts");
+            boundary_ports += ports;
+            named += named_here;
+            absent += absent_here;
         }
-        boundary_ports += ports;
-        named += named_here;
-        absent += absent_here;
     });
     if (boundary_ports != h.n_bports)
         corrupt(origin, "boundary port without its record");
@@ -838,14 +915,20 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
         }
     });
 
+    // The small sections: in place when the body is held in memory, else read into staging.
+    const auto section = [&](uint64_t offset, uint64_t size, std::vector<char>& staging) {
+        staging.resize(body.in_memory() ? 0 : size);
+        return body.fetch(offset, size, staging.data());
+    };
+    std::vector<char> staging;
+
     // Black boxes and their ports.
     std::vector<BOX_RECORD> boxes(h.n_boxes);
-    if (!boxes.empty())
-        std::memcpy(boxes.data(), section(boxes_at), boxes.size() * sizeof(BOX_RECORD));
+    body.read(at.boxes_at, boxes.size() * sizeof(BOX_RECORD), boxes.data());
     std::vector<PORT_RECORD> ports(h.n_box_ports);
-    if (!ports.empty())
-        std::memcpy(ports.data(), section(ports_at), ports.size() * sizeof(PORT_RECORD));
-    std::string box_blob(section(box_text_at), h.box_text_bytes);
+    body.read(at.ports_at, ports.size() * sizeof(PORT_RECORD), ports.data());
+    std::string box_blob(h.box_text_bytes, '\0');
+    body.read(at.box_text_at, box_blob.size(), box_blob.data());
     for (const BOX_RECORD& b : boxes) {
         if (b.atom >= nodes.size() || !nodes[b.atom]->is_blackbox() || b.first_port > ports.size() ||
             b.n_ports > ports.size() - b.first_port)
@@ -864,12 +947,15 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
         box->m_port_iterms.assign(b.n_ports, nullptr);
         box->m_port_oterms.assign(b.n_ports, nullptr);
         // The port of each term, from its record.
-        const auto link_ports = [&](const auto* records, uint32_t base, auto terms, auto& port_terms,
-                                    std::vector<int32_t>& term_ports) {
+        const auto link_ports = [&](auto record_type, uint64_t records_at, uint64_t base, auto terms,
+                                    auto& port_terms, std::vector<int32_t>& term_ports) {
+            using RECORD = decltype(record_type);
+            const char* records =
+                section(records_at + base * sizeof(RECORD), terms.size() * sizeof(RECORD), staging);
             term_ports.assign(terms.size(), -1);
             for (size_t slot = 0; slot < terms.size(); ++slot) {
-                std::remove_cvref_t<decltype(*records)> record;
-                std::memcpy(&record, records + base + slot, sizeof record);
+                RECORD record;
+                std::memcpy(&record, records + slot * sizeof(RECORD), sizeof record);
                 const int32_t port = record.bb_port;
                 if (terms[slot] == nullptr || port < 0)
                     continue;
@@ -881,15 +967,15 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
         };
         const auto first_iterm = reinterpret_cast<CDB_ATOM_ITERM*>(box->m_iterm_slots) - iterm_block;
         const auto first_oterm = reinterpret_cast<CDB_ATOM_OTERM*>(box->m_oterm_slots) - oterm_block;
-        link_ports(iterm_records, static_cast<uint32_t>(first_iterm), box->iterms(), box->m_port_iterms,
-                   box->m_iterm_ports);
-        link_ports(oterm_records, static_cast<uint32_t>(first_oterm), box->oterms(), box->m_port_oterms,
-                   box->m_oterm_ports);
+        link_ports(ITERM_RECORD{}, at.iterms_at, static_cast<uint64_t>(first_iterm), box->iterms(),
+                   box->m_port_iterms, box->m_iterm_ports);
+        link_ports(OTERM_RECORD{}, at.oterms_at, static_cast<uint64_t>(first_oterm), box->oterms(),
+                   box->m_port_oterms, box->m_oterm_ports);
     }
-    const auto* bport_records = reinterpret_cast<const BPORT_RECORD*>(section(bports_at));
+    const char* bport_records = section(at.bports_at, h.n_bports * sizeof(BPORT_RECORD), staging);
     for (uint64_t i = 0; i < h.n_bports; ++i) {
         BPORT_RECORD b;
-        std::memcpy(&b, bport_records + i, sizeof b);
+        std::memcpy(&b, bport_records + i * sizeof b, sizeof b);
         if (b.atom >= nodes.size() || !nodes[b.atom]->is_boundary_port() || b.port_index < 0 ||
             b.port_index >= static_cast<int32_t>(NONE >> 8) || b.direction < CDB_PORT_INPUT ||
             b.direction > CDB_PORT_BIDIR)
@@ -905,12 +991,13 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build_unchecked(const HEA
         netlist->note_boundary_port(port);
     }
 
-    const auto* data_records = reinterpret_cast<const DATA_RECORD*>(section(data_at));
-    const char* data_blob = section(data_blob_at);
+    // Records and blob are contiguous.
+    const char* data_records = section(at.data_at, at.end - at.data_at, staging);
+    const char* data_blob = data_records + (at.data_blob_at - at.data_at);
     uint64_t data_used = 0;
     for (uint64_t i = 0; i < h.n_data; ++i) {
         DATA_RECORD d;
-        std::memcpy(&d, data_records + i, sizeof d);
+        std::memcpy(&d, data_records + i * sizeof d, sizeof d);
         const uint64_t length = uint64_t{d.key_length} + d.value_length;
         if (d.atom >= nodes.size() || length > h.data_bytes - data_used ||
             (d.kind == k_trait_kind) != (d.key_length != 0) || (d.kind < 0 && d.kind != k_trait_kind))
@@ -962,19 +1049,39 @@ void CDB_ATOM_NETLIST_IO::resolve_names(CDB_ATOM_NETLIST& netlist) {
         it->second.emplace(made->get_name(), made);
         return made;
     };
-    std::function<HDB_INSTANCE_NAME*(std::string_view)> resolve =
-        [&](std::string_view path) -> HDB_INSTANCE_NAME* {
+    // Up the path to the nearest parent resolved before (or the root), then down making each level:
+    // no recursion, however deep the path.
+    std::vector<size_t> ends;  // ends of the levels below that parent, deepest first
+    const auto resolve = [&](std::string_view path) -> HDB_INSTANCE_NAME* {
         if (path.empty())
             return root;
-        const size_t bar = path.rfind('|');
-        if (bar == std::string_view::npos)
-            return child(root, path);
-        const std::string_view upper = path.substr(0, bar);
-        auto found = parents.find(upper);
-        HDB_INSTANCE_NAME* parent = found != parents.end() ? found->second : nullptr;
-        if (parent == nullptr)
-            parents.emplace(upper, parent = resolve(upper));
-        return child(parent, path.substr(bar + 1));
+        ends.clear();
+        size_t end = path.size();
+        HDB_INSTANCE_NAME* name = nullptr;
+        for (;;) {
+            const size_t bar = path.substr(0, end).rfind('|');
+            if (bar == std::string_view::npos) {
+                name = child(root, path.substr(0, end));
+                break;
+            }
+            const std::string_view upper = path.substr(0, bar);
+            auto found = parents.find(upper);
+            HDB_INSTANCE_NAME* parent = upper.empty()            ? root
+                                        : found != parents.end() ? found->second
+                                                                 : nullptr;
+            if (parent != nullptr) {
+                name = child(parent, path.substr(bar + 1, end - bar - 1));
+                break;
+            }
+            ends.push_back(end);
+            end = bar;
+        }
+        for (; !ends.empty(); ends.pop_back()) {
+            parents.emplace(path.substr(0, end), name);
+            name = child(name, path.substr(end + 1, ends.back() - end - 1));
+            end = ends.back();
+        }
+        return name;
     };
     for (CDB_ATOM_NODE* atom : netlist.m_nodes)
         if (PENDING_NAMES::has(atom))

@@ -106,8 +106,33 @@ inline uint64_t hash_of(const void* data, size_t size) {
     return c.digest();
 }
 
+// The bytes of a file body: held in memory, or read from the file piece by piece with pread(2) into
+// buffers the reader reuses, so a load touches little fresh memory for them.
+class BODY_SOURCE {
+  public:
+    BODY_SOURCE(const char* memory, const std::string& origin) : m_memory(memory), m_origin(origin) {}
+    // The body starts at byte at of the open file fd.
+    BODY_SOURCE(int fd, uint64_t at, const std::string& origin) : m_fd(fd), m_at(at), m_origin(origin) {}
+    bool in_memory() const { return m_memory != nullptr; }
+    // Bytes [offset, offset + size) of the body: in place when held in memory, else read into buffer.
+    const char* fetch(uint64_t offset, size_t size, char* buffer) const {
+        if (m_memory != nullptr)
+            return m_memory + offset;
+        read(offset, size, buffer);
+        return buffer;
+    }
+    // Copies bytes [offset, offset + size) of the body to out; a file that ends early is truncated.
+    void read(uint64_t offset, size_t size, void* out) const;
+
+  private:
+    const char* m_memory = nullptr;
+    int m_fd = -1;
+    uint64_t m_at = 0;
+    const std::string& m_origin;
+};
+
 // The checksum of a file body: the checksum of the checksums of its 1 MiB chunks, so that a reader
-// holding the whole body can sum its chunks in parallel.
+// can sum its chunks in parallel.
 class CHUNKED_CHECKSUM {
   public:
     static constexpr size_t k_chunk = size_t{1} << 20;
@@ -132,11 +157,27 @@ class CHUNKED_CHECKSUM {
             all.push_back(m_chunk.digest());
         return hash_of(all.data(), all.size() * sizeof(uint64_t));
     }
-    // The same digest of a body held in memory, its chunks summed by the given number of threads.
-    static uint64_t of_buffer(const char* data, size_t size, unsigned threads);
-    // The checksums of the consecutive chunks of data (two at a time in vector lanes where the CPU
-    // has them).
-    static void chunk_digests(const char* data, size_t size, uint64_t* out);
+    // The chunks of a body summed two at a time (in vector lanes where the CPU has them), read from
+    // its source in pieces; a pair of chunks is a unit of work, units are summed on any threads.
+    class PIECES {
+      public:
+        static constexpr size_t k_piece = size_t{128} << 10;
+        // Bytes of buffer a unit needs (two pieces).
+        static constexpr size_t k_buffer = 2 * k_piece;
+        // Sees each piece of the body once: its offset in the body, its bytes.
+        using VISIT = std::function<void(uint64_t offset, const char* data, size_t size)>;
+        PIECES(const BODY_SOURCE& source, uint64_t size);
+        size_t units() const { return (m_digests.size() + 1) / 2; }
+        // Sums unit u, reading through buffer (k_buffer bytes); visit (when set) sees its pieces.
+        void sum(size_t unit, char* buffer, const VISIT& visit);
+        // The digest once every unit is summed.
+        uint64_t digest() const;
+
+      private:
+        const BODY_SOURCE& m_source;
+        uint64_t m_size;
+        std::vector<uint64_t> m_digests;
+    };
 
   private:
     CHECKSUM m_chunk;
@@ -147,6 +188,13 @@ class CHUNKED_CHECKSUM {
 // Runs work(begin, end) over [0, count) split into ranges, on up to threads threads (the calling
 // thread takes one range). The first exception raised by any range is rethrown after all joined.
 void parallel_ranges(size_t count, unsigned threads, const std::function<void(size_t, size_t)>& work);
+// The same, and work(begin, end, worker) learns which of the threads (0 to threads - 1) runs the range,
+// e.g. to use a buffer of its own.
+void parallel_worker_ranges(size_t count, unsigned threads,
+                            const std::function<void(size_t, size_t, unsigned)>& work);
+// Runs work(item, worker) for every item of [0, count), handed out one at a time to up to threads
+// threads: for few items of uneven cost.
+void parallel_items(size_t count, unsigned threads, const std::function<void(size_t, unsigned)>& work);
 // Threads worth using for count elements (1 for small counts), at most the CPUs the process may use.
 unsigned threads_for(size_t count);
 unsigned usable_cpus();
