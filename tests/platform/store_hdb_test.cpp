@@ -472,6 +472,35 @@ TEST(HdbAssignments, RetiredAndMadeAgainAsDestroyedAndMadeAnew) {
               std::vector<HDB_ASSIGNMENT*>{before[0]});
 }
 
+// Every assignment of the section retired (as a re-read does): those made again take the slots from
+// the start, and one destroyed afterwards is found in its slot.
+TEST(HdbAssignments, AllRetiredAndMadeAgainAsAllDestroyedAndMadeAnew) {
+    const auto listed = [](const REMADE& r) {
+        std::vector<HDB_ASSIGNMENT*> list;
+        for (const auto& a : r.section->assignments())
+            list.push_back(a.get());
+        return list;
+    };
+    REMADE destroyed, retired;
+    for (HDB_ASSIGNMENT* a : listed(destroyed))
+        destroyed.section->destroy_assignment(a);
+    for (HDB_ASSIGNMENT* a : listed(retired))
+        retired.section->retire_assignment(a);
+    for (REMADE* r : {&destroyed, &retired}) {
+        r->make(REMADE::COMMENT, "1", "a");
+        r->make(PR, "on", "a");
+        r->make(REMADE::COMMENT, "2", "b", "s");
+    }
+    EXPECT_EQ(retired.state(), destroyed.state());
+    for (REMADE* r : {&destroyed, &retired}) {
+        r->section->destroy_assignment(listed(*r).at(1));
+        r->make(PARTITION, "q", "c");
+    }
+    retired.section->destroy_retired_assignments();
+    EXPECT_EQ(retired.state(), destroyed.state());
+    EXPECT_EQ(listed(retired).size(), 3u);
+}
+
 TEST(HdbOptions, GeneratedOptionsWalkLinkedChildrenWithTheFlag) {
     LOADED_DESIGN d;
     d.root->set_option(*d.root_core, PARTITION, "core");

@@ -390,6 +390,21 @@ HDB_NAMESPACE* namespace_of_path(HDB_NAMESPACE& top, const ACF_ASSIGNMENT& assig
     return khd_find_target_namespace(top, path, upper);
 }
 
+// At position at of a pass over many assignments, asks the processor for the records read a few
+// steps ahead: the assignment, then the names the last pass found for it.
+void prefetch_settings_ahead(const ACF_ASSIGNMENT_LIST& all, size_t at) {
+    if (at + 8 < all.size()) {
+        const char* record = reinterpret_cast<const char*>(all[at + 8]);
+        for (size_t offset = 0; offset < sizeof(ACF_ASSIGNMENT); offset += 64)
+            __builtin_prefetch(record + offset);
+    }
+    if (at + 4 < all.size())
+        for (const HDB_INSTANCE_NAME* name :
+             {all[at + 4]->get_resolved_names().target, all[at + 4]->get_resolved_names().source})
+            if (name != nullptr)
+                __builtin_prefetch(name);
+}
+
 // Whether an entity assignment made in the top namespace stays there (algorithm of the entity check).
 bool entity_assignment_stays(HDB_NAMESPACE& top, const HDB_ASSIGNMENT& assignment) {
     const std::string& target = assignment.get_target_str();
@@ -437,7 +452,9 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
         VARIABLE_RULES rules(context);
         const bool lines = KHD_DATABASE_UTILS::IMPL::khd_debug_level_enabled(3);
         const char* last_action = nullptr;
-        for (const ACF_ASSIGNMENT* a : all) {
+        for (size_t i = 0, count = all.size(); i < count; ++i) {
+            prefetch_settings_ahead(all, i);
+            const ACF_ASSIGNMENT* a = all[i];
             const char* target = a->get_target();
             if (target == nullptr && a->get_source() == nullptr && a->get_entity_name() == nullptr)
                 continue;

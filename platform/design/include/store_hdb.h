@@ -334,6 +334,9 @@ class HDB_OPTION {
     friend class HDB_ASGN_CONTAINER;
     // Takes the option off its target's and source's lists, or puts it back at their ends.
     void set_listed(bool listed);
+    // Asks the processor for what set_listed reads: depth 0 the targets, 1 their lists too (the
+    // targets are then expected in the cache).
+    void prefetch_listing(int depth) const;
     ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
     HDB_ASSIGNMENT* m_assignment = nullptr;
     HDB_OPTION_TARGET* m_target = nullptr;
@@ -489,6 +492,7 @@ class HDB_ASSIGNMENT {
     friend class HDB_ASGN_CONTAINER;
     friend class HDB_NAMESPACE;
     friend struct HDB_MODEL_IO;
+    friend struct HDB_ASGN_GROUP;
     HDB_ASSIGNMENT() = default;
     // What a re-read's deletion step reads comes first: it visits every assignment.
     ACF_VARIABLE_TYPE_ENUM m_variable = ACF_VARIABLE_TYPE_INVALID;
@@ -511,9 +515,15 @@ class HDB_ASSIGNMENT {
 
 // The assignments of a container with the same variable, target, source and entity texts.
 struct HDB_ASGN_GROUP {
-    std::vector<HDB_ASSIGNMENT*> live;  // in creation order
+    // In creation order; retiring leaves an assignment here, flagged, until the group is next read
+    // (a re-read retires and revives many assignments without ever reading their groups' lists).
+    std::vector<HDB_ASSIGNMENT*> live;
     std::vector<HDB_ASSIGNMENT*> retired;
     const HDB_ASSIGNMENT* keyed = nullptr;  // the member whose texts the index key views
+    // Moves the retired assignments still in live to the end of retired, in order.
+    void settle();
+    // Whether a member is live (not retired).
+    bool has_live() const;
 };
 
 // The assignments a section owns, in creation order.
@@ -569,10 +579,15 @@ class HDB_ASGN_CONTAINER {
     // Drops the assignment from its group's lists; the group goes when empty, else its key views a
     // remaining member when it viewed this one.
     void unlist(HDB_ASSIGNMENT& assignment);
+    // The assignment in a new slot at the end.
+    void append(std::unique_ptr<HDB_ASSIGNMENT> assignment);
+    // A pass that retires or revives the assignments of the list in order is at position at: the
+    // records it reads a few steps ahead are asked for, each step's from what the step before brought.
+    static void prefetch_ahead(const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& list, size_t at);
     // A retired assignment of the group back at the end, as new from the record.
     HDB_ASSIGNMENT* revive(HDB_ASSIGNMENT* assignment, const HDB_CREATE_ASGN_INFO& info,
                            HDB_OPTION_TARGET* option_source, HDB_OPTION_TARGET* option_target);
-    INDEX m_by_key;
+    mutable INDEX m_by_key;  // a group's lists are settled when read
 };
 
 class HDB_SECTION : public HDB_OPTION_TARGET, public HDB_ASGN_CONTAINER {

@@ -138,6 +138,17 @@ void HDB_OPTION::set_listed(bool listed) {
         drop(m_source->lists().source_options);
 }
 
+void HDB_OPTION::prefetch_listing(int depth) const {
+    for (const HDB_OPTION_TARGET* end : {m_target, m_source}) {
+        if (end == nullptr)
+            continue;
+        if (depth == 0)
+            __builtin_prefetch(&end->m_lists);
+        else if (const HDB_OPTION_TARGET::OPTION_LISTS* lists = end->m_lists.get())
+            __builtin_prefetch(lists);
+    }
+}
+
 const std::vector<HDB_OPTION*> HDB_OPTION_TARGET::s_no_options;
 
 HDB_OPTION_TARGET::~HDB_OPTION_TARGET() = default;
@@ -520,7 +531,57 @@ std::string HDB_ASSIGNMENT::debug_repr() const {
     return text + " (" + get_origin_str() + ")";
 }
 
+void HDB_ASGN_GROUP::settle() {
+    auto retired_one = [](const HDB_ASSIGNMENT* a) { return a->m_retired; };
+    auto first = std::find_if(live.begin(), live.end(), retired_one);
+    if (first == live.end())
+        return;
+    auto kept =
+        std::stable_partition(first, live.end(), [](const HDB_ASSIGNMENT* a) { return !a->m_retired; });
+    retired.insert(retired.end(), kept, live.end());
+    live.erase(kept, live.end());
+}
+
+bool HDB_ASGN_GROUP::has_live() const {
+    return std::any_of(live.begin(), live.end(), [](const HDB_ASSIGNMENT* a) { return !a->m_retired; });
+}
+
 HDB_ASGN_CONTAINER::~HDB_ASGN_CONTAINER() = default;
+
+namespace {
+
+void prefetch_bytes(const void* start, size_t size) {
+    const char* bytes = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+}  // namespace
+
+void HDB_ASGN_CONTAINER::prefetch_ahead(const std::vector<std::unique_ptr<HDB_ASSIGNMENT>>& list, size_t at) {
+    const size_t size = list.size();
+    auto ahead = [&](size_t steps) { return at + steps < size ? list[at + steps].get() : nullptr; };
+    if (const HDB_ASSIGNMENT* a = ahead(16))
+        prefetch_bytes(a, sizeof(HDB_ASSIGNMENT));
+    if (const HDB_ASSIGNMENT* a = ahead(12)) {
+        if (a->m_group != nullptr)
+            prefetch_bytes(a->m_group, sizeof(HDB_ASGN_GROUP));
+        if (!a->m_options.empty())
+            __builtin_prefetch(a->m_options.data());
+    }
+    if (const HDB_ASSIGNMENT* a = ahead(8)) {
+        if (a->m_group != nullptr)
+            __builtin_prefetch(a->m_group->live.data());
+        if (!a->m_options.empty())
+            __builtin_prefetch(a->m_options.front().get());
+    }
+    if (const HDB_ASSIGNMENT* a = ahead(4))
+        for (const auto& option : a->m_options)
+            option->prefetch_listing(0);
+    if (const HDB_ASSIGNMENT* a = ahead(2))
+        for (const auto& option : a->m_options)
+            option->prefetch_listing(1);
+}
 
 HDB_ASGN_CONTAINER::KEY HDB_ASGN_CONTAINER::key_of(const HDB_ASSIGNMENT& assignment) {
     return {assignment.m_variable, assignment.m_to, assignment.m_from, assignment.m_entity};
@@ -559,7 +620,20 @@ const std::vector<HDB_ASSIGNMENT*>& HDB_ASGN_CONTAINER::find_assignments(ACF_VAR
                                                                          const std::string& entity) const {
     static const std::vector<HDB_ASSIGNMENT*> none;
     auto it = m_by_key.find(KEY{variable, to, from, entity});
-    return it == m_by_key.end() ? none : it->second.live;
+    if (it == m_by_key.end())
+        return none;
+    it->second.settle();
+    return it->second.live;
+}
+
+void HDB_ASGN_CONTAINER::append(std::unique_ptr<HDB_ASSIGNMENT> assignment) {
+    // Every slot emptied (a re-read retired them all): the slots start again, nothing to close.
+    if (m_destroyed != 0 && m_destroyed == m_assignments.size()) {
+        m_assignments.clear();
+        m_destroyed = 0;
+    }
+    assignment->m_position = m_assignments.size();
+    m_assignments.push_back(std::move(assignment));
 }
 
 void HDB_ASGN_CONTAINER::unlist(HDB_ASSIGNMENT& assignment) {
@@ -567,6 +641,7 @@ void HDB_ASGN_CONTAINER::unlist(HDB_ASSIGNMENT& assignment) {
     if (group == nullptr)
         return;
     assignment.m_group = nullptr;
+    group->settle();
     std::vector<HDB_ASSIGNMENT*>& list = assignment.m_retired ? group->retired : group->live;
     if (auto it = std::find(list.begin(), list.end(), &assignment); it != list.end())
         list.erase(it);
@@ -597,14 +672,11 @@ void HDB_ASGN_CONTAINER::retire_assignment(HDB_ASSIGNMENT* assignment) {
     if (assignment == nullptr || assignment->m_retired || assignment->m_position >= m_assignments.size() ||
         m_assignments[assignment->m_position].get() != assignment)
         return;
-    if (HDB_ASGN_GROUP* group = assignment->m_group) {
-        group->live.erase(std::find(group->live.begin(), group->live.end(), assignment));
-        group->retired.push_back(assignment);
-    }
     for (const auto& option : assignment->m_options)
         option->set_listed(false);
     assignment->m_retired = true;
     const size_t slot = assignment->m_position;
+    prefetch_ahead(m_assignments, slot);
     assignment->m_position = m_retired.size();
     m_retired.push_back(std::move(m_assignments[slot]));
     ++m_destroyed;
@@ -643,9 +715,13 @@ const std::string& target_text_of(const HDB_CREATE_ASGN_INFO& info, std::string&
 HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::revive(HDB_ASSIGNMENT* a, const HDB_CREATE_ASGN_INFO& info,
                                            HDB_OPTION_TARGET* option_source,
                                            HDB_OPTION_TARGET* option_target) {
-    std::vector<HDB_ASSIGNMENT*>& retired = a->m_group->retired;
-    retired.erase(std::find(retired.begin(), retired.end(), a));
-    a->m_group->live.push_back(a);
+    HDB_ASGN_GROUP& group = *a->m_group;
+    // Alone in its group and not settled yet, it is already where it goes back.
+    if (group.live.size() != 1 || group.live.front() != a) {
+        group.settle();
+        group.retired.erase(std::find(group.retired.begin(), group.retired.end(), a));
+        group.live.push_back(a);
+    }
     std::unique_ptr<HDB_ASSIGNMENT> owned = std::move(m_retired[a->m_position]);
     a->m_retired = false;
     a->m_section_type = info.section_type;
@@ -660,8 +736,7 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::revive(HDB_ASSIGNMENT* a, const HDB_CREATE_A
         a->m_parameter_text.clear();
     if (!(a->m_arguments.empty() && info.arguments.empty()))
         a->m_arguments = info.arguments;
-    a->m_position = m_assignments.size();
-    m_assignments.push_back(std::move(owned));
+    append(std::move(owned));
     HDB_OPTION* kept = a->m_options.size() == 1 ? a->m_options.front().get() : nullptr;
     if (kept != nullptr && option_target != nullptr && kept->m_target == option_target &&
         kept->m_source == option_source) {
@@ -681,11 +756,11 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::make_next_retired(const HDB_CREATE_ASGN_INFO
         ++m_next_retired;
     if (m_next_retired == m_retired.size())
         return nullptr;
+    prefetch_ahead(m_retired, m_next_retired);
     HDB_ASSIGNMENT* next = m_retired[m_next_retired].get();
     std::string scratch;
     if (next->m_variable != info.variable || next->m_entity != info.entity || next->m_from != info.from ||
-        next->m_to != target_text_of(info, scratch) || next->m_group == nullptr ||
-        !next->m_group->live.empty())
+        next->m_to != target_text_of(info, scratch) || next->m_group == nullptr || next->m_group->has_live())
         return nullptr;
     ++m_next_retired;
     return revive(next, info, option_source, option_target);
@@ -699,6 +774,8 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& i
     std::string scratch;
     const std::string& to = target_text_of(info, scratch);
     auto group = m_by_key.find(KEY{info.variable, to, info.from, info.entity});
+    if (group != m_by_key.end())
+        group->second.settle();
     // Made again: a retired one of the same texts, as a new one would be.
     if (group != m_by_key.end() && !group->second.retired.empty())
         return revive(group->second.retired.front(), info, option_source, option_target);
@@ -713,14 +790,13 @@ HDB_ASSIGNMENT* HDB_ASGN_CONTAINER::add_assignment(const HDB_CREATE_ASGN_INFO& i
     a->m_origin = info.origin;
     a->m_arguments = info.arguments;
     a->m_section = owner;
-    a->m_position = m_assignments.size();
     if (group == m_by_key.end()) {
         group = m_by_key.try_emplace(key_of(*a)).first;
         group->second.keyed = a;
     }
     a->m_group = &group->second;
     group->second.live.push_back(a);
-    m_assignments.push_back(std::move(made));
+    append(std::move(made));
     if (option_target != nullptr)
         a->create_option(option_source, option_target);
     return a;
