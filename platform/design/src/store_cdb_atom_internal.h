@@ -31,30 +31,30 @@ struct CDB_ATOM_NETLIST::STORAGE {
     }
     // Ranges of fresh large blocks asked for huge pages and not faulted in yet: start and length.
     using FRESH = std::vector<std::pair<char*, size_t>>;
-    // A block of at least bytes; a fresh large one is faulted in by up to threads threads at once, or
-    // with fresh given, only asked for huge pages and added to fresh for the caller to fault in.
-    void* allocate(size_t bytes, unsigned threads = 1, FRESH* fresh = nullptr);
+    // A block of at least bytes; a fresh large one is faulted in on huge pages, or with fresh given,
+    // only asked for huge pages and added to fresh for the caller to fault in.
+    void* allocate(size_t bytes, FRESH* fresh = nullptr);
     template <class T>
-    T* allocate_array(size_t count, unsigned threads = 1, FRESH* fresh = nullptr) {
-        return static_cast<T*>(allocate(count * sizeof(T), threads, fresh));
+    T* allocate_array(size_t count, FRESH* fresh = nullptr) {
+        return static_cast<T*>(allocate(count * sizeof(T), fresh));
     }
     // A block of count terms in the term space, faulted in like allocate's.
     template <class T>
-    T* allocate_terms(size_t count, unsigned threads = 1, FRESH* fresh = nullptr) {
+    T* allocate_terms(size_t count, FRESH* fresh = nullptr) {
         if (count == 0)
             return nullptr;
-        auto block = take_term_block(count * sizeof(T), threads, fresh);
+        auto block = take_term_block(count * sizeof(T), fresh);
         term_blocks.push_back(block);
         return static_cast<T*>(block.first);
     }
     // The term space's blocks for bulk storage (start and length, at least bytes long; the contents
     // are whatever the last user left), and their return (kept faulted in for the next load when
     // keep is set, up to a bound).
-    static std::pair<void*, size_t> take_term_block(size_t bytes, unsigned threads, FRESH* fresh);
+    static std::pair<void*, size_t> take_term_block(size_t bytes, FRESH* fresh);
     static void give_back_term_block(void* start, size_t length, bool keep) noexcept;
-    // Asks for huge pages on a fresh 2 MiB-aligned range and faults it in on up to threads threads
-    // (with fresh given, adds it there instead of faulting it in).
-    static void populate_huge(char* start, size_t size, unsigned threads, FRESH* fresh = nullptr);
+    // Asks for huge pages on a fresh 2 MiB-aligned range and faults it in (with fresh given, adds it
+    // there instead of faulting it in).
+    static void populate_huge(char* start, size_t size, FRESH* fresh);
 };
 
 // Instance names read from a file: relative paths below the namespace root in one blob. An atom or

@@ -210,7 +210,7 @@ CDB_ATOM_NETLIST::STORAGE::~STORAGE() {
     }
 }
 
-void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads, FRESH* fresh) {
+void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, FRESH* fresh) {
     if (bytes == 0)
         return nullptr;
     size_t size = (bytes + 4095) & ~size_t{4095};
@@ -222,7 +222,7 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads, FRESH*
         return data;
     }
     // Large blocks start on a 2 MiB boundary on huge pages: a few hundred page faults instead of
-    // tens of thousands, taken up front by all threads.
+    // tens of thousands.
     auto aligned = [](void* data) {
         return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(data) + k_huge_page - 1) &
                                        ~(uintptr_t{k_huge_page} - 1));
@@ -238,7 +238,7 @@ void* CDB_ATOM_NETLIST::STORAGE::allocate(size_t bytes, unsigned threads, FRESH*
         throw std::bad_alloc();
     blocks.emplace_back(data, size + k_huge_page);
     char* start = aligned(data);
-    populate_huge(start, size, threads, fresh);
+    populate_huge(start, size, fresh);
     return start;
 }
 
@@ -655,12 +655,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
     } drop_unmade{nodes};
     auto pending = std::make_unique<PENDING_NAMES>();
     STORAGE::FRESH fresh, copied;
-    char* const blob = pending->storage.allocate_array<char>(h.names_bytes, threads, &copied);
+    char* const blob = pending->storage.allocate_array<char>(h.names_bytes, &copied);
     pending->blob = blob;
     STORAGE& storage = *(netlist->m_storage = std::make_unique<STORAGE>());
-    auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, threads, &fresh);
-    auto* iterm_block = storage.allocate_terms<CDB_ATOM_ITERM>(h.n_iterms, threads, &fresh);
-    auto* oterm_block = storage.allocate_terms<CDB_ATOM_OTERM>(h.n_oterms, threads, &fresh);
+    auto* atom_block = storage.allocate_array<CDB_ATOM_NODE>(h.n_atoms, &fresh);
+    auto* iterm_block = storage.allocate_terms<CDB_ATOM_ITERM>(h.n_iterms, &fresh);
+    auto* oterm_block = storage.allocate_terms<CDB_ATOM_OTERM>(h.n_oterms, &fresh);
     constexpr size_t k_huge = size_t{2} << 20;
     std::vector<std::pair<char*, size_t>> faults;  // fresh ranges cut in huge pages
     for (const auto& [start, length] : fresh)

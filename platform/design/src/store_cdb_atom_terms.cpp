@@ -13,7 +13,6 @@
 
 #include "store_cdb_atom.h"
 #include "store_cdb_atom_internal.h"
-#include "store_cdb_binary_io.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -163,21 +162,16 @@ void CDB_ATOM_TERM_SPACE::release(void* term, size_t bytes) noexcept {
     CDB_TERMS_POISON(term, bytes);
 }
 
-void CDB_ATOM_NETLIST::STORAGE::populate_huge(char* start, size_t size, unsigned threads, FRESH* fresh) {
-    // A few hundred page faults instead of tens of thousands, taken up front by all threads.
+void CDB_ATOM_NETLIST::STORAGE::populate_huge(char* start, size_t size, FRESH* fresh) {
+    // A few hundred page faults instead of tens of thousands, taken up front.
     madvise(start, size, MADV_HUGEPAGE);
-    if (fresh != nullptr) {
+    if (fresh != nullptr)
         fresh->emplace_back(start, size);
-        return;
-    }
-    CDB_BINARY_IO::parallel_ranges((size + k_huge - 1) / k_huge, threads, [&](size_t begin, size_t end) {
-        size_t to = std::min(size, end * k_huge);
-        madvise(start + begin * k_huge, to - begin * k_huge, MADV_POPULATE_WRITE);
-    });
+    else
+        madvise(start, size, MADV_POPULATE_WRITE);
 }
 
-std::pair<void*, size_t> CDB_ATOM_NETLIST::STORAGE::take_term_block(size_t bytes, unsigned threads,
-                                                                    FRESH* fresh) {
+std::pair<void*, size_t> CDB_ATOM_NETLIST::STORAGE::take_term_block(size_t bytes, FRESH* fresh) {
     const bool large = bytes >= k_huge;
     const size_t size = round_up(bytes, large ? k_huge : k_page);
     SPACE& s = space();
@@ -203,7 +197,7 @@ std::pair<void*, size_t> CDB_ATOM_NETLIST::STORAGE::take_term_block(size_t bytes
     }
     CDB_TERMS_UNPOISON(s.base + at, size);
     if (large)
-        populate_huge(s.base + at, size, threads, fresh);
+        populate_huge(s.base + at, size, fresh);
     return {s.base + at, size};
 }
 
