@@ -60,7 +60,8 @@ double resident_bytes() {
     return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-// Maps bytes of fresh memory and faults it in on 2 MiB pages by threads threads; the seconds taken.
+// Maps bytes of fresh memory and faults it in on 2 MiB pages by threads threads, a write to each page
+// as the load does; the seconds taken.
 double fresh_memory_seconds(size_t bytes, unsigned threads) {
     constexpr size_t k_huge = size_t{2} << 20;
     bytes = (bytes + k_huge - 1) / k_huge * k_huge;
@@ -73,7 +74,8 @@ double fresh_memory_seconds(size_t bytes, unsigned threads) {
     std::atomic<size_t> next{0};
     auto fault_in = [&] {
         for (size_t page; (page = next++) < bytes / k_huge;)
-            madvise(at + page * k_huge, k_huge, MADV_POPULATE_WRITE);
+            for (size_t byte = 0; byte < k_huge; byte += 4096)
+                static_cast<volatile char*>(at + page * k_huge)[byte] = 0;
     };
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)

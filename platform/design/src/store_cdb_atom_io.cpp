@@ -728,7 +728,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST_IO::build(const HEADER& h, co
             nodes.assign(h.n_atoms, nullptr);
         } else if (item <= faults.size()) {
             const auto& [start, length] = faults[item - 1];
-            madvise(start, length, MADV_POPULATE_WRITE);
+            STORAGE::fault_in(start, length);
         } else {
             sums.sum(item - 1 - faults.size(), buffer_of(worker), see_piece);
         }

@@ -168,7 +168,7 @@ void CDB_ATOM_NETLIST::STORAGE::populate_huge(char* start, size_t size, FRESH* f
     if (fresh != nullptr)
         fresh->emplace_back(start, size);
     else
-        madvise(start, size, MADV_POPULATE_WRITE);
+        fault_in(start, size);
 }
 
 std::pair<void*, size_t> CDB_ATOM_NETLIST::STORAGE::take_term_block(size_t bytes, FRESH* fresh) {
