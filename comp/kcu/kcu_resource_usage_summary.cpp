@@ -234,30 +234,17 @@ class FANOUT_COUNTS {
     std::vector<const CDB_ATOM_NODE*> m_sources;
 };
 
-// Asks for the memory the walk reads next, in the order it is needed: the atoms some steps ahead, the
-// term slots of nearer ones, the terms of the next one (with TERMS).
+// Asks for the atom the walk reads some steps ahead (with TERMS, also its line that holds the term
+// slots). Always inlined: a function that only prefetches counts as free of effects, and its calls
+// would be dropped.
 template <bool TERMS>
-void prefetch_ahead(const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
-    constexpr size_t k_atoms = 12, k_slots = 6, k_terms = 2;
+[[gnu::always_inline]] inline void prefetch_ahead(const std::vector<CDB_ATOM_NODE*>& nodes, size_t index) {
+    constexpr size_t k_atoms = 12;
     if (index + k_atoms < nodes.size()) {
         const char* atom = reinterpret_cast<const char*>(nodes[index + k_atoms]);
         __builtin_prefetch(atom);
         if (TERMS)
             __builtin_prefetch(atom + 64);
-    }
-    if (!TERMS)
-        return;
-    if (index + k_slots < nodes.size()) {
-        const CDB_ATOM_NODE* atom = nodes[index + k_slots];
-        __builtin_prefetch(atom->iterms().data());
-        __builtin_prefetch(atom->oterms().data());
-    }
-    if (index + k_terms < nodes.size()) {
-        const CDB_ATOM_NODE* atom = nodes[index + k_terms];
-        for (const CDB_ATOM_ITERM* term : atom->iterms())
-            __builtin_prefetch(term);
-        for (const CDB_ATOM_OTERM* term : atom->oterms())
-            __builtin_prefetch(term);
     }
 }
 

@@ -391,8 +391,9 @@ HDB_NAMESPACE* namespace_of_path(HDB_NAMESPACE& top, const ACF_ASSIGNMENT& assig
 }
 
 // At position at of a pass over many assignments, asks the processor for the records read a few
-// steps ahead: the assignment, then the names the last pass found for it.
-void prefetch_settings_ahead(const ACF_ASSIGNMENT_LIST& all, size_t at) {
+// steps ahead: the assignment, then the names the last pass found for it. Always inlined: a function
+// that only prefetches counts as free of effects, and its calls would be dropped.
+[[gnu::always_inline]] inline void prefetch_settings_ahead(const ACF_ASSIGNMENT_LIST& all, size_t at) {
     if (at + 8 < all.size()) {
         const char* record = reinterpret_cast<const char*>(all[at + 8]);
         for (size_t offset = 0; offset < sizeof(ACF_ASSIGNMENT); offset += 64)
