@@ -384,7 +384,7 @@ namespace {
 HDB_NAMESPACE* namespace_of_path(HDB_NAMESPACE& top, const ACF_ASSIGNMENT& assignment, bool source,
                                  const std::string& path, bool upper) {
     const ACF_RESOLVED_NAMES& kept = assignment.get_resolved_names();
-    if (kept.names == &top && kept.change_count == top.get_names_change_count())
+    if (top.keeps_resolved(kept))
         if (const HDB_INSTANCE_NAME* name = source ? kept.source : kept.target)
             return name->get_namespace();
     return khd_find_target_namespace(top, path, upper);

@@ -810,6 +810,11 @@ class HDB_NAMESPACE : public HDB_SECTION {
     // linked or unlinked, here or in a namespace below. Counts come from one process-wide sequence:
     // a namespace made where a destroyed one was never shows a count that one showed.
     uint64_t get_names_change_count() const { return m_names_change.load(std::memory_order_relaxed); }
+    // Whether names kept for an assignment were resolved below this namespace's root at its current
+    // names change count, so that they stand for a lookup.
+    bool keeps_resolved(const ACF_RESOLVED_NAMES& kept) const {
+        return kept.names == this && kept.change_count == get_names_change_count();
+    }
 
     // Splits the instance and the names below it in this namespace off into a new namespace owned by
     // this one, with the instance as its root (a convenience of tests and the host); null for the

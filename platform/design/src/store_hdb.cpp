@@ -550,7 +550,9 @@ HDB_ASGN_CONTAINER::~HDB_ASGN_CONTAINER() = default;
 
 namespace {
 
-void prefetch_bytes(const void* start, size_t size) {
+// Always inlined: a function that only prefetches counts as free of effects, and its calls would be
+// dropped.
+[[gnu::always_inline]] inline void prefetch_bytes(const void* start, size_t size) {
     const char* bytes = static_cast<const char*>(start);
     for (size_t offset = 0; offset < size; offset += 64)
         __builtin_prefetch(bytes + offset);
@@ -1736,8 +1738,7 @@ HDB_CAP_ASSIGNMENT_MAKER::RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGN
     // settings assignment never change).
     HDB_INSTANCE_NAME* target;
     HDB_INSTANCE_NAME* source;
-    if (const ACF_RESOLVED_NAMES& kept = a.get_resolved_names();
-        kept.names == m_namespace && kept.change_count == m_namespace->get_names_change_count()) {
+    if (const ACF_RESOLVED_NAMES& kept = a.get_resolved_names(); m_namespace->keeps_resolved(kept)) {
         target = kept.target;
         source = kept.source;
     } else {
