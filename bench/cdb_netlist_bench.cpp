@@ -4,7 +4,8 @@
 // bytes from the page cache (goal: at most 4 on all CPUs, at most 5 on two) and the ratio of the
 // first load, which finds no memory of earlier loads to reuse (goal: at most 6). For scale it also
 // prints how long faulting in as much fresh memory as a load holds takes (huge pages, all threads),
-// measured after the loads: the floor of a first load on this machine.
+// measured after the loads, also as a multiple of the first round's page-cache read: the floor of a
+// first load on this machine.
 //
 //   cdb_netlist_bench [atoms]
 #include <fcntl.h>
@@ -168,8 +169,9 @@ int main(int argc, char** argv) {
     std::printf("memory per load: %.1f MB (%.2f x the file; goal: at most 1.6)\n", held[0] / 1e6,
                 held[0] / static_cast<double>(bytes));
     std::printf(
-        "fresh memory of that size faulted in on huge pages by %u threads: %.3f s; read 1 / that: %.2f\n",
-        threads, fresh_s, read_s[0] / fresh_s);
+        "fresh memory of that size faulted in on huge pages by %u threads: %.3f s, %.2f x read 1's "
+        "page-cache read; read 1 / that: %.2f\n",
+        threads, fresh_s, fresh_s / cache_s[0], read_s[0] / fresh_s);
     std::printf(
         "read / page-cache read: %.2f (median of three; goal: at most 4, 5 on two CPUs); "
         "read 1: %.2f (goal: at most 6)\n",
