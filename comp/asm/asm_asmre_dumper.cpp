@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* asm_unit_path = "comp/asm/asm_asmre_dumper";
 const char* const k_extensions[] = {"asmre", "mcfd.asmre", "sch.asmre"};
 
 // Whether the chip's device can give the frame coordinates of kinds 1 and 2.

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr const char* asm_unit_path = "comp/asm/asm_assemble";
-
 // The configuration schemes the secure device manager supports, the first being the default.
 const char* const k_configuration_schemes[] = {"ACTIVE SERIAL X4", "AVST X8", "AVST X16", "AVST X32", "JTAG"};
 

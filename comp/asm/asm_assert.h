@@ -1,8 +1,10 @@
-// bitforge's internal errors: the condition text as written, tag "ASM" and the unit path, which each
-// source names in its asm_unit_path constant; never return.
+// bitforge's internal errors: the condition text as written, tag "ASM" and the unit path
+// ("comp/<component>/<folder>/<unit>", without extension) that the build gives each source; never return.
 #pragma once
 
 #include "core_msg.h"
+
+static constexpr const char* asm_unit_path = KV_UNIT_PATH;
 
 #define ASM_ASSERT(condition)                                                       \
     do {                                                                            \

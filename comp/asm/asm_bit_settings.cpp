@@ -17,7 +17,6 @@ using namespace xercesc;
 
 namespace {
 
-constexpr const char* asm_unit_path = "comp/asm/asm_bit_settings";
 constexpr const char* k_in_file = " in the Assembler assignments file";
 constexpr size_t k_token_line_limit = 65535;
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr const char* asm_unit_path = "comp/asm/asm_entries";
-
 KASM_ACCESSOR_PROXY* g_accessor = nullptr;
 
 struct DEVICE_ASM_DATA {

@@ -34,7 +34,6 @@ using namespace xercesc;
 
 namespace {
 
-constexpr const char* asm_unit_path = "comp/asm/asm_options";
 constexpr const char* k_schema_name = "assembler_asgn.xsd";
 
 // A narrow text as the parser's wide text, released with the object.

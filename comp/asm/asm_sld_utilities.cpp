@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr const char* asm_unit_path = "comp/asm/asm_sld_utilities";
 constexpr const char* k_design_hash_file = "design_hash.bin";
 constexpr const char* k_debug_directory_missing =
     "Something has gone awry, unable to locate debug files.  Tesmor support will be limited.";

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* asm_unit_path = "comp/asm/asm_util";
-
 template <class MSG, class... ARGS>
 MSG* asm_build_msg(unsigned id, int level, const char* message_string, const ARGS&... args) {
     auto* message = new MSG;

@@ -1,8 +1,10 @@
-// fitdriver's internal errors: the condition text as written, tag "FIT2" and the unit path, which each
-// source names in its fit2_unit_path constant; never return.
+// fitdriver's internal errors: the condition text as written, tag "FIT2" and the unit path
+// ("comp/<component>/<folder>/<unit>", without extension) that the build gives each source; never return.
 #pragma once
 
 #include "core_msg.h"
+
+static constexpr const char* fit2_unit_path = KV_UNIT_PATH;
 
 #define FIT2_ASSERT(condition)                                                        \
     do {                                                                              \

@@ -55,8 +55,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_database_expert_kdb";
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
 std::atomic<bool> g_output_of_none_notice{false};

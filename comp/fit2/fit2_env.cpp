@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_env";
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
 bool g_full_fit = false;

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_netlist_commands";
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 constexpr const char* k_iofloor_package = "iofloor_fitter";
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_process_regtest_mode";
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 constexpr const char* k_section = "General Section";
 constexpr int k_option_flags = 4;

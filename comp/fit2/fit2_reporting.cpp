@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_reporting";
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
 std::atomic<bool> g_fitter_report_notice{false};

@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_route_finalize";
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
 constexpr const char* k_other = "Fitter - Other";

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_tcl_args_auto";
 constexpr const char* k_package = "::korvane::fitter";
 constexpr const char* k_version = "1.0";
 

@@ -1,8 +1,10 @@
-// compileutil's internal errors: the condition text as written, tag "KCU" and the unit path, which
-// each source names in its kcu_unit_path constant; never return.
+// compileutil's internal errors: the condition text as written, tag "KCU" and the unit path
+// ("comp/<component>/<folder>/<unit>", without extension) that the build gives each source; never return.
 #pragma once
 
 #include "core_msg.h"
+
+static constexpr const char* kcu_unit_path = KV_UNIT_PATH;
 
 #define KCU_ASSERT(condition)                                                       \
     do {                                                                            \

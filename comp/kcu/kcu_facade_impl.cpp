@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_facade_impl";
-
 constexpr auto k_library_path_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(356);
 constexpr auto k_library_path_list_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(357);
 constexpr auto k_output_directory_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(146);

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_framework";
-
 constexpr auto k_debug_exit_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1160);
 
 // Loaded by name at construction, in this order.

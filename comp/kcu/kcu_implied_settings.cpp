@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_utility";
-
 constexpr auto k_optimization_mode = static_cast<ACF_VARIABLE_TYPE_ENUM>(324);
 constexpr auto k_rapid_exploration = static_cast<ACF_VARIABLE_TYPE_ENUM>(339);
 constexpr auto k_auto_remove = static_cast<ACF_VARIABLE_TYPE_ENUM>(1221);

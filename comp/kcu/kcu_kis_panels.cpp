@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_kis_utility";
-
 constexpr const char* k_root_partition_panel = "Partition \"root_partition\"";
 constexpr int k_entity_instances_inclusion = HDB_INSTANCE_NAME::HDB_INCLUDE_INSTANCES;
 constexpr int k_all_pins_inclusion = HDB_INSTANCE_NAME::HDB_INCLUDE_INPUT_PINS |

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_kis_utility";
-
 constexpr auto k_default_parameter_section = static_cast<ACF_SECTION_TYPE_ENUM>(11);
 constexpr int k_not_a_default_parameter_flag = 5;
 constexpr auto k_entity_utilization_option = static_cast<ACF_VARIABLE_TYPE_ENUM>(627);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_pjnq_design_units_view";
-
 constexpr HDB_SOURCE_FILE::TYPE k_partition_database_file = 42;
 constexpr const char* k_dump_file = "entity_units.json";
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_ram_utility";
-
 constexpr DB_OUTPUT_PORT_TYPE k_port_a_out = static_cast<DB_OUTPUT_PORT_TYPE>(41);
 constexpr DB_OUTPUT_PORT_TYPE k_port_b_out = static_cast<DB_OUTPUT_PORT_TYPE>(42);
 constexpr DB_OUTPUT_PORT_TYPE k_boundary_out = static_cast<DB_OUTPUT_PORT_TYPE>(3);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
-
 constexpr auto k_top_level_entity_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(386);
 // Families shown in the summary.
 constexpr int k_first_family = 1;

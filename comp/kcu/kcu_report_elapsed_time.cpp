@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
-
 // The parallel file's own inter-process mutex: a report type no report uses, so that it never
 // meets the flow report's lock held around preparation.
 const RDB_REPORT_TYPE k_parallel_file_mutex_type(1, -1);

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
-
 // The revision's flow report and its inter-process mutex.
 const RDB_REPORT_TYPE k_flow_report_type(1, 0);
 

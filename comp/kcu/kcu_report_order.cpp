@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
-
 std::string titled(const std::string& folder, const char* title) {
     return folder + " " + title;
 }

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_resource_usage_summary";
 constexpr const char* k_item = "    -- ";
 
 constexpr DEV_ELEMENT_ENUM element(int number) {

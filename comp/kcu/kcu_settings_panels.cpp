@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_reporting";
-
 constexpr auto k_top_level_entity = static_cast<ACF_VARIABLE_TYPE_ENUM>(386);
 constexpr auto k_family = static_cast<ACF_VARIABLE_TYPE_ENUM>(380);
 constexpr auto k_device = static_cast<ACF_VARIABLE_TYPE_ENUM>(698);

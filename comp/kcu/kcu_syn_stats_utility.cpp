@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_syn_stats_utility";
 constexpr const char* k_debug_panels_switch = "kcu_show_debug_synth_rpt_panels";
 
 bool debug_panels_on() {

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_tcl";
 constexpr const char* k_package = "::korvane::kcu";
 constexpr const char* k_version = "1.0";
 constexpr auto k_family_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(380);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_tcl_args_auto";
-
 using NAME_TABLE = KTL_HASH_LITE<std::string, int>;
 
 struct NAMED_VALUE {

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_utility";
 constexpr auto k_family_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(380);
 
 // The executables for which databases written by another build are refused, in test order.

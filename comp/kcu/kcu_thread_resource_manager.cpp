@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_thread_resource_manager";
-
 constexpr auto k_num_parallel_processors = static_cast<ACF_VARIABLE_TYPE_ENUM>(148);
 
 std::string upper(std::string text) {

@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr const char* kcu_unit_path = "comp/kcu/kcu_utility";
-
 constexpr auto k_partition_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1798);
 constexpr auto k_tool_settings_section = static_cast<ACF_SECTION_TYPE_ENUM>(7);
 constexpr size_t k_partition_name_limit = 40;

@@ -1,8 +1,10 @@
 // designhub's internal errors: the condition text as written, component tag "KHD" and the unit path
-// ("comp/khd/<folder>/<unit>"), which each source names in its khd_unit_path constant; never return.
+// ("comp/<component>/<folder>/<unit>", without extension) that the build gives each source; never return.
 #pragma once
 
 #include "core_msg.h"
+
+static constexpr const char* khd_unit_path = KV_UNIT_PATH;
 
 #define KHD_ASSERT(condition)                                                       \
     do {                                                                            \

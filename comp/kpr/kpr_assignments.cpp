@@ -46,7 +46,7 @@ std::string get_recompilable_partition_type(const HDB_NAMESPACE& ns) {
         return "Partial Reconfiguration";
     if (kind_is_set(*ns.get_root(), ACF_VARIABLE_TYPE_RESERVED_CORE))
         return "Root Partition Reuse";
-    MSG_INTERNAL_ERROR::report("Expected PR or COTS partition", "KPR", "comp/kpr/kpr_assignments", __LINE__);
+    MSG_INTERNAL_ERROR::report("Expected PR or COTS partition", "KPR", KV_UNIT_PATH, __LINE__);
 }
 
 const HDB_NAMESPACE* get_root_recompilable_partition(const HDB_NAMESPACE& ns) {

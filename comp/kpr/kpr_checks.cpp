@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_checks";
-
 const char* hpath_c(const CDB_ATOM_NODE& atom, std::string& buffer) {
     buffer = atom.get_hpath();
     return buffer.c_str();
@@ -177,17 +175,17 @@ bool verify_wireluts_inserted_properly_for_pr_cots_fusa(
 std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_dangling_pr_ports(const CDB_ATOM_NETLIST& netlist) {
     const HDB_NAMESPACE* nspace = netlist.get_namespace();
     if (nspace == nullptr)
-        MSG_INTERNAL_ERROR::report("nspace != nullptr", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("nspace != nullptr", "KPR", KV_UNIT_PATH, __LINE__);
     if (!ASSIGNMENTS::is_root_recompilable_partition(*nspace->get_root()))
         MSG_INTERNAL_ERROR::report("ASSIGNMENTS::is_root_recompilable_partition(*nspace->get_root())", "KPR",
-                                   k_unit, __LINE__);
+                                   KV_UNIT_PATH, __LINE__);
     return BOUNDARY::boundary_ports_where(
         netlist, [](const CDB_ATOM_BOUNDARY_PORT& port) { return is_dangling_pr_port(port); });
 }
 
 bool is_dangling_pr_input_port_for_drc(const CDB_ATOM_BOUNDARY_PORT* port) {
     if (!(port != nullptr && port->is_input()))
-        MSG_INTERNAL_ERROR::report("bp != nullptr && bp->is_input()", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("bp != nullptr && bp->is_input()", "KPR", KV_UNIT_PATH, __LINE__);
     const std::string path = port->get_hpath();
     KPR::trace(3, "%s", "");
     KPR::trace(3, "Checking if input boundary port %s is dangling ...", path.c_str());
@@ -199,17 +197,17 @@ bool is_dangling_pr_input_port_for_drc(const CDB_ATOM_BOUNDARY_PORT* port) {
     }
     const CDB_ATOM_OTERM* bp_oterm = port->get_data_oterm();
     if (bp_oterm == nullptr)
-        MSG_INTERNAL_ERROR::report("bp_oterm != nullptr", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("bp_oterm != nullptr", "KPR", KV_UNIT_PATH, __LINE__);
     if (!bp_oterm->has_fanout_exactly(1, CDB_TRAVERSE::LOCAL))
         MSG_INTERNAL_ERROR::report_varg(
-            "KPR", k_unit, __LINE__,
+            "KPR", KV_UNIT_PATH, __LINE__,
             "Input port %s should only connect to a single fanout which is the input "
             "wirelut.",
             path.c_str());
     const CDB_ATOM_NODE* wirelut = bp_oterm->get_first_fanout(CDB_TRAVERSE::LOCAL)->get_atom();
     if (!WIRELUTS::is_pr_input_wirelut(wirelut))
         MSG_INTERNAL_ERROR::report_varg(
-            "KPR", k_unit, __LINE__,
+            "KPR", KV_UNIT_PATH, __LINE__,
             "Atom [ %s ] is not a PR wirelut but we assumed it should be. Please run the "
             "check on post-fit snapshots.",
             wirelut->get_hpath().c_str());
@@ -233,45 +231,45 @@ bool is_dangling_pr_input_port_for_drc(const CDB_ATOM_BOUNDARY_PORT* port) {
 
 bool is_constant_driven_pr_output_port(const CDB_ATOM_BOUNDARY_PORT* port) {
     if (!(port != nullptr && port->is_output()))
-        MSG_INTERNAL_ERROR::report("bp != nullptr && bp->is_output()", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("bp != nullptr && bp->is_output()", "KPR", KV_UNIT_PATH, __LINE__);
     const std::string path = port->get_hpath();
     KPR::trace(3, "%s", "");
     KPR::trace(3, "Checking if output boundary port %s is driven by constant ...", path.c_str());
 
     const CDB_ATOM_ITERM* bp_iterm = port->get_data_iterm();
     if (bp_iterm == nullptr)
-        MSG_INTERNAL_ERROR::report("bp_iterm != nullptr", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("bp_iterm != nullptr", "KPR", KV_UNIT_PATH, __LINE__);
     const CDB_ATOM_OTERM* wirelut_oterm = bp_iterm->get_source(CDB_TRAVERSE::LOCAL);
     const CDB_ATOM_NODE* output_wirelut = wirelut_oterm ? wirelut_oterm->get_atom() : nullptr;
     if (output_wirelut == nullptr)
-        MSG_INTERNAL_ERROR::report("output_wirelut != nullptr", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("output_wirelut != nullptr", "KPR", KV_UNIT_PATH, __LINE__);
     const CDB_ATOM_OTERM* parent_side = cdb_hier_get_equivalent_oterm(bp_iterm);
 
     const std::string wirelut_path = output_wirelut->get_hpath();
     if (!WIRELUTS::is_pr_output_wirelut(output_wirelut))
         MSG_INTERNAL_ERROR::report_varg(
-            "KPR", k_unit, __LINE__,
+            "KPR", KV_UNIT_PATH, __LINE__,
             "Atom [ %s ] is not a PR output wirelut but we assumed it should be. Please "
             "run the check on post-fit snapshots.",
             wirelut_path.c_str());
     const CDB_ATOM_ITERM* wirelut_iterm = CUT_LCELL_UTIL::get_wire_lut_iterm(output_wirelut);
     if (wirelut_iterm == nullptr)
-        MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__, "The iterm of wirelut %s is null.",
+        MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__, "The iterm of wirelut %s is null.",
                                         wirelut_path.c_str());
     const CDB_ATOM_OTERM* fanin = wirelut_iterm->get_source(CDB_TRAVERSE::LOCAL);
     if (fanin == nullptr)
-        MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__, "The fanin of wirelut %s is null.",
+        MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__, "The fanin of wirelut %s is null.",
                                         wirelut_path.c_str());
     const CDB_ATOM_NODE* feeding = fanin->get_atom();
     if (feeding == nullptr)
-        MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__, "Cannot find the atom driving wirelut %s.",
-                                        wirelut_path.c_str());
+        MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__,
+                                        "Cannot find the atom driving wirelut %s.", wirelut_path.c_str());
 
     if (BOUNDARY::is_constant_lut(*feeding, true) && parent_side != nullptr) {
         for (const CDB_ATOM_ITERM* fanout : parent_side->cfanout(CDB_TRAVERSE::LOCAL)) {
             const CDB_ATOM_NODE* fanout_atom = fanout->get_atom();
             if (fanout_atom == nullptr)
-                MSG_INTERNAL_ERROR::report("fanout_atom != nullptr", "KPR", k_unit, __LINE__);
+                MSG_INTERNAL_ERROR::report("fanout_atom != nullptr", "KPR", KV_UNIT_PATH, __LINE__);
             KPR::trace(4, "\tChecking if atom %s starts a dangling atom tree",
                        fanout_atom->get_hpath().c_str());
             if (!BOUNDARY::is_start_of_dangling_atom_graph(*fanout_atom)) {

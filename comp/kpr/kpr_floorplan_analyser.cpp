@@ -10,12 +10,10 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_floorplan_analyser";
-
-#define KPR_ASSERT(cond)                                                \
-    do {                                                                \
-        if (!(cond))                                                    \
-            MSG_INTERNAL_ERROR::report(#cond, "KPR", k_unit, __LINE__); \
+#define KPR_ASSERT(cond)                                                      \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            MSG_INTERNAL_ERROR::report(#cond, "KPR", KV_UNIT_PATH, __LINE__); \
     } while (false)
 
 }  // namespace
@@ -42,7 +40,7 @@ bool FLOORPLAN_ANALYZER<DATA_T, SPLITTER_T>::assign(unsigned gid, int region_id,
     if (!overwrite && e != LREGION::INVALID_ID) {
         if (e == region_id)
             return false;
-        MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__,
+        MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__,
                                         "Trying to assign %u to %d, but it is already added to %d", gid,
                                         region_id, e);
     }

@@ -10,18 +10,16 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_mask_data";
-
-#define KPR_ASSERT(cond)                                                \
-    do {                                                                \
-        if (!(cond))                                                    \
-            MSG_INTERNAL_ERROR::report(#cond, "KPR", k_unit, __LINE__); \
+#define KPR_ASSERT(cond)                                                      \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            MSG_INTERNAL_ERROR::report(#cond, "KPR", KV_UNIT_PATH, __LINE__); \
     } while (false)
 
 [[noreturn]] void report_conflict(const KPR::MASK::DATA& data, unsigned gid, int region_id,
                                   int used_region_id) {
     const DYGR_ROUTE_ELEMENT* element = data.m_rt_info->get_route_element(gid);
-    MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__,
+    MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__,
                                     "KPR::add_node_gid_to_region failed to add gid (%u %s) to region (%d %s) "
                                     "because it's already added to "
                                     "another incompatible region (%d %s)",
@@ -113,7 +111,7 @@ void GENERATOR_COMMON::attribute_routing_gids_for_all_regions_common(DATA& data,
         if (!taken)
             continue;
         if (type == 0 || type >= dsym_get_generic_dev_element_enum())
-            MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__, "Invalid element %d",
+            MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__, "Invalid element %d",
                                             static_cast<int>(type));
         msg_local_vdebug("KPR", 2,
                          "Element %s is a routing element with %d members because its category is %s",
@@ -195,7 +193,7 @@ void add_node_gid_to_region(MASK::DATA& data, unsigned gid, int region_id,
             case 3:
                 return;
             default:
-                MSG_INTERNAL_ERROR::report("unhandled", "KPR", k_unit, __LINE__);
+                MSG_INTERNAL_ERROR::report("unhandled", "KPR", KV_UNIT_PATH, __LINE__);
         }
     }
     if (LREGION::UTIL::region_is_descendant_of(region_id, used_region_id)) {
@@ -219,11 +217,11 @@ void add_node_gid_to_region(MASK::DATA& data, unsigned gid, int region_id,
                 KPR_ASSERT(cant_be_lower_than_id == -1 ||
                            LREGION::UTIL::region_is_descendant_of(cant_be_lower_than_id, used_region_id));
                 if (!LREGION::UTIL::region_is_descendant_of(region_id, cant_be_lower_than_id))
-                    MSG_INTERNAL_ERROR::report("cant_be_lower_than_id == -1", "KPR", k_unit, __LINE__);
+                    MSG_INTERNAL_ERROR::report("cant_be_lower_than_id == -1", "KPR", KV_UNIT_PATH, __LINE__);
                 return;
             }
             default:
-                MSG_INTERNAL_ERROR::report("unhandled", "KPR", k_unit, __LINE__);
+                MSG_INTERNAL_ERROR::report("unhandled", "KPR", KV_UNIT_PATH, __LINE__);
         }
     }
     switch (policy.unrelated_conflict) {
@@ -236,7 +234,7 @@ void add_node_gid_to_region(MASK::DATA& data, unsigned gid, int region_id,
             return;
         }
         default:
-            MSG_INTERNAL_ERROR::report("unhandled", "KPR", k_unit, __LINE__);
+            MSG_INTERNAL_ERROR::report("unhandled", "KPR", KV_UNIT_PATH, __LINE__);
     }
 }
 

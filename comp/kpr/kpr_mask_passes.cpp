@@ -8,12 +8,10 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_mask_passes";
-
-#define KPR_ASSERT(cond)                                                \
-    do {                                                                \
-        if (!(cond))                                                    \
-            MSG_INTERNAL_ERROR::report(#cond, "KPR", k_unit, __LINE__); \
+#define KPR_ASSERT(cond)                                                      \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            MSG_INTERNAL_ERROR::report(#cond, "KPR", KV_UNIT_PATH, __LINE__); \
     } while (false)
 
 using namespace KPR::MASK;
@@ -43,7 +41,7 @@ void attribute_rowclk_tree(DATA& data, GENERATOR_INTERFACE& generator, unsigned 
     for (size_t i = 0; i < work_list.size(); ++i) {
         if (++taken > k_max_rowclk_entries)
             MSG_INTERNAL_ERROR::report_varg(
-                "KPR", k_unit, __LINE__,
+                "KPR", KV_UNIT_PATH, __LINE__,
                 "Encountered unexpected clock routing from %u during PR mask generation", s);
         unsigned entry = work_list[i];
         if (!visited.insert(entry).second)
@@ -150,7 +148,7 @@ class CLOCK_TREE_VISIT {
         }
         if (f.children.empty()) {
             if (f.value < 0)
-                MSG_INTERNAL_ERROR::report("is_vepi_re_leaf", "KPR", k_unit, __LINE__);
+                MSG_INTERNAL_ERROR::report("is_vepi_re_leaf", "KPR", KV_UNIT_PATH, __LINE__);
             int iport_region = get_region_of_routing_input_port(m_data, routing(), f.value);
             if (m_input_port_regions.count(iport_region) == 0) {
                 for (int lregion_id : m_input_port_regions) {
@@ -188,7 +186,7 @@ class CLOCK_TREE_VISIT {
             if (!CDB_RE_PR_NODE_QUERIES::is_vepi_type(get_re_type(rt_info, vepi_gid)))
                 MSG_INTERNAL_ERROR::report(
                     "CDB_RE_PR_NODE_QUERIES::is_vepi_type(get_re_type(m_data.m_rt_info, vepi_gid))", "KPR",
-                    k_unit, __LINE__);
+                    KV_UNIT_PATH, __LINE__);
             KPR::add_node_gid_to_region(m_data, vepi_gid, lregion_id, k_tree_policy);
         }
         KPR::add_node_gid_to_region(m_data, v, lregion_id, k_tree_policy);
@@ -288,7 +286,7 @@ int get_single_pr(const DATA& data, unsigned gid) {
         msg_local_vdebug("KPR", 2, "KPR::get_single_pr gid(%lld) region(%d %s)", static_cast<long long>(gid),
                          lregion, LREGION::UTIL::get_region_name(lregion).c_str());
     if (lregion == data.m_root_region_id)
-        MSG_INTERNAL_ERROR::report("lregion != m_data.m_root_region_id", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("lregion != m_data.m_root_region_id", "KPR", KV_UNIT_PATH, __LINE__);
     return lregion;
 }
 
@@ -325,8 +323,8 @@ void create_signal_rowclk_usages(DATA& data, GENERATOR_INTERFACE& generator) {
                 unsigned vt6_revb_rowclk_gid = DYGR_ROUTE_INFO::get_global_id(*u_it);
                 if (get_re_type(rt_info, vt6_revb_rowclk_gid) != rowclk_type)
                     MSG_INTERNAL_ERROR::report(
-                        "get_re_type(m_data.m_rt_info, vt6_revb_rowclk_gid) == rowclk_type", "KPR", k_unit,
-                        __LINE__);
+                        "get_re_type(m_data.m_rt_info, vt6_revb_rowclk_gid) == rowclk_type", "KPR",
+                        KV_UNIT_PATH, __LINE__);
                 attribute_rowclk_tree(data, generator, vt6_revb_rowclk_gid);
             }
         }
@@ -360,7 +358,7 @@ void create_signal_rowclk_usages(DATA& data, GENERATOR_INTERFACE& generator) {
 
 void attribute_crf_networks(DATA& data, GENERATOR_INTERFACE& generator) {
     if (data.m_crf == nullptr)
-        MSG_INTERNAL_ERROR::report("m_data.m_crf", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("m_data.m_crf", "KPR", KV_UNIT_PATH, __LINE__);
     const RE_NETWORK& crf = *data.m_crf;
     const DYGR_ROUTE_INFO* rt_info = data.m_rt_info;
     if (crf.empty())
@@ -413,7 +411,7 @@ void attribute_clock_routing_trees(DATA& data) {
 
 void attribute_signals_mz(DATA& data, GENERATOR_INTERFACE& generator, int32_t pass) {
     if (data.m_crf == nullptr)
-        MSG_INTERNAL_ERROR::report("m_data.m_crf", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("m_data.m_crf", "KPR", KV_UNIT_PATH, __LINE__);
     const RE_NETWORK& crf = *data.m_crf;
     if (crf.empty())
         return;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_utils";
-
 constexpr auto k_pr_pof_id_value = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
 constexpr auto k_design_hash = static_cast<ACF_VARIABLE_TYPE_ENUM>(1175);
 
@@ -23,7 +21,7 @@ constexpr int k_max_nested_siblings = 15;
 constexpr int k_max_pr_depth = 7;
 
 [[noreturn]] void internal_error(const char* condition, int line) {
-    MSG_INTERNAL_ERROR::report(condition, "KPR", k_unit, line);
+    MSG_INTERNAL_ERROR::report(condition, "KPR", KV_UNIT_PATH, line);
 }
 
 // A text setting on a partition's root instance.

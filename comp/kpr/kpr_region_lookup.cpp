@@ -15,12 +15,10 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_region_lookup";
-
-#define KPR_ASSERT(cond)                                                \
-    do {                                                                \
-        if (!(cond))                                                    \
-            MSG_INTERNAL_ERROR::report(#cond, "KPR", k_unit, __LINE__); \
+#define KPR_ASSERT(cond)                                                      \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            MSG_INTERNAL_ERROR::report(#cond, "KPR", KV_UNIT_PATH, __LINE__); \
     } while (false)
 
 bool is_family_28(const KPR::MASK::FAMILY_QUERY& fq) {
@@ -31,7 +29,7 @@ bool is_family_48(const KPR::MASK::FAMILY_QUERY& fq) {
 }
 
 [[noreturn]] void unhandled_family() {
-    MSG_INTERNAL_ERROR::report("unhandled family", "KPR", k_unit, __LINE__);
+    MSG_INTERNAL_ERROR::report("unhandled family", "KPR", KV_UNIT_PATH, __LINE__);
 }
 
 // Element types that end the static walk below them.
@@ -50,7 +48,7 @@ bool is_vepi_re_leaf_type(const FAMILY_QUERY& fq, DEV_ELEMENT_ENUM type) {
         return type == 266;
     if (is_family_48(fq))
         return type == 1929;
-    MSG_INTERNAL_ERROR::report("unhandled family, or non-vepi family", "KPR", k_unit, __LINE__);
+    MSG_INTERNAL_ERROR::report("unhandled family, or non-vepi family", "KPR", KV_UNIT_PATH, __LINE__);
 }
 
 bool is_vepi_re_type(const FAMILY_QUERY& fq, DEV_ELEMENT_ENUM type) {
@@ -58,7 +56,7 @@ bool is_vepi_re_type(const FAMILY_QUERY& fq, DEV_ELEMENT_ENUM type) {
         return type == 266 || type == 911 || type == 3287;
     if (is_family_48(fq))
         return type == 1929;
-    MSG_INTERNAL_ERROR::report("unhandled family, or non-vepi family", "KPR", k_unit, __LINE__);
+    MSG_INTERNAL_ERROR::report("unhandled family, or non-vepi family", "KPR", KV_UNIT_PATH, __LINE__);
 }
 
 bool is_excluded_re_type(const FAMILY_QUERY& fq, DEV_ELEMENT_ENUM type) {
@@ -108,7 +106,7 @@ bool is_clock_network_re_type(const FAMILY_QUERY& fq, const DEV_BASIC_INFO* basi
 // ---- route information ----
 
 void report_missing_route_element() {
-    MSG_INTERNAL_ERROR::report("route_element != NULL", "KPR", k_unit, __LINE__);
+    MSG_INTERNAL_ERROR::report("route_element != NULL", "KPR", KV_UNIT_PATH, __LINE__);
 }
 
 // ---- stitched-network nodes ----
@@ -180,7 +178,7 @@ NETS_TYPE get_region_and_nets_type_of_source_atom(const DATA& data, const CDB_AT
 int get_region_of_routing_input_port(const DATA& data, const CDB_RE_ROUTING& routing, int node_id) {
     const bool is_port = node_id >= 0 && static_cast<size_t>(node_id) < routing.ports().size();
     if (!is_port || routing.ports()[node_id].output)
-        MSG_INTERNAL_ERROR::report("node.is_input_atom_port()", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("node.is_input_atom_port()", "KPR", KV_UNIT_PATH, __LINE__);
     const CDB_RE_PORT& node = routing.ports()[node_id];
     int region = LREGION::UTIL::get_pr_lregion_id_for_atom(get_atom_by_id(data.m_atom_map, node.atom));
     return region == LREGION::INVALID_ID ? data.m_root_region_id : region;
@@ -191,7 +189,7 @@ int get_combined_region_of_nodes(const DATA& data, const std::vector<CDB_RE_STIT
     int result = LREGION::INVALID_ID;
     for (const CDB_RE_STITCHED_NETWORK_NODE& stitched_node : nodes) {
         if (!is_input_atom_port_node(stitched_node))
-            MSG_INTERNAL_ERROR::report("stitched_node.is_input_atom_port()", "KPR", k_unit, __LINE__);
+            MSG_INTERNAL_ERROR::report("stitched_node.is_input_atom_port()", "KPR", KV_UNIT_PATH, __LINE__);
         int region =
             LREGION::UTIL::get_pr_lregion_id_for_atom(get_atom_by_id(data.m_atom_map, stitched_node.value));
         if (region == LREGION::INVALID_ID)
@@ -229,7 +227,7 @@ const CDB_ATOM_NODE* get_source_atom_of_crf_node(const DATA& data, int crf_node)
         n = stitched.get_parent(n);
     const CDB_RE_STITCHED_NETWORK_NODE& root_node = stitched.get_value(n);
     if (!is_output_atom_port_node(root_node))
-        MSG_INTERNAL_ERROR::report("root_node.is_output_atom_port()", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("root_node.is_output_atom_port()", "KPR", KV_UNIT_PATH, __LINE__);
     const CDB_ATOM_NODE* node = get_atom_by_id(data.m_atom_map, root_node.value);
     KPR_ASSERT(node);
     return node;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_region_map";
-
 // Element types of the placement sites that let a location keep its region in grid 0.
 constexpr int k_placement_site_types[] = {226, 642, 262, 264, 1336, 3558};
 
@@ -20,7 +18,7 @@ REGION_MAP_2D::REGION_MAP_2D(const DYGR_DIE_INFO* dygr_die_info, const LREGION::
                              int ny)
     : m_nx(nx), m_ny(ny), m_dygr_die_info(dygr_die_info) {
     if (m_dygr_die_info == nullptr)
-        MSG_INTERNAL_ERROR::report("m_dygr_die_info", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("m_dygr_die_info", "KPR", KV_UNIT_PATH, __LINE__);
     build(manager);
 }
 
@@ -41,7 +39,7 @@ REGION_MAP_2D::~REGION_MAP_2D() {
 
 void REGION_MAP_2D::build(const LREGION::MANAGER& manager) {
     if (m_nx < 0 || m_ny < 0)
-        MSG_INTERNAL_ERROR::report("m_nx >= 0 && m_ny >= 0", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("m_nx >= 0 && m_ny >= 0", "KPR", KV_UNIT_PATH, __LINE__);
     m_loc_to_reg[POLYGON_TYPE_PLACEMENT] = alloc_location_to_region_map(manager, POLYGON_TYPE_PLACEMENT);
     m_loc_to_reg[POLYGON_TYPE_ROUTE] = alloc_location_to_region_map(manager, POLYGON_TYPE_ROUTE);
 }
@@ -61,7 +59,7 @@ int** REGION_MAP_2D::alloc_location_to_region_map(const LREGION::MANAGER& manage
         if (region.is_pr) {
             if (type != POLYGON_TYPE_PLACEMENT && type != POLYGON_TYPE_ROUTE) {
                 free_location_to_region_map(grid);
-                MSG_INTERNAL_ERROR::report("Unhandled type", "KPR", k_unit, __LINE__);
+                MSG_INTERNAL_ERROR::report("Unhandled type", "KPR", KV_UNIT_PATH, __LINE__);
             }
             mark_all_locations_of_poly_in_array(region.get_boxes(type), region.id, grid, type);
         }
@@ -104,7 +102,7 @@ void REGION_MAP_2D::apply_placement_site_filter(int** grid) const {
     const DYGR_PLACE_INFO* place_info = m_dygr_die_info->get_place_info();
     if (place_info == nullptr) {
         free_location_to_region_map(grid);
-        MSG_INTERNAL_ERROR::report("place_info", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("place_info", "KPR", KV_UNIT_PATH, __LINE__);
     }
     std::vector<bool> has_site(static_cast<size_t>(m_nx) * m_ny, false);
     for (int type : k_placement_site_types) {
@@ -113,11 +111,11 @@ void REGION_MAP_2D::apply_placement_site_filter(int** grid) const {
             place_info->get_location(gid, &x, &y);
             if (!(x >= 0 && x < m_nx)) {
                 free_location_to_region_map(grid);
-                MSG_INTERNAL_ERROR::report("x >= 0 && x < m_nx", "KPR", k_unit, __LINE__);
+                MSG_INTERNAL_ERROR::report("x >= 0 && x < m_nx", "KPR", KV_UNIT_PATH, __LINE__);
             }
             if (!(y >= 0 && y < m_ny)) {
                 free_location_to_region_map(grid);
-                MSG_INTERNAL_ERROR::report("y >= 0 && y < m_ny", "KPR", k_unit, __LINE__);
+                MSG_INTERNAL_ERROR::report("y >= 0 && y < m_ny", "KPR", KV_UNIT_PATH, __LINE__);
             }
             has_site[static_cast<size_t>(x) * m_ny + y] = true;
         }
@@ -133,8 +131,8 @@ int REGION_MAP_2D::get_lower_level_pr_region_for_row(DEV_FAMILY_ENUM family, int
     DEV_FAMILY_MANAGER family_mgr;
     if (!family_mgr.test_trait_of(family, DEV_FAMILY_TRAIT_HAS_BRISKO_STYLE_CLOCKING))
         MSG_INTERNAL_ERROR::report(
-            "family_mgr.test_trait_of(family, DEV_FAMILY_TRAIT_HAS_BRISKO_STYLE_CLOCKING)", "KPR", k_unit,
-            __LINE__);
+            "family_mgr.test_trait_of(family, DEV_FAMILY_TRAIT_HAS_BRISKO_STYLE_CLOCKING)", "KPR",
+            KV_UNIT_PATH, __LINE__);
     int result = LREGION::INVALID_ID;
     if (y < 0 || y >= m_ny)
         return result;

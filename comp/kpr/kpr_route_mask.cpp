@@ -10,12 +10,10 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_route_mask";
-
-#define KPR_ASSERT(cond)                                                \
-    do {                                                                \
-        if (!(cond))                                                    \
-            MSG_INTERNAL_ERROR::report(#cond, "KPR", k_unit, __LINE__); \
+#define KPR_ASSERT(cond)                                                      \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            MSG_INTERNAL_ERROR::report(#cond, "KPR", KV_UNIT_PATH, __LINE__); \
     } while (false)
 
 }  // namespace
@@ -36,7 +34,7 @@ void GENERATOR<DATA_T, SPLITTER_T>::attribute_routing_gids_for_signals(int32_t p
     else if (pass == 2)
         PASSES::attribute_clock_routing_trees(*m_data);
     else
-        MSG_INTERNAL_ERROR::report("Unhandled", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("Unhandled", "KPR", KV_UNIT_PATH, __LINE__);
 }
 
 template <class DATA_T, class SPLITTER_T>
@@ -49,10 +47,10 @@ void GENERATOR<DATA_T, SPLITTER_T>::add_node_gid_to_region(unsigned gid, int reg
     unsigned vepi_gid = rt_info->get_vepi_partner(gid);
     if (!CDB_RE_PR_NODE_QUERIES::is_vepi_type(get_re_type(rt_info, vepi_gid)))
         MSG_INTERNAL_ERROR::report(
-            "CDB_RE_PR_NODE_QUERIES::is_vepi_type(get_re_type(m_data.m_rt_info, vepi_gid))", "KPR", k_unit,
-            __LINE__);
+            "CDB_RE_PR_NODE_QUERIES::is_vepi_type(get_re_type(m_data.m_rt_info, vepi_gid))", "KPR",
+            KV_UNIT_PATH, __LINE__);
     if (policy.vepi_partner_mode == 0)
-        MSG_INTERNAL_ERROR::report("not implemented", "KPR", k_unit, __LINE__);
+        MSG_INTERNAL_ERROR::report("not implemented", "KPR", KV_UNIT_PATH, __LINE__);
     if (policy.vepi_partner_mode == 1)
         KPR::add_node_gid_to_region(*m_data, vepi_gid, region_id, ASSIGNMENT_POLICY{2, 0, 2});
 }
@@ -115,8 +113,8 @@ MASK::ROUTE_MASK<DYGR_ROUTE_INFO> INTERFACE::generate_pr_route_masks(
     auto region_map = std::make_unique<REGION_MAP_2D>(dygr_die_info, LREGION::MANAGER::get(), nx, ny);
     MASK::ROUTE_MASK<DYGR_ROUTE_INFO> mask(rt_info);
     if (!CDB_RE_ROUTING_INI::use_cdb_re_routing())
-        MSG_INTERNAL_ERROR::report("Must use CDB_RE_ROUTING for FITCC_PR_BITS_UTILITY::work()", "KPR", k_unit,
-                                   __LINE__);
+        MSG_INTERNAL_ERROR::report("Must use CDB_RE_ROUTING for FITCC_PR_BITS_UTILITY::work()", "KPR",
+                                   KV_UNIT_PATH, __LINE__);
 
     const DEV_FAMILY_ENUM family = chip->get_base_family_enum();
     const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist();

@@ -17,12 +17,10 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_splitter_data";
-
-#define KPR_ASSERT(cond)                                                \
-    do {                                                                \
-        if (!(cond))                                                    \
-            MSG_INTERNAL_ERROR::report(#cond, "KPR", k_unit, __LINE__); \
+#define KPR_ASSERT(cond)                                                      \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            MSG_INTERNAL_ERROR::report(#cond, "KPR", KV_UNIT_PATH, __LINE__); \
     } while (false)
 
 constexpr int k_pass_through = -2;

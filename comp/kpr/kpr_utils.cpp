@@ -13,10 +13,8 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_utils";
-
 [[noreturn]] void internal_error(const char* condition, int line) {
-    MSG_INTERNAL_ERROR::report(condition, "KPR", k_unit, line);
+    MSG_INTERNAL_ERROR::report(condition, "KPR", KV_UNIT_PATH, line);
 }
 
 CDB_ATOM_OTERM* first_valid_oterm(const CDB_ATOM_NODE& atom) {
@@ -65,7 +63,7 @@ bool is_combinational_at_boundary(const CDB_ATOM_NODE& atom) {
 
 [[noreturn]] void not_a_pr_wirelut(const CDB_ATOM_NODE& atom, int line) {
     MSG_INTERNAL_ERROR::report_varg(
-        "KPR", k_unit, line,
+        "KPR", KV_UNIT_PATH, line,
         "Atom [ %s ] is not a PR wirelut but we assumed it should be. Please run the "
         "check on post-fit snapshots.",
         atom.get_hpath().c_str());

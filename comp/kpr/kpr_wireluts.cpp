@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* k_unit = "comp/kpr/kpr_wireluts";
 constexpr const char* k_header_unit = "h/kpr_wireluts_sys";
 
 bool is_marked_wirelut(const CDB_ATOM_NODE& node) {
@@ -25,8 +24,8 @@ WIRELUT_INFO::WIRELUT_INFO(const CDB_ATOM_BOUNDARY_PORT& port, bool wirelut_in_p
       m_wirelut(nullptr) {
     const std::string path = port.get_hpath();
     if (port.is_input() && port.is_output())
-        MSG_INTERNAL_ERROR::report_varg("KPR", k_unit, __LINE__, "Bidir BP %s not allowed in PR partition",
-                                        path.c_str());
+        MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__,
+                                        "Bidir BP %s not allowed in PR partition", path.c_str());
     const char* direction = "Output";
     if (port.is_input()) {
         m_wirelut_expected = !UTILS::has_global_source(&port);
@@ -39,8 +38,8 @@ WIRELUT_INFO::WIRELUT_INFO(const CDB_ATOM_BOUNDARY_PORT& port, bool wirelut_in_p
         CDB_ATOM_OTERM* oterm_to_wl = port.get_data_oterm();
         if (!(oterm_to_wl && !oterm_to_wl->has_fanout_greater_than(1, CDB_TRAVERSE::LOCAL)))
             MSG_INTERNAL_ERROR::report(
-                "oterm_to_wl && !oterm_to_wl->has_fanout_greater_than(1, CDB_TRAVERSE::LOCAL)", "KPR", k_unit,
-                __LINE__);
+                "oterm_to_wl && !oterm_to_wl->has_fanout_greater_than(1, CDB_TRAVERSE::LOCAL)", "KPR",
+                KV_UNIT_PATH, __LINE__);
         if (CDB_ATOM_ITERM* fanout = oterm_to_wl->get_first_fanout(CDB_TRAVERSE::LOCAL))
             m_wirelut = fanout->get_atom();
         m_annotated_atom = &port;
@@ -48,7 +47,7 @@ WIRELUT_INFO::WIRELUT_INFO(const CDB_ATOM_BOUNDARY_PORT& port, bool wirelut_in_p
     } else if (port.is_input()) {
         CDB_ATOM_ITERM* iterm_to_wl = cdb_hier_get_equivalent_iterm(port.get_data_oterm());
         if (!iterm_to_wl)
-            MSG_INTERNAL_ERROR::report("iterm_to_wl", "KPR", k_unit, __LINE__);
+            MSG_INTERNAL_ERROR::report("iterm_to_wl", "KPR", KV_UNIT_PATH, __LINE__);
         if (CDB_ATOM_OTERM* source = iterm_to_wl->get_source(CDB_TRAVERSE::LOCAL))
             m_wirelut = source->get_atom();
         m_annotated_atom = iterm_to_wl->get_atom();
@@ -56,7 +55,7 @@ WIRELUT_INFO::WIRELUT_INFO(const CDB_ATOM_BOUNDARY_PORT& port, bool wirelut_in_p
     } else if (!wirelut_in_parent_partition) {
         CDB_ATOM_ITERM* iterm_to_wl = port.get_data_iterm();
         if (!iterm_to_wl)
-            MSG_INTERNAL_ERROR::report("iterm_to_wl", "KPR", k_unit, __LINE__);
+            MSG_INTERNAL_ERROR::report("iterm_to_wl", "KPR", KV_UNIT_PATH, __LINE__);
         if (CDB_ATOM_OTERM* source = iterm_to_wl->get_source(CDB_TRAVERSE::LOCAL))
             m_wirelut = source->get_atom();
         m_annotated_atom = &port;
@@ -65,8 +64,8 @@ WIRELUT_INFO::WIRELUT_INFO(const CDB_ATOM_BOUNDARY_PORT& port, bool wirelut_in_p
         CDB_ATOM_OTERM* oterm_to_wl = cdb_hier_get_equivalent_oterm(port.get_data_iterm());
         if (!(oterm_to_wl && !oterm_to_wl->has_fanout_greater_than(1, CDB_TRAVERSE::LOCAL)))
             MSG_INTERNAL_ERROR::report(
-                "oterm_to_wl && !oterm_to_wl->has_fanout_greater_than(1, CDB_TRAVERSE::LOCAL)", "KPR", k_unit,
-                __LINE__);
+                "oterm_to_wl && !oterm_to_wl->has_fanout_greater_than(1, CDB_TRAVERSE::LOCAL)", "KPR",
+                KV_UNIT_PATH, __LINE__);
         if (CDB_ATOM_ITERM* fanout = oterm_to_wl->get_first_fanout(CDB_TRAVERSE::LOCAL))
             m_wirelut = fanout->get_atom();
         m_annotated_atom = oterm_to_wl->get_atom();
@@ -75,8 +74,9 @@ WIRELUT_INFO::WIRELUT_INFO(const CDB_ATOM_BOUNDARY_PORT& port, bool wirelut_in_p
     m_annotated_port_is_iterm = m_annotated_port.is_iterm();
 
     if (m_wirelut == nullptr || m_wirelut->get_node_type() != CDB_ATOM_BASIC_TYPE_LCELL_COMB)
-        MSG_INTERNAL_ERROR::report_varg(
-            "KPR", k_unit, __LINE__, "%s PR BP %s is missing its wirelut_candidate", direction, path.c_str());
+        MSG_INTERNAL_ERROR::report_varg("KPR", KV_UNIT_PATH, __LINE__,
+                                        "%s PR BP %s is missing its wirelut_candidate", direction,
+                                        path.c_str());
 }
 
 CDB_ATOM_NODE& WIRELUT_INFO::get_wirelut() const {

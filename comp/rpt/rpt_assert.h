@@ -1,8 +1,10 @@
-// fitreport's internal errors: the condition text as written, tag "RPT" and the unit path, which each
-// source names in its rpt_unit_path constant; never return.
+// fitreport's internal errors: the condition text as written, tag "RPT" and the unit path
+// ("comp/<component>/<folder>/<unit>", without extension) that the build gives each source; never return.
 #pragma once
 
 #include "core_msg.h"
+
+static constexpr const char* rpt_unit_path = KV_UNIT_PATH;
 
 #define RPT_ASSERT(condition)                                                       \
     do {                                                                            \

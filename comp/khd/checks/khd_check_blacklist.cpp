@@ -15,8 +15,6 @@
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_blacklist";
-
 namespace {
 constexpr unsigned k_max_blacklisted_routing_ids = 100;
 }  // namespace

@@ -19,8 +19,6 @@
 #include "khd_unit_test_sys.h"
 #include "store_cdb_mgr.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_chain";
-
 namespace {
 
 bool skip_check_design() {

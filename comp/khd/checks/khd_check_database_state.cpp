@@ -30,8 +30,6 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_database_state";
-
 namespace {
 
 // (partition, snapshot) pairs whose invalid preservation was posted; kept for the process.

@@ -12,8 +12,6 @@
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_design";
-
 void khd_post_error_or_warning(MSG_E* error, bool as_warning) {
     if (as_warning)
         error->set_type(MSG_POST_TYPE_WARNING);

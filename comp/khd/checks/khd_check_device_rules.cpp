@@ -12,6 +12,7 @@
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
+#include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
@@ -23,8 +24,6 @@
 #include "legal_lregion.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
-
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_device_rules";
 
 namespace {
 

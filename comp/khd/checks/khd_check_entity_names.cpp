@@ -16,8 +16,6 @@
 #include "store_acf.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_entity_names";
-
 namespace {
 
 std::string to_lower(std::string text) {

@@ -19,8 +19,6 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_global_assignments";
-
 namespace {
 
 constexpr unsigned k_processing_flags = 4;

@@ -5,6 +5,7 @@
 
 #include "core_gen.h"
 #include "core_msg.h"
+#include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_utils_impl.h"
 #include "khd_design_sys.h"
@@ -12,8 +13,6 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "store_hdb.h"
-
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_namespace_pointers";
 
 namespace {
 

@@ -38,8 +38,6 @@
 #include "store_hdb.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_netlist";
-
 namespace {
 
 // An atom basic type the consistency rule leaves out.

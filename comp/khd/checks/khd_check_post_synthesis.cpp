@@ -20,8 +20,6 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_post_synthesis";
-
 namespace {
 
 constexpr const char* k_pr_type_text = "PARTIAL_RECONFIGURATION_PARTITION";

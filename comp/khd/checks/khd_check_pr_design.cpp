@@ -20,6 +20,7 @@
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
+#include "khd_assert.h"
 #include "khd_database_utils_impl.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
@@ -39,8 +40,6 @@
 #include "store_cut.h"
 #include "store_cut_dev.h"
 #include "store_hdb.h"
-
-constexpr const char* khd_unit_path = "comp/khd/checks/khd_check_pr_design";
 
 namespace {
 

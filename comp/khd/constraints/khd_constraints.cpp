@@ -21,8 +21,6 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/constraints/khd_constraints";
-
 namespace KHD_CONSTRAINTS_TOOLS {
 
 namespace {

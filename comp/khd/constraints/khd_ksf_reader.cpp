@@ -28,8 +28,6 @@
 #include "khd_sdc_dir_model_utils_sys.h"
 #include "khd_state_sys.h"
 
-constexpr const char* khd_unit_path = "comp/khd/constraints/khd_ksf_reader";
-
 namespace {
 
 ACF_VARIABLE_TYPE_ENUM variable(int number) {

@@ -24,8 +24,6 @@
 #include "store_kcd.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/constraints/khd_sdc_dir_model_utils";
-
 namespace {
 
 constexpr int k_sdc_file_type = 47;

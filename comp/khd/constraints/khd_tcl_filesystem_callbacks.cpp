@@ -19,8 +19,6 @@
 #include "khd_msg.h"
 #include "khd_tcl_filesystem_sys.h"
 
-constexpr const char* khd_unit_path = "comp/khd/constraints/khd_tcl_filesystem_callbacks";
-
 namespace {
 
 KHD_TCL_FILESYSTEM_MGR& manager() {

@@ -16,8 +16,6 @@
 #include "khd_tcl_filesystem_sys.h"
 #include "store_kcd.h"
 
-constexpr const char* khd_unit_path = "comp/khd/constraints/khd_tcl_filesystem_mgr";
-
 namespace {
 
 std::atomic<bool> g_mounted{false};

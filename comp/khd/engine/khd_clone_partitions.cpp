@@ -24,8 +24,6 @@
 #include "legal_lregion.h"
 #include "store_cdb_atom.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_clone_partitions";
-
 namespace {
 
 constexpr int k_place_kind = 644;

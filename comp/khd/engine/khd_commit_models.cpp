@@ -8,8 +8,6 @@
 #include "store_cut.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_commit_models";
-
 namespace {
 
 constexpr uint32_t k_memory_output = 0x20;

@@ -24,8 +24,6 @@
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_commit_partition";
-
 namespace {
 
 const char* const k_base_assignments_model = "base_assignments";

@@ -13,8 +13,6 @@
 #include "khd_state_sys.h"
 #include "khd_unit_test_sys.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_concurrent_analysis";
-
 namespace {
 
 void write_status_line(const char* command, const KHD_SNAPSHOT& snapshot) {

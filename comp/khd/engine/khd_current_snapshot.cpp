@@ -21,8 +21,6 @@
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_current_snapshot";
-
 namespace {
 
 const char* on_off(bool on) {

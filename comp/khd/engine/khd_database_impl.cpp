@@ -21,8 +21,6 @@
 #include "store_fstatus.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_database_impl";
-
 namespace {
 
 KDB_SERVICE& root_kdb_service() {

@@ -34,8 +34,6 @@
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_database_model_utils";
-
 namespace {
 
 constexpr unsigned k_device_data_debug_level = 3;

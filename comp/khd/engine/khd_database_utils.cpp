@@ -35,8 +35,6 @@
 #include "store_rdb.h"
 #include "sysrt_pjc.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_database_utils";
-
 namespace {
 
 bool is_ascii_letter(char c) {

@@ -29,8 +29,6 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_engine_services";
-
 namespace {
 
 int location_datum(const DEV_BASIC_INFO& basic_info, int location) {

@@ -18,8 +18,6 @@
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_fixed_floorplan";
-
 namespace {
 
 // Floorplan-region settings: the region text and the switch of the same region family.

@@ -26,8 +26,6 @@
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_hslp_tiles";
-
 namespace {
 
 const DYGR_DIE_INFO* current_dygr_die() {

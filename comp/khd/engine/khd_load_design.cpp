@@ -32,8 +32,6 @@
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_load_design";
-
 namespace {
 
 bool is_auto_device(const std::string& name) {

@@ -35,8 +35,6 @@
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_model_processing";
-
 namespace KHD_DATABASE_MODEL_UTILS {
 
 namespace {

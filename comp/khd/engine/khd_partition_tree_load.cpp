@@ -38,8 +38,6 @@
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_partition_tree_load";
-
 namespace {
 
 // Read once per process: atom ids keep their stored values and the port maps follow them.

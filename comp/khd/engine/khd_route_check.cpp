@@ -20,8 +20,6 @@
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_route_check";
-
 namespace {
 
 // One bit per routing-graph node identifier of the device.

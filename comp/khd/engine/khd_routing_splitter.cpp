@@ -24,8 +24,6 @@
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_routing_splitter";
-
 namespace {
 constexpr int k_sclk_element = 318;
 constexpr int k_deepest_sclk_element = 659;

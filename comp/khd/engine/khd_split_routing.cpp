@@ -19,8 +19,6 @@
 #include "store_cdb_re.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/engine/khd_split_routing";
-
 namespace {
 
 size_t count_nodes(const CDB_ROUTING_MODEL::NETWORK* network) {

@@ -6,8 +6,6 @@
 #include "khd_assert.h"
 #include "khd_utils_sys.h"
 
-constexpr const char* khd_unit_path = "comp/khd/exchange/khd_archive_utils";
-
 namespace {
 
 bool is_word_char(char c) {

@@ -37,8 +37,6 @@
 #include "store_cut.h"
 #include "store_u2b2_cdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/exchange/khd_debug";
-
 namespace {
 
 void write_hdb_dump(const HDB_NAMESPACE& ns, const std::string& file_name) {

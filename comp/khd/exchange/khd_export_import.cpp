@@ -51,8 +51,6 @@
 #include "store_kdb_archive.h"
 #include "sysrt_afm.h"
 
-constexpr const char* khd_unit_path = "comp/khd/exchange/khd_export_import";
-
 namespace {
 
 namespace fs = std::filesystem;

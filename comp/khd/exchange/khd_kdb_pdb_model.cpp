@@ -3,8 +3,6 @@
 #include "core_gen.h"
 #include "khd_assert.h"
 
-constexpr const char* khd_unit_path = "comp/khd/exchange/khd_kdb_pdb_model";
-
 namespace {
 
 // An archive error: invalid paths are silent, other archive errors post their message, anything

@@ -22,8 +22,6 @@
 #include "store_kdb.h"
 #include "store_rdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/exchange/khd_metadata_writer";
-
 namespace {
 
 constexpr unsigned s_debug_level = 2;

@@ -23,8 +23,6 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/exchange/khd_regtest";
-
 namespace {
 
 constexpr const char* k_rin_file = "assignments.rin";

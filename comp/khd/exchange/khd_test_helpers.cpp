@@ -22,8 +22,6 @@
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 
-constexpr const char* khd_unit_path = "comp/khd/exchange/khd_test_helpers";
-
 namespace {
 
 constexpr int k_chip_type = 1;

@@ -14,8 +14,6 @@
 #include "khd_root_sys.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_design";
-
 namespace {
 
 const char* const k_root_path = "|";

@@ -15,8 +15,6 @@
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_family_features";
-
 namespace {
 
 bool is_gui_feature(KHD_UTILS::EARLY_FEATURE feature) {

@@ -22,8 +22,6 @@
 #include "store_idb.h"
 #include "store_rdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_flat_block";
-
 namespace {
 
 constexpr DEV_FAMILY_ENUM k_default_family = static_cast<DEV_FAMILY_ENUM>(50);

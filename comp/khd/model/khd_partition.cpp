@@ -8,8 +8,6 @@
 #include "model/khd_state_impl.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_partition";
-
 template class KHD_SIBLING_ITER<KHD_PARTITION>;
 template class KHD_SIBLING_ITER<const KHD_PARTITION>;
 template class KHD_TREE_ITER<KHD_PARTITION>;

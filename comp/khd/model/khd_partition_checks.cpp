@@ -15,8 +15,6 @@
 #include "model/khd_design_utils_impl.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_partition_checks";
-
 namespace {
 
 using PREDICATE = std::function<bool(const ACF_ASSIGNMENT*)>;

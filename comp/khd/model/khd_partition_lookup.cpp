@@ -12,8 +12,6 @@
 #include "store_cdb_atom.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_partition_lookup";
-
 namespace {
 
 // The instance at a hierarchy path below the root of the top partition's namespace, through the

@@ -24,8 +24,6 @@
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_preserved_clock_regions";
-
 namespace {
 
 const char* const k_trait_name = "PRESERVED_CLOCK_REGION";

@@ -32,8 +32,6 @@
 #include "store_u2b2_cdb.h"
 #include "sysrt_pjc.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_root";
-
 namespace {
 
 constexpr int k_default_path_limit = 512;

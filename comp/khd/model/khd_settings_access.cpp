@@ -11,8 +11,6 @@
 #include "khd_partition_sys.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_settings_access";
-
 namespace {
 
 // Holds the revision read lock for a query when nobody held a lock before it.

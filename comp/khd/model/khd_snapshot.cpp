@@ -4,8 +4,6 @@
 
 #include "khd_assert.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_snapshot";
-
 const char* const KHD_SNAPSHOT_BASE::s_names[KHD_SNAPSHOT_BASE::s_count] = {
     "none",    "source",       "elaborated", "partitioned", "wysiwyg", "synthesized",
     "planned", "early_placed", "placed",     "routed",      "retimed", "fastforward",

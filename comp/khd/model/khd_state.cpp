@@ -6,8 +6,6 @@
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 
-constexpr const char* khd_unit_path = "comp/khd/model/khd_state";
-
 template <>
 std::string khd_default_model_name<HDB_MODEL>() {
     return "names";

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/core/rpt_collector.cpp";
-
 constexpr int k_routing_kept_loaded_bool = 25;
 
 // The column of the sort under way.

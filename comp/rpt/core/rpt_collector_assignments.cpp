@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/core/rpt_collector_assignments.cpp";
-
 RDB_TABLE_OBJECT* new_table_with_header(const std::string& name, const std::vector<const char*>& heads) {
     RDB_TABLE_OBJECT* table = rpt_new_table_object(name);
     RPT_TABLE_ROW_UTILITY row;

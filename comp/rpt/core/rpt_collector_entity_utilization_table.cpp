@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/core/rpt_collector_entity_utilization_table.cpp";
-
 using ARGS = CUT_RPT_UTILITY::REGION_UTILIZATION_ARGS;
 
 // Compiler-placed rectangles by (partition identifier, region key); the first entry wins.

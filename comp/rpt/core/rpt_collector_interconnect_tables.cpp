@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/rpt_collector_interconnect_tables";
-
 enum : uint16_t {
     ELEMENT_LEB = 45,
     ELEMENT_FEEDER_SOURCE = 49,

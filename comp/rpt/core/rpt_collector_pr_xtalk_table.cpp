@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/rpt_collector_pr_xtalk_table";
 constexpr const char* k_profile_bin = "CUT_RPT_PR_XTALK_STATS_collection";
 constexpr int k_no_value = -1;  // all ones: no identifier, or a routing wire's port field
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/rpt_collector_settings_tables";
-
 using CHIP = CDB_CHIP_DB_ENTRY;
 using SWITCH = bool (CHIP::*)() const;
 using RESERVATION = CHIP::RESERVED_MODE (CHIP::*)() const;

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/rpt_collector_summary_sections";
-
 enum : int {
     ELEMENT_LOGIC_ELEMENT = 7,
     ELEMENT_LAB = 226,

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/core/rpt_manager.cpp";
-
 constexpr const char* k_fit_creator = "FIT";
 constexpr const char* k_global_signal_visualization = "Global Signal Visualization";
 constexpr int k_delay_chain_bool = 13;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/core/rpt_netlist_walks.cpp";
-
 enum : int { LCLK_REGIONS = 1, FCLK_REGIONS = 2, LCLK_REGIONS_ALT = 6, PCLK_REGIONS = 8 };
 enum : int { FCLK_REGION_ELEMENT = 338, PROPERTY_ELEMENT = 559 };
 enum : int { LOCATION_FIELD_X = 13, LOCATION_FIELD_Y = 14, LOCATION_FIELD_1 = 1 };

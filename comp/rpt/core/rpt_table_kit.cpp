@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/core/rpt_table_kit.cpp";
-
 std::string format_in_base(int64_t value, int base) {
     if (base < 2 || base > 36)
         base = 10;

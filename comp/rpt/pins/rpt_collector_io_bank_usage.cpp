@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_io_bank_usage.cpp";
-
 // Pad booleans of the usage count: a pad counts when it has the first; the others are looked up in
 // that order.
 constexpr int k_usage_pad_kinds[] = {7, 74, 75, 159, 161};

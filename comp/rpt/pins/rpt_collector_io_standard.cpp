@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_io_standard.cpp";
-
 template <class... ARGS>
 std::string format_text(const char* format, ARGS... args) {
     char buffer[128];

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_io_standard_groups.cpp";
-
 // What tells the VCC side from the GND side.
 struct IO_GROUP_KIND {
     std::vector<RPT_IO_GROUP_ROW>* rows;

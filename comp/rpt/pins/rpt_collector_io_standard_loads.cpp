@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_io_standard_loads.cpp";
-
 // A value of a fixed table keyed by standard numbers.
 template <class T>
 struct BY_STANDARD {

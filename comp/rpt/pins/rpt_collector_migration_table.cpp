@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_migration_table.cpp";
-
 constexpr auto k_migration_family_trait = static_cast<DEV_FAMILY_TRAIT_ENUM>(36);
 constexpr auto k_migration_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(374);
 constexpr int k_migration_pins_on = 63;

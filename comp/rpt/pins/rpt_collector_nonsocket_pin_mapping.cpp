@@ -8,11 +8,7 @@
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
 
-namespace {
-
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_nonsocket_pin_mapping.cpp";
-
-}  // namespace
+namespace {}  // namespace
 
 RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_nonsocket_pin_mapping() {
     const DEV_DEVICE* current = DMGR_UTILITY::get_current_device();

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_pin_tables.cpp";
-
 enum class PIN_TABLE { INPUT, OUTPUT, BIDIR };
 
 // One column group: its titles and the cells it appends for a pin.

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_pin_tables_delay_chains.cpp";
-
 const DEV_BASIC_INFO* checked_basic_info() {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     RPT_ASSERT_TEXT(device != nullptr, "device != 0");

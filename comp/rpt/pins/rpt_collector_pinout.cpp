@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_collector_pinout.cpp";
-
 constexpr auto k_package_delay_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(317);
 constexpr int k_pinfile_embedded_type = 7;
 constexpr int k_left_power_region = 25;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pad_predicates.cpp";
-
 bool is_transceiver_pad(const DEV_PAD* pad) {
     return rpt_pad_has_bool(pad, 74) || rpt_pad_has_bool(pad, 75);
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pin_location_columns.cpp";
-
 // Read once for the process.
 bool display_debug_location() {
     static const bool on = cfg_is_on("pin_table_display_debug_location", false);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pin_property_texts.cpp";
-
 constexpr int k_io_element = 162;
 
 // The integer attribute as text; the start text when the attribute is not set.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pin_register_texts.cpp";
-
 constexpr auto k_oe_group_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(870);
 using OE_GROUP_OPTION = HDB_DERIVED_OPTION<3, 0>;
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pinout_builder.cpp";
-
 bool basic_bool_set(const DEV_BASIC_INFO* basic_info, int key) {
     return basic_info->is_valid_bool_enum(key) && basic_info->get_bool_data(key);
 }

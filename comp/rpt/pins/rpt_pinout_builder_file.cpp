@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pinout_builder_file.cpp";
-
 const std::string k_rule = " " + std::string(81, '-') + "\n";
 constexpr const char* k_connect_to_vcc = "Dedicated power pin, which MUST be connected to VCC";
 constexpr const char* k_wide_separator = ":       ";

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pinout_builder_io_rows.cpp";
-
 constexpr auto k_package_delay_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(317);
 constexpr auto k_default_io_standard_variable_44 = static_cast<ACF_VARIABLE_TYPE_ENUM>(710);
 constexpr auto k_default_io_standard_variable_70 = static_cast<ACF_VARIABLE_TYPE_ENUM>(715);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pinout_builder_other_rows.cpp";
-
 constexpr int k_supply_type = 11;
 constexpr int k_no_supply = -1;  // 0xFFFFFFFF
 constexpr int k_auto_voltage = 98;

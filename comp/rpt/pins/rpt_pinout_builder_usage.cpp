@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/pins/rpt_pinout_builder_usage.cpp";
-
 constexpr int k_pin_supply_type = 11;
 
 bool contains(const char* text, std::initializer_list<const char*> parts) {

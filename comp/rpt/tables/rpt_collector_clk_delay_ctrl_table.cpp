@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_clk_delay_ctrl_table.cpp";
-
 constexpr int k_clock_input_port = 7;
 constexpr int k_delay_chain_attribute = 182;
 

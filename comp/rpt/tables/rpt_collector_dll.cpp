@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_dll.cpp";
-
 enum : int { LOG_KIND_DLL = 16, LOG_KIND_DQS = 17, LOG_KIND_DQ = 18 };
 // The DQS atom's inputs and attributes that add titles.
 constexpr int k_dqsn_port = 77;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_fanout_table.cpp";
-
 constexpr int k_port_map_trait = 194;
 constexpr int k_default_max_rows = 1000;
 constexpr int k_default_min_fanouts = 500;

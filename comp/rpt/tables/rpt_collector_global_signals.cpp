@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_global_signals.cpp";
-
 constexpr int k_clock_region_layout_trait = 220;
 constexpr size_t ROW_UNKNOWN = static_cast<size_t>(-1);
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_hssi_reconfig.cpp";
-
 constexpr int k_log_kind_reconfig_cell = 20;
 
 enum : size_t {

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_iopll_util.cpp";
 constexpr const char* k_na = "N/A";
 
 // The translator text of a clock-input source of input 0 or 1; "N/A" for other inputs.

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_lvds_package_skew.cpp";
-
 constexpr DEV_FAMILY_ENUM k_tervalunde = static_cast<DEV_FAMILY_ENUM>(28);
 constexpr int k_pad_name = 0;
 constexpr int k_pad_pin_id = 1;

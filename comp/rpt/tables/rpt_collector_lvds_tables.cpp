@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_lvds_tables.cpp";
-
 constexpr DEV_FAMILY_ENUM k_tervalunde = static_cast<DEV_FAMILY_ENUM>(28);
 
 constexpr int k_rx_data_in = 3377;

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_memory_tables.cpp";
-
 constexpr int k_port_a = 0;
 constexpr int k_port_b = 1;
 

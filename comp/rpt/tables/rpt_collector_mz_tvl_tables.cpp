@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_mz_tvl_tables.cpp";
-
 constexpr const char* k_attr_cat_folder = "attr_cat_tables";
 constexpr size_t k_attr_cat_fields = 12;
 enum : size_t { FIELD_ELEMENT = 2, FIELD_PARAMETER = 3, FIELD_CATEGORY = 11 };

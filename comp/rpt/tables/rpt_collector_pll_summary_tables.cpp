@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_pll_summary_tables.cpp";
-
 // A new table with its first row of two empty texts.
 std::unique_ptr<RDB_TABLE_OBJECT> new_pll_table(const char* name) {
     std::unique_ptr<RDB_TABLE_OBJECT> table(rpt_new_table_object(name));

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_pll_usage_tables.cpp";
-
 RDB_TABLE_OBJECT* new_heading_only_table(const char* name) {
     RDB_TABLE_OBJECT* table = rpt_new_table_object(name);
     table->add_row(rpt_new_string_row({}));

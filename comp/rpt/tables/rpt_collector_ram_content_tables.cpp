@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_ram_content_tables.cpp";
-
 constexpr int k_port_a = 0;
 constexpr int k_port_b = 1;
 constexpr int k_flag_rom = 1;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_signal_tables.cpp";
-
 constexpr int k_walk_flag = 16;
 constexpr int k_no_global_resource_column_trait = 220;
 constexpr int k_direct_fanout_filter_element = 559;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_collector_util.cpp";
 constexpr const char* k_na = "N/A";
 constexpr ACF_VARIABLE_TYPE_ENUM k_bandwidth_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(669);
 

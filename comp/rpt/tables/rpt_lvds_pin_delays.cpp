@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_lvds_pin_delays.cpp";
-
 constexpr int k_pad_name = 0;
 constexpr int k_pad_pin_id = 1;
 constexpr int k_pin_trace_delay = 9;

@@ -4,11 +4,7 @@
 #include "rpt_assert.h"
 #include "store_hdb.h"
 
-namespace {
-
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_memory.cpp";
-
-}  // namespace
+namespace {}  // namespace
 
 RPT_LOGICAL_MEMORY::RPT_LOGICAL_MEMORY(HDB_INSTANCE_NAME* logical_iname)
     : m_logical_iname(logical_iname), m_logical_iname_id(HDB_NAME_MGR::get_iname_id(logical_iname)) {}

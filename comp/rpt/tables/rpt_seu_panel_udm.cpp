@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_seu_panel_udm.cpp";
-
 constexpr auto k_seu_section = static_cast<ACF_SECTION_TYPE_ENUM>(6);
 constexpr auto k_neutron_flux_multiplier = static_cast<ACF_VARIABLE_TYPE_ENUM>(1170);
 constexpr auto k_seu_report_requested = static_cast<ACF_VARIABLE_TYPE_ENUM>(1171);

@@ -17,11 +17,7 @@
 #include "tables/rpt_seu_panel_udm_factory.h"
 #include "tables/rpt_seu_tables.h"
 
-namespace {
-
-constexpr const char* rpt_unit_path = "comp/rpt/tables/rpt_seu_panel_udm_details.cpp";
-
-}  // namespace
+namespace {}  // namespace
 
 RPT_SEU_FIT_VALUES& RPT_SEU_FIT_VALUES::operator+=(const RPT_SEU_FIT_VALUES& other) {
     raw += other.raw;
