@@ -22,8 +22,9 @@ class KASM_ACCESSOR_PROXY {
 };
 
 // Applies the bit settings of the XML file to the SOF's image; with the flag, writes the SOF again.
-// Returns silently when the SOF cannot be read or the XML file yields no usable options.
-void asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files);
+// Returns silently when the SOF cannot be read or the XML file yields no usable options; false (with
+// its error posted) only when the SOF could not be written.
+bool asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files);
 
 // Appends "<version> <ICD block name>" for every block of the current device's assembler database
 // that has an ICD block name ("NONE" for an empty version); gives the RBA and BVP version texts.

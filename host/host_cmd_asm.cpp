@@ -282,7 +282,8 @@ int cmd_process_sof(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     if (objc != 3 && !write)
         return fail(interp, "usage: asm_process_sof SOF XML ?-write?");
     const std::string sof = Tcl_GetString(objv[1]);
-    asm_process_sof(FIO_PATH(sof), FIO_PATH(Tcl_GetString(objv[2])), write);
+    if (!asm_process_sof(FIO_PATH(sof), FIO_PATH(Tcl_GetString(objv[2])), write))
+        return fail(interp, "cannot write " + sof);
     std::ostringstream out;
     for (const std::string& name : sof_packet_names(sof))
         out << "packet: " << name << "\n";

@@ -61,16 +61,6 @@ HDB_NAMESPACE* flat_cap_of_design() {
     return root.has_design("") ? &root.get_design("")->get_flat().get_hdb() : nullptr;
 }
 
-std::string hex_text(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02X", c);
-        out += two;
-    }
-    return out;
-}
-
 void add_once(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end())
         names.push_back(name);
@@ -282,11 +272,16 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
     char receipt[1024];
     std::snprintf(receipt, sizeof receipt, "JTAG usercode = 0x%08X,Checksum = 0x%08X,Design hash = %s ; %s",
                   project->get_jtag_user_code(), scripting->get_sof_checksum(sof_index),
-                  hex_text(project->get_design_hash()).c_str(), project->get_sof_path());
-    lines.push_back(receipt);
-    const size_t writer_first = lines.size();
-    if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_index, lines))
+                  pgmio_to_upper_hex(project->get_design_hash()).c_str(), project->get_sof_path());
+    // The receipt lists the SOF only once it is written; a SOF that could not be written fails the run.
+    std::vector<std::string> writer_lines;
+    const bool written = PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_index, writer_lines);
+    if (written)
+        lines.push_back(receipt);
+    else
         asm_post_message(asm_msg_asm_fail_to_open_file(project->get_sof_path()), msg_get_default_report());
+    const size_t writer_first = lines.size();
+    lines.insert(lines.end(), writer_lines.begin(), writer_lines.end());
     for (size_t i = writer_first; i < lines.size(); ++i) {
         const size_t semicolon = lines[i].rfind(';');
         if (semicolon == std::string::npos || semicolon + 2 > lines[i].size())
@@ -306,7 +301,7 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
     asm_report_memory_usage("before assemble_dev_device clean up");
     scripting->release_sof(sof_index);
     project.reset();
-    return sof_index;
+    return written ? sof_index : -1;
 }
 
 // ---- the run ----

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "asm_assert.h"
 #include "asm_options.h"
@@ -28,8 +29,23 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// A decimal number of 32 bits with an optional sign; an absent attribute (empty text) reads as 0.
 int32_t decimal(const std::string& text) {
-    return gen_atoi(text.c_str());
+    if (text.empty())
+        return 0;
+    const size_t first = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    int64_t value = 0;
+    bool valid = first < text.size();
+    for (size_t i = first; valid && i < text.size(); ++i) {
+        valid = text[i] >= '0' && text[i] <= '9';
+        value = value * 10 + (text[i] - '0');
+        valid = valid && value <= int64_t(INT32_MAX) + 1;
+    }
+    if (text[0] == '-')
+        value = -value;
+    if (!valid || value > INT32_MAX)
+        fail("Value \"" + text + "\" is not a valid 32-bit decimal number" + k_in_file);
+    return static_cast<int32_t>(value);
 }
 
 // A range "A" or "A:B" (split at the first colon), low end first.
@@ -50,15 +66,19 @@ std::vector<DOMElement*> children(DOMElement* element, const char* name) {
 
 std::vector<DOMElement*> descendants(DOMElement* element, const char* name) {
     std::vector<DOMElement*> list;
-    DOMNodeList* nodes = asm_xml_get_elements_by_tag_name(name, element);
-    for (XMLSize_t i = 0; i < nodes->getLength(); ++i)
-        list.push_back(asm_xml_to_element(nodes->item(i)));
+    asm_xml_get_descendant_elements(list, element, name);
     return list;
 }
 
 // The value must give a hexadecimal character for every four bits of the range.
 bool covers(const std::string& value, int64_t bits) {
     return static_cast<int64_t>(value.size()) * 4 >= bits;
+}
+
+// The same for rows by columns; each span fits 33 bits, so either above the value's bits fails
+// before the product is taken.
+bool covers_2d(const std::string& value, int64_t rows, int64_t columns) {
+    return covers(value, rows) && covers(value, columns) && covers(value, rows * columns);
 }
 
 std::string missing_1d(const std::string& value, int64_t start, int64_t end) {
@@ -147,7 +167,8 @@ void ASM_OPTIONS::apply_bit_settings(std::vector<DB_BIT_SETTING>& settings, ASM_
 // ---- token files and address packages ----
 
 void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_TABLE& tokens,
-                                               ASM_TOKEN_ARRAY_TABLE& token_arrays) {
+                                               ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                                               std::vector<std::string>* added_names) {
     const std::string& name = path.fullpath();
     if (!FIO_FILE_SYSTEM::exists(path))
         fail("Cannot find token file " + name + " as specified in the ASM Options file");
@@ -155,7 +176,7 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
     std::vector<char> stream_buffer(32 * 1024);
     in.rdbuf()->pubsetbuf(stream_buffer.data(), static_cast<std::streamsize>(stream_buffer.size()));
     in.open(name);
-    if (!in)
+    if (!in || !FIO_FILE_SYSTEM::is_regular_file(path))
         fail("Cannot open TOKEN file " + name + " specified in ASM assignment file");
     std::map<std::string, const ASM_TOKEN*> file_tokens;
     auto not_unique = [&](const std::string& token) {
@@ -173,14 +194,14 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
         } else if (line[0] == '$') {
             const std::string array_name = fields[0].substr(1);
             std::vector<ASM_TOKEN> members;
-            std::vector<std::string> member_names;
+            std::set<std::string> member_names;
             for (size_t i = 1; i < fields.size(); ++i) {
                 const std::string& member = fields[i];
                 auto it = file_tokens.find(member);
                 if (it == file_tokens.end())
                     fail("Token name \"" + member + "\" not found in file " + name +
                          " and cannot be used in token array declaration");
-                if (std::find(member_names.begin(), member_names.end(), member) != member_names.end())
+                if (!member_names.insert(member).second)
                     fail("Token name \"" + member +
                          "\" cannot be added more than once to an array token in file " + name);
                 const ASM_TOKEN& token = *it->second;
@@ -191,10 +212,11 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
                     fail("Tokens in array \"" + array_name + "\" in file " + name +
                          " must all have the same dimension type");
                 members.push_back(token);
-                member_names.push_back(member);
             }
             not_unique(array_name);
             token_arrays.emplace(array_name, std::move(members));
+            if (added_names != nullptr)
+                added_names->push_back(array_name);
         } else {
             if (fields.size() < 2)
                 fail("bad token file");
@@ -209,32 +231,14 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
             }
             not_unique(fields[0]);
             file_tokens[fields[0]] = &tokens.emplace(fields[0], token).first->second;
+            if (added_names != nullptr)
+                added_names->push_back(fields[0]);
         }
         if (last)
             break;
     }
     in.close();
     asm_debug_print(2, "Successfully parsed TOKENS file %s", name.c_str());
-}
-
-void ASM_BIT_SETTINGS_APPLIER::copy_token_scope(const ASM_TOKEN_TABLE& source_tokens,
-                                                const ASM_TOKEN_ARRAY_TABLE& source_arrays,
-                                                ASM_TOKEN_TABLE& tokens,
-                                                ASM_TOKEN_ARRAY_TABLE& token_arrays) {
-    for (const auto& [name, token] : source_tokens)
-        tokens.emplace(name, token);
-    for (const auto& [name, members] : source_arrays)
-        token_arrays.emplace(name, members);
-}
-
-void ASM_BIT_SETTINGS_APPLIER::copy_package_scope(const ASM_ADDRESS_PACKAGE_TABLE& source_packages,
-                                                  const ASM_BIT_SETTING_DESCRIPTIONS& source_descriptions,
-                                                  ASM_ADDRESS_PACKAGE_TABLE& packages,
-                                                  ASM_BIT_SETTING_DESCRIPTIONS& descriptions) {
-    for (const auto& [name, entries] : source_packages)
-        packages.emplace(name, entries);
-    for (const auto& [id, text] : source_descriptions)
-        descriptions.emplace(id, text);
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_address_packages(const std::vector<DOMElement*>& elements,
@@ -408,7 +412,7 @@ void ASM_BIT_SETTINGS_APPLIER::read_address_2d(const std::vector<DOMElement*>& e
         const auto [c1, c2] = range_of(asm_xml_get_attribute("column", element));
         const std::string value_text = asm_xml_get_attribute("value", element);
         const uint32_t value = asm_xml_hex_to_unsigned(value_text);
-        if (!covers(value_text, (int64_t(r2) - r1 + 1) * (int64_t(c2) - c1 + 1)))
+        if (!covers_2d(value_text, int64_t(r2) - r1 + 1, int64_t(c2) - c1 + 1))
             fail(missing_2d(value_text, r1, r2, c1, c2));
         append_2d(list, descriptions, asm_xml_get_attribute("desc", element), r1, r2, c1, c2, offset, value);
     }
@@ -455,8 +459,8 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_entries(DOMElement* element,
         } else {
             if (!token.is_2d())
                 fail("Token \"" + name + "\" is not a 2-d address");
-            if (!covers(value_text, (int64_t(token.row_end) - token.row_begin + 1) *
-                                        (int64_t(token.column_end) - token.column_begin + 1)))
+            if (!covers_2d(value_text, int64_t(token.row_end) - token.row_begin + 1,
+                           int64_t(token.column_end) - token.column_begin + 1))
                 fail(missing_2d(value_text, token.row_begin, token.row_end, token.column_begin,
                                 token.column_end));
             append_2d(list, descriptions, desc, token.row_begin, token.row_end, token.column_begin,
@@ -541,9 +545,18 @@ void ASM_BIT_SETTINGS_APPLIER::read_address_references(const std::vector<DOMElem
 
 void ASM_BIT_SETTINGS_APPLIER::read_section(DOMElement* element, uint32_t tag, ASM_BIT_SETTING_LIST& list,
                                             ASM_BIT_SETTINGS_SCOPE& scope) {
-    ASM_ADDRESS_PACKAGE_TABLE packages = scope.address_packages;
-    read_address_packages(children(element, "address_package"), scope.descriptions, scope.tokens,
-                          scope.token_arrays, packages);
+    // The section's packages join the scope for the section only.
+    ASM_ADDRESS_PACKAGE_TABLE& packages = scope.address_packages;
+    const std::vector<DOMElement*> own_packages = children(element, "address_package");
+    read_address_packages(own_packages, scope.descriptions, scope.tokens, scope.token_arrays, packages);
+    struct FORGET {
+        ASM_ADDRESS_PACKAGE_TABLE& packages;
+        const std::vector<DOMElement*>& own;
+        ~FORGET() {
+            for (DOMElement* package : own)
+                packages.erase(asm_xml_get_attribute("name", package));
+        }
+    } forget{packages, own_packages};
     read_address_1d(children(element, "address_1d"), scope.descriptions, list, tag, 0);
     read_token_1d(children(element, "token_1d"), scope.descriptions, list, scope.tokens, scope.token_arrays,
                   tag, 0);
@@ -649,15 +662,37 @@ void ASM_BIT_SETTINGS_APPLIER::apply(DOMElement* element, std::vector<DB_BIT_SET
                 "\"debug_mode\" "
                 "element is specified");
 
-        ASM_BIT_SETTINGS_SCOPE scope;
-        copy_token_scope(document.tokens, document.token_arrays, scope.tokens, scope.token_arrays);
+        // The element's scope is the document's names with its own added for the element's time: what
+        // it adds is taken out again afterwards, so no element copies the document's tables.
+        ASM_BIT_SETTINGS_SCOPE& scope = document;
+        // Entry ids only grow: descriptions after the document's last one are the element's.
+        const bool had_descriptions = !scope.descriptions.empty();
+        const uint32_t last_document_id = had_descriptions ? scope.descriptions.rbegin()->first : 0;
+        std::vector<std::string> own_tokens;
+        const std::vector<DOMElement*> own_packages = children(bit_settings, "address_package");
+        struct FORGET {
+            ASM_BIT_SETTINGS_SCOPE& scope;
+            const std::vector<std::string>& tokens;
+            const std::vector<DOMElement*>& packages;
+            bool had_descriptions;
+            uint32_t last_document_id;
+            ~FORGET() {
+                for (const std::string& name : tokens) {
+                    scope.tokens.erase(name);
+                    scope.token_arrays.erase(name);
+                }
+                for (DOMElement* package : packages)
+                    scope.address_packages.erase(asm_xml_get_attribute("name", package));
+                scope.descriptions.erase(had_descriptions ? scope.descriptions.upper_bound(last_document_id)
+                                                          : scope.descriptions.begin(),
+                                         scope.descriptions.end());
+            }
+        } forget{scope, own_tokens, own_packages, had_descriptions, last_document_id};
         for (DOMElement* token_file : children(bit_settings, "token_file"))
             read_token_file(asm_absolute_path(FIO_PATH(asm_xml_get_attribute("filename", token_file))),
-                            scope.tokens, scope.token_arrays);
-        copy_package_scope(document.address_packages, document.descriptions, scope.address_packages,
-                           scope.descriptions);
-        read_address_packages(children(bit_settings, "address_package"), scope.descriptions, scope.tokens,
-                              scope.token_arrays, scope.address_packages);
+                            scope.tokens, scope.token_arrays, &own_tokens);
+        read_address_packages(own_packages, scope.descriptions, scope.tokens, scope.token_arrays,
+                              scope.address_packages);
 
         ASM_BIT_SETTING_LIST& target = write_mode ? m_state.write_list : m_state.read_list;
         for (DOMElement* section : children(bit_settings, "cram"))

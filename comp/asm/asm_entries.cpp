@@ -43,8 +43,9 @@ DEVICE_ASM_DATA load_device_asm_data(DEV_DEVICE* device) {
 
 KASM_ACCESSOR_PROXY::~KASM_ACCESSOR_PROXY() = default;
 
-void asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files) {
+bool asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files) {
     asm_debug_print(2, "ASM Begin");
+    bool written = true;
     auto options = std::make_unique<ASM_OPTIONS>();
     PGMIO_BITFIELD* image = nullptr;
     PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
@@ -83,15 +84,19 @@ void asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool wr
             if (write_files) {
                 PGMIO_FILE_OPTIONS file_options;
                 file_options.set_create_sof_file(true);
-                std::vector<std::string> written;
-                PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_path.fullpath(), *bitfield->get_pgmio_bitfield(),
-                                                        part_name, file_options, nullptr, nullptr, nullptr,
-                                                        written);
+                std::vector<std::string> files;
+                written = PGMIO_ASSEMBLER_SCRIBE::write_all_files(
+                    sof_path.fullpath(), *bitfield->get_pgmio_bitfield(), part_name, file_options, nullptr,
+                    nullptr, nullptr, files);
+                if (!written)
+                    asm_post_message(asm_msg_asm_fail_to_open_file(sof_path.fullpath()),
+                                     msg_get_default_report());
             }
         }
     }
     options.reset();
     asm_debug_print(2, "ASM End");
+    return written;
 }
 
 void asm_retrieve_rba_tag_data(std::vector<std::string>& lines, std::string&, std::string& rba_version,

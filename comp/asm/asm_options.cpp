@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <memory>
+#include <sstream>
 
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -27,6 +29,7 @@
 #include "core_gen.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "progout_pgmio.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 
@@ -90,32 +93,89 @@ bool has_directory(const FIO_PATH& path) {
     return path.fullpath().find('/') != std::string::npos;
 }
 
-// Whether the file holds a document type declaration, and where (1-based line and column).
-bool find_doctype(const FIO_PATH& file, uint32_t& line, uint32_t& column) {
-    std::ifstream in(file.fullpath(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find("<!DOCTYPE");
-    if (at == std::string::npos)
-        return false;
-    line = 1 + static_cast<uint32_t>(
-                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    const size_t line_start = text.rfind('\n', at);
-    column = static_cast<uint32_t>(line_start == std::string::npos ? at + 1 : at - line_start);
-    return true;
+// Deeper nesting than any options file needs; the parser's namespace scopes cost time with the depth.
+constexpr int k_max_element_depth = 256;
+
+// Where the parser stopped a document nested deeper than the limit.
+struct ASM_XML_TOO_DEEP {
+    uint32_t line;
+    uint32_t column;
+};
+
+// The parser of one options file: document type declarations are refused by the scanner, whatever
+// the file's encoding, so the file declares no entity of its own; an element nested deeper than the
+// limit stops the parse.
+class ASM_XML_PARSER : public XercesDOMParser {
+  public:
+    ASM_XML_PARSER() { getScanner()->setDisallowDTD(true); }
+
+    void startElement(const XMLElementDecl& decl, const unsigned int uri_id, const XMLCh* const prefix,
+                      const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count, const bool empty,
+                      const bool root) override {
+        if (++m_depth > k_max_element_depth) {
+            const Locator* at = getScanner()->getLocator();
+            throw ASM_XML_TOO_DEEP{static_cast<uint32_t>(at->getLineNumber()),
+                                   static_cast<uint32_t>(at->getColumnNumber())};
+        }
+        XercesDOMParser::startElement(decl, uri_id, prefix, attributes, count, empty, root);
+    }
+
+    void endElement(const XMLElementDecl& decl, const unsigned int uri_id, const bool root,
+                    const XMLCh* const prefix) override {
+        --m_depth;
+        XercesDOMParser::endElement(decl, uri_id, root, prefix);
+    }
+
+  private:
+    int m_depth = 0;
+};
+
+// Visits every node below the root, depth first in document order, without recursion; children by
+// their sibling links (a child list's length and items walk the list on every call).
+template <class VISIT>
+void walk_below(DOMNode* root, VISIT visit) {
+    DOMNode* node = root->getFirstChild();
+    while (node != nullptr) {
+        visit(node);
+        if (DOMNode* child = node->getFirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node != root && node->getNextSibling() == nullptr)
+            node = node->getParentNode();
+        node = node == root ? nullptr : node->getNextSibling();
+    }
 }
 
 std::string first_99(const std::string& text) {
     return text.substr(0, 99);
 }
 
-bool is_child_of(DOMNode* parent, DOMNode* node) {
-    for (DOMNode* child = parent->getFirstChild(); child != nullptr; child = child->getNextSibling())
-        if (child == node)
+}  // namespace
+
+bool asm_is_inside_project_folders(const FIO_PATH& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // The folder as it resolves (links followed), the file's name as given.
+    const fs::path target = fs::weakly_canonical(fs::path(file.fullpath()).parent_path(), error) /
+                            fs::path(file.fullpath()).filename();
+    if (error)
+        return false;
+    std::vector<std::string> folders = {gen_get_project_dir_path(), gen_get_project_output_directory()};
+    if (folders[0].empty() && folders[1].empty())
+        folders.push_back(FIO_FILE_SYSTEM::get_current_directory());
+    for (const std::string& folder : folders) {
+        if (folder.empty())
+            continue;
+        const fs::path root = fs::weakly_canonical(fs::path(folder), error);
+        if (error)
+            continue;
+        const fs::path relative = target.lexically_relative(root);
+        if (!relative.empty() && *relative.begin() != ".." && relative != ".")
             return true;
+    }
     return false;
 }
-
-}  // namespace
 
 // ---- the parser's problems ----
 
@@ -148,6 +208,16 @@ void asm_xml_get_child_elements(std::vector<DOMElement*>& list, DOMElement* elem
     for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
         if (child->getNodeType() == DOMNode::ELEMENT_NODE && narrow(child->getNodeName()) == name)
             list.push_back(static_cast<DOMElement*>(child));
+}
+
+void asm_xml_get_descendant_elements(std::vector<DOMElement*>& list, DOMElement* element, const char* name) {
+    ASM_ASSERT(element != NULL);
+    ASM_ASSERT(name != NULL);
+    const XML_TEXT tag(name);
+    walk_below(element, [&](DOMNode* node) {
+        if (node->getNodeType() == DOMNode::ELEMENT_NODE && XMLString::equals(node->getNodeName(), tag))
+            list.push_back(static_cast<DOMElement*>(node));
+    });
 }
 
 DOMNodeList* asm_xml_get_elements_by_tag_name(const char* name, DOMElement* element) {
@@ -244,8 +314,10 @@ void ASM_OPTIONS::load(const FIO_PATH& path, const std::string& cmp, const std::
     if (cfg_is_on("asm_dump_options")) {
         const std::string directory = main_file.directory();
         const FIO_PATH debug_path(directory + "/" + main_file.base() + "_debug.xml");
-        write_debug_xml(m_dom_document, debug_path);
-        asm_debug_print(2, "Successfully generated output XML file %s", debug_path.fullpath().c_str());
+        if (write_debug_xml(m_dom_document, debug_path))
+            asm_debug_print(2, "Successfully generated output XML file %s", debug_path.fullpath().c_str());
+        else
+            asm_debug_print(2, "Failed to write output XML file %s", debug_path.fullpath().c_str());
     }
 }
 
@@ -261,9 +333,15 @@ void ASM_OPTIONS::parse_next_file() {
     if (!FIO_FILE_SYSTEM::exists(schema))
         MSG_INTERNAL_ERROR::report(("Can't find Assembler XML schema file " + schema.fullpath()).c_str(),
                                    "ASM", asm_unit_path, __LINE__);
-    if (!FIO_FILE_SYSTEM::exists(file))
-        MSG_INTERNAL_ERROR::report(("Can't find Assembler Options XML file " + file.fullpath()).c_str(),
-                                   "ASM", asm_unit_path, __LINE__);
+    // Only a regular file is read: a folder, a device or a pipe counts as a problem, like a missing
+    // include, and the load goes on without it.
+    if (!FIO_FILE_SYSTEM::is_regular_file(file)) {
+        ASM_XML_ERROR_HANDLER handler;
+        handler.report_problem(file.fullpath(), 0,
+                               FIO_FILE_SYSTEM::exists(file) ? "not a regular file" : "file not found", 0);
+        m_num_errors += handler.get_num_errors();
+        return;
+    }
     try {
         parse_document(file, schema);
     } catch (const SAXParseException& e) {
@@ -292,17 +370,8 @@ void ASM_OPTIONS::parse_next_file() {
 
 void ASM_OPTIONS::parse_document(const FIO_PATH& file, const FIO_PATH& schema) {
     ASM_XML_ERROR_HANDLER handler;
-    // The schema is the only grammar: a document type declaration (with its external subset or
-    // entities) is one problem and the file is not parsed, so nothing it names is read.
-    uint32_t line = 0;
-    uint32_t column = 0;
-    if (find_doctype(file, line, column)) {
-        handler.report_problem(file.fullpath(), line, "document type declarations are not accepted", column);
-        m_num_errors += handler.get_num_errors();
-        return;
-    }
     ASM_XML_ENTITY_RESOLVER resolver(schema.fullpath(), file.fullpath(), handler);
-    auto parser = std::make_unique<XercesDOMParser>();
+    auto parser = std::make_unique<ASM_XML_PARSER>();
     parser->setValidationScheme(XercesDOMParser::Val_Auto);
     parser->setDoNamespaces(true);
     parser->setDoSchema(true);
@@ -313,7 +382,15 @@ void ASM_OPTIONS::parse_document(const FIO_PATH& file, const FIO_PATH& schema) {
     parser->setXMLEntityResolver(&resolver);
     parser->setErrorHandler(&handler);
 
-    parser->parse(XML_TEXT(file.fullpath()));
+    try {
+        parser->parse(XML_TEXT(file.fullpath()));
+    } catch (const ASM_XML_TOO_DEEP& at) {
+        handler.report_problem(
+            file.fullpath(), at.line,
+            "elements nested deeper than " + std::to_string(k_max_element_depth) + " levels", at.column);
+        m_num_errors += handler.get_num_errors();
+        return;
+    }
     DOMDocument* dom_document = parser->adoptDocument();
     ASM_ASSERT(dom_document != NULL);
     // The document goes with this step unless it became the merged one, also when a step fails.
@@ -325,6 +402,13 @@ void ASM_OPTIONS::parse_document(const FIO_PATH& file, const FIO_PATH& schema) {
                 document->release();
         }
     } release{dom_document, this};
+    // A document the parser gave up on before its first element has nothing to select or include.
+    if (dom_document->getDocumentElement() == nullptr) {
+        if (handler.get_num_errors() == 0)
+            handler.report_problem(file.fullpath(), 1, "no document element", 1);
+        m_num_errors += handler.get_num_errors();
+        return;
+    }
     make_default_attributes_explicit(dom_document);
     select_asm_assignments(dom_document);
     process_includes(dom_document);
@@ -332,24 +416,19 @@ void ASM_OPTIONS::parse_document(const FIO_PATH& file, const FIO_PATH& schema) {
 }
 
 void ASM_OPTIONS::make_default_attributes_explicit(DOMNode* node) {
-    DOMNodeList* nlist = node->getChildNodes();
-    ASM_ASSERT(nlist != NULL);
-    for (XMLSize_t i = 0; i < nlist->getLength(); ++i) {
-        DOMNode* temp_node = nlist->item(i);
-        ASM_ASSERT(temp_node != NULL);
-        if (temp_node->hasAttributes()) {
-            DOMNamedNodeMap* named_map = temp_node->getAttributes();
-            ASM_ASSERT(named_map != NULL);
-            for (XMLSize_t a = 0; a < named_map->getLength(); ++a) {
-                DOMAttr* temp_attrib = static_cast<DOMAttr*>(named_map->item(a));
-                ASM_ASSERT(temp_attrib != NULL);
-                if (!temp_attrib->getSpecified())
-                    temp_attrib->setValue(temp_attrib->getValue());
-            }
+    walk_below(node, [](DOMNode* temp_node) {
+        if (!temp_node->hasAttributes())
+            return;
+        DOMNamedNodeMap* named_map = temp_node->getAttributes();
+        ASM_ASSERT(named_map != NULL);
+        const XMLSize_t count = named_map->getLength();
+        for (XMLSize_t a = 0; a < count; ++a) {
+            DOMAttr* temp_attrib = static_cast<DOMAttr*>(named_map->item(a));
+            ASM_ASSERT(temp_attrib != NULL);
+            if (!temp_attrib->getSpecified())
+                temp_attrib->setValue(temp_attrib->getValue());
         }
-        if (temp_node->hasChildNodes())
-            make_default_attributes_explicit(temp_node);
-    }
+    });
 }
 
 void ASM_OPTIONS::select_asm_assignments(DOMDocument* document) {
@@ -375,7 +454,8 @@ void ASM_OPTIONS::select_asm_assignments(DOMDocument* document) {
         if (!matches) {
             DOMNode* removed = root_element->removeChild(element);
             ASM_ASSERT(removed == element);
-            ASM_ASSERT(!is_child_of(root_element, removed));
+            // A node without a parent is among no element's children.
+            ASM_ASSERT_TEXT(removed->getParentNode() == NULL, "!is_child_of(root_element, removed)");
             ASM_ASSERT(removed->getParentNode() == NULL);
             removed->release();
             continue;
@@ -391,7 +471,7 @@ void ASM_OPTIONS::select_asm_assignments(DOMDocument* document) {
         DOMElement* source = element;
         DOMNode* removed = root_element->removeChild(element);
         ASM_ASSERT(removed == element);
-        ASM_ASSERT(!is_child_of(root_element, removed));
+        ASM_ASSERT_TEXT(removed->getParentNode() == NULL, "!is_child_of(root_element, removed)");
         if (!document->isSameNode(m_dom_document)) {
             source = static_cast<DOMElement*>(m_dom_document->importNode(element, true));
             element->release();
@@ -431,9 +511,10 @@ void ASM_OPTIONS::process_includes(DOMDocument* document) {
     }
 }
 
-void ASM_OPTIONS::write_debug_xml(DOMNode* node, const FIO_PATH& path) {
+bool ASM_OPTIONS::write_debug_xml(DOMNode* node, const FIO_PATH& path) {
     ASM_ASSERT(node != NULL);
-    LocalFileFormatTarget target(XML_TEXT(path.fullpath()));
+    // Serialised in memory, then written beside the file and renamed into place.
+    MemBufFormatTarget target;
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(XML_TEXT("LS"));
     ASM_ASSERT(impl != NULL);
     DOMLSSerializer* writer = static_cast<DOMImplementationLS*>(impl)->createLSSerializer();
@@ -451,6 +532,8 @@ void ASM_OPTIONS::write_debug_xml(DOMNode* node, const FIO_PATH& path) {
     ASM_ASSERT(writer->write(node, dom_ls_output));
     dom_ls_output->release();
     writer->release();
+    return pgmio_write_file(
+        path.fullpath(), std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen()));
 }
 
 // ---- netlist questions ----
@@ -531,16 +614,16 @@ ASMCC_NETLIST_FAQ* ASM_OPTIONS::read_netlist_spec() {
     for (size_t s = 0; s < 3; ++s) {
         const NETLIST_SET& set = k_netlist_sets[s];
         for (DOMElement* block : block_names[s]) {
-            DOMNode* temp_text_node = block->getFirstChild();
-            ASM_ASSERT(temp_text_node != NULL);
-            const XMLCh* xmlstr_const = asm_xml_to_text(temp_text_node)->getData();
-            ASM_ASSERT(xmlstr_const != NULL);
-            const std::string name = narrow(xmlstr_const);
+            const std::string name = narrow(block->getTextContent());
             asm_debug_print(2, "block_name -> %s", name.c_str());
             const ASMDB_ARCH_GROUP_BLOCK_TYPE type = asmdb_get_asmdb_arch_group_block_type_by_string(name);
+            // A name the assembler database does not know is the file's problem: left out of the set.
             if (type == ASMDB_ARCH_GROUP_BLOCK_INVALID) {
-                delete faq;
-                ASM_INTERNAL_ERROR("Illegal string");
+                ASM_XML_ERROR_HANDLER handler;
+                handler.report_problem(
+                    m_parsed_files.empty() ? std::string() : m_parsed_files.front().fullpath(), 0,
+                    "unknown block_name \"" + name + "\" in " + set.tag, 0);
+                continue;
             }
             (faq->*set.add)(type);
         }
@@ -690,10 +773,15 @@ void ASM_BIT_SETTINGS_APPLIER::write_debug_file(const ASM_BIT_SETTING_LIST& list
     FIO_PATH full = path;
     if (!has_directory(full))
         full = FIO_PATH(FIO_FILE_SYSTEM::get_current_directory()).joined(path.fullpath());
-    std::ofstream out(full.fullpath(), std::ios::trunc);
-    if (!out)
-        ASM_INTERNAL_ERROR(
-            ("Cannot open file " + full.fullpath() + " for bit settings debug output").c_str());
+    // The options file names the file, so it may only land in the project or output folder; it is
+    // written beside its path and renamed into place, a link there replaced, not followed.
+    if (!asm_is_inside_project_folders(full)) {
+        asm_debug_print(2, "Bit settings debug file %s is outside the project and output folders",
+                        full.fullpath().c_str());
+        asm_post_message(asm_msg_asm_fail_to_open_file(full.fullpath()), msg_get_default_report());
+        return;
+    }
+    std::ostringstream out;
 
     auto entry_line = [&](const ASM_BIT_SETTING_ENTRY& entry, const std::string& address) {
         out << address << " : " << (entry.setting.bit != 0 ? "1" : "0");
@@ -750,6 +838,9 @@ void ASM_BIT_SETTINGS_APPLIER::write_debug_file(const ASM_BIT_SETTING_LIST& list
     }
     if (has_jtag_user_code)
         out << "\n$JTAG_USER_CODE : " << gen_itoa(static_cast<int64_t>(jtag_user_code), 2) << "\n";
-    out.close();
+    if (!pgmio_write_file(full.fullpath(), out.str())) {
+        asm_post_message(asm_msg_asm_fail_to_open_file(full.fullpath()), msg_get_default_report());
+        return;
+    }
     asm_debug_print(2, "Successfully generated debug output file %s", full.fullpath().c_str());
 }

@@ -78,7 +78,8 @@ class ASM_OPTIONS {
     void make_default_attributes_explicit(xercesc::DOMNode* node);
     void select_asm_assignments(xercesc::DOMDocument* document);
     void process_includes(xercesc::DOMDocument* document);
-    void write_debug_xml(xercesc::DOMNode* node, const FIO_PATH& path);
+    // False when the file cannot be written.
+    bool write_debug_xml(xercesc::DOMNode* node, const FIO_PATH& path);
 
     // The keys of the files waiting in m_unparsed_files (the path as the caller gave it for the main
     // file, the lower-cased path for an include); a parsed file's key goes to m_parsed_files.
@@ -150,14 +151,9 @@ class ASM_BIT_SETTINGS_APPLIER {
     void apply(xercesc::DOMElement* element, std::vector<DB_BIT_SETTING>& settings);
 
     // Token files and address packages.
-    void read_token_file(const FIO_PATH& path, ASM_TOKEN_TABLE& tokens, ASM_TOKEN_ARRAY_TABLE& token_arrays);
-    static void copy_token_scope(const ASM_TOKEN_TABLE& source_tokens,
-                                 const ASM_TOKEN_ARRAY_TABLE& source_arrays, ASM_TOKEN_TABLE& tokens,
-                                 ASM_TOKEN_ARRAY_TABLE& token_arrays);
-    static void copy_package_scope(const ASM_ADDRESS_PACKAGE_TABLE& source_packages,
-                                   const ASM_BIT_SETTING_DESCRIPTIONS& source_descriptions,
-                                   ASM_ADDRESS_PACKAGE_TABLE& packages,
-                                   ASM_BIT_SETTING_DESCRIPTIONS& descriptions);
+    // Adds the file's tokens and arrays to the tables (their names also to added_names when given).
+    void read_token_file(const FIO_PATH& path, ASM_TOKEN_TABLE& tokens, ASM_TOKEN_ARRAY_TABLE& token_arrays,
+                         std::vector<std::string>* added_names = nullptr);
     void read_address_packages(const std::vector<xercesc::DOMElement*>& elements,
                                ASM_BIT_SETTING_DESCRIPTIONS& descriptions, const ASM_TOKEN_TABLE& tokens,
                                const ASM_TOKEN_ARRAY_TABLE& token_arrays,
@@ -242,6 +238,10 @@ class ASM_BIT_SETTINGS_APPLIER {
     int32_t m_num_cram_columns = 0;
 };
 
+// Whether the file lies inside the project folder or the project output folder (the current folder
+// when neither is known), its folder's links followed.
+bool asm_is_inside_project_folders(const FIO_PATH& file);
+
 // The path made absolute against the current directory.
 FIO_PATH asm_absolute_path(const FIO_PATH& path);
 
@@ -254,6 +254,9 @@ uint32_t asm_xml_hex_to_unsigned(const std::string& text);
 std::string asm_xml_get_attribute(const char* attr_name, xercesc::DOMElement* element);
 void asm_xml_get_child_elements(std::vector<xercesc::DOMElement*>& list, xercesc::DOMElement* element,
                                 const char* name);
+// Appends the descendants of element (at any depth, in document order) whose tag name is name.
+void asm_xml_get_descendant_elements(std::vector<xercesc::DOMElement*>& list, xercesc::DOMElement* element,
+                                     const char* name);
 xercesc::DOMNodeList* asm_xml_get_elements_by_tag_name(const char* name, xercesc::DOMElement* element);
 xercesc::DOMAttr* asm_xml_to_attr(xercesc::DOMNode* node);
 xercesc::DOMElement* asm_xml_to_element(xercesc::DOMNode* node);

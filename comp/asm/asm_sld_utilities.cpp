@@ -101,6 +101,10 @@ bool ASM_SLD_FILE_PACKET::make_payload(bool& compressed) {
         return false;
     const uint64_t size = static_cast<uint64_t>(record.size);
     compressed = size > static_cast<uint64_t>(compression_threshold());
+    // The stored size has 32 bits: a payload whose compressed form might not fit is refused before
+    // anything is read, never cut.
+    if (compressed && size + 12 + size / 512 > UINT32_MAX)
+        return false;
     std::unique_ptr<char[]> bytes(new char[size + 1]);
     if (!m_source->read(m_path, bytes.get(), size))
         return false;

@@ -141,6 +141,19 @@ TEST_F(AsmAssemble28, ARunRegistersTheContextWritesTheSofAndFilesItsTables) {
     EXPECT_TRUE(constra_check_calls().empty());
 }
 
+TEST_F(AsmAssemble28, ASofThatCannotBeWrittenFailsTheRunAndIsNotListed) {
+    // A folder holding a file stands where the SOF goes: not even a rename can replace it.
+    write(std::filesystem::path(sof_path()) / "kept.txt", "kept");
+    TK_MESSAGES messages;
+    EXPECT_EQ(run(), -1);
+    const auto errors = messages.with_id(22183);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0].text, "Error: Failed to open file " + sof_path());
+    const std::vector<std::string> files = rows_of("Assembler Generated Files");
+    EXPECT_EQ(std::find(files.begin(), files.end(), sof_path() + "|"), files.end());
+    EXPECT_EQ(asm_test_project::read_text(sof_path() + "/kept.txt"), "kept");
+}
+
 TEST_F(AsmAssemble28, AFailedSdmOptionProcessingWritesNothingUnlessBypassed) {
     ASSERT_TRUE(kcu_set_assignment(m_facade, m_facade->get_programming_mode_variable(), "PASSIVE SERIAL"));
     TK_MESSAGES messages;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +335,25 @@ TEST_F(AsmBitSettings, AddressEntries) {
          bits({{51, 1}, {206, 1}}), ""},
         {"<expanded_option_register><address_1d addr=\"4\" value=\"1\"/></expanded_option_register>",
          bits({{0x88000004, 1}}), ""},
+        {"<cram><address_2d row=\"-2147483648:2147483647\" column=\"-2147483648:2147483647\" "
+         "value=\"1\"/></cram>",
+         {},
+         "Missing bit settings \"1\" for address range R-2147483648:2147483647 C-2147483648:2147483647 in "
+         "the "
+         "Assembler assignments file"},
+        {"<cram><address_2d row=\"0\" column=\"0:4294967295\" value=\"1\"/></cram>",
+         {},
+         "Value \"4294967295\" is not a valid 32-bit decimal number in the Assembler assignments file"},
+        {"<cram><address_1d addr=\"4294967303\" value=\"1\"/></cram>",
+         {},
+         "Value \"4294967303\" is not a valid 32-bit decimal number in the Assembler assignments file"},
+        {"<cram><address_1d addr=\"O5\" value=\"1\"/></cram>",
+         {},
+         "Value \"O5\" is not a valid 32-bit decimal number in the Assembler assignments file"},
+        {"<cram><address_1d addr=\"1:\" value=\"1\"/></cram>", bits({{0, 1}, {1, 0}}), ""},
+        {"<cram><base_address_1d addr=\"-\"><address_1d addr=\"1\" value=\"1\"/></base_address_1d></cram>",
+         {},
+         "Value \"-\" is not a valid 32-bit decimal number in the Assembler assignments file"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.section);
@@ -484,6 +505,36 @@ TEST_F(AsmBitSettings, EvaluationFaults) {
             "<bit_settings action=\"override\"><debug_mode value=\"1\" filename=\"[project]_bits.txt\"/>"
             "</bit_settings>"),
         "hdb_chip != NULL");
+}
+
+// The options file names its debug files: one outside the project and output folders is refused with
+// an error naming it, the run goes on; a link at a name inside is replaced, not followed.
+TEST_F(AsmBitSettings, DebugFilesStayInsideTheProjectFolders) {
+    const std::filesystem::path outside =
+        std::filesystem::temp_directory_path() / ("asm_outside_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(outside);
+    const std::string victim = (outside / "victim.txt").string();
+    write(victim, "IMPORTANT DATA");
+    const std::string climbing = path("../" + outside.filename().string() + "/climb.txt");
+    std::filesystem::create_symlink(victim, m_dir / "linked.txt");
+    auto named = [](const std::string& name) {
+        return "<debug_mode value=\"true\" filename=\"" + name + "\"/>";
+    };
+    TK_MESSAGES messages;
+    EXPECT_EQ(apply("<bit_settings action=\"override\"><cram><address_1d addr=\"0\" value=\"1\"/></cram>" +
+                    named(victim) + named(climbing) + named("relative.txt") + named("linked.txt") +
+                    "</bit_settings>"),
+              bits({{0, 1}}));
+    const auto errors = messages.with_id(22183);
+    ASSERT_EQ(errors.size(), 2U);
+    EXPECT_EQ(errors[0].text, "Error: Failed to open file " + victim);
+    EXPECT_EQ(errors[1].text, "Error: Failed to open file " + climbing);
+    EXPECT_EQ(read_text(victim), "IMPORTANT DATA");
+    EXPECT_FALSE(std::filesystem::exists(outside / "climb.txt"));
+    EXPECT_EQ(read_text(path("relative.txt")), "$CRAM\n0 : 1\n\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_dir / "linked.txt"));
+    EXPECT_EQ(read_text(path("linked.txt")), "$CRAM\n0 : 1\n\n");
+    std::filesystem::remove_all(outside);
 }
 
 // ---- archgroups ----

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +48,13 @@ TEST(AsmAccessorSlot, SetReplaceClearAndSetTheSameObject) {
     EXPECT_EQ(set_and_get_asm_kasm_accessor(nullptr, false), nullptr);
 }
 
+bool has_temporary(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".tmp")
+            return true;
+    return false;
+}
+
 class AsmEntries : public ASM_PROJECT_TEST {
   protected:
     // A SOF of the part with a 100-byte CRAM image of zeros.
@@ -57,18 +67,19 @@ class AsmEntries : public ASM_PROJECT_TEST {
         options.set_create_sof_file(true);
         std::vector<std::string> written;
         const std::string path = (m_dir / name).string();
-        EXPECT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, part, options, nullptr, nullptr, nullptr,
-                                                            written));
+        EXPECT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, part, options, nullptr, nullptr,
+                                                            nullptr, written));
         EXPECT_EQ(written, std::vector<std::string>{path});
         if (!marks.empty())
             write(name, read_text(path) + marks);
         return path;
     }
     std::string override_xml() {
-        return write("sof.xml", options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
-                                             "<bit_settings action=\"override\"><cram><address_1d addr=\"7:0\" "
-                                             "value=\"A5\"/></cram><jtag_user_code value=\"BEEF\"/></bit_settings>"
-                                             "</asm_assignments>\n"));
+        return write("sof.xml",
+                     options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+                                  "<bit_settings action=\"override\"><cram><address_1d addr=\"7:0\" "
+                                  "value=\"A5\"/></cram><jtag_user_code value=\"BEEF\"/></bit_settings>"
+                                  "</asm_assignments>\n"));
     }
     static PGMIO_BITFIELD read_image(const std::string& path) {
         PGMIO_BITFIELD* image = nullptr;
@@ -111,7 +122,8 @@ TEST_F(AsmEntries, ProcessingASofReturnsSilentlyOrFails) {
         const char* error;
     };
     const CASE cases[] = {
-        {"sensitivity_map\n", "VT6_PART1", "Assembler XML script is not supported for a SOF with sensitivty data"},
+        {"sensitivity_map\n", "VT6_PART1",
+         "Assembler XML script is not supported for a SOF with sensitivty data"},
         {"pr_mask\n", "VT6_PART1", "pr_mask == NULL"},
         {"region_mask\n", "VT6_PART1", "sp_mask == NULL"},
         {"", "BRAE4_F256C8", "Missing Assembler data"},
@@ -120,8 +132,84 @@ TEST_F(AsmEntries, ProcessingASofReturnsSilentlyOrFails) {
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.error);
         const std::string marked = write_sof("c.sof", c.part, c.marks);
-        EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_process_sof(FIO_PATH(marked), FIO_PATH(override_xml()), false)), c.error);
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_process_sof(FIO_PATH(marked), FIO_PATH(override_xml()), false)),
+                  c.error);
     }
+}
+
+// Only a regular file is read as a SOF, no record larger than the file and no header line longer
+// than a few kilobytes.
+TEST_F(AsmEntries, ASofIsReadWithinItsOwnSize) {
+    std::filesystem::create_directories(m_dir / "folder");
+    const std::string header = "KORVANE-SOF 1\npart vt6_part1\n";
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a folder", (m_dir / "folder").string()},
+        {"a device", "/dev/zero"},
+        {"an image larger than the file", write("big.sof", header + "image 1073741824\nxx")},
+        {"debug files larger than the file", write("dbg.sof", header + "image 2\nxx\ndebug_files 5\nabc\n")},
+        {"a negative size", write("neg.sof", header + "image -1\nxx")},
+        {"a long header line", write("long.sof", header + "part " + std::string(100000, 'p') + "\n")},
+        {"no magic", write("magic.sof", "KORVANE-SOF 2\n")},
+        {"a short file", write("short.sof", "KORV")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGMIO_BITFIELD* image = nullptr;
+        PGMIO_SENSITIVITY_MAP* s = nullptr;
+        PGMIO_PR_MASK* p = nullptr;
+        PGMIO_REGION_MASK* r = nullptr;
+        std::string part;
+        EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::read_pof(c.path, image, s, p, r, part));
+        EXPECT_EQ(image, nullptr);
+        EXPECT_TRUE(asm_process_sof(FIO_PATH(c.path), FIO_PATH(override_xml()), true));
+    }
+    const std::string fits = write("fits.sof", header + "image 2\nxx\ndebug_files 3\nabc\n");
+    EXPECT_EQ(read_image(fits).debug_files, "abc");
+}
+
+// A SOF goes to a temporary beside its path, renamed into place: a link there is replaced, the file
+// it pointed to kept.
+TEST_F(AsmEntries, WritingASofReplacesALinkAtItsPath) {
+    const std::string victim = write("victim.txt", "IMPORTANT DATA");
+    std::filesystem::create_symlink(victim, m_dir / "linked.sof");
+    PGMIO_BITFIELD image;
+    image.cram.assign(4, 0);
+    PGMIO_FILE_OPTIONS options;
+    options.set_create_sof_file(true);
+    std::vector<std::string> written;
+    const std::string path = (m_dir / "linked.sof").string();
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, "VT6_PART1", options, nullptr, nullptr,
+                                                        nullptr, written));
+    EXPECT_EQ(read_text(victim), "IMPORTANT DATA");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(read_image(path).cram.size(), 4U);
+    EXPECT_FALSE(has_temporary(m_dir));
+}
+
+// A SOF that cannot be written again is an error naming it, and the command's result says so.
+TEST_F(AsmEntries, ASofThatCannotBeWrittenIsAnError) {
+    const std::string sof = write_sof("w.sof");
+    const std::string before = read_text(sof);
+    const std::string xml = override_xml();
+    TK_MESSAGES messages;
+    // A file-size limit below the SOF's size makes every write of it fail.
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    const sighandler_t old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = asm_process_sof(FIO_PATH(sof), FIO_PATH(xml), true);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(messages.count(22183), 1U);
+    EXPECT_EQ(messages.with_id(22183)[0].text, "Error: Failed to open file " + sof);
+    EXPECT_EQ(read_text(sof), before);
+    EXPECT_FALSE(has_temporary(m_dir));
 }
 
 TEST_F(AsmEntries, BlockVersionsAreAppended) {
@@ -135,7 +223,8 @@ TEST_F(AsmEntries, BlockVersionsAreAppended) {
     EXPECT_EQ(rba, "RBA 7.2");
     EXPECT_EQ(bvp, "BVP 1.4");
     DMGR_UTILITY::create_device(DEV_PART_ENUM(8));
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_retrieve_rba_tag_data(lines, unused, rba, bvp)), "Missing Assembler data");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_retrieve_rba_tag_data(lines, unused, rba, bvp)),
+              "Missing Assembler data");
     DMGR_UTILITY::destroy_device();
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(asm_retrieve_rba_tag_data(lines, unused, rba, bvp)), "device != NULL");
 }

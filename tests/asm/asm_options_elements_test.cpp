@@ -64,6 +64,25 @@ TEST_F(AsmNetlistSpec, ASpecNestedAnywhereIsReadWithItsSets) {
     EXPECT_FALSE(faq->processes_block(ASMDB_ARCH_GROUP_BLOCK_LAB));
 }
 
+// An unknown or empty block name is an error naming the file and the name, and is left out.
+TEST_F(AsmNetlistSpec, AnUnknownBlockNameIsAnErrorAndLeftOut) {
+    TK_MESSAGES messages;
+    const auto faq = questions(
+        "<netlist_spec source_netlist=\"full_place_and_route\"><bcm_transform_set list_type=\"exclusive\">"
+        "<block_name>NO_SUCH_BLOCK</block_name><block_name/><block_name>LAB</block_name>"
+        "</bcm_transform_set></netlist_spec>");
+    EXPECT_EQ(faq->get_bcm_transform_set(),
+              std::set<ASMDB_ARCH_GROUP_BLOCK_TYPE>{ASMDB_ARCH_GROUP_BLOCK_LAB});
+    const auto errors = messages.with_id(115013);
+    ASSERT_EQ(errors.size(), 2U);
+    const std::string file = (m_dir / "spec.xml").string();
+    EXPECT_EQ(errors[0].text,
+              "Assembler Options File \"" + file +
+                  "\", line 0, column 0: unknown block_name \"NO_SUCH_BLOCK\" in bcm_transform_set");
+    EXPECT_EQ(errors[1].text, "Assembler Options File \"" + file +
+                                  "\", line 0, column 0: unknown block_name \"\" in bcm_transform_set");
+}
+
 TEST_F(AsmNetlistSpec, ASchemaDefaultFillsAnAbsentAttributeAndTwoSpecsStop) {
     const auto faq = questions("<netlist_spec source_netlist=\"early_timing_estimate\"/>");
     EXPECT_EQ(faq->get_source_netlist_type(), 1);

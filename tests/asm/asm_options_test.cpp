@@ -48,6 +48,28 @@ std::string include(const std::string& path) {
     return "  <include path=\"" + path + "\"/>\n";
 }
 
+// The text as UTF-16 (little-endian, with its byte-order mark); the text is ASCII.
+std::string utf16(const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+std::string nested(int depth) {
+    std::string open;
+    std::string close;
+    for (int i = 0; i < depth; ++i) {
+        open += "<x>";
+        close += "</x>";
+    }
+    return "  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\"><bit_settings "
+           "action=\"override\">" +
+           open + close + "</bit_settings></asm_assignments>\n";
+}
+
 bool has_debug_line(const std::string& text) {
     const auto lines = msg_debug_lines();
     return std::any_of(lines.begin(), lines.end(), [&](const MSG_DEBUG_LINE& l) { return l.text == text; });
@@ -220,6 +242,104 @@ TEST_F(AsmOptions, ExternalReferencesAreRefusedAndNothingIsRead) {
                 EXPECT_EQ(id.find("TOP SECRET"), std::string::npos);
         }
     }
+}
+
+// Each file is a parser problem (115013 naming the file) that leaves the options uninitialised, and
+// the process goes on.
+TEST_F(AsmOptions, HostileFilesAreProblemsAndTheLoadGoesOn) {
+    std::filesystem::create_directories(m_dir / "folder");
+    const std::string folder = (m_dir / "folder").string();
+    const std::string text = write("notes.txt", "just some notes\n");
+    const std::string entity_doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+        "<!DOCTYPE asm_options [<!ENTITY a \"expanded\">]>\n"
+        "<asm_options><asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+        "<bit_settings id=\"&a;\"/></asm_assignments></asm_options>\n";
+    const struct {
+        const char* name;
+        std::string main;     // the file loaded, or its text
+        bool main_is_path;    // main names the file loaded
+        std::string problem;  // the problem file named by the message
+        std::string text;     // part of the message's text
+    } cases[] = {
+        {"empty", "", false, "", ""},
+        {"not xml", "hello", false, "", ""},
+        {"broken utf-8", "<\xE9\x41>", false, "", ""},
+        {"include of a text file", options_text(include(text) + assignments("main")), false, text, ""},
+        {"a folder", folder, true, folder, "not a regular file"},
+        {"include of a folder", options_text(include(folder) + assignments("main")), false, folder,
+         "not a regular file"},
+        {"include of a device", options_text(include("/dev/zero") + assignments("main")), false, "/dev/zero",
+         "not a regular file"},
+        {"include of a missing file",
+         options_text(include((m_dir / "none.xml").string()) + assignments("main")), false,
+         (m_dir / "none.xml").string(), "file not found"},
+        {"utf-16 document type", utf16(entity_doc), false, "", ""},
+        {"deep nesting", options_text(nested(300)), false, "", "elements nested deeper than 256 levels"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            c.main_is_path ? c.main : write("hostile" + std::to_string(index++) + ".xml", c.main);
+        TK_MESSAGES messages;
+        ASM_OPTIONS options;
+        options.load(path, "top", "VT6_PART1", "");
+        EXPECT_FALSE(options.m_initialized);
+        EXPECT_GE(options.m_num_errors, 1);
+        const auto errors = messages.with_id(115013);
+        ASSERT_GE(errors.size(), 1U);
+        const std::string named = "Assembler Options File \"" + (c.problem.empty() ? path : c.problem) + "\"";
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const MSG_RECORD& m) {
+            return m.text.rfind(named, 0) == 0 && m.text.find(c.text) != std::string::npos;
+        })) << errors[0].text;
+        std::unique_ptr<ASMCC_NETLIST_FAQ> faq(options.get_netlist_faq());
+        EXPECT_EQ(faq->get_source_netlist_type(), 2);
+    }
+}
+
+// Nesting up to the limit is read; empty siblings take no level.
+TEST_F(AsmOptions, NestingUpToTheLimitIsRead) {
+    // The document, asm_assignments and bit_settings elements take three levels.
+    ASM_OPTIONS deep;
+    deep.load(write("deep.xml", options_text(nested(253))), "top", "VT6_PART1", "");
+    EXPECT_TRUE(deep.m_initialized);
+    std::string siblings;
+    for (int i = 0; i < 1000; ++i)
+        siblings += "<x/>";
+    ASM_OPTIONS wide;
+    wide.load(write("wide.xml", options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+                                             "<bit_settings action=\"override\">" +
+                                             siblings + "</bit_settings></asm_assignments>\n")),
+              "top", "VT6_PART1", "");
+    EXPECT_TRUE(wide.m_initialized);
+}
+
+TEST_F(AsmOptions, TheMergedElementKeepsAtMost99CharactersOfEachValue) {
+    const std::string cmp(120, 'c');
+    const std::string device(99, 'd');
+    const std::string keyword(100, 'k');
+    ASM_OPTIONS options;
+    options.load(write("long.xml", options_text(assignments("x"))), cmp, device, keyword);
+    ASSERT_TRUE(options.m_initialized);
+    EXPECT_EQ(asm_xml_get_attribute("cmp", options.m_dom_element), cmp.substr(0, 99));
+    EXPECT_EQ(asm_xml_get_attribute("device", options.m_dom_element), device);
+    EXPECT_EQ(asm_xml_get_attribute("keyword", options.m_dom_element), keyword.substr(0, 99));
+}
+
+// An included file's element is imported into the main document, which keeps only attributes that
+// were made explicit: the schema's default of a netlist specification in an include still holds.
+TEST_F(AsmOptions, AnIncludedNetlistSpecificationKeepsItsSchemaDefaults) {
+    const std::string spec =
+        write("netlist.xml", options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+                                          "<netlist_spec source_netlist=\"post_map\"/></asm_assignments>\n"));
+    const std::string main = write("main.xml", options_text(include(spec) + assignments("main")));
+    ASM_OPTIONS options;
+    options.load(main, "top", "VT6_PART1", "");
+    ASSERT_TRUE(options.m_initialized);
+    std::unique_ptr<ASMCC_NETLIST_FAQ> faq(options.get_netlist_faq());
+    EXPECT_EQ(faq->get_source_netlist_type(), 0);
+    EXPECT_TRUE(faq->get_prewired_periphery());
 }
 
 TEST_F(AsmOptions, TheDebugCopyShowsDefaultedAttributes) {

@@ -201,6 +201,35 @@ TEST(AsmSldFilePacket, AFailingStatusOrReadWritesNothingAndTheSecondStatusIsChec
     }
 }
 
+// A file of the given size whose reads are counted (and fail).
+class SIZED_SOURCE : public ASM_SLD_FILESYS_INTERFACE {
+  public:
+    explicit SIZED_SOURCE(int64_t size) : m_size(size) {}
+    bool status(const char*, FIO_STAT* record) override {
+        record->size = m_size;
+        record->creation_time = 0;
+        return true;
+    }
+    bool read(const char*, char*, uint64_t) override {
+        ++m_reads;
+        return false;
+    }
+    int64_t m_size;
+    int m_reads = 0;
+};
+
+TEST(AsmSldFilePacket, APayloadWhoseStoredSizeMightNotFit32BitsIsRefusedUnread) {
+    for (const int64_t size : {int64_t(UINT32_MAX) - 1000, int64_t(UINT32_MAX) + 1}) {
+        SCOPED_TRACE(size);
+        SIZED_SOURCE source(size);
+        ASM_SLD_FILE_PACKET packet(&source, "big.bin");
+        std::ostringstream out;
+        EXPECT_FALSE(packet.pack(out));
+        EXPECT_EQ(source.m_reads, 0);
+        EXPECT_TRUE(out.str().empty());
+    }
+}
+
 TEST(AsmSldFilePacket, NamesAreRelativeInsideTheProjectAndUtf8) {
     const std::string old_project = gen_get_project_dir_path();
     gen_set_project_dir_path("/work/proj");

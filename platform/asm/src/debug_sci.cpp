@@ -1,7 +1,8 @@
 #include "debug_sci.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "progout_pgmio.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ std::string SCI_INSTANCE_BUILDER::get_design_hash(const std::set<std::string>& /
     const std::string& hash = state().hash;
     bytes = hash.empty() ? nullptr : reinterpret_cast<const unsigned char*>(hash.data());
     length = hash.size();
-    std::string text;
-    for (unsigned char c : hash) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02X", c);
-        text += two;
-    }
-    return text;
+    return pgmio_to_upper_hex(hash);
 }
 
 void SCI_INSTANCE_BUILDER::set_debug_filenames(std::set<std::string> names) {

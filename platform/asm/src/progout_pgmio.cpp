@@ -1,11 +1,18 @@
 #include "progout_pgmio.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "cmp_asm2.h"
 
@@ -40,11 +47,15 @@ std::vector<uint8_t>* byte_record(PGMIO_BITFIELD& image, const std::string& key)
     return nullptr;
 }
 
-// Reads the count's bytes; false when the count is no number or the file ends first.
-bool read_bytes(std::istream& in, const std::string& count_text, std::vector<uint8_t>& bytes) {
+// Reads the count's bytes; false when the count is no number or more than the file has left, so no
+// declared size takes memory the file does not back.
+bool read_bytes(std::istream& in, const std::string& count_text, uint64_t file_size,
+                std::vector<uint8_t>& bytes) {
     char* end = nullptr;
     const unsigned long long count = std::strtoull(count_text.c_str(), &end, 10);
-    if (count_text.empty() || *end != '\0' || count > (1ull << 30))
+    const std::streamoff at = in.tellg();
+    if (count_text.empty() || count_text[0] == '-' || *end != '\0' || at < 0 ||
+        count > file_size - static_cast<uint64_t>(at))
         return false;
     bytes.resize(count);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
@@ -57,10 +68,24 @@ void write_record(std::ostream& out, const char* key, const std::vector<uint8_t>
     out << "\n";
 }
 
+// A header line of at most k_max_line characters; false at the end of the file and on a longer line,
+// which also clears ok.
+constexpr size_t k_max_line = 4096;
+bool read_line(std::istream& in, std::string& line, bool& ok) {
+    line.clear();
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (c == '\n')
+            return true;
+        if (line.size() == k_max_line)
+            return ok = false;
+        line += static_cast<char>(c);
+    }
+    return !line.empty();
+}
+
+// Written beside the target and renamed into place.
 bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::string& part) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    std::ostringstream out;
     uint32_t checksum = 0;
     for (uint8_t byte : image.cram)
         checksum += byte;
@@ -79,7 +104,7 @@ bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::
             write_record(out, key, *bytes);
     write_record(out, "debug_files",
                  std::vector<uint8_t>(image.debug_files.begin(), image.debug_files.end()));
-    return static_cast<bool>(out);
+    return pgmio_write_file(path, out.str());
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
@@ -101,11 +126,7 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(int sof_index, std::vector<std::str
     PGMIO_BITFIELD image;
     image.cram = sof->image;
     image.jtag_user_code = sof->project->get_jtag_user_code();
-    for (unsigned char c : sof->project->get_design_hash()) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02X", c);
-        image.design_hash += two;
-    }
+    image.design_hash = pgmio_to_upper_hex(sof->project->get_design_hash());
     if (const std::string* debug_files = sof->project->get_packed_debug_files())
         image.debug_files = *debug_files;
     if (!write_sof(sof->path, image, sof->project->get_part_name()))
@@ -135,14 +156,22 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string& path, PGMIO_BITFIELD*& 
     sensitivity = nullptr;
     pr_mask = nullptr;
     region_mask = nullptr;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line) || line != "KORVANE-SOF 1")
+    // Only a regular file is read, its records no larger than the file.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
         return false;
+    const uint64_t file_size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char magic[14];
+    if (!in || !in.read(magic, sizeof magic) || std::string(magic, sizeof magic) != "KORVANE-SOF 1\n")
+        return false;
+    std::string line;
     auto result = std::make_unique<PGMIO_BITFIELD>();
     std::string part_name;
     bool ok = true;
-    while (ok && std::getline(in, line)) {
+    while (ok && read_line(in, line, ok)) {
         if (line.empty())
             continue;
         const size_t blank = line.find(' ');
@@ -165,10 +194,10 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string& path, PGMIO_BITFIELD*& 
         } else if (key == "design_hash") {
             result->design_hash = value;
         } else if (std::vector<uint8_t>* bytes = byte_record(*result, key)) {
-            ok = read_bytes(in, value, *bytes);
+            ok = read_bytes(in, value, file_size, *bytes);
         } else if (key == "debug_files") {
             std::vector<uint8_t> data;
-            ok = read_bytes(in, value, data);
+            ok = read_bytes(in, value, file_size, data);
             result->debug_files.assign(data.begin(), data.end());
         }
     }
@@ -194,4 +223,39 @@ void pgmio_set_written_file_lines(std::vector<std::string> lines) {
     PGMIO_STATE& state = pgmio_state();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.lines = std::move(lines);
+}
+
+bool pgmio_write_file(const std::string& path, const std::string& bytes) {
+    static std::atomic<unsigned> serial{0};
+    const size_t slash = path.rfind('/');
+    const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+    const std::string temporary = path.substr(0, name_at) + "." + path.substr(name_at) + "." +
+                                  std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+std::string pgmio_to_upper_hex(const std::string& bytes) {
+    static const char k_digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(2 * bytes.size());
+    for (const unsigned char byte : bytes) {
+        text += k_digits[byte >> 4];
+        text += k_digits[byte & 0xF];
+    }
+    return text;
 }
