@@ -21,6 +21,8 @@
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
 #include "khd_design_sys.h"
+#include "khd_partition_kinds_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "kpr_utils_sys.h"
@@ -225,6 +227,18 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CH
     ASM_SLD_PROCESSOR sld_processor(
         &m_sld, cmp, chip, dstr_get_user_string(device->get_basic_info()->get_part_enum()), &base_path, true);
     sld_processor.process();
+    std::vector<ASM2_PR_REGION> regions;
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (root.has_design(""))
+        for (KHD_PARTITION* partition : KHD_DESIGN_UTILS::get_pr_partitions(*root.get_design("")))
+            regions.push_back({partition->get_partition_name(), &partition->get_netlist()});
+    if (!regions.empty())
+        m_pr_partitions =
+            cmp_asm2_create_ipartitions(regions, directory, cmp->get_revision_name(), m_part_name);
+    // Without a stored hash the design is named by the hash of its debug-node file's netlist.
+    if (m_design_hash.empty() && sld_processor.get_design_hash() != nullptr)
+        m_design_hash.assign(reinterpret_cast<const char*>(sld_processor.get_design_hash()),
+                             sld_processor.get_design_hash_size());
 }
 
 ASM_MY_PROJECT::~ASM_MY_PROJECT() = default;
@@ -286,10 +300,17 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
                   project->get_jtag_user_code(), scripting->get_sof_checksum(sof_index),
                   hex_text(project->get_design_hash()).c_str(), project->get_sof_path());
     lines.push_back(receipt);
-    const size_t writer_first = lines.size();
+    const size_t file_lines_first = lines.size();
+    const ASM2_IPARTITIONS& pr_partitions = project->get_pr_partitions();
+    if (pr_partitions.get_partition_count() > 0) {
+        lines.insert(lines.end(), pr_partitions.get_file_lines().begin(),
+                     pr_partitions.get_file_lines().end());
+        for (const std::string& path : pr_partitions.get_failed_paths())
+            asm_post_message(asm_msg_asm_fail_to_open_file(path), msg_get_default_report());
+    }
     if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_index, lines))
         asm_post_message(asm_msg_asm_fail_to_open_file(project->get_sof_path()), msg_get_default_report());
-    for (size_t i = writer_first; i < lines.size(); ++i) {
+    for (size_t i = file_lines_first; i < lines.size(); ++i) {
         const size_t semicolon = lines[i].rfind(';');
         if (semicolon == std::string::npos || semicolon + 2 > lines[i].size())
             continue;

@@ -61,9 +61,7 @@ bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
-    uint32_t checksum = 0;
-    for (uint8_t byte : image.cram)
-        checksum += byte;
+    const uint32_t checksum = asm2_image_checksum(image.cram);
     out << "KORVANE-SOF 1\n"
         << "part " << part << "\n"
         << "jtag_user_code " << hex8(image.jtag_user_code) << "\n"
