@@ -61,7 +61,8 @@ void print_table(std::ostream& out, const RDB_TABLE_OBJECT& table) {
 
 // The loaded design "" bound to the framework's facade for a bitforge entry: loads it at the snapshot
 // unless it is loaded, gives the facade the compile's settings with the design's chip entry (lent to the
-// registry where the load registered none), makes the chip's device current, and undoes all of it.
+// registry where the load registered none), gives the facade the chip's part, makes the chip's device
+// current, and undoes all of it.
 class BOUND_DESIGN {
   public:
     // Empty text when bound; the refusal otherwise.
@@ -109,6 +110,10 @@ class BOUND_DESIGN {
         m_chip = CDB_CMP_ENTRY::get_db_entries_no_update(m_flat)->get_chip_db_entry();
         if (m_chip == nullptr)
             m_chip = &m_design->get_flat().get_chip_db();
+        // The facade carries the chip's part, as the fitter's load gives it one.
+        m_previous_part = m_facade->get_part_enum();
+        m_previous_family = m_facade->get_internal_family();
+        m_facade->set_device_from_chip_entry(m_chip);
         const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
         if (device == nullptr || device->get_basic_info()->get_part_enum() != m_chip->get_part_enum())
             DMGR_UTILITY::create_device(m_chip->get_part_enum());
@@ -120,8 +125,12 @@ class BOUND_DESIGN {
             m_lent->set_chip_db_entry(nullptr);
             CDB_CMP_ENTRY::set_db_entries(m_flat, nullptr);
         }
-        if (m_design != nullptr)
+        if (m_design != nullptr) {
             m_facade->set_hdb_section(m_previous_section, 0);
+            m_facade->set_part(m_previous_part);
+            if (m_previous_part == DEV_PART_INVALID || m_previous_part == DEV_PART_GENERIC)
+                m_facade->set_family(m_previous_family);
+        }
         if (m_loaded_here) {
             m_design->get_db_utils().unload_design();
             KHD_ROOT::get().destroy_design("");
@@ -140,6 +149,8 @@ class BOUND_DESIGN {
     HDB_NAMESPACE* m_flat = nullptr;
     CDB_DB_ENTRIES* m_lent = nullptr;
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+    DEV_PART_ENUM m_previous_part = DEV_PART_INVALID;
+    DEV_FAMILY_ENUM m_previous_family = DEV_FAMILY_INVALID;
 };
 
 // asm_assemble_design ?-snapshot S? ?-mask M?: loads design "" at S (default "final") unless it is

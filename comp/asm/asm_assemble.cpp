@@ -21,6 +21,8 @@
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
 #include "khd_design_sys.h"
+#include "khd_partition_kinds_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "kpr_utils_sys.h"
@@ -213,6 +215,18 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CH
     ASM_SLD_PROCESSOR sld_processor(
         &m_sld, cmp, chip, dstr_get_user_string(device->get_basic_info()->get_part_enum()), &base_path, true);
     sld_processor.process();
+    std::vector<ASM2_PR_REGION> regions;
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (root.has_design(""))
+        for (KHD_PARTITION* partition : KHD_DESIGN_UTILS::get_pr_partitions(*root.get_design("")))
+            regions.push_back({partition->get_partition_name(), &partition->get_netlist()});
+    if (!regions.empty())
+        m_pr_partitions =
+            cmp_asm2_create_ipartitions(regions, directory, cmp->get_revision_name(), m_part_name);
+    // Without a stored hash the design is named by the hash of its debug-node file's netlist.
+    if (m_design_hash.empty() && sld_processor.get_design_hash() != nullptr)
+        m_design_hash.assign(reinterpret_cast<const char*>(sld_processor.get_design_hash()),
+                             sld_processor.get_design_hash_size());
 }
 
 ASM_MY_PROJECT::~ASM_MY_PROJECT() = default;
@@ -281,6 +295,12 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
     else
         asm_post_message(asm_msg_asm_fail_to_open_file(project->get_sof_path()), msg_get_default_report());
     const size_t writer_first = lines.size();
+    const ASM2_IPARTITIONS& pr_partitions = project->get_pr_partitions();
+    if (pr_partitions.get_partition_count() > 0) {
+        lines.insert(lines.end(), pr_partitions.get_file_lines().begin(), pr_partitions.get_file_lines().end());
+        for (const std::string& path : pr_partitions.get_failed_paths())
+            asm_post_message(asm_msg_asm_fail_to_open_file(path), msg_get_default_report());
+    }
     lines.insert(lines.end(), writer_lines.begin(), writer_lines.end());
     for (size_t i = writer_first; i < lines.size(); ++i) {
         const size_t semicolon = lines[i].rfind(';');

@@ -119,6 +119,11 @@ class ASM_MY_PROJECT : public ASM2_IPROJECT {
         ASM_MY_PROJECT* m_project;
     };
     MY_SLD* get_sld() { return &m_sld; }
+    // The partial-reconfiguration partitions, one per reconfigurable partition of the design (their
+    // partially masked SOFs written), or the shared empty set.
+    const ASM2_IPARTITIONS& get_pr_partitions() const {
+        return m_pr_partitions != nullptr ? *m_pr_partitions : cmp_asm2_get_empty_partitions();
+    }
 
   private:
     std::string m_part_name;
@@ -135,10 +140,12 @@ class ASM_MY_PROJECT : public ASM2_IPROJECT {
     uint8_t m_sfl = 0;
     uint8_t m_sfl_version = 0;
     MY_SLD m_sld{this};
+    std::unique_ptr<ASM2_IPARTITIONS> m_pr_partitions;
 };
 
-// The assembly proper: the SOF, the receipt and writer lines, the raw binary files of partially masked
-// SOFs and the report tables. Returns the SOF index, or -1 when the part may have no SOF.
+// The assembly proper: the SOF, the receipt, partial-reconfiguration partition and writer lines, the raw
+// binary files of partially masked SOFs and the report tables. Returns the SOF index, or -1 when the part may
+// have no SOF.
 int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options,
                    ASM_SDM_OPTION_DATA* sdm_option_data, uint32_t support_mask, DEV_FAMILY_ENUM base_family,
                    DEV_FAMILY_ENUM user_family, const DEV_PART_MANAGER* part_manager);

@@ -1,19 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "asm_assemble_sys.h"
 #include "asm_options.h"
 #include "asm_test_project.h"
+#include "cmp_asm2.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "devstore_dbcm.h"
 #include "kcu_utility_sys.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_test_sys.h"
 #include "progout_pgmio.h"
+#include "store_cdb_re.h"
 #include "store_constra.h"
+#include "store_hdb.h"
+#include "store_kdb.h"
 #include "store_u2b2_cdb.h"
 #include "testkit.h"
 
@@ -87,6 +99,28 @@ class AsmAssemble50 : public ASSEMBLE_TEST {
   protected:
     AsmAssemble50() : ASSEMBLE_TEST(1) {}
 };
+// A part that may not have a SOF.
+class AsmAssembleNoPof : public ASSEMBLE_TEST {
+  protected:
+    AsmAssembleNoPof() : ASSEMBLE_TEST(9) {}
+};
+
+// The CRAM bytes of the SOF; no value when it cannot be read.
+std::optional<std::vector<uint8_t>> cram_of(const std::string& path) {
+    PGMIO_BITFIELD* image = nullptr;
+    PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
+    PGMIO_PR_MASK* pr_mask = nullptr;
+    PGMIO_REGION_MASK* region_mask = nullptr;
+    std::string part;
+    std::optional<std::vector<uint8_t>> cram;
+    if (PGMIO_ASSEMBLER_SCRIBE::read_pof(path, image, sensitivity, pr_mask, region_mask, part))
+        cram = image->cram;
+    delete image;
+    delete sensitivity;
+    delete pr_mask;
+    delete region_mask;
+    return cram;
+}
 
 TEST_F(AsmAssemble28, SkipAsmRegistersNothingAndReadsNothing) {
     TK_INI_SCOPE ini{{"skip_asm", "on"}};
@@ -192,6 +226,152 @@ TEST_F(AsmAssemble28, WriterLinesOfPartiallyMaskedSofsGiveRawBinaryFiles) {
     EXPECT_TRUE(std::filesystem::exists(m_dir / "region.ttf"));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "other.rbf"));
     EXPECT_EQ(rows_of("Assembler Generated Files").size(), 4U);
+}
+
+// The receipt's checksum and design hash of the last run, and the CRAM bytes of the SOF it wrote.
+struct ASSEMBLY {
+    std::string checksum;
+    std::string design_hash;
+    std::vector<uint8_t> cram;
+};
+
+TEST_F(AsmAssemble28, TheImageEncodesTheNetlistAndEachChangeShowsInChecksumAndHash) {
+    CDB_ATOM_NETLIST& netlist = *chip()->get_atom_netlist();
+    CDB_ATOM_NODE* a = kv_test_support::rpt_add_atom(netlist, static_cast<CDB_ATOM_TYPE>(9));
+    CDB_ATOM_NODE* b = kv_test_support::rpt_add_atom(netlist, static_cast<CDB_ATOM_TYPE>(9));
+    a->set_location(7, 12);
+    b->set_location(7, 13);
+    kv_test_support::rpt_first_output(a)->set_lutmask(0x6996);
+    CDB_RE_ROUTING& routing = *chip()->get_routing();
+    const int root = routing.add_root(routing.port_word(*kv_test_support::rpt_first_output(a)));
+    routing.add_child(root, cdb_re_word_of_gid(40));
+    const auto assemble = [&] {
+        EXPECT_EQ(run(), 0);
+        const auto settings = rows_of("Assembler Device Options: " + sof_path());
+        ASSEMBLY assembly;
+        // The values without the blank the receipt has before "," and ";".
+        const auto value = [](const std::string& row) {
+            const std::string text = row.substr(row.find('|') + 1);
+            return text.substr(0, text.find(' '));
+        };
+        if (settings.size() == 4) {
+            assembly.checksum = value(settings[2]);
+            assembly.design_hash = value(settings[3]);
+        }
+        assembly.cram = cram_of(sof_path()).value_or(std::vector<uint8_t>());
+        report_folder()->clear();
+        return assembly;
+    };
+    const ASSEMBLY first = assemble();
+    // The SOF decodes back to the atoms' sites and settings and to the route.
+    const std::optional<ASM2_DESIGN> decoded = asm2_decode_design(first.cram);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, [&] {
+        ASM2_DESIGN design = asm2_read_netlist(chip());
+        design.options = decoded->options;
+        return design;
+    }());
+    const auto site_of = [&](const CDB_ATOM_NODE* atom) {
+        return std::find_if(decoded->sites.begin(), decoded->sites.end(),
+                            [&](const ASM2_SITE& site) { return site.atom_id == atom->get_id(); });
+    };
+    ASSERT_NE(site_of(a), decoded->sites.end());
+    EXPECT_EQ(site_of(a)->index, 12U);
+    EXPECT_EQ(site_of(a)->lut_masks, (std::vector<ASM2_LUT_MASK>{{0, 0, 0x6996}}));
+    EXPECT_EQ(site_of(b)->index, 13U);
+    EXPECT_EQ(decoded->routes.size(), 2U);
+    EXPECT_EQ(decoded->options.part, "vt6_part1");
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "0x%08X", asm2_image_checksum(first.cram));
+    EXPECT_EQ(first.checksum, checksum);
+    EXPECT_EQ(first.design_hash, asm2_netlist_hash_text(asm2_read_netlist(chip())));
+    // The same design again: the same bytes.
+    const ASSEMBLY again = assemble();
+    EXPECT_EQ(again.cram, first.cram);
+    EXPECT_EQ(again.design_hash, first.design_hash);
+    // Each change of the design gives a checksum and a design hash of its own.
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"one atom moved", [&] { b->set_location(7, 14); }},
+        {"a LUT mask", [&] { kv_test_support::rpt_first_output(a)->set_lutmask(0x9669); }},
+        {"a route", [&] { routing.add_child(root, cdb_re_word_of_gid(41)); }},
+        {"a new atom", [&] { kv_test_support::rpt_add_atom(netlist, static_cast<CDB_ATOM_TYPE>(9)); }},
+    };
+    std::set<std::string> checksums = {first.checksum};
+    std::set<std::string> hashes = {first.design_hash};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const ASSEMBLY changed = assemble();
+        EXPECT_TRUE(checksums.insert(changed.checksum).second);
+        EXPECT_TRUE(hashes.insert(changed.design_hash).second);
+    }
+    // An option the run registers changes the image, not the design hash.
+    ASSERT_TRUE(kcu_set_assignment(m_facade, m_facade->get_user_jtag_code_variable(), "0x0000ABCD"));
+    const ASSEMBLY coded = assemble();
+    EXPECT_TRUE(checksums.insert(coded.checksum).second);
+    EXPECT_EQ(hashes.count(coded.design_hash), 1U);
+}
+
+TEST_F(AsmAssemble28, AnEmptySofIsWrittenUnassembled) {
+    TK_INI_SCOPE ini{{"write_empty_sof", "on"}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(cram_of(sof_path()), std::vector<uint8_t>());
+    const auto settings = rows_of("Assembler Device Options: " + sof_path());
+    ASSERT_EQ(settings.size(), 4U);
+    EXPECT_EQ(settings[2], "Checksum |0x00000000");
+}
+
+TEST_F(AsmAssembleNoPof, APartWithoutSofGetsOnlyAnEmptyOneWhenAsked) {
+    EXPECT_EQ(run(), -1);
+    EXPECT_FALSE(std::filesystem::exists(sof_path()));
+    EXPECT_TRUE(table_names().empty());
+    TK_INI_SCOPE ini{{"write_empty_sof", "on"}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(cram_of(sof_path()), std::vector<uint8_t>());
+}
+
+TEST_F(AsmAssemble28, EachReconfigurablePartitionHasItsPartiallyMaskedSofListedAfterTheReceipt) {
+    KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
+    KHD_PARTITION& top = design.get_top_partition();
+    const struct {
+        const char* name;
+        const char* file;
+    } regions[] = {{"pr", "rpt.pr.pmsf"}, {"pr_b", "rpt.pr_b.pmsf"}};
+    std::vector<CDB_ATOM_NODE*> atoms;
+    for (const auto& region : regions) {
+        KHD_PARTITION& partition =
+            *KHD_TEST::create_partition(design, top.get_hdb().get_root()->create_child(region.name),
+                                        KHD_ROOT::get().get_kdb_service()->get_vlnv(region.name), top);
+        top.get_hdb().set_option(*partition.get_instance_name(), static_cast<ACF_VARIABLE_TYPE_ENUM>(1809),
+                                 "on");
+        ASSERT_TRUE(partition.is_root_recompilable());
+        atoms.push_back(
+            kv_test_support::rpt_add_atom(partition.get_netlist(), static_cast<CDB_ATOM_TYPE>(9)));
+        atoms.back()->set_location(7, static_cast<uint32_t>(20 + atoms.size()));
+    }
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(
+        rows_of("Assembler Generated Files"),
+        (std::vector<std::string>{"File Name|", sof_path() + "|", (m_dir / regions[0].file).string() + "|",
+                                  (m_dir / regions[1].file).string() + "|"}));
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        SCOPED_TRACE(regions[i].name);
+        const std::string pmsf = (m_dir / regions[i].file).string();
+        const std::optional<std::vector<uint8_t>> cram = cram_of(pmsf);
+        ASSERT_TRUE(cram.has_value());
+        const std::optional<ASM2_DESIGN> region = asm2_decode_design(*cram);
+        ASSERT_TRUE(region.has_value());
+        ASSERT_EQ(region->sites.size(), 1U);
+        EXPECT_EQ(region->sites[0].atom_id, atoms[i]->get_id());
+        EXPECT_EQ(region->sites[0].index, atoms[i]->get_location_index());
+        EXPECT_TRUE(region->routes.empty());
+        // Its raw binary file beside it.
+        EXPECT_EQ(asm_test_project::read_text(pmsf.substr(0, pmsf.size() - 4) + "rbf"),
+                  asm_test_project::read_text(pmsf));
+    }
 }
 
 TEST_F(AsmAssemble48, DefaultsCheckIopllAloneAndTheHandOffIsAdded) {

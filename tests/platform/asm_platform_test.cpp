@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,13 +108,67 @@ TEST(AsmScripting, TheSofSlotAssemblesAndTheWriterWritesIt) {
     char checksum[16];
     std::snprintf(checksum, sizeof checksum, "0x%08X", scripting->get_sof_checksum(index));
     EXPECT_EQ(text.rfind(std::string("KORVANE-SOF 1\npart part_a\njtag_user_code 0x00001234\nchecksum ") +
-                             checksum + "\ndesign_hash 01AB\nimage 64\n",
+                             checksum + "\ndesign_hash 01AB\nimage " +
+                             std::to_string(scripting->get_sof(index)->image.size()) + "\n",
                          0),
               0U);
     EXPECT_NE(text.find("\ndebug_files 3\nDBG\n"), std::string::npos);
     scripting->release_sof(index);
     EXPECT_EQ(scripting->get_sof(index), nullptr);
     std::filesystem::remove_all(dir);
+}
+
+TEST(AsmScripting, TheImageDecodesBackAndRefusesWhatIsNoImage) {
+    ASM2_DESIGN design;
+    design.sites = {{7, 9, 202, 3, 12, 0x10, {{0, 0, 0x6996}, {1, 2, 0xFF}}},
+                    {8, 9, 202, 0, 0xFFFFFFFFu, 0, {}}};
+    design.ports = {{7, true, 0, 0}, {8, false, 3, 1}};
+    design.routes = {{0, -1, 0, -1}, {1, 0, static_cast<int32_t>(0x80000028u), -1}, {3, 1, 1, -1}};
+    design.options.part = "part_a";
+    design.options.jtag_user_code = 0x1234;
+    design.options.source_netlist = 2;
+    design.options.flags = 5;
+    design.options.block_lists[1] = {4, 6};
+    design.options.sections = {{"OPTIONS", std::string("a\0b", 3)}};
+    const std::vector<uint8_t> cram = asm2_encode_design(design);
+    EXPECT_EQ(asm2_decode_design(cram), design);
+    EXPECT_EQ(asm2_encode_design(ASM2_DESIGN()).size(), 71U);
+    // The hash covers the netlist, not the options.
+    ASM2_DESIGN other_options = design;
+    other_options.options.jtag_user_code = 1;
+    EXPECT_EQ(asm2_netlist_hash_text(other_options), asm2_netlist_hash_text(design));
+    EXPECT_NE(asm2_image_checksum(asm2_encode_design(other_options)), asm2_image_checksum(cram));
+    EXPECT_EQ(asm2_netlist_hash_text(design).size(), 32U);
+    EXPECT_EQ(asm2_image_checksum({}), 0U);
+
+    const auto with = [&](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> changed = cram;
+        std::copy(bytes.begin(), bytes.end(), changed.begin() + static_cast<std::ptrdiff_t>(at));
+        return changed;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        {"empty", {}},
+        {"truncated", std::vector<uint8_t>(cram.begin(), cram.end() - 1)},
+        {"one byte more",
+         [&] {
+             std::vector<uint8_t> longer = cram;
+             longer.push_back(0);
+             return longer;
+         }()},
+        {"another magic", with(0, {'X'})},
+        {"a newer version", with(4, {2})},
+        {"a section length past the end", with(12, {0xFF, 0xFF, 0xFF, 0x7F})},
+        {"a site count past the section", with(16, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"a mask count past the section", with(16 + 4 + 24, {0xFF, 0xFF})},
+        {"an output mark other than 0 and 1", with(16 + 4 + (26 + 2 * 12) + 26 + 8 + 4 + 4, {2})},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(asm2_decode_design(c.bytes).has_value());
+    }
 }
 
 TEST(AsmConfigurationBits, TheManagerIsMadeOnceWithAChipOfTheCurrentDevice) {

@@ -86,9 +86,7 @@ bool read_line(std::istream& in, std::string& line, bool& ok) {
 // Written beside the target and renamed into place.
 bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::string& part) {
     std::ostringstream out;
-    uint32_t checksum = 0;
-    for (uint8_t byte : image.cram)
-        checksum += byte;
+    const uint32_t checksum = asm2_image_checksum(image.cram);
     out << "KORVANE-SOF 1\n"
         << "part " << part << "\n"
         << "jtag_user_code " << hex8(image.jtag_user_code) << "\n"
