@@ -7,14 +7,7 @@ lassign $argv sample_writer folder flow_script role script
 source [file join [file dirname [info script]] host_test_support.tcl]
 
 if {$role eq "child"} {
-    project_open $folder
-    package require ::korvane::kcu
-    kcu_report_framework -app_name Compile -prepare
-    package require ::korvane::fitter
-    source $flow_script
-    foreach command $script {
-        puts "[list $command] -> [list [run $command]]"
-    }
+    run_fitter_commands $folder $flow_script $script
     puts "exists: [fitter_netlist_exists]"
     project_close
     exit 0

@@ -10,14 +10,7 @@ source [file join [file dirname [info script]] host_test_support.tcl]
 # The child: the prologue, then each command of the case with its code and result, the validity of the
 # "planned" states and a last line that shows the process lived.
 if {$role eq "child"} {
-    project_open $case_folder
-    package require ::korvane::kcu
-    kcu_report_framework -app_name Compile -prepare
-    package require ::korvane::fitter
-    source $flow_script
-    foreach command $case_script {
-        puts "[list $command] -> [list [run $command]]"
-    }
+    run_fitter_commands $case_folder $flow_script $case_script
     puts "alive: [fitter_netlist_exists]"
     if {[catch khd_snapshot_report report]} {
         project_open $case_folder
