@@ -237,10 +237,9 @@ bool FIT2_DATABASE_EXPERT_KDB::load_first(FIT2_ENV::STAGE stage, std::string par
         if (partition.has_netlist())
             netlists.emplace_back(partition.get_netlist());
     status = status && KPR::CHECKS::verify_wireluts_inserted_properly_for_pr_cots_fusa(netlists);
-    if (status && recompile && !incr_op) {
-        RAPID_RECOMPILE_OP::run_rapid_recompile(load_snapshot.get_index());
-        status = RAPID_RECOMPILE_ASSIGNMENT_MANAGER::check_assignments_for_rapid_recompile(nullptr);
-    }
+    if (status && recompile && !incr_op)
+        status = RAPID_RECOMPILE_OP::run_rapid_recompile(load_snapshot.get_index()) &&
+                 RAPID_RECOMPILE_ASSIGNMENT_MANAGER::check_assignments_for_rapid_recompile(nullptr);
     status = status && db_utils.initialize_lregion();
     status = status && KHD_UTILS::initialize_splitter_data(*m_khd_design);
     status = status && KHD_CHECK_DESIGN::fit_post_reread_assignments_checks(*m_khd_design);
