@@ -23,6 +23,9 @@ class FIT2_DATABASE_EXPERT {
     virtual bool commit(bool success, bool final_success, bool write_settings_files) = 0;
     virtual bool write_fitter_report() = 0;
     virtual bool write_per_stage_report(FIT2_ENV::STAGE stage) = 0;
+    // Why the loaded design cannot move to the stage's snapshots: the text of the refusal, empty when
+    // it can or when nothing is loaded yet.
+    virtual std::string stage_move_refusal(FIT2_ENV::STAGE stage, bool incr_op) = 0;
     // Releases the fitter's data and the design.
     virtual void unload() = 0;
     virtual CMP_FACADE* get_facade() = 0;
@@ -45,8 +48,9 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     bool commit(bool success, bool final_success, bool write_settings_files) override;
     bool write_fitter_report() override;
     bool write_per_stage_report(FIT2_ENV::STAGE stage) override;
+    std::string stage_move_refusal(FIT2_ENV::STAGE stage, bool incr_op) override;
     void unload() override;
-    CMP_FACADE* get_facade() override { return m_facade; }
+    CMP_FACADE* get_facade() override { return current_facade(); }
     bool is_kdb_based() override { return true; }
 
     // Has the compile framework create the facade of the current project and revision and takes it;
@@ -102,8 +106,15 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     KDB_SERVICE* m_kdb_service = nullptr;
     KHD_DESIGN* m_khd_design = nullptr;
 
+    // The compile framework's current facade while the expert holds one: the framework makes a new
+    // facade at each report preparation and deletes the one before, so the expert takes the current
+    // one at each use and binds it to the loaded design as the first load bound the first.
+    CMP_FACADE* current_facade();
+
   private:
     KHD_SNAPSHOT finalize_input_snapshot() const;
+    // The snapshot a move to the stage starts from: a finalize after retiming starts from "retimed".
+    KHD_SNAPSHOT move_input_snapshot(FIT2_ENV::STAGE stage) const;
     // The move of a loaded design to the stage's snapshots, and the first load of a run.
     bool move_to_stage(FIT2_ENV::STAGE stage, KHD_SNAPSHOT output_snapshot, bool incr_op);
     bool load_first(FIT2_ENV::STAGE stage, std::string part, unsigned* seed, bool read_settings_files,

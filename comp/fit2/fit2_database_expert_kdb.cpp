@@ -142,14 +142,33 @@ bool FIT2_DATABASE_EXPERT_KDB::load(FIT2_ENV::STAGE stage, std::string part, uns
     return load_first(stage, std::move(part), seed, read_settings_files, incr_op, output_snapshot);
 }
 
+KHD_SNAPSHOT FIT2_DATABASE_EXPERT_KDB::move_input_snapshot(FIT2_ENV::STAGE stage) const {
+    return m_output_ss.get_index() == KHD_SNAPSHOT::RETIMED && stage == FIT2_ENV::FINALIZE
+               ? m_output_ss
+               : input_snapshot_of_stage(stage);
+}
+
+std::string FIT2_DATABASE_EXPERT_KDB::stage_move_refusal(FIT2_ENV::STAGE stage, bool incr_op) {
+    if (m_output_ss.get_index() == 0)
+        return {};
+    const std::string loaded_at = "\"" + m_output_ss.to_string() + "\" snapshot";
+    if (incr_op)
+        return "ERROR: The fitter netlist is already loaded at the " + loaded_at +
+               "; an incremental load needs a new fitter netlist.";
+    current_facade();
+    const KHD_SNAPSHOT input_snapshot = move_input_snapshot(stage);
+    if (input_snapshot.get_index() == m_output_ss.get_index())
+        return {};
+    return "ERROR: The " + std::string(fit2_stage_name(stage)) + " stage needs the \"" +
+           input_snapshot.to_string() + "\" snapshot, but the fitter netlist is at the " + loaded_at + ".";
+}
+
 bool FIT2_DATABASE_EXPERT_KDB::move_to_stage(FIT2_ENV::STAGE stage, KHD_SNAPSHOT output_snapshot,
                                              bool incr_op) {
+    current_facade();
     FIT2_ASSERT(m_facade);
     FIT2_ASSERT(!incr_op);
-    const KHD_SNAPSHOT input_snapshot =
-        m_output_ss.get_index() == KHD_SNAPSHOT::RETIMED && stage == FIT2_ENV::FINALIZE
-            ? m_output_ss
-            : input_snapshot_of_stage(stage);
+    const KHD_SNAPSHOT input_snapshot = move_input_snapshot(stage);
     fit2_debug_print(2, "Moving KHD design to \"%s\" snapshot", input_snapshot.to_string().c_str());
     const bool moved = transition_snapshots(input_snapshot, output_snapshot, fit2_stage_name(stage));
     const bool checked = m_khd_design->get_db_utils().check_design(input_snapshot);
@@ -216,10 +235,9 @@ bool FIT2_DATABASE_EXPERT_KDB::load_first(FIT2_ENV::STAGE stage, std::string par
         if (partition.has_netlist())
             netlists.emplace_back(partition.get_netlist());
     status = status && KPR::CHECKS::verify_wireluts_inserted_properly_for_pr_cots_fusa(netlists);
-    if (status && recompile && !incr_op) {
-        RAPID_RECOMPILE_OP::run_rapid_recompile(load_snapshot.get_index());
-        status = RAPID_RECOMPILE_ASSIGNMENT_MANAGER::check_assignments_for_rapid_recompile(nullptr);
-    }
+    if (status && recompile && !incr_op)
+        status = RAPID_RECOMPILE_OP::run_rapid_recompile(load_snapshot.get_index()) &&
+                 RAPID_RECOMPILE_ASSIGNMENT_MANAGER::check_assignments_for_rapid_recompile(nullptr);
     status = status && db_utils.initialize_lregion();
     status = status && KHD_UTILS::initialize_splitter_data(*m_khd_design);
     status = status && KHD_CHECK_DESIGN::fit_post_reread_assignments_checks(*m_khd_design);
@@ -292,6 +310,7 @@ void FIT2_DATABASE_EXPERT_KDB::run_director(bool routed) {
 
 bool FIT2_DATABASE_EXPERT_KDB::commit(bool success, bool /*final_success*/, bool /*write_settings_files*/) {
     FIT2_PROFILE_SCOPE scope("FIT2_DATABASE_EXPERT_KDB::commit");
+    current_facade();
     const int output_index = m_output_ss.get_index();
     if (CUT_DEV_VEPI_UTIL::is_veltra_retimer_fast_forward_emulate_enabled() &&
         (output_index == KHD_SNAPSHOT::RETIMED || output_index == KHD_SNAPSHOT::FINALIZED))
@@ -357,6 +376,7 @@ void FIT2_DATABASE_EXPERT_KDB::mark_design_compiled(KHD_SNAPSHOT snapshot, bool 
 }
 
 bool FIT2_DATABASE_EXPERT_KDB::write_fitter_report() {
+    current_facade();
     FIT2_ASSERT(m_facade);
     return write_fitter_report_locked(m_facade, m_output_ss, m_skip_reports);
 }
@@ -368,7 +388,7 @@ bool FIT2_DATABASE_EXPERT_KDB::write_per_stage_report(FIT2_ENV::STAGE stage) {
         RAPID_RECOMPILE_OP::can_skip_current_fitter_stage_for_all_partitions())
         return true;
     // An environment whose first load was refused has no facade to report on.
-    if (m_facade == nullptr)
+    if (current_facade() == nullptr)
         return false;
     return write_per_stage_report_locked(m_facade, stage);
 }
@@ -434,6 +454,20 @@ bool FIT2_DATABASE_EXPERT_KDB::set_up_facade() {
         report->set_output_file(report_file);
     m_facade = framework->get_facade();
     return created && m_facade != nullptr;
+}
+
+CMP_FACADE* FIT2_DATABASE_EXPERT_KDB::current_facade() {
+    KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance();
+    if (m_facade == nullptr || framework == nullptr)
+        return m_facade;
+    m_facade = framework->get_facade();
+    if (m_facade != nullptr && m_flat_hdb != nullptr && m_chip_db != nullptr &&
+        m_facade->get_hdb_section() != m_flat_hdb) {
+        fit2_debug_print(2, "Binding the compile facade made since the load to the loaded design");
+        m_facade->set_hdb_section(m_flat_hdb, 0);
+        m_facade->set_device_from_chip_entry(m_chip_db);
+    }
+    return m_facade;
 }
 
 KHD_SNAPSHOT FIT2_DATABASE_EXPERT_KDB::finalize_input_snapshot() const {

@@ -12,6 +12,7 @@
 #include "core_gen.h"
 #include "core_mem.h"
 #include "core_msg.h"
+#include "core_ntf.h"
 #include "fit2_assert.h"
 #include "fit2_database_expert_sys.h"
 #include "fit2_debug.h"
@@ -225,6 +226,14 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
             FIT2_ENV::destroy();
         return TCL_ERROR;
     }
+    // A loaded design moves on only from the snapshot the stage starts from, and is never loaded again:
+    // a move it cannot make changes nothing.
+    if (const std::string refusal = env.get_db()->stage_move_refusal(load.first, load.second);
+        !first && !refusal.empty()) {
+        atcl_error_msg_impl(interp, refusal.c_str());
+        env.put_back_stage(previous);
+        return TCL_ERROR;
+    }
     unsigned seed = options.seed;
     bool ok = env.get_db()->load(load.first, options.part, options.has_seed ? &seed : nullptr,
                                  options.read_settings_files, load.second, options.pdp_mode);
@@ -284,18 +293,58 @@ int commit_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     return TCL_ERROR;
 }
 
+// The periphery placer's package unloads its placer when it reports it loaded; then the environment
+// is shut down.
+void shut_down_with_placer(Tcl_Interp* interp) {
+    if (interp != nullptr && atcl_package_exists(interp, k_iofloor_package) &&
+        atcl_run_internal_tcl_cmd_get_int_result(interp, "iofloor_placer_loaded", 0) != 0)
+        atcl_run_internal_tcl_cmd(interp, "unload_iofloor_placer", true);
+    fit2_shutdown_fitter_environment();
+}
+
 int delete_fitter_netlist(Tcl_Interp* interp) {
     fit2_debug_print(2, "FIT2_TCL : delete_fitter_netlist");
     if (!FIT2_ENV::exists(interp))
         return TCL_ERROR;
-    if (atcl_package_exists(interp, k_iofloor_package) &&
-        atcl_run_internal_tcl_cmd_get_int_result(interp, "iofloor_placer_loaded", 0) != 0)
-        atcl_run_internal_tcl_cmd(interp, "unload_iofloor_placer", true);
-    fit2_shutdown_fitter_environment();
+    shut_down_with_placer(interp);
     // The package probe leaves its answer as the result.
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
+
+// Closing the project deletes the fitter netlist first: designhub resets its root, and with it the
+// design the environment holds, on the same notification, which reaches this later-registered target
+// before designhub's.
+class FIT2_PROJECT_CLOSE_TARGET : public NTF_NOTIFY_TARGET {
+  protected:
+    const NTF_NOTIFY_MAP* get_notify_map() const override { return &s_notify_map; }
+
+  private:
+    int ntf_msg_notify_project_close(uint64_t /*data*/) {
+        if (!FIT2_ENV::exists(nullptr))
+            return 0;
+        fit2_debug_print(2, "Deleting the fitter netlist of the project being closed");
+        // The command closing the project keeps its own result.
+        Tcl_Interp* interp = atcl_get_interpreter();
+        Tcl_InterpState state = interp != nullptr ? Tcl_SaveInterpState(interp, TCL_OK) : nullptr;
+        shut_down_with_placer(interp);
+        if (state != nullptr)
+            Tcl_RestoreInterpState(interp, state);
+        return 1;
+    }
+
+    static const NTF_NOTIFY_MAP_ENTRY s_notify_map_entries[2];
+    static const NTF_NOTIFY_MAP s_notify_map;
+};
+
+const NTF_NOTIFY_MAP_ENTRY FIT2_PROJECT_CLOSE_TARGET::s_notify_map_entries[2] = {
+    {ntf_get_registered_message("PJC_NOTIFY_PROJECT_CLOSE"),
+     static_cast<NTF_HANDLER>(&FIT2_PROJECT_CLOSE_TARGET::ntf_msg_notify_project_close)},
+    {0, nullptr}};
+const NTF_NOTIFY_MAP FIT2_PROJECT_CLOSE_TARGET::s_notify_map = {
+    &NTF_NOTIFY_TARGET::get_base_notify_map, FIT2_PROJECT_CLOSE_TARGET::s_notify_map_entries};
+
+FIT2_PROJECT_CLOSE_TARGET g_project_close_target;
 
 int write_fitter_report(Tcl_Interp* interp, const ATCL_ARGS& args) {
     FIT2_ENV* env = FIT2_ENV::get(interp);

@@ -138,11 +138,26 @@ CUT_RPT_REPORT_MODE fit2_report_mode(KHD_SNAPSHOT snapshot) {
 
 // ---- the final report
 
+namespace {
+
+// The fitter report's folder under the held lock, null when the revision report cannot be loaded. A
+// report preparation since the first load frees every report in memory: the reports are then set up
+// again as the first load set them up.
+RDB_FOLDER_OBJECT* locked_fitter_folder(RDB_CONCURRENT_ACCESS& lock, CMP_FACADE* facade) {
+    const std::string revision = facade->get_revision_name();
+    if (RDB_REPORT::get_report(revision, k_fitter_report) == nullptr &&
+        RDB_REPORT::get_report(revision, rdb_report_type_to_string(k_fitter_report)) == nullptr)
+        return set_up_fitter_report(&lock, facade).second;
+    return lock.load() ? &get_fitter_report_folder(revision) : nullptr;
+}
+
+}  // namespace
+
 bool write_fitter_report_locked(CMP_FACADE* facade, KHD_SNAPSHOT output_snapshot, bool skip_reports) {
     const std::string revision = facade->get_revision_name();
     RDB_CONCURRENT_ACCESS lock;
     lock.lock(revision, k_revision_report);
-    if (!lock.load())
+    if (locked_fitter_folder(lock, facade) == nullptr)
         return false;
     create_fitter_reports(*lock.get_report(), facade, output_snapshot, skip_reports);
     if (output_snapshot.get_index() == KHD_SNAPSHOT::FINALIZED && RAPID_RECOMPILE_OP::is_recompile_eco_flow())
@@ -582,10 +597,11 @@ bool write_per_stage_report_locked(CMP_FACADE* facade, FIT2_ENV::STAGE stage) {
     const std::string revision = facade->get_revision_name();
     RDB_CONCURRENT_ACCESS lock;
     lock.lock(revision, k_revision_report);
-    if (!lock.load())
+    RDB_FOLDER_OBJECT* locked_folder = locked_fitter_folder(lock, facade);
+    if (locked_folder == nullptr)
         return false;
     RDB_OBJECT* legal_notice = lock.get_report()->get_main_folder()->find_object(RDB_LEGAL_STR);
-    RDB_FOLDER_OBJECT& fitter_folder = get_fitter_report_folder(revision);
+    RDB_FOLDER_OBJECT& fitter_folder = *locked_folder;
     const CUT_RPT_REPORT_MODE mode =
         report_mode_with_line(design_has_bbic_partitions() && stage != FIT2_ENV::FINALIZE);
     RPT_MANAGER manager(facade, &fitter_folder, mode);

@@ -60,6 +60,46 @@ TEST_F(Fit2LoadMove, AnIncrementalOperationOnALoadedDesignIsAnInternalError) {
     m_expert->set_facade(m_facade);
 }
 
+// A loaded design moves only from the snapshot the stage starts from, and is never loaded again
+// incrementally; nothing loaded yet refuses nothing.
+TEST_F(Fit2LoadMove, AMoveFromAnotherSnapshotIsRefusedWithTheSnapshotTheStageNeeds) {
+    const std::string incremental =
+        "ERROR: The fitter netlist is already loaded at the \"planned\" "
+        "snapshot; an incremental load needs a new fitter netlist.";
+    auto needs = [](const char* stage, const char* needed, const char* at) {
+        return std::string("ERROR: The ") + stage + " stage needs the \"" + needed +
+               "\" snapshot, but the fitter netlist is at the \"" + at + "\" snapshot.";
+    };
+    const struct {
+        SS::ENUM output;
+        S::STAGE stage;
+        bool incremental;
+        std::string refusal;
+    } rows[] = {
+        {SS::NONE, S::ROUTE, false, ""},
+        {SS::NONE, S::PLACE, true, ""},
+        {SS::PLANNED, S::PLACE, false, ""},
+        {SS::PLANNED, S::EARLY_PLACE, false, ""},
+        {SS::PLANNED, S::PLACE, true, incremental},
+        {SS::PLANNED, S::ROUTE, false, needs("route", "placed", "planned")},
+        {SS::PLANNED, S::FINALIZE, false, needs("finalize", "routed", "planned")},
+        {SS::EARLY_PLACED, S::LATE_PLACE, false, ""},
+        {SS::EARLY_PLACED, S::PLACE, false, needs("place", "planned", "early_placed")},
+        {SS::PLACED, S::ROUTE, false, ""},
+        {SS::PLACED, S::GLOBAL_ROUTE, false, ""},
+        {SS::PLACED, S::RETIME, false, needs("retime", "routed", "placed")},
+        {SS::PLACED, S::FINALIZE, false, needs("finalize", "routed", "placed")},
+        {SS::ROUTED, S::RETIME, false, ""},
+        {SS::ROUTED, S::FINALIZE, false, ""},
+        {SS::RETIMED, S::FINALIZE, false, ""},
+    };
+    for (const auto& row : rows) {
+        m_expert->set_output(row.output);
+        EXPECT_EQ(m_expert->stage_move_refusal(row.stage, row.incremental), row.refusal)
+            << SS(row.output).to_string() << " to " << fit2_stage_name(row.stage);
+    }
+}
+
 // Finalize after a retime stage reads the retimed snapshot that stage wrote, whatever finalize reads
 // otherwise.
 TEST_F(Fit2LoadMove, FinalizeAfterRetimeMovesToTheRetimedSnapshot) {

@@ -319,4 +319,16 @@ TEST_F(Fit2SampleNetlist, TheReportSnapshotStepsOverSkippableSnapshots) {
     }
 }
 
+// The first load of a rapid recompile stops when the recompile fails: no netlist results.
+TEST_F(Fit2SampleNetlist, AFailedRapidRecompileStopsTheFirstLoad) {
+    RAPID_RECOMPILE_QUERIES queries;
+    queries.requested_for_any_partition = true;
+    rapid_set_recompile_queries(queries);
+    rapid_set_recompile_result(false);
+    EXPECT_EQ(eval("create_fitter_netlist").first, TCL_ERROR);
+    EXPECT_EQ(rapid_get_recompiles_run(), std::vector<int>{KHD_SNAPSHOT::SYNTHESIZED});
+    EXPECT_EQ(eval("fitter_netlist_exists"), std::make_pair(TCL_OK, std::string("0")));
+    rapid_set_recompile_queries({});
+}
+
 }  // namespace fit2_sample_netlist_test

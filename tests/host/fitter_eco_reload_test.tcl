@@ -1,6 +1,6 @@
-# A later create_fitter_netlist for route with the snapshot routed loads the route stage incrementally,
-# which a loaded design cannot follow: the shell running it stops with the internal error "!incr_op".
-# The stopping shell is a child of this one.
+# A later create_fitter_netlist for route with the snapshot routed asks for an incremental load of the
+# route stage, which a loaded design cannot take: the shell running it refuses with a clear error and
+# lives. The shell is a child of this one.
 #
 #   korvane_shell fitter_eco_reload_test.tcl SAMPLE_WRITER FOLDER
 lassign $argv sample_writer folder role
@@ -13,13 +13,16 @@ if {$role eq "child"} {
     commit_fitter_netlist -khd
     catch {create_fitter_netlist -stage route -snapshot routed} result
     puts "child survived: $result"
+    delete_fitter_netlist
+    project_close
     exit 0
 }
 file delete -force $folder
 exec $sample_writer $folder
 catch {exec [info nameofexecutable] [info script] $sample_writer $folder child 2>@1} output
-if {[string match "*Internal Error*!incr_op*" $output] && ![string match "*child survived*" $output]} {
-    puts "eco reload: stopped at !incr_op"
+set refusal {ERROR: The fitter netlist is already loaded at the "planned" snapshot; an incremental load needs a new fitter netlist.}
+if {[string match "*child survived: $refusal*" $output] && ![string match "*Internal Error*" $output]} {
+    puts "eco reload: refused"
 } else {
     puts "eco reload: unexpected end:\n$output"
 }

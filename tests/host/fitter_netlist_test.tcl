@@ -48,6 +48,11 @@ foreach {options text} {
 expect "bad option" [lindex [run {create_fitter_netlist -nosuch}] 0] 1
 expect "bad option: exists" [fitter_netlist_exists] 0
 
+# A host without the ECO package refuses a recompile of the plan stage with the script's own text, before
+# anything is created.
+expect "plan recompile" [run {fit_plan -recompile}] {1 {invalid command name "load_package"}}
+expect "plan recompile: exists" [fitter_netlist_exists] 0
+
 # The first creation loads the sample for the plan stage; delete removes it.
 expect "load" [run create_fitter_netlist] {0 {}}
 expect "load: exists" [fitter_netlist_exists] 1

@@ -56,3 +56,15 @@ proc with_fitter_netlist {folder script} {
     cd $here
     return -code $code $result
 }
+# A child shell's part: the sample project in the folder opened with the report framework prepared and
+# the fitter's package and flow script loaded, then each command of the script with its code and result.
+proc run_fitter_commands {folder flow_script script} {
+    project_open $folder
+    package require ::korvane::kcu
+    kcu_report_framework -app_name Compile -prepare
+    package require ::korvane::fitter
+    uplevel #0 [list source $flow_script]
+    foreach command $script {
+        puts "[list $command] -> [list [run $command]]"
+    }
+}

@@ -191,6 +191,12 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_state(KHD_PARTITION& partition, KH
             khd_post_message(khd_msg_cannot_load_partition_state(name, snapshot_name), nullptr);
         return false;
     }
+    // A state stays marked invalid when the stage writing it never committed (a process killed midway).
+    if (kdb_state_of(partition).get_validity() != 0 && !m_checks_as_warnings) {
+        khd_post_message(khd_msg_partition_compilation_failed(snapshot_name, partition.get_partition_hpath()),
+                         nullptr);
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,5 @@
 // Notifications (project layer): targets register themselves at construction and receive the
-// messages broadcast by name through their notify map.
+// messages broadcast by name through their notify map, the last registered first.
 //
 // Stand-in model: message names are numbered on first use; a map is a table of entries ending with
 // an entry whose message is 0, chained to the base class's map. The settings manager broadcasts
@@ -41,5 +41,5 @@ class NTF_NOTIFY_TARGET {
     static const NTF_NOTIFY_MAP* get_base_notify_map();
 };
 
-// Delivers a message to every registered target; returns how many handled it.
+// Delivers a message to every registered target, the newest first; returns how many handled it.
 int ntf_broadcast(const char* name, uint64_t data);

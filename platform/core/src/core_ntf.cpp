@@ -74,11 +74,14 @@ int NTF_NOTIFY_TARGET::on_ntf_notify(NTF_MESSAGE message, uint64_t data) {
     return 0;
 }
 
+// Newest target first: a library registers its targets after the libraries it is built on, and lets go
+// of what it holds from them before they reset it.
 int ntf_broadcast(const char* name, uint64_t data) {
     NTF_MESSAGE message = ntf_get_registered_message(name);
     int handled = 0;
-    for (NTF_NOTIFY_TARGET* t : snapshot(registry().ntf_targets))
-        handled += t->on_ntf_notify(message, data) != 0;
+    const auto targets = snapshot(registry().ntf_targets);
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+        handled += (*it)->on_ntf_notify(message, data) != 0;
     return handled;
 }
 

@@ -107,8 +107,8 @@ class RAPID_RECOMPILE_OP {
     static void build_placer_hint_id_lookup(const CDB_ATOM_NETLIST* netlist, const std::string& path);
     // The atom's hint; null when it has none.
     static const RAPID_RECOMPILE_PLACER_HINT* get_placer_hint(const CDB_ATOM_NODE* atom);
-    // Records the snapshot's index.
-    static void run_rapid_recompile(int snapshot_index);
+    // Records the snapshot's index; true unless a test set false (rapid_set_recompile_result).
+    static bool run_rapid_recompile(int snapshot_index);
     // Records the recompile request's text; true.
     static bool parse_recompile_argument(const std::string& text);
     // Whether the place fix-up route loop commits in this recompile (rapid_set_conditional_commit).
@@ -146,6 +146,8 @@ class RAPID_RECOMPILE_ASSIGNMENT_MANAGER {
     static bool check_assignments_for_rapid_recompile(CMP_FACADE* facade);
 };
 void rapid_set_assignment_check_result(bool ok);
+// The result of run_rapid_recompile (true at start and after rapid_set_recompile_queries).
+void rapid_set_recompile_result(bool ok);
 
 // Sets the answers of the three flow queries (all false at start).
 void rapid_set_recompile_flows(bool place_fixup_flow, bool place_fixup_bsyn, bool hold_fixup_flow);

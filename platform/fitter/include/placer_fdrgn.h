@@ -123,7 +123,7 @@ void fdrgn_reset_operations();
 // false as a failed operation.
 bool fdrgn_fit_place_periphery();
 
-// The facade the engine was started on (null when shut down) and its flat chip entry (null without).
+// The current facade while the engine runs (null when shut down) and its flat chip entry (null without).
 CMP_FACADE* fdrgn_get_facade();
 CDB_CHIP_DB_ENTRY* fdrgn_get_chip_entry();
 

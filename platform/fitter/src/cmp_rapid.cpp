@@ -49,6 +49,7 @@ struct RAPID_STATE {
     std::vector<std::string> arguments;
     std::vector<int> skip_queries;
     bool assignment_check = true;
+    bool recompile_result = true;
 };
 
 RAPID_STATE& rapid_state() {
@@ -98,10 +99,10 @@ const RAPID_RECOMPILE_PLACER_HINT* RAPID_RECOMPILE_OP::get_placer_hint(const CDB
         return it == s.hints.end() ? nullptr : &it->second;
     });
 }
-void RAPID_RECOMPILE_OP::run_rapid_recompile(int snapshot_index) {
-    with_state([snapshot_index](RAPID_STATE& s) {
+bool RAPID_RECOMPILE_OP::run_rapid_recompile(int snapshot_index) {
+    return with_state([snapshot_index](RAPID_STATE& s) {
         s.recompiles.push_back(snapshot_index);
-        return 0;
+        return s.recompile_result;
     });
 }
 
@@ -114,6 +115,7 @@ void rapid_set_recompile_queries(const RAPID_RECOMPILE_QUERIES& queries) {
         s.arguments.clear();
         s.skip_queries.clear();
         s.assignment_check = true;
+        s.recompile_result = true;
         return 0;
     });
 }
@@ -150,6 +152,12 @@ bool RAPID_RECOMPILE_ASSIGNMENT_MANAGER::check_assignments_for_rapid_recompile(C
 void rapid_set_assignment_check_result(bool ok) {
     with_state([ok](RAPID_STATE& s) {
         s.assignment_check = ok;
+        return 0;
+    });
+}
+void rapid_set_recompile_result(bool ok) {
+    with_state([ok](RAPID_STATE& s) {
+        s.recompile_result = ok;
         return 0;
     });
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "cmp_kcu_facade.h"
+
 namespace {
 std::atomic<bool> g_bbic_active{false};
 std::atomic<int> g_live{0};
@@ -38,18 +40,20 @@ FDRGN_RECORD g_record;
 bool g_initialize_result = true;
 bool g_constraints_result = true;
 bool g_bbic_initialize_result = true;
-CMP_FACADE* g_engine_facade = nullptr;
+bool g_engine_started = false;
 }  // namespace
 
 bool fdrgn_initialize_fitter(CMP_FACADE* facade) {
     g_record.initializations.push_back(facade);
     if (g_initialize_result)
-        g_engine_facade = facade;
+        g_engine_started = true;
     return g_initialize_result;
 }
 
+// The process's current facade, which replaces the one the engine was started on when the compile
+// framework makes a new one.
 CMP_FACADE* fdrgn_get_facade() {
-    return g_engine_facade;
+    return g_engine_started ? KCU_FACADE_UTIL::get_instance()->get_facade() : nullptr;
 }
 
 bool fdrgn_load_user_constraints(bool reset) {
@@ -63,7 +67,7 @@ void fdrgn_check_and_report(bool ok, bool placement) {
 
 void fdrgn_shutdown_fitter() {
     ++g_record.shutdowns;
-    g_engine_facade = nullptr;
+    g_engine_started = false;
 }
 
 bool fdrgn_bbic_initialize(int snapshot_index, bool, bool, int) {
