@@ -205,8 +205,9 @@ std::string asm_xml_get_attribute(const char* attr_name, DOMElement* element) {
 void asm_xml_get_child_elements(std::vector<DOMElement*>& list, DOMElement* element, const char* name) {
     ASM_ASSERT(element != NULL);
     ASM_ASSERT(name != NULL);
+    const XML_TEXT tag(name);
     for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
-        if (child->getNodeType() == DOMNode::ELEMENT_NODE && narrow(child->getNodeName()) == name)
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE && XMLString::equals(child->getNodeName(), tag))
             list.push_back(static_cast<DOMElement*>(child));
 }
 

@@ -7,6 +7,7 @@
 
 #include "cmp_kexe.h"
 #include "core_atcl.h"
+#include "core_fio.h"
 #include "core_fstr.h"
 #include "devstore_dstr.h"
 #include "kcu_assert.h"
@@ -51,7 +52,11 @@ int prepare(Tcl_Interp* interp, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM flow) {
         if (!dstr_exists_dev_family_enum_by_string(*family) || !kcu_check_family_support(family->c_str()))
             return tcl_error(interp, "ERROR: Family name \"" + *family + "\" is illegal.");
     }
-    framework->set_project(acf_mgr.get_project_name().c_str());
+    // The project in its folder: the compile's project folder is the open project's, wherever the shell
+    // stands (the facade keeps the name alone).
+    const std::string& folder = acf_mgr.get_project_path();
+    framework->set_project(folder.empty() ? acf_mgr.get_project_name().c_str()
+                                          : FIO_PATH(folder).joined(acf_mgr.get_project_name()).fullpath().c_str());
     framework->set_cap(acf_mgr.get_active_revision_name().c_str());
     framework->setup_exe_info(flow);
     // The open project's name and revision are legal; a create_facade that fails has posted why.

@@ -175,6 +175,17 @@ TEST_F(AsmAssemble28, ARunRegistersTheContextWritesTheSofAndFilesItsTables) {
     EXPECT_TRUE(constra_check_calls().empty());
 }
 
+TEST_F(AsmAssemble28, AnEmptySofIsWrittenUnassembledOnRequest) {
+    TK_INI_SCOPE ini{{"write_empty_sof", "on"}};
+    EXPECT_EQ(run(), 0);
+    const auto settings = rows_of("Assembler Device Options: " + sof_path());
+    ASSERT_EQ(settings.size(), 4U);
+    EXPECT_EQ(settings[2], "Checksum |0x00000000");
+    const std::string sof = asm_test_project::read_text(sof_path());
+    EXPECT_NE(sof.find("\nchecksum 0x00000000\n"), std::string::npos);
+    EXPECT_NE(sof.find("\nimage 0\n"), std::string::npos);
+}
+
 TEST_F(AsmAssemble28, ASofThatCannotBeWrittenFailsTheRunAndIsNotListed) {
     // A folder holding a file stands where the SOF goes: not even a rename can replace it.
     write(std::filesystem::path(sof_path()) / "kept.txt", "kept");

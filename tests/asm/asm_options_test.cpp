@@ -342,6 +342,19 @@ TEST_F(AsmOptions, AnIncludedNetlistSpecificationKeepsItsSchemaDefaults) {
     EXPECT_TRUE(faq->get_prewired_periphery());
 }
 
+// A debug copy that cannot be written costs a debug line, not the load.
+TEST_F(AsmOptions, ADebugCopyThatCannotBeWrittenIsADebugLine) {
+    TK_INI_SCOPE ini{{"asm_dump_options", "on"}};
+    write("blocked_debug.xml/kept.txt", "kept");
+    const std::string path = write("blocked.xml", options_text(assignments("x")));
+    msg_clear_debug_lines();
+    ASM_OPTIONS options;
+    options.load(path, "top", "VT6_PART1", "");
+    EXPECT_TRUE(options.m_initialized);
+    EXPECT_TRUE(has_debug_line("Failed to write output XML file " + (m_dir / "blocked_debug.xml").string()));
+    EXPECT_EQ(asm_test_project::read_text((m_dir / "blocked_debug.xml/kept.txt").string()), "kept");
+}
+
 TEST_F(AsmOptions, TheDebugCopyShowsDefaultedAttributes) {
     TK_INI_SCOPE ini{{"asm_dump_options", "on"}};
     const std::string path = write("opts.xml", options_text(assignments("dumped")));
