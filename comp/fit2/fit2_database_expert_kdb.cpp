@@ -19,6 +19,7 @@
 #include "fit2_database_expert_sys.h"
 #include "fit2_debug.h"
 #include "fit2_msg.h"
+#include "fit2_profile_bin.h"
 #include "fit2_reporting.h"
 #include "kcl_vepi.h"
 #include "kcu_framework_sys.h"
@@ -92,20 +93,6 @@ bool is_usable_part(DEV_PART_ENUM part) {
     return parts.device_is_installed(part, "") && !parts.test_part_trait_of(part, k_unsupported_part_trait);
 }
 
-// The profiling scope of an expert operation, closed on every way out.
-class FIT2_PROFILE_SCOPE {
-  public:
-    explicit FIT2_PROFILE_SCOPE(const char* name) : m_name(name) {
-        GEN_PROFILE_BINS::open_with_tag(name, "Databases", "FIT2", 0);
-    }
-    ~FIT2_PROFILE_SCOPE() { GEN_PROFILE_BINS::close(m_name); }
-    FIT2_PROFILE_SCOPE(const FIT2_PROFILE_SCOPE&) = delete;
-    FIT2_PROFILE_SCOPE& operator=(const FIT2_PROFILE_SCOPE&) = delete;
-
-  private:
-    const char* m_name;
-};
-
 constexpr int k_status_partially_compiled = 3;
 constexpr int k_status_compiled = 4;
 
@@ -136,7 +123,7 @@ FIT2_DATABASE_EXPERT_KDB::~FIT2_DATABASE_EXPERT_KDB() = default;
 
 bool FIT2_DATABASE_EXPERT_KDB::load(FIT2_ENV::STAGE stage, std::string part, unsigned* seed,
                                     bool read_settings_files, bool incr_op, bool pdp_mode) {
-    FIT2_PROFILE_SCOPE scope("FIT2_DATABASE_EXPERT_KDB::load");
+    FIT2_PROFILE_BIN bin("FIT2_DATABASE_EXPERT_KDB::load", "Databases");
     const KHD_SNAPSHOT output_snapshot = output_snapshot_of_stage(stage);
     m_pdp_mode = pdp_mode;
     if (m_output_ss.get_index() != 0)
@@ -311,7 +298,7 @@ void FIT2_DATABASE_EXPERT_KDB::run_director(bool routed) {
 }
 
 bool FIT2_DATABASE_EXPERT_KDB::commit(bool success, bool /*final_success*/, bool /*write_settings_files*/) {
-    FIT2_PROFILE_SCOPE scope("FIT2_DATABASE_EXPERT_KDB::commit");
+    FIT2_PROFILE_BIN bin("FIT2_DATABASE_EXPERT_KDB::commit", "Databases");
     current_facade();
     const int output_index = m_output_ss.get_index();
     if (CUT_DEV_VEPI_UTIL::is_veltra_retimer_fast_forward_emulate_enabled() &&
@@ -396,7 +383,7 @@ bool FIT2_DATABASE_EXPERT_KDB::write_per_stage_report(FIT2_ENV::STAGE stage) {
 }
 
 void FIT2_DATABASE_EXPERT_KDB::unload() {
-    GEN_PROFILE_BINS::open_with_tag("FIT2_DATABASE_EXPERT_KDB::unload", "Databases", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("FIT2_DATABASE_EXPERT_KDB::unload", "Databases");
     if (m_flat_hdb != nullptr)
         m_flat_hdb->disable_wildcard_processing();
     if (LOGDB_DATABASE::get_database() != nullptr)
@@ -431,7 +418,6 @@ void FIT2_DATABASE_EXPERT_KDB::unload() {
     if (framework != nullptr)
         framework->set_facade(nullptr);
     KCU_FACADE_UTIL::get_instance()->set_facade(nullptr);
-    GEN_PROFILE_BINS::close("FIT2_DATABASE_EXPERT_KDB::unload");
 }
 
 bool FIT2_DATABASE_EXPERT_KDB::set_up_facade() {

@@ -20,6 +20,7 @@
 #include "devstore_dev.h"
 #include "fit2_assert.h"
 #include "fit2_debug.h"
+#include "fit2_profile_bin.h"
 #include "kcu_framework_sys.h"
 #include "kcu_report_sys.h"
 #include "khd_database_utils_sys.h"
@@ -180,7 +181,7 @@ bool write_fitter_report_locked(CMP_FACADE* facade, KHD_SNAPSHOT output_snapshot
 
 void create_fitter_reports(RDB_REPORT& revision_report, CMP_FACADE* facade, KHD_SNAPSHOT output_snapshot,
                            bool skip_reports) {
-    GEN_PROFILE_BINS::open_with_tag("create_fitter_reports", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("create_fitter_reports", "Reports");
     FIT2_ASSERT(FIT2_ENV::s_instance != nullptr);
     const bool ok = FIT2_ENV::s_instance->get_ok();
     const std::string revision = facade->get_revision_name();
@@ -252,7 +253,6 @@ void create_fitter_reports(RDB_REPORT& revision_report, CMP_FACADE* facade, KHD_
         const FIO_PATH equations = cut_write_equation_files(facade, true);
         kcu_add_equations_panel(framework, "FIT", equations);
     }
-    GEN_PROFILE_BINS::close("create_fitter_reports");
 }
 
 void write_eco_change_report(std::string revision) {
@@ -270,7 +270,7 @@ void write_eco_change_report(std::string revision) {
 
 void write_fitter_reports(RDB_FOLDER_OBJECT& fitter_folder, RDB_FOLDER_OBJECT& revision_folder,
                           const char* command_line) {
-    GEN_PROFILE_BINS::open_with_tag("write_fitter_reports", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("write_fitter_reports", "Reports");
     const bool notice_disabled = ini_access_notice_disabled();
     KCU_FRAMEWORK* framework = &framework_instance();
     kcu_output_report_to_file(fitter_folder, revision_folder, framework, command_line, true, false, false);
@@ -283,7 +283,6 @@ void write_fitter_reports(RDB_FOLDER_OBJECT& fitter_folder, RDB_FOLDER_OBJECT& r
                                  " times in the fitter.  Please fix this.",
                                  name.c_str(), count);
     }
-    GEN_PROFILE_BINS::close("write_fitter_reports");
 }
 
 RDB_FOLDER_OBJECT& get_fitter_report_folder(const std::string& revision) {
@@ -311,7 +310,7 @@ void remove_objects_named(RDB_FOLDER_OBJECT* folder, const std::vector<std::stri
 
 bool initialize_rdb(CMP_FACADE* facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHOT report_snapshot,
                     bool pdp_mode) {
-    GEN_PROFILE_BINS::open_with_tag("initialize_rdb", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("initialize_rdb", "Reports");
     thr_set_interprocess_mode(true);
     rdb_set_using_link_rpt(true);
     const std::string revision = facade->get_revision_name();
@@ -345,7 +344,6 @@ bool initialize_rdb(CMP_FACADE* facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
     else if (kexe_is_ipc_json_mode())
         std::cout << "{\"object_type\":\"refresh_report\"}" << std::endl;
     lock.reset();
-    GEN_PROFILE_BINS::close("initialize_rdb");
     return true;
 }
 
@@ -387,7 +385,7 @@ std::pair<RDB_FOLDER_OBJECT*, RDB_FOLDER_OBJECT*> set_up_fitter_report(RDB_CONCU
 void clean_up_flow_folder(RDB_FOLDER_OBJECT& revision_folder, KHD_SNAPSHOT snapshot) {
     if (snapshot.get_index() == KHD_SNAPSHOT::FASTFORWARD)
         return;
-    GEN_PROFILE_BINS::open_with_tag("clean_up_flow_folder", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("clean_up_flow_folder", "Reports");
     std::vector<std::string> kept;
     for (int index = KHD_SNAPSHOT::PLANNED; index <= KHD_SNAPSHOT::FASTFORWARD; ++index)
         for (int label : {4, 3})
@@ -402,11 +400,10 @@ void clean_up_flow_folder(RDB_FOLDER_OBJECT& revision_folder, KHD_SNAPSHOT snaps
         return std::find(kept.begin(), kept.end(), object->get_name()) == kept.end();
     });
     clean_up_sta_folder(revision_folder, snapshot);
-    GEN_PROFILE_BINS::close("clean_up_flow_folder");
 }
 
 void clean_up_sta_folder(RDB_FOLDER_OBJECT& folder, KHD_SNAPSHOT snapshot) {
-    GEN_PROFILE_BINS::open_with_tag("clean_up_sta_folder", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("clean_up_sta_folder", "Reports");
     if (snapshot.get_index() < KHD_SNAPSHOT::PLANNED || snapshot.get_index() > KHD_SNAPSHOT::FINALIZED)
         FIT2_INTERNAL_ERROR("unhandled snapshot - please update this code");
     std::vector<std::string> names;
@@ -414,7 +411,6 @@ void clean_up_sta_folder(RDB_FOLDER_OBJECT& folder, KHD_SNAPSHOT snapshot) {
         for (int label : {4, 3})
             names.push_back(rdb_report_type_to_user_string(RDB_REPORT_TYPE(label, index)));
     remove_objects_named(&folder, names);
-    GEN_PROFILE_BINS::close("clean_up_sta_folder");
 }
 
 void clean_up_fitter_folder(RDB_FOLDER_OBJECT& fitter_folder, KHD_SNAPSHOT snapshot) {
@@ -615,10 +611,7 @@ bool write_per_stage_report_locked(CMP_FACADE* facade, FIT2_ENV::STAGE stage) {
 
 bool write_per_stage_fit_report(RDB_FOLDER_OBJECT& fitter_folder, FIT2_ENV::STAGE stage, CMP_FACADE* facade,
                                 RPT_MANAGER& manager, RDB_OBJECT* legal_notice) {
-    GEN_PROFILE_BINS::open_with_tag("write_per_stage_fit_report", "Reports", "FIT2", 0);
-    struct CLOSE_BIN {
-        ~CLOSE_BIN() { GEN_PROFILE_BINS::close("write_per_stage_fit_report"); }
-    } close_bin;
+    FIT2_PROFILE_BIN bin("write_per_stage_fit_report", "Reports");
     FIT2_ASSERT(FIT2_ENV::s_instance != nullptr);
     const bool ok = FIT2_ENV::s_instance->get_ok();
     if (stage == FIT2_ENV::LATE_PLACE)
