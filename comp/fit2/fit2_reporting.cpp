@@ -143,15 +143,17 @@ CUT_RPT_REPORT_MODE fit2_report_mode(KHD_SNAPSHOT snapshot) {
 
 namespace {
 
-// The fitter report's folder under the held lock, null when the revision report cannot be loaded. A
-// report preparation since the first load frees every report in memory: the reports are then set up
-// again as the first load set them up.
+// The fitter report's folder under the held lock, null without a revision report. A report preparation
+// since the first load frees every report in memory and makes a new revision report: the fitter report
+// is then set up again as the first load set it up.
 RDB_FOLDER_OBJECT* locked_fitter_folder(RDB_CONCURRENT_ACCESS& lock, CMP_FACADE* facade) {
+    if (!lock.load())
+        return nullptr;
     const std::string revision = facade->get_revision_name();
     if (RDB_REPORT::get_report(revision, k_fitter_report) == nullptr &&
         RDB_REPORT::get_report(revision, rdb_report_type_to_string(k_fitter_report)) == nullptr)
         return set_up_fitter_report(&lock, facade).second;
-    return lock.load() ? &get_fitter_report_folder(revision) : nullptr;
+    return &get_fitter_report_folder(revision);
 }
 
 }  // namespace
