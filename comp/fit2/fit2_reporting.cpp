@@ -19,6 +19,7 @@
 #include "core_tst.h"
 #include "devstore_dev.h"
 #include "fit2_assert.h"
+#include "fit2_compile_design.h"
 #include "fit2_debug.h"
 #include "fit2_profile_bin.h"
 #include "kcu_framework_sys.h"
@@ -54,12 +55,6 @@ constexpr const char* k_route_stage = "Route Stage";
 constexpr const char* k_retime_stage = "Retime Stage";
 constexpr const char* k_finalize_stage = "Finalize Stage";
 
-KHD_DESIGN& compile_design() {
-    KHD_DESIGN* design = KHD_ROOT::get().get_design("");
-    FIT2_ASSERT(design != nullptr);
-    return *design;
-}
-
 CUT_RPT_REPORT_MODE report_mode_with_line(bool bbic) {
     const CUT_RPT_REPORT_MODE mode = bbic ? CUT_RPT_REPORT_MODE::BBIC : CUT_RPT_REPORT_MODE::DEFAULT;
     fit2_debug_print(2, "Report mode is %s",
@@ -68,7 +63,7 @@ CUT_RPT_REPORT_MODE report_mode_with_line(bool bbic) {
 }
 
 bool design_has_bbic_partitions() {
-    return KHD_UTILS::has_bbic_partitions(compile_design());
+    return KHD_UTILS::has_bbic_partitions(fit2_compile_design());
 }
 
 // A new folder of a fitter stage's panels.
@@ -331,7 +326,7 @@ bool initialize_rdb(CMP_FACADE* facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
     }
     if (report_snapshot.get_index() != KHD_SNAPSHOT::FASTFORWARD) {
         FDRGN_BBIC_REPORT bbic_report;
-        const CDB_ATOM_NETLIST& netlist = compile_design().get_top_partition().get_netlist();
+        const CDB_ATOM_NETLIST& netlist = fit2_compile_design().get_top_partition().get_netlist();
         const CUT_RPT_REPORT_MODE mode = fit2_report_mode(report_snapshot);
         CUT_RPT_UTILITY::update_summary(revision_folder, 0, facade, &netlist, 0,
                                         static_cast<CUT_RPT_MODE>(mode));
@@ -458,7 +453,8 @@ void add_partition_summary_table(CMP_FACADE* facade) {
     FDRGN_BBIC_REPORT bbic_report;
     RDB_FOLDER_OBJECT& fitter_folder = get_fitter_report_folder(facade->get_revision_name());
     const std::string name = fitter_folder.get_name() + " " + RDB_SYNTH_PARTITION_SUMMARY;
-    RDB_TABLE_OBJECT* table_object = compile_design().get_db_utils().create_partition_summary_table(name);
+    RDB_TABLE_OBJECT* table_object =
+        fit2_compile_design().get_db_utils().create_partition_summary_table(name);
     FIT2_ASSERT(table_object);
     if (fitter_folder.find_object(name) != nullptr)
         fitter_folder.remove_object_from_list(name);
