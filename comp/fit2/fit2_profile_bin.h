@@ -1,4 +1,5 @@
-// A profiling bin of the fitter commands (tag "FIT2"), held while the object lives.
+// The fitter's profiling bin (tag "FIT2", the full bin limit), open while the object lives and so closed
+// on every way out of its scope.
 #pragma once
 
 #include "core_gen.h"

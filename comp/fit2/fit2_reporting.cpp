@@ -19,7 +19,9 @@
 #include "core_tst.h"
 #include "devstore_dev.h"
 #include "fit2_assert.h"
+#include "fit2_compile_design.h"
 #include "fit2_debug.h"
+#include "fit2_profile_bin.h"
 #include "kcu_framework_sys.h"
 #include "kcu_report_sys.h"
 #include "khd_database_utils_sys.h"
@@ -51,12 +53,6 @@ constexpr const char* k_route_stage = "Route Stage";
 constexpr const char* k_retime_stage = "Retime Stage";
 constexpr const char* k_finalize_stage = "Finalize Stage";
 
-KHD_DESIGN& compile_design() {
-    KHD_DESIGN* design = KHD_ROOT::get().get_design("");
-    FIT2_ASSERT(design != nullptr);
-    return *design;
-}
-
 CUT_RPT_REPORT_MODE report_mode_with_line(bool bbic) {
     const CUT_RPT_REPORT_MODE mode = bbic ? CUT_RPT_REPORT_MODE::BBIC : CUT_RPT_REPORT_MODE::DEFAULT;
     fit2_debug_print(2, "Report mode is %s",
@@ -65,7 +61,7 @@ CUT_RPT_REPORT_MODE report_mode_with_line(bool bbic) {
 }
 
 bool design_has_bbic_partitions() {
-    return KHD_UTILS::has_bbic_partitions(compile_design());
+    return KHD_UTILS::has_bbic_partitions(fit2_compile_design());
 }
 
 // A new folder of a fitter stage's panels.
@@ -140,15 +136,17 @@ CUT_RPT_REPORT_MODE fit2_report_mode(KHD_SNAPSHOT snapshot) {
 
 namespace {
 
-// The fitter report's folder under the held lock, null when the revision report cannot be loaded. A
-// report preparation since the first load frees every report in memory: the reports are then set up
-// again as the first load set them up.
+// The fitter report's folder under the held lock, null without a revision report. A report preparation
+// since the first load frees every report in memory and makes a new revision report: the fitter report
+// is then set up again as the first load set it up.
 RDB_FOLDER_OBJECT* locked_fitter_folder(RDB_CONCURRENT_ACCESS& lock, CMP_FACADE* facade) {
+    if (!lock.load())
+        return nullptr;
     const std::string revision = facade->get_revision_name();
     if (RDB_REPORT::get_report(revision, k_fitter_report) == nullptr &&
         RDB_REPORT::get_report(revision, rdb_report_type_to_string(k_fitter_report)) == nullptr)
         return set_up_fitter_report(&lock, facade).second;
-    return lock.load() ? &get_fitter_report_folder(revision) : nullptr;
+    return &get_fitter_report_folder(revision);
 }
 
 }  // namespace
@@ -178,7 +176,7 @@ bool write_fitter_report_locked(CMP_FACADE* facade, KHD_SNAPSHOT output_snapshot
 
 void create_fitter_reports(RDB_REPORT& revision_report, CMP_FACADE* facade, KHD_SNAPSHOT output_snapshot,
                            bool skip_reports) {
-    GEN_PROFILE_BINS::open_with_tag("create_fitter_reports", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("create_fitter_reports", "Reports");
     FIT2_ASSERT(FIT2_ENV::s_instance != nullptr);
     const bool ok = FIT2_ENV::s_instance->get_ok();
     const std::string revision = facade->get_revision_name();
@@ -250,7 +248,6 @@ void create_fitter_reports(RDB_REPORT& revision_report, CMP_FACADE* facade, KHD_
         const FIO_PATH equations = cut_write_equation_files(facade, true);
         kcu_add_equations_panel(framework, "FIT", equations);
     }
-    GEN_PROFILE_BINS::close("create_fitter_reports");
 }
 
 void write_eco_change_report(std::string revision) {
@@ -268,7 +265,7 @@ void write_eco_change_report(std::string revision) {
 
 void write_fitter_reports(RDB_FOLDER_OBJECT& fitter_folder, RDB_FOLDER_OBJECT& revision_folder,
                           const char* command_line) {
-    GEN_PROFILE_BINS::open_with_tag("write_fitter_reports", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("write_fitter_reports", "Reports");
     const bool notice_disabled = ini_access_notice_disabled();
     KCU_FRAMEWORK* framework = &framework_instance();
     kcu_output_report_to_file(fitter_folder, revision_folder, framework, command_line, true, false, false);
@@ -281,7 +278,6 @@ void write_fitter_reports(RDB_FOLDER_OBJECT& fitter_folder, RDB_FOLDER_OBJECT& r
                                  " times in the fitter.  Please fix this.",
                                  name.c_str(), count);
     }
-    GEN_PROFILE_BINS::close("write_fitter_reports");
 }
 
 RDB_FOLDER_OBJECT& get_fitter_report_folder(const std::string& revision) {
@@ -309,7 +305,7 @@ void remove_objects_named(RDB_FOLDER_OBJECT* folder, const std::vector<std::stri
 
 bool initialize_rdb(CMP_FACADE* facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHOT report_snapshot,
                     bool pdp_mode) {
-    GEN_PROFILE_BINS::open_with_tag("initialize_rdb", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("initialize_rdb", "Reports");
     thr_set_interprocess_mode(true);
     rdb_set_using_link_rpt(true);
     const std::string revision = facade->get_revision_name();
@@ -328,7 +324,7 @@ bool initialize_rdb(CMP_FACADE* facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
     }
     if (report_snapshot.get_index() != KHD_SNAPSHOT::FASTFORWARD) {
         FDRGN_BBIC_REPORT bbic_report;
-        const CDB_ATOM_NETLIST& netlist = compile_design().get_top_partition().get_netlist();
+        const CDB_ATOM_NETLIST& netlist = fit2_compile_design().get_top_partition().get_netlist();
         const CUT_RPT_REPORT_MODE mode = fit2_report_mode(report_snapshot);
         CUT_RPT_UTILITY::update_summary(revision_folder, 0, facade, &netlist, 0,
                                         static_cast<CUT_RPT_MODE>(mode));
@@ -343,7 +339,6 @@ bool initialize_rdb(CMP_FACADE* facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
     else if (kexe_is_ipc_json_mode())
         std::cout << "{\"object_type\":\"refresh_report\"}" << std::endl;
     lock.reset();
-    GEN_PROFILE_BINS::close("initialize_rdb");
     return true;
 }
 
@@ -385,7 +380,7 @@ std::pair<RDB_FOLDER_OBJECT*, RDB_FOLDER_OBJECT*> set_up_fitter_report(RDB_CONCU
 void clean_up_flow_folder(RDB_FOLDER_OBJECT& revision_folder, KHD_SNAPSHOT snapshot) {
     if (snapshot.get_index() == KHD_SNAPSHOT::FASTFORWARD)
         return;
-    GEN_PROFILE_BINS::open_with_tag("clean_up_flow_folder", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("clean_up_flow_folder", "Reports");
     std::vector<std::string> kept;
     for (int index = KHD_SNAPSHOT::PLANNED; index <= KHD_SNAPSHOT::FASTFORWARD; ++index)
         for (int label : {4, 3})
@@ -400,11 +395,10 @@ void clean_up_flow_folder(RDB_FOLDER_OBJECT& revision_folder, KHD_SNAPSHOT snaps
         return std::find(kept.begin(), kept.end(), object->get_name()) == kept.end();
     });
     clean_up_sta_folder(revision_folder, snapshot);
-    GEN_PROFILE_BINS::close("clean_up_flow_folder");
 }
 
 void clean_up_sta_folder(RDB_FOLDER_OBJECT& folder, KHD_SNAPSHOT snapshot) {
-    GEN_PROFILE_BINS::open_with_tag("clean_up_sta_folder", "Reports", "FIT2", 0);
+    FIT2_PROFILE_BIN bin("clean_up_sta_folder", "Reports");
     if (snapshot.get_index() < KHD_SNAPSHOT::PLANNED || snapshot.get_index() > KHD_SNAPSHOT::FINALIZED)
         FIT2_INTERNAL_ERROR("unhandled snapshot - please update this code");
     std::vector<std::string> names;
@@ -412,7 +406,6 @@ void clean_up_sta_folder(RDB_FOLDER_OBJECT& folder, KHD_SNAPSHOT snapshot) {
         for (int label : {4, 3})
             names.push_back(rdb_report_type_to_user_string(RDB_REPORT_TYPE(label, index)));
     remove_objects_named(&folder, names);
-    GEN_PROFILE_BINS::close("clean_up_sta_folder");
 }
 
 void clean_up_fitter_folder(RDB_FOLDER_OBJECT& fitter_folder, KHD_SNAPSHOT snapshot) {
@@ -458,7 +451,8 @@ void add_partition_summary_table(CMP_FACADE* facade) {
     FDRGN_BBIC_REPORT bbic_report;
     RDB_FOLDER_OBJECT& fitter_folder = get_fitter_report_folder(facade->get_revision_name());
     const std::string name = fitter_folder.get_name() + " " + RDB_SYNTH_PARTITION_SUMMARY;
-    RDB_TABLE_OBJECT* table_object = compile_design().get_db_utils().create_partition_summary_table(name);
+    RDB_TABLE_OBJECT* table_object =
+        fit2_compile_design().get_db_utils().create_partition_summary_table(name);
     FIT2_ASSERT(table_object);
     if (fitter_folder.find_object(name) != nullptr)
         fitter_folder.remove_object_from_list(name);
@@ -613,10 +607,7 @@ bool write_per_stage_report_locked(CMP_FACADE* facade, FIT2_ENV::STAGE stage) {
 
 bool write_per_stage_fit_report(RDB_FOLDER_OBJECT& fitter_folder, FIT2_ENV::STAGE stage, CMP_FACADE* facade,
                                 RPT_MANAGER& manager, RDB_OBJECT* legal_notice) {
-    GEN_PROFILE_BINS::open_with_tag("write_per_stage_fit_report", "Reports", "FIT2", 0);
-    struct CLOSE_BIN {
-        ~CLOSE_BIN() { GEN_PROFILE_BINS::close("write_per_stage_fit_report"); }
-    } close_bin;
+    FIT2_PROFILE_BIN bin("write_per_stage_fit_report", "Reports");
     FIT2_ASSERT(FIT2_ENV::s_instance != nullptr);
     const bool ok = FIT2_ENV::s_instance->get_ok();
     if (stage == FIT2_ENV::LATE_PLACE)

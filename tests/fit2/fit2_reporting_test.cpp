@@ -7,6 +7,7 @@
 #include "cmp_kexe.h"
 #include "cmp_rapid.h"
 #include "core_cfg_ini.h"
+#include "core_gen.h"
 #include "core_thr.h"
 #include "core_tst.h"
 #include "fit2_fitter_fixture.h"
@@ -114,8 +115,13 @@ TEST_F(Fit2Reporting, AnotherReportDatabaseErrorPropagates) {
     set_up_reports();
     RDB_REPORT::free_all_reports();
     rdb_set_next_get_rpt_error(RDB::ERRC::CORRUPT_REPORT_ERRC);
+    const size_t closed = GEN_PROFILE_BINS::get_closed().size();
     EXPECT_THROW(initialize_rdb(m_facade, SS::SYNTHESIZED, SS::PLANNED, false), KORVANE_EXCEPTION);
-    // The lock went with the exception: the next set-up takes it.
+    // The profiling bin and the lock went with the exception: the next set-up takes the lock.
+    const std::vector<std::string> closed_after = GEN_PROFILE_BINS::get_closed();
+    EXPECT_EQ(std::vector<std::string>(closed_after.begin() + static_cast<std::ptrdiff_t>(closed),
+                                       closed_after.end()),
+              std::vector<std::string>{"initialize_rdb"});
     EXPECT_TRUE(initialize_rdb(m_facade, SS::SYNTHESIZED, SS::PLANNED, false));
 }
 
