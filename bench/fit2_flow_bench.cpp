@@ -1,11 +1,11 @@
-// The fitter flow on generated designs of 25,000 and 100,000 extra LUTs (the sample project with its
-// core partition grown) on a die built to fit each: the fitter netlist's creation, the plan, place,
-// route and finalize stages as the flow script (host/fitter_flow.tcl) runs them, and the fitter
-// report's panels on the final design. Prints
-// each stage's time per size and the ratio of the larger to the smaller (goal: every ratio at most 5,
-// four times the atoms).
+// The fitter flow on generated designs of 25,000, 100,000 and 400,000 extra LUTs (the sample project
+// with its core partition grown) on a die built to fit each: the fitter netlist's creation, the plan,
+// place, route and finalize stages as the flow script (host/fitter_flow.tcl) runs them, the fitter's
+// final and per-stage reports, and the fitter report's panels on the final design. Prints each step's
+// time per size and the ratio of each size to the one before (goal: every ratio at most 5, four times
+// the atoms).
 //
-//   fit2_flow_bench [small large]
+//   fit2_flow_bench [size...]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -136,7 +136,8 @@ bool collect_report(std::string* text) {
     return true;
 }
 
-const std::vector<std::string> k_steps = {"create", "plan", "place", "route", "finalize", "report"};
+const std::vector<std::string> k_steps = {"create",   "plan",   "place",    "route",
+                                          "finalize", "fitrpt", "stagerpt", "report"};
 
 // One size's flow in a project folder of its own; the seconds of each step.
 std::vector<double> run_flow(size_t atoms) {
@@ -173,6 +174,8 @@ std::vector<double> run_flow(size_t atoms) {
     seconds.push_back(timed("place", tcl("fit_place")));
     seconds.push_back(timed("route", tcl("fit_route")));
     seconds.push_back(timed("finalize", tcl("fit_finalize")));
+    seconds.push_back(timed("fitrpt", tcl("write_fitter_report")));
+    seconds.push_back(timed("stagerpt", tcl("write_per_stage_report -stage place")));
     seconds.push_back(timed("report", collect_report));
     eval("delete_fitter_netlist", &text);
     if (KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance())
@@ -188,8 +191,11 @@ std::vector<double> run_flow(size_t atoms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t small = argc > 2 ? std::strtoul(argv[1], nullptr, 10) : 25000;
-    const size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
+    std::vector<size_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+    if (sizes.size() < 2)
+        sizes = {25000, 100000, 400000};
     atcl_ensure_interpreter();
     kcu_kcu_register_tcl();
     fit2_fitter_register_tcl();
@@ -202,15 +208,27 @@ int main(int argc, char** argv) {
         "}\n"
         "source " KV_FITTER_FLOW_SCRIPT,
         &text);
-    const std::vector<double> a = run_flow(small);
-    const std::vector<double> b = run_flow(large);
-    std::printf("fitter flow, %zu and %zu generated atoms (goal: every ratio <= 5)\n", small, large);
-    std::printf("  %-9s %10s %10s %7s\n", "step", "small s", "large s", "ratio");
+    std::vector<std::vector<double>> seconds;
+    for (size_t atoms : sizes)
+        seconds.push_back(run_flow(atoms));
+    std::printf("fitter flow, generated atoms per size (goal: every ratio <= 5)\n");
+    std::printf("  %-9s", "step");
+    for (size_t atoms : sizes)
+        std::printf(" %9zuk", atoms / 1000);
+    for (size_t i = 1; i < sizes.size(); ++i)
+        std::printf(" %5zuk/%zuk", sizes[i] / 1000, sizes[i - 1] / 1000);
+    std::printf("\n");
     bool within = true;
-    for (size_t i = 0; i < k_steps.size(); ++i) {
-        const double ratio = a[i] > 0 ? b[i] / a[i] : 0;
-        within = within && ratio <= 5;
-        std::printf("  %-9s %10.3f %10.3f %7.2f\n", k_steps[i].c_str(), a[i], b[i], ratio);
+    for (size_t step = 0; step < k_steps.size(); ++step) {
+        std::printf("  %-9s", k_steps[step].c_str());
+        for (const std::vector<double>& run : seconds)
+            std::printf(" %9.3fs", run[step]);
+        for (size_t i = 1; i < seconds.size(); ++i) {
+            const double ratio = seconds[i - 1][step] > 0 ? seconds[i][step] / seconds[i - 1][step] : 0;
+            within = within && ratio <= 5;
+            std::printf(" %10.2f", ratio);
+        }
+        std::printf("\n");
     }
     fit2_fitter_unregister_tcl();
     return within ? 0 : 1;

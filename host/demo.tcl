@@ -4,11 +4,8 @@
 set tmp [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}]
 set demo_dir [file join $tmp korvane_demo_[pid]]
 file mkdir $demo_dir
-proc write_file {path text} {
-    set f [open $path w]
-    puts -nonewline $f $text
-    close $f
-}
+# write_file and demo_fresh_sample, which the sections use.
+source [file join [file dirname [file normalize [info script]]] demo_support.tcl]
 write_file [file join $demo_dir chip.kpf] "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"impl\"\n"
 write_file [file join $demo_dir impl.ksf] {# Revision impl of the demo chip
 set_global_assignment -name FAMILY "Zedra Korvane"
@@ -73,13 +70,6 @@ file delete -force $sample_dir
 
 # Later sections, each in a file of its own beside this one (demo_<section>.tcl), in this order.
 # Each works on a sample project of its own: demo_fresh_sample writes one and returns its folder.
-proc demo_fresh_sample {name args} {
-    global sample tmp
-    set dir [file join $tmp korvane_${name}_[pid]]
-    file delete -force $dir
-    exec $sample $dir {*}$args
-    return $dir
-}
 set demo_here [file dirname [file normalize [info script]]]
 # The sections run in a scratch folder: loads write their debug dumps to the current folder.
 set demo_scratch [file join $tmp korvane_scratch_[pid]]

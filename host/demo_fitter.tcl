@@ -1,13 +1,18 @@
-# The fitter's Tcl package: loading it adds its commands; the netlist does not exist before a stage
-# creates it, and an option prefix that fits two options is refused.
+# The fitter's Tcl package: loading it adds its commands (counted in a shell of their own, since an
+# earlier section may have loaded the package here); the netlist does not exist before a stage creates
+# it, and an option prefix that fits two options is refused.
 puts "== Fitter Tcl package"
-set fitter_before [info commands]
-set fitter_version [package require ::korvane::fitter]
-set fitter_commands [lmap command [info commands] {
-    if {$command in $fitter_before} continue
+set fitter_count_script [file join [pwd] fitter_package_count.tcl]
+write_file $fitter_count_script {set before [info commands]
+set version [package require ::korvane::fitter]
+puts "::korvane::fitter $version: [llength [lmap command [info commands] {
+    if {$command in $before} continue
     set command
-}]
-puts "::korvane::fitter $fitter_version: [llength $fitter_commands] commands"
+}]] commands"
+}
+puts [exec [info nameofexecutable] $fitter_count_script]
+file delete $fitter_count_script
+package require ::korvane::fitter
 puts "fitter_netlist_exists [fitter_netlist_exists]"
 catch {create_fitter_netlist -p x} fitter_error
 puts $fitter_error

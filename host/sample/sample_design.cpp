@@ -197,23 +197,10 @@ struct PARTITION {
         ns->create_chip(root, 1)->set_device(k_device);
     }
 
-    // The instance name at a path below the root ("a|b"), made as needed.
+    // The instance name at a path below the root ("a|b"), made as needed (each level found through the
+    // namespace's child index, so a sample of many atoms is written in linear time).
     HDB_INSTANCE_NAME* instance(const std::string& path) {
-        HDB_INSTANCE_NAME* at = ns->get_root();
-        size_t start = 0;
-        while (start <= path.size()) {
-            size_t bar = path.find('|', start);
-            std::string part = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-            HDB_INSTANCE_NAME* next = nullptr;
-            for (HDB_INSTANCE_NAME* c : at->children())
-                if (c->get_name() == part)
-                    next = c;
-            at = next != nullptr ? next : at->create_child(part);
-            if (bar == std::string::npos)
-                break;
-            start = bar + 1;
-        }
-        return at;
+        return ns->get_root()->find_in_descendants(path, true, HDB_SCOPE_LOCAL);
     }
     // The atom's name instantiates its cell (a block's, the entity the block stands for).
     CDB_ATOM_NODE* add(CDB_ATOM_NODE* atom, const std::string& path) {

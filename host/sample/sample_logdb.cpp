@@ -77,17 +77,24 @@ bool sample_write_log_database(const std::string& dir, const KDB_SERVICE& servic
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     gen_set_db_dir_full_name(folder);
-    if (error || !LOGDB_DATABASE::initialize(revision, LOGDB_DB_TYPE_CMP)) {
-        err << "cannot make the log database in " << folder << "\n";
+    if (error) {
+        err << "cannot make the log database folder " << folder << "\n";
         return false;
     }
-    LOGDB_DATABASE* log = LOGDB_DATABASE::get_database();
-    for (const RECORD& record : k_records)
-        log->add_record(record.kind, record.strings);
-    const bool saved = log->save();
-    LOGDB_DATABASE::unload_database();
-    if (!saved)
-        err << "cannot write the log database " << LOGDB_DATABASE::get_file_name(revision, LOGDB_DB_TYPE_CMP)
-            << "\n";
-    return saved;
+    // Synthesis's log, whose periphery records the plan stage takes over, and the log of the compile
+    // that fitted the sample, which the fitter's first load reads.
+    for (const LOGDB_DB_TYPE type : {LOGDB_DB_TYPE_MAP, LOGDB_DB_TYPE_CMP}) {
+        bool saved = LOGDB_DATABASE::initialize(revision, type);
+        if (LOGDB_DATABASE* log = LOGDB_DATABASE::get_database(); saved && log != nullptr) {
+            for (const RECORD& record : k_records)
+                log->add_record(record.kind, record.strings);
+            saved = log->save();
+        }
+        LOGDB_DATABASE::unload_database();
+        if (!saved) {
+            err << "cannot write the log database " << LOGDB_DATABASE::get_file_name(revision, type) << "\n";
+            return false;
+        }
+    }
+    return true;
 }

@@ -33,14 +33,16 @@ expect "empty: exists after delete" [fitter_netlist_exists] 0
 expect "delete again" [run delete_fitter_netlist] \
     {1 {ERROR: The fitter netlist does not exist. Run "create_fitter_netlist" to create the fitter netlist.}}
 
-# Refusals of the options, each leaving an empty environment that delete removes.
-foreach {options text} {
-    {-read_settings_files ON} {ERROR: Invalid value for read_settings_files (must be "on" or "off"): ON}
-    {-stage place -part VT6_PART1} {ERROR: Can only set part during the planning stage}
-    {-stage finalize -snapshot synthesized} {Snapshot cannot be earlier than the Fitter stage}
-    {-snapshot nosuch} {Invalid snapshot name}
+# Refusals of the options: a refused option value leaves an empty environment that delete removes; a
+# refused snapshot leaves none.
+foreach {options text kept} {
+    {-read_settings_files ON} {ERROR: Invalid value for read_settings_files (must be "on" or "off"): ON} 1
+    {-stage place -part VT6_PART1} {ERROR: Can only set part during the planning stage} 1
+    {-stage finalize -snapshot synthesized} {Snapshot cannot be earlier than the Fitter stage} 0
+    {-snapshot nosuch} {Invalid snapshot name} 0
 } {
     expect "create $options" [run [list create_fitter_netlist {*}$options]] [list 1 $text]
+    expect "create $options: kept" [fitter_netlist_exists] $kept
     catch delete_fitter_netlist
     expect "create $options: exists" [fitter_netlist_exists] 0
 }
@@ -58,5 +60,13 @@ expect "load" [run create_fitter_netlist] {0 {}}
 expect "load: exists" [fitter_netlist_exists] 1
 expect "load: delete" [run delete_fitter_netlist] {0 {}}
 expect "load: exists after delete" [fitter_netlist_exists] 0
+
+# With an interactive periphery placer loaded, delete unloads it.
+proc ::iofloor_placer_loaded {} {return 1}
+proc ::unload_iofloor_placer {} {incr ::placer_unloads}
+set placer_unloads 0
+expect "placer loaded: load" [run create_fitter_netlist] {0 {}}
+expect "placer loaded: delete" [run delete_fitter_netlist] {0 {}}
+expect "placer loaded: unloads" $placer_unloads 1
 project_close
 puts "fitter netlist: $problems problems"

@@ -3,9 +3,11 @@
 // Stand-in model: plan places the periphery atoms (pins, I/O buffers, clock buffers, PLLs) of the
 // fitter engine's design (placer_fdrgn) on the first free sites of their types; atoms of a type the die
 // has no site of stay unplaced. It answers (true, true) once that succeeded, (false, false) when no site was
-// free or the engine has no design. The periphery query walks the engine's netlist: every periphery atom of a
-// type the die has sites of must be placed (true without a design). Every call is recorded by name;
-// a test can set each answer, which then replaces the work.
+// free or the engine has no design. A successful plan puts the periphery's records (I/O rules, DLL, DQS, DQ,
+// transceiver reconfiguration) that the revision's synthesis log database holds into the loaded compile
+// log database, in place of its records of those kinds, and saves it. The periphery query walks the engine's
+// netlist: every periphery atom of a type the die has sites of must be placed (true without a design). Every
+// call is recorded by name; a test can set each answer, which then replaces the work.
 #pragma once
 
 #include <optional>

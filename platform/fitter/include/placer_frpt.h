@@ -10,7 +10,8 @@ void frpt_reload_report(const char* app_name);
 std::vector<std::string> frpt_get_reloads();
 void frpt_clear_reloads();
 
-// ---- the split message report of a stage: each opening recorded with its stage name.
+// ---- the split message report of a stage: each opening recorded with its stage name. The stage's
+// messages go to a report of their own: the default message report counts from the opening on.
 void frpt_create_split_fit_message_report(const char* stage);
 std::vector<std::string> frpt_get_split_reports();
 void frpt_clear_split_reports();

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "placer_fdrgn.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
+#include "store_logdb.h"
 
 namespace {
 
@@ -37,6 +39,22 @@ const DYGR_PLACE_INFO* die_places() {
     return die != nullptr && die->load_data(DEV_DIE_INFO_TYPE_PLACE) ? die->get_place_info() : nullptr;
 }
 
+// The periphery's records in the compile's log database: the I/O rule check (5-7), the memory
+// interface's DLL, DQS and DQ settings (16-18) and the transceiver reconfiguration cells (20).
+const std::set<int> k_periphery_log_kinds = {5, 6, 7, 16, 17, 18, 20};
+
+// The periphery's records, as synthesis logged them for the design, replace those of the loaded
+// compile log, which is saved for the stages of later processes.
+void log_periphery_records() {
+    LOGDB_DATABASE* log = LOGDB_DATABASE::get_database();
+    std::vector<LOGDB_RECORD> records;
+    if (log == nullptr || log->get_type() != LOGDB_DB_TYPE_CMP ||
+        !LOGDB_DATABASE::read_records(log->get_revision(), LOGDB_DB_TYPE_MAP, &records))
+        return;
+    log->replace_records(k_periphery_log_kinds, records);
+    log->save();
+}
+
 }  // namespace
 
 bool PCC_PERIPH_FLOW::pre_plan_drafton_flow() {
@@ -48,6 +66,8 @@ std::pair<bool, bool> PCC_PERIPH_FLOW::plan() {
         return *set;
     // The engine's placement run limited to the periphery.
     const bool placed = fdrgn_fit_place_periphery();
+    if (placed)
+        log_periphery_records();
     return {placed, placed};
 }
 

@@ -6,6 +6,7 @@
 // counted.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class LOGDB_DATABASE {
     // Loads the revision's database of the type (unloading the one loaded before); false for a file
     // that cannot be read as records.
     static bool initialize(const std::string& revision, LOGDB_DB_TYPE type);
+    // The records of the revision's database file of the type (none without a file); false for a
+    // file that cannot be read as records.
+    static bool read_records(const std::string& revision, LOGDB_DB_TYPE type,
+                             std::vector<LOGDB_RECORD>* records);
     static bool delete_database_file(const std::string& revision, LOGDB_DB_TYPE type);
     // Copies the file of one type over that of the other; false when there is none to copy.
     static bool copy_database_file(const std::string& revision, LOGDB_DB_TYPE from, LOGDB_DB_TYPE to);
@@ -43,6 +48,8 @@ class LOGDB_DATABASE {
     const std::string& get_revision() const { return m_revision; }
     LOGDB_DB_TYPE get_type() const { return m_type; }
     void add_record(int kind, std::vector<std::string> strings);
+    // Drops the records of the kinds and appends those of the list that are of the kinds, in order.
+    void replace_records(const std::set<int>& kinds, const std::vector<LOGDB_RECORD>& records);
     // The records of the kind, in order.
     std::vector<LOGDB_RECORD> get_records(int kind) const;
     // Writes the records to the database's file.

@@ -90,7 +90,9 @@ class RDB_REPORT {
     // The registered report of the type, or, with link reports on, the linked report registered under
     // the type's name. None: null and LOAD_REPORT_FAILED_ERRC (or the error a test set, once).
     static RDB_REPORT* get_rpt(const std::string& revision, const RDB_REPORT_TYPE& type, RDB::ERRC* error);
-    // Writes the report get_rpt gives: recorded; false when there is none or a test made writes fail.
+    // Writes the report get_rpt gives: recorded, and the revision's report with the reports registered
+    // under its application names kept in the project's database folder, "<revision>.rdb.json" (see
+    // RDB_CONCURRENT_ACCESS::load); false when there is none or a test made writes fail.
     static bool write_report(const std::string& revision, const RDB_REPORT_TYPE& type);
     // Marks the revision's report of the type as one the running executable writes, until unset
     // (recorded: rdb_get_exe_reports).
@@ -633,7 +635,11 @@ class RDB_CONCURRENT_ACCESS {
     // The flag is kept for callers that pass one.
     void unlock(bool flag);
     bool is_locked() const { return m_locked; }
-    // Whether the locked report exists (then get_report gives it).
+    // Whether the locked report exists (then get_report gives it). For a revision report (type (1,
+    // none)), the one an earlier write_report kept for the revision is read first: its linked reports
+    // not registered in this process are registered, and its top-level objects fill in those the
+    // registered revision report lacks (or it becomes the revision report when none is registered);
+    // what this process holds stays. A stored file that cannot be read is passed over (a debug line).
     bool load();
     // A new empty report registered for the locked type (replacing any).
     RDB_REPORT* new_report();

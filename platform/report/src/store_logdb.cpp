@@ -1,5 +1,6 @@
 #include "store_logdb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "core_gen.h"
 #include "core_msg.h"
+#include "store_rdb_internal.h"
 #include "sysrt_pjc.h"
 
 namespace {
@@ -28,28 +30,36 @@ std::string LOGDB_DATABASE::get_file_name(const std::string& revision, LOGDB_DB_
         .string();
 }
 
+bool LOGDB_DATABASE::read_records(const std::string& revision, LOGDB_DB_TYPE type,
+                                  std::vector<LOGDB_RECORD>* records) {
+    records->clear();
+    std::ifstream in(get_file_name(revision, type));
+    if (!in)
+        return true;
+    const nlohmann::json stored = nlohmann::json::parse(in, nullptr, false);
+    if (!stored.is_array())
+        return false;
+    for (const nlohmann::json& record : stored) {
+        if (!record.is_object() || !record.contains("kind") || !record["kind"].is_number_integer() ||
+            !record.contains("strings") || !record["strings"].is_array())
+            return false;
+        LOGDB_RECORD entry;
+        entry.kind = record["kind"].get<int>();
+        for (const nlohmann::json& text : record["strings"]) {
+            if (!text.is_string())
+                return false;
+            entry.strings.push_back(text.get<std::string>());
+        }
+        records->push_back(std::move(entry));
+    }
+    return true;
+}
+
 bool LOGDB_DATABASE::initialize(const std::string& revision, LOGDB_DB_TYPE type) {
     unload_database();
     std::unique_ptr<LOGDB_DATABASE> database(new LOGDB_DATABASE(revision, type));
-    std::ifstream in(get_file_name(revision, type));
-    if (in) {
-        const nlohmann::json records = nlohmann::json::parse(in, nullptr, false);
-        if (!records.is_array())
-            return false;
-        for (const nlohmann::json& record : records) {
-            if (!record.is_object() || !record.contains("kind") || !record["kind"].is_number_integer() ||
-                !record.contains("strings") || !record["strings"].is_array())
-                return false;
-            LOGDB_RECORD entry;
-            entry.kind = record["kind"].get<int>();
-            for (const nlohmann::json& text : record["strings"]) {
-                if (!text.is_string())
-                    return false;
-                entry.strings.push_back(text.get<std::string>());
-            }
-            database->m_records.push_back(std::move(entry));
-        }
-    }
+    if (!read_records(revision, type, &database->m_records))
+        return false;
     loaded_database() = std::move(database);
     ++g_loads;
     return true;
@@ -82,6 +92,15 @@ void LOGDB_DATABASE::add_record(int kind, std::vector<std::string> strings) {
     m_records.push_back(LOGDB_RECORD{kind, std::move(strings)});
 }
 
+void LOGDB_DATABASE::replace_records(const std::set<int>& kinds, const std::vector<LOGDB_RECORD>& records) {
+    m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
+                                   [&](const LOGDB_RECORD& record) { return kinds.count(record.kind) != 0; }),
+                    m_records.end());
+    for (const LOGDB_RECORD& record : records)
+        if (kinds.count(record.kind) != 0)
+            m_records.push_back(record);
+}
+
 std::vector<LOGDB_RECORD> LOGDB_DATABASE::get_records(int kind) const {
     std::vector<LOGDB_RECORD> records;
     for (const LOGDB_RECORD& record : m_records)
@@ -94,16 +113,7 @@ bool LOGDB_DATABASE::save() const {
     nlohmann::json records = nlohmann::json::array();
     for (const LOGDB_RECORD& record : m_records)
         records.push_back({{"kind", record.kind}, {"strings", record.strings}});
-    const std::string file = get_file_name(m_revision, m_type);
-    const std::string temporary = file + ".tmp";
-    {
-        std::ofstream out(temporary);
-        if (!(out << records.dump()))
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    return !error;
+    return rdb_write_file_replacing(get_file_name(m_revision, m_type), records.dump());
 }
 
 int LOGDB_DATABASE::get_load_database_call_count() {

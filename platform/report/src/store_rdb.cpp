@@ -11,6 +11,7 @@
 
 #include "core_thr.h"
 #include "store_hdb.h"
+#include "store_rdb_internal.h"
 
 namespace {
 
@@ -104,6 +105,15 @@ void RDB_REPORT::add_report(const std::string& revision, const std::string& app_
         replaced = std::move(slot);
         slot.reset(report);
     }
+}
+
+std::vector<std::pair<std::string, RDB_REPORT*>> rdb_linked_reports(const std::string& revision) {
+    std::vector<std::pair<std::string, RDB_REPORT*>> reports;
+    std::lock_guard<std::mutex> lock(rdb_registry().mutex);
+    for (const auto& [key, report] : rdb_registry().by_app)
+        if (key.first == revision)
+            reports.emplace_back(key.second, report.get());
+    return reports;
 }
 
 void RDB_REPORT::free_report(const std::string& revision, const RDB_REPORT_TYPE& type) {
@@ -787,10 +797,13 @@ bool RDB_REPORT::write_report(const std::string& revision, const RDB_REPORT_TYPE
     RDB::ERRC error;
     if (get_rpt(revision, type, &error) == nullptr)
         return false;
-    std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
-    if (rdb_access_state().write_failure)
-        return false;
-    rdb_access_state().written.push_back(RDB_WRITTEN_REPORT{revision, type});
+    {
+        std::lock_guard<std::mutex> lock(rdb_access_state().mutex);
+        if (rdb_access_state().write_failure)
+            return false;
+        rdb_access_state().written.push_back(RDB_WRITTEN_REPORT{revision, type});
+    }
+    rdb_save_revision_reports(revision);
     return true;
 }
 
@@ -842,6 +855,8 @@ void RDB_CONCURRENT_ACCESS::unlock(bool) {
 }
 
 bool RDB_CONCURRENT_ACCESS::load() {
+    if (m_type.label == 1 && m_type.snapshot == 0)
+        rdb_load_revision_reports(m_revision);
     return get_report() != nullptr;
 }
 
