@@ -32,7 +32,6 @@ const MSG_POST_TYPE k_rpt_message_types[] = {
 };
 #undef RPT_MSG
 
-static_assert(std::size(k_rpt_message_ids) == 1);
 static_assert(std::size(k_rpt_message_types) == std::size(k_rpt_message_ids));
 
 const MSG_ID_REGISTRAR g_rpt_registrar(k_rpt_message_ids, k_rpt_message_types, std::size(k_rpt_message_ids));

@@ -246,7 +246,13 @@ TEST(DevData, MalformedFilesNameTheFileAndTheEntry) {
 
 TEST(DevMigration, ChainPartsPackagesAndPinMappings) {
     DEV_PART_MANAGER parts;
-    EXPECT_EQ(DEV_DEVICE(parts.get_part_enum_by_string("KVS_PIO1_F96")).get_migration_info(), nullptr);
+    // A part without migration parts is its own chain; only a part whose migration data is missing has none.
+    const DEV_DEVICE alone(parts.get_part_enum_by_string("KVS_PIO1_F96"));
+    ASSERT_NE(alone.get_migration_info(), nullptr);
+    EXPECT_EQ(alone.get_migration_info()->get_part_enum_list_in_migration_chain(),
+              std::vector<DEV_PART_ENUM>{parts.get_part_enum_by_string("KVS_PIO1_F96")});
+    EXPECT_EQ(alone.get_migration_info()->get_pin_mapping(0, 1), 1);
+    EXPECT_EQ(DEV_DEVICE(parts.get_part_enum_by_string("KVS_PIN1_F64")).get_migration_info(), nullptr);
 
     DEV_DEVICE device(parts.get_part_enum_by_string("KVS_LVDS1_M64"));
     const DEV_MIGRATION_INFO* info = device.get_migration_info();

@@ -1,6 +1,7 @@
 // The collector object: gathering at construction, die data loaded for the panels, device data, and
 // the usage rows and column sort of the table kit.
 #include "core/rpt_collector.h"
+#include "core/rpt_report_file.h"
 
 #include "cmp_rutil.h"
 
@@ -61,7 +62,9 @@ RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE* facade, RPT_DEVICE_INFO* device_info, C
     RPT_ASSERT(m_device_info != 0);
     if (cfg_is_on("rpt_dump_initial_netlist", false)) {
         CUT_ATOM_DUMPER dumper(m_cdb_chip);
-        dumper.dump_current_atom_netlist(m_facade->get_revision_name() + ".rpt_dump", true);
+        rpt_write_report_file(m_facade->get_revision_name() + ".rpt_dump", [&](const std::string& temporary) {
+            return dumper.dump_current_atom_netlist(temporary, true);
+        });
     }
     m_new_pin_delays = cfg_is_on("rpt_lvds_use_new_pin_delays", true);
 }

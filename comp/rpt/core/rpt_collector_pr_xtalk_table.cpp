@@ -9,6 +9,7 @@
 
 #include "core/rpt_collector.h"
 #include "core/rpt_interconnect_tables.h"
+#include "core/rpt_report_file.h"
 #include "core_gen.h"
 #include "devstore_dbcm.h"
 #include "devstore_dsym.h"
@@ -231,5 +232,7 @@ void RPT_COLLECTOR::collect_pr_xtalk_stats() {
     rpt_debug_printf(2, "Number of PR Boundary Input Ports: %d\n", static_cast<int>(input_ports.size()));
     rpt_debug_printf(2, "Number of PR Boundary Output Ports: %d\n", static_cast<int>(output_ports.size()));
     const std::string file_name = "pr_xtalk_stats_" + top.get_vlnv().library + ".txt";
-    dump_pr_xtalk_info(file_name, &design, stats, partition_records, *port_atoms);
+    rpt_write_report_file(file_name, [&](const std::string& temporary) {
+        return dump_pr_xtalk_info(temporary, &design, stats, partition_records, *port_atoms);
+    });
 }

@@ -13,6 +13,7 @@
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
 #include "core/rpt_usage_summary.h"
+#include "core/rpt_wire_walks.h"
 #include "core_cfg_ini.h"
 #include "devstore_dbcm.h"
 #include "devstore_dev.h"
@@ -116,37 +117,60 @@ struct NO_VISIT {
     void operator()(const CDB_ATOM_ITERM*) const {}
 };
 
-// rpt_get_non_global_fanout; visit also gets each term of the output's own flattened fan-out (not
-// those reached behind router-created wires), so one walk serves the other per-output measures.
-template <class VISIT>
-int non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all, VISIT&& visit) {
+// One output's part of the count: its non-global terms with the parts of the outputs behind the
+// router-created wires it feeds; none when it reaches no term or a global one.
+struct FANOUT_PART {
+    const CDB_ATOM_OTERM* oterm;
+    size_t parent;
     int count = 0;
     bool seen = false;
     bool global = false;
-    for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
-         iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
-        visit(iterm);
-        const CDB_ATOM_NODE* dst_node = iterm->get_atom();
-        RPT_ASSERT(dst_node != 0);
-        if (CUT_LCELL_UTIL::atom_is_router_created_wire(dst_node)) {
-            for (auto out = dst_node->begin_oterm(); out != dst_node->end_oterm(); ++out)
-                count += non_global_fanout(*out, all, NO_VISIT());
-            seen = true;
-        } else if (dst_node->is_clkbuf()) {
-            ++all;
-            if (CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(dst_node)) {
-                ++count;
-                seen = true;
-                global = global || iterm->is_global();
+    int result() const { return !seen || global ? 0 : count; }
+};
+
+// rpt_get_non_global_fanout; visit also gets each term of the output's own flattened fan-out (not
+// those reached behind router-created wires), so one walk serves the other per-output measures. Each
+// wire is entered once; the parts behind wires are kept in a list, not on the call stack.
+template <class VISIT>
+int non_global_fanout(const CDB_ATOM_OTERM* oterm, int& all, VISIT&& visit) {
+    FANOUT_PART own{oterm, 0};
+    std::vector<FANOUT_PART> behind;  // part i + 1; a parent's number is below its children's
+    RPT_VISITED_ATOMS wires;
+    if (CUT_LCELL_UTIL::atom_is_router_created_wire(oterm->get_atom()))
+        wires.insert(oterm->get_atom());
+    auto part = [&](size_t i) -> FANOUT_PART& { return i == 0 ? own : behind[i - 1]; };
+    for (size_t i = 0; i <= behind.size(); ++i) {
+        for (CDB_ATOM_ITERM* iterm = part(i).oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
+             iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
+            if (i == 0)
+                visit(iterm);
+            const CDB_ATOM_NODE* dst_node = iterm->get_atom();
+            RPT_ASSERT(dst_node != 0);
+            if (CUT_LCELL_UTIL::atom_is_router_created_wire(dst_node)) {
+                if (wires.insert(dst_node))
+                    for (auto out = dst_node->begin_oterm(); out != dst_node->end_oterm(); ++out)
+                        behind.push_back(FANOUT_PART{*out, i});
+                part(i).seen = true;
+            } else if (dst_node->is_clkbuf()) {
+                ++all;
+                if (CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(dst_node)) {
+                    FANOUT_PART& p = part(i);
+                    ++p.count;
+                    p.seen = true;
+                    p.global = p.global || iterm->is_global();
+                }
+            } else {
+                ++all;
+                FANOUT_PART& p = part(i);
+                ++p.count;
+                p.seen = true;
+                p.global = p.global || iterm->is_global();
             }
-        } else {
-            ++all;
-            ++count;
-            seen = true;
-            global = global || iterm->is_global();
         }
     }
-    return !seen || global ? 0 : count;
+    for (size_t i = behind.size(); i > 0; --i)
+        part(behind[i - 1].parent).count += behind[i - 1].result();
+    return own.result();
 }
 
 // The distinct atoms among the flattened destinations of one atom's outputs: a short list searched in

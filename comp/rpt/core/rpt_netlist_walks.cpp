@@ -4,6 +4,7 @@
 
 #include "core/rpt_clock_regions.h"
 #include "core/rpt_collector.h"
+#include "core/rpt_wire_walks.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "rpt_assert.h"
@@ -70,6 +71,25 @@ struct REGION_BITS {
 
 }  // namespace
 
+bool RPT_VISITED_ATOMS::insert(const CDB_ATOM_NODE* atom) {
+    if (contains(atom))
+        return false;
+    m_atoms.push_back(atom);
+    if (m_atoms.size() > k_short) {
+        if (m_hashed.empty())
+            m_hashed.insert(m_atoms.begin(), m_atoms.end());
+        else
+            m_hashed.insert(atom);
+    }
+    return true;
+}
+
+bool RPT_VISITED_ATOMS::contains(const CDB_ATOM_NODE* atom) const {
+    if (m_atoms.size() > k_short)
+        return m_hashed.count(atom) != 0;
+    return std::find(m_atoms.begin(), m_atoms.end(), atom) != m_atoms.end();
+}
+
 bool RPT_COLLECTOR::clkbuf_output_feeds_global(const CDB_ATOM_OTERM* oterm) const {
     for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
          iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN))
@@ -79,23 +99,20 @@ bool RPT_COLLECTOR::clkbuf_output_feeds_global(const CDB_ATOM_OTERM* oterm) cons
 }
 
 bool RPT_COLLECTOR::oterm_feeds_global(const CDB_ATOM_OTERM* oterm) const {
-    for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
-         iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
-        if (iterm->is_global())
-            return true;
-        const CDB_ATOM_NODE* atom = iterm->get_atom();
-        if (atom->is_clkbuf() && iterm->is_used_as(DB_PORT_CLKBUF_IN)) {
+    RPT_VISITED_ATOMS wires;
+    bool feeds = false;
+    rpt_walk_fanout_through_wires(oterm, wires, [&](const CDB_ATOM_ITERM* iterm) {
+        if (iterm->is_global()) {
+            feeds = true;
+        } else if (const CDB_ATOM_NODE* atom = iterm->get_atom();
+                   atom->is_clkbuf() && iterm->is_used_as(DB_PORT_CLKBUF_IN)) {
             const CDB_ATOM_OTERM* clkbuf_out = atom->get_output_term_by_type(DB_PORT_CLKBUF_OUT, 0);
-            if (!CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(atom) && clkbuf_out != nullptr &&
-                clkbuf_output_feeds_global(clkbuf_out))
-                return true;
-        } else if (CUT_LCELL_UTIL::atom_is_router_created_wire(atom)) {
-            for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
-                if (oterm_feeds_global(*it))
-                    return true;
+            feeds = !CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(atom) && clkbuf_out != nullptr &&
+                    clkbuf_output_feeds_global(clkbuf_out);
         }
-    }
-    return false;
+        return !feeds;
+    });
+    return feeds;
 }
 
 bool RPT_COLLECTOR::node_feeds_global(const CDB_ATOM_NODE* node) const {

@@ -1,5 +1,6 @@
 // The all-package-pins table with the pin-out file (its write pass), and the pin-out file panel.
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "core/rpt_collector.h"
@@ -164,6 +165,8 @@ RDB_TABLE_OBJECT* RPT_PINOUT_BUILDER::write_pin_out_file() {
         epad.package_delay = "--";
         write_pin_row(epad, to_file);
     }
+    if (to_file)
+        close_pin_out_file();
     return m_table;
 }
 
@@ -180,7 +183,10 @@ RDB_OBJECT* RPT_COLLECTOR::collect_all_package_pins() {
     if (!pin_out_produced(m_facade->get_part(), migration))
         return nullptr;
     RPT_PINOUT_BUILDER builder(this, m_device_info, m_facade);
+    // Held until the write pass ends, so an internal error that unwinds leaves nothing behind.
+    std::unique_ptr<RDB_TABLE_OBJECT> owned(builder.get_table());
     RDB_TABLE_OBJECT* table = builder.write_pin_out_file();
+    owned.release();
     table->set_footer(std::string("Note: ") + RDB_PIN_DIRECTIONS_IN_USER_MODE_NOTICE);
     return table;
 }

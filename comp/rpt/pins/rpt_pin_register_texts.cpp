@@ -107,7 +107,9 @@ std::string rpt_get_combinational_fanout_text(const CDB_ATOM_NODE* atom) {
     const CDB_ATOM_NODE* ibuf = CUT_ATOM_IO::get_input_buffer(atom, &flag);
     if (flag || ibuf == nullptr)
         return "0";
+    // Each output is walked once: DQS-enable and clock-buffer loads may feed each other in a loop.
     std::vector<const CDB_ATOM_OTERM*> stack;
+    std::unordered_set<const CDB_ATOM_OTERM*> walked;
     const CDB_ATOM_OTERM* out = ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114));
     if (out != nullptr && cdb_is_connected(out, CDB_TRAVERSE::FLATTEN))
         stack.push_back(out);
@@ -121,7 +123,8 @@ std::string rpt_get_combinational_fanout_text(const CDB_ATOM_NODE* atom) {
             if (load->is_dqs_enable() || clkbuf) {
                 for (auto it = load->begin_oterm(); it != load->end_oterm(); ++it)
                     if (cdb_is_connected(*it, CDB_TRAVERSE::FLATTEN) &&
-                        !(clkbuf && (*it)->is_used_as(static_cast<DB_OUTPUT_PORT_TYPE>(378))))
+                        !(clkbuf && (*it)->is_used_as(static_cast<DB_OUTPUT_PORT_TYPE>(378))) &&
+                        walked.insert(*it).second)
                         stack.push_back(*it);
             } else if (load->is_fanout_excluded_kind()) {
             } else if (load->is_port_20_fanout_excluded_kind() &&

@@ -1,8 +1,11 @@
 // The pin-out builder's set-up: device data, optional columns, the table, the file path and flags.
 #include "pins/rpt_pinout_builder.h"
 
+#include <filesystem>
+
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
+#include "core/rpt_report_file.h"
 #include "core_gen.h"
 #include "core_mem.h"
 #include "devstore_dmgr.h"
@@ -93,18 +96,35 @@ RPT_PINOUT_BUILDER::~RPT_PINOUT_BUILDER() {
 void RPT_PINOUT_BUILDER::open_pin_out_file() {
     const std::string full_path = m_path.fullpath();
     if (m_facade->get_skip_pin_out_file()) {
-        if (FIO_FILE_SYSTEM::exists(m_path) && !FIO_FILE_SYSTEM::remove(m_path)) {
+        // Only a file or a link goes: a folder of that name stays.
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(full_path, error);
+        if ((std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) &&
+            !std::filesystem::remove(full_path, error)) {
             rpt_debug_printf(2, "***** %s *****", ("Can't remove pinout file " + full_path).c_str());
             rpt_debug_printf(2, "***** File might be write-protected...");
         }
         return;
     }
-    m_file.open(full_path, std::ios::out | std::ios::trunc);
+    m_report_file = std::make_unique<RPT_REPORT_FILE>(full_path);
+    if (m_report_file->create())
+        m_file.open(m_report_file->temporary_path(), std::ios::out | std::ios::trunc);
+    else
+        m_file.setstate(std::ios::failbit);
     if (m_file.fail()) {
         rpt_debug_printf(2, "***** %s *****",
                          ("Can't open pinout file " + full_path + " for writing.").c_str());
         rpt_debug_printf(2, "***** File might already exist & be write-protected...");
     }
+}
+
+void RPT_PINOUT_BUILDER::close_pin_out_file() {
+    if (m_report_file == nullptr)
+        return;
+    if (m_file.is_open())
+        m_file.close();
+    m_report_file->commit(!m_file.fail());
+    m_report_file.reset();
 }
 
 void RPT_PINOUT_BUILDER::collect_package_pins(const DEV_PKG_INFO* pkg_info, RPT_PINOUT_PIN_ENTRIES& entries) {

@@ -20,6 +20,7 @@
 #include "store_rdb.h"
 
 class RPT_COLLECTOR;
+class RPT_REPORT_FILE;
 struct RPT_DEVICE_INFO;
 
 // A package pin of the pin-out walk: its name and index.
@@ -82,10 +83,13 @@ class RPT_PINOUT_BUILDER {
     // Fills the table and, unless the facade skips it, the pin-out file; returns the table. Called once.
     RDB_TABLE_OBJECT* write_pin_out_file();
 
-    // Starts the file of the write pass: removes it when the facade skips the pin-out file, else opens
-    // it for writing (truncating). Failures give debug lines only; writes to a closed or failed stream
-    // are dropped.
+    // Starts the file of the write pass: removes it (a file or a link only) when the facade skips the
+    // pin-out file, else opens a new temporary file beside it. A failure gives debug lines and a
+    // warning naming the path; writes to a closed or failed stream are dropped.
     void open_pin_out_file();
+    // Ends the write pass: the temporary file replaces the pin-out file. A builder that stops before
+    // leaves the previous pin-out file as it was.
+    void close_pin_out_file();
 
     // ---- the file's text ----
     // The notice, the usage lines and the legend of the device, up to the empty line before the product
@@ -219,6 +223,7 @@ class RPT_PINOUT_BUILDER {
     RPT_COLLECTOR* m_collector = nullptr;
     CMP_FACADE* m_facade = nullptr;
     RDB_TABLE_OBJECT* m_table = nullptr;
+    std::unique_ptr<RPT_REPORT_FILE> m_report_file;  // the write pass's temporary file
     std::ofstream m_file;
     uint8_t m_powered_sides = 0;
     bool m_show_package_delay = false;

@@ -347,9 +347,14 @@ void RPT_PINOUT_BUILDER::add_io_pin_rows(unsigned pin_id, bool to_file) {
             if (option != nullptr && option->get_value())
                 row.package_delay = std::to_string(get_pad_trace_delay(pad)) + "ps";
         }
+        // A configuration-only pin named "NC" is left unconnected on the board: no power information.
         if (m_pkg_info->is_valid_pin_bool_enum(pin, 30) && m_pkg_info->get_pin_bool_data(pin, 30) &&
-            row.name == "NC")
+            row.name == "NC") {
+            row.direction.clear();
+            row.io_standard.clear();
+            row.voltage.clear();
             row.io_bank.clear();
+        }
         write_pin_row(row, to_file && first);
         first = false;
     }

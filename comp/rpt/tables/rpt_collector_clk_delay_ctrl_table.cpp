@@ -25,7 +25,7 @@ std::string atom_display_name(const CDB_ATOM_NODE* atom) {
     return iname->get_short_hpath(HDB_HPATH_FORMAT_0);
 }
 
-// The name of the pin that feeds the block's clock input.
+// The name of the pin that feeds the block's clock input, straight or through its input buffer.
 std::string source_pin_name(const CDB_ATOM_NODE* atom) {
     const CDB_ATOM_ITERM* iterm =
         atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(k_clock_input_port));
@@ -34,6 +34,8 @@ std::string source_pin_name(const CDB_ATOM_NODE* atom) {
     const CDB_ATOM_OTERM* src_oterm = iterm->get_source(CDB_TRAVERSE::FLATTEN);
     RPT_ASSERT(::cdb_is_connected(src_oterm, CDB_TRAVERSE::FLATTEN));
     const CDB_ATOM_NODE* src_atom = src_oterm->get_atom();
+    if (src_atom != nullptr && src_atom->is_io_ibuf())
+        src_atom = CUT_ATOM_IO::get_pad_from_buffer(src_atom, true);
     RPT_ASSERT((src_atom != 0) && src_atom->is_pin());
     return atom_display_name(src_atom);
 }

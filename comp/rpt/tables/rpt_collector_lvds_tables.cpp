@@ -10,6 +10,7 @@
 #include "atom_cga.h"
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
+#include "core/rpt_wire_walks.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
 #include "store_cut.h"
@@ -160,7 +161,9 @@ CDB_ATOM_OTERM* rpt_trace_lvds_clock_tree_to_iopll(const CDB_ATOM_NODE* atom, DE
         "== CDB_ATOM_BRISKO_LVDS_CLOCK_TREE_ENUM ||atom->get_atom_type()== "
         "CDB_ATOM_TERVALUNDE_IO48_PHYCLK_ENUM");
     const auto clock_in = static_cast<DB_INPUT_PORT_TYPE>(family_data(base_family).clock_tree_clock_in);
-    for (const CDB_ATOM_NODE* current = atom;;) {
+    // Clock trees that feed each other in a loop lead to no PLL.
+    RPT_VISITED_ATOMS trees;
+    for (const CDB_ATOM_NODE* current = atom; trees.insert(current);) {
         const CDB_ATOM_ITERM* clock = current->get_input_term_by_type(clock_in);
         CDB_ATOM_OTERM* driver = clock != nullptr ? clock->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
         if (driver == nullptr)
@@ -170,6 +173,7 @@ CDB_ATOM_OTERM* rpt_trace_lvds_clock_tree_to_iopll(const CDB_ATOM_NODE* atom, DE
             return driving_atom->is_iopll() ? driver : nullptr;
         current = driving_atom;
     }
+    return nullptr;
 }
 
 CDB_ATOM_OTERM* rpt_trace_phyclk_to_iopll(const CDB_ATOM_NODE* atom) {

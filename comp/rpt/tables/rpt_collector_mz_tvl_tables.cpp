@@ -1,7 +1,9 @@
 // The transceiver parameter tables and the attribute-category table that picks and names their
 // parameters.
 #include <cctype>
+#include <cinttypes>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -42,10 +44,48 @@ void parse_attr_cat_line(const std::string& line, const std::string& source, int
     table.emplace(std::make_pair(fields[FIELD_ELEMENT], fields[FIELD_PARAMETER]), fields[FIELD_CATEGORY]);
 }
 
+// Lines and sources longer than any table's are cut short: a path may name an endless device.
+constexpr size_t k_max_attr_cat_line_bytes = size_t{1} << 16;
+constexpr uint64_t k_max_attr_cat_source_bytes = uint64_t{1} << 26;
+
+// The next line without its line feed, at most k_max_attr_cat_line_bytes of it (long tells whether
+// more was skipped); false at the end of the source, as std::getline.
+bool read_bounded_line(std::streambuf& in, std::string& line, bool& long_line, uint64_t& bytes) {
+    line.clear();
+    long_line = false;
+    for (;;) {
+        const int c = in.sbumpc();
+        if (c == std::char_traits<char>::eof())
+            return !line.empty() || long_line;
+        if (++bytes > k_max_attr_cat_source_bytes)
+            return false;
+        if (c == '\n')
+            return true;
+        if (line.size() < k_max_attr_cat_line_bytes)
+            line.push_back(static_cast<char>(c));
+        else
+            long_line = true;
+    }
+}
+
 void parse_attr_cat_stream(std::istream& in, const std::string& source, RPT_ATTR_CAT_TABLE& table) {
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr)
+        return;
     std::string line;
-    for (int line_number = 1; std::getline(in, line); ++line_number)
-        parse_attr_cat_line(line, source, line_number, table);
+    bool long_line = false;
+    uint64_t bytes = 0;
+    for (int line_number = 1; read_bounded_line(*buffer, line, long_line, bytes); ++line_number) {
+        if (long_line)
+            rpt_debug_printf(2, "Attribute category table %s line %d is longer than %zu bytes: skipped",
+                             source.c_str(), line_number, k_max_attr_cat_line_bytes);
+        else
+            parse_attr_cat_line(line, source, line_number, table);
+    }
+    if (bytes > k_max_attr_cat_source_bytes)
+        rpt_debug_printf(2,
+                         "Attribute category table %s is longer than %" PRIu64 " bytes: the rest is not read",
+                         source.c_str(), k_max_attr_cat_source_bytes);
 }
 
 void load_attr_cat_device_database(RPT_ATTR_CAT_TABLE& table) {
@@ -228,6 +268,12 @@ RPT_ATTR_CAT_TABLE rpt_load_attr_cat_tables() {
     RPT_ATTR_CAT_TABLE table;
     const std::string path = cfg_get_value("bcm_attr_table_fpath");
     if (!path.empty()) {
+        // Only a file: a device or a pipe could block or never end.
+        std::error_code error;
+        if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+            rpt_debug_printf(2, "Attribute category table %s is not a regular file: not read", path.c_str());
+            return table;
+        }
         std::ifstream in(path);
         if (in)
             parse_attr_cat_stream(in, path, table);

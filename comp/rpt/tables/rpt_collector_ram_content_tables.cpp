@@ -25,6 +25,8 @@ constexpr auto k_max_row_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1192);
 constexpr int k_default_max_rows = 500;
 constexpr double k_block_bits = 20480.0;
 constexpr const char* k_dummy_slice = "FITTER_CREATED_DUMMY_SLICE";
+// A memory of more cells is shown only when its blocks' contents hold as many bits.
+constexpr uint64_t k_cells_shown_whatever_the_content = uint64_t{1} << 20;
 
 struct PHYSICAL_RAM_ENTRY {
     std::string location;
@@ -213,9 +215,12 @@ void RPT_COLLECTOR::collect_memory_content() {
             RPT_LOGICAL_MEMORY* memory = find_logical_memory(logical_ram_name, true);
             memory->allocate_memory_content(logical_width, logical_depth);
             memory->set_address_width(address_width);
+            memory->add_block_content(cur_atom, content.size());
             const uint32_t bit = slice.get_bit_number();
-            for (int64_t address = slice.get_first_address(); address <= slice.get_last_address();
-                 ++address) {
+            // Past the content every address reads 0, which the cells already hold.
+            const int64_t last = std::min<int64_t>(
+                slice.get_last_address(), slice.get_first_address() + static_cast<int64_t>(content.size()));
+            for (int64_t address = slice.get_first_address(); address <= last; ++address) {
                 memory->set_value_at(static_cast<unsigned>(address), bit,
                                      image.test(k) ? CDB_CAM_DATA_1 : CDB_CAM_DATA_0);
                 k += step;
@@ -234,6 +239,13 @@ std::vector<RDB_OBJECT*> RPT_COLLECTOR::make_memory_content_panels() {
         if (memory == nullptr)
             continue;
         const std::string name = memory->get_logical_name();
+        const uint64_t cells = uint64_t{memory->get_depth()} * memory->get_width();
+        if (cells > std::max(k_cells_shown_whatever_the_content, memory->get_content_bits())) {
+            rpt_debug_printf(
+                2, "Logical memory %s of %" PRIu64 " cells has %" PRIu64 " content bits: not shown.",
+                name.c_str(), cells, memory->get_content_bits());
+            continue;
+        }
         auto* logical_memory_object =
             new RDB_MEMORY_OBJECT(name, name, memory->get_depth(), memory->get_width(),
                                   memory->get_address_width(), MEM_MANAGER::get_default_segment());
@@ -249,7 +261,9 @@ void RPT_COLLECTOR::copy_memory_content(RPT_LOGICAL_MEMORY* logical_memory,
                                         unsigned width) {
     RPT_ASSERT(logical_memory != 0);
     RPT_ASSERT(logical_memory_object != 0);
-    for (unsigned address = 0; address < depth; ++address)
-        for (unsigned bit = 0; bit < width; ++bit)
-            logical_memory_object->set_value_at(address, bit, logical_memory->get_value_at(address, bit));
+    // The object's cells start at 0: only the cells at 1 are copied.
+    logical_memory->for_each_set_cell([&](unsigned address, unsigned bit) {
+        if (address < depth && bit < width)
+            logical_memory_object->set_value_at(address, bit, CDB_CAM_DATA_1);
+    });
 }

@@ -53,25 +53,6 @@ struct RPT_CONTROL_SIGNAL_SCRATCH {
 
 }  // namespace
 
-bool RPT_VISITED_ATOMS::insert(const CDB_ATOM_NODE* atom) {
-    if (contains(atom))
-        return false;
-    m_atoms.push_back(atom);
-    if (m_atoms.size() > k_short) {
-        if (m_hashed.empty())
-            m_hashed.insert(m_atoms.begin(), m_atoms.end());
-        else
-            m_hashed.insert(atom);
-    }
-    return true;
-}
-
-bool RPT_VISITED_ATOMS::contains(const CDB_ATOM_NODE* atom) const {
-    if (m_atoms.size() > k_short)
-        return m_hashed.count(atom) != 0;
-    return std::find(m_atoms.begin(), m_atoms.end(), atom) != m_atoms.end();
-}
-
 HDB_INSTANCE_NAME* rpt_get_signal_name(const CDB_ATOM_OTERM* oterm) {
     HDB_INSTANCE_NAME* iname = oterm->get_instance_name();
     RPT_ASSERT(iname);
@@ -85,35 +66,23 @@ std::string rpt_get_signal_location(const CDB_ATOM_OTERM* oterm) {
 void rpt_collect_fanout_iterms(std::vector<CDB_ATOM_ITERM*>* iterms, const CDB_ATOM_OTERM* oterm,
                                RPT_VISITED_ATOMS* visited_nodes) {
     RPT_ASSERT(iterms != NULL && oterm != NULL && visited_nodes != NULL);
-    for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
-         iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
-        const CDB_ATOM_NODE* atom = iterm->get_atom();
-        if (!CUT_LCELL_UTIL::atom_is_router_created_wire(atom)) {
+    rpt_walk_fanout_through_wires(oterm, *visited_nodes, [iterms](CDB_ATOM_ITERM* iterm) {
+        if (!CUT_LCELL_UTIL::atom_is_router_created_wire(iterm->get_atom()))
             iterms->push_back(iterm);
-            continue;
-        }
-        if (!visited_nodes->insert(atom))
-            continue;
-        for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out)
-            rpt_collect_fanout_iterms(iterms, *out, visited_nodes);
-    }
+        return true;
+    });
 }
 
 unsigned rpt_count_fanout_atoms(const CDB_ATOM_OTERM* oterm, RPT_VISITED_ATOMS* visited_nodes) {
     RPT_ASSERT(oterm != NULL && visited_nodes != NULL);
     unsigned count = 0;
-    for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
-         iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
+    // Wires and counted atoms share the set: an atom is counted once, however it is reached.
+    rpt_walk_fanout_through_wires(oterm, *visited_nodes, [&](const CDB_ATOM_ITERM* iterm) {
         const CDB_ATOM_NODE* atom = iterm->get_atom();
-        if (!visited_nodes->insert(atom))
-            continue;
-        if (!CUT_LCELL_UTIL::atom_is_router_created_wire(atom)) {
+        if (!CUT_LCELL_UTIL::atom_is_router_created_wire(atom) && visited_nodes->insert(atom))
             ++count;
-            continue;
-        }
-        for (auto out = atom->begin_oterm(); out != atom->end_oterm(); ++out)
-            count += rpt_count_fanout_atoms(*out, visited_nodes);
-    }
+        return true;
+    });
     return count;
 }
 

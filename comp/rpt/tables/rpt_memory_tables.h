@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/rpt_wire_walks.h"
 #include "core_ktl.h"
 #include "devstore_dev.h"
 #include "store_cdb_atom.h"
@@ -120,23 +121,6 @@ std::string rpt_get_lutram_location_text(const CDB_ATOM_NODE* atom, std::string 
                                          const DEV_DEVICE* device);
 
 // ---- the control signals table's netlist queries ----
-// A set of atoms, small and cleared without freeing: looked up in place while short, hashed beyond.
-class RPT_VISITED_ATOMS {
-  public:
-    // False when the atom was in already.
-    bool insert(const CDB_ATOM_NODE* atom);
-    bool contains(const CDB_ATOM_NODE* atom) const;
-    size_t size() const { return m_atoms.size(); }
-    void clear() {
-        m_atoms.clear();
-        m_hashed.clear();
-    }
-
-  private:
-    enum : size_t { k_short = 16 };
-    std::vector<const CDB_ATOM_NODE*> m_atoms;
-    std::unordered_set<const CDB_ATOM_NODE*> m_hashed;  // all atoms once there are more than k_short
-};
 HDB_INSTANCE_NAME* rpt_get_signal_name(const CDB_ATOM_OTERM* oterm);
 std::string rpt_get_signal_location(const CDB_ATOM_OTERM* oterm);
 void rpt_collect_fanout_iterms(std::vector<CDB_ATOM_ITERM*>* iterms, const CDB_ATOM_OTERM* oterm,

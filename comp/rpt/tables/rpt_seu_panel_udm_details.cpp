@@ -295,8 +295,10 @@ std::set<unsigned> CUT_RPT_SEU_PANEL_UDM_FACTORY_IMPL<DB>::collect_ecc_ram_block
         if (!atom->is_ram() || !(CUT_RAM_UTIL::ram_mode_is(atom, 0, k_ram_flag_ecc) ||
                                  CUT_RAM_UTIL::ram_mode_is(atom, 1, k_ram_flag_ecc)))
             continue;
+        // Before placement a RAM protects no block yet.
         const unsigned gid = atom->get_location_index();
-        RPT_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+        if (gid == DEV_ILLEGAL_GLOBAL_ID)
+            continue;
         // A RAM site outside any larger block has no block to protect.
         const int64_t block = block_of(gid);
         if (block >= 0)

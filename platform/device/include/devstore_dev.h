@@ -11,7 +11,8 @@
 //   "bools"; 13 delay chains reported, 25 routing data kept loaded by the fitter) and an optional
 //   list of the resources the device offers with their counts ("resources": element -> count);
 // - "parts.json": parts by number (strictly between DEV_PART_INVALID and DEV_PART_GENERIC) with name,
-//   family, device and part traits;
+//   family, device and part traits; every part has a migration chain, the part alone when it lists
+//   no migration parts, unless "migration_data" is false (a part whose migration data is missing);
 // - "elements.json": element types by number with symbol, user name, integer data, the texts of
 //   string kinds 0 ("name") and 2 ("marketing", the display name), boolean data ("bools"; 1 listed in
 //   the routing usage), whether the element is a countable
@@ -426,6 +427,7 @@ struct DEV_PART_INFO {
     int variant = 0;                     // family variant ("variant"), 0 for none
     std::vector<std::string> migration;  // names of the parts it migrates to ("migration")
     bool nonsocket_migration = false;    // "nonsocket_migration": a migration part sits on another socket
+    bool migration_data = true;          // "migration_data": false gives the part no migration chain
     // "pin_map": migration part name -> (pin name here -> pin name there); other pins map by their name.
     std::map<std::string, std::map<std::string, std::string>> pin_map;
     std::vector<std::string> jtag_ids;  // "jtag_ids"
@@ -648,7 +650,8 @@ class DEV_DEVICE {
     // The device's pads and package pins; never null.
     const DEV_PAD_INFO* get_pad_info() const;
     const DEV_PKG_INFO* get_pkg_info() const;
-    // The part's migration chain; null when the part lists no migration parts.
+    // The part's migration chain (the part alone when it lists no migration parts); null when the
+    // part's migration data is missing.
     const DEV_MIGRATION_INFO* get_migration_info() const { return m_migration.get(); }
     DEV_ASM_INFO* get_asm_info();  // never null
     // The device's power supplies; never null (not initialised for a device that lists none).

@@ -337,6 +337,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         info.variant = dev_json_get_or<int>(e, "variant", 0, file, i);
         info.migration = dev_json_get_or<std::vector<std::string>>(e, "migration", {}, file, i);
         info.nonsocket_migration = dev_json_get_or<bool>(e, "nonsocket_migration", false, file, i);
+        info.migration_data = dev_json_get_or<bool>(e, "migration_data", true, file, i);
         info.pin_map = dev_json_get_or<std::map<std::string, std::map<std::string, std::string>>>(
             e, "pin_map", {}, file, i);
         info.jtag_ids = dev_json_get_or<std::vector<std::string>>(e, "jtag_ids", {}, file, i);
@@ -920,7 +921,7 @@ DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part, bool typical) : m_basic(part), m_die(
                                         static_cast<int>(part));
     m_die = new DYGR_DIE_INFO(device->die);
     const DEV_PART_INFO* info = DEV_PART_MANAGER().find(part);
-    if (info != nullptr && !info->migration.empty())
+    if (info != nullptr && info->migration_data)
         m_migration = std::make_unique<DEV_MIGRATION_INFO>(*info);
 }
 

@@ -95,7 +95,9 @@ TEST_F(RptCollector, TheInitialNetlistDumpIsNamedAfterTheRevision) {
     RPT_COLLECTOR(m_facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
     const std::vector<CUT_ATOM_DUMPER::DUMP> dumps = CUT_ATOM_DUMPER::get_dumps();
     ASSERT_EQ(dumps.size(), 1u);
-    EXPECT_EQ(dumps[0].file_name, "rpt.rpt_dump");
+    // Written to a new file beside it, then renamed over it.
+    EXPECT_EQ(dumps[0].file_name.rfind(".rpt.rpt_dump.", 0), 0u) << dumps[0].file_name;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / dumps[0].file_name));
     EXPECT_TRUE(dumps[0].flag);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "rpt.rpt_dump"));
 }

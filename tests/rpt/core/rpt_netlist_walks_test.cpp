@@ -80,6 +80,28 @@ TEST_F(RptGlobalSignals, ClockBuffersWithClockSelectStopTheTestRouterWiresDoNot)
     EXPECT_TRUE(collector.node_feeds_global(source2));
     EXPECT_TRUE(collector.oterm_feeds_global(rpt_first_output(wire1)));
     EXPECT_FALSE(collector.clkbuf_output_feeds_global(rpt_first_output(source2)));
+
+    // A loop of wires with no global input ends; a long chain ending at one needs no deep recursion.
+    CDB_ATOM_NODE* source3 = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* loop_a = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* loop_b = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    loop_a->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    loop_b->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+    cdb_connect(rpt_first_output(source3), loop_a->get_input_term(0));
+    cdb_connect(rpt_first_output(loop_a), loop_b->get_input_term(0));
+    cdb_connect(rpt_first_output(loop_b), loop_a->get_input_term(1));
+    EXPECT_FALSE(collector.node_feeds_global(source3));
+    CDB_ATOM_NODE* previous = loop_b;
+    for (int i = 0; i < 100000; ++i) {
+        CDB_ATOM_NODE* wire = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+        cdb_connect(rpt_first_output(previous), wire->get_input_term(0));
+        previous = wire;
+    }
+    CDB_ATOM_NODE* reg3 = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+    cdb_connect(rpt_first_output(previous), reg3->get_input_term_by_type(DB_PORT_CLK));
+    reg3->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(5);
+    EXPECT_TRUE(collector.node_feeds_global(source3));
 }
 
 // Clock regions on a die of four sites: lclk regions left (columns 0-1) and right (2-3), one fclk and

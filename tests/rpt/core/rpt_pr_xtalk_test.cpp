@@ -157,7 +157,9 @@ TEST_F(RptPrXtalk, AggressedNodesAndNetsPerAvoidancePartitionWithTheStatisticsFi
     EXPECT_EQ(debug_lines_with("Number of PR Boundary Output Ports: 0\n"), 1);
     const std::vector<CUT_PR_XTALK_DUMP_CALL> calls = cut_get_pr_xtalk_dump_calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].file_name, file_name());
+    // Written to a new file beside it, then renamed over it.
+    EXPECT_EQ(calls[0].file_name.rfind("." + file_name() + ".", 0), 0u) << calls[0].file_name;
+    EXPECT_FALSE(std::filesystem::exists(calls[0].file_name));
     EXPECT_EQ(calls[0].stats.aggressed_nodes, 2u);
     EXPECT_EQ(calls[0].num_partitions, 3u);  // the top, a and c drive nets
     EXPECT_TRUE(std::filesystem::exists(file_name()));

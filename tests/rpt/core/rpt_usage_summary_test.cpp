@@ -634,6 +634,42 @@ TEST(RptNonGlobalFanout, CountsDestinationsThroughWiresAndClockBuffers) {
     EXPECT_EQ(all, 0);
 }
 
+TEST(RptNonGlobalFanout, WireLoopsEndAndLongWireChainsNeedNoDeepRecursion) {
+    CDB_ATOM_NETLIST netlist;
+    auto new_wire = [&netlist] {
+        CDB_ATOM_NODE* wire = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+        return wire;
+    };
+    // source -> w1 -> w2 -> back into w1, and w2 -> one destination.
+    CDB_ATOM_NODE* source = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* w1 = new_wire();
+    CDB_ATOM_NODE* w2 = new_wire();
+    cdb_connect(rpt_first_output(source), w1->get_input_term(0));
+    cdb_connect(rpt_first_output(w1), w2->get_input_term(0));
+    cdb_connect(rpt_first_output(w2), w1->get_input_term(1));
+    cdb_connect(rpt_first_output(w2), rpt_add_atom(netlist, CDB_ATOM_TYPE_FF)->get_input_term(0));
+    int all = 0;
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(source), all), 1);
+    EXPECT_EQ(all, 1);
+    all = 0;
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(w1), all), 1);
+    EXPECT_EQ(all, 1);
+
+    CDB_ATOM_NODE* head = rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* previous = head;
+    for (int i = 0; i < 100000; ++i) {
+        CDB_ATOM_NODE* wire = new_wire();
+        cdb_connect(rpt_first_output(previous), wire->get_input_term(0));
+        previous = wire;
+    }
+    for (int i = 0; i < 3; ++i)
+        cdb_connect(rpt_first_output(previous), rpt_add_atom(netlist, CDB_ATOM_TYPE_FF)->get_input_term(0));
+    all = 0;
+    EXPECT_EQ(rpt_get_non_global_fanout(rpt_first_output(head), all), 3);
+    EXPECT_EQ(all, 3);
+}
+
 TEST(RptSummaryLabel, LevelsPrefixTabsAndTheIndent) {
     EXPECT_EQ(rpt_summary_label(1, "x"), std::string(RDB_TAB) + RDB_INDENT + "x");
     EXPECT_EQ(rpt_summary_label(2, "x"), std::string(RDB_TAB) + RDB_TAB + RDB_INDENT + "x");

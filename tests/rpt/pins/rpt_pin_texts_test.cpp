@@ -161,6 +161,27 @@ TEST_F(RptPinTexts, FanOutCountsLoadsBehindAPureClockBufferButNotItsPort378Outpu
     EXPECT_EQ(rpt_get_registered_fanout_text(pin), "2");
 }
 
+TEST_F(RptPinTexts, FanOutWalkEndsOnLoopsThroughDqsEnableAndClockBuffers) {
+    // A DQS-enable atom feeding its own second input, and one fed back through a pure clock buffer.
+    for (bool through_clkbuf : {false, true}) {
+        SCOPED_TRACE(through_clkbuf ? "through a clock buffer" : "feeding itself");
+        const std::string name = through_clkbuf ? "b" : "a";
+        CDB_ATOM_NODE* pad = add_pad("pad_" + name, CDB_ATOM_BIT_INPUT_PIN);
+        CDB_ATOM_NODE* dqs = add(CDB_ATOM_TYPE_DQS_ENABLE, "dqs_" + name);
+        cdb_connect(out(add_ibuf(pad), 114), dqs->get_input_term(0));
+        CDB_ATOM_ITERM* back = dqs->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(1));
+        CDB_ATOM_OTERM* loop_out = dqs->get_output_term(0);
+        if (through_clkbuf) {
+            CDB_ATOM_NODE* clkbuf = add(CDB_ATOM_TYPE_CLKBUF, "gclk_" + name);
+            cdb_connect(loop_out, in(clkbuf, DB_PORT_CLKBUF_IN));
+            loop_out = clkbuf->get_output_term(0);
+        }
+        cdb_connect(loop_out, back);
+        cdb_connect(loop_out, in(reg("r_" + name), DB_PORT_CLK));
+        EXPECT_EQ(rpt_get_combinational_fanout_text(pad), "1");
+    }
+}
+
 TEST_F(RptPinTexts, InputRegisterAndPowerUpThroughTheInputPath) {
     CDB_ATOM_NODE* pad = add_pad("pad", CDB_ATOM_BIT_INPUT_PIN);
     pad->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);

@@ -136,21 +136,32 @@ TEST_F(RptPinoutBuilder, ReservedModeTexts) {
     });
 }
 
-TEST_F(RptPinoutBuilder, OpeningTheFileTruncatesOrRemovesIt) {
+TEST_F(RptPinoutBuilder, OpeningTheFileStartsItsReplacementOrRemovesIt) {
     {
         std::ofstream old(pin_out_path());
         old << "previous pin-out\n";
     }
+    // Until the pass ends, the previous file stays.
     with_builder([&](RPT_PINOUT_BUILDER& b) {
         b.open_pin_out_file();
         EXPECT_TRUE(b.get_file().is_open());
         EXPECT_FALSE(b.get_file().fail());
+    });
+    EXPECT_EQ(read_file(pin_out_path()), "previous pin-out\n");
+    with_builder([&](RPT_PINOUT_BUILDER& b) {
+        b.open_pin_out_file();
+        b.close_pin_out_file();
     });
     EXPECT_EQ(read_file(pin_out_path()), "");
 
     m_facade->set_skip_pin_out_file(true);
     with_builder([&](RPT_PINOUT_BUILDER& b) { b.open_pin_out_file(); });
     EXPECT_FALSE(std::filesystem::exists(pin_out_path()));
+    // Only a file or a link is removed.
+    std::filesystem::create_directory(pin_out_path());
+    with_builder([&](RPT_PINOUT_BUILDER& b) { b.open_pin_out_file(); });
+    EXPECT_TRUE(std::filesystem::is_directory(pin_out_path()));
+    std::filesystem::remove(pin_out_path());
     m_facade->set_skip_pin_out_file(false);
 
     // A path that cannot be opened: two debug lines, the builder goes on.

@@ -6,7 +6,9 @@
 // migrates to part 26, which migrates to part 27 (part trait 9).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/rpt_device_info.h"
@@ -94,6 +96,7 @@ class RptPinoutFile : public PIN_FIXTURE {
         with_builder([&](RPT_PINOUT_BUILDER& b) {
             b.open_pin_out_file();
             b.write_pin_out_file_header_and_legend();
+            b.close_pin_out_file();
         });
         return read_file(pin_out_path());
     }
@@ -142,6 +145,16 @@ class RptPinoutFileNoMigration : public RptPinoutFile {
 class RptPinoutFileNoMigration48 : public RptPinoutFile {
   protected:
     RptPinoutFileNoMigration48() : RptPinoutFile(23) {}
+};
+// KVS_PIN1_T64: family 28, no migration parts listed.
+class RptPinoutFileChainOfItself : public RptPinoutFile {
+  protected:
+    RptPinoutFileChainOfItself() : RptPinoutFile(24) {}
+};
+// KVS_BANK1_M64: the configuration-only pin B2 on pad 4, a user I/O pad of bank 1.
+class RptPinoutFileConfigurationPin : public RptPinoutFile {
+  protected:
+    RptPinoutFileConfigurationPin() : RptPinoutFile(467) {}
 };
 
 TEST_F(RptPinoutFile, GoldenFileOfThePackageSameInTwoRuns) {
@@ -226,6 +239,7 @@ TEST_F(RptPinoutFile, FileNameCellIsTheProgrammingIoMatch) {
         row.name = long_name;
         b.write_pin_row(row, false);
         EXPECT_EQ(b.get_table()->get_cell_string(1, 3), long_name);
+        b.close_pin_out_file();
     });
     EXPECT_EQ(read_file(pin_out_path()),
               "a_pin_name_of_thirty_characters : A1        :        :                   :         :          "
@@ -252,6 +266,18 @@ TEST_F(RptPinoutFile, AnNcRowWithPowerInformationIsAnInternalError) {
         b.write_pin_row(row, false);
         EXPECT_EQ(b.get_table()->get_number_of_rows(), 3u);
     });
+}
+
+TEST_F(RptPinoutFileConfigurationPin, AnNcConfigurationPinRowCarriesNoPowerInformation) {
+    chip()->set_dev_voltage_at_iobank(1, static_cast<DEV_VOLTAGE_ENUM>(3));
+    TK_INI_SCOPE ini;
+    ini.set("rpt_test-oct-config_usage", "NC");
+    std::unique_ptr<RDB_TABLE_OBJECT> table = all_pins();
+    ASSERT_NE(table, nullptr);
+    const std::vector<std::string> titles = {RDB_PIN_NAME_USAGE, RDB_PIN_DIRECTION, RDB_PIN_IO_STANDARD,
+                                             RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK};
+    EXPECT_EQ(rows_at(*table, "B2", titles), (std::vector<std::vector<std::string>>{{"NC", "", "", "", ""}}));
+    EXPECT_NE(read_file(pin_out_path()).find("NC "), std::string::npos);
 }
 
 TEST_F(RptPinoutFile, LegendOfFamily50) {
@@ -395,6 +421,61 @@ TEST_F(RptPinoutFile, SkippedFileIsRemovedAndTheTableStaysComplete) {
     EXPECT_EQ(table->get_number_of_rows(), 14u);
 }
 
+TEST_F(RptPinoutFile, TheFileReplacesALinkAtItsPathWithoutWritingThroughIt) {
+    const std::filesystem::path victim = m_dir / "victim.txt";
+    std::ofstream(victim) << "precious data\n";
+    std::filesystem::create_symlink(victim, pin_out_path());
+    place_sample_pins();
+    ASSERT_NE(all_pins(), nullptr);
+    EXPECT_EQ(read_file(victim.string()), "precious data\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(pin_out_path()));
+    EXPECT_NE(read_file(pin_out_path()).find("\nCHIP  \""), std::string::npos);
+}
+
+TEST_F(RptPinoutFile, AWritePassThatStopsLeavesThePreviousFileAndNoTemporaryFile) {
+    std::ofstream(pin_out_path()) << "previous pin-out\n";
+    CDB_ATOM_NODE* odd = add(CDB_ATOM_TYPE_IO_PAD, "no_direction");
+    odd->set_location(rpt_pin_fixture::k_pad_element, rpt_pin_fixture::k_first_pad_site);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(all_pins()), "Unknown pin direction");
+    EXPECT_EQ(read_file(pin_out_path()), "previous pin-out\n");
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(RptPinoutFile, AFileThatCannotBeWrittenIsNamedInAWarning) {
+    struct CASE {
+        const char* what;
+        std::function<std::string(const std::filesystem::path&)> folder;  // made in the test folder
+        std::string reason;
+    };
+    const std::string revision = m_facade->get_revision_name();
+    const CASE cases[] = {
+        {"missing folder", [](const std::filesystem::path& dir) { return (dir / "no" / "such").string(); },
+         "No such file or directory"},
+        {"the pin-out path is a folder",
+         [&](const std::filesystem::path& dir) {
+             std::filesystem::create_directories(dir / "taken" / (revision + ".pin"));
+             return (dir / "taken").string();
+         },
+         "Is a directory"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = c.folder(m_dir);
+        gen_set_project_output_directory(folder);
+        TK_MESSAGES messages;
+        std::unique_ptr<RDB_TABLE_OBJECT> table = all_pins();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->get_number_of_rows(), 14u);
+        const std::vector<MSG_RECORD> posted = messages.all();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].id, 21636u);
+        EXPECT_EQ(posted[0].type, MSG_POST_TYPE_WARNING);
+        EXPECT_EQ(posted[0].text,
+                  "File " + folder + "/" + revision + ".pin could not be written: " + c.reason);
+    }
+}
+
 TEST_F(RptPinoutFile, PinoutPanelPointsAtTheFile) {
     // Without routing information the collector gives none.
     EXPECT_EQ(collect(&RPT_COLLECTOR::collect_pinout_file), nullptr);
@@ -424,6 +505,17 @@ TEST_F(RptPinoutFileHidden, HiddenPartGivesNeitherPanelUnlessTheIniAsks) {
 TEST_F(RptPinoutFileNoMigration, Family50WithoutMigrationHasNoTable) {
     EXPECT_EQ(all_pins(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(pin_out_path()));
+}
+
+TEST_F(RptPinoutFileChainOfItself, APartWithoutMigrationPartsIsItsOwnChain) {
+    const DEV_MIGRATION_INFO* migration = DMGR_UTILITY::get_current_device()->get_migration_info();
+    ASSERT_NE(migration, nullptr);
+    EXPECT_EQ(migration->get_part_enum_list_in_migration_chain(),
+              std::vector<DEV_PART_ENUM>{static_cast<DEV_PART_ENUM>(24)});
+    std::unique_ptr<RDB_TABLE_OBJECT> table = all_pins();
+    ASSERT_NE(table, nullptr);
+    EXPECT_GT(table->get_number_of_rows(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(pin_out_path()));
 }
 
 TEST_F(RptPinoutFileNoMigration48, Family48WithoutMigrationIsAnInternalError) {

@@ -1,4 +1,4 @@
-// What fitreport sets up at load: its memory tag, its one registered message, the device-property
+// What fitreport sets up at load: its memory tag, its registered messages, the device-property
 // symbols, the debug-location switch; and its small shared helpers.
 #include <gtest/gtest.h>
 
@@ -18,16 +18,15 @@ using kv_test_support::MSG_SUPPRESS_SCOPE;
 constexpr const char* k_seu_text =
     "The SEU FIT report was not generated because it is not currently available for this device.";
 
-TEST(RptStartup, RegistersExactlyItsSeuWarningAndItsMemoryTag) {
+TEST(RptStartup, RegistersExactlyItsWarningsAndItsMemoryTag) {
+    const std::vector<std::pair<unsigned, MSG_POST_TYPE>> catalogue = {{21635, MSG_POST_TYPE_WARNING},
+                                                                       {21636, MSG_POST_TYPE_WARNING}};
     bool found = false;
-    for (const auto& registration : msg_id_registrations()) {
-        if (registration.size() == 1 && registration[0].first == 21635) {
-            EXPECT_EQ(registration[0].second, MSG_POST_TYPE_WARNING);
-            found = true;
-        }
-    }
+    for (const auto& registration : msg_id_registrations())
+        found |= registration == catalogue;
     EXPECT_TRUE(found);
     EXPECT_EQ(msg_registered_ids().at(21635), MSG_POST_TYPE_WARNING);
+    EXPECT_EQ(msg_registered_ids().at(21636), MSG_POST_TYPE_WARNING);
     const std::vector<std::string> tags = mem_registered_tags();
     EXPECT_EQ(std::count(tags.begin(), tags.end(), "RPT"), 1);
 }

@@ -1,6 +1,7 @@
 // The attribute-category table: line trimming and splitting, the file named by the INI switch and
 // the device database's folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,28 @@ TEST_F(RptAttrCatTable, ShortLineWritesADebugLineWithSourceAndLine) {
     for (const MSG_DEBUG_LINE& debug : msg_debug_lines())
         found |= debug.tag == "RPT" && debug.level == 2 && debug.text == expected;
     EXPECT_TRUE(found);
+}
+
+TEST_F(RptAttrCatTable, OnlyARegularFileIsReadAndOverlongLinesAreSkipped) {
+    const std::filesystem::path fifo = m_dir / "cat.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(m_dir / "folder");
+    for (const std::string& path : {std::string("/dev/zero"), fifo.string(), (m_dir / "folder").string()}) {
+        SCOPED_TRACE(path);
+        TK_INI_SCOPE ini{{"bcm_attr_table_fpath", path}};
+        msg_clear_debug_lines();
+        EXPECT_TRUE(rpt_load_attr_cat_tables().empty());
+        ASSERT_FALSE(msg_debug_lines().empty());
+        EXPECT_EQ(msg_debug_lines().back().text,
+                  "Attribute category table " + path + " is not a regular file: not read");
+    }
+    msg_clear_debug_lines();
+    const std::string overlong = line("e", "q", std::string(70000, 'x'));
+    EXPECT_EQ(from_file(line("e", "p", "X") + "\n" + overlong + "\n" + line("e", "r", "Y")),
+              (RPT_ATTR_CAT_TABLE{{{"e", "p"}, "X"}, {{"e", "r"}, "Y"}}));
+    ASSERT_FALSE(msg_debug_lines().empty());
+    EXPECT_EQ(msg_debug_lines().back().text, "Attribute category table " + (m_dir / "cat.csv").string() +
+                                                 " line 2 is longer than 65536 bytes: skipped");
 }
 
 TEST_F(RptAttrCatTable, MissingFileIsAnEmptyTableWithoutOutputAndTheDatabaseUnread) {

@@ -61,6 +61,17 @@ TEST_F(RptClkDelayCtrl, OneRowPerBlockWithItsDelayChainSetting) {
     EXPECT_EQ(titles, (LINES{"Name", "Source I/O", "Location", "Delay Chain Setting"}));
 }
 
+TEST_F(RptClkDelayCtrl, AnInputBufferStandsForItsPad) {
+    CDB_ATOM_NODE* pad = add(CDB_ATOM_TYPE_IO_PAD, "clk_pad");
+    CDB_ATOM_NODE* ibuf = add(CDB_ATOM_TYPE_IO_IBUF, "clk_pad~ibuf");
+    cdb_connect(out(pad), in(ibuf, 10));
+    CDB_ATOM_NODE* block = add(CDB_ATOM_TYPE_CLK_DELAY_CTRL, "cdc");
+    cdb_connect(ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114)), in(block, 7));
+    const auto t = table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(rows_of(*t)[1], "cdc | clk_pad | " + location(block) + " | N/A");
+}
+
 TEST_F(RptClkDelayCtrl, BlocksInsideABlackBoxAreListedInWalkOrder) {
     CDB_ATOM_NETLIST child;
     pin_fed_block("first");

@@ -247,6 +247,19 @@ TEST_F(RptControlSignalsTrait220, AFamilyWithTrait220HasNoGlobalResourceColumn) 
               (std::vector<std::string>{"src | " + k_unassigned + " | 1 | Clock enable"}));
 }
 
+TEST_F(RptControlSignals, LongWireChainsNeedNoDeepRecursion) {
+    CDB_ATOM_NODE* src = add(CDB_ATOM_TYPE_LCELL_COMB, "src");
+    CDB_ATOM_NODE* previous = src;
+    for (int i = 0; i < 100000; ++i) {
+        CDB_ATOM_NODE* wire = kv_test_support::rpt_add_atom(*m_netlist, CDB_ATOM_TYPE_LCELL_COMB);
+        wire->set_flag(CUT_LCELL_UTIL::ROUTER_CREATED_WIRE_FLAG);
+        cdb_connect(out(previous), wire->get_input_term(0));
+        previous = wire;
+    }
+    sink("r", previous, DB_PORT_ENA);
+    EXPECT_EQ(data_rows(), (std::vector<std::string>{"src | " + k_unassigned + " | 1 | Clock enable"}));
+}
+
 TEST(RptFanoutWalks, VisitedAtomsAreCountedOnceAcrossWireLoopsAndLargeSets) {
     CDB_ATOM_NETLIST netlist;
     CDB_ATOM_NODE* src = kv_test_support::rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);

@@ -89,6 +89,10 @@ TEST_F(RptLvdsTables, RateAndPllOfEachClockSource) {
     CDB_ATOM_NODE* tree_lvds0 = add(CDB_ATOM_BRISKO_LVDS_CLOCK_TREE_ENUM, "tree_l0");
     wire(pll, k_lvds_clock_out, 0, tree_lvds0, k_tree_clock);
     CDB_ATOM_NODE* tree_undriven = add(CDB_ATOM_MORVALEST_LVDS_CLOCK_TREE_ENUM, "tree_off");
+    CDB_ATOM_NODE* tree_loop_a = add(CDB_ATOM_MORVALEST_LVDS_CLOCK_TREE_ENUM, "tree_loop_a");
+    CDB_ATOM_NODE* tree_loop_b = add(CDB_ATOM_MORVALEST_LVDS_CLOCK_TREE_ENUM, "tree_loop_b");
+    wire(tree_loop_a, 16914, 0, tree_loop_b, k_tree_clock);
+    wire(tree_loop_b, 16914, 0, tree_loop_a, k_tree_clock);
     CDB_ATOM_NODE* other = add(CDB_ATOM_TYPE_FF, "reg");
     wire(pll, k_dpa_clock_out, 0, serdes("dpa_source", 2), k_dpa_clock);  // gives the output 4350
 
@@ -107,6 +111,7 @@ TEST_F(RptLvdsTables, RateAndPllOfEachClockSource) {
         {"counter output 5 through a tree", tree_counter, k_tree_out, 4, false, "350 Mbps", "pll_io"},
         {"LVDS clock output 0 is counter 0", tree_lvds0, k_tree_out, 4, false, "100 Mbps", "pll_io"},
         {"tree without a driver", tree_undriven, k_tree_out, 4, false, "--", "--"},
+        {"trees feeding each other in a loop", tree_loop_a, k_tree_out, 4, false, "--", "--"},
         {"another driver", other, DB_PORT_REGOUT, 4, false, "--", "--"},
         {"undriven clock, mode 1", nullptr, 0, 1, true, "--", "--"},
         {"undriven clock, mode 3: the DPA clock I/O PLL's VCO", nullptr, 0, 3, true, "1600 Mbps", "pll_io"},

@@ -240,6 +240,53 @@ TEST_F(RptMemoryContent, SlicesPastTheImageReadZeros) {
     EXPECT_EQ(memories[0].cells, (std::vector<std::string>{"11", "11", "00", "00"}));
 }
 
+TEST_F(RptMemoryContent, AMemoryBeyondAMillionCellsIsShownOnlyWhenItsContentsHoldThem) {
+    struct CASE {
+        const char* what;
+        unsigned depth;
+        unsigned content_bits;
+        bool shown;
+    };
+    const CASE cases[] = {
+        {"2^21 words of 4 content bits", 1u << 21, 4, false},
+        {"2^20 + 1 words of as many content bits", (1u << 20) + 1, (1u << 20) + 1, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        new_netlist();
+        BLOCK b;
+        b.depth = c.depth;
+        b.width = 1;
+        b.outputs = 1;
+        b.view_depth = c.content_bits;
+        b.last = c.content_bits - 1;
+        b.content = std::string(c.content_bits, '0');
+        b.content.front() = '1';
+        b.content.back() = '1';
+        block(b);
+        msg_clear_debug_lines();
+        std::vector<std::unique_ptr<RDB_OBJECT>> panels;
+        for (RDB_OBJECT* object : with_collector([](RPT_COLLECTOR& collector) {
+                 collector.collect_memory_content();
+                 return collector.make_memory_content_panels();
+             }))
+            panels.emplace_back(object);
+        ASSERT_EQ(panels.size(), c.shown ? 1u : 0u);
+        if (!c.shown) {
+            ASSERT_FALSE(msg_debug_lines().empty());
+            EXPECT_EQ(msg_debug_lines().back().text, "Logical memory |mem of " + std::to_string(c.depth) +
+                                                         " cells has 4 content bits: not shown.");
+            continue;
+        }
+        const auto* memory = dynamic_cast<const RDB_MEMORY_OBJECT*>(panels[0].get());
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->get_depth(), c.depth);
+        EXPECT_EQ(memory->get_value_at(0, 0), 1);
+        EXPECT_EQ(memory->get_value_at(1, 0), 0);
+        EXPECT_EQ(memory->get_value_at(c.depth - 1, 0), 1);
+    }
+}
+
 TEST_F(RptMemoryContent, PanelsAreOneMemoryObjectPerLogicalMemory) {
     msg_clear_debug_lines();
     const std::vector<RDB_OBJECT*> none = with_collector([](RPT_COLLECTOR& c) {

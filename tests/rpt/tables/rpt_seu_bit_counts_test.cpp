@@ -127,8 +127,8 @@ class RptSeuBitCounts : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
         atom->set_location(7, site);
         return atom;
     }
-    CDB_ATOM_NODE* ecc_ram(unsigned site) {
-        CDB_ATOM_NODE* atom = placed(CDB_ATOM_TYPE_RAM_BLOCK, site);
+    CDB_ATOM_NODE* ecc_ram(unsigned site) { return with_ecc(placed(CDB_ATOM_TYPE_RAM_BLOCK, site)); }
+    static CDB_ATOM_NODE* with_ecc(CDB_ATOM_NODE* atom) {
         CGA_FLAGS mode;
         mode.set(82);
         cga_current_interface()->set_parameter(atom, CGA_PARAM_MODE_FLAGS, mode);
@@ -340,6 +340,14 @@ TEST_F(RptSeuBitCounts, ModuleUsageCountsIgnoreSpareRowsAndUnusedRoutingKeys) {
     EXPECT_EQ(modules.count(find_module("route_root")), 0u);
     std::set<const UDM_MODULE*> ecc;
     f->collect_ecc_ram_modules(ecc);
+    EXPECT_EQ(ecc, std::set<const UDM_MODULE*>{find_module("cw_mm_m20k")});
+}
+
+TEST_F(RptSeuBitCounts, AnUnplacedEccRamProtectsNoBlockYet) {
+    build_device();
+    with_ecc(add(CDB_ATOM_TYPE_RAM_BLOCK, "unplaced_ecc_ram"));
+    std::set<const UDM_MODULE*> ecc;
+    factory()->collect_ecc_ram_modules(ecc);
     EXPECT_EQ(ecc, std::set<const UDM_MODULE*>{find_module("cw_mm_m20k")});
 }
 
