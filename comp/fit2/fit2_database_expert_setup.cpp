@@ -57,7 +57,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_database_expert_setup";
 
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 

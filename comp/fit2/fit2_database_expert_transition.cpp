@@ -56,7 +56,6 @@
 
 namespace {
 
-constexpr const char* fit2_unit_path = "comp/fit2/fit2_database_expert_transition";
 
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
