@@ -90,7 +90,15 @@ namespace core_test {
 class NTF_PROBE : public NTF_NOTIFY_TARGET {
   public:
     int opened = 0;
-    int on_open(uint64_t) { return ++opened; }
+    // The probes that heard an opening, in the order they heard it.
+    static std::vector<const NTF_PROBE*>& heard() {
+        static std::vector<const NTF_PROBE*> probes;
+        return probes;
+    }
+    int on_open(uint64_t) {
+        heard().push_back(this);
+        return ++opened;
+    }
 
   protected:
     const NTF_NOTIFY_MAP* get_notify_map() const override {
@@ -133,6 +141,16 @@ TEST(CoreNtf, TargetsReceiveTheirMappedMessagesWhileAlive) {
     }
     EXPECT_EQ(ntf_broadcast("PJC_NOTIFY_PROJECT_OPEN", 0), 0);
     EXPECT_EQ(ntfq_broadcast("NTFQ_MSG_POST_NOTIFY_PROJECT_CLOSE", 1, false), 0);
+}
+
+// A target registered later hears a broadcast first: a library lets go of what it holds from the
+// libraries it is built on before they hear the message.
+TEST(CoreNtf, TheTargetRegisteredLastHearsFirst) {
+    NTF_PROBE::heard().clear();
+    NTF_PROBE first;
+    NTF_PROBE second;
+    EXPECT_EQ(ntf_broadcast("PJC_NOTIFY_PROJECT_OPEN", 0), 2);
+    EXPECT_EQ(NTF_PROBE::heard(), (std::vector<const NTF_PROBE*>{&second, &first}));
 }
 
 TEST(KtlBoolVector, GrowsClearSetsInsideAndRefusesBitsBeyondItsLength) {
