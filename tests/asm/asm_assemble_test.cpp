@@ -363,6 +363,7 @@ TEST_F(AsmAssemble28, EachReconfigurablePartitionHasItsPartiallyMaskedSofListedA
             kv_test_support::rpt_add_atom(partition.get_netlist(), static_cast<CDB_ATOM_TYPE>(9)));
         atoms.back()->set_location(7, static_cast<uint32_t>(20 + atoms.size()));
     }
+    gen_set_project_output_directory(m_dir.string() + "/");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(
         rows_of("Assembler Generated Files"),

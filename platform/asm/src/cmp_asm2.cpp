@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cmp_asmcc.h"
+#include "core_fio.h"
 #include "devstore_dbcm.h"
 #include "progout_pgmio.h"
 #include "store_cdb_atom.h"
@@ -29,7 +30,11 @@ class WRITER {
         for (size_t i = 0; i < sizeof(T); ++i, bits >>= 8)
             m_out.push_back(static_cast<uint8_t>(bits & 0xFFu));
     }
-    void bytes(const std::string& text) { m_out.insert(m_out.end(), text.begin(), text.end()); }
+    void bytes(const std::string& text) { raw(text.data(), text.size()); }
+    void raw(const char* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            m_out.push_back(static_cast<uint8_t>(bytes[i]));
+    }
     // Texts longer than a u16 count are cut; the encoder's texts are short.
     void text(const std::string& value) {
         const std::string cut = value.substr(0, 0xFFFF);
@@ -39,7 +44,7 @@ class WRITER {
     // A section: its tag, then the payload the function writes, with its length before it.
     template <class F>
     void section(const char* tag, F&& payload) {
-        m_out.insert(m_out.end(), tag, tag + 4);
+        raw(tag, 4);
         const size_t at = m_out.size();
         number(uint32_t{0});
         payload();
@@ -351,7 +356,7 @@ ASM2_DESIGN asm2_read_netlist(const CDB_CHIP_DB_ENTRY* chip) {
 std::vector<uint8_t> asm2_encode_design(const ASM2_DESIGN& design) {
     std::vector<uint8_t> cram;
     WRITER out(cram);
-    cram.insert(cram.end(), k_magic, k_magic + 4);
+    out.raw(k_magic, 4);
     out.number(k_format_version);
     out.number(static_cast<uint16_t>(4));
     write_netlist_sections(out, design);
@@ -429,7 +434,7 @@ std::unique_ptr<ASM2_IPARTITIONS> cmp_asm2_create_ipartitions(const std::vector<
         PGMIO_BITFIELD image;
         image.cram = asm2_encode_design(design);
         const std::string path =
-            (directory.empty() ? "" : directory + "/") + revision + "." + region.name + ".pmsf";
+            FIO_PATH(directory).joined(revision + "." + region.name + ".pmsf").fullpath();
         std::vector<std::string> written;
         if (PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, part, options, nullptr, nullptr, nullptr,
                                                     written))
