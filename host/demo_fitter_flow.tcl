@@ -1,14 +1,18 @@
-# The whole fitter flow on a fresh sample, with the flow script host/fitter_flow.tcl, in three
-# processes as the stage driver runs them: the plan; placement under the GUI (IPC mode) with the
-# refusals of a plan after placement and of a routing step out of stage, then the rest of the default
-# flow; the assembly of the final snapshot (its load checks that the routing carries every partition
-# output). Then the snapshots and the report files written.
+# The whole fitter flow on a fresh sample, with the flow script host/fitter_flow.tcl, one stage per
+# process as the stage driver runs them: the plan; placement under the GUI (IPC mode) with the refusals
+# of a plan after placement and of a routing step out of stage; routing; the rest of the default flow
+# (finalize and the final report); the assembly of the final snapshot (its load checks that the routing
+# carries every partition output). Then the snapshots and the report files written, with the stage
+# folders the final report holds.
 
 puts "== Whole fitter flow on a fresh sample"
 set flow_dir [demo_fresh_sample fitter_flow]
 set flow_script [file join $demo_here fitter_flow.tcl]
-# Each process opens the project, prepares the report framework and loads the fitter's package first.
-set flow_prologue "project_open [list $flow_dir]
+# Each process runs in the project's folder, where the compile's database folder is and the report files
+# go; it opens the project, prepares the report framework and loads the fitter's package first.
+set flow_before [glob -nocomplain -types f -directory $flow_dir sample.*]
+set flow_prologue "cd [list $flow_dir]
+project_open [list $flow_dir]
 package require ::korvane::kcu
 kcu_report_framework -app_name Compile -prepare
 package require ::korvane::fitter
@@ -19,13 +23,20 @@ set flow_steps [list \
 puts "fit_plan: [catch fit_plan result] $result"
 puts "delete_fitter_netlist: [catch delete_fitter_netlist result] $result"
 } \
-    "-- Place under the GUI, then route and finalize" {
+    "-- Place under the GUI" {
 host_ipc_mode on
 puts "fit_place: [catch fit_place result] $result"
 puts "fit_plan: [catch fit_plan result] $result"
 puts "fit_route_auto: [catch fit_route_auto result] $result"
 puts "fit_place_init -eco: [catch {fit_place_init -eco {[puts [string toupper injected_ran]]}} result] $result"
-puts "run_default_fitter_flow -from route: [catch {run_default_fitter_flow -from route} result] $result"
+puts "delete_fitter_netlist: [catch delete_fitter_netlist result] $result"
+} \
+    "-- Route" {
+puts "fit_route: [catch fit_route result] $result"
+puts "delete_fitter_netlist: [catch delete_fitter_netlist result] $result"
+} \
+    "-- Finalize and the final report" {
+puts "run_default_fitter_flow -from finalize: [catch {run_default_fitter_flow -from finalize} result] $result"
 } \
     "-- Assembly of the final snapshot" {
 puts [asm_assemble_design]
@@ -44,9 +55,22 @@ puts "-- Snapshots and report files"
 project_open $flow_dir
 puts -nonewline [khd_snapshot_report]
 project_close
-# The report files go to the processes' current folder.
-foreach file [lsort [glob -nocomplain -types f -directory $demo_scratch sample.*]] {
+# The files the processes wrote for the revision: the report files, the equations, the pin-out and the
+# SOF.
+foreach file [lsort [glob -nocomplain -types f -directory $flow_dir sample.*]] {
+    if {$file in $flow_before} {
+        continue
+    }
     puts "[file tail $file] ([file size $file] bytes)"
+    if {[file tail $file] eq "sample.sh.rpt"} {
+        set report [open $file]
+        set text [read $report]
+        close $report
+        puts "  stage folders: [join [lmap stage {Plan Place Route Retime Finalize} {
+            if {[string first "$stage Stage" $text] < 0} continue
+            set stage "$stage Stage"
+        }] {, }]"
+    }
     file delete $file
 }
 # The fitter's regression-test dumps of the final netlist, in a process of their own that runs as a
