@@ -39,7 +39,8 @@ enum class FLAT_BCM : int { MUST_EXIST = 0, DOES_NOT_HAVE_TO_EXIST = 1 };
 // created all the same. A second call without flat_unload_bcm in between is an internal error.
 bool flat_load_bcm(KHD_DESIGN& design, FLAT_BCM mode);
 
-// Frees what flat_load_bcm created (the current manager included); harmless without a load.
+// Frees what flat_load_bcm created (the design's manager, held by its "config" model, included; a
+// manager the process owns stays) and stops any manager being current; harmless without a load.
 void flat_unload_bcm();
 
 // Whether any model of the state is read-only (false for a state without models).

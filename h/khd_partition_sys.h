@@ -138,6 +138,8 @@ class KHD_PARTITION {
     virtual KHD_PARTITION* get_last_child() = 0;
     virtual const KHD_PARTITION* get_last_child() const = 0;
     virtual bool is_root_recompilable() const = 0;
+    // Whether the partition is reconfigurable: is_root_recompilable under the name the bridge uses.
+    bool is_pr_partition() const { return is_root_recompilable(); }
     virtual bool has_derived_option_1813() const = 0;
     virtual bool is_reserved_core() const = 0;
     virtual bool is_hierarchical_pr() const = 0;

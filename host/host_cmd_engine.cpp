@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "devstore_dbcm.h"
 #include "host_commands.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
@@ -117,6 +118,10 @@ int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     KHD_ROOT& root = KHD_ROOT::get();
     if (!root.ensure_initialized())
         return fail(interp, "no project is open: call project_open first");
+    // The load would meet the bridge's manager where it makes the design's own.
+    if (const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
+        manager != nullptr && manager->get_name() == "korvane_bsg_instance")
+        return fail(interp, "a device loaded by bsgi_load_device is current: start a new shell");
     // A design left by a failed load (or only opened) is released first: a load starts afresh.
     if (root.has_design("") && !root.get_design("")->get_db_utils().is_loaded()) {
         root.get_design("")->get_db_utils().unload_design();

@@ -81,3 +81,100 @@ TEST(DbcmSingletons, BundleAndPowerDownDatabaseAreOwnedUntilDestroyed) {
     DBCM_POWERDOWN_DB::destroy_db_singleton();
     EXPECT_EQ(DBCM_POWERDOWN_DB::obtain(), nullptr);
 }
+
+TEST(DbcmChip, VirtualSectionsListInOrderAndALoadTakesTheLastOfTheName) {
+    DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+    EXPECT_EQ(chip.get_vsections(), nullptr);
+    EXPECT_FALSE(chip.has_section("OPTIONS"));
+    EXPECT_EQ(chip.get_section("OPTIONS"), "");
+    DBCM_VSECTIONS* store = chip.create_vsections();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(chip.create_vsections(), store);
+    store->add("OPTIONS", 1, 10, "first", true);
+    store->add("PR_OPTIONS", 1, 11, "pr", false);
+    chip.set_section("OPTIONS", "second");
+
+    const std::vector<DBCM_VSECTION>& list = store->list();
+    ASSERT_EQ(list.size(), 3u);
+    const struct {
+        const char* name;
+        int first, second;
+        const char* bytes;
+        bool flag;
+    } expected[] = {{"OPTIONS", 1, 10, "first", true},
+                    {"PR_OPTIONS", 1, 11, "pr", false},
+                    {"OPTIONS", 1, 10, "second", true}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].name, expected[i].name);
+        EXPECT_EQ(list[i].first, expected[i].first);
+        EXPECT_EQ(list[i].second, expected[i].second);
+        EXPECT_EQ(list[i].bytes, expected[i].bytes);
+        EXPECT_EQ(list[i].flag, expected[i].flag);
+    }
+    EXPECT_EQ(store->find_last("OPTIONS"), &list[2]);
+    EXPECT_EQ(chip.get_section("OPTIONS"), "second");
+    EXPECT_TRUE(chip.has_section("PR_OPTIONS"));
+    EXPECT_EQ(store->find_last("HANDOFF"), nullptr);
+}
+
+TEST(DbcmChip, RegionsOfBothKindsAndTheRecordedCopyOfBorrowedBits) {
+    DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+    EXPECT_EQ(chip.get_regions(0), nullptr);
+    chip.create_regions(0)->add_region("x.y.pr_a", true);
+    chip.create_regions(0)->add_region("x.y.pr_b", false);
+    chip.create_regions(1)->add_region("x.y.ed", false);
+    ASSERT_NE(chip.get_regions(0), nullptr);
+    EXPECT_EQ(chip.get_regions(0)->get_region_count(), 2);
+    EXPECT_EQ(chip.get_regions(0)->get_mask_name(1), "x.y.pr_b");
+    EXPECT_TRUE(chip.get_regions(0)->is_region_fresh(0));
+    EXPECT_FALSE(chip.get_regions(0)->is_region_fresh(1));
+    EXPECT_EQ(chip.get_regions(1)->get_mask_name(0), "x.y.ed");
+    EXPECT_EQ(chip.get_regions(1)->get_mask_name(5), "");
+
+    chip.copy_borrowed_bits_to_lent_bits(4);
+    EXPECT_EQ(chip.get_borrowed_bit_copies(), std::vector<int>{4});
+}
+
+TEST(DbcmChip, TreeChildrenAreTheBlockTypes) {
+    DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+    DBCM_DEVICE* device = chip.get_device();
+    device->set_block_types({"la_lab", "hssi_tile"});
+    const DBCM_TREE& tree = device->get_tree();
+    const std::vector<DBCM_TREE::NODE> children = tree.get_children(DBCM_TREE::ROOT);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(tree.get_type(children[1]), dbcm_symbol("hssi_tile"));
+    EXPECT_EQ(tree.get_path(children[0]), "la_lab_0");
+    chip.get_impl()->add_instance("la_lab_0");
+    EXPECT_NE(chip.get_instance(children[0]), nullptr);
+    EXPECT_EQ(chip.get_instance(children[1]), nullptr);
+    EXPECT_TRUE(tree.get_children(99).empty());
+}
+
+TEST(DbcmManager, ANamedInstanceBecomesCurrentAndTheProcessKeepsIt) {
+    DBCM_DB_MANAGER* before = DBCM_DB_MANAGER::get_instance();
+    DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::create_instance("korvane_bsg_instance");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->get_name(), "korvane_bsg_instance");
+    EXPECT_EQ(DBCM_DB_MANAGER::get_instance(), manager);
+    EXPECT_FALSE(manager->is_held_by_model());
+    DBCM_CHIP* chip = manager->read_or_create_chip(static_cast<DEV_PART_ENUM>(3));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(manager->read_or_create_chip(static_cast<DEV_PART_ENUM>(3)), chip);
+    EXPECT_EQ(manager->get_num_chips(), 1u);
+    manager->load_asm_data();
+    EXPECT_EQ(manager->get_asm_data_loads(), 1);
+    DBCM_DB_MANAGER::set_instance_for_khd(before);
+    EXPECT_TRUE(DBCM_DB_MANAGER::is_alive(manager));
+}
+
+TEST(DbcmManager, IsAliveUntilDestroyed) {
+    auto* manager = new DBCM_DB_MANAGER("top");
+    EXPECT_TRUE(DBCM_DB_MANAGER::is_alive(manager));
+    {
+        DBCM_MODEL model(dbcm_test::config_path(), manager);
+        EXPECT_TRUE(manager->is_held_by_model());
+    }
+    EXPECT_FALSE(DBCM_DB_MANAGER::is_alive(manager));
+    EXPECT_FALSE(DBCM_DB_MANAGER::is_alive(nullptr));
+}

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -72,6 +73,14 @@ bool does_flat_dbcm_data_need_to_be_rebuilt(const KHD_SNAPSHOT& snapshot) {
     return is_intermediate(snapshot) && !khd_will_load_and_save_dbcm_configurations(snapshot);
 }
 
+namespace {
+// The manager of the loaded design's "config" model; the one flat_unload_bcm frees.
+DBCM_DB_MANAGER*& loaded_design_manager() {
+    static DBCM_DB_MANAGER* manager = nullptr;
+    return manager;
+}
+}  // namespace
+
 bool flat_load_bcm(KHD_DESIGN& design, FLAT_BCM mode) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::IMPL::flat_load_bcm", "Databases");
     bool result = true;
@@ -119,13 +128,17 @@ bool flat_load_bcm(KHD_DESIGN& design, FLAT_BCM mode) {
     DBCM_DB_MANAGER::set_instance_for_khd(model->get_manager());
     DBCM_DB_MANAGER* dbcm_manager = DBCM_DB_MANAGER::get_instance();
     KHD_ASSERT(dbcm_manager);
+    loaded_design_manager() = dbcm_manager;
     bundle->set_chip(dbcm_manager->get_chip(0));
     return result;
 }
 
 void flat_unload_bcm() {
+    DBCM_DB_MANAGER* design_manager = std::exchange(loaded_design_manager(), nullptr);
     if (DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle()) {
-        delete DBCM_DB_MANAGER::get_instance();
+        // The design's manager only: one the process owns (made current since) is not ours to free.
+        if (design_manager != nullptr && DBCM_DB_MANAGER::is_alive(design_manager))
+            delete design_manager;
         delete bundle->get_base_port_map_db();
         bundle->set_base_port_map_db(nullptr);
         DBCM_BUNDLE_SINGLETON::destroy_instance();

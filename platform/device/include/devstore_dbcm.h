@@ -10,6 +10,11 @@
 //   holds its manager (owned until someone destroys the manager). A model without one (read from
 //   disk, or whose manager was destroyed) builds a new one with the chip parts it keeps on first
 //   use. Destroying a manager hands its chip parts back to its model and stops it being current.
+// - Managers made by get_or_create_instance ("asm") or create_instance (named) belong to the process
+//   and live until it ends; a design's manager belongs to its "config" model. is_alive tells the
+//   managers not yet destroyed, so that holders of a manager can test it before each use.
+// - A chip's virtual sections and regions live with the chip in memory only; its copies of borrowed
+//   bits and its manager's assembler-data loads are recorded.
 // - The bundle singleton owns the bundle it was given; the bundle borrows its chip, netlist and base
 //   port-map database (whoever created them frees them).
 // - A chip's implementation holds configuration-bit instances by name (symbols of their parameters,
@@ -42,19 +47,48 @@ struct DBCM_TLP_RECORD {
     int second = 0;
 };
 
+// The configuration-bit tree of a device: node 0 is the root; each node has a type symbol, its own
+// symbol, a path and ordered children. Stand-in: the root's children are one node per entry of the
+// block-type table, typed by it, with the symbol and path "<type>_0".
+class DBCM_TREE {
+  public:
+    using NODE = int;
+    static constexpr NODE ROOT = 0;
+    // The children of the node, in order; none for a node the tree does not have.
+    std::vector<NODE> get_children(NODE node) const;
+    KSYM get_type(NODE node) const;
+    KSYM get_symbol(NODE node) const;
+    std::string get_path(NODE node) const;
+    // Adds a node under the parent; its index.
+    NODE add_node(NODE parent, const std::string& type, const std::string& symbol, const std::string& path);
+    void clear();
+
+  private:
+    struct ENTRY {
+        KSYM type;
+        KSYM symbol;
+        std::string path;
+        std::vector<NODE> children;
+    };
+    std::vector<ENTRY> m_nodes{ENTRY{}};
+};
+
 // The device side of the configuration bits. Stand-in: a timing TLP value is "<instance>+<offset>"; a
 // value without "+" (or with an offset that is no number) has offset 0.
 class DBCM_DEVICE {
   public:
+    DBCM_DEVICE() { set_block_types(dbcm_default_block_types()); }
     DBCM_TLP_RECORD lookup_timing_tlp(const std::string& value) const;
 
     // The block-type table: the names of the configurable block types, in table order. Every device
     // starts with the same table (dbcm_default_block_types); tests may replace it.
     const std::vector<std::string>& get_block_types() const { return m_block_types; }
-    void set_block_types(std::vector<std::string> names) { m_block_types = std::move(names); }
+    void set_block_types(std::vector<std::string> names);
+    const DBCM_TREE& get_tree() const { return m_tree; }
 
   private:
-    std::vector<std::string> m_block_types = dbcm_default_block_types();
+    std::vector<std::string> m_block_types;
+    DBCM_TREE m_tree;
 
   public:
     static std::vector<std::string> dbcm_default_block_types();
@@ -153,8 +187,44 @@ class DBCM_CHIP_IMPL {
     std::map<KSYM, std::unique_ptr<DBCM_BLOCK>> m_blocks;
 };
 
-// The configuration bits of one chip of a part, with its device and the named data sections stored
-// into it ("OPTIONS", "PR_OPTIONS", "HANDOFF": bytes by section name; storing again replaces).
+// One virtual section of a chip: its name, two integers, its bytes and a flag.
+struct DBCM_VSECTION {
+    std::string name;
+    int first = 0;
+    int second = 0;
+    std::string bytes;
+    bool flag = false;
+};
+
+// A chip's store of virtual sections, in the order added; a name may be added again, and a load takes
+// the last one of the name.
+class DBCM_VSECTIONS {
+  public:
+    void add(const std::string& name, int first, int second, std::string bytes, bool flag);
+    const std::vector<DBCM_VSECTION>& list() const { return m_sections; }
+    // The section of the name added last; null when there is none.
+    const DBCM_VSECTION* find_last(const std::string& name) const;
+
+  private:
+    std::vector<DBCM_VSECTION> m_sections;
+};
+
+// The region set of one kind of a chip (0 partial reconfiguration, 1 error detection): per region its
+// mask name ("x.y.<block>") and whether it needs no base-revision files.
+class DBCM_REGIONS {
+  public:
+    void add_region(const std::string& mask_name, bool fresh) { m_regions.push_back({mask_name, fresh}); }
+    int get_region_count() const { return static_cast<int>(m_regions.size()); }
+    // "" and false for an index out of range.
+    std::string get_mask_name(int index) const;
+    bool is_region_fresh(int index) const;
+
+  private:
+    std::vector<std::pair<std::string, bool>> m_regions;
+};
+
+// The configuration bits of one chip of a part, with its device and its virtual sections. The sections
+// live with the chip in memory only.
 class DBCM_CHIP {
   public:
     explicit DBCM_CHIP(DEV_PART_ENUM part) : m_part(part) {}
@@ -162,26 +232,45 @@ class DBCM_CHIP {
     DBCM_DEVICE* get_device() { return &m_device; }
     const DBCM_DEVICE* get_device() const { return &m_device; }
 
-    void set_section(const std::string& name, std::string bytes) { m_sections[name] = std::move(bytes); }
-    bool has_section(const std::string& name) const { return m_sections.count(name) != 0; }
-    // The bytes of the section; "" when it was never stored.
+    // The virtual-section store; null until created.
+    DBCM_VSECTIONS* get_vsections() { return m_vsections.get(); }
+    const DBCM_VSECTIONS* get_vsections() const { return m_vsections.get(); }
+    // Creates the store (the existing one when there is one).
+    DBCM_VSECTIONS* create_vsections();
+    // Thin forms over the store: adds the section with 1, 10 and the flag set; the bytes of the last
+    // section of the name ("" when there is none); whether one of the name exists.
+    void set_section(const std::string& name, std::string bytes);
     std::string get_section(const std::string& name) const;
+    bool has_section(const std::string& name) const;
+
+    // The region set of the kind (0 or 1); null when the chip has none.
+    const DBCM_REGIONS* get_regions(int kind) const;
+    DBCM_REGIONS* create_regions(int kind);
 
     DBCM_CHIP_IMPL* get_impl() { return &m_impl; }
     const DBCM_CHIP_IMPL* get_impl() const { return &m_impl; }
-    // The configuration-bit instance of the name; null when there is none.
+    // The configuration-bit instance of the name, or of the tree node's symbol; null when there is none.
     const DBCM_INSTANCE* get_instance(KSYM name) const { return m_impl.get_instance(name); }
+    const DBCM_INSTANCE* get_instance(DBCM_TREE::NODE node) const {
+        return m_impl.get_instance(m_device.get_tree().get_symbol(node));
+    }
+
+    // Recorded: the thread count of every call, in order.
+    void copy_borrowed_bits_to_lent_bits(int threads) { m_borrowed_bit_copies.push_back(threads); }
+    const std::vector<int>& get_borrowed_bit_copies() const { return m_borrowed_bit_copies; }
 
   private:
     DEV_PART_ENUM m_part;
     DBCM_DEVICE m_device;
     DBCM_CHIP_IMPL m_impl;
-    std::map<std::string, std::string> m_sections;
+    std::unique_ptr<DBCM_VSECTIONS> m_vsections;
+    std::map<int, DBCM_REGIONS> m_regions;
+    std::vector<int> m_borrowed_bit_copies;
 };
 
 class DBCM_DB_MANAGER {
   public:
-    explicit DBCM_DB_MANAGER(std::string name) : m_name(std::move(name)) {}
+    explicit DBCM_DB_MANAGER(std::string name);
     ~DBCM_DB_MANAGER();
     DBCM_DB_MANAGER(const DBCM_DB_MANAGER&) = delete;
     DBCM_DB_MANAGER& operator=(const DBCM_DB_MANAGER&) = delete;
@@ -192,6 +281,11 @@ class DBCM_DB_MANAGER {
     // The chip at the index in creation order; null past the last.
     DBCM_CHIP* get_chip(size_t index) const;
     size_t get_num_chips() const { return m_chips.size(); }
+    // The first chip of the part, else a new one (null for a part the catalogue does not have).
+    DBCM_CHIP* read_or_create_chip(DEV_PART_ENUM part);
+    // Loads the assembler data of the manager's chip. Recorded: the number of calls.
+    void load_asm_data() { ++m_asm_data_loads; }
+    int get_asm_data_loads() const { return m_asm_data_loads; }
 
     // The current manager of the process, or null.
     static DBCM_DB_MANAGER* get_instance();
@@ -200,12 +294,20 @@ class DBCM_DB_MANAGER {
     // The current manager; without one, a process-owned manager "asm" becomes current, with one chip of
     // the current device's part (none without a current device). Null only when it cannot be made.
     static DBCM_DB_MANAGER* get_or_create_instance();
+    // A new manager of the name, owned by the process like "asm" and made current (one made before
+    // under the same name stays alive, no longer current).
+    static DBCM_DB_MANAGER* create_instance(const std::string& name);
+    // Whether the manager exists (made and not yet destroyed).
+    static bool is_alive(const DBCM_DB_MANAGER* manager);
+    // Whether a DBCM_MODEL holds the manager (a design's manager).
+    bool is_held_by_model() const { return m_model != nullptr; }
 
   private:
     friend class DBCM_MODEL;
     std::string m_name;
     std::vector<std::unique_ptr<DBCM_CHIP>> m_chips;
     DBCM_MODEL* m_model = nullptr;  // the model holding this manager
+    int m_asm_data_loads = 0;
 };
 
 class DBCM_MODEL : public KDB_MODEL {

@@ -1,7 +1,8 @@
 // Device manager: the current device of the process.
 //
-// Stand-in model: one current device, created from a part of the catalogue and kept until it is
-// destroyed or replaced. Guarded by a mutex; a device stays alive while it is current.
+// Stand-in model: one current device, created from a part of the catalogue and current until it is
+// destroyed or replaced. Guarded by a mutex; a device made once stays alive until the process ends, so
+// objects that keep the device current at their making (the bridge's device proxy) never dangle.
 #pragma once
 
 #include "devstore_dev.h"

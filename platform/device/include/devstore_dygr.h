@@ -26,6 +26,14 @@
 
 #include "devstore_dev.h"
 
+// The top-level graphs of the routing graph: 1 block-level connections, 2 the configurable routing
+// fabric, 3 fixed connections.
+enum DYGR_GRAPH_TYPE : int {
+    DYGR_SUBGRAPH_BLC = 1,
+    DYGR_SUBGRAPH_CRF = 2,
+    DYGR_SUBGRAPH_FCD = 3,
+};
+
 struct DYGR_POINT {
     int x = 0;
     int y = 0;
@@ -316,6 +324,9 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     }
     // Whether the gid names a router element (its element type is a router in the element table).
     bool is_router_id(unsigned gid) const;
+    // Prepares the graph of the type for queries. Recorded: the types asked for, in order.
+    void set_up_graph_type(int type, const std::string& text);
+    const std::vector<int>& get_set_up_graph_types() const { return m_set_up_graph_types; }
     // Tiles of the die: the cells of its grid, known from the die file whether or not its data is loaded.
     size_t get_num_tiles() const;
     // The black-list once DYGR_BLACKLISTING_LOADER set it up, else null.
@@ -327,6 +338,7 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     friend struct DYGR_DIE_DATA_READER;
     friend class DYGR_DIE_BUILDER;
     friend class DYGR_BLACKLISTING_LOADER;
+    std::vector<int> m_set_up_graph_types;
     std::string m_name;
     std::unique_ptr<DYGR_PLACE_INFO> m_place;
     std::unique_ptr<DYGR_ROUTE_INFO> m_route;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "core_msg.h"
 #include "devstore_catalogue.h"
@@ -17,8 +18,10 @@ constexpr unsigned k_dbcm_format = 2;
 
 struct DBCM_PROCESS_OBJECTS {
     std::mutex mutex;
+    std::set<const DBCM_DB_MANAGER*> alive;  // before the managers: they leave it when they go
     DBCM_DB_MANAGER* manager = nullptr;
-    std::unique_ptr<DBCM_DB_MANAGER> created;  // the manager get_or_create_instance made
+    std::unique_ptr<DBCM_DB_MANAGER> created;             // the manager get_or_create_instance made
+    std::vector<std::unique_ptr<DBCM_DB_MANAGER>> named;  // the managers create_instance made
     std::unique_ptr<DBCM_BUNDLE> bundle;
     std::unique_ptr<DBCM_POWERDOWN_DB> powerdown;
 };
@@ -32,6 +35,12 @@ DBCM_PROCESS_OBJECTS& dbcm_process_objects() {
 
 // ---- manager and chips ----
 
+DBCM_DB_MANAGER::DBCM_DB_MANAGER(std::string name) : m_name(std::move(name)) {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    objects.alive.insert(this);
+}
+
 DBCM_DB_MANAGER::~DBCM_DB_MANAGER() {
     if (m_model != nullptr) {
         // The model keeps the chips to build its next manager with.
@@ -43,6 +52,22 @@ DBCM_DB_MANAGER::~DBCM_DB_MANAGER() {
     std::lock_guard<std::mutex> lock(objects.mutex);
     if (objects.manager == this)
         objects.manager = nullptr;
+    objects.alive.erase(this);
+}
+
+bool DBCM_DB_MANAGER::is_alive(const DBCM_DB_MANAGER* manager) {
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    return objects.alive.count(manager) != 0;
+}
+
+DBCM_DB_MANAGER* DBCM_DB_MANAGER::create_instance(const std::string& name) {
+    auto manager = std::make_unique<DBCM_DB_MANAGER>(name);
+    DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    objects.named.push_back(std::move(manager));
+    objects.manager = objects.named.back().get();
+    return objects.manager;
 }
 
 namespace {
@@ -83,6 +108,13 @@ DBCM_CHIP* DBCM_DB_MANAGER::create_chip(DEV_PART_ENUM part) {
     return m_chips.back().get();
 }
 
+DBCM_CHIP* DBCM_DB_MANAGER::read_or_create_chip(DEV_PART_ENUM part) {
+    for (const auto& chip : m_chips)
+        if (chip->get_part_enum() == part)
+            return chip.get();
+    return create_chip(part);
+}
+
 DBCM_CHIP* DBCM_DB_MANAGER::get_chip(size_t index) const {
     return index < m_chips.size() ? m_chips[index].get() : nullptr;
 }
@@ -114,9 +146,96 @@ DBCM_DB_MANAGER* DBCM_DB_MANAGER::get_or_create_instance() {
     return objects.manager;
 }
 
+// ---- chips: virtual sections and regions ----
+
+void DBCM_VSECTIONS::add(const std::string& name, int first, int second, std::string bytes, bool flag) {
+    m_sections.push_back({name, first, second, std::move(bytes), flag});
+}
+
+const DBCM_VSECTION* DBCM_VSECTIONS::find_last(const std::string& name) const {
+    for (auto it = m_sections.rbegin(); it != m_sections.rend(); ++it)
+        if (it->name == name)
+            return &*it;
+    return nullptr;
+}
+
+DBCM_VSECTIONS* DBCM_CHIP::create_vsections() {
+    if (m_vsections == nullptr)
+        m_vsections = std::make_unique<DBCM_VSECTIONS>();
+    return m_vsections.get();
+}
+
+void DBCM_CHIP::set_section(const std::string& name, std::string bytes) {
+    create_vsections()->add(name, 1, 10, std::move(bytes), true);
+}
+
 std::string DBCM_CHIP::get_section(const std::string& name) const {
-    auto it = m_sections.find(name);
-    return it == m_sections.end() ? std::string() : it->second;
+    const DBCM_VSECTION* section = m_vsections != nullptr ? m_vsections->find_last(name) : nullptr;
+    return section != nullptr ? section->bytes : std::string();
+}
+
+bool DBCM_CHIP::has_section(const std::string& name) const {
+    return m_vsections != nullptr && m_vsections->find_last(name) != nullptr;
+}
+
+const DBCM_REGIONS* DBCM_CHIP::get_regions(int kind) const {
+    auto it = m_regions.find(kind);
+    return it == m_regions.end() ? nullptr : &it->second;
+}
+
+DBCM_REGIONS* DBCM_CHIP::create_regions(int kind) {
+    return &m_regions[kind];
+}
+
+std::string DBCM_REGIONS::get_mask_name(int index) const {
+    return index >= 0 && index < get_region_count() ? m_regions[static_cast<size_t>(index)].first
+                                                    : std::string();
+}
+
+bool DBCM_REGIONS::is_region_fresh(int index) const {
+    return index >= 0 && index < get_region_count() && m_regions[static_cast<size_t>(index)].second;
+}
+
+// ---- device and its tree ----
+
+void DBCM_DEVICE::set_block_types(std::vector<std::string> names) {
+    m_block_types = std::move(names);
+    m_tree.clear();
+    for (const std::string& type : m_block_types)
+        m_tree.add_node(DBCM_TREE::ROOT, type, type + "_0", type + "_0");
+}
+
+std::vector<DBCM_TREE::NODE> DBCM_TREE::get_children(NODE node) const {
+    return node >= 0 && static_cast<size_t>(node) < m_nodes.size()
+               ? m_nodes[static_cast<size_t>(node)].children
+               : std::vector<NODE>();
+}
+
+KSYM DBCM_TREE::get_type(NODE node) const {
+    return node >= 0 && static_cast<size_t>(node) < m_nodes.size() ? m_nodes[static_cast<size_t>(node)].type
+                                                                   : KSYM();
+}
+
+KSYM DBCM_TREE::get_symbol(NODE node) const {
+    return node >= 0 && static_cast<size_t>(node) < m_nodes.size() ? m_nodes[static_cast<size_t>(node)].symbol
+                                                                   : KSYM();
+}
+
+std::string DBCM_TREE::get_path(NODE node) const {
+    return node >= 0 && static_cast<size_t>(node) < m_nodes.size() ? m_nodes[static_cast<size_t>(node)].path
+                                                                   : std::string();
+}
+
+DBCM_TREE::NODE DBCM_TREE::add_node(NODE parent, const std::string& type, const std::string& symbol,
+                                    const std::string& path) {
+    const NODE node = static_cast<NODE>(m_nodes.size());
+    m_nodes.push_back({dbcm_symbol(type), dbcm_symbol(symbol), path, {}});
+    m_nodes[static_cast<size_t>(parent)].children.push_back(node);
+    return node;
+}
+
+void DBCM_TREE::clear() {
+    m_nodes.assign(1, ENTRY{});
 }
 
 std::vector<std::string> DBCM_DEVICE::dbcm_default_block_types() {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "devstore_catalogue.h"
 
@@ -10,6 +11,8 @@ namespace {
 struct CURRENT {
     std::mutex mutex;
     std::unique_ptr<DEV_DEVICE> device;
+    // Devices no longer current: kept until the process ends, so that a pointer taken to one stays valid.
+    std::vector<std::unique_ptr<DEV_DEVICE>> retired;
 };
 
 CURRENT& current() {
@@ -32,6 +35,8 @@ bool make_current(DEV_PART_ENUM part, bool typical) {
     auto device = std::make_unique<DEV_DEVICE>(part, typical);
     udm_set_device_model(*device);
     std::lock_guard<std::mutex> lock(current().mutex);
+    if (current().device != nullptr)
+        current().retired.push_back(std::move(current().device));
     current().device = std::move(device);
     return true;
 }
@@ -50,7 +55,7 @@ bool DMGR_UTILITY::create_typical_device(DEV_FAMILY_ENUM family) {
 }
 
 void DMGR_UTILITY::destroy_device() {
-    std::unique_ptr<DEV_DEVICE> old;
     std::lock_guard<std::mutex> lock(current().mutex);
-    old = std::move(current().device);
+    if (current().device != nullptr)
+        current().retired.push_back(std::move(current().device));
 }

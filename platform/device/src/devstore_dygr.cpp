@@ -685,3 +685,7 @@ std::shared_ptr<DYGR_UDM_TRANSLATOR> DYGR_UDM_TRANSLATOR::obtain(const DEV_DEVIC
     }
     return translator;
 }
+
+void DYGR_DIE_INFO::set_up_graph_type(int type, const std::string&) {
+    m_set_up_graph_types.push_back(type);
+}

@@ -159,6 +159,21 @@ TEST_F(DEVICE_DATA_TEST, UnloadReleasesEverythingAndAllowsTheNextLoad) {
               dstr_get_dev_part_enum_by_string(k_part_name));
 }
 
+TEST_F(DEVICE_DATA_TEST, UnloadFreesTheDesignsManagerAndLeavesOneTheProcessOwns) {
+    start_with_device(k_part_name);
+    ASSERT_TRUE(KHD_DATABASE_MODEL_UTILS::flat_load_bcm(*m_design, FLAT_BCM::DOES_NOT_HAVE_TO_EXIST));
+    DBCM_DB_MANAGER* design_manager = DBCM_DB_MANAGER::get_instance();
+    DBCM_DB_MANAGER* process_manager = DBCM_DB_MANAGER::create_instance("korvane_bsg_instance");
+    ASSERT_EQ(DBCM_DB_MANAGER::get_instance(), process_manager);
+
+    KHD_DATABASE_MODEL_UTILS::flat_unload_bcm();
+    EXPECT_EQ(DBCM_DB_MANAGER::get_instance(), nullptr);
+    EXPECT_FALSE(DBCM_DB_MANAGER::is_alive(design_manager));
+    EXPECT_TRUE(DBCM_DB_MANAGER::is_alive(process_manager));
+    EXPECT_EQ(config_model()->get_chip_parts(),
+              std::vector<DEV_PART_ENUM>{dstr_get_dev_part_enum_by_string(k_part_name)});
+}
+
 TEST_F(DEVICE_DATA_TEST, UnloadWithoutLoadOnlyClearsTheCurrentManagerAndOptionalSingletons) {
     DBCM_DB_MANAGER foreign("foreign");
     DBCM_DB_MANAGER::set_instance_for_khd(&foreign);

@@ -202,6 +202,7 @@ TEST(KhdPartitionKindFlags, RecompilableReservedCoreAndHierarchicalPr) {
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.partition->get_partition_name());
         EXPECT_EQ(c.partition->is_root_recompilable(), c.recompilable);
+        EXPECT_EQ(c.partition->is_pr_partition(), c.recompilable);
         EXPECT_EQ(c.partition->is_reserved_core(), c.reserved_core);
         EXPECT_EQ(c.partition->is_hierarchical_pr(), c.hierarchical_pr);
     }

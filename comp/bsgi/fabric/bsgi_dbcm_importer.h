@@ -1,0 +1,54 @@
+// The configuration-bit database proxy of the bridge and the importer of blocks' configuration data.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "netlist/bsgi_icd_block_instance.h"
+
+class BSG_NETLIST;
+class BSG_NODE;
+class BSG_RECIPE;
+class DBCM_CHIP;
+class DBCM_DB_MANAGER;
+class DBCM_DEVICE;
+
+// The process-wide view of the configuration-bit chip of the current part, made at its first use. The
+// design's unload may free the manager it was made from; every use tests the manager first.
+class BSGI_DBCM_PROXY {
+  public:
+    static BSGI_DBCM_PROXY& get_instance();
+    BSGI_DBCM_PROXY(const BSGI_DBCM_PROXY&) = delete;
+    BSGI_DBCM_PROXY& operator=(const BSGI_DBCM_PROXY&) = delete;
+
+    DBCM_CHIP* get_chip() const;
+    // The chip's device; null when the chip has none.
+    DBCM_DEVICE* get_device() const;
+    // The type names of the children of the device's configuration-bit tree, sorted; with INI
+    // skip_io_blocks on, none that begins with "io48tilelvds_".
+    void get_block_types(std::set<std::string>& types) const;
+
+  private:
+    BSGI_DBCM_PROXY();
+    // Internal error when the manager the proxy was made from is gone.
+    void check_manager() const;
+    DBCM_DB_MANAGER* m_dbcm_db_manager = nullptr;
+    DBCM_CHIP* m_dbcm_chip = nullptr;
+};
+
+// Makes the nodes of blocks with their configuration data and their fixed connections.
+class BSGI_DBCM_ICD_BLOCK_IMPORTER {
+  public:
+    BSGI_DBCM_ICD_BLOCK_IMPORTER();
+    virtual ~BSGI_DBCM_ICD_BLOCK_IMPORTER();
+    BSG_NODE* create_block_node(const BSGI_ICD_BLOCK_INSTANCE& block, BSG_NETLIST* netlist,
+                                BSG_RECIPE* recipe);
+    // The node made for the block, or null.
+    BSG_NODE* lookup_block_node(const BSGI_ICD_BLOCK_INSTANCE& block) const;
+    void import_fcd_connections(BSG_NETLIST* netlist);
+    void import_fcd_connections_routing(BSG_NETLIST* netlist);
+
+  private:
+    std::map<BSGI_ICD_BLOCK_INSTANCE, BSG_NODE*> m_uid_bsg_node_map;
+};

@@ -1,0 +1,52 @@
+#include "netlist/bsgi_port_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "bsgi_assert.h"
+
+namespace {
+}  // namespace
+
+int bsgi_read_int(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    // Accumulated on the negative side, whose range is the larger one.
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
+        value = value * 10 - (*text - '0');
+        if (value < INT_MIN)
+            return negative ? INT_MIN : INT_MAX;
+    }
+    if (negative)
+        return static_cast<int>(value);
+    return value < -INT_MAX ? INT_MAX : static_cast<int>(-value);
+}
+
+void bsgi_parse_port_text(const std::string& text, std::string& port_name, std::vector<int>& bus_indices) {
+    std::string tmp = text;
+    const size_t negative_pin_start = tmp.find("(n)");
+    const bool negative = negative_pin_start != std::string::npos;
+    if (negative) {
+        BSGI_ASSERT(negative_pin_start == tmp.size() - 3);
+        tmp.erase(negative_pin_start);
+    }
+    const char* negative_suffix = negative ? "_n_" : "";
+    const size_t open = tmp.find('[');
+    if (open == std::string::npos) {
+        port_name = tmp + negative_suffix;
+        bus_indices.assign(1, 0);
+        return;
+    }
+    const size_t close = tmp.find(']');
+    const auto no_of_closing_brackets = std::count(tmp.begin(), tmp.end(), ']');
+    BSGI_ASSERT(no_of_closing_brackets <= 2);
+    port_name = tmp.substr(0, open) + negative_suffix;
+    bus_indices.push_back(bsgi_read_int(tmp.c_str() + open + 1));
+    if (no_of_closing_brackets == 2)
+        bus_indices.push_back(bsgi_read_int(tmp.c_str() + close + 2));
+}

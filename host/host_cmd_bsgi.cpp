@@ -1,0 +1,239 @@
+// The host's side of bitbridge: the bridge's project and device loading and its import into netlists
+// of the bitstream generator the host keeps by name. An internal error of the bridge ends the process,
+// so every command checks what the user typed, and the state the bridge needs, before it calls it.
+#include <tcl.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_import_sys.h"
+#include "cmp_bsg.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dstr.h"
+#include "host_commands.h"
+#include "khd_database_utils_sys.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "store_cdb_mgr.h"
+#include "store_hdb.h"
+
+namespace host_cmd_bsgi {
+
+// The netlists by name, the design the bridge was first bound to and the manager current then.
+struct BRIDGE_STATE {
+    std::map<std::string, std::unique_ptr<BSG_NETLIST>> netlists;
+    const KHD_DESIGN* bound_design = nullptr;
+    const DBCM_DB_MANAGER* bound_manager = nullptr;
+};
+
+BRIDGE_STATE& state() {
+    static BRIDGE_STATE s;
+    return s;
+}
+
+// Standard output flushed, then the result.
+int finish(Tcl_Interp* interp, int code, const std::string& text = "") {
+    std::cout.flush();
+    std::fflush(stdout);
+    if (!text.empty())
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+    return code;
+}
+
+int fail(Tcl_Interp* interp, const std::string& text) {
+    return finish(interp, TCL_ERROR, text);
+}
+
+int usage(Tcl_Interp* interp, const std::string& text) {
+    return fail(interp, "usage: " + text);
+}
+
+// The loaded design "", or null.
+KHD_DESIGN* loaded_design() {
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (!root.ensure_initialized() || !root.has_design(""))
+        return nullptr;
+    KHD_DESIGN* design = root.get_design("");
+    return design->get_db_utils().is_loaded() ? design : nullptr;
+}
+
+// The refusal when the design the bridge was bound to is gone; "" while it serves.
+std::string stale_bridge() {
+    const BRIDGE_STATE& s = state();
+    if (s.bound_design == nullptr)
+        return "";
+    if (loaded_design() != s.bound_design ||
+        (s.bound_manager != nullptr && !DBCM_DB_MANAGER::is_alive(s.bound_manager)))
+        return "the bridge serves the first design of a process: start a new shell";
+    return "";
+}
+
+BSG_NETLIST* netlist_of(const std::string& name) {
+    auto it = state().netlists.find(name);
+    return it == state().netlists.end() ? nullptr : it->second.get();
+}
+
+// bsgi_init_project: the compiler proxy over the loaded design, its chip's part made current first.
+int cmd_init_project(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_init_project");
+    if (const std::string stale = stale_bridge(); !stale.empty())
+        return fail(interp, stale);
+    KHD_DESIGN* design = loaded_design();
+    if (design == nullptr || !design->get_flat().has_chip_db() ||
+        !design->get_top_partition().get_state(KHD_PARTITION::s_unspecified).has_hdb())
+        return fail(interp, "no design loaded: call khd_design_load first");
+    if (BSGI_COMPILER_PROXY::s_instance != nullptr)
+        return fail(interp, "the bridge's project is open: call bsgi_unload_project first");
+    CDB_CHIP_DB_ENTRY* chip = &design->get_flat().get_chip_db();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_basic_info()->get_part_enum() != chip->get_part_enum())
+        if (!DMGR_UTILITY::create_device(chip->get_part_enum()))
+            return fail(interp, "the design's part is not in the device catalogue");
+    // The bridge reaches the chip entry through the top partition's namespace while it is made.
+    const HDB_NAMESPACE* top = &design->get_top_partition().get_hdb();
+    CDB_DB_ENTRIES* lent = nullptr;
+    if (CDB_CMP_ENTRY::get_db_entries_no_update(top) == nullptr) {
+        lent = new CDB_DB_ENTRIES(const_cast<HDB_NAMESPACE*>(top));
+        lent->set_chip_db_entry(chip);
+        CDB_CMP_ENTRY::set_db_entries(top, lent);
+    } else if (CDB_CMP_ENTRY::get_db_entries_no_update(top)->get_chip_db_entry() == nullptr) {
+        return fail(interp, "no design loaded: call khd_design_load first");
+    }
+    bsgi_init_project();
+    if (lent != nullptr) {
+        lent->set_chip_db_entry(nullptr);
+        CDB_CMP_ENTRY::set_db_entries(top, nullptr);
+    }
+    state().bound_design = design;
+    state().bound_manager = DBCM_DB_MANAGER::get_instance();
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_unload_project: deletes the compiler proxy.
+int cmd_unload_project(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_unload_project");
+    if (BSGI_COMPILER_PROXY::s_instance == nullptr)
+        return fail(interp, "no bridge project: call bsgi_init_project first");
+    bsgi_unload_project();
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_load_device PART: makes the part current with its configuration-bit chip.
+int cmd_load_device(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2)
+        return usage(interp, "bsgi_load_device part");
+    if (const std::string stale = stale_bridge(); !stale.empty())
+        return fail(interp, stale);
+    const std::string part = Tcl_GetString(objv[1]);
+    if (!dstr_is_valid_dev_part_enum(dstr_get_dev_part_enum_by_string(part)))
+        return fail(interp, "unknown part " + part);
+    bsgi_load_device(part.c_str());
+    const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
+    if (manager != nullptr)
+        std::cout << "chips of " << manager->get_name() << ": " << manager->get_num_chips() << "\n";
+    return finish(interp, TCL_OK);
+}
+
+// The refusal when the bridge has no project; "" when it has one.
+std::string no_project() {
+    if (const std::string stale = stale_bridge(); !stale.empty())
+        return stale;
+    return BSGI_COMPILER_PROXY::s_instance == nullptr ? "no bridge project: call bsgi_init_project first"
+                                                      : "";
+}
+
+size_t trees_of(const KGL::FOREST<int, int>& forest) {
+    size_t trees = 0;
+    for (int root = forest.get_first_root(); forest.is_valid(root); root = forest.get_next_sibling(root))
+        ++trees;
+    return trees;
+}
+
+// bsgi_proxy_info: the design, device, families, networks and configuration-bit data the bridge sees.
+int cmd_proxy_info(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_proxy_info");
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    std::cout << "bsgi design " << proxy->get_design_name() << " device "
+              << (device != nullptr ? dstr_get_debug_string(device->get_basic_info()->get_device_enum())
+                                    : "(none)")
+              << " families " << proxy->get_base_family_enum() << "/" << proxy->get_internal_family_enum()
+              << "\n";
+    std::cout << "bsgi networks BLC " << trees_of(proxy->get_re_network(DYGR_SUBGRAPH_BLC)) << " CRF "
+              << trees_of(proxy->get_re_network(DYGR_SUBGRAPH_CRF)) << " FCD "
+              << trees_of(proxy->get_re_network(DYGR_SUBGRAPH_FCD)) << "\n";
+    std::cout << "bsgi bcm data " << (proxy->bcm_data_available() ? 1 : 0) << "\n";
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_netlist_new NAME: a new empty netlist (one of the name made before is replaced).
+int cmd_netlist_new(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2)
+        return usage(interp, "bsgi_netlist_new name");
+    state().netlists[Tcl_GetString(objv[1])] = std::make_unique<BSG_NETLIST>();
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_import NAME ?-routing?: the design's atoms into the netlist.
+int cmd_import(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const char* text = "bsgi_import name ?-routing?";
+    if (objc != 2 && objc != 3)
+        return usage(interp, text);
+    const bool routing = objc == 3;
+    if (routing && std::string(Tcl_GetString(objv[2])) != "-routing")
+        return usage(interp, text);
+    const std::string name = Tcl_GetString(objv[1]);
+    BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    if (BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist() == nullptr)
+        return fail(interp, "no design loaded: call khd_design_load first");
+    if (routing)
+        bsgi_import_atom_netlist_routing(netlist);
+    else
+        bsgi_import_atom_netlist(netlist);
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_netlist_info NAME: its counts.
+int cmd_netlist_info(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2)
+        return usage(interp, "bsgi_netlist_info name");
+    const std::string name = Tcl_GetString(objv[1]);
+    const BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    std::cout << "netlist " << name << ": " << netlist->get_nodes().size() << " nodes, "
+              << netlist->get_pins().size() << " pins, " << netlist->get_num_nets() << " nets, "
+              << netlist->get_recipes().size() << " recipes\n";
+    return finish(interp, TCL_OK);
+}
+
+int register_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "bsgi_init_project", cmd_init_project, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_unload_project", cmd_unload_project, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_load_device", cmd_load_device, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_proxy_info", cmd_proxy_info, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_netlist_new", cmd_netlist_new, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_import", cmd_import, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_netlist_info", cmd_netlist_info, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_group(register_commands);
+
+}  // namespace host_cmd_bsgi

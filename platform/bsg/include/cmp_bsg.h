@@ -1,0 +1,323 @@
+// The bitstream generator's netlist: nodes with typed ports, top-level pins, nets by name, property
+// sets and recipes of operations.
+//
+// Stand-in model:
+// - A netlist owns its nodes (creation order, looked up by name), its pins (in the order added) and its
+//   nets (by name, made by the first end point that connects to the name). An end point is on at most
+//   one net (a pin also on one bidirectional net); a net lists its end points in the order they joined.
+//   A deleted end point leaves its nets; a deleted net leaves its end points unconnected.
+// - A port's connection type is 0 for a new port; the bridge sets the others.
+// - A recipe is an ordered list of operations. Its text has one line per operation: the operation's
+//   name, then the debug_str of each end point, the name of each node and the operation's text, each
+//   after one blank. Recipes are kept, never applied.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BSG_NETLIST;
+class BSG_NODE;
+class BSG_NET;
+class BSG_PIN;
+class BSG_PORT;
+
+class BSG_PROPERTY_SET {
+  public:
+    bool has_int_key(const std::string& key) const { return m_ints.count(key) != 0; }
+    bool has_string_key(const std::string& key) const { return m_strings.count(key) != 0; }
+    bool has_int_pin_key(const std::string& key) const { return m_int_lists.count(key) != 0; }
+    // The value of the key; 0, "" or an empty list when the set has none.
+    int get_int(const std::string& key) const;
+    std::string get_string(const std::string& key) const;
+    std::vector<int> get_int_pin(const std::string& key) const;
+    void set_int(const std::string& key, int value) { m_ints[key] = value; }
+    void set_string(const std::string& key, const std::string& value) { m_strings[key] = value; }
+    void set_int_pin(const std::string& key, const std::vector<int>& values) { m_int_lists[key] = values; }
+    // Every value by key: "key=value" (lists "key=[a,b]") in key order, separated by "; ".
+    std::string convert_to_string() const;
+
+  private:
+    std::map<std::string, int> m_ints;
+    std::map<std::string, std::string> m_strings;
+    std::map<std::string, std::vector<int>> m_int_lists;
+};
+
+class BSG_END_POINT {
+  public:
+    enum DIRECTION : int { INPUT = 0, OUTPUT = 1, INOUT = 2 };
+    // "input", "output", "inout"; str_to_direction gives INPUT for any other text.
+    static std::string direction_to_str(DIRECTION direction);
+    static DIRECTION str_to_direction(const std::string& text);
+
+    virtual ~BSG_END_POINT();
+    BSG_END_POINT(const BSG_END_POINT&) = delete;
+    BSG_END_POINT& operator=(const BSG_END_POINT&) = delete;
+
+    const std::string& get_name() const { return m_name; }
+    void set_name(const std::string& name) { m_name = name; }
+    DIRECTION get_direction() const { return m_direction; }
+    const std::vector<int>& get_bus_indices() const { return m_bus_indices; }
+    // The bus index at the position; -1 past the last.
+    int get_bus_index(size_t position = 0) const;
+    void set_bus_index(const std::vector<int>& indices) { m_bus_indices = indices; }
+    BSG_PROPERTY_SET& get_properties() { return m_properties; }
+    const BSG_PROPERTY_SET& get_properties() const { return m_properties; }
+
+    BSG_NET* get_net() const { return m_net; }
+    // Joins the net of the name (made when the netlist has none), leaving the one it was on.
+    void connect_net(const std::string& net_name);
+    void disconnect_net();
+
+    virtual BSG_PIN* cast_to_pin() { return nullptr; }
+    virtual BSG_PORT* cast_to_port() { return nullptr; }
+    // "<node>:<name>[i]..." for a port, "<name>[i]..." for a pin.
+    virtual std::string debug_str() const = 0;
+
+  protected:
+    BSG_END_POINT(BSG_NETLIST* netlist, std::string name, DIRECTION direction, std::vector<int> bus_indices);
+    std::string indexed_name() const;
+    // Puts the end point on the net of the name through the slot (its net or its bidirectional net).
+    void join_net(BSG_NET*& slot, const std::string& net_name);
+    void leave_net(BSG_NET*& slot);
+    BSG_NETLIST* m_netlist;
+
+  private:
+    friend class BSG_NET;
+    friend class BSG_PIN;
+    std::string m_name;
+    DIRECTION m_direction;
+    std::vector<int> m_bus_indices;
+    BSG_PROPERTY_SET m_properties;
+    BSG_NET* m_net = nullptr;
+};
+
+class BSG_PORT : public BSG_END_POINT {
+  public:
+    enum CONNECTION_TYPE : int {
+        CONNECTED = 0,
+        CONNECTED_INVERTED = 1,
+        UNCONNECTED = 2,
+        VCC = 3,
+        GND = 4,
+        HI_Z = 5,
+        UNKNOWN_X = 6,
+    };
+    BSG_PORT(BSG_NODE* node, const std::string& name, DIRECTION direction,
+             const std::vector<int>& bus_indices, CONNECTION_TYPE connection_type = CONNECTED);
+    BSG_NODE* get_node() const { return m_node; }
+    CONNECTION_TYPE get_connection_type() const { return m_connection_type; }
+    void set_connection_type(CONNECTION_TYPE type) { m_connection_type = type; }
+    BSG_PORT* cast_to_port() override { return this; }
+    std::string debug_str() const override;
+
+  private:
+    BSG_NODE* m_node;
+    CONNECTION_TYPE m_connection_type;
+};
+
+class BSG_PIN : public BSG_END_POINT {
+  public:
+    BSG_PIN(BSG_NETLIST* netlist, const std::string& name, DIRECTION direction,
+            const std::vector<int>& bus_indices);
+    ~BSG_PIN() override;
+    BSG_NET* get_bidir_net() const { return m_bidir_net; }
+    void set_bidir_net(const std::string& net_name);
+    void disconnect_bidir_net();
+    bool has_rtl_names() const { return m_rtl_names; }
+    void set_has_rtl_names(bool on) { m_rtl_names = on; }
+    BSG_PIN* cast_to_pin() override { return this; }
+    std::string debug_str() const override { return indexed_name(); }
+
+  private:
+    friend class BSG_NET;
+    BSG_NET* m_bidir_net = nullptr;
+    bool m_rtl_names = false;
+};
+
+class BSG_NET {
+  public:
+    explicit BSG_NET(std::string name) : m_name(std::move(name)) {}
+    ~BSG_NET();
+    BSG_NET(const BSG_NET&) = delete;
+    BSG_NET& operator=(const BSG_NET&) = delete;
+    const std::string& get_name() const { return m_name; }
+    // The end points on the net (pins on it as their bidirectional net included), in joining order.
+    const std::vector<BSG_END_POINT*>& get_end_points() const { return m_end_points; }
+    // Moves every end point of the other net of the netlist to this one and deletes the other.
+    void merge(BSG_NETLIST* netlist, const std::string& other_name);
+
+  private:
+    friend class BSG_END_POINT;
+    friend class BSG_PIN;
+    void remove(const BSG_END_POINT* end_point);
+    std::string m_name;
+    std::vector<BSG_END_POINT*> m_end_points;
+};
+
+class BSG_NODE {
+  public:
+    BSG_NODE(BSG_NETLIST* netlist, std::string name) : m_netlist(netlist), m_name(std::move(name)) {}
+    BSG_NODE(const BSG_NODE&) = delete;
+    BSG_NODE& operator=(const BSG_NODE&) = delete;
+
+    BSG_NETLIST* get_netlist() const { return m_netlist; }
+    const std::string& get_name() const { return m_name; }
+    const std::string& get_node_type() const { return m_type; }
+    void set_node_type(const std::string& type) { m_type = type; }
+    BSG_PROPERTY_SET& get_properties() { return m_properties; }
+    const BSG_PROPERTY_SET& get_properties() const { return m_properties; }
+
+    // Takes the port.
+    void add_port(BSG_PORT* port);
+    void delete_port(BSG_PORT* port);
+    // The ports in the order added.
+    std::vector<BSG_PORT*> get_ports() const;
+    // The port of the name and bus indices, or null; every port of the name.
+    BSG_PORT* lookup_port(const std::string& name, const std::vector<int>& bus_indices) const;
+    std::vector<BSG_PORT*> lookup_ports(const std::string& name) const;
+    // The port whose text "name[i]..." is the text ("name" alone names bus index 0), or null.
+    BSG_PORT* lookup_full_port_string(const std::string& text) const;
+    // The ports on a net.
+    int get_num_connected_ports() const;
+
+  private:
+    BSG_NETLIST* m_netlist;
+    std::string m_name;
+    std::string m_type;
+    BSG_PROPERTY_SET m_properties;
+    std::vector<std::unique_ptr<BSG_PORT>> m_ports;
+};
+
+// One recipe operation: its name, end points, nodes and text.
+class BSG_RECIPE_OPERATION {
+  public:
+    const std::string& get_name() const { return m_name; }
+    const std::vector<const BSG_END_POINT*>& get_end_points() const { return m_end_points; }
+    const std::vector<const BSG_NODE*>& get_nodes() const { return m_nodes; }
+    const std::string& get_text() const { return m_text; }
+    std::string to_string() const;
+
+  protected:
+    BSG_RECIPE_OPERATION(std::string name, std::vector<const BSG_END_POINT*> end_points,
+                         std::vector<const BSG_NODE*> nodes = {}, std::string text = "")
+        : m_name(std::move(name)),
+          m_end_points(std::move(end_points)),
+          m_nodes(std::move(nodes)),
+          m_text(std::move(text)) {}
+
+  private:
+    std::string m_name;
+    std::vector<const BSG_END_POINT*> m_end_points;
+    std::vector<const BSG_NODE*> m_nodes;
+    std::string m_text;
+};
+
+// Atom-side port, block-side port.
+struct BSG_SIMPLE_PORT_MAP_OP : BSG_RECIPE_OPERATION {
+    BSG_SIMPLE_PORT_MAP_OP(const BSG_END_POINT* atom_port, const BSG_END_POINT* block_port)
+        : BSG_RECIPE_OPERATION("BSG_SIMPLE_PORT_MAP_OP", {atom_port, block_port}) {}
+};
+// Atom-side port, block-side pin port.
+struct BSG_PIN_PORT_MAP_OP : BSG_RECIPE_OPERATION {
+    BSG_PIN_PORT_MAP_OP(const BSG_END_POINT* atom_port, const BSG_END_POINT* block_port)
+        : BSG_RECIPE_OPERATION("BSG_PIN_PORT_MAP_OP", {atom_port, block_port}) {}
+};
+// Output terminal's port, one fan-out's port, block-side output port.
+struct BSG_EDGE_PORT_MAP_OP : BSG_RECIPE_OPERATION {
+    BSG_EDGE_PORT_MAP_OP(const BSG_END_POINT* output, const BSG_END_POINT* fanout,
+                         const BSG_END_POINT* block_port)
+        : BSG_RECIPE_OPERATION("BSG_EDGE_PORT_MAP_OP", {output, fanout, block_port}) {}
+};
+// End points to be joined into one net, in order.
+struct BSG_CREATE_NET_OP : BSG_RECIPE_OPERATION {
+    explicit BSG_CREATE_NET_OP(std::vector<const BSG_END_POINT*> end_points)
+        : BSG_RECIPE_OPERATION("BSG_CREATE_NET_OP", std::move(end_points)) {}
+};
+struct BSG_DISCONNECT_END_POINT_OP : BSG_RECIPE_OPERATION {
+    explicit BSG_DISCONNECT_END_POINT_OP(const BSG_END_POINT* end_point)
+        : BSG_RECIPE_OPERATION("BSG_DISCONNECT_END_POINT_OP", {end_point}) {}
+};
+struct BSG_DELETE_NODE_OP : BSG_RECIPE_OPERATION {
+    explicit BSG_DELETE_NODE_OP(const BSG_NODE* node)
+        : BSG_RECIPE_OPERATION("BSG_DELETE_NODE_OP", {}, {node}) {}
+};
+struct BSG_CHANGE_NODE_TYPE_OP : BSG_RECIPE_OPERATION {
+    BSG_CHANGE_NODE_TYPE_OP(const BSG_NODE* node, const std::string& new_type)
+        : BSG_RECIPE_OPERATION("BSG_CHANGE_NODE_TYPE_OP", {}, {node}, new_type) {}
+};
+
+class BSG_RECIPE {
+  public:
+    // Copies the operation to the end.
+    void add_operation(const BSG_RECIPE_OPERATION& operation) { m_operations.push_back(operation); }
+    // Copies every operation of the other recipe to the end.
+    void add_recipe(const BSG_RECIPE& other);
+    const std::vector<BSG_RECIPE_OPERATION>& get_operations() const { return m_operations; }
+    // One line per operation, each ended by "\n".
+    std::string to_string() const;
+
+  private:
+    std::vector<BSG_RECIPE_OPERATION> m_operations;
+};
+
+class BSG_RECIPE_VECTOR {
+  public:
+    // Takes the recipe.
+    void add_recipe(BSG_RECIPE* recipe) { m_recipes.emplace_back(recipe); }
+    size_t size() const { return m_recipes.size(); }
+    const BSG_RECIPE& operator[](size_t i) const { return *m_recipes[i]; }
+
+  private:
+    std::vector<std::unique_ptr<BSG_RECIPE>> m_recipes;
+};
+
+class BSG_NETLIST {
+  public:
+    BSG_NETLIST() = default;
+    ~BSG_NETLIST();
+    BSG_NETLIST(const BSG_NETLIST&) = delete;
+    BSG_NETLIST& operator=(const BSG_NETLIST&) = delete;
+
+    const std::string& get_design_name() const { return m_design_name; }
+    void set_design_name(const std::string& name) { m_design_name = name; }
+    const std::string& get_device_name() const { return m_device_name; }
+    void set_device_name(const std::string& name) { m_device_name = name; }
+    BSG_PROPERTY_SET& get_properties() { return m_properties; }
+
+    struct CREATE_NODE_RETURN_VALUE {
+        BSG_NODE* node;
+        bool created;
+    };
+    BSG_NODE* lookup_node(const std::string& name) const;
+    CREATE_NODE_RETURN_VALUE create_node_if_needed(const std::string& name);
+    // A copy of the node list, in creation order.
+    std::vector<BSG_NODE*> get_nodes() const;
+    void delete_node(const std::string& name);
+
+    // Takes the pin.
+    void add_pin(BSG_PIN* pin);
+    std::vector<BSG_PIN*> get_pins() const;
+    BSG_PIN* lookup_pin(const std::string& name) const;
+    void delete_pin(const std::string& name);
+    void rename_pin(const std::string& old_name, const std::string& new_name);
+
+    BSG_NET* lookup_net(const std::string& name) const;
+    BSG_NET* get_or_create_net(const std::string& name);
+    size_t get_num_nets() const { return m_nets.size(); }
+    void delete_net(const std::string& name);
+
+    BSG_RECIPE_VECTOR& get_recipes() { return m_recipes; }
+    const BSG_RECIPE_VECTOR& get_recipes() const { return m_recipes; }
+
+  private:
+    std::string m_design_name;
+    std::string m_device_name;
+    BSG_PROPERTY_SET m_properties;
+    std::vector<std::unique_ptr<BSG_NODE>> m_nodes;
+    std::map<std::string, BSG_NODE*> m_node_index;
+    std::vector<std::unique_ptr<BSG_PIN>> m_pins;
+    std::map<std::string, std::unique_ptr<BSG_NET>> m_nets;
+    BSG_RECIPE_VECTOR m_recipes;
+};
