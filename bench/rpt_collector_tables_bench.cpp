@@ -294,7 +294,7 @@ struct TRANSCEIVER_TIMES {
     size_t rows[4] = {};
 };
 
-TRANSCEIVER_TIMES bench_transceiver_panels(const BENCH_USAGE_PROJECT& project, const RPT_DEVICE_INFO& info,
+TRANSCEIVER_TIMES bench_transceiver_panels(const BENCH_USAGE_PROJECT& project, RPT_DEVICE_INFO& info,
                                            size_t channels) {
     std::unique_ptr<CDB_ATOM_NETLIST> netlist = bench_make_synthesised_netlist(project.ns(), channels * 20);
     HDB_INSTANCE_NAME* root = project.ns()->get_root();
@@ -331,7 +331,7 @@ TRANSCEIVER_TIMES bench_transceiver_panels(const BENCH_USAGE_PROJECT& project, c
     return times;
 }
 
-void report_transceiver_panels(const BENCH_USAGE_PROJECT& project, const RPT_DEVICE_INFO& info) {
+void report_transceiver_panels(const BENCH_USAGE_PROJECT& project, RPT_DEVICE_INFO& info) {
     const char* names[4] = {"receivers    (panel 38)", "transmitters (panel 39)", "transceivers (panel 40)",
                             "transmit PLLs (panel 41)"};
     const TRANSCEIVER_TIMES small = bench_transceiver_panels(project, info, 100);
