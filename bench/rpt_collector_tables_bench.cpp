@@ -11,6 +11,10 @@
 // Then the LVDS package-skew compensation tables (panels 23 and 24) of 256 receiver and 256 transmitter
 // channels on a generated part with a 3000-pin package and three migration parts, against one scan for
 // the largest trace delay of the four packages (goal: each at most 3).
+// Then the transceiver parameter tables (panels 38-41) over 100 and 1,000 channels, each channel a
+// receiver and a transmitter PMA in a cluster of their own, a CDR PLL of the channel in a bank and 20
+// synthesised atoms, against one plain walk (goal: each panel at most 3, and 1,000 channels at most 11
+// times 100).
 //
 //   rpt_collector_tables_bench [atoms]
 #include <cstdio>
@@ -282,6 +286,66 @@ void bench_package_skew(const BENCH_USAGE_PROJECT& project) {
                 rows[1], seconds[1] / scan);
 }
 
+// ---- the transceiver tables ----
+
+struct TRANSCEIVER_TIMES {
+    double walk = 0;
+    double panels[4] = {};
+    size_t rows[4] = {};
+};
+
+TRANSCEIVER_TIMES bench_transceiver_panels(const BENCH_USAGE_PROJECT& project, RPT_DEVICE_INFO& info,
+                                           size_t channels) {
+    std::unique_ptr<CDB_ATOM_NETLIST> netlist = bench_make_synthesised_netlist(project.ns(), channels * 20);
+    HDB_INSTANCE_NAME* root = project.ns()->get_root();
+    auto add = [&](CDB_ATOM_TYPE type, const std::string& name) {
+        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
+        netlist->add_node(atom);
+        atom->set_instance_name(root->create_child(name));
+        atom->set_location(3378, static_cast<unsigned>(channels));
+        return atom;
+    };
+    for (size_t c = 0; c < channels; ++c) {
+        const std::string channel = "ch" + std::to_string(c);
+        add(CDB_ATOM_TYPE_HSSI_RX_PMA, "xcvr_rx" + std::to_string(c))->set_trait("hssi_cluster_7", channel);
+        add(CDB_ATOM_TYPE_HSSI_TX_PMA, "xcvr_tx" + std::to_string(c))->set_trait("hssi_cluster_8", channel);
+        CDB_ATOM_NODE* cdr = add(CDB_ATOM_TYPE_HSSI_CDR_PLL, "xcvr_cdr" + std::to_string(c));
+        cdr->set_trait("hssi_cluster_7", channel);
+        cdr->set_trait("hssi_cluster_11", "bank" + std::to_string(c / 4));
+        cdr->set_trait("hssi_cluster_3", "cdr" + std::to_string(c));
+    }
+    project.chip()->set_atom_netlist(netlist.get());
+    TRANSCEIVER_TIMES times;
+    size_t checksum = 0;
+    times.walk = best_of_three([&] { bench_walk_every_fanout(*netlist, checksum); });
+    RDB_OBJECT* (RPT_COLLECTOR::*const panels[4])() = {
+        &RPT_COLLECTOR::collect_mz_tvl_rx, &RPT_COLLECTOR::collect_mz_tvl_tx,
+        &RPT_COLLECTOR::collect_ve3_xcvr, &RPT_COLLECTOR::collect_mz_tx_pll};
+    RPT_COLLECTOR collector(project.facade(), &info, CUT_RPT_REPORT_MODE::DEFAULT);
+    for (int p = 0; p < 4; ++p)
+        times.panels[p] = best_of_three([&] {
+            std::unique_ptr<RDB_OBJECT> table((collector.*panels[p])());
+            times.rows[p] = dynamic_cast<RDB_TABLE_OBJECT&>(*table).get_number_of_rows();
+        });
+    project.chip()->set_atom_netlist(nullptr);
+    return times;
+}
+
+void report_transceiver_panels(const BENCH_USAGE_PROJECT& project, RPT_DEVICE_INFO& info) {
+    const char* names[4] = {"receivers    (panel 38)", "transmitters (panel 39)", "transceivers (panel 40)",
+                            "transmit PLLs (panel 41)"};
+    const TRANSCEIVER_TIMES small = bench_transceiver_panels(project, info, 100);
+    const TRANSCEIVER_TIMES large = bench_transceiver_panels(project, info, 1000);
+    std::printf("transceiver tables: plain walk %.4f s (100 channels), %.4f s (1,000 channels)\n", small.walk,
+                large.walk);
+    for (int p = 0; p < 4; ++p)
+        std::printf(
+            "  %-24s %.4f s / %.4f s, %5zu rows, panel/walk %.2f / %.2f (goal <= 3), 1,000/100 %.1f "
+            "(goal <= 11)\n",
+            names[p], small.panels[p], large.panels[p], large.rows[p], small.panels[p] / small.walk,
+            large.panels[p] / large.walk, large.panels[p] / small.panels[p]);
+}
+
 // Places the netlist on a new die of the current device and gives the device a model of it; the
 // configuration-bit chip gets the instances (every other one powered) and the LCB blocks.
 void place_for_seu(CDB_ATOM_NETLIST& netlist, UDM_DB& db, DBCM_CHIP& chip, CDB_RE_ROUTING& routing) {
@@ -468,6 +532,7 @@ int main(int argc, char** argv) {
                 fanouts / walk);
     std::printf("  projected SEU FIT %.3f s, %6zu rows, table/walk %.2f (goal <= 4), utilized FIT %s\n", seu,
                 rows62, seu / walk, total62.c_str());
+    report_transceiver_panels(project, info);
     bench_package_skew(project);
     std::filesystem::remove_all(catalogue);
     return 0;

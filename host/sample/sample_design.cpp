@@ -602,8 +602,10 @@ void build_core(PARTITION& p, size_t generated) {
         regs.push_back(r);
     }
     CDB_ATOM_NODE* mem = p.add(CDB_ATOM_TYPE_RAM_BLOCK, "mem|ram_block");
-    cdb_connect(clock, mem->get_input_term_by_type(DB_PORT_CLK));
-    mem->get_input_term_by_type(DB_PORT_CLK)->set_global(true);
+    // Both ports on the RAM's first clock.
+    CDB_ATOM_ITERM* mem_clock = mem->add_iterm(DB_PORT_RAM_CLK0);
+    cdb_connect(clock, mem_clock);
+    mem_clock->set_global(true);
     cdb_connect(out(regs[0]), data_in(mem));
     add_memories_and_control_net(p, mem, clock, din[1], regs);
     CDB_ATOM_BLACKBOX* pr = p.box("u_pr");

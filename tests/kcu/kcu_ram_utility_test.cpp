@@ -185,7 +185,7 @@ TEST(KcuMarketingName, DisplayNameThenNameThenSymbolOfTheCurrentDevice) {
     EXPECT_EQ(kcu_get_marketing_name(static_cast<DEV_ELEMENT_ENUM>(262)), "");
     ASSERT_TRUE(DMGR_UTILITY::create_device(k_part_without_259));
     EXPECT_EQ(kcu_get_marketing_name(static_cast<DEV_ELEMENT_ENUM>(262)), "RAM block");  // display name
-    EXPECT_EQ(kcu_get_marketing_name(static_cast<DEV_ELEMENT_ENUM>(226)), "logic array block");  // name
+    EXPECT_EQ(kcu_get_marketing_name(static_cast<DEV_ELEMENT_ENUM>(226)), "LAB");        // name
     EXPECT_EQ(kcu_get_marketing_name(static_cast<DEV_ELEMENT_ENUM>(1121)),
               "<name not available>");                                                         // unnamed
     EXPECT_EQ(kcu_get_marketing_name(static_cast<DEV_ELEMENT_ENUM>(1122)), "SERDES_RX_FIFO");  // not offered

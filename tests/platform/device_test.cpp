@@ -80,6 +80,19 @@ TEST(DevStrings, FamiliesAndPartsBothWays) {
                                            DEV_DEVICE_TRAIT_SUPPORTS_PR));
 }
 
+TEST(DevStrings, VoltageOneIsNoVoltageAnd1200MillivoltsHasItsOwnValue) {
+    EXPECT_EQ(dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(1)), "");
+    const DEV_VOLTAGE_ENUM v1200 = DEV_VOLTAGE_INFO::voltage_mv_to_enum(1200);
+    EXPECT_NE(v1200, static_cast<DEV_VOLTAGE_ENUM>(1));
+    EXPECT_EQ(dstr_get_user_string(v1200), "1.2V");
+    EXPECT_EQ(dstr_get_user_string(DEV_VOLTAGE_INFO::voltage_mv_to_enum(3300)), "3.3V");
+    EXPECT_EQ(DEV_VOLTAGE_INFO::voltage_mv_to_enum(1234), DEV_VOLTAGE_NONE);
+    // A device whose banks default to 1.2 V stores that value, not the sentinel.
+    EXPECT_EQ(
+        dstr_get_user_string(DEV_OPERATING_CONDITIONS::get_default_voltage(static_cast<DEV_PART_ENUM>(25))),
+        "1.2V");
+}
+
 TEST(DevSymbols, ElementTableInOrder) {
     const auto& elements = dsym_get_dev_element_enums();
     ASSERT_FALSE(elements.empty());

@@ -46,6 +46,28 @@ TEST(ReportInputsDevice, ElementTotalCountsAreTheDevicesOwn) {
     EXPECT_EQ(feeder->get_string_data(2), "LAB feeder");
 }
 
+TEST(ReportInputsDevice, TheLabFeederCountIsTheDiesFeederSites) {
+    // The routing usage recounts LAB feeders as the die's element-49 sites of block type 31.
+    for (int part : {1, 3}) {
+        SCOPED_TRACE(part);
+        ASSERT_TRUE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(part)));
+        DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
+        die->load_data(DEV_DIE_INFO_TYPE_PLACE);
+        const DYGR_PLACE_INFO* place = die->get_place_info();
+        ASSERT_NE(place, nullptr);
+        int sites = 0;
+        for (unsigned site : place->gids(element(49)))
+            if (place->get_block_type(site) == 31)
+                ++sites;
+        const DEV_ELEMENT_DESC* feeder = device->get_basic_info()->get_element_by_enum(element(347));
+        ASSERT_NE(feeder, nullptr);
+        EXPECT_GT(sites, 0);
+        EXPECT_EQ(feeder->get_int_data(DEV_ELEMENT_DESC_INT_TOTAL_COUNT), sites);
+        DMGR_UTILITY::destroy_device();
+    }
+}
+
 TEST(ReportInputsDevice, IoRulesAndTheirTexts) {
     ASSERT_TRUE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(1)));
     const std::vector<const DEV_IO_RULE*> rules =

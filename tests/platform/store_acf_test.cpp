@@ -400,6 +400,13 @@ TEST(AcfVariables, TableNamesTypesAndValues) {
         {ACF_VARIABLE_TYPE_EMPTY, "2", false},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(569), "-3", true},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(569), "3x", false},
+        // Integer settings are decimal and within an int; unsigned ones take any base.
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "2147483647", true},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "-2147483648", true},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "2147483648", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "99999999999", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "0x10", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "0x10", true},
         {ACF_VARIABLE_TYPE_REVISION_TYPE, "PR_BASE", true},
         {ACF_VARIABLE_TYPE_REVISION_TYPE, "BASE", false},
         {ACF_VARIABLE_TYPE_PARTITION, "anything at all", true},

@@ -300,9 +300,11 @@ class RPT_COLLECTOR {
     RDB_OBJECT* collect_mz_tvl_tx();
     RDB_OBJECT* collect_ve3_xcvr();
     RDB_OBJECT* collect_mz_tx_pll();
-    // The row group of the selected atom in its cluster of the kind, ended by a blank row.
+    // The row group of the selected atom in its cluster of the kind, ended by a blank row; the panel's
+    // cluster utility is given (nothing without one).
     void add_transceiver_cluster_rows(RDB_TABLE_OBJECT* table, const CDB_ATOM_NODE* atom,
-                                      HINF_CLUSTER_TYPE_ENUM kind, const RPT_ATTR_CAT_TABLE& categories);
+                                      HINF_CLUSTER_TYPE_ENUM kind, const RPT_ATTR_CAT_TABLE& categories,
+                                      const CUT_HSSI_NETLIST_UTIL* util);
     // The element heading, name, location and the basic and advanced parameters of the atom.
     void add_transceiver_block_rows(const CDB_ATOM_NODE* atom, RDB_TABLE_OBJECT* table,
                                     const RPT_ATTR_CAT_TABLE& categories);

@@ -166,22 +166,24 @@ std::string rpt_format_with_separators(int64_t value, int base) {
 std::pair<std::string, std::string> rpt_format_usage(int used, int available) {
     const std::string used_text = rpt_format_with_separators(used, 10);
     char buffer[64];
-    if (available != 0) {
+    if (available > 0) {
         const std::string usage = used_text + " / " + rpt_format_with_separators(available, 10);
         const double share = static_cast<double>(used) / static_cast<double>(available) * 100.0;
         if (used != 0 && share < 1.0)
             return {usage, "< 1 %"};
-        std::snprintf(buffer, sizeof buffer, "%d %%", static_cast<int>(share + 0.5));
+        // Any share of two ints fits in 64 bits.
+        std::snprintf(buffer, sizeof buffer, "%lld %%", static_cast<long long>(share + 0.5));
         return {usage, buffer};
     }
-    if (used != 0)
+    // A negative capacity is no capacity to compare against.
+    if (used != 0 || available < 0)
         return {used_text, ""};
     return {"0 / 0", "--"};
 }
 
 std::string rpt_format_usage_with_percentage(int used, int available) {
     auto [usage, percentage] = rpt_format_usage(used, available);
-    if (available != 0 || used == 0)
-        return usage + " ( " + percentage + " )";
-    return usage;
+    if (percentage.empty())
+        return usage;
+    return usage + " ( " + percentage + " )";
 }

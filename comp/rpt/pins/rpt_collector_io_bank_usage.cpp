@@ -241,9 +241,11 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
             const char* n = name.c_str();
             const std::string unknown = voltage_text(RPT_IO_BANK_NO_VOLTAGE);
             if (banks.used[bank] != 0)
-                rpt_debug_printf(2, "Unbonded bank %s has %d user I/O", n, banks.used[bank]);
+                rpt_debug_level2_text_number("Unbonded bank %s has %d user I/O", name,
+                                             static_cast<unsigned>(banks.used[bank]));
             if (banks.available[bank] != 0)
-                rpt_debug_printf(2, "Unbonded bank %s has %d user I/O available", n, banks.available[bank]);
+                rpt_debug_level2_text_number("Unbonded bank %s has %d user I/O available", name,
+                                             static_cast<unsigned>(banks.available[bank]));
             const int v = m_io_util->get_vccio_voltage_at_io_bank(b, pkg_info, m_namespace);
             if (v == RPT_IO_BANK_NO_VOLTAGE)
                 rpt_debug_printf(2, "Unbonded bank %s has VCCIO %s", n, unknown.c_str());

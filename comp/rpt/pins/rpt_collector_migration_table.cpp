@@ -15,7 +15,7 @@ constexpr int k_migration_pins_on = 63;
 }  // namespace
 
 RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_migration_devices() {
-    RPT_ASSERT(m_cdb_chip != NULL);
+    RPT_ASSERT_TEXT(m_cdb_chip != NULL, "m_cdb_chip!=NULL");
     const std::set<std::string> names = get_migration_device_names();
     if (names.empty())
         return nullptr;
@@ -28,7 +28,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_migration_devices() {
 }
 
 std::set<std::string> RPT_COLLECTOR::get_migration_device_names() const {
-    RPT_ASSERT(m_cdb_chip != NULL);
+    RPT_ASSERT_TEXT(m_cdb_chip != NULL, "m_cdb_chip!=NULL");
     const std::set<std::string>& targeted = m_cdb_chip->get_dev_mig_targeted_device();
     return std::set<std::string>(targeted.begin(), targeted.end());
 }
@@ -46,7 +46,7 @@ bool RPT_COLLECTOR::has_migration_devices() const {
 }
 
 bool RPT_COLLECTOR::has_migration_pin_ids() const {
-    RPT_ASSERT(m_cdb_chip != NULL);
+    RPT_ASSERT_TEXT(m_cdb_chip != NULL, "m_cdb_chip!=NULL");
     if (!DEV_FAMILY_MANAGER().test_trait_of(m_base_device_family, k_migration_family_trait) ||
         !m_cdb_chip->get_dev_mig_base_pin_sameframe())
         return false;

@@ -93,7 +93,7 @@ RDB_TABLE_OBJECT* RPT_PINOUT_BUILDER::write_pin_out_file() {
          it != m_atom_netlist->end_node_list(); ++it) {
         CDB_ATOM_NODE* atom = *it;
         RPT_ASSERT_TEXT(atom != nullptr, "atom != NULL");
-        if (!atom->is_io_pad())
+        if (!atom->is_pin())
             continue;
         const unsigned pad_id =
             static_cast<unsigned>(m_pad_info->get_pad_id_by_global_id(atom->get_location_index()));

@@ -1,4 +1,5 @@
 // The fan-out, register, power-up and output-enable cells of a pin.
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +20,15 @@ std::string yes_no(bool yes) {
     return yes ? RDB_YES : RDB_NO;
 }
 
+// The distinct atoms an output drives.
+size_t fanout_nodes_of(const CDB_ATOM_OTERM* out) {
+    std::vector<const CDB_ATOM_NODE*> atoms;
+    for (const CDB_ATOM_ITERM* in : out->cfanout(CDB_TRAVERSE::FLATTEN))
+        atoms.push_back(in->get_atom());
+    std::sort(atoms.begin(), atoms.end());
+    return static_cast<size_t>(std::unique(atoms.begin(), atoms.end()) - atoms.begin());
+}
+
 // Fan-out nodes of the atom's valid outputs that are (not) registered; only connected ones when asked.
 size_t fanout_of_outputs(const CDB_ATOM_NODE* atom, bool registered, bool connected_only) {
     size_t count = 0;
@@ -27,7 +37,7 @@ size_t fanout_of_outputs(const CDB_ATOM_NODE* atom, bool registered, bool connec
         if (connected_only ? !cdb_is_connected(out, CDB_TRAVERSE::FLATTEN)
                            : out->is_registered() != registered)
             continue;
-        count += out->count_fanouts(CDB_TRAVERSE::FLATTEN);
+        count += fanout_nodes_of(out);
     }
     return count;
 }

@@ -6,6 +6,7 @@
 #include "pins/rpt_pad_predicates.h"
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
+#include "rpt_common.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ std::string RPT_PINOUT_BUILDER::get_unused_pad_usage(unsigned pin_id, const DEV_
         if (pad->is_valid_string_enum(4) && pad->get_string_data(4) == "NC")
             return "NC";
         const std::string value = cfg_get_value("rpt_test-oct-config_usage");
+        if (value.find(" : ") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+            rpt_debug_level2("rpt_test-oct-config_usage \"%s\" would split the pin-out row: GND* used",
+                             value.c_str());
+            return "GND*";
+        }
         return value.empty() ? "GND*" : value;
     }
     if (rpt_pad_has_bool(pad, 7) || rpt_pad_has_bool(pad, 10)) {

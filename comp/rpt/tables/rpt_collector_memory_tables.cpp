@@ -100,6 +100,14 @@ const char* const k_lutram_conversion_failure_texts[] = {
     "Clock Enable 0 is connected",
 };
 
+// The library's copies of the texts the memory tables compare and print.
+const char* const g_rpt_unassigned = RDB_UNASSIGNED;
+const char* const g_rpt_lutram_name = RDB_RAM_LUTRAM_NAME;
+
+// The logical RAM rows and the LUT RAM names met, kept for the library's life and empty at load.
+RPT_RAM_ROW_MAP g_rpt_logical_ram_rows;
+std::set<std::string> g_rpt_lutram_names_seen;
+
 DEV_ELEMENT_ENUM element(int number) {
     return static_cast<DEV_ELEMENT_ENUM>(number);
 }
@@ -109,7 +117,7 @@ bool mode_is(const CDB_ATOM_NODE* atom, int port, int flag) {
 }
 
 bool is_unplaced(const std::string& location) {
-    return location == RDB_UNASSIGNED;
+    return location == g_rpt_unassigned;
 }
 
 // A width ratio whose width is 0 counts as 1, as does a divisor of 0.
@@ -167,13 +175,11 @@ std::string yes_no(bool value) {
 // ---- the row map ----
 
 RPT_RAM_ROW_MAP& rpt_logical_ram_rows() {
-    static RPT_RAM_ROW_MAP rows;
-    return rows;
+    return g_rpt_logical_ram_rows;
 }
 
 std::set<std::string>& rpt_lutram_names_seen() {
-    static std::set<std::string> names;
-    return names;
+    return g_rpt_lutram_names_seen;
 }
 
 RPT_LOGICAL_RAM_ROWS_SCOPE::~RPT_LOGICAL_RAM_ROWS_SCOPE() {
@@ -629,7 +635,7 @@ uint32_t lutram_mode_bits(const CDB_ATOM_NODE* atom) {
 std::string lutram_type_text(const CDB_ATOM_NODE* atom) {
     const HDB_INSTANCE_NAME* iname = atom->get_instance_name();
     return iname != nullptr && iname->get_flag().test_flag(k_iname_auto_block_flag) ? RDB_RAM_BLKTYPE_AUTO
-                                                                                    : RDB_RAM_LUTRAM_NAME;
+                                                                                    : g_rpt_lutram_name;
 }
 
 std::string lutram_mode_text(uint32_t bits) {
@@ -833,7 +839,7 @@ void rpt_gather_hram_slices(CDB_ATOM_NODE* atom, std::string location, const DEV
 
 std::string rpt_get_lutram_location_text(const CDB_ATOM_NODE* atom, std::string location,
                                          const DEV_DEVICE* device) {
-    std::string result = RDB_UNASSIGNED;
+    std::string result = g_rpt_unassigned;
     RPT_ASSERT_TEXT(atom != 0 && atom->is_lutram(), "atom!= 0 && atom->is_lutram()");
     const DEV_DEVICE* dev_device = device;
     RPT_ASSERT(dev_device != 0);
@@ -887,7 +893,7 @@ void rpt_logical_memory_titles(std::vector<std::string>& titles, DEV_FAMILY_ENUM
         if (elements.present[i])
             titles.push_back(rpt_get_element_name(element(block_elements[i])) + "s");
     if (elements.present[RPT_RAM_ROW::COUNT_648])
-        titles.push_back(std::string(RDB_RAM_LUTRAM_NAME) + "s");
+        titles.push_back(std::string(g_rpt_lutram_name) + "s");
     titles.push_back(RDB_TBLE_HDR_MIF);
     titles.push_back(RDB_TBLE_HDR_LOCATION);
     if (shows_dcd_mode(device))
@@ -985,7 +991,8 @@ RDB_OBJECT* RPT_COLLECTOR::collect_logical_memories() {
                     new RUTIL_RAM_ESTIMATOR(basic_info, m_atom_netlist, m_facade->get_revision_name(), false);
                 RPT_ASSERT(m_ram_estimator != 0);
                 ready = m_ram_estimator->set_up_rutil_estimator();
-                RPT_ASSERT(!ready || m_ram_estimator->is_initialized());
+                RPT_ASSERT_TEXT(!ready || m_ram_estimator->is_initialized(),
+                                "m_ram_estimator->is_initialized()");
             }
             if (ready)
                 break;

@@ -231,10 +231,28 @@ std::string location_text(const CDB_ATOM_NODE* atom) {
     return CUT_RPT_UTILITY::get_atom_location_name(atom, false, false);
 }
 
-// Owns a cluster utility for one step.
-struct RPT_HSSI_UTIL_SCOPE {
-    CUT_HSSI_NETLIST_UTIL* util;
-    ~RPT_HSSI_UTIL_SCOPE() { CUT_HSSI_NETLIST_UTIL::destroy(util); }
+// The cluster utility of one panel, made at its first use: the netlist does not change while the
+// panel is built, and each utility walks the whole netlist.
+class RPT_HSSI_UTIL_ONCE {
+  public:
+    explicit RPT_HSSI_UTIL_ONCE(const RPT_COLLECTOR& collector) : m_collector(collector) {}
+    ~RPT_HSSI_UTIL_ONCE() { CUT_HSSI_NETLIST_UTIL::destroy(m_util); }
+    RPT_HSSI_UTIL_ONCE(const RPT_HSSI_UTIL_ONCE&) = delete;
+    RPT_HSSI_UTIL_ONCE& operator=(const RPT_HSSI_UTIL_ONCE&) = delete;
+
+    const CUT_HSSI_NETLIST_UTIL* get() {
+        if (!m_made) {
+            m_util = CUT_HSSI_NETLIST_UTIL::create(
+                m_collector.get_atom_netlist(), m_collector.get_base_family(), m_collector.get_user_family());
+            m_made = true;
+        }
+        return m_util;
+    }
+
+  private:
+    const RPT_COLLECTOR& m_collector;
+    CUT_HSSI_NETLIST_UTIL* m_util = nullptr;
+    bool m_made = false;
 };
 
 }  // namespace
@@ -399,14 +417,13 @@ void RPT_COLLECTOR::add_transceiver_block_rows(const CDB_ATOM_NODE* atom, RDB_TA
 
 void RPT_COLLECTOR::add_transceiver_cluster_rows(RDB_TABLE_OBJECT* table, const CDB_ATOM_NODE* atom,
                                                  HINF_CLUSTER_TYPE_ENUM kind,
-                                                 const RPT_ATTR_CAT_TABLE& categories) {
-    const RPT_HSSI_UTIL_SCOPE scope{
-        CUT_HSSI_NETLIST_UTIL::create(m_atom_netlist, m_base_device_family, m_user_device_family)};
-    if (scope.util == nullptr)
+                                                 const RPT_ATTR_CAT_TABLE& categories,
+                                                 const CUT_HSSI_NETLIST_UTIL* util) {
+    if (util == nullptr)
         return;
-    const CUT_HSSI_CLUSTER* cluster = scope.util->find_cluster(kind, atom);
+    const CUT_HSSI_CLUSTER* cluster = util->find_cluster(kind, atom);
     if (cfg_is_on(k_debug_switch, false))
-        scope.util->dump_debug("Transceiver report clusters");
+        util->dump_debug("Transceiver report clusters");
     if (cluster != nullptr) {
         const CDB_ATOM_NODE* channel = rpt_find_transceiver_channel_atom(atom, cluster);
         const CDB_ATOM_NODE* driver = rpt_find_transceiver_driver_atom(atom);
@@ -431,17 +448,19 @@ namespace {
 template <class SELECT>
 RDB_OBJECT* collect_transceiver_table(RPT_COLLECTOR& collector, const char* title, SELECT select_kind) {
     std::unique_ptr<RDB_TABLE_OBJECT> table(rpt_new_table_object(title));
-    RPT_ASSERT(table != nullptr);
+    RPT_ASSERT_TEXT(table != nullptr, "table_object != nullptr");
     table->add_row(rpt_new_two_cell_row("Block Name", "Value"));
     const RPT_ATTR_CAT_TABLE categories = rpt_load_attr_cat_tables();
     const CDB_ATOM_NETLIST* netlist = collector.get_atom_netlist();
+    RPT_HSSI_UTIL_ONCE util(collector);
     if (netlist != nullptr)
         for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list();
              ++it) {
             const CDB_ATOM_NODE* atom = *it;
-            const int kind = select_kind(atom);
+            const int kind = select_kind(atom, util);
             if (kind >= 0)
-                collector.add_transceiver_cluster_rows(table.get(), atom, cluster_kind(kind), categories);
+                collector.add_transceiver_cluster_rows(table.get(), atom, cluster_kind(kind), categories,
+                                                       util.get());
         }
     return table.release();
 }
@@ -449,40 +468,44 @@ RDB_OBJECT* collect_transceiver_table(RPT_COLLECTOR& collector, const char* titl
 }  // namespace
 
 RDB_OBJECT* RPT_COLLECTOR::collect_mz_tvl_rx() {
-    return collect_transceiver_table(*this, RDB_LV_CDR_RX_TABLE_NAME, [](const CDB_ATOM_NODE* atom) {
-        return atom->is_hssi_rx_pma() || node_type_is(atom, 132) || node_type_is(atom, 117) ? CLUSTER_RX : -1;
-    });
+    return collect_transceiver_table(
+        *this, RDB_LV_CDR_RX_TABLE_NAME, [](const CDB_ATOM_NODE* atom, RPT_HSSI_UTIL_ONCE&) {
+            return atom->is_hssi_rx_pma() || node_type_is(atom, 132) || node_type_is(atom, 117) ? CLUSTER_RX
+                                                                                                : -1;
+        });
 }
 
 RDB_OBJECT* RPT_COLLECTOR::collect_mz_tvl_tx() {
-    return collect_transceiver_table(*this, RDB_LV_CDR_TX_TABLE_NAME, [](const CDB_ATOM_NODE* atom) {
-        return node_type_is(atom, 123) || node_type_is(atom, 135) || atom->is_hssi_tx_pma() ? CLUSTER_TX : -1;
-    });
+    return collect_transceiver_table(
+        *this, RDB_LV_CDR_TX_TABLE_NAME, [](const CDB_ATOM_NODE* atom, RPT_HSSI_UTIL_ONCE&) {
+            return node_type_is(atom, 123) || node_type_is(atom, 135) || atom->is_hssi_tx_pma() ? CLUSTER_TX
+                                                                                                : -1;
+        });
 }
 
 RDB_OBJECT* RPT_COLLECTOR::collect_ve3_xcvr() {
-    return collect_transceiver_table(*this, RDB_VE3_XCVR_NAME, [](const CDB_ATOM_NODE* atom) {
-        return node_type_is(atom, 183) ? CLUSTER_XCVR : -1;
-    });
+    return collect_transceiver_table(*this, RDB_VE3_XCVR_NAME,
+                                     [](const CDB_ATOM_NODE* atom, RPT_HSSI_UTIL_ONCE&) {
+                                         return node_type_is(atom, 183) ? CLUSTER_XCVR : -1;
+                                     });
 }
 
 RDB_OBJECT* RPT_COLLECTOR::collect_mz_tx_pll() {
-    return collect_transceiver_table(*this, RDB_LV_TVL_CMU_PLL_TABLE_NAME, [this](const CDB_ATOM_NODE* atom) {
-        if (node_type_is(atom, 114) || node_type_is(atom, 129) || atom->is_atx_pll())
-            return static_cast<int>(CLUSTER_ATX_PLL);
-        if (atom->is_cdr_pll()) {
-            // A CDR PLL of a receiver channel (in a channel cluster within a bank) is not listed.
-            const RPT_HSSI_UTIL_SCOPE scope{
-                CUT_HSSI_NETLIST_UTIL::create(m_atom_netlist, m_base_device_family, m_user_device_family)};
-            if (scope.util == nullptr)
-                return -1;
-            const CUT_HSSI_CLUSTER* channel = scope.util->find_cluster(cluster_kind(CLUSTER_RX), atom);
-            return channel == nullptr || channel->find_ancestor(cluster_kind(CLUSTER_BANK)) == nullptr
-                       ? static_cast<int>(CLUSTER_CDR_PLL)
-                       : -1;
-        }
-        if (atom->is_cmu_fpll() || node_type_is(atom, 106))
-            return static_cast<int>(CLUSTER_FPLL);
-        return -1;
-    });
+    return collect_transceiver_table(
+        *this, RDB_LV_TVL_CMU_PLL_TABLE_NAME, [](const CDB_ATOM_NODE* atom, RPT_HSSI_UTIL_ONCE& util) {
+            if (node_type_is(atom, 114) || node_type_is(atom, 129) || atom->is_atx_pll())
+                return static_cast<int>(CLUSTER_ATX_PLL);
+            if (atom->is_cdr_pll()) {
+                // A CDR PLL of a receiver channel (in a channel cluster within a bank) is not listed.
+                if (util.get() == nullptr)
+                    return -1;
+                const CUT_HSSI_CLUSTER* channel = util.get()->find_cluster(cluster_kind(CLUSTER_RX), atom);
+                return channel == nullptr || channel->find_ancestor(cluster_kind(CLUSTER_BANK)) == nullptr
+                           ? static_cast<int>(CLUSTER_CDR_PLL)
+                           : -1;
+            }
+            if (atom->is_cmu_fpll() || node_type_is(atom, 106))
+                return static_cast<int>(CLUSTER_FPLL);
+            return -1;
+        });
 }

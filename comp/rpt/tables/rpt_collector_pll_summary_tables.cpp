@@ -13,7 +13,7 @@ namespace {
 // A new table with its first row of two empty texts.
 std::unique_ptr<RDB_TABLE_OBJECT> new_pll_table(const char* name) {
     std::unique_ptr<RDB_TABLE_OBJECT> table(rpt_new_table_object(name));
-    RPT_ASSERT(table.get() != NULL);
+    RPT_ASSERT_TEXT(table.get() != NULL, "table_object != NULL");
     table->add_row(rpt_new_two_cell_row("", ""));
     return table;
 }

@@ -35,7 +35,7 @@ size_t count_direct_non_clkbuf_fanouts(const CDB_ATOM_OTERM* oterm) {
     for (CDB_ATOM_ITERM* iterm = oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
          iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
         const CDB_ATOM_NODE* dst_atom = iterm->get_atom();
-        RPT_ASSERT(dst_atom != 0);
+        RPT_ASSERT_TEXT(dst_atom != 0, "dst_atom!=0");
         if (!is_clkbuf_feed(iterm))
             ++count;
     }
@@ -53,14 +53,47 @@ struct RPT_CONTROL_SIGNAL_SCRATCH {
 
 }  // namespace
 
+namespace {
+
+constexpr auto k_ibuf_core_out = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr auto k_ibuf_pad_in = static_cast<DB_INPUT_PORT_TYPE>(10);
+constexpr auto k_ibuf_pad_in_bar = static_cast<DB_INPUT_PORT_TYPE>(11);
+
+// A signal the core takes from an input buffer is the buffer's pin.
+bool is_pin_signal(const CDB_ATOM_OTERM* oterm) {
+    return oterm->get_atom()->is_io_ibuf() && oterm->is_used_as(k_ibuf_core_out);
+}
+
+// The pad behind an input buffer: the one the buffer reports, else the driver of its pad input.
+const CDB_ATOM_NODE* pad_of_input_buffer(const CDB_ATOM_NODE* buffer) {
+    if (const CDB_ATOM_NODE* pad = CUT_ATOM_IO::get_pad_from_buffer(buffer, true))
+        return pad;
+    const CDB_ATOM_ITERM* iterm = buffer->get_input_term_by_type(k_ibuf_pad_in);
+    if (iterm == nullptr || !iterm->is_connected())
+        iterm = buffer->get_input_term_by_type(k_ibuf_pad_in_bar);
+    RPT_ASSERT(iterm);
+    const CDB_ATOM_OTERM* source = iterm->get_source(CDB_TRAVERSE::FLATTEN);
+    const CDB_ATOM_NODE* node = source != nullptr ? source->get_atom() : nullptr;
+    RPT_ASSERT_TEXT(node != nullptr && node->is_io_pad(), "node->is_io_pad()");
+    return node;
+}
+
+}  // namespace
+
 HDB_INSTANCE_NAME* rpt_get_signal_name(const CDB_ATOM_OTERM* oterm) {
-    HDB_INSTANCE_NAME* iname = oterm->get_instance_name();
+    HDB_INSTANCE_NAME* iname = is_pin_signal(oterm)
+                                   ? CUT_ATOM_IO::get_user_pin_iname(pad_of_input_buffer(oterm->get_atom()))
+                                   : oterm->get_instance_name();
     RPT_ASSERT(iname);
     return iname;
 }
 
 std::string rpt_get_signal_location(const CDB_ATOM_OTERM* oterm) {
-    return CUT_RPT_UTILITY::get_atom_location_name(oterm->get_atom(), true, false);
+    const CDB_ATOM_NODE* atom = oterm->get_atom();
+    if (is_pin_signal(oterm))
+        if (const CDB_ATOM_NODE* pad = CUT_ATOM_IO::get_pad_from_buffer(atom, true))
+            atom = pad;
+    return CUT_RPT_UTILITY::get_atom_location_name(atom, true, false);
 }
 
 void rpt_collect_fanout_iterms(std::vector<CDB_ATOM_ITERM*>* iterms, const CDB_ATOM_OTERM* oterm,
@@ -125,7 +158,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_control_signals() {
             source = inclk->get_source(CDB_TRAVERSE::FLATTEN);
             if (source != nullptr) {
                 const CDB_ATOM_NODE* src_atom = source->get_atom();
-                RPT_ASSERT(src_atom != 0);
+                RPT_ASSERT_TEXT(src_atom != 0, "src_atom!=0");
                 input = RPT_CLKBUF_INPUT::SOURCE;
             } else if (inclk->is_logical_gnd()) {
                 input = RPT_CLKBUF_INPUT::GND;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include "store_acf.h"
 
@@ -526,15 +527,20 @@ bool is_number(const std::string& text, ACF_VALUE_TYPE_ENUM type) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    if (type == ACF_VALUE_TYPE_DOUBLE)
+    bool in_range = true;
+    if (type == ACF_VALUE_TYPE_DOUBLE) {
         std::strtod(begin, &end);
-    else if (type == ACF_VALUE_TYPE_UNSIGNED)
+    } else if (type == ACF_VALUE_TYPE_UNSIGNED) {
+        // Hexadecimal by type: read in any base the text names.
         std::strtoull(begin, &end, 0);
-    else
-        std::strtoll(begin, &end, 0);
+    } else {
+        // Decimal, and within what an integer setting holds.
+        const long long value = std::strtoll(begin, &end, 10);
+        in_range = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+    }
     if (type == ACF_VALUE_TYPE_UNSIGNED && text[0] == '-')
         return false;
-    return errno == 0 && end != nullptr && *end == '\0';
+    return errno == 0 && in_range && end != nullptr && *end == '\0';
 }
 
 }  // namespace

@@ -439,7 +439,8 @@ bool HDB_OPTION::get_bool_value() const {
 }
 
 int HDB_OPTION::get_int_value() const {
-    return static_cast<int>(std::strtol(get_value_str().c_str(), nullptr, 0));
+    // Integer settings are decimal; the settings check keeps them within an int.
+    return static_cast<int>(std::strtol(get_value_str().c_str(), nullptr, 10));
 }
 
 unsigned HDB_OPTION::get_unsigned_value() const {

@@ -20,8 +20,9 @@ std::string dstr_get_user_string(DEV_ELEMENT_ENUM element);
 std::string dstr_get_user_string(DEV_ELEMENT_CATEGORY_ENUM category);
 // "1.2 V", "1.8 V", "3.3-V LVCMOS", "LVDS"; "" for other values.
 std::string dstr_get_user_string(DEV_IO_STANDARD_ENUM standard);
-// "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V" for 1..6, the supply levels 30 "0.9V", 34 "1.0V",
-// 35 "1.1V", 40 "1.8V", 41 "3.0V", 42 "1.2V", 98 "AUTO"; "" for 0 and unknown values.
+// "1.5V", "1.8V", "2.5V", "3.0V", "3.3V" for 2..6, the supply levels 30 "0.9V", 34 "1.0V",
+// 35 "1.1V", 40 "1.8V", 41 "3.0V", 42 "1.2V", 98 "AUTO"; "" for 0, for 1 (no known voltage) and
+// unknown values.
 std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage);
 // Pin settings (devstore_dev.h); "" for other values.
 std::string dstr_get_user_string(DEV_CURRENT_STRENGTH_ENUM strength);

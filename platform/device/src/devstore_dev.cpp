@@ -688,8 +688,8 @@ int DEV_VOLTAGE_INFO::get_voltage(DEV_POWER_SUPPLY_ENUM supply, int region) cons
 }
 
 DEV_VOLTAGE_ENUM DEV_VOLTAGE_INFO::voltage_mv_to_enum(int mv) {
-    static const std::pair<int, int> k_levels[] = {{1200, 1}, {1500, 2}, {1800, 3},  {2500, 4}, {3000, 5},
-                                                   {3300, 6}, {900, 30}, {1000, 34}, {1100, 35}};
+    static const std::pair<int, int> k_levels[] = {{1200, 42}, {1500, 2}, {1800, 3},  {2500, 4}, {3000, 5},
+                                                   {3300, 6},  {900, 30}, {1000, 34}, {1100, 35}};
     for (const auto& [level_mv, voltage] : k_levels)
         if (level_mv == mv)
             return static_cast<DEV_VOLTAGE_ENUM>(voltage);
@@ -849,10 +849,13 @@ std::vector<DEV_ELEMENT_ENUM> DEV_BASIC_INFO::get_element_enums() const {
 }
 
 int DEV_BASIC_INFO::get_element_count(DEV_ELEMENT_ENUM element) const {
-    if (m_info == nullptr || get_element_by_enum(element) == nullptr)
+    if (m_info == nullptr)
         return 0;
-    auto it = m_info->resources.find(element);
-    return it == m_info->resources.end() ? 0 : it->second;
+    // The device's own count, listed as a resource or as an element count.
+    const DEV_ELEMENT_DESC* own = dev_catalogue().find_device_element(m_info->device, element);
+    return own != nullptr && get_element_by_enum(element) != nullptr
+               ? own->get_int_data(DEV_ELEMENT_DESC_INT_TOTAL_COUNT)
+               : 0;
 }
 
 bool DEV_BASIC_INFO::is_valid_bool_enum(int key) const {

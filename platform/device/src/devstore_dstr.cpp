@@ -165,7 +165,8 @@ std::string dstr_get_debug_string(DEV_LOCATION_ENUM location) {
 }
 
 std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage) {
-    static const char* const k_texts[] = {"", "1.2V", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V"};
+    // 1 stands for no known voltage; 1.2 V is 42.
+    static const char* const k_texts[] = {"", "", "1.5V", "1.8V", "2.5V", "3.0V", "3.3V"};
     const int value = static_cast<int>(voltage);
     if (value >= 0 && value < static_cast<int>(std::size(k_texts)))
         return k_texts[value];

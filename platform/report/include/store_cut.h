@@ -77,6 +77,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core_fio.h"
@@ -202,12 +203,15 @@ class CUT_HSSI_NETLIST_UTIL {
     const CUT_HSSI_CLUSTER* find_cluster(HINF_CLUSTER_TYPE_ENUM kind, const CDB_ATOM_NODE* atom) const;
     // One debug line (tag "CUT") per cluster, headed by the tag text.
     void dump_debug(const std::string& tag) const;
-    // How many utilities exist (tests).
+    // How many utilities exist, and how many were ever made (tests).
     static int get_live_count();
+    static int get_created_count();
 
   private:
     CUT_HSSI_NETLIST_UTIL() = default;
     std::vector<std::unique_ptr<CUT_HSSI_CLUSTER>> m_clusters;
+    // The clusters that hold each atom, one per kind at most.
+    std::unordered_map<const CDB_ATOM_NODE*, std::vector<const CUT_HSSI_CLUSTER*>> m_by_atom;
 };
 
 class HDB_OPTION;

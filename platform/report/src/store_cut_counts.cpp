@@ -1,6 +1,7 @@
 // The report-counting library's counts for the synthesis reports (see store_cut.h).
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "atom_cga.h"
@@ -143,16 +144,26 @@ bool CUT_ATOM_UTIL::is_simple_register(const CDB_ATOM_NODE* atom, CDB_ATOM_ITERM
     return true;
 }
 
-void cut_fill_slice_parameters(const CDB_ATOM_NODE* atom, CDB_RAM_SLICE_INFO& slice) {
+namespace {
+
+// The addresses a RAM atom's slice holds; the whole depth unless the atom names them.
+std::pair<unsigned, unsigned> slice_addresses(const CDB_ATOM_NODE* atom) {
     const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
-    slice.set_logical_size(depth, unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH));
-    // The slice of a data output is the bit after the atom's first bit by the output's index; its
-    // addresses default to the whole depth.
     unsigned first = 0;
     unsigned last = depth > 0 ? depth - 1 : 0;
     cga_current_interface()->get_uint_data(atom, CGA_PARAM_SLICE_FIRST_ADDRESS, first);
     if (!cga_current_interface()->get_uint_data(atom, CGA_PARAM_SLICE_LAST_ADDRESS, last))
         last = depth > 0 ? depth - 1 : 0;
+    return {first, last};
+}
+
+}  // namespace
+
+void cut_fill_slice_parameters(const CDB_ATOM_NODE* atom, CDB_RAM_SLICE_INFO& slice) {
+    const uint32_t depth = unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH);
+    slice.set_logical_size(depth, unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH));
+    // The slice of a data output is the bit after the atom's first bit by the output's index.
+    const auto [first, last] = slice_addresses(atom);
     slice.set_bit_and_addresses(
         unsigned_parameter(atom, CGA_PARAM_SLICE_BIT) + static_cast<uint32_t>(slice.get_slice_index()),
         static_cast<int>(first), static_cast<int>(last));
@@ -237,7 +248,13 @@ int CUT_RPT_UTILITY::get_ram_bits_used_in_atom(const CDB_ATOM_NODE* atom, const 
         return 0;
     if (oterm->get_port_type() != DB_PORT_A_DATA_OUT && oterm->get_port_type() != DB_PORT_B_DATA_OUT)
         return 0;
-    return static_cast<int>(unsigned_parameter(atom, CGA_PARAM_LOGICAL_WIDTH));
+    // A data output is one bit of every address of its slice.
+    if (unsigned_parameter(atom, CGA_PARAM_LOGICAL_DEPTH) == 0)
+        return 0;
+    const auto [first, last] = slice_addresses(atom);
+    if (last < first)
+        return 0;
+    return static_cast<int>(std::min<uint64_t>(uint64_t{last} - first + 1, std::numeric_limits<int>::max()));
 }
 
 CDB_RAM_SLICE_INFO CUT_LUTRAM_UTIL::get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm) {

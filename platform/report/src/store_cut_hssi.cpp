@@ -1,5 +1,9 @@
 // Transceiver clusters from the atoms' node traits, and the driver query of the transceiver tables.
+#include <array>
 #include <atomic>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "core_msg.h"
 #include "store_cut.h"
@@ -7,9 +11,17 @@
 namespace {
 
 std::atomic<int> g_live_utils{0};
+std::atomic<int> g_created_utils{0};
 
-std::string cluster_trait(int kind) {
-    return "hssi_cluster_" + std::to_string(kind);
+// The node trait that names an atom's cluster of each kind.
+const std::array<std::string, CUT_HSSI_NETLIST_UTIL::MAX_CLUSTER_KIND>& cluster_traits() {
+    static const auto traits = [] {
+        std::array<std::string, CUT_HSSI_NETLIST_UTIL::MAX_CLUSTER_KIND> names;
+        for (int kind = 0; kind < CUT_HSSI_NETLIST_UTIL::MAX_CLUSTER_KIND; ++kind)
+            names[static_cast<size_t>(kind)] = "hssi_cluster_" + std::to_string(kind);
+        return names;
+    }();
+    return traits;
 }
 
 }  // namespace
@@ -47,16 +59,15 @@ CUT_HSSI_NETLIST_UTIL* CUT_HSSI_NETLIST_UTIL::create(const CDB_ATOM_NETLIST* net
         return nullptr;
     auto* util = new CUT_HSSI_NETLIST_UTIL;
     ++g_live_utils;
+    ++g_created_utils;
+    std::map<std::pair<int, std::string>, CUT_HSSI_CLUSTER*> by_name;
     for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it) {
         CDB_ATOM_NODE* atom = *it;
         for (int kind = 0; kind < MAX_CLUSTER_KIND; ++kind) {
-            const std::string* name = atom->find_trait(cluster_trait(kind));
+            const std::string* name = atom->find_trait(cluster_traits()[static_cast<size_t>(kind)]);
             if (name == nullptr)
                 continue;
-            CUT_HSSI_CLUSTER* cluster = nullptr;
-            for (const auto& known : util->m_clusters)
-                if (known->get_kind() == kind && known->get_name() == *name)
-                    cluster = known.get();
+            CUT_HSSI_CLUSTER*& cluster = by_name[{kind, *name}];
             if (cluster == nullptr) {
                 cluster = util->m_clusters
                               .emplace_back(std::make_unique<CUT_HSSI_CLUSTER>(
@@ -65,6 +76,7 @@ CUT_HSSI_NETLIST_UTIL* CUT_HSSI_NETLIST_UTIL::create(const CDB_ATOM_NETLIST* net
                 cluster->m_util = util;
             }
             cluster->m_atoms.push_back(atom);
+            util->m_by_atom[atom].push_back(cluster);
         }
     }
     return util;
@@ -78,11 +90,11 @@ void CUT_HSSI_NETLIST_UTIL::destroy(CUT_HSSI_NETLIST_UTIL* util) {
 
 const CUT_HSSI_CLUSTER* CUT_HSSI_NETLIST_UTIL::find_cluster(HINF_CLUSTER_TYPE_ENUM kind,
                                                             const CDB_ATOM_NODE* atom) const {
-    for (const auto& cluster : m_clusters)
-        if (cluster->get_kind() == kind)
-            for (const CDB_ATOM_NODE* member : cluster->get_atoms())
-                if (member == atom)
-                    return cluster.get();
+    const auto it = m_by_atom.find(atom);
+    if (it != m_by_atom.end())
+        for (const CUT_HSSI_CLUSTER* cluster : it->second)
+            if (cluster->get_kind() == kind)
+                return cluster;
     return nullptr;
 }
 
@@ -96,4 +108,8 @@ void CUT_HSSI_NETLIST_UTIL::dump_debug(const std::string& tag) const {
 
 int CUT_HSSI_NETLIST_UTIL::get_live_count() {
     return g_live_utils;
+}
+
+int CUT_HSSI_NETLIST_UTIL::get_created_count() {
+    return g_created_utils;
 }

@@ -167,7 +167,7 @@ TEST_F(RptCollectorKeptRouting, DeviceBooleansAreFalseWhenTheDeviceHasNone) {
 
 TEST_F(RptCollector, ElementNamesPreferTheDisplayName) {
     EXPECT_EQ(rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(262)), "RAM block");
-    EXPECT_EQ(rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(226)), "logic array block");
+    EXPECT_EQ(rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(226)), "LAB");
     EXPECT_EQ(rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(999999)), "<name not available>");
 }
 

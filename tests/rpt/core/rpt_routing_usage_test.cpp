@@ -106,7 +106,7 @@ TEST_F(RptRoutingUsage, RowsByPluralNameSortedWithTheDirectLinksAmongThem) {
         {"Direct Links", "2 / 800 ( < 1 % )"},
         {"LAB clock inputs", "3 / 800 ( < 1 % )"},
         {"LAB feeders", "0 / 3 ( 0 % )"},
-        {"horizontal wire of length 4s", "2 / 2,500 ( < 1 % )"},
+        {"length-4 horizontal wires", "2 / 2,500 ( < 1 % )"},
         {"routing muxes", "2 / 50 ( 4 % )"},
         {"vertical wires", "1 / 1,500 ( < 1 % )"},
     };
@@ -288,7 +288,7 @@ TEST_F(RptRoutingUsageNoLinkKinds, NeitherLinkKindGivesNoDirectLinkRow) {
     const ROWS expected = {
         {"Routing Resource Type", "Usage"},
         {"LAB clock inputs", "1 / 20 ( 5 % )"},
-        {"horizontal wire of length 4s", "1 / 100 ( 1 % )"},
+        {"length-4 horizontal wires", "1 / 100 ( 1 % )"},
         {"vertical wires", "1 / 100 ( 1 % )"},
     };
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect();

@@ -364,25 +364,26 @@ TEST_F(RptAlmSummary, LabExcessIsTakenFromTheLogicLabsOnlyWhenBelowThem) {
     CUT_RPT_ATOM_LOCATIONS::set_block_location_flags(true, false, false);
     const std::string logic_labs = rpt_summary_label(
         1, std::string(RDB_LOGIC) + " " + rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(226)) + "s");
-    {
-        // 1,720 logic cells: 860 ALMs, 43 logic LABs of 40: the excess 3 is taken off.
+    struct CASE {
+        const char* what;
+        int logic_cells, lutrams;
+        const char* logic_labs;
+    };
+    const CASE cases[] = {
+        {"1,720 logic cells: 860 ALMs, 43 logic LABs of 40: the excess 3 is taken off", 1720, 0, "40"},
+        {"2 logic cells (1 LAB) and 900 LUT RAMs (45 LABs): the excess 6 is not below 1", 2, 900, "1"},
+        {"2 logic cells (1 LAB) and 800 LUT RAMs (40 LABs): the excess 1 equals them", 2, 800, "1"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
         CDB_ATOM_NETLIST netlist;
-        for (int i = 0; i < 1720; ++i)
+        for (int i = 0; i < c.logic_cells; ++i)
             rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-        std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
-        ASSERT_NE(table, nullptr);
-        EXPECT_EQ(value_of(*table, logic_labs), "40");
-    }
-    {
-        // 2 logic cells (1 LAB) and 900 LUT RAMs (45 LABs): the excess 6 is not below 1.
-        CDB_ATOM_NETLIST netlist;
-        rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-        rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-        for (int i = 0; i < 900; ++i)
+        for (int i = 0; i < c.lutrams; ++i)
             rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
         std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
         ASSERT_NE(table, nullptr);
-        EXPECT_EQ(value_of(*table, logic_labs), "1");
+        EXPECT_EQ(value_of(*table, logic_labs), c.logic_labs);
     }
 }
 

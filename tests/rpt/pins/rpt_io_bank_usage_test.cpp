@@ -183,10 +183,11 @@ TEST_F(RptIoBankUsage, VccioCellOfABank) {
         int level_shifter;
         std::string bank, text;
     } const cases[] = {
-        {0, true, 1, "1A", RDB_NONE},  {6, true, 4, "3C", "3.3V"},    {1, true, 4, "3C", "1.2V"},
-        {1, false, 4, "3C", "3.3V"},   {1, false, 6, "3C", "3.3V"},   {1, false, 5, "3C", "3.0V"},
-        {1, false, 7, "3C", "3.0V"},   {1, false, 1, "3C", RDB_NONE}, {1, false, 3, "3C", RDB_NONE},
-        {2, false, 4, "3C", RDB_NONE}, {1, false, 4, "1A", RDB_NONE}, {0, false, 4, "3C", RDB_NONE},
+        {0, true, 1, "1A", RDB_NONE},  {6, true, 4, "3C", "3.3V"},    {1, true, 4, "3C", ""},
+        {42, true, 4, "3C", "1.2V"},   {1, false, 4, "3C", "3.3V"},   {1, false, 6, "3C", "3.3V"},
+        {1, false, 5, "3C", "3.0V"},   {1, false, 7, "3C", "3.0V"},   {1, false, 1, "3C", RDB_NONE},
+        {1, false, 3, "3C", RDB_NONE}, {2, false, 4, "3C", RDB_NONE}, {1, false, 4, "1A", RDB_NONE},
+        {0, false, 4, "3C", RDB_NONE},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(rpt_get_io_bank_vccio_text(c.vccio, c.show, c.level_shifter, c.bank), c.text)
@@ -211,17 +212,17 @@ TEST_F(RptIoBankUsage, UnbondedBanksWriteDebugLinesWithTheSwitch) {
     set_voltages();
     msg_clear_debug_lines();
     banks();
-    EXPECT_FALSE(has_debug_line("Unbonded bank 6A has VREF 1.2V"));
+    EXPECT_FALSE(has_debug_line("Unbonded bank 6A has VREF "));
     TK_INI_SCOPE ini({{k_unbonded_debug, "on"}});
     banks();
     EXPECT_TRUE(has_debug_line(
         "Invalid voltage value for UNBONDED bank 6A from CUT_ATOM_IO::get_vccio_voltage_at_io_bank."));
-    EXPECT_TRUE(has_debug_line("Unbonded bank 6A has VREF 1.2V"));
-    EXPECT_FALSE(has_debug_line("Unbonded bank 6A has VCCIO 1.2V"));
+    EXPECT_TRUE(has_debug_line("Unbonded bank 6A has VREF "));
+    EXPECT_FALSE(has_debug_line("Unbonded bank 6A has VCCIO "));
     chip()->set_dev_voltage_at_iobank(5, static_cast<DEV_VOLTAGE_ENUM>(1));
     msg_clear_debug_lines();
     banks();
-    EXPECT_TRUE(has_debug_line("Unbonded bank 6A has VCCIO 1.2V"));
+    EXPECT_TRUE(has_debug_line("Unbonded bank 6A has VCCIO "));
     for (const MSG_DEBUG_LINE& line : msg_debug_lines())
         EXPECT_EQ(line.text.find("Unbonded bank 1A"), std::string::npos) << line.text;
 }

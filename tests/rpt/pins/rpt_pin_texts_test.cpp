@@ -182,6 +182,29 @@ TEST_F(RptPinTexts, FanOutWalkEndsOnLoopsThroughDqsEnableAndClockBuffers) {
     }
 }
 
+TEST_F(RptPinTexts, APlainPinsFanOutCountsAtomsNotTheirInputs) {
+    CDB_ATOM_NODE* pin = add(CDB_ATOM_TYPE_PIN, "plain");
+    pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_NODE* c = lcell("c");
+    cdb_connect(pin->get_output_term(0), in(c, 0));
+    cdb_connect(pin->get_output_term(0), in(c, 1));
+    CDB_ATOM_OTERM* registered = pin->add_oterm(DB_PORT_REGOUT);
+    registered->set_registered(true);
+    CDB_ATOM_NODE* r = reg("r");
+    cdb_connect(registered, in(r, DB_PORT_DATA_IN));
+    cdb_connect(registered, in(r, DB_PORT_CLK));
+    EXPECT_EQ(rpt_get_combinational_fanout_text(pin), "1");
+    EXPECT_EQ(rpt_get_registered_fanout_text(pin), "1");
+    // A pad's input register alike.
+    CDB_ATOM_NODE* pad = add_pad("pad", CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_NODE* in_reg = reg("in_reg");
+    cdb_connect(out(add_ibuf(pad), 114), in(in_reg, DB_PORT_DATA_IN));
+    CDB_ATOM_NODE* d = lcell("d");
+    cdb_connect(in_reg->get_output_term(0), in(d, 0));
+    cdb_connect(in_reg->get_output_term(0), in(d, 1));
+    EXPECT_EQ(rpt_get_registered_fanout_text(pad), "1");
+}
+
 TEST_F(RptPinTexts, InputRegisterAndPowerUpThroughTheInputPath) {
     CDB_ATOM_NODE* pad = add_pad("pad", CDB_ATOM_BIT_INPUT_PIN);
     pad->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
@@ -237,6 +260,13 @@ TEST_F(RptOutputEnable, AGroupAssignmentWinsANegativeOneOnTheOutputNameShowsNoth
     assign(pad->get_instance_name(), 870, "3");
     EXPECT_EQ(oe(pad), (PAIR{"-", "Group 3"}));
     ns()->destroy_assignment(negative);
+}
+
+TEST_F(RptOutputEnable, AGroupIsReadInDecimal) {
+    CDB_ATOM_NODE* pad = add_pad("out", CDB_ATOM_BIT_OUTPUT_PIN);
+    cdb_connect(lcell("enable")->get_output_term(0), in(add_obuf(pad), 22));
+    assign(pad->get_instance_name(), 870, "010");
+    EXPECT_EQ(oe(pad), (PAIR{"-", "Group 10"}));
 }
 
 TEST_F(RptOutputEnable, BidirectionalWithoutGroupShowsTheEnableDriver) {

@@ -258,6 +258,12 @@ TEST_F(RptPinoutBuilder, UnusedPadUsageByRule) {
         EXPECT_EQ(b.get_unused_pad_usage(2, pad(2)), "Reserved as OCT");
         EXPECT_EQ(b.get_unused_pad_usage(1, pad(1)), "NC");
     });
+    // A text that would split the file's row is not taken.
+    for (const char* text : {"GND* : X", "GND*\nFAKE", "GND*\rFAKE"}) {
+        ini.set("rpt_test-oct-config_usage", text);
+        with_builder(
+            [&](RPT_PINOUT_BUILDER& b) { EXPECT_EQ(b.get_unused_pad_usage(2, pad(2)), "GND*") << text; });
+    }
 }
 
 TEST_F(RptPinoutBuilder48, UnusedPadsOfFamily48) {

@@ -192,6 +192,19 @@ TEST_F(RptPinoutFile, GoldenFileOfThePackageSameInTwoRuns) {
     EXPECT_EQ(rows_at(*table, "DIB1", titles), ROWS{});
 }
 
+TEST_F(RptPinoutFile, APinAtomThatIsNoPadUsesItsPad) {
+    CDB_ATOM_NODE* plain = add(CDB_ATOM_TYPE_PIN, "plain_a1");
+    plain->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    plain->set_location(rpt_pin_fixture::k_pad_element, rpt_pin_fixture::k_first_pad_site);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = all_pins();
+    ASSERT_NE(table, nullptr);
+    const std::vector<std::vector<std::string>> rows =
+        rows_at(*table, "A1", {RDB_PIN_NAME_USAGE, RDB_PIN_DIRECTION});
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), (std::vector<std::string>{"plain_a1", "input"}));
+    EXPECT_NE(read_file(pin_out_path()).find("plain_a1"), std::string::npos);
+}
+
 TEST_F(RptPinoutFile, MigrationAndPackageDelayColumnsWidenTheLines) {
     place_sample_pins();
     all_pins();

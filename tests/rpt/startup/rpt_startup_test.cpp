@@ -9,6 +9,7 @@
 #include "msg_catalogue_check.h"
 #include "pins/rpt_io_standard.h"
 #include "rpt_common.h"
+#include "tables/rpt_memory_tables.h"
 #include "testkit.h"
 
 namespace rpt_startup_test {
@@ -92,10 +93,12 @@ TEST(RptStartup, DebugLocationSwitchIsReadOnceAtLoad) {
     EXPECT_FALSE(rpt_pin_table_display_debug_location());
 }
 
-TEST(RptStartup, IoStandardRowListsStartEmpty) {
+TEST(RptStartup, IoStandardRowListsAndMemoryTableMapsStartEmpty) {
     EXPECT_TRUE(s_io_standard_row_vec.empty());
     EXPECT_TRUE(s_iovcc_row_vec.empty());
     EXPECT_TRUE(s_iognd_row_vec.empty());
+    EXPECT_TRUE(rpt_logical_ram_rows().empty());
+    EXPECT_TRUE(rpt_lutram_names_seen().empty());
 }
 
 }  // namespace rpt_startup_test

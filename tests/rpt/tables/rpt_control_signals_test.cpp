@@ -45,6 +45,17 @@ class RptControlSignals : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
         return reg;
     }
     CDB_ATOM_NODE* clkbuf(const std::string& name) { return add(CDB_ATOM_TYPE_CLKBUF, name); }
+
+    // A pin as the fitter netlist holds one: its pad drives the input buffer's pad input (10 or 11),
+    // and the buffer drives the core from its output 114.
+    CDB_ATOM_NODE* pin_buffer(const std::string& name, int pad_input) {
+        CDB_ATOM_NODE* pad = add(CDB_ATOM_TYPE_IO_PAD, name);
+        pad->set_location(644, 7);
+        CDB_ATOM_NODE* ibuf = add(CDB_ATOM_TYPE_IO_IBUF, name + "~ibuf");
+        ibuf->set_location(644, 2);
+        cdb_connect(out(pad), in(ibuf, pad_input));
+        return ibuf;
+    }
 };
 
 struct ROW_CASE {
@@ -140,6 +151,21 @@ TEST_F(RptControlSignals, RowsByWhatTheSignalsDrive) {
              cdb_connect(t.out(src), t.in(r, DB_PORT_ACLR));
          },
          {"src | " + k_unassigned + " | 1 | Async. clear, Clock enable, Write enable"}},
+        {"a pin's input buffer: the pin's name and the pad's location",
+         [](RptControlSignals& t) { t.sink("r", t.pin_buffer("scan_en", 10), DB_PORT_ENA); },
+         {"scan_en | ALM_X7 | 1 | Clock enable"}},
+        {"a pad on the buffer's input 11 names the signal; the location stays the buffer's",
+         [](RptControlSignals& t) { t.sink("r", t.pin_buffer("scan_en", 11), DB_PORT_ENA); },
+         {"scan_en | ALM_X2 | 1 | Clock enable"}},
+        {"a pin-fed clock buffer names the pin; a buffer's other outputs keep their own names",
+         [](RptControlSignals& t) {
+             CDB_ATOM_NODE* ibuf = t.pin_buffer("clk_in", 10);
+             CDB_ATOM_NODE* buf = t.clkbuf("buf");
+             cdb_connect(ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114)),
+                         t.in(buf, DB_PORT_CLKBUF_IN));
+             t.sink("r", buf, DB_PORT_CLK);
+         },
+         {"clk_in | ALM_X7 | 1 | Clock"}},
         {"rows sorted by name; equal names keep the walk order",
          [](RptControlSignals& t) {
              CDB_ATOM_NODE* z = t.add(CDB_ATOM_TYPE_LCELL_COMB, "z");
@@ -171,6 +197,13 @@ TEST_F(RptControlSignals, ADisconnectedClockBufferInputIsAnInternalError) {
     CDB_ATOM_NODE* buf = clkbuf("buf");
     sink("r", buf, DB_PORT_CLK);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(control_signals()), "Found CLKBUF atom with disconnected inclk port");
+}
+
+TEST_F(RptControlSignals, AnInputBufferWithoutAPadIsAnInternalError) {
+    CDB_ATOM_NODE* ibuf = add(CDB_ATOM_TYPE_IO_IBUF, "x~ibuf");
+    cdb_connect(out(add(CDB_ATOM_TYPE_LCELL_COMB, "x")), in(ibuf, 10));
+    sink("r", ibuf, DB_PORT_ENA);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(control_signals()), "node->is_io_pad()");
 }
 
 TEST_F(RptControlSignals, TheWalkClearsFlag16) {

@@ -126,10 +126,11 @@ TEST_F(RptLogicalMemoryTable, TheTableOfTheDefaultDeviceHasItsTitlesFooterAndOne
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], header);
     // Port B is not used (width 0): its four cells and its two implementation cells show none.
-    EXPECT_EQ(rows[1],
-              "mem_c | " + std::string(RDB_RAM_MODE_SINGLE_PORT) +
-                  " | No clocks. | 256 | 1 | -- | -- | No | No | -- | -- | 256 | 256 | 1 | -- | -- | 1 | 0 | "
-                  "1 | 0 | 0 | 0 | None | M20K_X66 | Don't care | Don't care | Don't care | Off | No | Yes");
+    EXPECT_EQ(
+        rows[1],
+        "mem_c | " + std::string(RDB_RAM_MODE_SINGLE_PORT) +
+            " | No clocks. | 256 | 1 | -- | -- | No | No | -- | -- | 256 | 256 | 1 | -- | -- | 256 | 0 | "
+            "1 | 0 | 0 | 0 | None | M20K_X66 | Don't care | Don't care | Don't care | Off | No | Yes");
 }
 
 TEST_F(RptLogicalMemoryTable, TitlesFollowTheDeviceElementsAndTheSwitch) {
@@ -279,18 +280,24 @@ TEST_F(RptBlockRamSlices, ImplementationBitsComeFromThePortsTheModeCounts) {
         const char* what;
         std::vector<int> flags;
         int64_t bits;
+        unsigned first_address = 0;
+        unsigned last_address = 15;
     };
+    // A 16-deep slice: each data output holds one bit of each of its addresses.
     const MODE_CASE cases[] = {
-        {"simple dual port: port B only", {3}, 8},
-        {"single port: port A only", {4}, 4},
-        {"ROM: port A only", {1}, 4},
+        {"simple dual port: port B only", {3}, 32},
+        {"single port: port A only", {4}, 16},
+        {"ROM: port A only", {1}, 16},
         {"no mode: nothing", {}, 0},
+        {"a slice of addresses 4 to 11", {4}, 8, 4, 11},
     };
     for (const MODE_CASE& c : cases) {
         SCOPED_TRACE(c.what);
         rpt_logical_ram_rows().clear();
         CDB_ATOM_NODE* atom = ram(std::string("m") + std::to_string(m_count), 16, 4, c.flags, true);
         cga_current_interface()->set_uint_data(atom, CGA_PARAM_LOGICAL_WIDTH, 4);
+        cga_current_interface()->set_uint_data(atom, CGA_PARAM_SLICE_FIRST_ADDRESS, c.first_address);
+        cga_current_interface()->set_uint_data(atom, CGA_PARAM_SLICE_LAST_ADDRESS, c.last_address);
         drive(atom->add_oterm(DB_PORT_B_DATA_OUT, 1));
         gather(atom);
         ASSERT_EQ(rpt_logical_ram_rows().size(), 1u);

@@ -169,9 +169,37 @@ TEST_F(RptTransceiverTables, TransmitPllSelection) {
     EXPECT_EQ(CUT_HSSI_NETLIST_UTIL::get_live_count(), 0);
 }
 
+TEST_F(RptTransceiverTables, EachPanelWalksTheNetlistForClustersOnce) {
+    for (int i = 0; i < 3; ++i)
+        rx_pma("rx" + std::to_string(i), {{7, "ch" + std::to_string(i)}});
+    atom(CDB_ATOM_TYPE_HSSI_CDR_PLL, "cdr_a", k_pma_element, {{3, "c"}});
+    atom(CDB_ATOM_TYPE_HSSI_CDR_PLL, "cdr_b", k_pma_element, {{7, "ch0"}, {11, "bank"}, {3, "d"}});
+    for (auto panel : {&RPT_COLLECTOR::collect_mz_tvl_rx, &RPT_COLLECTOR::collect_mz_tx_pll}) {
+        const int made = CUT_HSSI_NETLIST_UTIL::get_created_count();
+        table(panel);
+        EXPECT_EQ(CUT_HSSI_NETLIST_UTIL::get_created_count(), made + 1);
+    }
+    // A panel that selects nothing makes none.
+    const int made = CUT_HSSI_NETLIST_UTIL::get_created_count();
+    table(&RPT_COLLECTOR::collect_ve3_xcvr);
+    EXPECT_EQ(CUT_HSSI_NETLIST_UTIL::get_created_count(), made);
+    EXPECT_EQ(CUT_HSSI_NETLIST_UTIL::get_live_count(), 0);
+}
+
 TEST_F(RptTransceiverTables, InvalidElementIsAnInternalError) {
     rx_pma("rx", {{7, "ch0"}})->set_location(0, 0);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(table(&RPT_COLLECTOR::collect_mz_tvl_rx)), "Invalid element 0");
+}
+
+TEST_F(RptTransceiverTables, AnUnplacedAtomEndsItsBlockAfterTheLocation) {
+    CDB_ATOM_NODE* rx = add(CDB_ATOM_TYPE_HSSI_RX_PMA, "rx");
+    rx->set_trait("hssi_cluster_7", "ch0");
+    set_value(rx, "p_basic", "v_p_basic");
+    ASSERT_FALSE(rx->is_placed());
+    LINES expected = {"Block Name | Value", "rx | "};
+    append(expected, fixed_block(rx));
+    expected.push_back(" | ");
+    EXPECT_EQ(rows_of(*table(&RPT_COLLECTOR::collect_mz_tvl_rx)), expected);
 }
 
 TEST_F(RptTransceiverTables, AnAtomNotPlacedYetShowsItsBlockWithoutParameters) {
