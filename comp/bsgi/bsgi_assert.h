@@ -5,7 +5,10 @@
 
 #include "core_msg.h"
 
+// Tests include this header for the debug printer alone: they have no unit path.
+#ifdef KV_UNIT_PATH
 static constexpr const char* bsgi_unit_path = KV_UNIT_PATH;
+#endif
 
 #define BSGI_ASSERT(condition)                                                        \
     do {                                                                              \

@@ -2,7 +2,7 @@
 // the switch read once, the borrowed-bit nets schema; and the debug printer.
 #include <cstdarg>
 
-#include "borrowedbitnet.pb.h"
+#include "bsgi/borrowedbitnet.pb.h"
 #include "bsgi_assert.h"
 #include "core_cfg_ini.h"
 #include "core_mem.h"

@@ -397,7 +397,8 @@ TEST_F(AsmAssemble48, DefaultsCheckIopllAloneAndTheHandOffIsAdded) {
 }
 
 TEST_F(AsmAssemble48, AllBlockTypesOrTheOnesSwitchedOnOneByOne) {
-    const std::vector<std::string> table = {"la_lab", "iopll_top", "hssi_tile"};
+    // "z_other" is named by no switch: only the whole table lists it.
+    const std::vector<std::string> table = {"la_lab", "iopll_top", "hssi_tile", "z_other"};
     DBCM_DB_MANAGER::get_or_create_instance()->get_chip(0)->get_device()->set_block_types(table);
     {
         TK_INI_SCOPE ini{{"rbc_checker_asm_all", "on"},

@@ -273,4 +273,26 @@ TEST_F(AsmEntries, TheRoutingDumpDecodesItsWordsAndKeepsItsFirstDumper) {
     HDB_NAME_MGR::uninit();
 }
 
+TEST_F(AsmEntries, FrameCoordinateKindsNeedADeviceThatGivesThem) {
+    // Part 3 has assembler data with CRAM rows; part 2 has none, so its dumps stay "asmre".
+    struct CASE {
+        int part;
+        int kind;
+        const char* extension;
+    };
+    const CASE cases[] = {{3, 0, ".asmre"}, {3, 1, ".mcfd.asmre"}, {3, 2, ".sch.asmre"},
+                          {2, 1, ".asmre"}, {2, 2, ".asmre"},      {3, 3, ".asmre"}};
+    CDB_CHIP_DB_ENTRY* entry = chip();
+    const DEV_PART_ENUM part = entry->get_part_enum();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::to_string(c.part) + " kind " + std::to_string(c.kind));
+        entry->set_part_enum(static_cast<DEV_PART_ENUM>(c.part));
+        ASM_IASMRE_DUMPER dumper(entry, 0);
+        dumper.set_output_paths(FIO_PATH((m_dir / "design").string()), FIO_PATH(""));
+        dumper.set_dump_mode(0, c.kind);
+        EXPECT_EQ(dumper.get_dump_path().fullpath(), (m_dir / "design").string() + c.extension);
+    }
+    entry->set_part_enum(part);
+}
+
 }  // namespace asm_entries_test

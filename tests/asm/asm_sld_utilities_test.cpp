@@ -479,6 +479,15 @@ TEST_F(AsmSld, TheResultOfPackingIsTheDesignHashPacketsAlone) {
     EXPECT_EQ(names_of(parse(creator.get_packed_content())), std::vector<std::string>{"design_hash.bin"});
 }
 
+TEST_F(AsmSld, AFailedDesignHashPacketFailsThePackingThoughTheOtherFilesArePacked) {
+    // A hash too large for a packet is refused unread; the JTAG-ID file still packs.
+    static const unsigned char hash_start = 0;
+    FIO_PATH missing(m_out + "/none.sld");
+    ASM_SLD_TAG_CREATOR creator(m_facade, &missing, &hash_start, uint64_t(UINT32_MAX) - 1006);
+    EXPECT_FALSE(creator.pack_all());
+    EXPECT_EQ(names_of(parse(creator.get_packed_content())), std::vector<std::string>{jtag_path()});
+}
+
 TEST_F(AsmSld, PartitionDebugFilesUntilARootRecompilablePartition) {
     // top{a, p (partial reconfiguration), b}: b comes after p and is not visited.
     KHD_PARTITION& a = child(top(), "a");
