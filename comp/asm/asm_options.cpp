@@ -533,7 +533,7 @@ bool ASM_OPTIONS::write_debug_xml(DOMNode* node, const FIO_PATH& path) {
     ASM_ASSERT(writer->write(node, dom_ls_output));
     dom_ls_output->release();
     writer->release();
-    return pgmio_write_file(
+    return FIO_FILE_SYSTEM::write_replacing(
         path.fullpath(), std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen()));
 }
 
@@ -839,7 +839,7 @@ void ASM_BIT_SETTINGS_APPLIER::write_debug_file(const ASM_BIT_SETTING_LIST& list
     }
     if (has_jtag_user_code)
         out << "\n$JTAG_USER_CODE : " << gen_itoa(static_cast<int64_t>(jtag_user_code), 2) << "\n";
-    if (!pgmio_write_file(full.fullpath(), out.str())) {
+    if (!FIO_FILE_SYSTEM::write_replacing(full.fullpath(), out.str())) {
         asm_post_message(asm_msg_asm_fail_to_open_file(full.fullpath()), msg_get_default_report());
         return;
     }

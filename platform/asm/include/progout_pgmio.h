@@ -71,10 +71,5 @@ class PGMIO_ASSEMBLER_SCRIBE {
 
 void pgmio_set_written_file_lines(std::vector<std::string> lines);
 
-// Writes a file as the writers write theirs: the bytes go to a new temporary file beside it, renamed
-// into place, so a link at the path is replaced, not followed, and no reader sees half a file; false,
-// with nothing left behind and the file as it was, when that cannot be done.
-bool pgmio_write_file(const std::string& path, const std::string& bytes);
-
 // Every byte as two upper-case hexadecimal digits, in order ("" for no bytes): how hashes are shown.
 std::string pgmio_to_upper_hex(const std::string& bytes);

@@ -102,7 +102,7 @@ bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::
             write_record(out, key, *bytes);
     write_record(out, "debug_files",
                  std::vector<uint8_t>(image.debug_files.begin(), image.debug_files.end()));
-    return pgmio_write_file(path, out.str());
+    return FIO_FILE_SYSTEM::write_replacing(path, out.str());
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
@@ -221,30 +221,6 @@ void pgmio_set_written_file_lines(std::vector<std::string> lines) {
     PGMIO_STATE& state = pgmio_state();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.lines = std::move(lines);
-}
-
-bool pgmio_write_file(const std::string& path, const std::string& bytes) {
-    static std::atomic<unsigned> serial{0};
-    const size_t slash = path.rfind('/');
-    const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-    const std::string temporary = path.substr(0, name_at) + "." + path.substr(name_at) + "." +
-                                  std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
 }
 
 std::string pgmio_to_upper_hex(const std::string& bytes) {

@@ -13,7 +13,7 @@
 
 // Extension types of the platform's file names, and their texts.
 enum FIO_EXTENSION_TYPE : int {
-    FIO_EXTENSION_TYPE_TEXT = 5,          // ".txt"
+    FIO_EXTENSION_TYPE_TEXT = 5,           // ".txt"
     FIO_EXTENSION_TYPE_DEBUG_NODES = 203,  // ".sld": the design's debug-node file
     FIO_EXTENSION_TYPE_DATABASE = 20,      // ".kdbd": a design's database directory
     FIO_EXTENSION_TYPE_REPORT_FILE = 122,  // ".rpt": a compilation report file
@@ -96,6 +96,9 @@ class FIO_FILE_SYSTEM {
     // the flags as for copy; false when the source is no directory or an entry could not be copied.
     static bool copy_dir(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times);
     static bool rename(const FIO_PATH& from, const FIO_PATH& to);  // atomic replace within a file system
+    // The bytes into a new file beside the target, renamed over it once complete: no link at the path is
+    // followed, and a failed write leaves what was there and no temporary file.
+    static bool write_replacing(const std::string& file, const std::string& bytes);
     // Entries of a directory (names only), sorted; empty when it is not a directory.
     static std::vector<std::string> list(const FIO_PATH& directory);
     // Every entry below the directory, depth first (a directory before its entries, names sorted on

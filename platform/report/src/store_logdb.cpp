@@ -113,7 +113,7 @@ bool LOGDB_DATABASE::save() const {
     nlohmann::json records = nlohmann::json::array();
     for (const LOGDB_RECORD& record : m_records)
         records.push_back({{"kind", record.kind}, {"strings", record.strings}});
-    return rdb_write_file_replacing(get_file_name(m_revision, m_type), records.dump());
+    return FIO_FILE_SYSTEM::write_replacing(get_file_name(m_revision, m_type), records.dump());
 }
 
 int LOGDB_DATABASE::get_load_database_call_count() {

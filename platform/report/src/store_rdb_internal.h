@@ -10,10 +10,6 @@ class RDB_REPORT;
 // The reports registered under (revision, application name) for the revision, by application name.
 std::vector<std::pair<std::string, RDB_REPORT*>> rdb_linked_reports(const std::string& revision);
 
-// Writes the text to a new temporary beside the file (never through a link) and renames it into
-// place; false, the file unchanged, when any step fails.
-bool rdb_write_file_replacing(const std::string& file, const std::string& text);
-
 // The revision report and the reports linked into it, kept for later processes in the project's
 // database folder (nothing without one): save_revision_reports writes them; load_revision_reports
 // reads them into this process (see store_rdb.h, RDB_CONCURRENT_ACCESS::load).

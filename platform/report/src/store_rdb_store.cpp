@@ -350,34 +350,7 @@ std::unique_ptr<RDB_REPORT> report_from_json(const JSON& in) {
     return report;
 }
 
-std::atomic<unsigned> g_temporaries{0};
-
 }  // namespace
-
-bool rdb_write_file_replacing(const std::string& file, const std::string& text) {
-    const std::string temporary =
-        file + "." + std::to_string(::getpid()) + "." + std::to_string(g_temporaries.fetch_add(1)) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool written = true;
-    for (size_t done = 0; written && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-    }
-    written = ::close(fd) == 0 && written;
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(temporary, file, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
 
 bool rdb_save_revision_reports(const std::string& revision) {
     const std::string file = store_file(revision);
@@ -389,7 +362,7 @@ bool rdb_save_revision_reports(const std::string& revision) {
         linked[app_name] = report_to_json(*linked_report);
     const JSON store = {
         {"format", k_store_format}, {"revision", report_to_json(*report)}, {"linked", linked}};
-    return rdb_write_file_replacing(file, store.dump());
+    return FIO_FILE_SYSTEM::write_replacing(file, store.dump());
 }
 
 bool rdb_load_revision_reports(const std::string& revision) {
