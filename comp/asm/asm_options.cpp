@@ -26,6 +26,7 @@
 #include "cmp_kcu_facade.h"
 #include "core_big.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "cmp_asm2.h"
+#include "core_fio.h"
 
 namespace {
 

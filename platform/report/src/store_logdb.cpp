@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "store_rdb_internal.h"
