@@ -73,20 +73,7 @@ foreach file [lsort [glob -nocomplain -types f -directory $flow_dir sample.*]] {
     }
     file delete $file
 }
-# The fitter's regression-test dumps of the final netlist, in a process of their own that runs as a
-# regression test asking for the NOTPUSH dump (its load at the finalize stage leaves "final" stale).
-puts "-- Regression-test dumps of the final netlist"
-set regtest_step {regtest_mode on
-regtest_value {General Section} CMP_TEST_NOTPUSH_FITTER ON
-puts "create_fitter_netlist -stage finalize: [catch {create_fitter_netlist -stage finalize} result] $result"
-puts "fit_process_regtest_mode: [catch fit_process_regtest_mode result] $result"
-puts "CMP_TEST_NOTPUSH_FITTER: [lindex [regtest_value {General Section} CMP_TEST_NOTPUSH_FITTER] end]"
-catch delete_fitter_netlist
-}
 set step_file [file join $demo_scratch fitter_flow_step.tcl]
-write_file $step_file "$flow_prologue$regtest_step\nproject_close\n"
-catch {exec [info nameofexecutable] $step_file 2>@1} output
-puts $output
 # The routed design's routing usage and HS/LP tile summaries, then, with the root and core partitions
 # preserved at their final snapshots (read-only in a load for the finalize stage), the assignments their
 # stored namespaces hold; in a process of its own. The load's route fix-up takes the low-power tiles the
@@ -118,6 +105,20 @@ delete_fitter_netlist
 "
 file mkdir [file join $flow_dir output_files]
 write_file $step_file "$flow_prologue$pin_out_step\nproject_close\n"
+catch {exec [info nameofexecutable] $step_file 2>@1} output
+puts $output
+# The fitter's regression-test dumps of the final netlist, in a process of their own that runs as a
+# regression test asking for the NOTPUSH dump; last, since its load at the finalize stage is never
+# committed and leaves "final" marked invalid.
+puts "-- Regression-test dumps of the final netlist"
+set regtest_step {regtest_mode on
+regtest_value {General Section} CMP_TEST_NOTPUSH_FITTER ON
+puts "create_fitter_netlist -stage finalize: [catch {create_fitter_netlist -stage finalize} result] $result"
+puts "fit_process_regtest_mode: [catch fit_process_regtest_mode result] $result"
+puts "CMP_TEST_NOTPUSH_FITTER: [lindex [regtest_value {General Section} CMP_TEST_NOTPUSH_FITTER] end]"
+catch delete_fitter_netlist
+}
+write_file $step_file "$flow_prologue$regtest_step\nproject_close\n"
 catch {exec [info nameofexecutable] $step_file 2>@1} output
 puts $output
 file delete -force $flow_dir
