@@ -1,6 +1,5 @@
 #include "progout_pgmio.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "cmp_asm2.h"
 #include "core_fio.h"
@@ -106,13 +102,14 @@ bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::
     return FIO_FILE_SYSTEM::write_replacing(path, out.str());
 }
 
+// The copy replaces the target as the other writers do.
 bool copy_file(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in)
         return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    return static_cast<bool>(out);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return static_cast<bool>(in) && FIO_FILE_SYSTEM::write_replacing(to, bytes.str());
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 // The revision report kept across processes: "<revision>.rdb.json" in the project's database folder
 // holds the revision report's object tree and the reports registered under the revision's
 // application names (the linked reports), each object with every attribute the report model keeps.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
