@@ -19,7 +19,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "asm_options.h"
+#include "options/asm_options.h"
 #include "cmp_asmcc.h"
 #include "devstore_dmgr.h"
 #include "khd_bench_project.h"

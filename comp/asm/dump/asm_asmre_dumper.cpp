@@ -1,4 +1,4 @@
-#include "asm_asmre_dumper.h"
+#include "dump/asm_asmre_dumper.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "asm_assemble.h"
+#include "run/asm_assemble.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 
 #include "asm_assemble_sys.h"
 #include "asm_assert.h"
-#include "asm_options.h"
-#include "asm_sld_utilities.h"
+#include "options/asm_options.h"
+#include "run/asm_sld_utilities.h"
 #include "asm_util.h"
 #include "cmp_asmcc.h"
 #include "cmp_kcu_facade.h"

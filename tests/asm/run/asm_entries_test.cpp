@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "asm_asmre_dumper.h"
+#include "dump/asm_asmre_dumper.h"
 #include "asm_entries_sys.h"
 #include "asm_test_project.h"
 #include "cmp_kcu_facade.h"

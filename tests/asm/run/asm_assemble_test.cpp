@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "asm_assemble_sys.h"
-#include "asm_options.h"
+#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "cmp_asm2.h"
 #include "core_gen.h"

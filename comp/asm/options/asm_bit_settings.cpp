@@ -8,7 +8,7 @@
 #include <set>
 
 #include "asm_assert.h"
-#include "asm_options.h"
+#include "options/asm_options.h"
 #include "asm_util.h"
 #include "core_gen.h"
 #include "store_cdb_mgr.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "asm_isld_sys.h"
-#include "asm_sld_utilities.h"
+#include "run/asm_sld_utilities.h"
 #include "asm_test_project.h"
 #include "cmp_kcu_facade.h"
 #include "core_gen.h"

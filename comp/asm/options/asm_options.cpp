@@ -1,4 +1,4 @@
-#include "asm_options.h"
+#include "options/asm_options.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "asm_options.h"
+#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "devstore_dmgr.h"
 #include "testkit.h"

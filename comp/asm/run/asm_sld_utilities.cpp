@@ -1,4 +1,4 @@
-#include "asm_sld_utilities.h"
+#include "run/asm_sld_utilities.h"
 
 #include <cstring>
 #include <fstream>

@@ -11,7 +11,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "asm_options.h"
+#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "core_gen.h"
 #include "core_msg.h"

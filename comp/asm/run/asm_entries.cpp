@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "asm_asmre_dumper.h"
+#include "dump/asm_asmre_dumper.h"
 #include "asm_assert.h"
 #include "asm_entries_sys.h"
-#include "asm_options.h"
+#include "options/asm_options.h"
 #include "asm_util.h"
 #include "cmp_kcu_facade.h"
 #include "core_gen.h"
