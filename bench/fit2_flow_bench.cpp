@@ -1,15 +1,20 @@
 // The fitter flow on generated designs of 25,000, 100,000 and 400,000 extra LUTs (the sample project
 // with its core partition grown) on a die built to fit each: the fitter netlist's creation, the plan,
 // place, route and finalize stages as the flow script (host/fitter_flow.tcl) runs them, the fitter's
-// final and per-stage reports, and the fitter report's panels on the final design. Prints each step's
-// time per size and the ratio of each size to the one before (goal: every ratio at most 5, four times
-// the atoms).
+// final and per-stage reports, and the fitter report's panels on the final design. Each flow runs in a
+// fresh process of this program (-one SIZE), as the flow's stages do; the sizes run in rounds (each
+// round every size once, so that a change in the machine's load meets every size alike), and each
+// step's time is its best over the rounds. Prints each step's time per size and the ratio of each
+// size to the one before (goal: every ratio at most 5, four times the atoms).
 //
-//   fit2_flow_bench [size...]
+//   fit2_flow_bench [-rounds N] [size...]     (3 rounds by default)
+//   fit2_flow_bench -one SIZE                 (one flow; its seconds on the last line)
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -136,6 +141,9 @@ bool collect_report(std::string* text) {
     return true;
 }
 
+// The line on which a flow's child process gives the seconds of its steps.
+constexpr const char* k_times_prefix = "fit2_flow_bench seconds:";
+
 const std::vector<std::string> k_steps = {"create",   "plan",   "place",    "route",
                                           "finalize", "fitrpt", "stagerpt", "report"};
 
@@ -188,14 +196,9 @@ std::vector<double> run_flow(size_t atoms) {
     return seconds;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<size_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::strtoul(argv[i], nullptr, 10));
-    if (sizes.size() < 2)
-        sizes = {25000, 100000, 400000};
+// One size's flow in this process (the child's part): the seconds of each step on one line after the
+// flow's own output.
+int run_one(size_t atoms) {
     atcl_ensure_interpreter();
     kcu_kcu_register_tcl();
     fit2_fitter_register_tcl();
@@ -208,10 +211,70 @@ int main(int argc, char** argv) {
         "}\n"
         "source " KV_FITTER_FLOW_SCRIPT,
         &text);
-    std::vector<std::vector<double>> seconds;
-    for (size_t atoms : sizes)
-        seconds.push_back(run_flow(atoms));
-    std::printf("fitter flow, generated atoms per size (goal: every ratio <= 5)\n");
+    const std::vector<double> seconds = run_flow(atoms);
+    std::printf("%s", k_times_prefix);
+    for (double s : seconds)
+        std::printf(" %.6f", s);
+    std::printf("\n");
+    fit2_fitter_unregister_tcl();
+    return 0;
+}
+
+// One size's flow in a fresh process, as the flow's stages run; stops the bench when it gives no times.
+std::vector<double> run_in_process(size_t atoms) {
+    const std::string command =
+        "'" + fs::read_symlink("/proc/self/exe").string() + "' -one " + std::to_string(atoms) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        std::printf("cannot run %s\n", command.c_str());
+        stop();
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        output.append(buffer, n);
+    pclose(pipe);
+    const size_t at = output.rfind(k_times_prefix);
+    std::vector<double> seconds;
+    if (at != std::string::npos) {
+        std::istringstream in(output.substr(at + std::strlen(k_times_prefix)));
+        for (double s; seconds.size() < k_steps.size() && in >> s;)
+            seconds.push_back(s);
+    }
+    if (seconds.size() != k_steps.size()) {
+        std::printf("the flow of %zu atoms gave no times:\n%s\n", atoms, output.c_str());
+        stop();
+    }
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<size_t> sizes;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-one" && i + 1 < argc)
+            return run_one(std::strtoul(argv[i + 1], nullptr, 10));
+        if (arg == "-rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+    }
+    if (sizes.size() < 2)
+        sizes = {25000, 100000, 400000};
+    std::vector<std::vector<double>> seconds(sizes.size());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const std::vector<double> run = run_in_process(sizes[i]);
+            if (seconds[i].empty())
+                seconds[i] = run;
+            for (size_t step = 0; step < run.size(); ++step)
+                seconds[i][step] = std::min(seconds[i][step], run[step]);
+        }
+    std::printf("fitter flow, generated atoms per size, best of %d rounds (goal: every ratio <= 5)\n",
+                rounds);
     std::printf("  %-9s", "step");
     for (size_t atoms : sizes)
         std::printf(" %9zuk", atoms / 1000);
@@ -230,6 +293,5 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
-    fit2_fitter_unregister_tcl();
     return within ? 0 : 1;
 }

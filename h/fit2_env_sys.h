@@ -39,6 +39,8 @@ class FIT2_ENV {
     static FIT2_ENV* get(Tcl_Interp* interp);
     // The full-fit flag, process-wide and outliving the environment.
     static bool is_full_fit();
+    // Whether an environment exists and is at the global-route stage.
+    static bool is_at_global_route();
 
     FIT2_DATABASE_EXPERT* get_db() { return m_db; }
     bool get_ok() const { return m_ok; }

@@ -295,7 +295,7 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool success, bool /*final_success*/, bool
         }
         return true;
     }
-    if (FIT2_ENV::s_instance != nullptr && FIT2_ENV::s_instance->get_stage() == FIT2_ENV::GLOBAL_ROUTE)
+    if (FIT2_ENV::is_at_global_route())
         return true;
     const bool write = !cfg_is_on("force_disable_commit");
     if (!write) {

@@ -57,7 +57,6 @@
 
 namespace {
 
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
 std::atomic<bool> g_mpp_result_notice{false};
@@ -256,9 +255,7 @@ bool FIT2_DATABASE_EXPERT_KDB::initialize_tdb(KHD_SNAPSHOT output_snapshot) {
             }
         }
     }
-    const bool global_route =
-        FIT2_ENV::s_instance != nullptr && FIT2_ENV::s_instance->get_stage() == FIT2_ENV::GLOBAL_ROUTE;
-    if (!global_route && delete_netlist)
+    if (!FIT2_ENV::is_at_global_route() && delete_netlist)
         tdb->delete_tdb_netlist_from_disk();
     return true;
 }

@@ -178,6 +178,10 @@ bool FIT2_ENV::is_full_fit() {
     return g_full_fit;
 }
 
+bool FIT2_ENV::is_at_global_route() {
+    return s_instance != nullptr && s_instance->get_stage() == GLOBAL_ROUTE;
+}
+
 void FIT2_ENV::set_full_fit(bool on) {
     g_full_fit = on;
 }

@@ -8,7 +8,6 @@
 #include "cmp_rapid.h"
 #include "core_atcl.h"
 #include "core_cfg_ini.h"
-#include "core_fstr.h"
 #include "core_gen.h"
 #include "core_mem.h"
 #include "core_msg.h"
@@ -20,9 +19,9 @@
 #include "fit2_msg.h"
 #include "fit2_netlist_commands.h"
 #include "fit2_profile_bin.h"
+#include "fit2_stages.h"
 #include "fit2_tcl_args_auto.h"
 #include "placer_fdrgn.h"
-#include "placer_frpt.h"
 #include "store_rdb.h"
 #include "sysrt_pjc.h"
 
@@ -90,22 +89,6 @@ bool reset_fitter_settings(FIT2_ENV::STAGE stage) {
              cfg_is_on("fit_prf_dont_reset_tbff_settings", true));
 }
 
-void reload_fitter_report() {
-    frpt_reload_report(fstr_get_app_name(FSTR_EXECUTABLE_FIT));
-}
-
-// The options of create_fitter_netlist, read before anything is loaded.
-struct FIT2_CREATE_OPTIONS {
-    FIT2_ENV::STAGE stage = FIT2_ENV::PLAN;
-    std::string part;
-    bool has_seed = false;
-    unsigned seed = 0;
-    bool read_settings_files = false;
-    std::string snapshot;
-    bool incremental = false;
-    bool pdp_mode = false;
-};
-
 // Steps of the option reading that refuse: the text on interp and false.
 bool read_create_options(Tcl_Interp* interp, const ATCL_ARGS& args, FIT2_ENV& env, FIT2_ENV::STAGE previous,
                          FIT2_CREATE_OPTIONS* options) {
@@ -161,10 +144,10 @@ bool read_create_options(Tcl_Interp* interp, const ATCL_ARGS& args, FIT2_ENV& en
     return env.set_stage(interp, options->stage);
 }
 
-// The stage to load and the incremental flag; false with the text on interp for a snapshot that does
-// not name one or names one before the environment's stage.
-bool choose_stage_to_load(Tcl_Interp* interp, const FIT2_ENV& env, FIT2_ENV::STAGE previous,
-                          const FIT2_CREATE_OPTIONS& options, std::pair<FIT2_ENV::STAGE, bool>* load) {
+}  // namespace
+
+bool fit2_choose_stage_to_load(Tcl_Interp* interp, const FIT2_ENV& env, FIT2_ENV::STAGE previous,
+                               const FIT2_CREATE_OPTIONS& options, std::pair<FIT2_ENV::STAGE, bool>* load) {
     if (options.snapshot.empty()) {
         *load = {env.get_stage(), options.incremental};
         return true;
@@ -189,6 +172,8 @@ bool choose_stage_to_load(Tcl_Interp* interp, const FIT2_ENV& env, FIT2_ENV::STA
     }
     return true;
 }
+
+namespace {
 
 // Starts the fitter engine on the first creation; false when it, the constraints or the placer's
 // package failed.
@@ -219,7 +204,7 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     stopwatch.start();
 
     std::pair<FIT2_ENV::STAGE, bool> load;
-    if (!choose_stage_to_load(interp, env, previous, options, &load)) {
+    if (!fit2_choose_stage_to_load(interp, env, previous, options, &load)) {
         fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
         env.set_ok(false);
         if (first)
@@ -284,7 +269,7 @@ int commit_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     if (facade != nullptr) {
         committed = env->get_db()->commit(
             env->get_ok(), env->get_ok() && env->get_stage() == FIT2_ENV::FINALIZE, write_settings_files);
-        reload_fitter_report();
+        fit2_reload_report();
     }
     if (committed)
         return TCL_OK;
@@ -364,7 +349,7 @@ int write_fitter_report(Tcl_Interp* interp, const ATCL_ARGS& args) {
         fdrgn_check_and_report(ok, !gr_after_early_place && stage >= FIT2_ENV::PLACE);
     }
     if (env->get_db()->write_fitter_report()) {
-        reload_fitter_report();
+        fit2_reload_report();
         return TCL_OK;
     }
     fit2_post_message(fit2_msg_failed_to_write_fit_report(), nullptr);

@@ -307,7 +307,7 @@ FIT2_ENV* fit2_create_stage_netlist(Tcl_Interp* interp, const char* stage, const
 }
 
 int fit2_tcl_fit_plan(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    FIT2_PROFILE_BIN bin("fit2_fit_plan", k_other);
+    FIT2_PROFILE_BIN bin("fit2_fit_plan", k_other, "Periphery Placement");
     return fit2_handler_frame(fit2_process_fit_plan_args, objc, objv,
                               [interp](const ATCL_ARGS& args) { return fit_plan(interp, args); });
 }
@@ -325,13 +325,13 @@ int fit2_tcl_fit_place_init(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
 }
 
 int fit2_tcl_fit_place_auto(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    FIT2_PROFILE_BIN bin("fit2_fit_place_auto", k_other);
+    FIT2_PROFILE_BIN bin("fit2_fit_place_auto", k_other, "Place");
     return fit2_handler_frame(fit2_process_fit_place_auto_args, objc, objv,
                               [interp](const ATCL_ARGS& args) { return fit_place_auto(interp, args); });
 }
 
 int fit2_tcl_fit_place_commit(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    FIT2_PROFILE_BIN bin("fit2_fit_place_commit", k_other);
+    FIT2_PROFILE_BIN bin("fit2_fit_place_commit", k_other, "Commit Place");
     return fit2_handler_frame(fit2_process_fit_place_commit_args, objc, objv,
                               [interp](const ATCL_ARGS& args) { return fit_place_commit(interp, args); });
 }

@@ -425,11 +425,9 @@ void clean_up_fitter_folder(RDB_FOLDER_OBJECT& fitter_folder, KHD_SNAPSHOT snaps
         default: {
             if (index <= KHD_SNAPSHOT::EARLY_PLACED)
                 remove_stage_folder(fitter_folder, k_early_place_stage);
-            if (index <= KHD_SNAPSHOT::PLACED) {
-                const bool global_route = FIT2_ENV::s_instance != nullptr &&
-                                          FIT2_ENV::s_instance->get_stage() == FIT2_ENV::GLOBAL_ROUTE;
-                remove_stage_folder(fitter_folder, global_route ? RDB_GR_STAGE_RPT_NAME : k_place_stage);
-            }
+            if (index <= KHD_SNAPSHOT::PLACED)
+                remove_stage_folder(fitter_folder,
+                                    FIT2_ENV::is_at_global_route() ? RDB_GR_STAGE_RPT_NAME : k_place_stage);
             if (index <= KHD_SNAPSHOT::ROUTED) {
                 remove_stage_folder(fitter_folder, k_route_stage);
                 if (cfg_is_on("enable_gr_reports_during_route"))

@@ -207,8 +207,9 @@ bool retimer_enabled(Tcl_Interp* interp) {
 }
 
 template <class BODY>
-int with_bin(const char* bin_name, FIT2_PROCESS_ARGS process, int objc, Tcl_Obj* const objv[], BODY body) {
-    FIT2_PROFILE_BIN bin(bin_name, k_other);
+int with_bin(const char* bin_name, const char* user_tag, FIT2_PROCESS_ARGS process, int objc,
+             Tcl_Obj* const objv[], BODY body) {
+    FIT2_PROFILE_BIN bin(bin_name, k_other, user_tag);
     return fit2_handler_frame(process, objc, objv, body);
 }
 
@@ -252,7 +253,7 @@ bool fit2_run_place_fixup_route(Tcl_Interp* interp) {
 
 #define FIT2_INIT_COMMAND(command, body)                                                      \
     int fit2_tcl_##command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) { \
-        return with_bin("fit2_" #command, fit2_process_##command##_args, objc, objv,          \
+        return with_bin("fit2_" #command, nullptr, fit2_process_##command##_args, objc, objv, \
                         [interp](const ATCL_ARGS& args) { return body; });                    \
     }
 
@@ -269,7 +270,7 @@ FIT2_INIT_COMMAND(fit_finalize_init,
 // The scheduler's name is set before the arguments are read, so also when they are refused.
 int fit2_tcl_fit_fastforward_init(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     mem_set_tbb_exe_string("KFIT_Fast_Forward");
-    return with_bin("fit2_fit_fastforward_init", fit2_process_fit_fastforward_init_args, objc, objv,
+    return with_bin("fit2_fit_fastforward_init", nullptr, fit2_process_fit_fastforward_init_args, objc, objv,
                     [interp](const ATCL_ARGS& args) {
                         return init_compile_stage<void>(interp, args, "fastforward",
                                                         FSTR_FLOW_APP_NAME_FIT_FASTFORWARD);
@@ -278,7 +279,7 @@ int fit2_tcl_fit_fastforward_init(ClientData, Tcl_Interp* interp, int objc, Tcl_
 
 #define FIT2_AUTO_COMMAND(command, stage, operation)                                          \
     int fit2_tcl_##command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) { \
-        return with_bin("fit2_" #command, fit2_process_##command##_args, objc, objv,          \
+        return with_bin("fit2_" #command, nullptr, fit2_process_##command##_args, objc, objv, \
                         [interp](const ATCL_ARGS&) {                                          \
                             if (env_in_stage(interp, stage) == nullptr)                       \
                                 return TCL_ERROR;                                             \
@@ -292,21 +293,21 @@ FIT2_AUTO_COMMAND(fit_fastforward_auto, FIT2_ENV::FASTFORWARD, fdrgn_fastforward
 FIT2_AUTO_COMMAND(fit_finalize_auto, FIT2_ENV::FINALIZE, fdrgn_finalize)
 
 int fit2_tcl_fit_route_auto(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    return with_bin("fit2_fit_route_auto", fit2_process_fit_route_auto_args, objc, objv,
+    return with_bin("fit2_fit_route_auto", "Route", fit2_process_fit_route_auto_args, objc, objv,
                     [interp](const ATCL_ARGS&) { return route_auto(interp); });
 }
 
-#define FIT2_COMMIT_COMMAND(command, body)                                                    \
-    int fit2_tcl_##command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) { \
-        return with_bin("fit2_" #command, fit2_process_##command##_args, objc, objv,          \
-                        [interp](const ATCL_ARGS& args) { return body(interp, args); });      \
+#define FIT2_COMMIT_COMMAND(command, body, user_tag)                                           \
+    int fit2_tcl_##command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {  \
+        return with_bin("fit2_" #command, user_tag, fit2_process_##command##_args, objc, objv, \
+                        [interp](const ATCL_ARGS& args) { return body(interp, args); });       \
     }
 
-FIT2_COMMIT_COMMAND(fit_global_route_commit, global_route_commit)
-FIT2_COMMIT_COMMAND(fit_route_commit, route_commit)
-FIT2_COMMIT_COMMAND(fit_retime_commit, retime_commit)
-FIT2_COMMIT_COMMAND(fit_fastforward_commit, fastforward_commit)
-FIT2_COMMIT_COMMAND(fit_finalize_commit, finalize_commit)
+FIT2_COMMIT_COMMAND(fit_global_route_commit, global_route_commit, nullptr)
+FIT2_COMMIT_COMMAND(fit_route_commit, route_commit, "Commit Route")
+FIT2_COMMIT_COMMAND(fit_retime_commit, retime_commit, "Commit Retime")
+FIT2_COMMIT_COMMAND(fit_fastforward_commit, fastforward_commit, nullptr)
+FIT2_COMMIT_COMMAND(fit_finalize_commit, finalize_commit, "Commit Finalize")
 
 int fit2_tcl_fit_bsyn_unit(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return fit2_handler_frame(fit2_process_fit_bsyn_unit_args, objc, objv, [interp](const ATCL_ARGS& args) {

@@ -106,6 +106,17 @@ TEST_F(Fit2Env, ANewEnvironmentStartsAtNoneWithItsExpert) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(m_env->get_chip_entry()), "facade != nullptr");
 }
 
+TEST_F(Fit2Env, OnlyAnEnvironmentAtGlobalRouteIsAtGlobalRoute) {
+    for (int stage = 0; stage < 10; ++stage) {
+        enter(static_cast<STAGE>(stage));
+        EXPECT_EQ(FIT2_ENV::is_at_global_route(), stage == FIT2_ENV::GLOBAL_ROUTE) << k_stage_names[stage];
+    }
+    enter(FIT2_ENV::GLOBAL_ROUTE);
+    FIT2_ENV::destroy();
+    EXPECT_FALSE(FIT2_ENV::is_at_global_route());
+    m_env = FIT2_ENV::create();
+}
+
 TEST_F(Fit2Env, EveryMoveIsAllowedOrRefusedInItsOwnWords) {
     for (int from = 0; from < 10; ++from)
         for (int to = 0; to < 10; ++to) {

@@ -11,6 +11,7 @@
 #include "core_gen.h"
 #include "core_msg.h"
 #include "fit2_env_sys.h"
+#include "fit2_netlist_commands.h"
 #include "fit2_tcl_sys.h"
 #include "fit2_test_project.h"
 #include "placer_fdrgn.h"
@@ -103,6 +104,94 @@ TEST_F(Fit2NetlistCommands, ImportingConstraintsOutsidePlanIsAnErrorWithoutText)
     ASSERT_TRUE(FIT2_ENV::get(nullptr)->set_stage(nullptr, FIT2_ENV::PLAN));
     EXPECT_EQ(eval("import_fitter_constraints").first, TCL_OK);
     EXPECT_EQ(fdrgn_get_record().constraint_loads, std::vector<bool>{true});
+}
+
+// The stage a creation loads and its incremental flag, per snapshot. A first creation takes the snapshot's
+// stage and final flag (early_placed is late place in pdp mode); a later one loads its own stage, as an
+// incremental (ECO) load when the snapshot leads elsewhere; a snapshot that leads before the stage, or
+// none, is refused.
+TEST_F(Fit2NetlistCommands, TheStageToLoadFollowsTheSnapshotAndThePreviousStage) {
+    using STAGE = FIT2_ENV::STAGE;
+    struct CASE {
+        STAGE stage;     // the environment's, just set
+        STAGE previous;  // before this creation
+        const char* snapshot;
+        bool pdp_mode;
+        bool incremental;  // -fitter_incremental_op
+        STAGE load;
+        bool load_incremental;
+        const char* refusal;  // null when accepted
+        STAGE eco;            // the snapshot's stage in the ECO debug line; none for no line
+    };
+    const CASE cases[] = {
+        {FIT2_ENV::PLACE, FIT2_ENV::NONE, "", false, false, FIT2_ENV::PLACE, false, nullptr, FIT2_ENV::NONE},
+        {FIT2_ENV::ROUTE, FIT2_ENV::PLACE, "", false, true, FIT2_ENV::ROUTE, true, nullptr, FIT2_ENV::NONE},
+        {FIT2_ENV::PLAN, FIT2_ENV::NONE, "synthesized", false, true, FIT2_ENV::PLAN, false, nullptr,
+         FIT2_ENV::NONE},
+        {FIT2_ENV::PLACE, FIT2_ENV::NONE, "planned", false, false, FIT2_ENV::PLACE, false, nullptr,
+         FIT2_ENV::NONE},
+        {FIT2_ENV::FINALIZE, FIT2_ENV::NONE, "final", false, false, FIT2_ENV::FINALIZE, true, nullptr,
+         FIT2_ENV::NONE},
+        {FIT2_ENV::FINALIZE, FIT2_ENV::NONE, "retimed", false, false, FIT2_ENV::FINALIZE, false, nullptr,
+         FIT2_ENV::NONE},
+        {FIT2_ENV::LATE_PLACE, FIT2_ENV::NONE, "early_placed", true, false, FIT2_ENV::LATE_PLACE, false,
+         nullptr, FIT2_ENV::NONE},
+        {FIT2_ENV::LATE_PLACE, FIT2_ENV::NONE, "early_placed", false, false, FIT2_ENV::PLACE, false, nullptr,
+         FIT2_ENV::NONE},
+        {FIT2_ENV::PLACE, FIT2_ENV::NONE, "early_placed", true, false, FIT2_ENV::LATE_PLACE, false,
+         "Snapshot cannot be earlier than the Fitter stage", FIT2_ENV::NONE},
+        {FIT2_ENV::ROUTE, FIT2_ENV::NONE, "synthesized", false, false, FIT2_ENV::PLAN, false,
+         "Snapshot cannot be earlier than the Fitter stage", FIT2_ENV::NONE},
+        {FIT2_ENV::PLACE, FIT2_ENV::NONE, "wysiwyg", false, false, FIT2_ENV::NONE, false,
+         "Invalid snapshot name", FIT2_ENV::NONE},
+        {FIT2_ENV::ROUTE, FIT2_ENV::PLACE, "bogus", false, false, FIT2_ENV::NONE, false,
+         "Invalid snapshot name", FIT2_ENV::NONE},
+        {FIT2_ENV::ROUTE, FIT2_ENV::PLACE, "placed", false, false, FIT2_ENV::ROUTE, false, nullptr,
+         FIT2_ENV::NONE},
+        {FIT2_ENV::ROUTE, FIT2_ENV::PLACE, "routed", false, false, FIT2_ENV::ROUTE, true, nullptr,
+         FIT2_ENV::FINALIZE},
+        {FIT2_ENV::ROUTE, FIT2_ENV::PLACE, "synthesized", false, false, FIT2_ENV::ROUTE, true, nullptr,
+         FIT2_ENV::PLAN},
+        {FIT2_ENV::LATE_PLACE, FIT2_ENV::PLAN, "early_placed", true, false, FIT2_ENV::LATE_PLACE, true,
+         nullptr, FIT2_ENV::PLACE},
+        {FIT2_ENV::FINALIZE, FIT2_ENV::ROUTE, "final", false, false, FIT2_ENV::FINALIZE, true, nullptr,
+         FIT2_ENV::NONE},
+        {FIT2_ENV::FINALIZE, FIT2_ENV::ROUTE, "routed", false, true, FIT2_ENV::FINALIZE, false, nullptr,
+         FIT2_ENV::NONE},
+    };
+    FIT2_TEST_PROJECT project;
+    FIT2_ENV* env = FIT2_ENV::create();
+    Tcl_Interp* interp = atcl_get_interpreter();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(fit2_stage_name(c.stage)) + " from " + fit2_stage_name(c.previous) + ", \"" +
+                     c.snapshot + "\"" + (c.pdp_mode ? ", pdp" : ""));
+        env->put_back_stage(c.stage);
+        FIT2_CREATE_OPTIONS options;
+        options.stage = c.stage;
+        options.snapshot = c.snapshot;
+        options.pdp_mode = c.pdp_mode;
+        options.incremental = c.incremental;
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("untouched", -1));
+        msg_clear_debug_lines();
+        std::pair<STAGE, bool> load{FIT2_ENV::NONE, false};
+        const bool accepted = fit2_choose_stage_to_load(interp, *env, c.previous, options, &load);
+        EXPECT_EQ(accepted, c.refusal == nullptr);
+        EXPECT_EQ(Tcl_GetStringResult(interp), std::string(c.refusal != nullptr ? c.refusal : "untouched"));
+        if (c.refusal == nullptr || c.load != FIT2_ENV::NONE) {
+            EXPECT_EQ(load, std::make_pair(c.load, c.load_incremental));
+        }
+        std::vector<std::string> eco_lines;
+        for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+            if (line.text.find("FITTER ECO MODE") == 0)
+                eco_lines.push_back(line.text);
+        const std::vector<std::string> expected_eco =
+            c.eco == FIT2_ENV::NONE ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"FITTER ECO MODE due to stage=" +
+                                                               std::to_string(static_cast<int>(c.eco)) +
+                                                               ", snapshot=" + c.snapshot};
+        EXPECT_EQ(eco_lines, expected_eco);
+        EXPECT_EQ(env->get_stage(), c.stage);
+    }
 }
 
 }  // namespace fit2_netlist_commands_test

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core_atcl.h"
+#include "core_gen.h"
 #include "fit2_env_sys.h"
 #include "fit2_tcl_sys.h"
 #include "testkit.h"
@@ -110,6 +113,44 @@ TEST_F(Fit2TclPackage, TheHandlerFrameReturnsTheArgumentStatusUnchanged) {
 TEST_F(Fit2TclPackage, FitterNetlistExistsAnswersWithoutAnEnvironment) {
     EXPECT_EQ(eval("fitter_netlist_exists"), std::make_pair(TCL_OK, std::string("0")));
     EXPECT_EQ(eval("fitter_netlist_exists -bogus"), std::make_pair(TCL_ERROR, std::string("0")));
+}
+
+// Each stage command's bin opens before its arguments are read, so a refused option still shows the bin
+// with its user tag (where the command has one), and closes it.
+TEST_F(Fit2TclPackage, StageCommandBinsCarryTheirUserTags) {
+    struct CASE {
+        const char* command;
+        const char* user_tag;
+    };
+    const CASE cases[] = {
+        {"fit_plan", "Periphery Placement"},  {"fit_drafton_init", nullptr},
+        {"fit_place_init", nullptr},          {"fit_place_auto", "Place"},
+        {"fit_place_commit", "Commit Place"}, {"fit_global_route_init", nullptr},
+        {"fit_global_route_auto", nullptr},   {"fit_global_route_commit", nullptr},
+        {"fit_route_init", nullptr},          {"fit_route_auto", "Route"},
+        {"fit_route_commit", "Commit Route"}, {"fit_retime_init", nullptr},
+        {"fit_retime_auto", nullptr},         {"fit_retime_commit", "Commit Retime"},
+        {"fit_fastforward_init", nullptr},    {"fit_fastforward_auto", nullptr},
+        {"fit_fastforward_commit", nullptr},  {"fit_finalize_init", nullptr},
+        {"fit_finalize_auto", nullptr},       {"fit_finalize_commit", "Commit Finalize"},
+    };
+    for (const CASE& c : cases) {
+        const size_t opened_before = GEN_PROFILE_BINS::get_opened().size();
+        const size_t closed_before = GEN_PROFILE_BINS::get_closed().size();
+        EXPECT_EQ(eval(std::string(c.command) + " -no_such_option").first, TCL_ERROR) << c.command;
+        const std::vector<std::string> opened = GEN_PROFILE_BINS::get_opened();
+        const std::vector<std::string> closed = GEN_PROFILE_BINS::get_closed();
+        const std::string bin = std::string("fit2_") + c.command;
+        std::string record = "FIT2:Fitter - Other:" + bin;
+        if (c.user_tag != nullptr)
+            record += std::string(":") + c.user_tag;
+        EXPECT_EQ(std::vector<std::string>(opened.begin() + static_cast<std::ptrdiff_t>(opened_before),
+                                           opened.end()),
+                  std::vector<std::string>{record});
+        EXPECT_EQ(std::vector<std::string>(closed.begin() + static_cast<std::ptrdiff_t>(closed_before),
+                                           closed.end()),
+                  std::vector<std::string>{bin});
+    }
 }
 
 TEST_F(Fit2TclPackage, RegistrationWithoutAnInterpreterIsAnInternalError) {

@@ -96,10 +96,12 @@ std::string gen_format_elapsed_time(int64_t seconds);
 std::string gen_get_executable_fullpath();
 void gen_set_executable_fullpath(const std::string& path);
 
-// Profiler bins: each opening is recorded as "tag:group:name", each closing by its name.
+// Profiler bins: each opening is recorded as "tag:group:name", followed by ":user tag" when a non-empty
+// user tag is given; each closing is recorded by its name.
 class GEN_PROFILE_BINS {
   public:
-    static void open_with_tag(const char* name, const char* group, const char* tag, int limit);
+    static void open_with_tag(const char* name, const char* group, const char* tag, int limit,
+                              const char* user_tag = nullptr);
     static void close(const char* name);
     static std::vector<std::string> get_opened();
     static std::vector<std::string> get_closed();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core_gen.h"
@@ -84,10 +85,13 @@ void gen_set_customer_build(bool on) {
     host().customer_build = on;
 }
 
-void GEN_PROFILE_BINS::open_with_tag(const char* name, const char* group, const char* tag, int /*limit*/) {
+void GEN_PROFILE_BINS::open_with_tag(const char* name, const char* group, const char* tag, int /*limit*/,
+                                     const char* user_tag) {
+    std::string record = std::string(tag ? tag : "") + ":" + (group ? group : "") + ":" + (name ? name : "");
+    if (user_tag != nullptr && *user_tag != '\0')
+        record += std::string(":") + user_tag;
     std::lock_guard<std::mutex> lock(host().mutex);
-    host().bins.push_back(std::string(tag ? tag : "") + ":" + (group ? group : "") + ":" +
-                          (name ? name : ""));
+    host().bins.push_back(std::move(record));
 }
 
 void GEN_PROFILE_BINS::close(const char* name) {
