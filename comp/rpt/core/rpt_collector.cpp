@@ -233,7 +233,7 @@ void RPT_COLLECTOR::sort_table_by_column(RDB_TABLE_OBJECT* table, const std::str
     // Rows already in order stay (checked without copying the table); otherwise each row's text is read
     // once and the sort moves pointers only, rows with equal texts in order.
     const auto text_of = [column](const RDB_TABLE_ROW* cells) {
-        RPT_ASSERT(cells != NULL);
+        RPT_ASSERT_TEXT(cells != NULL, "row1 != NULL");
         RPT_ASSERT_TEXT(static_cast<size_t>(column) < cells->size(),
                         "s_col_number >= 0 && s_col_number < row1->size() && s_col_number < row2->size()");
         return (*cells)[static_cast<size_t>(column)]->get_string();
