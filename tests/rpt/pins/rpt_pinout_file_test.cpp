@@ -206,6 +206,21 @@ TEST_F(RptPinoutFile, APinAtomThatIsNoPadUsesItsPad) {
     EXPECT_NE(read_file(pin_out_path()).find("plain_a1"), std::string::npos);
 }
 
+TEST_F(RptPinoutFile, ALocationOnThePinOrOnItsOutputNameIsTheUsers) {
+    CDB_ATOM_NODE* by_atom = add_pad("by_atom", CDB_ATOM_BIT_INPUT_PIN, 0);
+    CDB_ATOM_NODE* by_output = add_pad("by_output", CDB_ATOM_BIT_OUTPUT_PIN, 1);
+    add_pad("by_fitter", CDB_ATOM_BIT_OUTPUT_PIN, 5);
+    assign(by_atom->get_instance_name(), HDB_LOCATION_OPTION::VARIABLE, "A1");
+    assign(by_output->get_output_term(0)->get_instance_name(), HDB_LOCATION_OPTION::VARIABLE, "A2");
+    std::unique_ptr<RDB_TABLE_OBJECT> table = all_pins();
+    ASSERT_NE(table, nullptr);
+    using ROWS = std::vector<std::vector<std::string>>;
+    const std::vector<std::string> titles = {RDB_PIN_NAME_USAGE, RDB_PIN_USER_ASSIGNMENT};
+    EXPECT_EQ(rows_at(*table, "A1", titles), (ROWS{{"by_atom", "Y"}}));
+    EXPECT_EQ(rows_at(*table, "A2", titles), (ROWS{{"by_output", "Y"}}));
+    EXPECT_EQ(rows_at(*table, "C1", titles), (ROWS{{"by_fitter", "N"}}));
+}
+
 TEST_F(RptPinoutFile, TheSeparatorWidensBy32ForMigrationAnd16ForPackageDelay) {
     place_sample_pins();
     CDB_ATOM_NODE* in_a1 = nullptr;

@@ -594,6 +594,36 @@ TEST_F(RptLutramSlices, HramOutputsCountAtTheFirstLiveFanoutOrWhenRegistered) {
     EXPECT_EQ(record("hr")->mif, "None");
 }
 
+TEST_F(RptLutramSlices, TheTypeIsAutoForAnInstanceNameOfAnAutomaticBlock) {
+    CDB_ATOM_OTERM* automatic = lutram("auto_mem", 73);
+    automatic->get_atom()->get_instance_name()->add_flag(0x4000);
+    CDB_ATOM_OTERM* plain = lutram("plain_mem", 75);
+    for (CDB_ATOM_OTERM* output : {automatic, plain}) {
+        to_register(output, true);
+        gather_lutram(output);
+    }
+    ASSERT_NE(record("auto_mem"), nullptr);
+    ASSERT_NE(record("plain_mem"), nullptr);
+    EXPECT_EQ(record("auto_mem")->type, RDB_RAM_BLKTYPE_AUTO);
+    EXPECT_EQ(record("plain_mem")->type, RDB_RAM_LUTRAM_NAME);
+}
+
+TEST_F(RptLutramSlices, AnHramSliceFillsWhatARamBlockLeftOpenInItsRecord) {
+    // A single-port RAM block begins the record: port B stays open.
+    CDB_ATOM_NODE* block = ram("m", 64, 1);
+    block->set_location(262, 66);
+    rpt_gather_block_ram_slices(block, CUT_RPT_UTILITY::get_atom_location_name(block, false, true),
+                                static_cast<DEV_FAMILY_ENUM>(50), nullptr);
+    ASSERT_NE(record("m"), nullptr);
+    ASSERT_EQ(record("m")->n_portb_width, 0);
+    CDB_ATOM_OTERM* output = lutram("m", 73, DB_PORT_B_DATA_OUT);
+    to_register(output, true);
+    gather_hram(output);
+    EXPECT_EQ(record("m")->n_porta_depth, 64);
+    EXPECT_EQ(record("m")->n_portb_depth, 32);
+    EXPECT_EQ(record("m")->n_portb_width, 2);
+}
+
 class RptLogicalMemoryHram : public RptLutramSlices {};
 
 TEST_F(RptLogicalMemoryHram, SkipSwitchLeavesLutramsOut) {
