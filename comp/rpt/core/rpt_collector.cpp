@@ -148,6 +148,10 @@ std::string rpt_get_element_name(DEV_ELEMENT_ENUM element) {
     return "<name not available>";
 }
 
+bool rpt_iterm_is_connected(const CDB_ATOM_ITERM* iterm) {
+    return iterm != nullptr && iterm->is_connected();
+}
+
 DEV_IO_STANDARD_ENUM rpt_get_pin_io_standard(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT(atom != NULL);
     RPT_ASSERT(atom->is_pin());
