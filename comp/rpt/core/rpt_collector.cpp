@@ -148,6 +148,10 @@ std::string rpt_get_element_name(DEV_ELEMENT_ENUM element) {
     return "<name not available>";
 }
 
+bool rpt_iterm_is_connected(const CDB_ATOM_ITERM* iterm) {
+    return iterm != nullptr && iterm->is_connected();
+}
+
 DEV_IO_STANDARD_ENUM rpt_get_pin_io_standard(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT(atom != NULL);
     RPT_ASSERT(atom->is_pin());
@@ -233,7 +237,7 @@ void RPT_COLLECTOR::sort_table_by_column(RDB_TABLE_OBJECT* table, const std::str
     // Rows already in order stay (checked without copying the table); otherwise each row's text is read
     // once and the sort moves pointers only, rows with equal texts in order.
     const auto text_of = [column](const RDB_TABLE_ROW* cells) {
-        RPT_ASSERT(cells != NULL);
+        RPT_ASSERT_TEXT(cells != NULL, "row1 != NULL");
         RPT_ASSERT_TEXT(static_cast<size_t>(column) < cells->size(),
                         "s_col_number >= 0 && s_col_number < row1->size() && s_col_number < row2->size()");
         return (*cells)[static_cast<size_t>(column)]->get_string();

@@ -412,6 +412,8 @@ void rpt_collect_reconfigurable_partition_names(const KHD_PARTITION& partition,
 // The name of a device element of the current device; "<name not available>" without one, "" without
 // a current device.
 std::string rpt_get_element_name(DEV_ELEMENT_ENUM element);
+// True when the terminal exists and is connected.
+bool rpt_iterm_is_connected(const CDB_ATOM_ITERM* iterm);
 // The pin's I/O standard and its user text.
 DEV_IO_STANDARD_ENUM rpt_get_pin_io_standard(const CDB_ATOM_NODE* atom);
 std::string rpt_get_pin_io_standard_name(const CDB_ATOM_NODE* atom);

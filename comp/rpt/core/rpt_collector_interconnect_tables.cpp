@@ -159,7 +159,8 @@ void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>
         for (const RPT_TRACKED_CONNECTION& connection : tracked_specifications)
             codes.driven[code] |= connection.driven == codes.elements[code] ? 1 : 0;
     // Parts of the element slots are counted on tasks, each into counts of its thread; the sums do not
-    // depend on the split.
+    // depend on the split. The tasks only read the routing and the code tables built above: a call into
+    // the device, the netlist or the messages added to count_routing_slots must be safe on any thread.
     tbb::enumerable_thread_specific<ROUTING_COUNTS> parts([&] {
         return ROUTING_COUNTS{std::vector<uint32_t>(codes.elements.size(), 0),
                               std::vector<uint32_t>(tracked_specifications.size(), 0)};
@@ -179,9 +180,8 @@ void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>
 }
 
 RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_routing_usage_summary() {
-    if (m_cdb_chip == nullptr || !m_cdb_chip->has_routing_information())
+    if (m_cdb_chip == nullptr || !m_cdb_chip->has_routing_information() || m_dev_device == nullptr)
         return nullptr;
-    RPT_ASSERT(m_dev_device != NULL);
     std::vector<RPT_TRACKED_CONNECTION> specifications;
     const bool leb = element_present(m_dev_device, ELEMENT_LEB);
     if (leb)

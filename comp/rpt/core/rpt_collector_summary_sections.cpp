@@ -1408,9 +1408,10 @@ RPT_POWER_TILE_COUNTS rpt_get_power_tile_counts(const DEV_DEVICE* device,
     const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
     const DYGR_DIE_INFO* die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
     RPT_ASSERT(die_info != 0);
-    RPT_ASSERT(tile_setting_info != NULL);
+    // Without tile settings or placement data there is nothing to count.
     const DYGR_PLACE_INFO* place_info = die_info->get_place_info();
-    RPT_ASSERT(place_info != NULL);
+    if (tile_setting_info == nullptr || place_info == nullptr)
+        return RPT_POWER_TILE_COUNTS();
     const DYGR_TILE_REGION_INFO* bb_region_info = place_info->get_tile_region_info();
     const size_t num_tiles = tile_setting_info->get_num_pwr_setting_tiles();
     RPT_ASSERT_TEXT(

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/rpt_collector.h"
-#include "core_cfg_ini.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "pins/rpt_pin_texts.h"
@@ -12,12 +11,6 @@
 #include "store_rdb.h"
 
 namespace {
-
-// Read once for the process.
-bool display_debug_location() {
-    static const bool on = cfg_is_on("pin_table_display_debug_location", false);
-    return on;
-}
 
 const std::vector<DEV_LOCATION_ENUM>* location_enums_of(const DEV_BASIC_INFO* basic_info,
                                                         const CDB_ATOM_NODE* atom) {
@@ -73,7 +66,7 @@ int rpt_add_location_titles(const CDB_ATOM_NETLIST* atom_netlist, std::vector<st
             RPT_INTERNAL_ERROR("loc_enums.size() <= col_created");
         }
     }
-    if (col_created > 0 && display_debug_location()) {
+    if (col_created > 0 && rpt_pin_table_display_debug_location()) {
         titles.push_back(RDB_DEBUG_PIN_LOCATION);
         ++col_created;
     }
@@ -94,7 +87,7 @@ int rpt_add_location_cells(const CDB_ATOM_NODE* atom, std::vector<std::string>& 
     RPT_ASSERT(die_info != NULL);
     const DEV_BASIC_INFO* basic_info = dev_device->get_basic_info();
     RPT_ASSERT(basic_info != NULL);
-    const bool debug = display_debug_location();
+    const bool debug = rpt_pin_table_display_debug_location();
     const std::string text = die_info->location_index_to_string(atom->get_location_index());
     DEV_LOCATION location;
     die_info->string_to_location(text, location, true);

@@ -10,7 +10,6 @@
 #include "rpt_assert.h"
 #include "rpt_common.h"
 #include "store_hdb.h"
-#include "tables/rpt_collector_util.h"
 
 namespace {
 

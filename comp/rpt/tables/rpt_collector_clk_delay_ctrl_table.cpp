@@ -32,7 +32,7 @@ std::string source_pin_name(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT_TEXT(iterm != nullptr && iterm->is_connected() && !iterm->is_vcc_or_gnd(),
                     "::cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()");
     const CDB_ATOM_OTERM* src_oterm = iterm->get_source(CDB_TRAVERSE::FLATTEN);
-    RPT_ASSERT(::cdb_is_connected(src_oterm, CDB_TRAVERSE::FLATTEN));
+    RPT_ASSERT_TEXT(::cdb_is_connected(src_oterm, CDB_TRAVERSE::FLATTEN), "::cdb_is_connected(src_oterm)");
     const CDB_ATOM_NODE* src_atom = src_oterm->get_atom();
     if (src_atom != nullptr && src_atom->is_io_ibuf())
         src_atom = CUT_ATOM_IO::get_pad_from_buffer(src_atom, true);

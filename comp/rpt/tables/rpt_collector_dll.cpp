@@ -174,7 +174,7 @@ RDB_OBJECT* RPT_COLLECTOR::collect_dq_summary() {
 bool rpt_collect_dqs_titles_with_dqsn(const CDB_ATOM_NETLIST* netlist, std::vector<std::string>* titles) {
     if (netlist == nullptr)
         return false;
-    for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it) {
+    for (auto it = netlist->begin_node_list(CDB_TRAVERSE::FLATTEN); it != netlist->end_node_list(); ++it) {
         if (*it != nullptr && CUT_UTIL::is_dqs(*it)) {
             rpt_append_dqs_atom_titles(*it, titles);
             return true;

@@ -38,8 +38,9 @@ struct RPT_FANOUT_WALK {
 };
 
 // Counts the non-global terminals behind the output, through router-created wires (each wire entered
-// once); physical ports are counted distinct per walked output terminal and summed. The collector
-// tests a terminal's globalness before its atom, the counting function after.
+// once); physical ports are counted distinct per walked output terminal and summed. For the signal's own
+// terminals the collector tests globalness before the atom; behind a wire, and in the counting function,
+// the atom comes first.
 std::pair<int, int> count_non_global_fanout(const CDB_ATOM_OTERM* oterm, const U2B2_PORT_MAP_DB* port_map_db,
                                             RPT_FANOUT_WALK& walk, bool global_test_first) {
     int fanout = 0;
@@ -48,6 +49,7 @@ std::pair<int, int> count_non_global_fanout(const CDB_ATOM_OTERM* oterm, const U
     walk.wires.clear();
     if (CUT_LCELL_UTIL::atom_is_router_created_wire(oterm->get_atom()))
         walk.wires.insert(oterm->get_atom());
+    bool own_terminal = global_test_first;
     while (!walk.stack.empty()) {
         const CDB_ATOM_OTERM* current = walk.stack.back();
         walk.stack.pop_back();
@@ -55,7 +57,7 @@ std::pair<int, int> count_non_global_fanout(const CDB_ATOM_OTERM* oterm, const U
         for (CDB_ATOM_ITERM* iterm = current->get_first_fanout(CDB_TRAVERSE::FLATTEN); iterm != nullptr;
              iterm = iterm->get_next_fanout(CDB_TRAVERSE::FLATTEN)) {
             const CDB_ATOM_NODE* dst_node = iterm->get_atom();
-            if (global_test_first) {
+            if (own_terminal) {
                 if (iterm->is_global())
                     continue;
                 RPT_ASSERT_TEXT(dst_node != 0, "dst_node!=0");
@@ -76,6 +78,7 @@ std::pair<int, int> count_non_global_fanout(const CDB_ATOM_OTERM* oterm, const U
                      port_map_db->get(U2B2_LOGICAL_PORT_FACTORY::create(iterm), U2B2_PORT_MAP_TYPE_ROUTING))
                     walk.ports.push_back(std::move(port));
         }
+        own_terminal = false;
         if (port_map_db != nullptr) {
             std::sort(walk.ports.begin(), walk.ports.end());
             physical_fanout +=

@@ -934,9 +934,9 @@ void RPT_COLLECTOR::add_logical_memory_row(std::vector<std::string>& cells, cons
     cells.push_back(yes_no(row.is_porta_reg_output));
     port_pair(row.n_portb_width, yes_no(row.is_portb_reg_input), yes_no(row.is_portb_reg_output));
     cells.push_back(rpt_uint_to_text(row.n_size));
-    const DEV_BASIC_INFO* basic = device != nullptr ? device->get_basic_info() : nullptr;
-    const DEV_FAMILY_ENUM family = basic != nullptr ? basic->get_family_enum() : DEV_FAMILY_NONE;
-    if (DEV_FAMILY_MANAGER().has_new_ddb_support(family) || family == k_family_5) {
+    // The implementation cells stand under their titles, whatever the family's device database.
+    const bool ram_util = CUT_RAM_UTIL::family_uses_cut_ram_util(base_family);
+    if (ram_util) {
         port_pair(row.n_porta_width,
                   rpt_uint_to_text(static_cast<uint64_t>(int64_t{row.n_porta_last_address} -
                                                          row.n_porta_first_address + 1)),
@@ -945,8 +945,9 @@ void RPT_COLLECTOR::add_logical_memory_row(std::vector<std::string>& cells, cons
                   rpt_uint_to_text(static_cast<uint64_t>(int64_t{row.n_portb_last_address} -
                                                          row.n_portb_first_address + 1)),
                   rpt_uint_to_text(row.n_implementation_portb_width.count()));
-        cells.push_back(rpt_uint_to_text(static_cast<uint64_t>(row.n_implementation_bits)));
     }
+    if (ram_util || base_family == k_family_5)
+        cells.push_back(rpt_uint_to_text(static_cast<uint64_t>(row.n_implementation_bits)));
     for (int i = 0; i < RPT_RAM_ROW::COUNTS; ++i)
         if (elements.present[i])
             cells.push_back(rpt_uint_to_text(static_cast<uint32_t>(row.n_block_counts[i])));
@@ -954,7 +955,7 @@ void RPT_COLLECTOR::add_logical_memory_row(std::vector<std::string>& cells, cons
     cells.push_back(locations);
     if (shows_dcd_mode(device))
         cells.push_back(row.dcd_mode);
-    if (CUT_RAM_UTIL::family_uses_cut_ram_util(base_family))
+    if (ram_util)
         for (const std::string* text : {&row.mixed_port_rdw_mode, &row.porta_rdw_mode, &row.portb_rdw_mode,
                                         &row.ecc_mode, &row.ecc_pipeline_reg})
             cells.push_back(*text);

@@ -65,10 +65,6 @@ void refclk_input_source_text(const CDB_ATOM_NODE* atom, int input, std::string&
 
 }  // namespace
 
-bool rpt_iterm_is_connected(const CDB_ATOM_ITERM* iterm) {
-    return iterm != nullptr && iterm->is_connected();
-}
-
 // ---- required reads and text forms
 
 std::string rpt_pll_read_text(RPT_PLL_READ read) {

@@ -2,7 +2,7 @@
 // tables. The rpt_get_pll_ readers pick the I/O PLL or the CMU fPLL attribute by the atom's kind (an
 // I/O PLL first) and write "N/A" where neither applies; the rpt_get_iopll_ readers read the I/O PLL
 // attribute they are given. A required attribute that the atom lacks is an internal error quoting the
-// failed read. Also the input-terminal test the pin-out file shares.
+// failed read.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@
 #include "atom_cga.h"
 #include "core_big.h"
 #include "store_cdb_atom.h"
-
-// True when the terminal exists and is connected.
-bool rpt_iterm_is_connected(const CDB_ATOM_ITERM* iterm);
 
 // ---- the required reads and the text forms both reader families share ----
 enum class RPT_PLL_READ : int {

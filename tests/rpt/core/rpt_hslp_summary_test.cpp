@@ -178,6 +178,24 @@ TEST_F(RptHslpSummary, TileCountAndValidityAreInternalErrors) {
     EXPECT_EQ(rpt_get_power_tile_counts(DMGR_UTILITY::get_current_device(), &tiles()).tiles[0], 6);
 }
 
+TEST_F(RptHslpSummary, WithoutTileSettingsOrPlacementDataNothingIsCounted) {
+    install_die();
+    set_tiles({0, 1, 0, 1, 0, 1}, {0, 1}, -1);
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    auto all_zero = [](const RPT_POWER_TILE_COUNTS& counts) {
+        for (int i = 0; i < 3; ++i)
+            if (counts.tiles[i] != 0 || counts.used_tiles[i] != 0 || counts.lab_tiles[i] != 0 ||
+                counts.used_lab_tiles[i] != 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(all_zero(rpt_get_power_tile_counts(device, nullptr)));
+    DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+    die->unload_data(DEV_DIE_INFO_TYPE_PLACE);
+    EXPECT_TRUE(all_zero(rpt_get_power_tile_counts(device, &tiles())));
+    die->load_data(DEV_DIE_INFO_TYPE_PLACE);
+}
+
 TEST_F(RptHslpSummary, RowsShowTheLowPowerSplitOfAllAndOfLabTiles) {
     install_die();
     set_tiles({0, 1, 1, 0, 0, 1}, {1, 5}, -1);

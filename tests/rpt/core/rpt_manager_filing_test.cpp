@@ -1,6 +1,9 @@
 // The report manager's filing rule: which panels are kept, where they go and who made them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core_gen.h"
 #include "rpt_manager_access.h"
 #include "rpt_report_fixture.h"
@@ -56,6 +59,46 @@ TEST_F(RptFiling, ShortTablesGoExceptTheBbicExemptionAndTablesWithARowAreFiledBy
             target()->remove_object_from_list(filed);
         }
     }
+}
+
+// Whether an object of the name lies in the folder or in a folder below it.
+bool filed_below(const RDB_FOLDER_OBJECT& folder, const std::string& name) {
+    for (const RDB_OBJECT* object : folder) {
+        if (object->get_name() == name)
+            return true;
+        const auto* sub = dynamic_cast<const RDB_FOLDER_OBJECT*>(object);
+        if (sub != nullptr && filed_below(*sub, name))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(RptFiling, GatedPanelsAreBuiltOnlyWhileTheirGateIsOpen) {
+    const DEV_FAMILY_ENUM own = m_facade->get_internal_family();
+    struct GATE_CASE {
+        const char* what;
+        RPT_COLLECTOR_PANEL_ENUM panel;
+        const char* table;
+        std::function<void(bool open)> set;
+    };
+    const GATE_CASE cases[] = {
+        {"operating conditions: user family with trait 132", RPT_PANEL_OPERATING_SETTINGS_AND_CONDITIONS,
+         RDB_OPERATING_SETTINGS_AND_CONDITIONS_TABLE_NAME,
+         [&](bool open) { m_facade->set_family(open ? static_cast<DEV_FAMILY_ENUM>(28) : own); }},
+    };
+    for (const GATE_CASE& c : cases) {
+        for (bool open : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (open ? ": open" : ": closed"));
+            c.set(open);
+            m_results = std::make_unique<RDB_FOLDER_OBJECT>("Fitter");
+            {
+                RPT_MANAGER manager(m_facade, m_results.get(), CUT_RPT_REPORT_MODE::DEFAULT);
+                manager.collect_report_panel(c.panel, true, nullptr);
+            }
+            EXPECT_EQ(filed_below(*m_results, c.table), open);
+        }
+    }
+    m_facade->set_family(own);
 }
 
 TEST_F(RptFiling, EmbeddedObjectsAndFoldersAreFiledWhateverTheyHold) {

@@ -216,6 +216,39 @@ TEST_F(RptClockRegionsUnused, FamilyFiftyCountsOneLclkWhateverTheRegions) {
     EXPECT_EQ(count(collector, design.source).lclk, 1);
 }
 
+TEST_F(RptClockRegionsUnused, FamiliesFifteenAndFiftyCountOneLclkAndOnePclkWhateverTheRegions) {
+    // Two lclk regions and no pclk region: counting by regions would give lclk 2 and pclk 0.
+    DYGR_DIE_BUILDER builder(4, 2);
+    for (uint32_t column = 0; column < 4; ++column)
+        builder.add_site(static_cast<DEV_ELEMENT_ENUM>(644), column, column / 2);
+    builder.add_clock_region(1, "L0", {0, 0}, {1, 1});
+    builder.add_clock_region(1, "L1", {2, 0}, {3, 1});
+    builder.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    RPT_DEVICE_INFO info;
+    RPT_COLLECTOR collector(m_facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+    struct FAMILY_CASE {
+        int part;
+        int kind;
+        int lclk;
+        int pclk;
+    };
+    // Part 8 is of family 15, part 1 of family 50.
+    const FAMILY_CASE cases[] = {
+        {8, 6, 1, 0}, {8, 11, 0, 1}, {8, 12, 0, 1}, {1, 6, 1, 0}, {1, 11, 0, 1}, {1, 12, 0, 1},
+    };
+    for (const FAMILY_CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "part " << c.part << ", kind " << c.kind);
+        const DEV_DEVICE device(static_cast<DEV_PART_ENUM>(c.part));
+        REGION_NETLIST design(c.kind);
+        design.place(0, 2);
+        COUNTS counts;
+        collector.count_used_clock_regions(&device, design.source, counts.kind5, counts.lclk, counts.fclk,
+                                           counts.kind8, counts.pclk, false);
+        EXPECT_EQ(counts.lclk, c.lclk);
+        EXPECT_EQ(counts.pclk, c.pclk);
+    }
+}
+
 TEST_F(RptClockRegionsUnused, RegionLookupsNeedClockRegionData) {
     DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
     die->unload_data(DEV_DIE_INFO_TYPE_PLACE);

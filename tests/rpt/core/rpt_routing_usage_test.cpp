@@ -92,6 +92,15 @@ TEST_F(RptRoutingUsage, WithoutRoutingThereIsNoPanel) {
     EXPECT_EQ(collect(), nullptr);
 }
 
+TEST_F(RptRoutingUsage, WithoutADeviceThereIsNoPanel) {
+    chain({290, 2003});
+    ASSERT_TRUE(chip().has_routing_information());
+    const DEV_PART_ENUM part = DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum();
+    DMGR_UTILITY::destroy_device();
+    EXPECT_EQ(collect(), nullptr);
+    ASSERT_TRUE(DMGR_UTILITY::create_device(part));
+}
+
 TEST_F(RptRoutingUsage, RowsByPluralNameSortedWithTheDirectLinksAmongThem) {
     // Two H4 kinds share a name; the direct link LEB -> LAB line counts once directly and once through
     // a stitch; LAB line under H4 is no tracked connection.

@@ -1,8 +1,15 @@
-// The debug location column of the pin tables, switched by an INI value read once per process.
+// The debug location column of the pin tables, switched by an INI value read when the library loads.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "rpt_common.h"
 #include "rpt_pin_fixture.h"
 
 namespace rpt_pin_location_debug_test {
@@ -13,8 +20,12 @@ using rpt_pin_fixture::row_of;
 
 class RptPinLocationDebug : public PIN_FIXTURE {};
 
+// The two tests below need the switch on at load; TheSwitchReadAtLoadShowsTheColumn runs them so.
+constexpr const char* k_needs_switch = "runs in a process that read pin_table_display_debug_location at load";
+
 TEST_F(RptPinLocationDebug, ADebugColumnSpellsTheLocationOut) {
-    TK_INI_SCOPE ini({{"pin_table_display_debug_location", "on"}});
+    if (!rpt_pin_table_display_debug_location())
+        GTEST_SKIP() << k_needs_switch;
     add_pad("placed", CDB_ATOM_BIT_OUTPUT_PIN, 3);
     add_pad("unplaced", CDB_ATOM_BIT_OUTPUT_PIN);
     std::unique_ptr<RDB_TABLE_OBJECT> t = table(&RPT_COLLECTOR::collect_output_pins);
@@ -31,10 +42,36 @@ TEST_F(RptPinLocationDebug, ADebugColumnSpellsTheLocationOut) {
 }
 
 TEST_F(RptPinLocationDebug, OnlyUnplacedPinsGiveNoDebugColumn) {
-    TK_INI_SCOPE ini({{"pin_table_display_debug_location", "on"}});
+    if (!rpt_pin_table_display_debug_location())
+        GTEST_SKIP() << k_needs_switch;
     add_pad("unplaced", CDB_ATOM_BIT_OUTPUT_PIN);
     const std::vector<std::string> titles = row_of(*table(&RPT_COLLECTOR::collect_output_pins), 0);
     EXPECT_EQ(std::count(titles.begin(), titles.end(), RDB_DEBUG_PIN_LOCATION), 0);
+}
+
+TEST_F(RptPinLocationDebug, TheSwitchSetAfterLoadShowsNoColumn) {
+    TK_INI_SCOPE ini({{"pin_table_display_debug_location", "on"}});
+    add_pad("placed", CDB_ATOM_BIT_OUTPUT_PIN, 3);
+    const std::vector<std::string> titles = row_of(*table(&RPT_COLLECTOR::collect_output_pins), 0);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), RDB_DEBUG_PIN_LOCATION), 0);
+}
+
+TEST(RptPinLocationDebugAtLoad, TheSwitchReadAtLoadShowsTheColumn) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rpt_debug_location_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "korvane.ini") << "pin_table_display_debug_location=on\n";
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "cd '" + dir.string() + "' && '" + program +
+                                "' --gtest_filter=RptPinLocationDebug.ADebugColumnSpellsTheLocationOut:"
+                                "RptPinLocationDebug.OnlyUnplacedPinsGiveNoDebugColumn > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir / "out.txt");
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 2 tests"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace rpt_pin_location_debug_test

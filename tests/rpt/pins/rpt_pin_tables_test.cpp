@@ -227,6 +227,19 @@ TEST_F(RptPinTables, OnlyUnplacedPinsGiveNoLocationColumns) {
     EXPECT_TRUE(row.empty());
 }
 
+TEST_F(RptPinTables, APinOnAnElementWithoutCoordinatesLeavesTheColumnsToTheNextPin) {
+    // Element 7 lists no location enumerations.
+    add_pad("first", CDB_ATOM_BIT_OUTPUT_PIN)->set_location(7, rpt_pin_fixture::k_first_pad_site + 2);
+    add_pad("second", CDB_ATOM_BIT_OUTPUT_PIN, 3);
+    std::vector<std::string> titles;
+    const int created = with_collector([&](RPT_COLLECTOR& c) {
+        std::unique_ptr<CUT_ATOM_IO> io(CUT_ATOM_IO::create_util(nullptr, c.get_base_family(), false));
+        return rpt_add_location_titles(c.get_atom_netlist(), titles, io.get());
+    });
+    EXPECT_EQ(created, 3);
+    EXPECT_EQ(titles, (std::vector<std::string>{"X coordinate", "Y coordinate", "Site"}));
+}
+
 TEST_F(RptPinTables, APinWithMoreCoordinatesThanTheFirstStops) {
     add_pad("first", CDB_ATOM_BIT_OUTPUT_PIN, 3);
     // Element 162 has four coordinates, the pad element three.

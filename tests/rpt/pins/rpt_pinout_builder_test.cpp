@@ -136,6 +136,26 @@ TEST_F(RptPinoutBuilder, ReservedModeTexts) {
     });
 }
 
+TEST_F(RptPinoutBuilder, AnUnusedUserPadHasBusHoldOnlyWhenUnusedPinsHoldTheBus) {
+    // Reserved modes: 0 input, 3 input with bus hold, 4 input with weak pull-up.
+    const std::pair<int, const char*> cases[] = {{0, RDB_NO}, {3, RDB_YES}, {4, RDB_NO}};
+    for (const auto& [mode, bus_hold] : cases) {
+        SCOPED_TRACE(mode);
+        chip()->get_configuration().reserved_modes[CDB_CHIP_DB_ENTRY::CONFIG::UNUSED_PINS] =
+            static_cast<CDB_CHIP_DB_ENTRY::RESERVED_MODE>(mode);
+        with_builder([&](RPT_PINOUT_BUILDER& b) {
+            ASSERT_TRUE(b.show_bus_hold());
+            ASSERT_FALSE(b.show_weak_pull_up());
+            b.add_io_pin_rows(pin("P1"), false);
+            // The pin's one row (the title row comes with the write pass).
+            const RDB_TABLE_OBJECT& table = *b.get_table();
+            ASSERT_EQ(table.get_number_of_rows(), 1u);
+            EXPECT_EQ(table.get_cell_string(0, 1), "0");
+            EXPECT_EQ(table.get_cell_string(0, table.get_row(0).size() - 1), bus_hold);
+        });
+    }
+}
+
 TEST_F(RptPinoutBuilder, OpeningTheFileStartsItsReplacementOrRemovesIt) {
     {
         std::ofstream old(pin_out_path());

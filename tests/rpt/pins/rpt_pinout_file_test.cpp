@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "core/rpt_device_info.h"
@@ -203,6 +204,58 @@ TEST_F(RptPinoutFile, APinAtomThatIsNoPadUsesItsPad) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), (std::vector<std::string>{"plain_a1", "input"}));
     EXPECT_NE(read_file(pin_out_path()).find("plain_a1"), std::string::npos);
+}
+
+TEST_F(RptPinoutFile, ALocationOnThePinOrOnItsOutputNameIsTheUsers) {
+    CDB_ATOM_NODE* by_atom = add_pad("by_atom", CDB_ATOM_BIT_INPUT_PIN, 0);
+    CDB_ATOM_NODE* by_output = add_pad("by_output", CDB_ATOM_BIT_OUTPUT_PIN, 1);
+    add_pad("by_fitter", CDB_ATOM_BIT_OUTPUT_PIN, 5);
+    assign(by_atom->get_instance_name(), HDB_LOCATION_OPTION::VARIABLE, "A1");
+    assign(by_output->get_output_term(0)->get_instance_name(), HDB_LOCATION_OPTION::VARIABLE, "A2");
+    std::unique_ptr<RDB_TABLE_OBJECT> table = all_pins();
+    ASSERT_NE(table, nullptr);
+    using ROWS = std::vector<std::vector<std::string>>;
+    const std::vector<std::string> titles = {RDB_PIN_NAME_USAGE, RDB_PIN_USER_ASSIGNMENT};
+    EXPECT_EQ(rows_at(*table, "A1", titles), (ROWS{{"by_atom", "Y"}}));
+    EXPECT_EQ(rows_at(*table, "A2", titles), (ROWS{{"by_output", "Y"}}));
+    EXPECT_EQ(rows_at(*table, "C1", titles), (ROWS{{"by_fitter", "N"}}));
+}
+
+TEST_F(RptPinoutFile, TheSeparatorWidensBy32ForMigrationAnd16ForPackageDelay) {
+    place_sample_pins();
+    CDB_ATOM_NODE* in_a1 = nullptr;
+    for (auto it = m_netlist.begin_node_list(); it != m_netlist.end_node_list(); ++it)
+        if ((*it)->get_hpath() == "in_a1")
+            in_a1 = *it;
+    ASSERT_NE(in_a1, nullptr);
+    struct LAYOUT {
+        bool migration;
+        bool package_delay;
+        size_t hyphens;
+    };
+    // The package delay, once assigned, stays; the migration list is emptied for the last layout.
+    assign(ns(), 374, "63");
+    chip()->set_dev_mig_base_pin_sameframe(true);
+    const LAYOUT layouts[] = {{false, false, 109}, {true, false, 141}, {true, true, 157}, {false, true, 125}};
+    for (const LAYOUT& layout : layouts) {
+        SCOPED_TRACE(testing::Message()
+                     << "migration " << layout.migration << ", package delay " << layout.package_delay);
+        chip()->set_dev_mig_targeted_device(layout.migration ? std::set<std::string>{"KVS_POUT1_F96"}
+                                                             : std::set<std::string>{});
+        if (layout.package_delay && layout.migration)
+            assign(in_a1->get_instance_name(), 317, "ON");
+        std::unique_ptr<RDB_TABLE_OBJECT> table = all_pins();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->find_col_index(RDB_PIN_MIGRATION_LOCATION) >= 0, layout.migration);
+        EXPECT_EQ(table->find_col_index(RDB_PIN_PACKAGE_DELAY) >= 0, layout.package_delay);
+        const std::string text = read_file(pin_out_path());
+        EXPECT_TRUE(has_line(text, std::string(layout.hyphens, '-')));
+        for (size_t other : {109u, 125u, 141u, 157u}) {
+            if (other != layout.hyphens) {
+                EXPECT_FALSE(has_line(text, std::string(other, '-'))) << other;
+            }
+        }
+    }
 }
 
 TEST_F(RptPinoutFile, MigrationAndPackageDelayColumnsWidenTheLines) {

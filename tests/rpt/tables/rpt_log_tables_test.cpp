@@ -192,6 +192,17 @@ TEST_F(RptLogTables, DqsAtomTitles) {
     }
 }
 
+TEST_F(RptLogTables, ADqsAtomInsideABlackBoxGivesTheTitles) {
+    CDB_ATOM_NETLIST child;
+    kv_test_support::rpt_add_atom(child, CDB_ATOM_TYPE_DQS_ENABLE);
+    auto* box = static_cast<CDB_ATOM_BLACKBOX*>(add(CDB_ATOM_TYPE_BLACKBOX, "box"));
+    box->set_child_netlist(&child);
+    LINES titles;
+    EXPECT_TRUE(rpt_collect_dqs_titles_with_dqsn(m_netlist.get(), &titles));
+    EXPECT_FALSE(titles.empty());
+    box->set_child_netlist(nullptr);
+}
+
 TEST_F(RptLogTables, DqsSummaryFromTheFirstDqsAtomGivesWayToTheLog) {
     LINES titles = {"kept"};
     EXPECT_FALSE(rpt_collect_dqs_titles_with_dqsn(m_netlist.get(), &titles));

@@ -2,6 +2,7 @@
 // RAM estimator, the footer; and the RAM-block, LUT RAM and HRAM slices merged into its records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +175,36 @@ TEST_F(RptLogicalMemoryTable, TitlesFollowTheDeviceElementsAndTheSwitch) {
     }
 }
 
+TEST_F(RptLogicalMemoryTable, EveryRowHasACellUnderEachTitleOnEveryFamily) {
+    // Part 462's family (81, base 50) has no new device-database support.
+    RPT_RAM_ROW row;
+    row.clock_mode = "c";
+    row.n_porta_width = 4;
+    row.n_porta_depth = 16;
+    row.n_porta_last_address = 15;
+    row.n_implementation_bits = 64;
+    for (int part : {1, 8, 12, 462}) {
+        SCOPED_TRACE(part);
+        const DEV_DEVICE device(static_cast<DEV_PART_ENUM>(part));
+        const DEV_FAMILY_ENUM base =
+            DEV_FAMILY_MANAGER().get_base_family_enum(device.get_basic_info()->get_family_enum());
+        std::vector<std::string> titles;
+        rpt_logical_memory_titles(titles, base, &device);
+        std::vector<std::string> cells;
+        with_collector([&](RPT_COLLECTOR& collector) {
+            collector.add_logical_memory_row(cells, row, "", base, &device);
+            return 0;
+        });
+        ASSERT_EQ(cells.size(), titles.size());
+        const auto bits = std::find(titles.begin(), titles.end(), RDB_TBLE_HDR_IMPLEMENTATION_BITS);
+        ASSERT_NE(bits, titles.end());
+        EXPECT_EQ(cells[static_cast<size_t>(bits - titles.begin())], "64");
+        const auto depth = std::find(titles.begin(), titles.end(), RDB_TBLE_HDR_IMPL_PORTA_DEPTH);
+        ASSERT_NE(depth, titles.end());
+        EXPECT_EQ(cells[static_cast<size_t>(depth - titles.begin())], "16");
+    }
+}
+
 TEST_F(RptLogicalMemoryTable, RowsComeInByteOrderOfTheirNames) {
     for (const char* name : {"ram_1", "mem_c", "ram", "Zed", "mem_b"})
         ram(name, 16, 1);
@@ -275,6 +306,35 @@ TEST_F(RptBlockRamSlices, TwoPortASlicesInTwoBlocksCountTwoAndARepeatedLocationN
     EXPECT_EQ(record("m")->locations.size(), 2u);
 }
 
+TEST_F(RptBlockRamSlices, SlicesAtElements25And202CountAsElements262And259) {
+    struct ELEMENT_CASE {
+        int location_element;
+        int count_index;
+    };
+    const ELEMENT_CASE cases[] = {
+        {25, RPT_RAM_ROW::COUNT_262},
+        {202, RPT_RAM_ROW::COUNT_259},
+        {261, RPT_RAM_ROW::COUNT_261},
+        {263, RPT_RAM_ROW::COUNT_263},
+    };
+    for (const ELEMENT_CASE& c : cases) {
+        SCOPED_TRACE(c.location_element);
+        rpt_logical_ram_rows().clear();
+        CDB_ATOM_NODE* first = ram("m", 32, 1);
+        first->set_location(261, 5);
+        CDB_ATOM_NODE* second = ram("m", 32, 1);
+        second->set_location(static_cast<uint32_t>(c.location_element), 6);
+        gather(first);
+        gather(second);
+        ASSERT_NE(record("m"), nullptr);
+        int counts[RPT_RAM_ROW::COUNTS] = {};
+        counts[RPT_RAM_ROW::COUNT_261] = 1;
+        ++counts[c.count_index];
+        for (int i = 0; i < RPT_RAM_ROW::COUNTS; ++i)
+            EXPECT_EQ(record("m")->n_block_counts[i], counts[i]) << "count " << i;
+    }
+}
+
 TEST_F(RptBlockRamSlices, ImplementationBitsComeFromThePortsTheModeCounts) {
     struct MODE_CASE {
         const char* what;
@@ -315,6 +375,7 @@ TEST_F(RptBlockRamSlices, WidthRatiosMapBitsAndAZeroWidthOrDivisorCountsAsOne) {
         {"dA 8, dB 32, lA 8, lB 32: one to one", 8, 32, 8, 32, 8},
         {"port B data width 0", 8, 0, 8, 32, 8},
         {"logical ratio below the data ratio", 8, 32, 8, 16, 8},
+        {"dA 8, dB 32, lA 8, lB 64: two port A bits a column", 8, 32, 8, 64, 4},
     };
     for (const RATIO_CASE& c : cases) {
         SCOPED_TRACE(c.what);
@@ -531,6 +592,36 @@ TEST_F(RptLutramSlices, HramOutputsCountAtTheFirstLiveFanoutOrWhenRegistered) {
     EXPECT_TRUE(record("hr")->is_portb_reg_output);
     EXPECT_EQ(debug_lines_with("HRAM "), 0u);
     EXPECT_EQ(record("hr")->mif, "None");
+}
+
+TEST_F(RptLutramSlices, TheTypeIsAutoForAnInstanceNameOfAnAutomaticBlock) {
+    CDB_ATOM_OTERM* automatic = lutram("auto_mem", 73);
+    automatic->get_atom()->get_instance_name()->add_flag(0x4000);
+    CDB_ATOM_OTERM* plain = lutram("plain_mem", 75);
+    for (CDB_ATOM_OTERM* output : {automatic, plain}) {
+        to_register(output, true);
+        gather_lutram(output);
+    }
+    ASSERT_NE(record("auto_mem"), nullptr);
+    ASSERT_NE(record("plain_mem"), nullptr);
+    EXPECT_EQ(record("auto_mem")->type, RDB_RAM_BLKTYPE_AUTO);
+    EXPECT_EQ(record("plain_mem")->type, RDB_RAM_LUTRAM_NAME);
+}
+
+TEST_F(RptLutramSlices, AnHramSliceFillsWhatARamBlockLeftOpenInItsRecord) {
+    // A single-port RAM block begins the record: port B stays open.
+    CDB_ATOM_NODE* block = ram("m", 64, 1);
+    block->set_location(262, 66);
+    rpt_gather_block_ram_slices(block, CUT_RPT_UTILITY::get_atom_location_name(block, false, true),
+                                static_cast<DEV_FAMILY_ENUM>(50), nullptr);
+    ASSERT_NE(record("m"), nullptr);
+    ASSERT_EQ(record("m")->n_portb_width, 0);
+    CDB_ATOM_OTERM* output = lutram("m", 73, DB_PORT_B_DATA_OUT);
+    to_register(output, true);
+    gather_hram(output);
+    EXPECT_EQ(record("m")->n_porta_depth, 64);
+    EXPECT_EQ(record("m")->n_portb_depth, 32);
+    EXPECT_EQ(record("m")->n_portb_width, 2);
 }
 
 class RptLogicalMemoryHram : public RptLutramSlices {};

@@ -125,6 +125,23 @@ TEST_F(RptLvdsPackageSkew, ReceiverGeneralPllGroupThroughSlowClockBuffers) {
                                         row("gpll", "ref_clk", "0ps"), summary("60ps")}));
 }
 
+TEST_F(RptLvdsPackageSkew, AGeneralPllGroupAfterIoPllGroupsStartsFromNothingAndReadsDataInputsInOrder) {
+    rx_group("pll1", {{"a", 0}, {"b", 1}});
+    CDB_ATOM_NODE* buffer = general_pll_buffer("gpll", mhz("1000"));
+    CDB_ATOM_NODE* receiver = add(CDB_ATOM_TYPE_LVDS_RX, "gpll_rx");
+    wire(buffer, k_pll_out, 0, receiver, 71);
+    // Of the data inputs 20, 3377 and 7, the first connected one names the pin.
+    wire(input_pin("gpll_rx_p", k_gid + 3), 114, 0, receiver, 20);
+    wire(input_pin("later_p", k_gid + 2), 114, 0, receiver, 3377);
+    wire(input_pin("last_p", k_gid + 4), 114, 0, receiver, 7);
+    CDB_ATOM_NODE* pll = in_of(buffer, DB_PORT_CLKBUF_IN)->get_source()->get_atom();
+    wire(input_pin("ref_clk", k_gid), 114, 0, pll, DB_PORT_CLK);
+    EXPECT_EQ(rows(&RPT_COLLECTOR::collect_lvds_package_skew_compensation_rx),
+              (std::vector<std::string>{k_rx_title, row("a", "a_p", "0ps"), row("b", "b_p", "60ps"),
+                                        summary("60ps"), row("gpll_rx", "gpll_rx_p", "60ps"),
+                                        row("gpll", "ref_clk", "0ps"), summary("60ps")}));
+}
+
 TEST_F(RptLvdsPackageSkew, TransmitterGroupsOfTreesNeighboursAndPhyClocks) {
     // A tree with a neighbour tree: three channels give a number.
     CDB_ATOM_NODE* pll1 = iopll("pll1");

@@ -122,6 +122,18 @@ TEST_F(RptMemoryContent, TheFourWordExampleScattersItsBits) {
     EXPECT_EQ(memories[0].cells, (std::vector<std::string>{"10", "00", "00", "01"}));
 }
 
+TEST_F(RptMemoryContent, APortBViewIsReadInStepsOfPortAsWidth) {
+    // The content as port B sees it: 8 words of 1 bit; the two port A outputs read every second bit.
+    CDB_ATOM_NODE* atom = block(BLOCK());
+    CGA_INTERFACE* cga = cga_current_interface();
+    cga->set_uint_data(atom, CGA_PARAM_RAM_CONTENT_VIEW, 1);
+    cga->set_uint_data(atom, CGA_PARAM_PORT_B_DATA_WIDTH, 1);
+    cga->set_uint_data(atom, CGA_PARAM_PORT_B_LAST_ADDRESS, 7);
+    const std::vector<GATHERED> memories = gather();
+    ASSERT_EQ(memories.size(), 1u);
+    EXPECT_EQ(memories[0].cells, (std::vector<std::string>{"10", "00", "00", "01"}));
+}
+
 TEST_F(RptMemoryContent, BlocksThatContributeNothing) {
     struct CASE {
         const char* what;
