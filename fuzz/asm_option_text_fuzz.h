@@ -32,6 +32,16 @@ inline bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The value of a run of decimal digits, saturated at the int32 top.
+inline int64_t saturated_value_of(std::string digits) {
+    const size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    if (digits.size() > 10)
+        return INT32_MAX;
+    const long long value = std::stoll(digits);
+    return value > INT32_MAX ? INT32_MAX : value;
+}
+
 inline bool pin_text_holds(std::string_view text) {
     const ASM_SDM_PIN_TEXT pin = asm_scan_sdm_pin_text(text);
     if (pin.number < 0 || pin.names_sdm_io != (text.substr(0, 6) == "SDM_IO"))
@@ -43,13 +53,15 @@ inline bool pin_text_holds(std::string_view text) {
     size_t start = text.size();
     while (start > 0 && is_digit(text[start - 1]))
         --start;
-    while (start + 1 < text.size() && text[start] == '0')
-        ++start;
-    const std::string run(text.substr(start));
-    if (run.size() > 10)
-        return pin.number == INT32_MAX;
-    const long long value = std::stoll(run);
-    return pin.number == (value > INT32_MAX ? INT32_MAX : value);
+    return pin.number == saturated_value_of(std::string(text.substr(start)));
+}
+
+inline bool slot_of_name_holds(std::string_view name) {
+    std::string digits;
+    for (const char c : name)
+        if (is_digit(c))
+            digits += c;
+    return asm_slave_address_slot_of_name(name) == saturated_value_of(digits);
 }
 
 inline bool jtag_user_code_holds(std::string_view text) {
@@ -118,7 +130,7 @@ inline bool run_one(std::string_view bytes) {
         case 's':
             return asm_slave_address_of_text(text) == static_cast<uint32_t>(clamped_strtol(text, 16));
         case 'n':
-            return asm_slave_address_slot_of_name(text) <= INT32_MAX;
+            return slot_of_name_holds(text);
         case 'j':
             return jtag_user_code_holds(text);
         case 'e':
