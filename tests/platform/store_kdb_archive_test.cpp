@@ -222,7 +222,8 @@ TEST(KdbArchive, MutatedArchivesNeverEscapeTheFolder) {
     std::vector<std::string> seeds{writer.bytes()};
     // The fuzz target's seeds, archives of a real block export.
     const std::filesystem::path seed_folder =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "seeds";
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "seeds" /
+        "kdb_archive";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(seed_folder, ec)) {
         seeds.push_back(read_bytes(entry.path().string()));

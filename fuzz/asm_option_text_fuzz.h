@@ -1,0 +1,149 @@
+// The modes of the option-text fuzz target, shared with its replay test: the first byte picks a scanner of
+// bitforge's asm_option_texts, the rest is its text. Each result is checked against what the scanner promises
+// and, where the scanner reads like the C library, against the C library itself. An internal error of a
+// scanner reaches the caller as whatever its internal-error handler raises.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdm/asm_option_texts.h"
+
+namespace asm_option_text_fuzz {
+
+// The text as a C string sees it: up to its first NUL.
+inline std::string c_string_of(std::string_view text) {
+    return std::string(text.substr(0, text.find('\0')));
+}
+
+inline int32_t clamped_strtol(std::string_view text, int base) {
+    const std::string c_text = c_string_of(text);
+    const long value = std::strtol(c_text.c_str(), nullptr, base);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of a run of decimal digits, saturated at the int32 top.
+inline int64_t saturated_value_of(std::string digits) {
+    const size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    if (digits.size() > 10)
+        return INT32_MAX;
+    const long long value = std::stoll(digits);
+    return value > INT32_MAX ? INT32_MAX : value;
+}
+
+inline bool pin_text_holds(std::string_view text) {
+    const ASM_SDM_PIN_TEXT pin = asm_scan_sdm_pin_text(text);
+    if (pin.number < 0 || pin.names_sdm_io != (text.substr(0, 6) == "SDM_IO"))
+        return false;
+    if (pin.ends_in_digit != (!text.empty() && is_digit(text.back())))
+        return false;
+    if (!pin.ends_in_digit)
+        return pin.number == 0;
+    size_t start = text.size();
+    while (start > 0 && is_digit(text[start - 1]))
+        --start;
+    return pin.number == saturated_value_of(std::string(text.substr(start)));
+}
+
+inline bool slot_of_name_holds(std::string_view name) {
+    std::string digits;
+    for (const char c : name)
+        if (is_digit(c))
+            digits += c;
+    return asm_slave_address_slot_of_name(name) == saturated_value_of(digits);
+}
+
+inline bool jtag_user_code_holds(std::string_view text) {
+    const std::string c_text = c_string_of(text);
+    const unsigned long value = std::strtoul(c_text.c_str(), nullptr, 16);
+    return asm_jtag_user_code_of_text(text) == (value > UINT32_MAX ? UINT32_MAX : value);
+}
+
+inline bool emif_text_holds(std::string_view text) {
+    const ASM_EMIF_MODE mode = asm_scan_emif_text(text);
+    for (const int32_t known : {0, 1, 2, 4, 8, 16, 32})
+        if (mode.ddr_mode == known)
+            return (mode.data_rate == 0 || mode.data_rate == 1) &&
+                   mode.debug_lines.size() <= (text.size() + 1) / 4;
+    return false;
+}
+
+inline bool hps_text_holds(std::string_view text) {
+    const ASM_HPS_TEXT hps = asm_scan_hps_text(text);
+    return hps.watchdog >= 0 && hps.watchdog <= 2 && (!hps.ddr_present || hps.ddr_requested) &&
+           hps.watchdog_illegal != hps.illegal_watchdog_word.empty();
+}
+
+inline bool gpio_usages_hold(std::string_view text) {
+    std::vector<std::string> usages;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        usages.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    const ASM_GPIO_FEATURES features = asm_scan_gpio_usages(usages);
+    const bool abort = asm_mailbox_feature_has_abort(features.mailbox_feature);
+    if (features.mailbox_feature.empty())
+        return !abort;
+    bool from_a_usage = false;
+    for (const std::string& usage : usages)
+        from_a_usage = from_a_usage || usage == "mailbox feature: " + features.mailbox_feature;
+    const size_t at = features.mailbox_feature.find("abort;");
+    return from_a_usage &&
+           abort == (at == 0 || (at != std::string::npos && features.mailbox_feature[at - 1] == ';'));
+}
+
+// Two bytes pick the family and the DDR mode; the rest is the base device.
+inline bool ddr_records_hold(std::string_view text) {
+    if (text.size() < 2)
+        return true;
+    const int32_t families[] = {28, 48, 12};
+    const int32_t family = families[static_cast<unsigned char>(text[0]) % 3];
+    const int32_t ddr_mode = static_cast<int8_t>(text[1]);
+    const std::vector<ASM_HPS_DDR_RECORD> records = asm_hps_sdm_ddr_records(family, text.substr(2), ddr_mode);
+    return family == 12   ? records.empty()
+           : family == 48 ? records.size() == 1
+                          : !records.empty() && records.size() <= 2;
+}
+
+// Runs the mode the first byte picks; false when a result breaks its scanner's promise.
+inline bool run_one(std::string_view bytes) {
+    if (bytes.empty())
+        return true;
+    const std::string_view text = bytes.substr(1);
+    switch (bytes[0]) {
+        case 'p':
+            return pin_text_holds(text);
+        case 't':
+            return asm_to_int(text) == clamped_strtol(text, 10);
+        case 's':
+            return asm_slave_address_of_text(text) == static_cast<uint32_t>(clamped_strtol(text, 16));
+        case 'n':
+            return slot_of_name_holds(text);
+        case 'j':
+            return jtag_user_code_holds(text);
+        case 'e':
+            return emif_text_holds(text);
+        case 'h':
+            return hps_text_holds(text);
+        case 'g':
+            return gpio_usages_hold(text);
+        case 'd':
+            return ddr_records_hold(text);
+        default:
+            return true;
+    }
+}
+
+}  // namespace asm_option_text_fuzz
