@@ -13,6 +13,7 @@
 #include "devstore_dbcm.h"
 #include "kcu_utility_sys.h"
 #include "khd_design_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "sdm/asm_option2.h"
@@ -662,6 +663,24 @@ TEST_F(AsmOption2Groups, FeaturesInTheirOrder) {
     EXPECT_TRUE(has_debug("   SDM_OPTION: added Encryption"));
 }
 
+TEST_F(AsmOption2Groups, APartitionsHpsTextLongerThanOneCharacterWinsOverTheFlatOne) {
+    std::vector<HDB_NAMESPACE*> partitions;
+    for (KHD_PARTITION& partition : KHD_ROOT::get().get_design("")->get_partitions())
+        partitions.push_back(&partition.get_hdb());
+    ASSERT_FALSE(partitions.empty());
+    ASSERT_NE(partitions.back(), &KHD_ROOT::get().get_design("")->get_flat().get_hdb());
+    auto text = [&] { return make()->get_hps_option_text(var(180)); };
+    set(180, "X");
+    EXPECT_EQ(text(), "X");  // the flat text, whatever its length
+    EXPECT_TRUE(has_debug("ACID_HPS: HPS_ISW_DATA -> X "));
+    ACF_SECTION_TYPE_ENUM type = ACF_SECTION_TYPE_INVALID;
+    ASSERT_TRUE(hdb_set_assignment(partitions.back(), &type, var(180), "Y", ""));
+    EXPECT_EQ(text(), "X");  // a one-character partition text is skipped
+    ASSERT_TRUE(hdb_set_assignment_in_section(partitions.back(), ACF_SECTION_TYPE_FITTER_SETTINGS, var(180),
+                                              "SDM DDR 1", "", ""));
+    EXPECT_EQ(text(), "SDM DDR 1");
+}
+
 TEST_F(AsmOption2Groups, HpsMemoryRecordsOfTheBaseDevice) {
     set(180, "SDM DDR 1");
     set(181, "MODE x64");
@@ -675,6 +694,11 @@ TEST_F(AsmOption2Groups, HpsMemoryRecordsOfTheBaseDevice) {
               (std::vector<std::pair<int32_t, int32_t>>{{65541, -1}, {65540, -1}}));
     set(181, "MODE x32 ECC on");
     EXPECT_EQ(make(k_bk1, 48)->get_hps_sdm_ddr_records(), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
+    set(181, "MODE x64 ECC on");
+    EXPECT_EQ(make(k_bk1, 48)->get_hps_sdm_ddr_records(), (std::vector<std::pair<int32_t, int32_t>>{{0, 3}}));
+    set(181, "MODE x16");
+    EXPECT_EQ(make(k_plx5, 28)->get_hps_sdm_ddr_records(),
+              (std::vector<std::pair<int32_t, int32_t>>{{65538, -1}}));
     set(180, "SDM DDR 0");
     EXPECT_TRUE(make(k_vt8_sdm, 28)->get_hps_sdm_ddr_records().empty());
     EXPECT_TRUE(make(k_vt6, 15)->get_hps_sdm_ddr_records().empty());
