@@ -88,3 +88,48 @@ puts -nonewline [demo_read_file [file join $assembler_dir debug_mode_again.txt]]
 report_output_directory $assembler_output
 project_close
 file delete -force $assembler_dir
+
+# The SDM option data: a sample whose revision puts CONF_DONE on SDM_IO16 assembles with the option dump on
+# and shows the chip's sections, the stored options and the dump's lines for the pin and the features. The
+# design is loaded first, since the assembly unloads a design it loaded itself and the sections with it. A
+# second sample puts CONF_DONE on SDM_IO5, a pin of the default active serial scheme: the assembly fails
+# with no SOF. The first sample, opened again, assembles again.
+puts "-- SDM option data"
+proc demo_sdm_sample {name pin} {
+    set dir [demo_fresh_sample $name]
+    set ksf [open [file join $dir sample.ksf] a]
+    puts $ksf "set_global_assignment -name USE_CONF_DONE $pin"
+    close $ksf
+    return $dir
+}
+proc demo_sdm_assemble {dir {show {}}} {
+    project_open $dir
+    kcu_report_framework -app_name Compile -prepare
+    set output [report_output_directory]
+    report_output_directory $dir
+    khd_design_load -snapshot synthesized
+    khd_reread_global_assignments
+    puts [asm_assemble_design -snapshot synthesized]
+    if {$show ne ""} {
+        puts [asm_vsections]
+        puts [asm_options_summary]
+    }
+    if {$show eq "dump"} {
+        foreach line [split [demo_read_file [file join $dir asm_option_data_dump.txt]] "\n"] {
+            if {[string match {*usage: "CONF_DONE"*} $line] || [string match {*name:*} $line]} {
+                puts [string trim $line]
+            }
+        }
+    }
+    khd_design_unload
+    report_output_directory $output
+    project_close
+}
+set sdm_dir [demo_sdm_sample assembler_sdm SDM_IO16]
+set sdm_conflict_dir [demo_sdm_sample assembler_sdm_conflict SDM_IO5]
+host_ini_set sdm_dump_option_data on
+demo_sdm_assemble $sdm_dir dump
+host_ini_set sdm_dump_option_data off
+demo_sdm_assemble $sdm_conflict_dir
+demo_sdm_assemble $sdm_dir sections
+file delete -force $sdm_dir $sdm_conflict_dir

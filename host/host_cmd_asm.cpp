@@ -15,6 +15,7 @@
 #include "asm_entries_sys.h"
 #include "cmp_kcu_facade.h"
 #include "core_gen.h"
+#include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "host_commands.h"
 #include "kcu_framework_sys.h"
@@ -24,6 +25,7 @@
 #include "khd_root_sys.h"
 #include "khd_snapshot_sys.h"
 #include "khd_state_sys.h"
+#include "progout_options.h"
 #include "progout_pgmio.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -301,7 +303,57 @@ int cmd_process_sof(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     return host_set_printed_result(interp, out.str());
 }
 
+constexpr const char* k_no_chip = "no configuration-bit chip: load a design first";
+
+// Chip 0 of the current configuration-bit manager; null when there is none.
+DBCM_CHIP* current_dbcm_chip() {
+    DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
+    return manager != nullptr ? manager->get_chip(0) : nullptr;
+}
+
+// asm_vsections: one line per section of chip 0 of the current configuration-bit manager, in order.
+int cmd_vsections(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const*) {
+    if (objc != 1)
+        return fail(interp, "usage: asm_vsections");
+    const DBCM_CHIP* chip = current_dbcm_chip();
+    if (chip == nullptr)
+        return fail(interp, k_no_chip);
+    std::ostringstream out;
+    if (chip->get_vsections() != nullptr)
+        for (const DBCM_VSECTION& section : chip->get_vsections()->list())
+            out << section.name << " section: " << section.first << " " << section.second << " "
+                << section.bytes.size() << " bytes\n";
+    return host_set_printed_result(interp, out.str());
+}
+
+// asm_options_summary: the scheme, pin-mux entries, features, sectors and CvP capability of the last stored
+// "OPTIONS" of chip 0.
+int cmd_options_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const*) {
+    if (objc != 1)
+        return fail(interp, "usage: asm_options_summary");
+    const DBCM_CHIP* chip = current_dbcm_chip();
+    if (chip == nullptr)
+        return fail(interp, k_no_chip);
+    const DBCM_VSECTION* section =
+        chip->get_vsections() != nullptr ? chip->get_vsections()->find_last("OPTIONS") : nullptr;
+    PB::OPTIONS options;
+    if (section == nullptr || !options.ParseFromString(section->bytes))
+        return fail(interp, "no readable \"OPTIONS\" section");
+    int hssi = 0;
+    int core = 0;
+    for (const PB::OPTIONS_SECTOR& sector : options.sectors())
+        ++(sector.type() == PB::SECTOR_HSSI ? hssi : core);
+    std::ostringstream out;
+    out << "options: scheme " << options.device().configuration_scheme() << ", "
+        << options.device().sdm().pinmux_size() << " pin-mux entries, " << options.features_size()
+        << " features, " << hssi << " HSSI sectors, " << core << " core sectors, cvp_capable "
+        << (options.device().cvp_capable() ? 1 : 0) << "\n";
+    return host_set_printed_result(interp, out.str());
+}
+
 int register_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "asm_vsections", cmd_vsections, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "asm_options_summary", cmd_options_summary, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "asm_assemble_design", cmd_assemble_design, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "asm_dump_re_network", cmd_dump_re_network, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "asm_process_sof", cmd_process_sof, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include "cmp_kcu_facade.h"
 #include "core_big.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_mem.h"
 #include "store_cdb_mgr.h"
 #include "store_rdb.h"
@@ -71,6 +72,34 @@ bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) {
     msg_local_vdebug_va("ASM", level, format, args);
     va_end(args);
     return true;
+}
+
+namespace {
+
+std::string full_path_of(const std::string& path) {
+    return FIO_PATH(path).become_absolute("").become_simplified().fullpath();
+}
+
+}  // namespace
+
+void mervan_ifstream::open(const std::string& path, std::ios_base::openmode mode, int /*sharing*/) {
+    if (is_open())
+        return;
+    std::ifstream::open(full_path_of(path), mode | std::ios_base::in);
+    if (is_open())
+        clear();
+    else
+        setstate(std::ios_base::failbit);
+}
+
+void mervan_ofstream::open(const std::string& path, std::ios_base::openmode mode, int /*sharing*/) {
+    if (is_open())
+        return;
+    std::ofstream::open(full_path_of(path), mode);
+    if (is_open())
+        clear();
+    else
+        setstate(std::ios_base::failbit);
 }
 
 ASM_ISLD_DEBUG::~ASM_ISLD_DEBUG() {}

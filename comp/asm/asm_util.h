@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,18 @@ bool asm_post_message(MSG_POST* message, MSG_REPORT* report);
 
 // A debug line of the assembler, tag "ASM".
 bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// File streams that open a path in its full form: opening a stream that is open does nothing; a successful
+// open clears the stream's state, a failed one sets its fail bit. The sharing flag is not used here.
+class mervan_ifstream : public std::ifstream {
+  public:
+    void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::in, int sharing = 0);
+};
+
+class mervan_ofstream : public std::ofstream {
+  public:
+    void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::out, int sharing = 0);
+};
 
 class CMP_FACADE;
 class CDB_CHIP_DB_ENTRY;

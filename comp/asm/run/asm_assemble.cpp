@@ -8,8 +8,6 @@
 
 #include "asm_assemble_sys.h"
 #include "asm_assert.h"
-#include "options/asm_options.h"
-#include "run/asm_sld_utilities.h"
 #include "asm_util.h"
 #include "cmp_asmcc.h"
 #include "cmp_kcu_facade.h"
@@ -26,7 +24,9 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "kpr_utils_sys.h"
+#include "options/asm_options.h"
 #include "progout_pgmio.h"
+#include "run/asm_sld_utilities.h"
 #include "store_cdb_mgr.h"
 #include "store_constra.h"
 #include "store_cut.h"
@@ -34,9 +34,6 @@
 #include "store_u2b2_cdb.h"
 
 namespace {
-
-// The configuration schemes the secure device manager supports, the first being the default.
-const char* const k_configuration_schemes[] = {"ACTIVE SERIAL X4", "AVST X8", "AVST X16", "AVST X32", "JTAG"};
 
 // The text of a settings variable of the namespace; "" when unset.
 std::string setting_text(HDB_NAMESPACE* ns, ACF_VARIABLE_TYPE_ENUM variable) {
@@ -56,11 +53,6 @@ uint32_t jtag_user_code_of(CMP_FACADE* cmp, HDB_NAMESPACE* ns) {
     if (text.empty() || text.size() > 8 || *end != '\0')
         return 0xFFFFFFFFu;
     return static_cast<uint32_t>(value);
-}
-
-HDB_NAMESPACE* flat_cap_of_design() {
-    KHD_ROOT& root = KHD_ROOT::get();
-    return root.has_design("") ? &root.get_design("")->get_flat().get_hdb() : nullptr;
 }
 
 void add_once(std::vector<std::string>& names, const std::string& name) {
@@ -98,8 +90,8 @@ int sdm_and_assembly(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* opti
                      DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family,
                      const DEV_PART_MANAGER* part_manager) {
     asm_debug_print(2, "SDM_OPTION create object in ASM");
-    ASM_SDM_OPTION_DATA sdm_option_data(cmp, chip, support_mask, part_manager);
-    if (!cfg_is_on("sdm_option_data_bypass") && !sdm_option_data.process())
+    ASM_OPTION2 sdm_option_data(cmp, chip, part_manager);
+    if (!cfg_is_on("sdm_option_data_bypass") && !sdm_option_data.build_option_data())
         return 0;
     return asm_bcm_device(cmp, chip, options, &sdm_option_data, support_mask, base_family, user_family,
                           part_manager);
@@ -117,62 +109,11 @@ void hps_handoff(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask
 
 }  // namespace
 
-// ---- SDM option data ----
-
-ASM_RUN_INPUTS::ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                               const DEV_PART_MANAGER* part_manager)
-    : m_cmp(cmp), m_chip(chip), m_support_mask(support_mask), m_part_manager(part_manager) {
-    ASM_ASSERT(m_cmp != NULL);
-    ASM_ASSERT(m_chip != NULL);
-    ASM_ASSERT(m_part_manager != NULL);
-    m_flat_cap = flat_cap_of_design();
-    ASM_ASSERT(m_flat_cap != NULL);
-    DBCM_DB_MANAGER* dbcm_db_manager = DBCM_DB_MANAGER::get_or_create_instance();
-    ASM_ASSERT(dbcm_db_manager != NULL);
-    m_dbcm_chip = dbcm_db_manager->get_chip(0);
-    ASM_ASSERT(m_dbcm_chip != NULL);
-}
-
-ASM_SDM_OPTION_DATA::ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                                         const DEV_PART_MANAGER* part_manager)
-    : m_inputs(cmp, chip, support_mask, part_manager) {
-    m_dump = cfg_is_on("sdm_dump_option_data");
-    m_force_all_vessa_na = cfg_is_on("internal_force_all_vessa_na");
-}
-
-ASM_SDM_OPTION_DATA::~ASM_SDM_OPTION_DATA() = default;
-
-bool ASM_SDM_OPTION_DATA::process() {
-    std::string scheme = setting_text(m_inputs.m_flat_cap, m_inputs.m_cmp->get_programming_mode_variable());
-    if (scheme.empty()) {
-        scheme = k_configuration_schemes[0];
-        asm_post_message(asm_msg_asm_w_unsupported_configuration_scheme(scheme), msg_get_default_report());
-    } else if (std::none_of(std::begin(k_configuration_schemes), std::end(k_configuration_schemes),
-                            [&](const char* known) { return gen_stricmp(known, scheme.c_str()) == 0; })) {
-        asm_post_message(asm_msg_asm_unsupported_configuration_scheme(
-                             scheme, dstr_get_user_string(m_inputs.m_chip->get_part_enum())),
-                         msg_get_default_report());
-        asm_debug_print(2, "SDM option processing failed");
-        return false;
-    }
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", jtag_user_code_of(m_inputs.m_cmp, m_inputs.m_flat_cap));
-    char mask[16];
-    std::snprintf(mask, sizeof mask, "0x%08X", m_inputs.m_support_mask);
-    const std::string message = "configuration_scheme=" + gen_toupper(scheme) + "\njtag_user_code=" + code +
-                                "\nsupport_mask=" + mask +
-                                "\nforce_all_vessa_na=" + (m_force_all_vessa_na ? "1" : "0") + "\n";
-    if (m_dump)
-        asm_debug_print(2, "SDM option data:\n%s", message.c_str());
-    m_inputs.m_dbcm_chip->set_section("OPTIONS", message);
-    return true;
-}
-
 // ---- HPS hand-off data ----
 
 ASM_HPS_HANDOFF_DATA::ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
                                            const DEV_PART_MANAGER* part_manager, const char* generation)
-    : m_inputs(cmp, chip, support_mask, part_manager), m_generation(generation) {
+    : m_inputs(cmp, chip, part_manager), m_support_mask(support_mask), m_generation(generation) {
     const DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
     ASM_ASSERT(dev_device != NULL);
     m_dump = cfg_is_on("hps_dump_handoff_data");
@@ -187,7 +128,7 @@ void ASM_HPS_HANDOFF_DATA::process() {
     if (!m_active)
         return;
     char mask[16];
-    std::snprintf(mask, sizeof mask, "0x%08X", m_inputs.m_support_mask);
+    std::snprintf(mask, sizeof mask, "0x%08X", m_support_mask);
     m_handoff = std::string("generation=") + m_generation + "\ncpu_cores=" + std::to_string(m_num_cores) +
                 "\nsupport_mask=" + mask + "\n";
     if (m_dump)
@@ -252,9 +193,8 @@ void ASM_MY_PROJECT::MY_SLD::set_crc_data(uint32_t length, const char* bytes) {
 // ---- the assembly proper ----
 
 int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*options*/,
-                   ASM_SDM_OPTION_DATA* /*sdm_option_data*/, uint32_t support_mask,
-                   DEV_FAMILY_ENUM /*base_family*/, DEV_FAMILY_ENUM /*user_family*/,
-                   const DEV_PART_MANAGER* part_manager) {
+                   ASM_OPTION2* /*sdm_option_data*/, uint32_t support_mask, DEV_FAMILY_ENUM /*base_family*/,
+                   DEV_FAMILY_ENUM /*user_family*/, const DEV_PART_MANAGER* part_manager) {
     ASM_ASSERT(cmp != NULL);
     ASM_RPT_DATA_CACHE cache(chip);
     asm_report_memory_usage("beginning asm_bcm_device");
@@ -297,7 +237,8 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
     const size_t writer_first = lines.size();
     const ASM2_IPARTITIONS& pr_partitions = project->get_pr_partitions();
     if (pr_partitions.get_partition_count() > 0) {
-        lines.insert(lines.end(), pr_partitions.get_file_lines().begin(), pr_partitions.get_file_lines().end());
+        lines.insert(lines.end(), pr_partitions.get_file_lines().begin(),
+                     pr_partitions.get_file_lines().end());
         for (const std::string& path : pr_partitions.get_failed_paths())
             asm_post_message(asm_msg_asm_fail_to_open_file(path), msg_get_default_report());
     }

@@ -1,5 +1,5 @@
 // The assembly proper and the objects of one run: the assembler's project for the scripting layer,
-// the secure-device-manager option data and the hard-processor hand-off data.
+// and the hard-processor hand-off data.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "asm_isld_sys.h"
 #include "cmp_asm2.h"
 #include "devstore_dev.h"
+#include "sdm/asm_option2.h"
 
 class CMP_FACADE;
 class CDB_CHIP_DB_ENTRY;
@@ -16,40 +17,6 @@ class HDB_NAMESPACE;
 class DBCM_DB_MANAGER;
 class DBCM_CHIP;
 class ASM_OPTIONS;
-
-// What the SDM option data and the HPS hand-off data work with: the run's facade, chip entry, support
-// mask and part manager, the settings of the design's flat block and chip 0 of the configuration-bit
-// database. A missing one is an internal error naming it.
-struct ASM_RUN_INPUTS {
-    ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                   const DEV_PART_MANAGER* part_manager);
-    CMP_FACADE* m_cmp;
-    CDB_CHIP_DB_ENTRY* m_chip;
-    uint32_t m_support_mask;
-    const DEV_PART_MANAGER* m_part_manager;
-    HDB_NAMESPACE* m_flat_cap = nullptr;
-    DBCM_CHIP* m_dbcm_chip = nullptr;
-};
-
-// The options the secure device manager reads from the project settings, kept in the configuration-bit
-// database (section "OPTIONS").
-class ASM_SDM_OPTION_DATA {
-  public:
-    ASM_SDM_OPTION_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                        const DEV_PART_MANAGER* part_manager);
-    ~ASM_SDM_OPTION_DATA();
-    ASM_SDM_OPTION_DATA(const ASM_SDM_OPTION_DATA&) = delete;
-    ASM_SDM_OPTION_DATA& operator=(const ASM_SDM_OPTION_DATA&) = delete;
-
-    // Fills the option message from the settings and stores it; false when the settings cannot be
-    // honoured (the reasons are posted).
-    bool process();
-
-  private:
-    ASM_RUN_INPUTS m_inputs;
-    bool m_dump = false;
-    bool m_force_all_vessa_na = false;
-};
 
 // The hard processor's hand-off data, active only on devices with HPS processor cores.
 class ASM_HPS_HANDOFF_DATA {
@@ -67,6 +34,7 @@ class ASM_HPS_HANDOFF_DATA {
 
   private:
     ASM_RUN_INPUTS m_inputs;
+    uint32_t m_support_mask;
     const char* m_generation;
     bool m_dump = false;
     int m_num_cores = 0;
@@ -147,5 +115,5 @@ class ASM_MY_PROJECT : public ASM2_IPROJECT {
 // binary files of partially masked SOFs and the report tables. Returns the SOF index, or -1 when the part may
 // have no SOF.
 int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options,
-                   ASM_SDM_OPTION_DATA* sdm_option_data, uint32_t support_mask, DEV_FAMILY_ENUM base_family,
+                   ASM_OPTION2* sdm_option_data, uint32_t support_mask, DEV_FAMILY_ENUM base_family,
                    DEV_FAMILY_ENUM user_family, const DEV_PART_MANAGER* part_manager);

@@ -253,7 +253,8 @@ class ACF_ASSIGNMENT {
     const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string>& arguments() const { return m_arguments; }
     bool is_default_value() const;
     bool test_trait_of(int trait) const { return acf_test_variable_trait_of(m_type, trait); }
-    ACF_FILE_CATEGORY_ENUM get_file_category() const { return ACF_FILE_CATEGORY_GENERAL; }
+    // The file category of its variable.
+    ACF_FILE_CATEGORY_ENUM get_file_category() const { return acf_get_file_category(m_type); }
     // The Tcl command that sets the assignment; the second text is for a revision name (unused).
     bool get_variable_tcl_set_command(std::string* text, const char* revision) const;
     // The command as it was read from the settings file; false when the assignment was not read
@@ -343,14 +344,17 @@ class ACF_REVISION_MANAGER {
     void set_command_line_family_override(const std::string& family) { m_family_override = family; }
     const std::string& get_command_line_family_override() const { return m_family_override; }
 
-    // Locks: counters. Taking a lock always succeeds; the flag of read_lock and write_lock asks to
-    // wait for the lock (there is nothing to wait for here), that of write_unlock to flush (unused).
+    // Locks: counters. Taking a lock succeeds unless tests refuse the write lock; the flag of read_lock
+    // and write_lock asks to wait for the lock (there is nothing to wait for here), that of write_unlock
+    // to flush (unused).
     bool read_lock(bool wait = true);
     void read_unlock();
     bool write_lock(bool wait = true);
     void write_unlock(bool flush = true);
     bool is_read_locked() const;
     bool is_write_locked() const;
+    // Tests: every later write_lock is refused (false, nothing counted) while the flag is set.
+    void set_write_lock_refused(bool refused) { m_write_lock_refused = refused; }
 
     // Sets an assignment of the active revision (replacing an equal one's value) and returns it;
     // null when no revision is active, the variable is unknown or the value illegal.
@@ -396,6 +400,7 @@ class ACF_REVISION_MANAGER {
     mutable std::mutex m_lock_mutex;
     int m_read_locks = 0;
     int m_write_locks = 0;
+    bool m_write_lock_refused = false;
     // Counts changes of the assignments; the digest is kept with the count it was made at.
     uint64_t m_changes = 0;
     mutable std::mutex m_digest_mutex;

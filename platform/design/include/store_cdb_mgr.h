@@ -204,6 +204,9 @@ class CDB_CHIP_DB_ENTRY {
     }
     void set_part_enum_for_timing(DEV_PART_ENUM part) { m_part_for_timing = part; }
     const std::string& get_device_name() const { return m_device_name; }
+    // The number of the secure device manager's I/O pins (17 unless set).
+    int get_num_of_sdm_io() const { return m_num_sdm_io; }
+    void set_num_of_sdm_io(int count) { m_num_sdm_io = count; }
     void set_device_name(const std::string& name) { m_device_name = name; }
     // The voltage (a DEV_VOLTAGE_ENUM value) the fitter chose for a package pin; 0 for a pin it chose
     // none for.
@@ -349,6 +352,7 @@ class CDB_CHIP_DB_ENTRY {
     CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW m_internal_view;
     CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW m_external_view;
     std::string m_device_name;
+    int m_num_sdm_io = 17;
     CDB_ATOM_NETLIST* m_netlist = nullptr;
     bool m_initialized_by_mpp = false;
     bool m_netlist_good = false;

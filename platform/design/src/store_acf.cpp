@@ -351,6 +351,8 @@ void ACF_REVISION_MANAGER::read_unlock() {
 
 bool ACF_REVISION_MANAGER::write_lock(bool) {
     std::lock_guard<std::mutex> lock(m_lock_mutex);
+    if (m_write_lock_refused)
+        return false;
     ++m_write_locks;
     return true;
 }

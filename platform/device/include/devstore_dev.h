@@ -411,6 +411,7 @@ struct DEV_DEVICE_INFO {
     bool lists_resources = false;  // "resources" given
     std::map<int, int> resources;  // element -> count offered
     int hps_cpu_cores = 0;         // "hps_cores": processor cores of the hard processor system
+    DEV_DEVICE_ENUM base_device = DEV_DEVICE_INVALID;  // "base_device": the device it is built on, if any
     DEV_PAD_INFO pads;
     DEV_PKG_INFO package;
     DEV_ASM_DATA asm_data;                                // "asm"
@@ -453,6 +454,8 @@ class DEV_PART_MANAGER {
     bool test_part_trait_of(DEV_PART_ENUM part, DEV_PART_TRAIT_ENUM trait) const;
     bool test_device_trait_of(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait) const;
     DEV_DEVICE_ENUM get_device_of(DEV_PART_ENUM part) const;  // DEV_DEVICE_INVALID for unknown parts
+    // The device the device is built on; the device itself when it names none.
+    DEV_DEVICE_ENUM get_base_device_of(DEV_DEVICE_ENUM device) const;
     DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;  // DEV_FAMILY_NONE for unknown parts
     // The family views of a part: both are the part's family here.
     DEV_FAMILY_ENUM get_internal_family_of(DEV_PART_ENUM part) const { return get_family_of(part); }

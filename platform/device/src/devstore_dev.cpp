@@ -298,6 +298,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         for (const auto& [key, value] : dev_json_get_or<std::map<std::string, bool>>(e, "bools", {}, file, i))
             info.bools[std::atoi(key.c_str())] = value;
         info.hps_cpu_cores = dev_json_get_or<int>(e, "hps_cores", 0, file, i);
+        info.base_device = static_cast<DEV_DEVICE_ENUM>(dev_json_get_or<int>(e, "base_device", 0, file, i));
         info.lists_resources = e.contains("resources");
         for (const auto& [key, value] :
              dev_json_get_or<std::map<std::string, int>>(e, "resources", {}, file, i))
@@ -466,6 +467,11 @@ bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, DEV_DEVICE_T
 DEV_DEVICE_ENUM DEV_PART_MANAGER::get_device_of(DEV_PART_ENUM part) const {
     const DEV_PART_INFO* info = find(part);
     return info ? info->device : DEV_DEVICE_INVALID;
+}
+
+DEV_DEVICE_ENUM DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_ENUM device) const {
+    const DEV_DEVICE_INFO* info = find_device(device);
+    return info != nullptr && info->base_device != DEV_DEVICE_INVALID ? info->base_device : device;
 }
 
 DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of(DEV_PART_ENUM part) const {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "asm_assemble_sys.h"
-#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "cmp_asm2.h"
 #include "core_gen.h"
@@ -21,6 +20,8 @@
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_test_sys.h"
+#include "options/asm_options.h"
+#include "progout_options.h"
 #include "progout_pgmio.h"
 #include "store_cdb_re.h"
 #include "store_constra.h"
@@ -169,9 +170,12 @@ TEST_F(AsmAssemble28, ARunRegistersTheContextWritesTheSofAndFilesItsTables) {
     EXPECT_EQ(settings[2].rfind("Checksum |0x", 0), 0U);
     EXPECT_EQ(settings[3].rfind("Design hash |", 0), 0U);
     // The SDM options went to the configuration bits; VT6 has no HPS cores.
-    EXPECT_NE(dbcm_chip()->get_section("OPTIONS").find("support_mask=0x00000005"), std::string::npos);
+    PB::OPTIONS stored;
+    ASSERT_TRUE(stored.ParseFromString(dbcm_chip()->get_section("OPTIONS")));
+    EXPECT_EQ(stored.device().sdm().pinmux_size(), 17);
+    EXPECT_EQ(stored.features(0).name(), "SOF FEATURE TRACKING");
     EXPECT_FALSE(dbcm_chip()->has_section("HANDOFF"));
-    EXPECT_EQ(messages.count(22302), 1U);
+    EXPECT_EQ(messages.size(), 0U);
     EXPECT_TRUE(constra_check_calls().empty());
 }
 
@@ -200,21 +204,28 @@ TEST_F(AsmAssemble28, ASofThatCannotBeWrittenFailsTheRunAndIsNotListed) {
 }
 
 TEST_F(AsmAssemble28, AFailedSdmOptionProcessingWritesNothingUnlessBypassed) {
-    ASSERT_TRUE(kcu_set_assignment(m_facade, m_facade->get_programming_mode_variable(), "PASSIVE SERIAL"));
+    // CONF_DONE on the pin the default active serial scheme takes for AS_nCSO0.
+    ASSERT_TRUE(kcu_set_assignment(m_facade, static_cast<ACF_VARIABLE_TYPE_ENUM>(727), "SDM_IO5"));
     TK_MESSAGES messages;
+    msg_clear_debug_lines();
     EXPECT_EQ(run(), 0);
-    ASSERT_EQ(messages.count(22258), 1U);
-    EXPECT_EQ(messages.with_id(22258)[0].text,
-              "The configuration scheme PASSIVE SERIAL is not supported for this device VT6_PART1.");
+    ASSERT_EQ(messages.count(19989), 1U);
+    EXPECT_EQ(messages.with_id(19989)[0].text,
+              "SDM_IO 5 has conflicting assignments of CONF_DONE and AS_nCSO0");
     EXPECT_FALSE(std::filesystem::exists(sof_path()));
     EXPECT_TRUE(table_names().empty());
-    EXPECT_FALSE(dbcm_chip()->has_section("OPTIONS"));
+    // What was built is kept for inspection.
+    EXPECT_TRUE(dbcm_chip()->has_section("OPTIONS"));
+    const auto lines = msg_debug_lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const MSG_DEBUG_LINE& l) {
+        return l.text == "SDM_OPTION create object in ASM";
+    }));
 
     TK_INI_SCOPE ini{{"sdm_option_data_bypass", "on"}};
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(std::filesystem::exists(sof_path()));
     EXPECT_EQ(table_names().size(), 2U);
-    EXPECT_EQ(messages.count(22258), 1U);
+    EXPECT_EQ(messages.count(19989), 1U);
 }
 
 TEST_F(AsmAssemble28, TheRbcSwitchesOfFamily28) {
@@ -257,6 +268,8 @@ TEST_F(AsmAssemble28, TheImageEncodesTheNetlistAndEachChangeShowsInChecksumAndHa
     const int root = routing.add_root(routing.port_word(*kv_test_support::rpt_first_output(a)));
     routing.add_child(root, cdb_re_word_of_gid(40));
     const auto assemble = [&] {
+        // Each assembly on the configuration bits of a fresh load: the stored sections start empty.
+        DBCM_DB_MANAGER::create_instance("asm")->create_chip(chip()->get_part_enum());
         EXPECT_EQ(run(), 0);
         const auto settings = rows_of("Assembler Device Options: " + sof_path());
         ASSEMBLY assembly;

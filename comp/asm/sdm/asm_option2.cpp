@@ -1,0 +1,855 @@
+#include "sdm/asm_option2.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <sstream>
+
+#include "asm_assert.h"
+#include "asm_util.h"
+#include "cmp_kcu_facade.h"
+#include "core_cfg_ini.h"
+#include "core_fio.h"
+#include "core_gen.h"
+#include "devstore_dbcm.h"
+#include "devstore_dstr.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "sdm/asm_option_texts.h"
+#include "store_cdb_mgr.h"
+#include "store_hdb.h"
+
+int sdm_option_error_count = 0;
+
+namespace {
+
+ACF_VARIABLE_TYPE_ENUM var(int number) {
+    return static_cast<ACF_VARIABLE_TYPE_ENUM>(number);
+}
+ACF_ENUM_VALUE_ENUM value(int number) {
+    return static_cast<ACF_ENUM_VALUE_ENUM>(number);
+}
+
+constexpr const char* k_part_is_real =
+    "(dev_part_enum != DEV_PART_INVALID) && (dev_part_enum != DEV_PART_GENERIC)";
+constexpr const char* k_dump_file = "asm_option_data_dump.txt";
+// The file beside the program that holds the access key and code of the locked VID bypass switch.
+constexpr const char* k_access_file = "asm_sdm_access.txt";
+constexpr const char* k_vid_bypass = "bypass_vid_when_pmbus_mode_master_all_slave_address_3f";
+
+HDB_NAMESPACE* flat_cap_of_design() {
+    KHD_ROOT& root = KHD_ROOT::get();
+    return root.has_design("") ? &root.get_design("")->get_flat().get_hdb() : nullptr;
+}
+
+// The single option of the variable in the namespace, else in its fitter-settings section; null when neither
+// has one.
+template <int KIND>
+const HDB_DERIVED_OPTION<KIND>* setting_option(HDB_NAMESPACE* flat, ACF_VARIABLE_TYPE_ENUM variable) {
+    if (const auto* option = HDB_DERIVED_OPTION<KIND>::get_single_option(flat, variable, true))
+        return option;
+    const HDB_SECTION* section = flat->find_section(ACF_SECTION_TYPE_FITTER_SETTINGS, "");
+    return section != nullptr ? HDB_DERIVED_OPTION<KIND>::get_single_option(section, variable, true)
+                              : nullptr;
+}
+
+// Pin functions taken from assignments, in the order they are applied; the first three only on parts with
+// part trait 32.
+struct PIN_FUNCTION {
+    int variable;
+    const char* function;
+};
+constexpr PIN_FUNCTION k_pwrmgt_pins[] = {{728, "PWRMGT_SCL"}, {729, "PWRMGT_SDA"}, {730, "PWRMGT_ALERT"}};
+constexpr PIN_FUNCTION k_pin_functions[] = {
+    {727, "CONF_DONE"},
+    {731, "INIT_DONE"},
+    {732, "CVP_DONE"},
+    {733, "SEU_ERROR"},
+    {734, "nHPS_COLD_RESET"},
+    {735, "nHPS_WARM_RESET"},
+    {738, "CATTRIP"},
+    {739, "nCATTRIP"},
+    {746, "DATA_UNLOCK"},
+    {743, "PCIE_CALIB_START"},
+    {745, "LOADFACTORY"},
+    {741, "TAMPERDETECTION"},
+    {742, "TAMPERZEROIZATIONSTATUS"},
+};
+
+// Fixed pins of the configuration schemes.
+struct FIXED_PIN {
+    int pin;
+    const char* function;
+};
+constexpr FIXED_PIN k_as_x4_pins[] = {{2, "AS_CLK"}, {4, "AS_DATA0"}, {5, "AS_nCSO0"}};
+constexpr FIXED_PIN k_as_x4_multi_pins[] = {{7, "AS_nCSO2"}, {8, "AS_nCSO3"}, {9, "AS_nCSO1"},
+                                            {1, "AS_DATA1"}, {3, "AS_DATA2"}, {6, "AS_DATA3"},
+                                            {2, "AS_CLK"},   {4, "AS_DATA0"}, {5, "AS_nCSO0"}};
+constexpr FIXED_PIN k_as_reset_pin = {15, "AS_RESET"};
+constexpr FIXED_PIN k_avst_x8_pins[] = {{1, "AVSTx8_DATA2"},  {2, "AVSTx8_DATA0"},  {3, "AVSTx8_DATA3"},
+                                        {4, "AVSTx8_DATA1"},  {6, "AVSTx8_DATA4"},  {8, "AVSTx8_READY"},
+                                        {10, "AVSTx8_DATA7"}, {11, "AVSTx8_VALID"}, {13, "AVSTx8_DATA5"},
+                                        {14, "AVSTx8_CLK"},   {15, "AVSTx8_DATA6"}};
+constexpr FIXED_PIN k_avst_ready_pin = {8, "AVSTx8_READY"};
+
+// Active serial clock setting values and their frequencies.
+struct CLOCK {
+    int value;
+    uint32_t hz;
+};
+constexpr CLOCK k_active_serial_clocks[] = {
+    {299, 25000000},  {309, 25000000},  {300, 50000000},  {301, 71500000},  {302, 80000000},
+    {303, 100000000}, {304, 108000000}, {305, 125000000}, {306, 133000000}, {307, 166000000},
+    {308, 166600000}, {310, 38000000},  {311, 58000000},  {312, 77000000},  {313, 115000000},
+};
+
+// Required features in the order they are appended.
+struct FEATURE {
+    uint32_t id;
+    const char* name;
+};
+enum FEATURE_INDEX {
+    SOF_TRACKING,
+    ENCRYPTION,
+    ENCRYPTION_UPDATE,
+    MAILBOX_ABORT,
+    USER_RESET,
+    PAGE_PAYLOAD,
+    ALIAS,
+    L10
+};
+constexpr FEATURE k_features[] = {
+    {0, "SOF FEATURE TRACKING"}, {2, "Encryption"},
+    {4, "Encryption Update"},    {3, "MailBox Abort"},
+    {6, "User Reset Release"},   {5, "Power Management Page Command Payload"},
+    {7, "Use Alais Level One"},  {8, "Enable L10 Attestation Commands"},
+};
+
+// The slave device types of the settings values.
+constexpr std::pair<int, PB::OPTIONS_POWER_MANAGEMENT_SLAVE_DEVICE_TYPE> k_slave_device_types[] = {
+    {445, PB::SLAVE_DEVICE_TYPE_3}, {446, PB::SLAVE_DEVICE_TYPE_6}, {447, PB::SLAVE_DEVICE_TYPE_7},
+    {448, PB::SLAVE_DEVICE_OTHER},  {449, PB::SLAVE_DEVICE_TYPE_1}, {450, PB::SLAVE_DEVICE_NONE},
+};
+
+// Whether a pin assignment names a pin (ends in a digit).
+bool names_a_pin(const std::string& text) {
+    return asm_scan_sdm_pin_text(text).ends_in_digit;
+}
+
+MSG_REPORT* default_report() {
+    return msg_get_default_report();
+}
+
+}  // namespace
+
+uint32_t asm_active_serial_clock_hz_of(int setting_value) {
+    for (const CLOCK& clock : k_active_serial_clocks)
+        if (clock.value == setting_value)
+            return clock.hz;
+    return 0;
+}
+
+// ---- inputs ----
+
+ASM_RUN_INPUTS::ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager)
+    : m_cmp(cmp), m_chip(chip), m_part_manager(part_manager) {
+    ASM_ASSERT(m_cmp != NULL);
+    ASM_ASSERT(m_chip != NULL);
+    ASM_ASSERT(m_part_manager != NULL);
+    m_flat_cap = flat_cap_of_design();
+    ASM_ASSERT(m_flat_cap != NULL);
+    DBCM_DB_MANAGER* dbcm_db_manager = DBCM_DB_MANAGER::get_or_create_instance();
+    ASM_ASSERT(dbcm_db_manager != NULL);
+    m_dbcm_chip = dbcm_db_manager->get_chip(0);
+    ASM_ASSERT(m_dbcm_chip != NULL);
+}
+
+bool ASM_OPTION2_PR::write_pr_options(DBCM_CHIP* /*chip*/, std::ostream* /*text_out*/) {
+    (void)m_owner;
+    return true;
+}
+
+// ---- the builder ----
+
+ASM_OPTION2::ASM_OPTION2(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager)
+    : m_inputs(cmp, chip, part_manager) {
+    if (m_inputs.m_dbcm_chip->get_regions(0) != nullptr)
+        m_pr_option_data = std::make_unique<ASM_OPTION2_PR>(this);
+    m_dump_option_data = cfg_is_on("sdm_dump_option_data");
+    m_force_all_vessa_na = cfg_is_on("internal_force_all_vessa_na");
+}
+
+ASM_OPTION2::~ASM_OPTION2() = default;
+
+bool ASM_OPTION2::build_option_data() {
+    sdm_option_error_count = 0;
+    load_options_vsection();
+    ACF_ENUM_VALUE_ENUM scheme = ACF_ENUM_VALUE_INVALID;
+    set_device_options(&scheme);
+    PB::OPTIONS_DEVICE* device = m_options.mutable_device();
+    PB::OPTIONS_SDM* sdm = device->mutable_sdm();
+    if (sdm == nullptr)
+        ASM_INTERNAL_ERROR("DBCM options: sdm is null");
+    sdm->set_ed_crc_divisor(0);
+    set_sdm_pinmux(sdm, scheme);
+    set_power_management_options(sdm);
+    set_seu_options(sdm);
+    set_blacklisted_sectors();
+    set_sector_seu_priority();
+    add_hssi_options();
+    set_hps_options();
+    add_security_options();
+    device->set_use_alias_level_one(get_bool_setting(var(1436), false));
+    device->set_enable_l10_attestation_commands(get_bool_setting(var(1437), false));
+    add_required_features(sdm);
+    save_options_vsection();
+    bool result;
+    if (m_pr_option_data != nullptr && !m_pr_option_data->write_pr_options(m_inputs.m_dbcm_chip, nullptr))
+        result = false;
+    else
+        result = check_option_consistency();
+    if (sdm_option_error_count > 0) {
+        asm_debug_print(2, "SDM option processing failed");
+        result = false;
+    }
+    return result;
+}
+
+void ASM_OPTION2::set_device_options(ACF_ENUM_VALUE_ENUM* scheme) {
+    PB::OPTIONS_DEVICE* device = m_options.mutable_device();
+    device->set_configuration_scheme(get_configuration_scheme(scheme));
+    switch (static_cast<int>(get_enum_setting(var(769), value(194)))) {
+        case 194:
+            device->set_device_init_clock_hz(25000000);
+            break;
+        case 195:
+            device->set_device_init_clock_hz(100000000);
+            break;
+        case 196:
+            device->set_device_init_clock_hz(125000000);
+            break;
+        default:
+            device->set_device_init_clock_hz(0);
+            break;
+    }
+    device->set_active_serial_clock_hz(get_active_serial_clock_hz());
+    device->set_test_burnin_mode(false);
+    device->set_test_burnin_argument0(0);
+    device->set_test_burnin_argument1(0);
+    device->set_enable_no_vepi_initialization_flow(get_bool_setting(var(409), false));
+    device->set_asic_prototyping(get_bool_setting(var(333), false) || get_bool_setting(var(337), false));
+    device->set_jtag_user_code(asm_jtag_user_code_of_text(get_string_setting(var(1313))));
+    if (cfg_is_on("run_config_cpu_from_int_osc", true))
+        device->set_run_config_cpu_from_int_osc(get_bool_setting(var(1431), false));
+}
+
+// ---- settings ----
+
+bool ASM_OPTION2::get_bool_setting(ACF_VARIABLE_TYPE_ENUM variable, bool default_value) const {
+    const auto* option = setting_option<1>(m_inputs.m_flat_cap, variable);
+    return option != nullptr ? option->get_value() : default_value;
+}
+
+ACF_ENUM_VALUE_ENUM ASM_OPTION2::get_enum_setting(ACF_VARIABLE_TYPE_ENUM variable,
+                                                  ACF_ENUM_VALUE_ENUM default_value) const {
+    const auto* option = setting_option<6>(m_inputs.m_flat_cap, variable);
+    return option != nullptr ? option->get_enum_value() : default_value;
+}
+
+unsigned ASM_OPTION2::get_int_setting(ACF_VARIABLE_TYPE_ENUM variable, unsigned default_value) const {
+    const auto* option = setting_option<5>(m_inputs.m_flat_cap, variable);
+    return option != nullptr ? option->get_value() : default_value;
+}
+
+std::string ASM_OPTION2::get_string_setting(ACF_VARIABLE_TYPE_ENUM variable) const {
+    const auto* option = setting_option<2>(m_inputs.m_flat_cap, variable);
+    return option != nullptr ? option->get_string_value() : std::string();
+}
+
+bool ASM_OPTION2::part_has_trait(int trait) const {
+    return m_inputs.m_part_manager->test_part_trait_of(m_inputs.m_chip->get_part_enum(),
+                                                       static_cast<DEV_PART_TRAIT_ENUM>(trait));
+}
+
+bool ASM_OPTION2::device_has_trait(int trait) const {
+    const DEV_DEVICE_ENUM device = m_inputs.m_part_manager->get_device_of(m_inputs.m_chip->get_part_enum());
+    return m_inputs.m_part_manager->test_device_trait_of(device, static_cast<DEV_DEVICE_TRAIT_ENUM>(trait));
+}
+
+// ---- the stored section ----
+
+bool ASM_OPTION2::load_options_vsection() {
+    const DBCM_VSECTIONS* vsections = m_inputs.m_dbcm_chip->get_vsections();
+    if (vsections == nullptr) {
+        asm_debug_print(2, "ACID_SDM cannot load vsection");
+        return false;
+    }
+    bool found = false;
+    for (const DBCM_VSECTION& section : vsections->list()) {
+        if (section.name != "OPTIONS")
+            continue;
+        m_options.Clear();
+        // Bytes that do not parse leave what was read of them.
+        (void)m_options.ParseFromString(section.bytes);
+        found = true;
+    }
+    return found;
+}
+
+void ASM_OPTION2::save_options_vsection() {
+    std::string bytes;
+    m_options.SerializeToString(&bytes);
+    DBCM_VSECTIONS* vsections = m_inputs.m_dbcm_chip->get_vsections();
+    if (vsections != nullptr) {
+        asm_debug_print(2, "ACID_SDM vsections has something. Data will be overwritten ");
+    } else {
+        asm_debug_print(2, "ACID_SDM vsections is Null., Add Section");
+        vsections = m_inputs.m_dbcm_chip->create_vsections();
+        ASM_ASSERT(vsections != nullptr);
+    }
+    vsections->add("OPTIONS", 1, 10, std::move(bytes), true);
+    if (m_dump_option_data) {
+        // A dump that cannot be written is left out.
+        const FIO_PATH file = FIO_PATH(gen_get_project_output_directory()).joined(k_dump_file);
+        (void)FIO_FILE_SYSTEM::write_replacing(file.fullpath(), dump_text(m_options));
+    }
+}
+
+std::string ASM_OPTION2::dump_text(const PB::OPTIONS& options) {
+    PB::OPTIONS shown(options);
+    if (shown.has_device() && shown.device().has_design_kky())
+        shown.mutable_device()->set_design_kky("<" + std::to_string(options.device().design_kky().size()) +
+                                               " bytes, not shown>");
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(shown, &text);
+    return text;
+}
+
+bool ASM_OPTION2::add_hash_into_dbcm(const char* begin_line, const char* end_line,
+                                     const std::function<void(PB::OPTIONS_DEVICE*)>& set) {
+    if (begin_line != nullptr)
+        asm_debug_print(2, "%s", begin_line);
+    load_options_vsection();
+    set(m_options.mutable_device());
+    save_options_vsection();
+    if (end_line != nullptr)
+        asm_debug_print(2, "%s", end_line);
+    return true;
+}
+
+bool ASM_OPTION2::add_cvp_hash_into_dbcm(const char* hash) {
+    return add_hash_into_dbcm("    CVP_HASH:add_cvp_hash_into_dbcm begin ....",
+                              "    CVP_HASH:add_cvp_hash_into_dbcm end",
+                              [&](PB::OPTIONS_DEVICE* device) { device->set_cvp_hash(hash); });
+}
+
+bool ASM_OPTION2::add_io_hash_into_dbcm(const char* hash) {
+    return add_hash_into_dbcm("  IO_HASH:add_io_hash_into_dbcm begin ....",
+                              "  IO_HASH:add_io_hash_into_dbcm end",
+                              [&](PB::OPTIONS_DEVICE* device) { device->set_io_hash(hash); });
+}
+
+bool ASM_OPTION2::add_hpio_hash_into_dbcm(const char* hash) {
+    return add_hash_into_dbcm(nullptr, nullptr,
+                              [&](PB::OPTIONS_DEVICE* device) { device->set_hpio_hash(hash); });
+}
+
+bool ASM_OPTION2::check_option_consistency() {
+    bool result = true;
+    const PB::OPTIONS_DEVICE& device = m_options.device();
+    if (device.has_hps() && device.has_design_kky() && device.hps().has_hps_dap_split_mode() &&
+        device.hps().hps_dap_split_mode() != PB::HPS_DAP_DISABLED) {
+        asm_debug_print(2, "Critical warning: design has KKY set and HPS_DAP is not DISABLED");
+        asm_post_message(asm_msg_asm_signed_with_hps_dap(), default_report());
+    }
+    const PB::OPTIONS_ANTI_TAMPER anti_tamper = device.anti_tamper();
+    if (device.has_device_init_clock_hz() && device.has_run_config_cpu_from_int_osc() &&
+        anti_tamper.has_enable_frequency_detection() && anti_tamper.enable_frequency_detection() &&
+        device.device_init_clock_hz() != 0 && !device.run_config_cpu_from_int_osc()) {
+        asm_debug_print(2,
+                        "Error: Clock frequency is not zero, configuration CPU is not run from the internal "
+                        "oscillator and frequency tamper detection is enabled");
+        asm_post_message(asm_msg_asm_option2_osc_clk_1_and_freq_detect_not_allowed(), nullptr);
+        result = false;
+    }
+    return result;
+}
+
+// ---- configuration scheme, clocks, SDM pin mux ----
+
+PB::OPTIONS_DEVICE_CONFIGURATION_SCHEME ASM_OPTION2::get_configuration_scheme(ACF_ENUM_VALUE_ENUM* kept) {
+    const ACF_VARIABLE_TYPE_ENUM scheme_variable = var(725);
+    if (!device_has_trait(60)) {
+        *kept = get_enum_setting(scheme_variable, value(174));
+        switch (static_cast<int>(*kept)) {
+            case 175:
+                return PB::SCHEME_ACTIVE_SERIAL_X4_MULTI;
+            case 178:
+                return PB::SCHEME_AVST_X8;
+            case 179:
+                return PB::SCHEME_AVST_X16;
+            case 180:
+                return PB::SCHEME_AVST_X32;
+            default:
+                return PB::SCHEME_ACTIVE_SERIAL_X4;
+        }
+    }
+    // A device that accepts one scheme only.
+    *kept = get_enum_setting(scheme_variable, value(178));
+    if (is_assignment_in_settings_files("LUMETRAV_CONFIGURATION_SCHEME")) {
+        if (*kept != 178)
+            asm_post_message(asm_msg_asm_unsupported_configuration_scheme(
+                                 acf_variable_enum_to_ui_string(scheme_variable, *kept), ""),
+                             nullptr);
+    } else {
+        *kept = value(178);
+        asm_post_message(asm_msg_asm_w_unsupported_configuration_scheme(
+                             acf_variable_enum_to_ui_string(scheme_variable, value(178))),
+                         nullptr);
+    }
+    return PB::SCHEME_AVST_X8;
+}
+
+uint32_t ASM_OPTION2::get_active_serial_clock_hz() {
+    const int setting = get_enum_setting(var(1101), value(303));
+    if (setting == 307 && m_inputs.m_chip->get_base_family_enum() == static_cast<DEV_FAMILY_ENUM>(28) &&
+        !device_has_trait(58)) {
+        asm_post_message(asm_msg_asm_unsupported_clock_source("AS_FREQ_166MHZ", ""), nullptr);
+        return 0;
+    }
+    return asm_active_serial_clock_hz_of(setting);
+}
+
+bool ASM_OPTION2::is_assignment_in_settings_files(const std::string& name) const {
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    std::vector<std::string> revisions;
+    acf->get_list_of_revisions_for_project(&revisions);
+    const std::string directory = FIO_PATH(acf->get_project_full_path()).directory();
+    bool found = false;
+    for (const std::string& revision : revisions) {
+        const FIO_PATH file = FIO_PATH(directory).joined(revision + ".ksf");
+        if (!FIO_FILE_SYSTEM::exists(file) || !acf->write_lock(true))
+            continue;
+        std::vector<std::unique_ptr<ACF_ASSIGNMENT>> assignments;
+        std::string error;
+        ACF_MANAGER::read_assignment_setting_file(file.fullpath(), &assignments, &error);
+        for (const auto& assignment : assignments) {
+            const int category = assignment->get_file_category();
+            if ((category == 5 || category == 9) && assignment->get_variable_string() == name)
+                found = true;
+        }
+        acf->write_unlock(true);
+    }
+    return found;
+}
+
+bool ASM_OPTION2::init_sdm_pinmux(PB::OPTIONS_SDM* sdm) {
+    if (sdm->pinmux_size() > 0) {
+        ASM_ASSERT(sdm->pinmux_size() == M_SMD_PINMUX);
+        for (PB::OPTIONS_SDM_IO_PINMUX& entry : *sdm->mutable_pinmux())
+            entry.set_usage("NA");
+        return false;
+    }
+    for (int pin = 0; pin < M_SMD_PINMUX; ++pin)
+        sdm->add_pinmux()->set_usage("NA");
+    return true;
+}
+
+void ASM_OPTION2::set_sdm_pinmux(PB::OPTIONS_SDM* sdm, ACF_ENUM_VALUE_ENUM scheme) {
+    init_sdm_pinmux(sdm);
+    const DEV_PART_ENUM dev_part_enum = m_inputs.m_chip->get_part_enum();
+    if (dev_part_enum == DEV_PART_INVALID || dev_part_enum == DEV_PART_GENERIC)
+        ASM_INTERNAL_ERROR(k_part_is_real);
+    if (part_has_trait(32))
+        for (const PIN_FUNCTION& pin : k_pwrmgt_pins)
+            assign_sdm_pin_from_setting(var(pin.variable), pin.function, sdm);
+    for (const PIN_FUNCTION& pin : k_pin_functions)
+        assign_sdm_pin_from_setting(var(pin.variable), pin.function, sdm);
+    auto place = [&](const FIXED_PIN* begin, const FIXED_PIN* end) {
+        for (const FIXED_PIN* pin = begin; pin != end; ++pin)
+            assign_sdm_pin(pin->pin, pin->function, sdm);
+    };
+    switch (static_cast<int>(scheme)) {
+        case 174:
+            place(std::begin(k_as_x4_pins), std::end(k_as_x4_pins));
+            break;
+        case 175:
+            place(std::begin(k_as_x4_multi_pins), std::end(k_as_x4_multi_pins));
+            break;
+        case 178:
+            place(std::begin(k_avst_x8_pins), std::end(k_avst_x8_pins));
+            break;
+        case 179:
+        case 180:
+            if (m_inputs.m_chip->get_base_family_enum() == static_cast<DEV_FAMILY_ENUM>(48))
+                place(&k_avst_ready_pin, &k_avst_ready_pin + 1);
+            break;
+        default:
+            ASM_INTERNAL_ERROR("Unsupported CONFIGURATION_SCHEME");
+    }
+    if ((scheme == 174 || scheme == 175) && device_has_trait(62))
+        place(&k_as_reset_pin, &k_as_reset_pin + 1);
+}
+
+bool ASM_OPTION2::assign_sdm_pin_from_setting(ACF_VARIABLE_TYPE_ENUM variable, const char* function,
+                                              PB::OPTIONS_SDM* sdm) {
+    const std::string sdm_use_pin = get_string_setting(variable);
+    const ASM_SDM_PIN_TEXT pin = asm_scan_sdm_pin_text(sdm_use_pin);
+    asm_debug_print(2, "The number of sdm pins retrieved are %d", m_inputs.m_chip->get_num_of_sdm_io());
+    if (pin.number > M_SMD_PINMUX - 1) {
+        asm_post_message(asm_msg_asm_sdm_io_illegal_value_error(function, static_cast<uint32_t>(pin.number)),
+                         nullptr);
+        ++sdm_option_error_count;
+        return false;
+    }
+    if (!pin.ends_in_digit)
+        return false;
+    if (!pin.names_sdm_io)
+        ASM_INTERNAL_ERROR("sdm_use_pin.compare(0, 6, \"SDM_IO\") == 0");
+    assign_sdm_pin(pin.number, function, sdm);
+    return true;
+}
+
+void ASM_OPTION2::assign_sdm_pin(int pin, const char* function, PB::OPTIONS_SDM* sdm) {
+    PB::OPTIONS_SDM_IO_PINMUX* entry = sdm->mutable_pinmux(pin);
+    if (entry->usage() != "NA") {
+        asm_debug_print(2, "SDM IO %d  has conflicting values of \"%s\" and \"%s\"", pin,
+                        entry->usage().c_str(), function);
+        ++sdm_option_error_count;
+        asm_post_message(
+            asm_msg_asm_sdm_io_duplicate_usage_error(static_cast<uint32_t>(pin), entry->usage(), function),
+            default_report());
+    }
+    entry->set_usage(function);
+}
+
+// ---- power management ----
+
+int32_t ASM_OPTION2::to_int(const std::string& text) {
+    return asm_to_int(text);
+}
+
+PB::OPTIONS_POWER_MANAGEMENT_SLAVE_DEVICE_TYPE ASM_OPTION2::get_pwrmgt_slave_device_type() {
+    const int setting = get_enum_setting(var(1329), value(448));
+    for (const auto& [setting_value, type] : k_slave_device_types)
+        if (setting_value == setting)
+            return type;
+    asm_debug_print(2, "DM_OPTION: Error: Unsupported PWRMGT_SLAVE_DEVICE_TYPE enum: %d", setting);
+    return PB::SLAVE_DEVICE_OTHER;
+}
+
+void ASM_OPTION2::put_slave_address(uint32_t slot, uint32_t address, PB::OPTIONS_POWER_MANAGEMENT* pm) {
+    if (slot < static_cast<uint32_t>(pm->slave_address_size()))
+        pm->mutable_slave_address(static_cast<int>(slot))->set_slave_address(address);
+    else
+        pm->add_slave_address()->set_slave_address(address);
+}
+
+void ASM_OPTION2::set_pwrmgt_slave_address(ACF_VARIABLE_TYPE_ENUM variable,
+                                           PB::OPTIONS_POWER_MANAGEMENT* pm) {
+    const std::string name = acf_variable_type_to_string(variable);
+    const uint32_t slot = variable == 1330 ? 0 : asm_slave_address_slot_of_name(name);
+    const std::string text = get_string_setting(variable);
+    const uint32_t address = asm_slave_address_of_text(text);
+    put_slave_address(slot, address, pm);
+    asm_debug_print(2, "PWRMGT_SLAVE_ADDRESS %s = %s l= %d slave_index = %d", name.c_str(), text.c_str(),
+                    static_cast<int>(address), static_cast<int>(slot));
+}
+
+bool ASM_OPTION2::vid_bypass_unlocked() {
+    mervan_ifstream in;
+    in.open(gen_get_module_path() + k_access_file);
+    std::string key;
+    std::string code;
+    std::string line;
+    // Lines "key <name>" and "code <code>"; "#" starts a comment line. A file missing either leaves the
+    // switch locked.
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        std::string text;
+        if (!(words >> word) || word[0] == '#' || !(words >> text))
+            continue;
+        if (word == "key")
+            key = text;
+        else if (word == "code")
+            code = text;
+    }
+    return !key.empty() && !code.empty() && cfg_get_value(key) == code;
+}
+
+bool ASM_OPTION2::set_power_management_options(PB::OPTIONS_SDM* sdm) {
+    PB::OPTIONS_POWER_MANAGEMENT* pm = sdm->mutable_power_management();
+    if (get_int_setting(var(1324), 1) != 1)
+        asm_post_message(asm_msg_asm_option2_restricted_ksf("PWRMGT_TABLE_VERSION"), nullptr);
+    pm->set_version(1);
+    const bool slave_mode = get_enum_setting(var(726), value(181)) == 182;
+    pm->set_mode(slave_mode ? PB::PMBUS_SLAVE : PB::PMBUS_MASTER);
+    pm->set_voltage_stable_delay_millis(get_int_setting(var(1325), 10));
+    pm->set_fpga_release_delay_millis(get_int_setting(var(1326), 10));
+    pm->set_initial_delay_millis(get_int_setting(var(1327), 0));
+    pm->set_bus_speed_mode_khz(get_enum_setting(var(1328), value(443)) == 444 ? PB::BUS_SPEED_400_KHZ
+                                                                              : PB::BUS_SPEED_100_KHZ);
+    pm->set_slave_device_type(get_pwrmgt_slave_device_type());
+    set_pwrmgt_slave_address(var(slave_mode ? 1330 : 1331), pm);
+    for (int variable = 1332; variable <= 1338; ++variable)
+        set_pwrmgt_slave_address(var(variable), pm);
+    PB::OPTIONS_POWER_MANAGEMENT_DIRECT_FORMAT* direct = pm->mutable_direct_format();
+    direct->set_m(to_int(get_string_setting(var(1340))));
+    direct->set_b(to_int(get_string_setting(var(1341))));
+    direct->set_r(to_int(get_string_setting(var(1342))));
+    switch (static_cast<int>(get_enum_setting(var(1339), value(451)))) {
+        case 452:
+            pm->set_vout_format(PB::VOUT_FORMAT_DIRECT);
+            break;
+        case 453:
+            pm->set_vout_format(PB::VOUT_FORMAT_LINEAR);
+            break;
+        default:
+            pm->set_vout_format(PB::VOUT_FORMAT_AUTO);
+            break;
+    }
+    pm->set_linear_format_n(to_int(get_string_setting(var(1343))));
+    pm->set_voltage_unit(get_enum_setting(var(1344), value(455)) == 454 ? PB::VOLTAGE_UNIT_MILLIVOLTS
+                                                                        : PB::VOLTAGE_UNIT_VOLTS);
+    uint32_t payload = get_int_setting(var(1434), 255);
+    if (payload > 255) {
+        asm_debug_print(2, "SDM_OPTION: Warning: page_command_payload:%d is out of the range 0 - 255",
+                        static_cast<int>(payload));
+        asm_post_message(asm_msg_asm_option2_invalid_page_command_payload_value(payload), nullptr);
+        payload = 255;
+    }
+    pm->set_page_command_payload(payload);
+    pm->set_page_command_enable(get_bool_setting(var(1349), false));
+    if (!pm->page_command_enable())
+        asm_debug_print(
+            2,
+            "SDM_OPTION: Warning: page_command_payload:%d will be ignored when page_command_enable is false",
+            static_cast<int>(payload));
+    const uint32_t margin = get_int_setting(var(1350), 8);
+    if (margin > 8) {
+        asm_debug_print(
+            2, "SDM_OPTION: Warning: vout_reading_err_margin:%d out of range. The valid range is 0-8",
+            static_cast<int>(margin));
+        asm_post_message(asm_msg_asm_option2_invalid_vout_reading_err_margin(margin), default_report());
+    }
+    pm->set_vout_reading_err_margin(margin);
+
+    const DEV_PART_ENUM dev_part_enum = m_inputs.m_chip->get_part_enum();
+    if (dev_part_enum == DEV_PART_INVALID || dev_part_enum == DEV_PART_GENERIC)
+        ASM_INTERNAL_ERROR(k_part_is_real);
+
+    // The VID decision.
+    bool vid_enable = false;
+    PB::OPTIONS_POWER_MANAGEMENT_VID_MODE vid_mode = PB::VID_MODE_OFF;
+    if (part_has_trait(32)) {
+        vid_enable = true;
+        vid_mode = PB::VID_MODE_ON;
+        MSG_W* warning = nullptr;
+        auto missing = [&](const char* description, const char* debug_line) {
+            vid_enable = false;
+            vid_mode = PB::VID_MODE_INCOMPLETE;
+            asm_debug_print(2, "%s", debug_line);
+            if (warning == nullptr)
+                warning = asm_msg_asm_vid_incomplete_pwmgt_setting();
+            warning->add_msg(asm_msg_asm_vid_missing_pwmgt_setting(description));
+        };
+        if (!names_a_pin(get_string_setting(var(728))))
+            missing("SDM PWRMGT SCL output", "SDM_OPTION: VID disable because missing SDM PWRMGT SCL output");
+        if (!names_a_pin(get_string_setting(var(729))))
+            missing("SDM PWRMGT SDA output", "SDM_OPTION: VID disable because missing SDM PWRMGT SDA output");
+        if (slave_mode && !cfg_is_on("force_pwrmgt_alert_pin_off") &&
+            !names_a_pin(get_string_setting(var(730))))
+            missing("SDM PWRMGT Alert output",
+                    "SDM_OPTION: VID disable because missing SDM PWRMGT Alert output");
+        if (pm->slave_address_size() == 0 || pm->slave_address(0).slave_address() == 0)
+            missing(slave_mode ? "Device address in PMBus slave mode" : "PMBus device 0 slave address",
+                    "SDM_OPTION: VID disable because slave address 0 is set with invalid value - 0");
+        if (!slave_mode && pm->vout_format() == PB::VOUT_FORMAT_DIRECT && direct->m() == 0)
+            missing(
+                "Direct format coefficient m",
+                "SDM_OPTION: VID disable because coefficient M is set with invalid value - 0 in PMBus Master "
+                "and direct vout format");
+        if (!slave_mode && pm->vout_format() == PB::VOUT_FORMAT_LINEAR && pm->linear_format_n() == 0)
+            missing("Linear format n",
+                    "SDM_OPTION: VID disable because linear format N is set with invalid value - 0 in PMBus "
+                    "Master "
+                    "and LINEAR format");
+        if (warning != nullptr)
+            asm_post_message(warning, default_report());
+    }
+    bool all_3f = !slave_mode && pm->slave_address_size() >= 7;
+    for (int slot = 0; all_3f && slot < 7; ++slot)
+        all_3f = pm->slave_address(slot).slave_address() == 0x3F;
+    if (cfg_is_on(k_vid_bypass)) {
+        asm_debug_print(2, "SDM_OPTION: INI variable %s is used ...", k_vid_bypass);
+        if (!vid_bypass_unlocked()) {
+            asm_debug_print(2, "SDM_OPTION: INI variable %s is used without permisson", k_vid_bypass);
+            ASM_INTERNAL_ERROR(
+                "INI variable bypass_vid_when_pmbus_mode_master_all_slave_address_3f is used without "
+                "permisson");
+        }
+        if (all_3f) {
+            asm_debug_print(2,
+                            "SDM_OPTION: vid_enable is set on ON because of INI:%s and all requirements met",
+                            k_vid_bypass);
+            vid_enable = true;
+            vid_mode = PB::VID_MODE_ON;
+        } else {
+            asm_debug_print(2, "SDM_OPTION: INI:%s is ignored because use scenario requirement not met",
+                            k_vid_bypass);
+            ASM_INTERNAL_ERROR(
+                "SDM_OPTION: INI:bypass_vid_when_pmbus_mode_master_all_slave_address_3f is used in incorrect "
+                "scenario");
+        }
+    } else if (all_3f) {
+        asm_debug_print(2, "SDM_OPTION: A illegal VID use senario is entered without appropriate permission");
+        ASM_INTERNAL_ERROR("SDM_OPTION: A illegal VID use senario is entered without appropriate permission");
+    }
+    if (cfg_is_on("force_vid_on")) {
+        vid_enable = true;
+        vid_mode = PB::VID_MODE_ON;
+    }
+    if (cfg_is_on("force_vid_off")) {
+        vid_enable = false;
+        vid_mode = PB::VID_MODE_OFF;
+    }
+    pm->set_vid_enable(vid_enable);
+    pm->set_vid_mode(vid_mode);
+    return true;
+}
+
+// ---- HPS options and required features ----
+
+std::string ASM_OPTION2::get_hps_option_text(ACF_VARIABLE_TYPE_ENUM variable) {
+    std::string result;
+    bool found = false;
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (root.has_design(""))
+        for (KHD_PARTITION& partition : root.get_design("")->get_partitions()) {
+            std::vector<HDB_OPTION*> options;
+            partition.get_hdb().get_all_generated_options(variable, &options, false);
+            for (const HDB_OPTION* option : options)
+                if (option->get_value_str().size() > 1) {
+                    result = option->get_value_str();
+                    found = true;
+                }
+        }
+    if (!found) {
+        const auto* option = HDB_DERIVED_OPTION<2>::get_single_option(m_inputs.m_flat_cap, variable, true);
+        if (option != nullptr)
+            result = option->get_string_value();
+    }
+    const char* name = acf_get_variable_user_name(variable);
+    asm_debug_print(2, "ACID_HPS: %s -> %s ", name != nullptr ? name : "", result.c_str());
+    return result;
+}
+
+std::pair<int, int> ASM_OPTION2::get_hps_emif_mode() {
+    const ASM_EMIF_MODE mode = asm_scan_emif_text(get_hps_option_text(var(181)));
+    for (const std::string& line : mode.debug_lines)
+        asm_debug_print(2, "%s", line.c_str());
+    return {mode.ddr_mode, mode.data_rate};
+}
+
+void ASM_OPTION2::set_hps_options() {
+    PB::OPTIONS_HPS* hps = m_options.mutable_device()->mutable_hps();
+    hps->set_config_order(get_enum_setting(var(1401), value(471)) == 470 ? PB::HPS_FIRST : PB::FPGA_FIRST);
+    switch (static_cast<int>(get_enum_setting(var(1402), value(472)))) {
+        case 473:
+            hps->set_hps_dap_split_mode(PB::HPS_DAP_HPS_PINS);
+            break;
+        case 474:
+            hps->set_hps_dap_split_mode(PB::HPS_DAP_SDM_PINS);
+            break;
+        default:
+            hps->set_hps_dap_split_mode(PB::HPS_DAP_DISABLED);
+            break;
+    }
+    hps->set_allow_hps_debug_wo_certificate(get_bool_setting(var(1408), false));
+    const std::string hps_text = get_hps_option_text(var(180));
+    hps->set_hps_present(!hps_text.empty() || cfg_is_on("force_hps_option_on"));
+    const auto [ddr_mode, data_rate] = get_hps_emif_mode();
+    hps->set_hps_ddr_mode(static_cast<PB::OPTIONS_HPS_HPS_DDR_MODE_OPTIONS>(ddr_mode));
+    hps->set_hps_ddr_data_rate(static_cast<PB::OPTIONS_HPS_HPS_DDR_OPERATING_MODE>(data_rate));
+    ASM_HPS_TEXT triples;
+    if (!hps_text.empty()) {
+        triples = asm_scan_hps_text(hps_text);
+        if (triples.watchdog_illegal)
+            ASM_INTERNAL_ERROR("Illegal HPS value for Option WACH");
+    }
+    hps->set_hps_ddr_present(triples.ddr_present || cfg_is_on("force_hps_ddr_option_on"));
+    hps->set_hps_wachdog_expiration(cfg_is_on("force_hps_wachdog_cold_with_rsu_reset")
+                                        ? PB::WATCHDOG_COLD_WITH_RSU
+                                        : static_cast<PB::OPTIONS_HPS_WATCHDOG_RESET>(triples.watchdog));
+    hps->set_hps_warm_reset_pin_mode(get_enum_setting(var(736), value(183)) == 183 ? PB::RESET_PIN_DEFAULT
+                                                                                   : PB::RESET_PIN_OTHER);
+    hps->set_hps_cold_reset_pin_mode(get_enum_setting(var(737), value(183)) == 183 ? PB::RESET_PIN_DEFAULT
+                                                                                   : PB::RESET_PIN_OTHER);
+}
+
+void ASM_OPTION2::add_required_features(PB::OPTIONS_SDM* sdm) {
+    asm_debug_print(2, "SDM_OPTION: add required_features");
+    std::vector<std::string> usages;
+    for (const PB::OPTIONS_GPIO& gpio : sdm->gpio())
+        if (gpio.has_enabled() && gpio.enabled() && gpio.has_usage())
+            usages.push_back(gpio.usage());
+    const ASM_GPIO_FEATURES gpio = asm_scan_gpio_usages(usages);
+    sdm->set_mailbox_feature(gpio.mailbox_feature);
+    const PB::OPTIONS_DEVICE& device = m_options.device();
+    std::array<bool, std::size(k_features)> wanted{};
+    wanted[SOF_TRACKING] = true;
+    wanted[ENCRYPTION] =
+        cfg_is_on("asm_force_sof_encryption_feature") || (sdm->has_encryption() && sdm->encryption());
+    wanted[ENCRYPTION_UPDATE] = sdm->has_encryption_update_ratio() && sdm->encryption_update_ratio() > 0;
+    wanted[MAILBOX_ABORT] = asm_mailbox_feature_has_abort(gpio.mailbox_feature);
+    wanted[USER_RESET] = gpio.user_reset;
+    wanted[PAGE_PAYLOAD] = sdm->power_management().page_command_enable();
+    wanted[ALIAS] = device.has_use_alias_level_one() && device.use_alias_level_one();
+    wanted[L10] = device.has_enable_l10_attestation_commands() && device.enable_l10_attestation_commands();
+    for (size_t index = 0; index < std::size(k_features); ++index) {
+        if (!wanted[index])
+            continue;
+        PB::OPTIONS_REQUIRED_FEATURE* feature = m_options.add_features();
+        feature->set_id(k_features[index].id);
+        feature->set_name(k_features[index].name);
+        if (index == ENCRYPTION)
+            asm_debug_print(2, "   SDM_OPTION: added %s", k_features[index].name);
+    }
+}
+
+bool ASM_OPTION2::has_mailbox_abort_feature() const {
+    return std::any_of(m_options.features().begin(), m_options.features().end(),
+                       [](const PB::OPTIONS_REQUIRED_FEATURE& feature) { return feature.id() == 3; });
+}
+
+std::vector<std::pair<int32_t, int32_t>> ASM_OPTION2::get_hps_sdm_ddr_records() {
+    const DEV_FAMILY_ENUM family = m_inputs.m_chip->get_base_family_enum();
+    const DEV_DEVICE_ENUM device = m_inputs.m_part_manager->get_base_device_of(
+        m_inputs.m_part_manager->get_device_of(m_inputs.m_chip->get_part_enum()));
+    const std::string base_device = gen_tolower(dstr_get_user_string(device));
+    std::vector<std::pair<int32_t, int32_t>> records;
+    if (!asm_check_hps_base_device(family, base_device))
+        return records;
+    const std::string hps_text = get_hps_option_text(var(180));
+    if (hps_text.empty() || !asm_scan_hps_text(hps_text).ddr_requested)
+        return records;
+    for (const ASM_HPS_DDR_RECORD& record :
+         asm_hps_sdm_ddr_records(family, base_device, get_hps_emif_mode().first))
+        records.emplace_back(record.code, record.value);
+    return records;
+}
+
+// ---- groups whose bodies come with the sectors, transceiver tiles and security options ----
+
+void ASM_OPTION2::set_seu_options(PB::OPTIONS_SDM* /*sdm*/) {}
+void ASM_OPTION2::set_blacklisted_sectors() {}
+void ASM_OPTION2::set_sector_seu_priority() {}
+void ASM_OPTION2::add_hssi_options() {
+    (void)m_force_all_vessa_na;
+}
+void ASM_OPTION2::add_security_options() {}

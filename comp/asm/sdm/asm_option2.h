@@ -1,0 +1,151 @@
+// The option block of the secure device manager (SDM): built from the project settings and device traits
+// as one PB::OPTIONS message and stored as the section "OPTIONS" of chip 0 of the configuration-bit
+// database.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devstore_dev.h"
+#include "progout_options.h"
+#include "store_acf.h"
+
+class CMP_FACADE;
+class CDB_CHIP_DB_ENTRY;
+class HDB_NAMESPACE;
+class DBCM_CHIP;
+
+// What the SDM option data and the HPS hand-off data work with: the run's facade, chip entry and part
+// manager, the settings of the design's flat block and chip 0 of the configuration-bit database. A
+// missing one is an internal error naming it.
+struct ASM_RUN_INPUTS {
+    ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager);
+    CMP_FACADE* m_cmp;
+    CDB_CHIP_DB_ENTRY* m_chip;
+    const DEV_PART_MANAGER* m_part_manager;
+    HDB_NAMESPACE* m_flat_cap = nullptr;
+    DBCM_CHIP* m_dbcm_chip = nullptr;
+};
+
+// Errors of the option groups counted over the process; each build starts it at 0 and fails when a group
+// raised it.
+extern int sdm_option_error_count;
+
+// The frequency in Hz of an active serial clock setting value; 0 for a value without one.
+uint32_t asm_active_serial_clock_hz_of(int setting_value);
+
+class ASM_OPTION2;
+
+// The partial-reconfiguration option data of a design with partial-reconfiguration regions.
+class ASM_OPTION2_PR {
+  public:
+    explicit ASM_OPTION2_PR(ASM_OPTION2* owner) : m_owner(owner) {}
+    // Stores the regions' option data in the chip; false when it cannot.
+    bool write_pr_options(DBCM_CHIP* chip, std::ostream* text_out);
+
+  private:
+    ASM_OPTION2* m_owner;
+};
+
+// A transceiver tile of the device.
+struct ASM_OPTION2_TILE {
+    std::string name;
+    std::vector<std::string> instances;
+};
+
+class ASM_OPTION2 {
+  public:
+    static constexpr int M_SMD_PINMUX = 17;
+
+    ASM_OPTION2(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager);
+    ~ASM_OPTION2();
+    ASM_OPTION2(const ASM_OPTION2&) = delete;
+    ASM_OPTION2& operator=(const ASM_OPTION2&) = delete;
+
+    // Builds the message from the settings and stores it; false when a group found an error (posted).
+    bool build_option_data();
+
+    // The hashes of the run, set on top of the stored section; always true.
+    bool add_cvp_hash_into_dbcm(const char* hash);
+    bool add_hpio_hash_into_dbcm(const char* hash);
+    bool add_io_hash_into_dbcm(const char* hash);
+
+    // The message from the chip's last "OPTIONS"; false (message kept) when there is none.
+    bool load_options_vsection();
+    // The message as a new "OPTIONS" of the chip (and the dump file when asked for).
+    void save_options_vsection();
+    bool check_option_consistency();
+
+    // One settings lookup: the flat block's option, else that of its fitter-settings section, else the
+    // default.
+    bool get_bool_setting(ACF_VARIABLE_TYPE_ENUM variable, bool default_value) const;
+    ACF_ENUM_VALUE_ENUM get_enum_setting(ACF_VARIABLE_TYPE_ENUM variable,
+                                         ACF_ENUM_VALUE_ENUM default_value) const;
+    unsigned get_int_setting(ACF_VARIABLE_TYPE_ENUM variable, unsigned default_value) const;
+    std::string get_string_setting(ACF_VARIABLE_TYPE_ENUM variable) const;
+
+    // Configuration scheme, clocks and SDM pin mux.
+    PB::OPTIONS_DEVICE_CONFIGURATION_SCHEME get_configuration_scheme(ACF_ENUM_VALUE_ENUM* kept);
+    uint32_t get_active_serial_clock_hz();
+    bool is_assignment_in_settings_files(const std::string& name) const;
+    void set_sdm_pinmux(PB::OPTIONS_SDM* sdm, ACF_ENUM_VALUE_ENUM scheme);
+    bool init_sdm_pinmux(PB::OPTIONS_SDM* sdm);
+    bool assign_sdm_pin_from_setting(ACF_VARIABLE_TYPE_ENUM variable, const char* function,
+                                     PB::OPTIONS_SDM* sdm);
+    void assign_sdm_pin(int pin, const char* function, PB::OPTIONS_SDM* sdm);
+
+    // Power management.
+    bool set_power_management_options(PB::OPTIONS_SDM* sdm);
+    PB::OPTIONS_POWER_MANAGEMENT_SLAVE_DEVICE_TYPE get_pwrmgt_slave_device_type();
+    void set_pwrmgt_slave_address(ACF_VARIABLE_TYPE_ENUM variable, PB::OPTIONS_POWER_MANAGEMENT* pm);
+    // The address into the slot: overwritten when the list has it, else appended.
+    static void put_slave_address(uint32_t slot, uint32_t address, PB::OPTIONS_POWER_MANAGEMENT* pm);
+    static int32_t to_int(const std::string& text);
+
+    // HPS options and required features.
+    void set_hps_options();
+    std::string get_hps_option_text(ACF_VARIABLE_TYPE_ENUM variable);
+    std::pair<int, int> get_hps_emif_mode();
+    void add_required_features(PB::OPTIONS_SDM* sdm);
+    bool has_mailbox_abort_feature() const;
+    std::vector<std::pair<int32_t, int32_t>> get_hps_sdm_ddr_records();
+
+    // The groups whose bodies come with the sectors, transceiver tiles and security options.
+    void set_seu_options(PB::OPTIONS_SDM* sdm);
+    void set_blacklisted_sectors();
+    void set_sector_seu_priority();
+    void add_hssi_options();
+    void add_security_options();
+
+    const PB::OPTIONS& get_options() const { return m_options; }
+    PB::OPTIONS* mutable_options() { return &m_options; }
+    ASM_OPTION2_PR* get_pr_option_data() const { return m_pr_option_data.get(); }
+    CDB_CHIP_DB_ENTRY* get_chip() const { return m_inputs.m_chip; }
+    // The text form of the message as the dump file shows it: the key file's bytes are not shown.
+    static std::string dump_text(const PB::OPTIONS& options);
+
+  private:
+    // Loads the stored section, sets one field of the device record and stores it again, between the debug
+    // lines (none for null).
+    bool add_hash_into_dbcm(const char* begin_line, const char* end_line,
+                            const std::function<void(PB::OPTIONS_DEVICE*)>& set);
+    bool part_has_trait(int trait) const;
+    bool device_has_trait(int trait) const;
+    void set_device_options(ACF_ENUM_VALUE_ENUM* scheme);
+    // The access code of the locked bypass switch is given.
+    static bool vid_bypass_unlocked();
+
+    ASM_RUN_INPUTS m_inputs;
+    PB::OPTIONS m_options;
+    std::unique_ptr<ASM_OPTION2_PR> m_pr_option_data;
+    std::map<std::string, ASM_OPTION2_TILE> m_hssi_tiles;
+    std::map<std::string, ASM_OPTION2_TILE> m_cvp_tiles;
+    bool m_dump_option_data = false;
+    bool m_force_all_vessa_na = false;
+};

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "asm_util.h"
+
+namespace asm_streams_test {
+
+class AsmStreams : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("asm_streams_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(AsmStreams, AnOpenStreamStaysOnItsFileAndAFailedOpenSetsTheFailBit) {
+    const std::string first = (m_dir / "first.txt").string();
+    const std::string second = (m_dir / "second.txt").string();
+    mervan_ofstream out;
+    out.open(first);
+    ASSERT_TRUE(out.is_open());
+    EXPECT_TRUE(out.good());
+    out.open(second);  // nothing: the stream is open
+    out << "one";
+    out.close();
+    EXPECT_FALSE(std::filesystem::exists(second));
+
+    mervan_ifstream in;
+    in.open(first);
+    ASSERT_TRUE(in.is_open());
+    std::string word;
+    in >> word;
+    EXPECT_EQ(word, "one");
+
+    mervan_ifstream missing;
+    missing.open((m_dir / "none.txt").string());
+    EXPECT_FALSE(missing.is_open());
+    EXPECT_TRUE(missing.fail());
+    mervan_ofstream nowhere;
+    nowhere.open((m_dir / "no" / "folder.txt").string());
+    EXPECT_TRUE(nowhere.fail());
+}
+
+TEST_F(AsmStreams, ARelativePathOpensInTheCurrentFolder) {
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    mervan_ofstream out;
+    out.open("./sub/../rel.txt", std::ios_base::out);
+    const bool opened = out.is_open();
+    out << "x";
+    out.close();
+    std::filesystem::current_path(here);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "rel.txt"));
+}
+
+}  // namespace asm_streams_test
