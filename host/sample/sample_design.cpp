@@ -12,6 +12,7 @@
 #include "atom_cga.h"
 #include "core_big.h"
 #include "core_ksym.h"
+#include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
@@ -25,6 +26,7 @@
 #include "store_cdb_re.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
+#include "store_u2b2_cdb.h"
 #include "sysrt_flow_util.h"
 #include "sysrt_pjc.h"
 
@@ -150,6 +152,8 @@ std::unique_ptr<KDB_SERVICE> start_service(const std::string& dir, const std::st
     service->register_handler(new CDB_ROUTING_MODEL_HANDLER, h);
     service->register_handler(
         new KDB_PDB_MODEL_HANDLER<CDB_CONSTRAINTS_DB, 0>(CDB_CONSTRAINTS_MGR::get_model_name()), h);
+    service->register_handler(new U2B2_MAPPING_MODEL_HANDLER, h);
+    service->register_handler(new DBCM_MODEL_HANDLER, h);
     return service;
 }
 
@@ -182,6 +186,8 @@ constexpr int k_cdc_delay_chain = 182;
 // The I/O PLL's reference clock input CLKIN and its counter outputs (by counter index).
 constexpr auto k_pll_refclk = static_cast<DB_INPUT_PORT_TYPE>(3156);
 constexpr auto k_pll_counter = static_cast<DB_OUTPUT_PORT_TYPE>(4541);
+// The compile status of a fitted design whose configuration-bit data exist.
+constexpr int k_compile_status_bcm_data = 4;
 
 // One partition as synthesis leaves it: its namespace (the "names" model) with the chip it was made for,
 // and its netlist.
@@ -779,11 +785,12 @@ KDB_MODEL* sample_constraints(const KDB_PATH& path, const PARTITION& pr) {
 // from the clock buffer through the clock control to a sector clock tap (a BLC tree), a static net from
 // core's r[1] into the reconfigurable partition's wire LUT of a[0], and two nets inside that partition (CRF
 // trees), each over the die's length-4 wires at fixed places (the local wires pair as vepi partners with
-// elements of their own kind, which a signal's attribution does not take). Null when the die lacks one of
-// them.
+// elements of their own kind, which a signal's attribution does not take). With fixed connections, the
+// FCD network holds one tree per logic cell of the reconfigurable partition: the LAB expansion bus at the
+// cell's place and the block ports it drives. Null when the die lacks one of them.
 std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
     const KDB_PATH& path, const std::vector<std::unique_ptr<PARTITION>>& partitions,
-    const DYGR_ROUTE_INFO& rt_info) {
+    const DYGR_ROUTE_INFO& rt_info, const DYGR_PLACE_INFO& place, bool fixed_connections) {
     struct WIRE {
         int type, x, y;
     };
@@ -825,10 +832,73 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
             routing->add_child(element, routing->port_word(*in));
         }
     }
-    auto model = std::make_unique<CDB_ROUTING_MODEL>(path, std::move(blc), std::move(crf),
-                                                     std::make_unique<CDB_ROUTING_MODEL::NETWORK>());
+    auto fcd = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
+    constexpr auto k_lab_expansion_bus = static_cast<DEV_ELEMENT_ENUM>(45);
+    for (const char* cell : {"f0", "f1"}) {
+        if (!fixed_connections)
+            break;
+        const CDB_ATOM_NODE* atom = find_atom(*partitions[2], cell);
+        int x = 0, y = 0;
+        if (atom == nullptr || !atom->is_placed() || !place.get_location(atom->get_location_index(), &x, &y))
+            return nullptr;
+        const unsigned bus = rt_info.get_gid(k_lab_expansion_bus, 0, x, y);
+        if (bus == DEV_ILLEGAL_GLOBAL_ID || rt_info.fanout(bus).empty())
+            return nullptr;
+        const int root = fcd->add_root(static_cast<int>(DYGR_ROUTE_INFO::get_node_id(bus)));
+        for (unsigned port : rt_info.fanout(bus))
+            fcd->add_child(root, static_cast<int>(DYGR_ROUTE_INFO::get_node_id(port)));
+    }
+    auto model = std::make_unique<CDB_ROUTING_MODEL>(path, std::move(blc), std::move(crf), std::move(fcd));
     model->set_routing(std::move(routing));
     return model;
+}
+
+// The routing port maps (type 1) of a fitted partition: every term of each placed atom maps to the pin of
+// its site, "<block>_X<x>_Y<y>_N<z>.<port>" (the block the site's element symbol, the port the term's
+// logical port name); and the atoms' locations.
+KDB_MODEL* fitted_port_maps(const KDB_PATH& path, const CDB_ATOM_NETLIST& netlist,
+                            const DYGR_PLACE_INFO& place) {
+    auto* model = new U2B2_MAPPING_MODEL(path);
+    U2B2_PORT_MAP_DB& maps = model->get_port_map_db();
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::LOCAL)) {
+        if (!atom->is_placed() || atom->get_location_index() >= place.size())
+            continue;
+        const DYGR_PLACE_SITE& site = place.sites()[atom->get_location_index()];
+        const std::string block = dstr_get_debug_string(site.type) + "_X" + std::to_string(site.x) + "_Y" +
+                                  std::to_string(site.y) + "_N" + std::to_string(site.z) + ".";
+        auto map = [&](const U2B2_PORT_MAP_DB::KEY& key) {
+            maps.set(U2B2_PORT_MAP_TYPE_ROUTING, key, block + key.second);
+        };
+        for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
+            map(U2B2_LOGICAL_PORT_FACTORY::create(*it));
+        for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
+            map(U2B2_LOGICAL_PORT_FACTORY::create(*it));
+        model->get_location_map()[static_cast<int>(atom->get_id())] = {site.x, site.y, site.z, 0};
+    }
+    return model;
+}
+
+// The flat block at the fitted snapshot: the synthesized one's models with compile status 4 on its
+// namespace and the configuration-bit model "config" holding a chip of the design's part; its names are
+// also the base assignments of the reconfigurable design, kept with the root partition's fitted state.
+bool save_fitted_flat_block(KDB_SERVICE& service, KDB_BASIC_STATE& flat, HDB_MODEL& flat_names,
+                            const CDB_CHIP_DB_ENTRY& chip, const std::string& revision,
+                            const KDB_PATH& root_state) {
+    const KDB_PATH path = state_path(service, service.get_flat_block_vlnv(revision), k_fitted_snapshot);
+    auto* manager = new DBCM_DB_MANAGER(path.get(KDB_PATH::LIBRARY));
+    if (manager->create_chip(chip.get_part_enum()) == nullptr) {
+        delete manager;
+        return false;
+    }
+    flat.put_model(new DBCM_MODEL(model_path(path, "config"), manager));
+    flat_names.get_namespace()->set_compile_status(k_compile_status_bcm_data, true);
+    if (!flat.save(&service, path))
+        return false;
+    const KDB_PATH kept = flat_names.get_path();
+    flat_names.set_path(model_path(root_state, "base_assignments"));
+    const bool saved = service.save_model(flat_names);
+    flat_names.set_path(kept);
+    return saved;
 }
 
 bool write_text(const fs::path& file, const std::string& text, std::ostream& err) {
@@ -1006,25 +1076,51 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             ok = flat.save(service.get(), flat_path);
         }
 
+        KDB_PATH root_state;
         for (auto& p : partitions) {
             KDB_PATH path = state_path(*service, service->get_vlnv(p->name), snapshot);
+            if (p == partitions.front())
+                root_state = path;
             KDB_BASIC_STATE state(path);
             state.set_validity(0);
             if (fitted && route != nullptr && p == partitions.front()) {
                 auto routing = route_fitted_chip(model_path(path, CDB_ROUTING_MODEL::s_model_type_string),
-                                                 partitions, *route);
+                                                 partitions, *route, *place, options.flat_final);
                 if (routing == nullptr) {
                     err << "the fitted chip cannot be routed on " << k_device << "\n";
                     ok = false;
                 } else {
+                    // The chip keeps the fitted networks, which a load of the whole design reads.
+                    if (options.flat_final) {
+                        *chip.get_blc_re_network() = *routing->get_network(CDB_ROUTING_MODEL::BLC);
+                        *chip.get_crf_re_network() = *routing->get_network(CDB_ROUTING_MODEL::CRF);
+                        *chip.get_fcd_re_network() = *routing->get_network(CDB_ROUTING_MODEL::FCD);
+                    }
                     state.put_model(routing.release());
                 }
+            } else if (fitted && options.flat_final) {
+                // The root's routing holds every net: the other partitions' is empty.
+                auto routing = std::make_unique<CDB_ROUTING_MODEL>(
+                    model_path(path, CDB_ROUTING_MODEL::s_model_type_string));
+                routing->set_routing(std::make_unique<CDB_RE_ROUTING>());
+                state.put_model(routing.release());
+            }
+            if (fitted && options.flat_final) {
+                state.put_model(fitted_port_maps(model_path(path, U2B2_MAPPING_MODEL::s_model_type_string),
+                                                 *p->netlist, *place));
+                if (p == partitions.front())
+                    p->ns->set_compile_status(k_compile_status_bcm_data, true);
             }
             p->ns->set_completion(true);
             state.put_model(
                 new HDB_MODEL(model_path(path, HDB_MODEL::s_model_type_string), std::move(p->ns)));
             state.put_model(new CDB_ATOM_KDB_MODEL(model_path(path, "netlist"), std::move(p->netlist)));
             ok = state.save(service.get(), path) && ok;
+        }
+        if (fitted && options.flat_final &&
+            !save_fitted_flat_block(*service, flat, *flat_names, chip, revision, root_state)) {
+            err << "cannot save the fitted flat block\n";
+            ok = false;
         }
     }
     ok = sample_write_log_database(dir, *service, revision, err) && ok;

@@ -17,6 +17,11 @@ struct SAMPLE_OPTIONS {
     // LVDS SERDES channels behind an LVDS clock tree in the synthesized snapshot (the stand-in fitter
     // has no sites for them, so the fitted snapshot leaves them out).
     bool lvds_channels = false;
+    // The flat block at the fitted snapshot too, from the fitted chip: compile status 4 (configuration-bit
+    // data) on the top namespace, the chip's configuration-bit model, the fixed connections (FCD)
+    // between block ports beside the routed BLC and CRF trees, and the routing port maps (type 1) of the
+    // placed atoms' terms; so that the fitted snapshot loads as a whole design.
+    bool flat_final = false;
 };
 
 // Writes <dir>/<revision>.kpf, <dir>/<revision>.ksf and the snapshots below <dir>/kdb (the fitted one

@@ -1,5 +1,7 @@
-// korvane_sample DIR [--atoms N] [--revision NAME] [--lvds]: writes the sample project into DIR (with
-// --lvds its synthesized snapshot has LVDS SERDES channels).
+// korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final]: writes the sample project
+// into DIR (with --lvds its synthesized snapshot has LVDS SERDES channels; with --flat-final its fitted
+// snapshot holds the flat block too, so that it loads as a whole design; not with --atoms, whose
+// netlist gets no fitted snapshot).
 // korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project.
 // korvane_sample --masks DIR: prints the route masks of DIR's fitted snapshot: each routed net's wires
 // with their regions, and how many routing elements each region holds.
@@ -15,7 +17,7 @@
 
 namespace {
 int usage() {
-    std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds]\n"
+    std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final]\n"
                  "       korvane_sample --report DIR\n"
                  "       korvane_sample --masks DIR\n"
                  "       korvane_sample --pr-checks DIR\n";
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
             options.generated_atoms = static_cast<size_t>(n);
         } else if (word == "--lvds") {
             options.lvds_channels = true;
+        } else if (word == "--flat-final") {
+            options.flat_final = true;
         } else if (word == "--revision" && i + 1 < argc) {
             options.revision = argv[++i];
         } else if (!word.empty() && word[0] != '-' && dir.empty()) {
@@ -53,7 +57,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (dir.empty())
+    // A generated netlist gets no fitted snapshot to hold the flat block.
+    if (dir.empty() || (options.flat_final && options.generated_atoms != 0))
         return usage();
     if (masks)
         return sample_report_masks(dir, std::cout, std::cerr) ? 0 : 1;

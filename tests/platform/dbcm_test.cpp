@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "devstore_dbcm.h"
@@ -177,4 +178,46 @@ TEST(DbcmManager, IsAliveUntilDestroyed) {
     }
     EXPECT_FALSE(DBCM_DB_MANAGER::is_alive(manager));
     EXPECT_FALSE(DBCM_DB_MANAGER::is_alive(nullptr));
+}
+
+TEST(DbcmInstance, TypeChildrenAttributesAndPortsByClass) {
+    DBCM_INSTANCE lab(dbcm_symbol("LAB_X2_Y0"));
+    EXPECT_EQ(lab.get_type(), KSYM());
+    lab.set_type(dbcm_symbol("lab"));
+    EXPECT_EQ(lab.get_type(), dbcm_symbol("lab"));
+
+    EXPECT_EQ(lab.get_child_instance(dbcm_symbol("alm0")), nullptr);
+    DBCM_INSTANCE* alm = lab.add_child_instance(dbcm_symbol("alm0"));
+    EXPECT_EQ(lab.add_child_instance(dbcm_symbol("alm0")), alm);  // made once
+    EXPECT_EQ(lab.get_child_instance(dbcm_symbol("alm0")), alm);
+    EXPECT_EQ(alm->get_name(), dbcm_symbol("alm0"));
+    alm->set_symbol(dbcm_symbol("lut_mode"), dbcm_symbol("six_input"));
+    EXPECT_TRUE(alm->has_parameter(dbcm_symbol("lut_mode")));
+    EXPECT_EQ(alm->get_symbol(dbcm_symbol("lut_mode")), dbcm_symbol("six_input"));
+    EXPECT_FALSE(alm->has_parameter(dbcm_symbol("no_such")));  // not valid: the null symbol
+    EXPECT_EQ(alm->get_symbol(dbcm_symbol("no_such")), KSYM());
+
+    IHC_BLOCK& ports = lab.get_ihc_block();
+    EXPECT_EQ(ports.begin_port_id(1), ports.end_port_id(1));
+    ASSERT_TRUE(ports.add_port(1, "datain", IHC_PORT::INPUT));
+    ASSERT_TRUE(ports.add_port(1, "clk", IHC_PORT::INPUT));
+    ASSERT_TRUE(ports.add_port(3, "dataout", IHC_PORT::OUTPUT));
+    ASSERT_TRUE(ports.add_port(3, "io", IHC_PORT::INOUT));
+    EXPECT_FALSE(ports.add_port(1, "late", IHC_PORT::INPUT));  // class 1's ids stay one range
+    EXPECT_FALSE(ports.add_port(4, "other", IHC_PORT::INPUT));
+    const struct {
+        int port_class;
+        std::vector<std::string> names;
+    } classes[] = {{1, {"datain", "clk"}}, {2, {}}, {3, {"dataout", "io"}}};
+    for (const auto& c : classes) {
+        std::vector<std::string> names;
+        for (int id = ports.begin_port_id(c.port_class); id != ports.end_port_id(c.port_class); ++id)
+            names.push_back(ports.get_port_from_id(id)->get_name());
+        EXPECT_EQ(names, c.names) << c.port_class;
+    }
+    EXPECT_TRUE(ports.get_port_from_id(0)->is_input());
+    EXPECT_TRUE(ports.get_port_from_id(2)->is_output());
+    EXPECT_TRUE(ports.get_port_from_id(3)->is_inout());
+    EXPECT_EQ(ports.get_port_from_id(4), nullptr);
+    EXPECT_EQ(ports.get_port_from_id(-1), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "atom_cga.h"
 
 #include "store_cut.h"
+#include "store_hdb.h"
 
 namespace store_cut_test {
 
@@ -114,6 +115,38 @@ TEST(StoreCutLogicCounts, FedCountsEqualTheirOwnWalks) {
     EXPECT_EQ(ales_of(walked_ales), (std::vector<int>{5, 1, 1, 1, 2, 1, 5, 1, 1}));
     EXPECT_EQ(walked.get_io_dff_count(), 1);
     EXPECT_EQ(walked.get_router_duplicated_lab_ff_count(), 1);
+}
+
+// The user's pin name is the short path of the pin's user instance name; programming I/O and UIB pads are
+// I/O pads with their attribute on.
+TEST(StoreCutAtomIo, UserPinNamesAndPadKinds) {
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("work", "top");
+    std::unique_ptr<CDB_ATOM_NODE> pad(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_IO_PAD));
+    std::unique_ptr<CDB_ATOM_NODE> reg(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF));
+    EXPECT_EQ(CUT_ATOM_IO::get_user_pin_name(pad.get()), "");
+    EXPECT_EQ(CUT_ATOM_IO::get_user_pin_name(nullptr), "");
+    pad->set_instance_name(ns->create_instance_name_from_path("u_io|dout~pad"));
+    EXPECT_EQ(CUT_ATOM_IO::get_user_pin_name(pad.get()), "u_io|dout~pad");
+    CUT_ATOM_IO::set_user_pin_iname(pad.get(), ns->create_instance_name_from_path("dout[1]"));
+    EXPECT_EQ(CUT_ATOM_IO::get_user_pin_name(pad.get()), "dout[1]");
+    CUT_ATOM_IO::set_user_pin_iname(pad.get(), nullptr);
+
+    const struct {
+        int attribute;
+        bool (*test)(const CDB_ATOM_NODE*);
+    } kinds[] = {{CUT_ATOM_IO::ATTR_PROGRAMMING_IO, CUT_ATOM_IO::is_programming_io_atom},
+                 {CUT_ATOM_IO::ATTR_UIB_PAD, CUT_ATOM_IO::is_uib_pad}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.attribute);
+        EXPECT_FALSE(k.test(pad.get()));
+        EXPECT_FALSE(k.test(nullptr));
+        cga_current_interface()->set_atom_attribute(pad.get(), k.attribute, true);
+        cga_current_interface()->set_atom_attribute(reg.get(), k.attribute, true);
+        EXPECT_TRUE(k.test(pad.get()));
+        EXPECT_FALSE(k.test(reg.get()));  // not an I/O pad
+        cga_current_interface()->set_atom_attribute(pad.get(), k.attribute, false);
+        EXPECT_FALSE(k.test(pad.get()));
+    }
 }
 
 }  // namespace store_cut_test

@@ -56,6 +56,8 @@ TEST(HdbNames, ShortPathsInEachFormatAndTheRootsEmptyPath) {
               "u_core");  // takes the linked name's place
     EXPECT_EQ(d.core_leaf->get_short_hpath(HDB_HPATH_FORMAT_0), "u_core|u_pr|leaf");
     EXPECT_EQ(d.core_leaf->get_hierarchy_path(), "|u_core|u_pr|leaf");
+    EXPECT_EQ(d.core_leaf->get_hpath_to_root(), "|u_core|u_pr|leaf");
+    EXPECT_EQ(d.flat->get_root()->get_hpath_to_root(), "|");
     EXPECT_EQ(d.core_leaf->get_hierarchy_depth(), 3);
 
     // Formats agree until a name has its own text for one of them; descendants carry it.

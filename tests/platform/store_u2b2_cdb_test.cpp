@@ -308,3 +308,16 @@ TEST(U2b2CfgDbManager, LocationsLiveBelowTheAtomNetlistSize) {
 }
 
 }  // namespace store_u2b2_cdb_test
+
+TEST(U2b2TimingUtil, MadeForTheChipEntrysBaseFamily) {
+    EXPECT_EQ(U2B2_TIMING_UTIL::create_util(static_cast<const CDB_CHIP_DB_ENTRY*>(nullptr)), nullptr);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(48));
+    std::unique_ptr<U2B2_TIMING_UTIL> util(U2B2_TIMING_UTIL::create_util(&chip));
+    ASSERT_NE(util, nullptr);
+    EXPECT_EQ(util->get_base_family(), 48);
+    const U2B2_LOGICAL_PORT port{7, "o9.0"};  // the logical port is the database's key
+    U2B2_PORT_MAP_DB db;
+    db.set(U2B2_PORT_MAP_TYPE_ROUTING, port, "LAB_X1_Y2_N0.o9.0");
+    EXPECT_EQ(db.get(port, U2B2_PORT_MAP_TYPE_ROUTING), std::vector<std::string>{"LAB_X1_Y2_N0.o9.0"});
+}

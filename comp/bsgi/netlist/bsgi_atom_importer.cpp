@@ -11,6 +11,7 @@
 #include "netlist/bsgi_port_text.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
+#include "store_cut.h"
 #include "store_hdb.h"
 #include "store_wys.h"
 
@@ -203,6 +204,13 @@ void BSGI_CDB_ATOM_IMPORTER::import_pin(CDB_ATOM_NODE* atom) {
         std::string icd;
         if (const DEV_PAD* pad = BSGI_DEV_PROXY::get_instance().get_pad_of_atom(atom)) {
             icd = pad->get_string_data(k_pad_icd_name);
+        } else if (CUT_ATOM_IO::is_uib_pad(atom)) {
+            const std::string path = atom->get_string_hpath();
+            icd = "uib_microbump_pad_" + path;
+            bsgi_debug_printf(2,
+                              "Warning: could not find DEV_PAD for the UIB atom: %s! Will use the following "
+                              "icd_name: %s\n",
+                              path.c_str(), icd.c_str());
         } else {
             const std::string path = atom->get_string_hpath();
             if (!proxy->is_pintable_optional())

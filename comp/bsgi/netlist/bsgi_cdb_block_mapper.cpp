@@ -2,9 +2,6 @@
 
 #include "bsgi_assert.h"
 
-namespace {
-}  // namespace
-
 CDB_ATOM_NODE* BSGI_ATOM_ID_ATOM_NODE_MAP::get_atom(int32_t id) const {
     auto it = m_id_node_map.find(id);
     BSGI_ASSERT(it != m_id_node_map.end());

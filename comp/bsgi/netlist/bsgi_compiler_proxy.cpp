@@ -103,7 +103,11 @@ std::string BSGI_ATOM_HDB_NAME_PROXY::get_atom_name(const CDB_ATOM_NODE* atom) c
 
 std::string BSGI_ATOM_HDB_NAME_PROXY::get_pin_name(const CDB_ATOM_NODE* atom) const {
     const HDB_INSTANCE_NAME* name = atom->get_instance_name();
-    return name != nullptr ? name->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
+    const std::string path = name != nullptr ? name->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
+    // A name the compiler made for the pin: the user's own.
+    if (path.find('~') != std::string::npos)
+        return CUT_ATOM_IO::get_user_pin_name(atom);
+    return path;
 }
 
 std::string BSGI_ATOM_HDB_NAME_PROXY::get_oterm_name(const CDB_ATOM_OTERM* oterm) const {
@@ -176,6 +180,11 @@ std::string BSGI_COMPILER_PROXY_IMPL::get_user_location_string(const CDB_ATOM_NO
 
 bool BSGI_COMPILER_PROXY_IMPL::is_korvane_generated_pin(const CDB_ATOM_NODE* atom) {
     if (!atom->is_io_pad())
+        return false;
+    if (CUT_ATOM_IO::is_programming_io_atom(atom))
+        return true;
+    BSGI_ASSERT(m_atom_io != NULL);
+    if (!m_atom_io->is_user_io_pin(atom))
         return false;
     return m_name_proxy.get_pin_name(atom).find("remove_from_fit_file_pin") != std::string::npos;
 }

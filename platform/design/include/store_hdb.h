@@ -211,6 +211,8 @@ class HDB_INSTANCE_NAME : public HDB_OPTION_TARGET {
     std::string get_short_hpath(HDB_HPATH_FORMAT_TYPE format = HDB_HPATH_FORMAT_0) const;
     // "|" followed by the format-0 short path ("|" for the root).
     std::string get_hierarchy_path() const;
+    // The path from the root to this name: get_hierarchy_path.
+    std::string get_hpath_to_root() const { return get_hierarchy_path(); }
     int get_hierarchy_depth() const;
     // This name's own text in one format's paths (tests make the formats differ with it).
     void set_hpath_name(HDB_HPATH_FORMAT_TYPE format, const std::string& text);

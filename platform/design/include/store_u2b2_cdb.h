@@ -89,6 +89,8 @@ class U2B2_PORT_MAP_DB {
     size_t m_num_relocations = 0;
 };
 
+using U2B2_LOGICAL_PORT = U2B2_PORT_MAP_DB::KEY;
+
 // The logical port of a term: its atom's id and the port's name, "i<port type>.<literal>" for an
 // input term, "o<port type>.<literal>" for an output term.
 class U2B2_LOGICAL_PORT_FACTORY {
@@ -276,6 +278,8 @@ class U2B2_TIMING_UTIL {
   public:
     // A new utility for the base family (the caller deletes it).
     static U2B2_TIMING_UTIL* create_util(int base_family);
+    // The same for the base family of the chip entry (the caller deletes it); null without an entry.
+    static U2B2_TIMING_UTIL* create_util(const CDB_CHIP_DB_ENTRY* chip);
     bool is_wire_lut_register(const CDB_ATOM_NODE* atom) const;
     int get_base_family() const { return m_family; }
 

@@ -641,6 +641,10 @@ U2B2_TIMING_UTIL* U2B2_TIMING_UTIL::create_util(int base_family) {
     return new U2B2_TIMING_UTIL(base_family);
 }
 
+U2B2_TIMING_UTIL* U2B2_TIMING_UTIL::create_util(const CDB_CHIP_DB_ENTRY* chip) {
+    return chip != nullptr ? create_util(static_cast<int>(chip->get_base_family_enum())) : nullptr;
+}
+
 bool U2B2_TIMING_UTIL::is_wire_lut_register(const CDB_ATOM_NODE* atom) const {
     if (atom == nullptr || !atom->is_register())
         return false;

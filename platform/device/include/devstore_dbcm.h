@@ -21,7 +21,8 @@
 //   such as "powerdown_mode") and blocks by name (attributes with a category and a bit width, and
 //   child blocks); names are symbols of the namespace "DBCM" (dbcm_symbol). A chip a manager creates
 //   starts with the blocks and instance parameters of its device's model file (unidev.h: "chip_blocks",
-//   the instances' "parameters"), none without one; tests and generated devices add more.
+//   the instances' "parameters"), none without one; tests and generated devices add more. An instance
+//   also has a type, child instances by name and its block's port list (devstore_ihc.h).
 // - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
 //   catalogue ships none, so none is loaded unless a test puts one there.
 #pragma once
@@ -35,6 +36,7 @@
 
 #include "core_ksym.h"
 #include "devstore_dev.h"
+#include "devstore_ihc.h"
 #include "store_kdb.h"
 
 class CDB_ATOM_NETLIST;
@@ -154,6 +156,8 @@ class DBCM_BLOCK {
     std::vector<std::unique_ptr<DBCM_BLOCK>> m_children;
 };
 
+// A configuration instance: its attribute symbols by name (has_parameter tells whether one is valid),
+// its type, its child instances by name and its block's port list.
 class DBCM_INSTANCE {
   public:
     explicit DBCM_INSTANCE(KSYM name) : m_name(name) {}
@@ -165,10 +169,30 @@ class DBCM_INSTANCE {
         return it == m_parameters.end() ? KSYM() : it->second;
     }
     void set_symbol(KSYM parameter, KSYM value) { m_parameters[parameter] = value; }
+    // The type symbol; the null symbol until set.
+    KSYM get_type() const { return m_type; }
+    void set_type(KSYM type) { m_type = type; }
+    // The child of the name; null when there is none.
+    const DBCM_INSTANCE* get_child_instance(KSYM name) const {
+        auto it = m_children.find(name);
+        return it == m_children.end() ? nullptr : it->second.get();
+    }
+    // The child of the name, made when there is none.
+    DBCM_INSTANCE* add_child_instance(KSYM name) {
+        std::unique_ptr<DBCM_INSTANCE>& child = m_children[name];
+        if (child == nullptr)
+            child = std::make_unique<DBCM_INSTANCE>(name);
+        return child.get();
+    }
+    const IHC_BLOCK& get_ihc_block() const { return m_ports; }
+    IHC_BLOCK& get_ihc_block() { return m_ports; }
 
   private:
     KSYM m_name;
+    KSYM m_type;
     std::map<KSYM, KSYM> m_parameters;
+    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
+    IHC_BLOCK m_ports;
 };
 
 class DBCM_CHIP_IMPL {

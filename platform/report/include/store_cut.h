@@ -451,6 +451,17 @@ class CUT_ATOM_IO {
     // atom's own instance name.
     static HDB_INSTANCE_NAME* get_user_pin_iname(const CDB_ATOM_NODE* atom);
     static void set_user_pin_iname(const CDB_ATOM_NODE* atom, HDB_INSTANCE_NAME* name);
+    // The user's pin name of an I/O atom: the short path (format 0) of get_user_pin_iname; "" without
+    // one.
+    static std::string get_user_pin_name(const CDB_ATOM_NODE* atom);
+    // The pin test: an I/O pad implementing a user's pin (one with a user pin instance name).
+    virtual bool is_user_io_pin(const CDB_ATOM_NODE* atom) const;
+    // Programming I/O and UIB micro-bump pads: I/O pads with the boolean attribute ATTR_PROGRAMMING_IO /
+    // ATTR_UIB_PAD.
+    static constexpr int ATTR_PROGRAMMING_IO = 9102;
+    static constexpr int ATTR_UIB_PAD = 9103;
+    static bool is_programming_io_atom(const CDB_ATOM_NODE* atom);
+    static bool is_uib_pad(const CDB_ATOM_NODE* atom);
 
     // ---- I/O banks of the current device's pads (pad integer 2 the bank, 1 the package pin) ----
     // Sets bonded[b] for each bank 0 .. num_banks - 1 holding a pad bonded to a package pin that is no

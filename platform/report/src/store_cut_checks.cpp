@@ -127,6 +127,15 @@ HDB_INSTANCE_NAME* CUT_ATOM_IO::get_user_pin_iname(const CDB_ATOM_NODE* atom) {
     return it != user_pin_names().end() ? it->second : atom->get_instance_name();
 }
 
+std::string CUT_ATOM_IO::get_user_pin_name(const CDB_ATOM_NODE* atom) {
+    const HDB_INSTANCE_NAME* name = get_user_pin_iname(atom);
+    return name != nullptr ? name->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
+}
+
+bool CUT_ATOM_IO::is_user_io_pin(const CDB_ATOM_NODE* atom) const {
+    return atom != nullptr && atom->is_io_pad() && get_user_pin_iname(atom) != nullptr;
+}
+
 void CUT_ATOM_IO::set_user_pin_iname(const CDB_ATOM_NODE* atom, HDB_INSTANCE_NAME* name) {
     std::lock_guard<std::mutex> lock(check_state().mutex);
     if (name == nullptr)

@@ -54,10 +54,24 @@ DEV_VOLTAGE_ENUM CUT_ATOM_IO::get_vccio_voltage_at_io_bank(int bank, const DEV_P
     return chip != nullptr ? chip->get_dev_voltage_at_iobank(bank) : DEV_VOLTAGE_INVALID;
 }
 
-bool CUT_ATOM_IO::is_levelshifter_data(const CDB_ATOM_NODE* atom) {
+namespace {
+bool is_pad_with(const CDB_ATOM_NODE* atom, int attribute) {
     bool value = false;
     return atom != nullptr && atom->is_io_pad() &&
-           cga_current_interface()->get_atom_attribute(atom, ATTR_LEVEL_SHIFTER, value) && value;
+           cga_current_interface()->get_atom_attribute(atom, attribute, value) && value;
+}
+}  // namespace
+
+bool CUT_ATOM_IO::is_levelshifter_data(const CDB_ATOM_NODE* atom) {
+    return is_pad_with(atom, ATTR_LEVEL_SHIFTER);
+}
+
+bool CUT_ATOM_IO::is_programming_io_atom(const CDB_ATOM_NODE* atom) {
+    return is_pad_with(atom, ATTR_PROGRAMMING_IO);
+}
+
+bool CUT_ATOM_IO::is_uib_pad(const CDB_ATOM_NODE* atom) {
+    return is_pad_with(atom, ATTR_UIB_PAD);
 }
 
 DEV_IO_STANDARD_ENUM CUT_ATOM_IO::get_atom_io_std_using_cga(const CDB_ATOM_NODE* atom) {

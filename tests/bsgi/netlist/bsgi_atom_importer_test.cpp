@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "atom_cga.h"
 #include "bsgi_bridge_fixture.h"
 #include "bsgi_import_sys.h"
 #include "cmp_bsg.h"
 #include "devstore_dmgr.h"
+#include "store_cut.h"
 
 namespace bsgi_atom_importer_test {
 
@@ -15,6 +17,7 @@ using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
 // din (input pad) -> r (register) -> dout (output pad); lc a logic cell with nothing connected.
 class BsgiAtomImport : public BSGI_BRIDGE_FIXTURE {
   protected:
+    explicit BsgiAtomImport(int part = 3) : BSGI_BRIDGE_FIXTURE(part) {}
     void SetUp() override {
         BSGI_BRIDGE_FIXTURE::SetUp();
         din = add_atom(CDB_ATOM_TYPE_IO_PAD, "din");
@@ -42,9 +45,16 @@ class BsgiAtomImport : public BSGI_BRIDGE_FIXTURE {
     BSG_NETLIST netlist;
 };
 
+// VT8_MINI_PART1 (family 28): device traits 41 (pin table optional) and 44; its pads carry their names.
+class BsgiAtomImportOptionalPinTable : public BsgiAtomImport {
+  protected:
+    BsgiAtomImportOptionalPinTable() : BsgiAtomImport(475) {}
+};
+
 }  // namespace bsgi_atom_importer_test
 
 using bsgi_atom_importer_test::BsgiAtomImport;
+using bsgi_atom_importer_test::BsgiAtomImportOptionalPinTable;
 
 TEST_F(BsgiAtomImport, OneNodePerAtomAndOnePinPerPad) {
     bsgi_import_atom_netlist(&netlist);
@@ -128,10 +138,36 @@ TEST_F(BsgiAtomImport, PadNamesWithConfigurationBitData) {
     bsgi_import_atom_netlist(&netlist);
     EXPECT_EQ(netlist.lookup_pin("din")->get_properties().get_string("icd_name"), pad->get_string_data(6));
 
-    // A pad atom the device has no pad for, on a device whose pin table is not optional.
-    BSG_NETLIST other;
+    // A UIB pad the device has no pad for is named after its path.
+    cga_current_interface()->set_atom_attribute(dout, CUT_ATOM_IO::ATTR_UIB_PAD, true);
     dout->set_location(0, 0x7ffffff0u);
+    BSG_NETLIST uib;
+    bsgi_import_atom_netlist(&uib);
+    EXPECT_EQ(uib.lookup_pin("dout")->get_properties().get_string("icd_name"), "uib_microbump_pad_dout[2]");
+
+    // Another pad atom the device has no pad for, on a device whose pin table is not optional.
+    cga_current_interface()->set_atom_attribute(dout, CUT_ATOM_IO::ATTR_UIB_PAD, false);
+    BSG_NETLIST other;
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(bsgi_import_atom_netlist(&other)), "Could not get dev_pad for atom!");
+
+    // Without configuration-bit data no pin is named.
+    set_bcm_data(false);
+    BSG_NETLIST plain;
+    bsgi_import_atom_netlist(&plain);
+    EXPECT_FALSE(plain.lookup_pin("dout")->get_properties().has_string_key("icd_name"));
+}
+
+TEST_F(BsgiAtomImportOptionalPinTable, APadTheDeviceLacksIsNamedByItsPath) {
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    EXPECT_TRUE(proxy->is_pintable_optional());
+    EXPECT_TRUE(proxy->is_udm_based_device());
+    set_bcm_data(true);
+    const DEV_PAD* pad = DMGR_UTILITY::get_current_device()->get_pad_info()->get_pad(1);
+    din->set_location(0, pad->get_global_id());
+    dout->set_location(0, 0x7ffffff0u);
+    bsgi_import_atom_netlist(&netlist);
+    EXPECT_EQ(netlist.lookup_pin("din")->get_properties().get_string("icd_name"), "iob_x7_y0_pad3");
+    EXPECT_EQ(netlist.lookup_pin("dout")->get_properties().get_string("icd_name"), "dout[2]");
 }
 
 TEST_F(BsgiAtomImport, RoutingImportTakesOnlyWhatTouchesPads) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "atom_cga.h"
 #include "bsgi_assert.h"
 #include "bsgi_bridge_fixture.h"
 #include "core_mem.h"
@@ -14,6 +15,7 @@
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "netlist/bsgi_compiler_proxy.h"
+#include "store_cut.h"
 
 namespace bsgi_compiler_proxy_test {
 
@@ -125,6 +127,50 @@ TEST_F(BsgiCompilerProxy, AtomQuestions) {
     EXPECT_EQ(names->get_pin_name(user_pad), "data_in");
     EXPECT_EQ(names->get_oterm_name(reg->get_output_term(0)), reg->get_output_term(0)->get_string_hpath());
     EXPECT_EQ(names->get_atom_type_name(reg), "ff");
+}
+
+TEST_F(BsgiCompilerProxy, PinNamesAndGeneratedPins) {
+    bsgi_init_project();
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    BSGI_ATOM_NAME_PROXY* names = proxy->get_atom_name_proxy();
+    const struct {
+        CDB_ATOM_TYPE type;
+        const char* path;
+        const char* user_pin;  // "" for none set
+        bool programming_io;
+        const char* pin_name;
+        bool generated;
+    } cases[] = {
+        {CDB_ATOM_TYPE_IO_PAD, "dout~pad", "dout[2]", false, "dout[2]", false},
+        {CDB_ATOM_TYPE_IO_PAD, "dout~obuf_pad", "", false, "dout~obuf_pad", false},
+        {CDB_ATOM_TYPE_IO_PAD, "q~pad", "remove_from_fit_file_pin_q", false, "remove_from_fit_file_pin_q",
+         true},
+        {CDB_ATOM_TYPE_IO_PAD, "remove_from_fit_file_pin_user", "user_pin", false,
+         "remove_from_fit_file_pin_user", true},
+        {CDB_ATOM_TYPE_IO_PAD, "nconfig", "", true, "nconfig", true},
+        {CDB_ATOM_TYPE_FF, "remove_from_fit_file_pin_ff", "", true, "remove_from_fit_file_pin_ff", false},
+    };
+    // The user pin names are kept by atom: forgotten before the atoms go.
+    std::vector<const CDB_ATOM_NODE*> named;
+    struct FORGET {
+        std::vector<const CDB_ATOM_NODE*>& atoms;
+        ~FORGET() {
+            for (const CDB_ATOM_NODE* atom : atoms)
+                CUT_ATOM_IO::set_user_pin_iname(atom, nullptr);
+        }
+    } forget{named};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CDB_ATOM_NODE* atom = add_atom(c.type, c.path);
+        if (*c.user_pin != '\0') {
+            CUT_ATOM_IO::set_user_pin_iname(atom, m_top_ns->create_instance_name_from_path(c.user_pin));
+            named.push_back(atom);
+        }
+        if (c.programming_io)
+            cga_current_interface()->set_atom_attribute(atom, CUT_ATOM_IO::ATTR_PROGRAMMING_IO, true);
+        EXPECT_EQ(names->get_pin_name(atom), c.pin_name);
+        EXPECT_EQ(proxy->is_korvane_generated_pin(atom), c.generated);
+    }
 }
 
 TEST_F(BsgiCompilerProxy, LocationTextOnlyWithConfigurationBitData) {

@@ -1,0 +1,53 @@
+# The demo's bridge section, run in a shell of its own: the sample written with its flat block at
+# "final" loads as a whole design, with its post-placement netlist checks, and the bridge sees the fitted
+# chip (three networks, configuration-bit data) and imports its atoms; a device loaded alone is made once.
+# The default sample keeps its fitted snapshot for the partitions only.
+#
+#   korvane_shell bridge_fitted_test.tcl SAMPLE_WRITER DEMO_DIR SCRATCH
+lassign $argv sample demo_here scratch
+source [file join [file dirname [info script]] host_test_support.tcl]
+file delete -force $scratch
+file mkdir $scratch
+set shell [info nameofexecutable]
+
+# The lines a script prints in a shell of its own, run in the scratch folder.
+proc in_shell {name script} {
+    global shell scratch
+    set file [file join $scratch $name.tcl]
+    set out [open $file w]
+    puts $out $script
+    close $out
+    return [split [string trim [exec $shell $file 2>@1]] \n]
+}
+
+set lines [in_shell section "cd [list $scratch]
+set tmp [list $scratch]
+set sample [list $sample]
+set demo_here [list $demo_here]
+set demo_scratch [list $scratch]
+source [list [file join $demo_here demo_support.tcl]]
+source [list [file join $demo_here demo_bridge.tcl]]"]
+foreach line {
+    "== Bitstream-generator bridge on the fitted sample"
+    "bsgi design sample_top device VT6 families 28/0"
+    "bsgi networks BLC 1 CRF 3 FCD 2"
+    "bsgi bcm data 1"
+    "netlist n: 51 nodes, 12 pins, 49 nets, 0 recipes"
+} {
+    expect "section: $line" [expr {$line in $lines}] 1
+}
+expect "section: loaded" [expr {[lsearch -glob $lines "Info (16678): Successfully loaded final database*"] >= 0}] 1
+expect "section: partition outputs routed" [lsearch -regexp $lines {\((17912|17914)\)}] -1
+expect "section: device alone" [lrange $lines end-2 end] [list "-- Device data alone" \
+    "chips of korvane_bsg_instance: 1" "chips of korvane_bsg_instance: 1"]
+
+set folder [file join $scratch default]
+exec $sample $folder
+set lines [in_shell default "project_open [list $folder]
+puts \"loaded: \[khd_design_load -snapshot final\]\"
+project_close"]
+expect "default: no flat block at final" [lrange $lines end-1 end] [list \
+    "Error (16546): Cannot load final database - ensure all earlier stages of the compiler have completed." \
+    "loaded: 0"]
+file delete -force $scratch
+puts "bridge fitted: $problems problems"
