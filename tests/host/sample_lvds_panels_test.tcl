@@ -23,6 +23,8 @@ with_fitter_netlist $folder {
     kcu_report_framework -app_name Compile -prepare
     set tree [rpt_collect_panels -success 1 20 21 22 23 24 49 50]
     host_ini_set rpt_non_global_high_fanout_signals_min_fanouts 500
+    kcu_report_framework -app_name Compile -prepare
+    set summary [panel_rows [rpt_collect_panels -success 1 4] "Fitter Resource Usage Summary"]
 }
 file delete -force $folder
 
@@ -54,4 +56,15 @@ set fanout [panel_rows $tree "Non-Global High Fan-Out Signals"]
 expect "fan-out title and first" [lrange $fanout 0 1] [list "Name | Fan-Out" "din\[1\]~ibuf | 6"]
 expect "clock tree to two channels" [expr {[lsearch -exact $fanout "lvds_tree | 2"] > 0}] 1
 expect "global-only signal left out" [lsearch -glob $fanout "lvds_rst*"] -1
+# The resource usage summary's PLL and LVDS rows: the I/O PLLs over the bonded banks, then the two
+# receiver channels and the transmitter against the device's LVDS pad pairs; plain pins count only in
+# the I/O pin rows.
+expect "usage summary PLL and LVDS rows" [lsearch -all -inline -regexp $summary {PLL|LVDS}] [list \
+    "I/O PLLs | 1 / 2 | 50 %" \
+    "IOPLLs | 1 / 6 | 17 %" \
+    "    -- Fabric-Feeding IOPLLs | 0 / 2 | 0 %" \
+    "    -- I/O Bank IOPLLs | 1 / 4 | 25 %" \
+    "LVDS transmitters | 1 / 1 | 100 %" \
+    "LVDS receivers | 2 / 1 | 200 %"]
+expect "usage summary plain pin rows" [lsearch -all -inline -regexp $summary {^(input|output) pins}] {}
 puts "sample LVDS panels: $problems problems"

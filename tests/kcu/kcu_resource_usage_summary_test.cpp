@@ -14,6 +14,7 @@
 
 #include <tbb/global_control.h>
 
+#include "atom_cga.h"
 #include "core_cfg_ini.h"
 #include "core_msg.h"
 #include "devstore_dmgr.h"
@@ -369,7 +370,7 @@ TEST_F(KcuAlmEstimate, TheSummarysOneWalkCountsWhatSeparateWalksDo) {
     EXPECT_EQ(m_io_registers, 3);
     CUT_ATOM_COUNTER counter;
     counter.count_used_resources(top);
-    for (const auto& [label, number] : {std::pair{"input pins", 66}, std::pair{"output pins", 65}})
+    for (const auto& [label, number] : {std::pair{"LVDS transmitters", 66}, std::pair{"LVDS receivers", 65}})
         EXPECT_EQ(value_of(rows, label),
                   kcu_format_usage(
                       counter.get_count_of(static_cast<DEV_ELEMENT_ENUM>(number)),
@@ -447,18 +448,40 @@ TEST_F(KcuUsageSummary, DeviceWithoutLogicElementsStillCountsPins) {
     EXPECT_EQ(value_of(rows, "Total logic elements"), "<no row>");
     EXPECT_EQ(value_of(rows, "Total registers"), "<no row>");
     EXPECT_EQ(value_of(rows, "I/O pins"), "2");
-    EXPECT_EQ(value_of(rows, "input pins"), "2 / 50 ( 4 % )");
+    EXPECT_EQ(value_of(rows, "LVDS transmitters"), "0 / 50 ( 0 % )");
+}
+
+// The LVDS rows count LVDS channels, receivers and transmitters of both kinds (a SERDES channel by its DPA
+// mode), never plain pins; the I/O pins row counts the pins.
+TEST_F(KcuUsageSummary, LvdsRowsCountChannelsNotPins) {
+    m_netlist.lut(2, 0x8);
+    m_netlist.atom(CDB_ATOM_TYPE_LVDS_RX);
+    m_netlist.atom(CDB_ATOM_TYPE_LVDS_TX);
+    m_netlist.atom(CDB_ATOM_TYPE_LVDS_TX_SUCCESSOR);
+    for (const int mode : {0, 1, 3, 4, 7}) {
+        CDB_ATOM_NODE* channel = m_netlist.atom(CDB_ATOM_TYPE_IO_SERDES_DPA);
+        cga_set_enum_data(channel, CGA_ENUM_IO_SERDES_DPA_MODE, mode);
+    }
+    cga_set_enum_data(m_netlist.atom(CDB_ATOM_TYPE_IO_SERDES_DPA), CGA_ENUM_IO_SERDES_DPA_TOP_MODE, 4);
+    const ROWS rows = summary(k_io_part);
+    EXPECT_EQ(value_of(rows, "I/O pins"), "2");
+    EXPECT_EQ(value_of(rows, "LVDS transmitters"), "3 / 50 ( 6 % )");
+    EXPECT_EQ(value_of(rows, "LVDS receivers"), "5 / 50 ( 10 % )");
+    EXPECT_EQ(value_of(rows, "input pins"), "<no row>");
 }
 
 TEST_F(KcuUsageSummary, AlmDeviceGetsTheEstimateAndTypicalFlagLeavesBareNumbers) {
     m_netlist.lut(2, 0x8);
     const ROWS real = summary(k_alm_part);
     EXPECT_EQ(value_of(real, "Estimate of Logic utilization (ALMs needed)"), "1");
-    EXPECT_EQ(value_of(real, "input pins"), "2 / 300 ( < 1 % )");
-    EXPECT_EQ(value_of(real, "output pins"), "0 / 300 ( 0 % )");
+    EXPECT_EQ(value_of(real, "LVDS transmitters"), "0 / 300 ( 0 % )");
+    EXPECT_EQ(value_of(real, "LVDS receivers"), "0 / 300 ( 0 % )");
+    m_netlist.atom(CDB_ATOM_TYPE_LVDS_TX);
+    m_netlist.atom(CDB_ATOM_TYPE_LVDS_TX);
+    EXPECT_EQ(value_of(summary(k_alm_part), "LVDS transmitters"), "2 / 300 ( < 1 % )");
     const ROWS typical = summary(k_alm_part, true);
-    EXPECT_EQ(value_of(typical, "input pins"), "2");
-    EXPECT_EQ(value_of(typical, "output pins"), "<no row>");
+    EXPECT_EQ(value_of(typical, "LVDS transmitters"), "2");
+    EXPECT_EQ(value_of(typical, "LVDS receivers"), "<no row>");
     EXPECT_EQ(value_of(typical, "parallel expanders"), "<no row>");
 }
 

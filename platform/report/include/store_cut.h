@@ -21,8 +21,9 @@
 //   - An atom counts as one element: the element of its location when it has one (element not 0,
 //     placed or not), else the element of its kind: logic cells 7, LUT RAMs 648, RAM blocks by block
 //     type (0: 261, 2: 263, else 262), DSP blocks 264 (1329 with mode flag 5, floating point), PLLs 49
-//     (compensated 193), pins 66 (input) or 65 (output, bidirectional), transceiver PMAs 3378 and the
-//     other transceiver blocks but reference-clock dividers 3375; registers count as none.
+//     (compensated 193), pins 1650, LVDS transmitters 66 and receivers 65 (SERDES channels by DPA mode:
+//     0 transmitter, 1, 3 and 4 receiver), transceiver PMAs 3378 and the other transceiver blocks but
+//     reference-clock dividers 3375; registers count as none.
 //   - Memory bits: per RAM block (LUT RAM) the logical depth x width of its slice, summed and capped at
 //     the largest int. DLLs, UFM blocks and SERDES transmitter / receiver FIFOs: atoms counted as
 //     elements 441, 566, 1121 and 1122. DSP MAC elements: two per DSP block. User pins: every pin in

@@ -289,6 +289,31 @@ int CUT_ATOM_IO::get_number_of_io_registers(const CDB_ATOM_NODE* atom) {
 
 // ---- the atom counter ----
 
+namespace {
+
+// A SERDES channel by its DPA mode (either family's attribute): 0 a transmitter, 1, 3 and 4 receivers.
+DEV_ELEMENT_ENUM lvds_channel_element(const CDB_ATOM_NODE* atom) {
+    KTL_ENUM_TYPE<CDB_IO_SERDES_DPA_MODE_ENUM> mode(static_cast<CDB_IO_SERDES_DPA_MODE_ENUM>(-1));
+    KTL_ENUM_TYPE<CDB_IO_SERDES_DPA_TOP_MODE_ENUM> top(static_cast<CDB_IO_SERDES_DPA_TOP_MODE_ENUM>(-1));
+    int value = -1;
+    if (cga_current_interface()->get_enum_data(atom, CGA_ENUM_IO_SERDES_DPA_MODE, mode))
+        value = mode.get_int_value();
+    else if (cga_current_interface()->get_enum_data(atom, CGA_ENUM_IO_SERDES_DPA_TOP_MODE, top))
+        value = top.get_int_value();
+    switch (value) {
+        case 0:
+            return element(66);
+        case 1:
+        case 3:
+        case 4:
+            return element(65);
+        default:
+            return DEV_ELEMENT_INVALID;
+    }
+}
+
+}  // namespace
+
 DEV_ELEMENT_ENUM CUT_ATOM_COUNTER::element_of(const CDB_ATOM_NODE* atom) {
     if (atom == nullptr)
         return DEV_ELEMENT_INVALID;
@@ -313,7 +338,13 @@ DEV_ELEMENT_ENUM CUT_ATOM_COUNTER::element_of(const CDB_ATOM_NODE* atom) {
     if (atom->is_iopll())
         return element(atom->get_atom_type() == CDB_ATOM_TYPE_IOPLL_COMPENSATED ? 193 : 49);
     if (atom->is_pin())
-        return element(atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? 66 : 65);
+        return element(1650);
+    if (atom->is_lvds_tx() || atom->is_lvds_tx_successor())
+        return element(66);
+    if (atom->is_lvds_rx())
+        return element(65);
+    if (atom->is_io_serdes_dpa())
+        return lvds_channel_element(atom);
     if (atom->is_unvm())
         return element(566);
     if (atom->is_hssi_cdr_pll())

@@ -277,13 +277,16 @@ TEST_F(RptSummarySections, SerdesRowsOfferAQuarterOfTheSerdesBanks) {
     EXPECT_EQ(value_of(*table, "SERDES Receivers"), "0 / 2");
 }
 
+// The LVDS rows count LVDS channels against the pad pairs; a plain pin counts in neither.
 TEST_F(RptSummarySections, LvdsRowsOfferThePadPairs) {
     CDB_ATOM_NETLIST netlist;
     add_pin(netlist, 6)->unplace();
+    rpt_add_atom(netlist, CDB_ATOM_TYPE_LVDS_RX);
+    rpt_add_atom(netlist, CDB_ATOM_TYPE_LVDS_RX);
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(value_of(*table, elements_label(66)), "1 / 1");
-    EXPECT_EQ(value_of(*table, elements_label(65)), "0 / 1");
+    EXPECT_EQ(value_of(*table, elements_label(66)), "0 / 1");
+    EXPECT_EQ(value_of(*table, elements_label(65)), "2 / 1");
 }
 
 TEST_F(RptSummarySections, TransceiverRowsCarryTheElementNamesOutsideFamily50) {
