@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -424,26 +425,37 @@ uint32_t ASM_OPTION2::get_active_serial_clock_hz() {
     return asm_active_serial_clock_hz_of(setting);
 }
 
-bool ASM_OPTION2::is_assignment_in_settings_files(const std::string& name) const {
+void ASM_OPTION2::for_each_revision_settings_file(
+    const std::function<bool(const std::vector<std::unique_ptr<ACF_ASSIGNMENT>>&, bool read)>& visit) const {
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     std::vector<std::string> revisions;
     acf->get_list_of_revisions_for_project(&revisions);
     const std::string directory = FIO_PATH(acf->get_project_full_path()).directory();
-    bool found = false;
     for (const std::string& revision : revisions) {
         const FIO_PATH file = FIO_PATH(directory).joined(revision + ".ksf");
         if (!FIO_FILE_SYSTEM::exists(file) || !acf->write_lock(true))
             continue;
         std::vector<std::unique_ptr<ACF_ASSIGNMENT>> assignments;
         std::string error;
-        ACF_MANAGER::read_assignment_setting_file(file.fullpath(), &assignments, &error);
-        for (const auto& assignment : assignments) {
-            const int category = assignment->get_file_category();
-            if ((category == 5 || category == 9) && assignment->get_variable_string() == name)
-                found = true;
-        }
+        const bool read = ACF_MANAGER::read_assignment_setting_file(file.fullpath(), &assignments, &error);
+        const bool go_on = visit(assignments, read);
         acf->write_unlock(true);
+        if (!go_on)
+            return;
     }
+}
+
+bool ASM_OPTION2::is_assignment_in_settings_files(const std::string& name) const {
+    bool found = false;
+    for_each_revision_settings_file(
+        [&](const std::vector<std::unique_ptr<ACF_ASSIGNMENT>>& assignments, bool) {
+            for (const auto& assignment : assignments) {
+                const int category = assignment->get_file_category();
+                if ((category == 5 || category == 9) && assignment->get_variable_string() == name)
+                    found = true;
+            }
+            return true;
+        });
     return found;
 }
 
@@ -852,4 +864,361 @@ void ASM_OPTION2::set_sector_seu_priority() {}
 void ASM_OPTION2::add_hssi_options() {
     (void)m_force_all_vessa_na;
 }
-void ASM_OPTION2::add_security_options() {}
+
+// ---- security options ----
+
+namespace {
+
+// Fuse settings and their fields, in the order they are written.
+struct FUSE {
+    int variable;
+    void (PB::OPTIONS_FUSE::*set)(PB::OPTIONS_FUSE_ENUM_VALUE);
+};
+constexpr FUSE k_fuses[] = {
+    {1410, &PB::OPTIONS_FUSE::set_disable_jtag},
+    {1411, &PB::OPTIONS_FUSE::set_force_sdm_clock_to_int_osc},
+    {1412, &PB::OPTIONS_FUSE::set_force_encryption_key_update},
+    {1413, &PB::OPTIONS_FUSE::set_disable_virtual_efuses},
+    {1414, &PB::OPTIONS_FUSE::set_lock_security_efuses},
+    {1415, &PB::OPTIONS_FUSE::set_disable_hps_debug},
+    {1416, &PB::OPTIONS_FUSE::set_disable_encryption_key_in_efuses},
+    {1417, &PB::OPTIONS_FUSE::set_disable_encryption_key_in_bbram},
+    {1418, &PB::OPTIONS_FUSE::set_disable_puf_wrapped_encryption_key},
+};
+
+}  // namespace
+
+PB::OPTIONS_FUSE_ENUM_VALUE ASM_OPTION2::fuse_value_of(int setting) {
+    switch (setting) {
+        case 2:
+            return PB::FUSE_SET_1;
+        case 478:
+            return PB::FUSE_SET_2;
+        case 479:
+            return PB::FUSE_SET_3;
+        default:
+            return PB::FUSE_NOT_SET;
+    }
+}
+
+namespace {
+
+PB::OPTIONS_ANTI_TAMPER_RESPONSE_LEVEL response_level_of(int64_t setting) {
+    switch (setting) {
+        case 480:
+            return PB::TAMPER_RESPONSE_2;
+        case 481:
+            return PB::TAMPER_RESPONSE_3;
+        case 482:
+            return PB::TAMPER_RESPONSE_4;
+        case 483:
+            return PB::TAMPER_RESPONSE_5;
+        default:
+            return PB::TAMPER_RESPONSE_NONE;
+    }
+}
+
+// The fuse that must stay clear for a key select, with its message and debug line.
+struct KEY_STORE_FUSE {
+    PB::OPTIONS_SDM_ENCRYPTION_KEY_SELECT key_select;
+    PB::OPTIONS_FUSE_ENUM_VALUE (PB::OPTIONS_FUSE::*get)() const;
+    void (PB::OPTIONS_FUSE::*set)(PB::OPTIONS_FUSE_ENUM_VALUE);
+    MSG_E* (*message)();
+    const char* debug;
+};
+const KEY_STORE_FUSE k_key_store_fuses[] = {
+    {PB::KEY_SELECT_EFUSES, &PB::OPTIONS_FUSE::disable_encryption_key_in_efuses,
+     &PB::OPTIONS_FUSE::set_disable_encryption_key_in_efuses,
+     asm_msg_asm_option2_invalid_disable_encryption_key_in_efuses,
+     "Error: SOF_OPTION: key_select is eFuses and security option has disabled it"},
+    {PB::KEY_SELECT_BBRAM, &PB::OPTIONS_FUSE::disable_encryption_key_in_bbram,
+     &PB::OPTIONS_FUSE::set_disable_encryption_key_in_bbram,
+     asm_msg_asm_option2_invalid_disable_encryption_key_in_bbram,
+     "Error: SOF_OPTION: key_select is BBRAM and security option has disabled it"},
+    {PB::KEY_SELECT_PUF, &PB::OPTIONS_FUSE::disable_puf_wrapped_encryption_key,
+     &PB::OPTIONS_FUSE::set_disable_puf_wrapped_encryption_key,
+     asm_msg_asm_option2_invalid_disable_puf_wrapped_encryption_key,
+     "Error: SOF_OPTION: key_select is PUF and security option has disabled it"},
+};
+
+// Anti-tamper settings in the order they are written. A row with a label checks its value (after zero_as
+// for 0 when that is not 0) and writes the replacement with an error when the check fails.
+enum class SETTING_KIND { ENUMERATION, BOOLEAN, UNSIGNED, SIGNED };
+struct TAMPER_FIELD {
+    int variable;
+    SETTING_KIND kind;
+    int64_t default_value;
+    void (*write)(PB::OPTIONS_ANTI_TAMPER*, int64_t);
+    const char* label = nullptr;
+    bool (*valid)(const PB::OPTIONS_ANTI_TAMPER&, int64_t) = nullptr;
+    int64_t replacement = 0;
+    const char* debug = nullptr;
+    int64_t zero_as = 0;
+};
+const TAMPER_FIELD k_tamper_fields[] = {
+    {1422, SETTING_KIND::ENUMERATION, 52,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) { t->set_response(response_level_of(v)); }},
+    {1419, SETTING_KIND::BOOLEAN, 0,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) { t->set_enable_frequency_detection(v != 0); }},
+    {1423, SETTING_KIND::UNSIGNED, 35,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) {
+         t->set_frequency_range_detection_in_percentage(static_cast<uint32_t>(v));
+     },
+     "frequency",
+     [](const PB::OPTIONS_ANTI_TAMPER& t, int64_t v) {
+         return !t.enable_frequency_detection() || v == 35 || v == 40 || v == 45 || v == 50;
+     },
+     35,
+     "SDM_OPTION: ANTI_TAMPER - frequency range detection is set to an illegal percentage:%d. The valid "
+     "range is "
+     "35,40,45 and 50%%",
+     35},
+    {1420, SETTING_KIND::BOOLEAN, 0,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) { t->set_enable_temperature_detection(v != 0); }},
+    {1424, SETTING_KIND::SIGNED, 127,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) {
+         t->set_temperature_detection_upper_value(static_cast<int32_t>(v));
+     },
+     "temperature upper bound",
+     [](const PB::OPTIONS_ANTI_TAMPER& t, int64_t v) {
+         return !t.enable_temperature_detection() || v <= 127;
+     },
+     127, "SDM_OPTION: ANTI_TAMPER - temperature tamper upper_bound %d exceeds the limit 127"},
+    {1425, SETTING_KIND::SIGNED, -128,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) {
+         t->set_temperature_detection_lower_value(static_cast<int32_t>(v));
+     },
+     "temperature lower bound",
+     [](const PB::OPTIONS_ANTI_TAMPER& t, int64_t v) {
+         return !t.enable_temperature_detection() || v >= -128;
+     },
+     -128, "SDM_OPTION: ANTI_TAMPER - temperature tamper lower_bound %d exceeds the limit -128"},
+    {1426, SETTING_KIND::BOOLEAN, 0,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) { t->set_enable_vccl_voltage_detection(v != 0); }},
+    {1427, SETTING_KIND::BOOLEAN, 0,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) { t->set_enable_vccl_sdm_voltage_detection(v != 0); }},
+    {1428, SETTING_KIND::UNSIGNED, 0,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) {
+         t->set_voltage_range_detection_in_percentage(static_cast<uint32_t>(v));
+     },
+     "voltage", [](const PB::OPTIONS_ANTI_TAMPER&, int64_t v) { return v <= 255; }, 0,
+     "SDM_OPTION: ANTI_TAMPER - voltage range detection is set to an illegal percentage:%d. The valid range "
+     "is 0 "
+     "to 255"},
+    {645, SETTING_KIND::BOOLEAN, 0,
+     [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) { t->set_enable_fpga_tamper_detection(v != 0); }},
+};
+
+constexpr const char* k_key_select_variable = "PROGRAMMING_BITSTREAM_ENCRYPTION_KEY_SELECT";
+constexpr const char* k_key_select_unread = "default";
+
+}  // namespace
+
+void asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
+                       bool path_in_failure, PB::OPTIONS_DEVICE* device) {
+    const std::string full = path.fullpath();
+    FIO_STAT status;
+    if (!FIO_FILE_SYSTEM::exists(FIO_PATH(full)) || !FIO_FILE_SYSTEM::status(full.c_str(), &status))
+        ASM_INTERNAL_ERROR("Failed in reading KKY status");
+    const int32_t size = static_cast<int32_t>(status.size);
+    asm_debug_print(2, debug_format, full.c_str(), size);
+    if (size < 48)
+        ASM_INTERNAL_ERROR("Incorrect formated KKY file - must have at least 48 Bytes");
+    mervan_ifstream in;
+    in.open(full, std::ios_base::in | std::ios_base::binary, 0);
+    if (!in.good()) {
+        if (path_in_failure) {
+            std::vector<char> text(std::string(failure_format).size() + full.size() + 1);
+            std::snprintf(text.data(), text.size(), failure_format, full.c_str());
+            ASM_INTERNAL_ERROR(text.data());
+        }
+        ASM_INTERNAL_ERROR(failure_format);
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), size);
+    in.close();
+    device->set_design_kky(bytes);
+}
+
+void ASM_OPTION2::read_kky_file(const FIO_PATH& path) {
+    asm_read_kky_file(path, "OPTION_KKY: read %s with bytesize : %d\n", "KKY file is not good", false,
+                      m_options.mutable_device());
+}
+
+int ASM_OPTION2::get_signed_setting(ACF_VARIABLE_TYPE_ENUM variable, int default_value) const {
+    const auto* option = setting_option<3>(m_inputs.m_flat_cap, variable);
+    return option != nullptr ? option->get_value() : default_value;
+}
+
+void ASM_OPTION2::add_security_options() {
+    PB::OPTIONS_DEVICE* device = m_options.mutable_device();
+    PB::OPTIONS_SDM* sdm = device->mutable_sdm();
+    bool authentication_capable = true;
+    if (m_inputs.m_chip->get_base_family_enum() == static_cast<DEV_FAMILY_ENUM>(28)) {
+        authentication_capable = cfg_is_on("asm_enable_pelorn_security_support");
+        if (authentication_capable)
+            asm_debug_print(2, "SDM_OPTION: pelorn authentication capable because of INI variable");
+    }
+    bool authentication = false;
+    if (const auto* key_file =
+            HDB_DERIVED_OPTION<2>::get_single_option(m_inputs.m_flat_cap, var(1399), true)) {
+        const FIO_PATH path(key_file->get_value());
+        if (FIO_FILE_SYSTEM::exists(path)) {
+            if (authentication_capable) {
+                read_kky_file(path);
+                authentication = true;
+            } else {
+                ++sdm_option_error_count;
+                asm_post_message(asm_msg_asm_authentication_not_supported(), nullptr);
+            }
+        } else {
+            asm_debug_print(2, "Failed to find Global KKY file %s", path.fullpath().c_str());
+            ++sdm_option_error_count;
+            asm_post_message(asm_msg_asm_option2_missing_kky_file(path.fullpath()), nullptr);
+        }
+    }
+    const auto* pr_pof_id = HDB_DERIVED_OPTION<1>::get_single_option(m_inputs.m_flat_cap, var(1400), true);
+    const bool enable_pr_pof_id = pr_pof_id != nullptr ? pr_pof_id->get_value() : true;
+    device->set_enable_pr_pof_id(enable_pr_pof_id);
+    sdm->set_rsu_max_retry_count(get_int_setting(var(1409), 1));
+    if (m_pr_option_data != nullptr && authentication && !enable_pr_pof_id) {
+        ++sdm_option_error_count;
+        asm_debug_print(2, "Error: SOF_OPTION: PR POF ID must be enabled to allow authentication feature");
+        asm_post_message(asm_msg_asm_enable_pr_pof_id_is_required_for_authentication(), nullptr);
+    }
+
+    const auto* encryption_option =
+        HDB_DERIVED_OPTION<1>::get_single_option(m_inputs.m_flat_cap, var(1404), true);
+    const bool encryption = encryption_option != nullptr && encryption_option->get_value();
+    const DEV_PART_ENUM dev_part_enum = m_inputs.m_chip->get_part_enum();
+    if (dev_part_enum == DEV_PART_INVALID || dev_part_enum == DEV_PART_GENERIC)
+        ASM_INTERNAL_ERROR(k_part_is_real);
+    if (part_has_trait(48)) {
+        asm_debug_print(2, "SDM_OPTION: encryption capable because of AS device");
+    } else if (encryption) {
+        ++sdm_option_error_count;
+        asm_post_message(asm_msg_asm_encryption_not_supported(), nullptr);
+    }
+    sdm->set_encryption(encryption);
+    check_key_select_consistency();
+
+    switch (static_cast<int>(get_enum_setting(var(1405), value(475)))) {
+        case 476:
+            sdm->set_encryption_key_select(PB::KEY_SELECT_EFUSES);
+            break;
+        case 477:
+            sdm->set_encryption_key_select(PB::KEY_SELECT_PUF);
+            break;
+        default:
+            sdm->set_encryption_key_select(PB::KEY_SELECT_BBRAM);
+            break;
+    }
+    sdm->set_encryption_update_ratio(get_int_setting(var(1406), 0));
+    sdm->set_cnoc_scrambling(get_bool_setting(var(1407), false));
+    PB::OPTIONS_FUSE* fuse = sdm->mutable_fuse();
+    for (const FUSE& entry : k_fuses)
+        (fuse->*entry.set)(fuse_value_of(static_cast<int>(get_enum_setting(var(entry.variable), value(3)))));
+    add_anti_tamper_options();
+
+    auto fail = [](const char* debug, MSG_E* message) {
+        ++sdm_option_error_count;
+        asm_debug_print(2, "%s", debug);
+        asm_post_message(message, nullptr);
+    };
+    if (encryption && !authentication)
+        fail("Error: SOF_OPTION: authentication must be enabled to do encryption",
+             asm_msg_asm_option2_encryption_without_authentication());
+    if (device->device_init_clock_hz() != 0 && fuse->force_sdm_clock_to_int_osc() != PB::FUSE_NOT_SET) {
+        fuse->set_force_sdm_clock_to_int_osc(PB::FUSE_NOT_SET);
+        fail("Error: SOF_OPTION: FORCE_SDM_CLOCK_TO_INT_OSC is set but config clock source is not Int Osc",
+             asm_msg_asm_option2_invalid_force_sdm_clock_to_int_osc());
+    }
+    if (device->has_hps() && device->hps().hps_dap_split_mode() != PB::HPS_DAP_DISABLED &&
+        fuse->disable_hps_debug() != PB::FUSE_NOT_SET) {
+        fuse->set_disable_hps_debug(PB::FUSE_NOT_SET);
+        fail("Error: SOF_OPTION: DISABLE_HPS_DEBUG secu option is HPS DAP is enabled",
+             asm_msg_asm_option2_invalid_disable_hps_debug());
+    }
+    for (const KEY_STORE_FUSE& entry : k_key_store_fuses) {
+        if (sdm->encryption_key_select() != entry.key_select || (fuse->*entry.get)() == PB::FUSE_NOT_SET)
+            continue;
+        (fuse->*entry.set)(PB::FUSE_NOT_SET);
+        fail(entry.debug, entry.message());
+    }
+    if (sdm->encryption_update_ratio() == 0 && fuse->force_encryption_key_update() != PB::FUSE_NOT_SET) {
+        fuse->set_force_encryption_key_update(PB::FUSE_NOT_SET);
+        fail("Error: SOF_OPTION: key_update ratio is 0 and security option has forced it",
+             asm_msg_asm_option2_invalid_force_encryption_key_update());
+    }
+}
+
+void ASM_OPTION2::check_key_select_consistency() {
+    std::string reference = k_key_select_unread;
+    std::string revision_value;
+    for_each_revision_settings_file(
+        [&](const std::vector<std::unique_ptr<ACF_ASSIGNMENT>>& assignments, bool read) {
+            if (!read)
+                return true;
+            for (const auto& assignment : assignments) {
+                revision_value.clear();
+                if (assignment->get_file_category() == 9 &&
+                    assignment->get_variable_string() == k_key_select_variable) {
+                    revision_value = assignment->get_value(false);
+                    break;
+                }
+            }
+            if (reference == k_key_select_unread) {
+                reference = revision_value;
+                return true;
+            }
+            if (revision_value == reference)
+                return true;
+            ++sdm_option_error_count;
+            asm_post_message(asm_msg_asm_option2_encryption_key_sel(), nullptr);
+            return false;
+        });
+}
+
+void ASM_OPTION2::add_anti_tamper_options() {
+    PB::OPTIONS_ANTI_TAMPER* tamper = m_options.mutable_device()->mutable_anti_tamper();
+    for (const TAMPER_FIELD& field : k_tamper_fields) {
+        int64_t setting = 0;
+        switch (field.kind) {
+            case SETTING_KIND::ENUMERATION:
+                setting = get_enum_setting(var(field.variable), value(static_cast<int>(field.default_value)));
+                break;
+            case SETTING_KIND::BOOLEAN:
+                setting = get_bool_setting(var(field.variable), field.default_value != 0) ? 1 : 0;
+                break;
+            case SETTING_KIND::UNSIGNED:
+                setting = get_int_setting(var(field.variable), static_cast<unsigned>(field.default_value));
+                break;
+            case SETTING_KIND::SIGNED:
+                setting = get_signed_setting(var(field.variable), static_cast<int>(field.default_value));
+                break;
+        }
+        if (setting == 0 && field.zero_as != 0)
+            setting = field.zero_as;
+        if (field.valid != nullptr && !field.valid(*tamper, setting)) {
+            ++sdm_option_error_count;
+            asm_debug_print(2, field.debug, static_cast<int>(setting));
+            asm_post_message(
+                asm_msg_asm_option2_invalid_tamper_value(static_cast<uint32_t>(setting), field.label),
+                nullptr);
+            setting = field.replacement;
+        }
+        field.write(tamper, setting);
+        if (field.variable == 1425 && tamper->enable_temperature_detection() &&
+            tamper->temperature_detection_upper_value() < tamper->temperature_detection_lower_value()) {
+            const int upper = tamper->temperature_detection_upper_value();
+            const int lower = tamper->temperature_detection_lower_value();
+            ++sdm_option_error_count;
+            asm_debug_print(
+                2, "SDM_OPTION: ANTI_TAMPER - temperature tamper upper_bound %d lower than lower_bound %d",
+                upper, lower);
+            asm_post_message(asm_msg_asm_option2_invalid_tamper_bound_value(static_cast<uint32_t>(upper),
+                                                                            static_cast<uint32_t>(lower)),
+                             nullptr);
+        }
+    }
+}

@@ -20,6 +20,7 @@ class CMP_FACADE;
 class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
 class DBCM_CHIP;
+class FIO_PATH;
 
 // What the SDM option data and the HPS hand-off data work with: the run's facade, chip entry and part
 // manager, the settings of the design's flat block and chip 0 of the configuration-bit database. A
@@ -41,6 +42,12 @@ extern int sdm_option_error_count;
 uint32_t asm_active_serial_clock_hz_of(int setting_value);
 
 class ASM_OPTION2;
+
+// The key file at the path (full form) as the device entry's design_kky: its whole bytes, at least 48;
+// the debug format takes the path and size. A file that is missing, shorter than 48 bytes or does not
+// open is an internal error (the stream failure text with the path when path_in_failure).
+void asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
+                       bool path_in_failure, PB::OPTIONS_DEVICE* device);
 
 // The partial-reconfiguration option data of a design with partial-reconfiguration regions.
 class ASM_OPTION2_PR {
@@ -122,6 +129,10 @@ class ASM_OPTION2 {
     void set_sector_seu_priority();
     void add_hssi_options();
     void add_security_options();
+    void add_anti_tamper_options();
+    void read_kky_file(const FIO_PATH& path);
+    // The fuse value of a fuse setting's value.
+    static PB::OPTIONS_FUSE_ENUM_VALUE fuse_value_of(int setting);
 
     const PB::OPTIONS& get_options() const { return m_options; }
     PB::OPTIONS* mutable_options() { return &m_options; }
@@ -135,6 +146,15 @@ class ASM_OPTION2 {
     // lines (none for null).
     bool add_hash_into_dbcm(const char* begin_line, const char* end_line,
                             const std::function<void(PB::OPTIONS_DEVICE*)>& set);
+    // Calls visit with the assignments of each revision's settings file that exists and whose write lock is
+    // granted, in list order, until it answers false; only a granted lock is released.
+    void for_each_revision_settings_file(
+        const std::function<bool(const std::vector<std::unique_ptr<ACF_ASSIGNMENT>>&, bool read)>& visit)
+        const;
+    // The encryption key select is the same in every revision's settings file; an error (posted, counted)
+    // when not.
+    void check_key_select_consistency();
+    int get_signed_setting(ACF_VARIABLE_TYPE_ENUM variable, int default_value) const;
     bool part_has_trait(int trait) const;
     bool device_has_trait(int trait) const;
     void set_device_options(ACF_ENUM_VALUE_ENUM* scheme);

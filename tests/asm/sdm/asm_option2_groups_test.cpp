@@ -645,9 +645,9 @@ TEST_F(AsmOption2Groups, FeaturesInTheirOrder) {
     set(1436, "ON");
     set(1437, "ON");
     set(1349, "ON");
+    set(1406, "3");
     TK_INI_SCOPE ini{{"asm_force_sof_encryption_feature", "on"}};
     auto option = make();
-    option->mutable_options()->mutable_device()->mutable_sdm()->set_encryption_update_ratio(3);
     option->build_option_data();
     std::vector<std::pair<uint32_t, std::string>> features;
     for (const auto& feature : option->get_options().features())
