@@ -19,6 +19,28 @@ KDB_PATH config_path() {
     return path;
 }
 
+// Writes the text to a data file of the folder; its path.
+std::string write_data_file(const TEST_FOLDER& folder, const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(folder.path());
+    const std::string path = folder.path() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// A chain of depth entries, each under the one before: tree nodes or instances.
+std::string chain(const char* section, int depth) {
+    std::string text = std::string("{\"") + section + "\": [";
+    for (int i = 0; i < depth; ++i) {
+        text += i == 0 ? "" : ",";
+        if (std::string(section) == "tree")
+            text +=
+                "{\"parent\": " + std::to_string(i) + R"(, "type": "la_lab", "symbol": "n", "path": "p"})";
+        else
+            text += "{\"parent\": " + std::to_string(i - 1) + R"(, "name": "i"})";
+    }
+    return text + "]}";
+}
+
 }  // namespace dbcm_test
 
 TEST(DbcmModel, ChipsOfTheManagerSurviveTheFileAndTheManager) {
@@ -220,4 +242,140 @@ TEST(DbcmInstance, TypeChildrenAttributesAndPortsByClass) {
     EXPECT_TRUE(ports.get_port_from_id(3)->is_inout());
     EXPECT_EQ(ports.get_port_from_id(4), nullptr);
     EXPECT_EQ(ports.get_port_from_id(-1), nullptr);
+}
+
+TEST(DbcmDeviceData, TheDieDataFileGivesTreeIntentInstancesSectorsPortsAndInstances) {
+    DBCM_DB_MANAGER manager("dbcm_data");
+    const DBCM_CHIP* chip = manager.create_chip(static_cast<DEV_PART_ENUM>(3));
+    ASSERT_NE(chip, nullptr);
+    const DBCM_DEVICE& device = *chip->get_device();
+    EXPECT_EQ(device.get_data_error(), "");
+
+    // The root's children are the block-type table; a node may have children of its own.
+    const DBCM_TREE& tree = device.get_tree();
+    const std::vector<DBCM_TREE::NODE> roots = tree.get_children(DBCM_TREE::ROOT);
+    ASSERT_EQ(roots.size(), device.get_block_types().size());
+    EXPECT_EQ(tree.get_type(roots[3]), dbcm_symbol("hssi_tile"));
+    ASSERT_EQ(tree.get_children(roots[0]).size(), 1u);
+    const DBCM_TREE::NODE nested = tree.get_children(roots[0])[0];
+    EXPECT_EQ(tree.get_type(nested), dbcm_symbol("la_mlab"));
+    EXPECT_EQ(tree.get_symbol(nested), dbcm_symbol("la_mlab_1"));
+    EXPECT_EQ(tree.get_path(nested), "la_lab_0.la_mlab_1");
+
+    // Intent instances by name and by place; the flag; valid attributes; locations in four fields.
+    const KSYM lab = dbcm_symbol("LAB_X0_Y0_N0");
+    EXPECT_TRUE(device.instance_exists(lab));
+    EXPECT_FALSE(device.instance_exists(dbcm_symbol("LAB_X5_Y5_N0")));
+    ASSERT_EQ(device.get_intent_instance(0, 0, 0), device.get_intent_instance(lab));
+    EXPECT_EQ(device.get_intent_instance(0, 0, 0)->get_type(), dbcm_symbol("la_lab"));
+    EXPECT_EQ(device.get_intent_instance(0, 0, 1), nullptr);
+    EXPECT_FALSE(device.is_flagged_instance(lab));
+    EXPECT_TRUE(device.is_flagged_instance(dbcm_symbol("LAB_X0_Y1_N0")));
+    EXPECT_FALSE(device.is_flagged_instance(dbcm_symbol("LAB_X5_Y5_N0")));
+    EXPECT_TRUE(device.get_intent_instance(lab)->is_attribute_valid(dbcm_symbol("lab_clk_sel")));
+    EXPECT_FALSE(device.get_intent_instance(lab)->is_attribute_valid(dbcm_symbol("mlab_mode")));
+    DBCM_INSTANCE_LOCATION location;
+    ASSERT_TRUE(device.get_instance_location(dbcm_symbol("HSSI_X7_Y0_N0"), &location));
+    EXPECT_EQ(std::vector<int>({location.x, location.y, location.z, location.node}),
+              std::vector<int>({7, 0, 0, 4}));
+    EXPECT_FALSE(device.get_instance_location(dbcm_symbol("LAB_X5_Y5_N0"), &location));
+
+    // Sectors with their ordered instance symbols.
+    ASSERT_EQ(device.get_num_sectors(), 2u);
+    EXPECT_EQ(device.get_sector(2), nullptr);
+    const DBCM_SECTOR& core = *device.get_sector(0);
+    EXPECT_EQ(core.get_type(), dbcm_symbol("core"));
+    EXPECT_EQ(core.get_name(), dbcm_symbol("core_0_0"));
+    EXPECT_EQ(std::vector<KSYM>(core.begin(), core.end()),
+              std::vector<KSYM>({lab, dbcm_symbol("LAB_X0_Y1_N0")}));
+    EXPECT_EQ(device.get_sector(1)->get_type(), dbcm_symbol("z1"));
+
+    // Port handles: the port name, its tree index and its intent instance.
+    const DBCM_PORT_HANDLE port = device.find_port(lab, "o0.0");
+    ASSERT_TRUE(port.is_valid());
+    EXPECT_EQ(device.get_port_name(port), "o0.0");
+    EXPECT_EQ(device.get_port_tree_index(port), roots[0]);
+    EXPECT_EQ(device.get_port_instance(port), lab);
+    EXPECT_FALSE(device.find_port(lab, "rx_serial").is_valid());
+    EXPECT_EQ(device.get_port_name(DBCM_PORT_HANDLE{}), "");
+    EXPECT_EQ(device.get_port_tree_index(DBCM_PORT_HANDLE{99}), -1);
+
+    // The chip's configuration instances: types, child chains and attribute symbols.
+    const DBCM_INSTANCE* hssi = chip->get_instance(dbcm_symbol("HSSI_X7_Y0_N0"));
+    ASSERT_NE(hssi, nullptr);
+    ASSERT_TRUE(hssi->has_child_instance(dbcm_symbol("core")));
+    const DBCM_INSTANCE* pma =
+        hssi->get_child_instance(dbcm_symbol("core"))->get_child_instance(dbcm_symbol("pma"));
+    ASSERT_NE(pma, nullptr);
+    EXPECT_EQ(pma->get_type(), KSYM());
+    const DBCM_INSTANCE* mlab = chip->get_instance(lab)->get_child_instance(dbcm_symbol("mlab"));
+    ASSERT_NE(mlab, nullptr);
+    EXPECT_EQ(mlab->get_type(), dbcm_symbol("la_mlab"));
+    EXPECT_EQ(mlab->get_symbol(dbcm_symbol("mlab_mode")), dbcm_symbol("dual_port"));
+    EXPECT_EQ(chip->get_instance(lab)->get_symbol(dbcm_symbol("lab_clk_sel")), dbcm_symbol("clk0"));
+}
+
+TEST(DbcmDeviceData, AnUnsoundFileIsRefusedWholeWithItsReason) {
+    TEST_FOLDER folder;
+    const std::string intent = R"({"name": "A", "type": "la_lab", "x": 0, "y": 0, "z": 0})";
+    const struct {
+        const char* label;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"not JSON", "{", "not valid JSON"},
+        {"no object", "[]", "expected an object"},
+        {"deep JSON", std::string(200, '[') + std::string(200, ']'), "nested deeper than 16 levels"},
+        {"tree cycle", R"({"tree": [{"parent": 2, "type": "la_lab", "symbol": "a", "path": "a"},
+                                   {"parent": 1, "type": "la_lab", "symbol": "b", "path": "b"}]})",
+         "\"parent\" must name the root or an earlier node"},
+        {"tree self", R"({"tree": [{"parent": 1, "type": "la_lab", "symbol": "a", "path": "a"}]})",
+         "\"parent\" must name the root or an earlier node"},
+        {"deep tree", dbcm_test::chain("tree", 65), "nested deeper than 64 levels"},
+        {"unknown type", R"({"tree": [{"parent": 0, "type": "no_such", "symbol": "a", "path": "a"}]})",
+         "type is not in the block-type table"},
+        {"wrong type", R"({"intent_instances": [{"name": "A", "type": "la_lab", "x": "0", "y": 0, "z": 0}]})",
+         "\"x\" has the wrong type"},
+        {"same place",
+         "{\"intent_instances\": [" + intent + R"(, {"name": "B", "type": "t", "x": 0, "y": 0, "z": 0}]})",
+         "a second intent instance at its place"},
+        {"bad node",
+         "{\"intent_instances\": [" + intent + R"(], "ports": [{"instance": "A", "name": "p", "node": 7}]})",
+         "\"node\" names no tree node"},
+        {"port without owner", R"({"ports": [{"instance": "A", "name": "p"}]})", "names no intent instance"},
+        {"instance cycle", R"({"instances": [{"name": "a", "parent": 1}, {"name": "b", "parent": 0}]})",
+         "\"parent\" must be -1 or name an earlier instance"},
+        {"deep instances", dbcm_test::chain("instances", 65), "nested deeper than 64 levels"},
+        {"sections", R"({"sectors": {}})", "\"sectors\" must be an array"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+        DBCM_DEVICE& device = *chip.get_device();
+        // Sound entries before the fault are dropped too.
+        const std::string path = dbcm_test::write_data_file(folder, "bad.json", c.text);
+        EXPECT_FALSE(device.read_data_file(path, chip.get_impl()));
+        EXPECT_NE(device.get_data_error().find(c.reason), std::string::npos) << device.get_data_error();
+        EXPECT_EQ(device.get_tree().get_children(DBCM_TREE::ROOT).size(), device.get_block_types().size());
+        EXPECT_FALSE(device.instance_exists(dbcm_symbol("A")));
+        EXPECT_EQ(chip.get_instance(dbcm_symbol("a")), nullptr);
+        EXPECT_EQ(chip.get_instance(dbcm_symbol("i")), nullptr);
+    }
+
+    // Chains at the limit are read.
+    DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+    EXPECT_TRUE(chip.get_device()->read_data_file(
+        dbcm_test::write_data_file(folder, "tree.json", dbcm_test::chain("tree", 64)), chip.get_impl()));
+    EXPECT_TRUE(chip.get_device()->read_data_file(
+        dbcm_test::write_data_file(folder, "instances.json", dbcm_test::chain("instances", 64)),
+        chip.get_impl()));
+    EXPECT_NE(chip.get_instance(dbcm_symbol("i")), nullptr);
+
+    // A missing file and one too large are refused before anything is read.
+    EXPECT_FALSE(chip.get_device()->read_data_file(folder.path() + "/none.json", nullptr));
+    EXPECT_NE(chip.get_device()->get_data_error().find("cannot be read"), std::string::npos);
+    const std::string large = dbcm_test::write_data_file(folder, "large.json", "{}");
+    std::filesystem::resize_file(large, (64u << 20) + 1);
+    EXPECT_FALSE(chip.get_device()->read_data_file(large, nullptr));
+    EXPECT_NE(chip.get_device()->get_data_error().find("larger than"), std::string::npos);
 }

@@ -307,6 +307,48 @@ TEST(U2b2CfgDbManager, LocationsLiveBelowTheAtomNetlistSize) {
     U2B2_CFG_DB_MANAGER::destroy_instance();
 }
 
+TEST(U2b2PortMapContainer, RoutingTextsNameTheDevicesPortsAndUnresolvedTextsGiveNone) {
+    DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+    DBCM_DEVICE& device = *chip.get_device();
+    ASSERT_TRUE(device.read_data_file(DBCM_DEVICE::data_file_path(static_cast<DEV_PART_ENUM>(3)), nullptr))
+        << device.get_data_error();
+    const U2B2_PORT_MAP_CONTAINER container(nullptr, &device);
+    const struct {
+        const char* text;
+        const char* port;  // "" for no handle
+    } cases[] = {
+        {"LAB_X0_Y0_N0.i0.0", "i0.0"},
+        {"LAB_X0_Y0_N0.o0.0", "o0.0"},
+        {"HSSI_X7_Y0_N0.rx_serial", "rx_serial"},
+        {"LAB_X0_Y0_N1.i0.0", ""},            // no intent instance at the site
+        {"LAB_X0_Y0_N0.rx_serial", ""},       // a pin the instance lacks
+        {"LAB_X0_Y0_N0", ""},                 // no pin
+        {"LAB_X0_Y0_N0.", ""},                // an empty pin
+        {"LAB.i0.0", ""},                     // no site
+        {"LAB_X99999999999_Y0_N0.i0.0", ""},  // a coordinate beyond int
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const DBCM_PORT_HANDLE handle = container.storage_to_value(c.text);
+        EXPECT_EQ(handle.is_valid(), *c.port != '\0');
+        EXPECT_EQ(device.get_port_name(handle), c.port);
+    }
+
+    // One store serves both: the texts of a logical port and the handles they name.
+    U2B2_PORT_MAP_DB db;
+    db.set(U2B2_PORT_MAP_TYPE_ROUTING, {5, "o0.0"}, "LAB_X0_Y0_N0.o0.0");
+    db.set(U2B2_PORT_MAP_TYPE_ROUTING, {6, "i0.0"}, "LAB_X3_Y3_N0.i0.0");
+    const U2B2_PORT_MAP_CONTAINER both(&db, &device);
+    const std::vector<DBCM_PORT_HANDLE> handles = both.get({5, "o0.0"}, U2B2_PORT_MAP_TYPE_ROUTING);
+    ASSERT_EQ(handles.size(), 1u);
+    EXPECT_EQ(device.get_port_instance(handles[0]), dbcm_symbol("LAB_X0_Y0_N0"));
+    EXPECT_EQ(db.get({6, "i0.0"}, U2B2_PORT_MAP_TYPE_ROUTING).size(), 1u);
+    EXPECT_TRUE(both.get({6, "i0.0"}, U2B2_PORT_MAP_TYPE_ROUTING).empty());
+    EXPECT_TRUE(both.get({5, "o0.0"}, U2B2_PORT_MAP_TYPE_TIMING).empty());
+    EXPECT_TRUE(U2B2_PORT_MAP_CONTAINER(&db, nullptr).get({5, "o0.0"}, U2B2_PORT_MAP_TYPE_ROUTING).empty());
+}
+
 }  // namespace store_u2b2_cdb_test
 
 TEST(U2b2TimingUtil, MadeForTheChipEntrysBaseFamily) {

@@ -22,6 +22,7 @@
 
 #include "core_ksym.h"
 #include "core_ktl.h"
+#include "devstore_dbcm.h"
 #include "store_kdb.h"
 
 class CDB_ATOM_NETLIST;
@@ -90,6 +91,25 @@ class U2B2_PORT_MAP_DB {
 };
 
 using U2B2_LOGICAL_PORT = U2B2_PORT_MAP_DB::KEY;
+
+// The port-map database seen through the configuration-bit data of a device: a routing (type 1) text
+// "<block>_X<x>_Y<y>_N<z>.<pin>" names the port <pin> of the device's intent instance at (x, y, z).
+class U2B2_PORT_MAP_CONTAINER {
+  public:
+    // Both are borrowed; either may be null (then no port resolves).
+    U2B2_PORT_MAP_CONTAINER(const U2B2_PORT_MAP_DB* db, const DBCM_DEVICE* device)
+        : m_db(db), m_device(device) {}
+    // The port handles of the logical port's entries in the map type, in order; an entry the data
+    // cannot resolve gives none.
+    std::vector<DBCM_PORT_HANDLE> get(const U2B2_LOGICAL_PORT& port, U2B2_PORT_MAP_TYPE_ENUM type) const;
+    // The port handle a stored text names; an invalid handle for a text that is no site and pin, a site
+    // without intent instance or a pin the instance lacks.
+    DBCM_PORT_HANDLE storage_to_value(const std::string& text) const;
+
+  private:
+    const U2B2_PORT_MAP_DB* m_db;
+    const DBCM_DEVICE* m_device;
+};
 
 // The logical port of a term: its atom's id and the port's name, "i<port type>.<literal>" for an
 // input term, "o<port type>.<literal>" for an output term.

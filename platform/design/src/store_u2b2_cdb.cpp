@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -340,6 +341,60 @@ void U2B2_PORT_MAP_DB::filter(const CDB_ATOM_NETLIST& netlist, U2B2_PORT_MAP_DB&
     }
 }
 
+namespace {
+
+// A physical-port text "<block>_X<x>_Y<y>_N<z>[.<pin>]": its block, place and pin.
+struct U2B2_SITE_TEXT {
+    std::string block;
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    bool has_pin = false;
+    std::string pin;
+};
+
+bool u2b2_parse_site_text(const std::string& text, U2B2_SITE_TEXT* site) {
+    static const std::regex site_text(R"(^(.*)_X(-?\d+)_Y(-?\d+)_N(-?\d+)(?:\.(.*))?$)");
+    std::smatch parts;
+    if (!std::regex_match(text, parts, site_text))
+        return false;
+    int* coordinates[] = {&site->x, &site->y, &site->z};
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string digits = parts[i + 2].str();
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), *coordinates[i]);
+        if (error != std::errc() || end != digits.data() + digits.size())
+            return false;
+    }
+    site->block = parts[1].str();
+    site->has_pin = parts[5].matched;
+    site->pin = parts[5].str();
+    return true;
+}
+
+}  // namespace
+
+std::vector<DBCM_PORT_HANDLE> U2B2_PORT_MAP_CONTAINER::get(const U2B2_LOGICAL_PORT& port,
+                                                           U2B2_PORT_MAP_TYPE_ENUM type) const {
+    std::vector<DBCM_PORT_HANDLE> handles;
+    if (m_db == nullptr)
+        return handles;
+    for (const std::string& text : m_db->get(port, type)) {
+        const DBCM_PORT_HANDLE handle = storage_to_value(text);
+        if (handle.is_valid())
+            handles.push_back(handle);
+    }
+    return handles;
+}
+
+DBCM_PORT_HANDLE U2B2_PORT_MAP_CONTAINER::storage_to_value(const std::string& text) const {
+    U2B2_SITE_TEXT site;
+    if (m_device == nullptr || !u2b2_parse_site_text(text, &site) || site.pin.empty())
+        return {};
+    const DBCM_INTENT_INSTANCE* intent = m_device->get_intent_instance(site.x, site.y, site.z);
+    return intent != nullptr ? m_device->find_port(intent->get_name(), site.pin) : DBCM_PORT_HANDLE{};
+}
+
 void U2B2_PORT_MAP_DB::relocate_portmap(const CDB_ATOM_NETLIST* netlist) {
     m_relocated_onto = netlist;
     ++m_num_relocations;
@@ -353,7 +408,6 @@ void U2B2_PORT_MAP_DB::relocate_portmap(const CDB_ATOM_NETLIST* netlist) {
     std::unordered_map<int, const CDB_ATOM_NODE*> atoms;
     for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::LOCAL))
         atoms.emplace(static_cast<int>(atom->get_id()), atom);
-    static const std::regex site_text(R"(^(.*)_X-?\d+_Y-?\d+_N-?\d+(\..*)?$)");
     for (auto& map : m_maps) {
         for (auto& [key, port] : map) {
             const auto atom = atoms.find(key.first);
@@ -361,12 +415,12 @@ void U2B2_PORT_MAP_DB::relocate_portmap(const CDB_ATOM_NETLIST* netlist) {
                 continue;
             const uint32_t location = atom->second->get_location_index();
             int x = 0, y = 0, z = 0;
-            std::smatch parts;
+            U2B2_SITE_TEXT site;
             if (!place->get_location(location, &x, &y) || !place->get_location_field(location, 1, &z) ||
-                !std::regex_match(port, parts, site_text))
+                !u2b2_parse_site_text(port, &site))
                 continue;
-            port = parts[1].str() + "_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N" +
-                   std::to_string(z) + parts[2].str();
+            port = site.block + "_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N" +
+                   std::to_string(z) + (site.has_pin ? "." + site.pin : "");
         }
     }
 }

@@ -23,12 +23,20 @@
 //   starts with the blocks and instance parameters of its device's model file (unidev.h: "chip_blocks",
 //   the instances' "parameters"), none without one; tests and generated devices add more. An instance
 //   also has a type, child instances by name and its block's port list (devstore_ihc.h).
+// - A chip a manager creates reads the configuration-bit data file beside its device's die file,
+//   "<device data folder>/dbcm_<die>.json" (none: the device keeps the default tree and no intent
+//   instances). It gives the device's tree (each node's parent comes before it; types from the
+//   block-type table), its intent instances (name, type, place, valid attributes, flag), sectors and
+//   ports, and the chip's configuration instances with their children and attribute symbols (each
+//   child's parent comes before it). A file that is unreadable or inconsistent is refused as a whole.
 // - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
 //   catalogue ships none, so none is loaded unless a test puts one there.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +83,65 @@ class DBCM_TREE {
     std::vector<ENTRY> m_nodes{ENTRY{}};
 };
 
+// An intent instance of the device: its name and type symbols, its place, the attributes valid on it
+// and its flag (the device's second per-name query).
+class DBCM_INTENT_INSTANCE {
+  public:
+    DBCM_INTENT_INSTANCE(KSYM name, KSYM type, int x, int y, int z, bool flagged)
+        : m_name(name), m_type(type), m_x(x), m_y(y), m_z(z), m_flagged(flagged) {}
+    KSYM get_name() const { return m_name; }
+    KSYM get_type() const { return m_type; }
+    int get_x() const { return m_x; }
+    int get_y() const { return m_y; }
+    int get_z() const { return m_z; }
+    bool is_flagged() const { return m_flagged; }
+    bool is_attribute_valid(KSYM attribute) const { return m_valid_attributes.count(attribute) != 0; }
+    void add_valid_attribute(KSYM attribute) { m_valid_attributes.insert(attribute); }
+
+  private:
+    KSYM m_name;
+    KSYM m_type;
+    int m_x;
+    int m_y;
+    int m_z;
+    bool m_flagged;
+    std::set<KSYM> m_valid_attributes;
+};
+
+// The location of a named instance in four fields: its place and its tree node (-1 without one).
+struct DBCM_INSTANCE_LOCATION {
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    DBCM_TREE::NODE node = -1;
+};
+
+// A sector of the device: its type and name symbols and its instance symbols in order.
+class DBCM_SECTOR {
+  public:
+    DBCM_SECTOR(KSYM type, KSYM name, std::vector<KSYM> instances)
+        : m_type(type), m_name(name), m_instances(std::move(instances)) {}
+    KSYM get_type() const { return m_type; }
+    KSYM get_name() const { return m_name; }
+    std::vector<KSYM>::const_iterator begin() const { return m_instances.begin(); }
+    std::vector<KSYM>::const_iterator end() const { return m_instances.end(); }
+    size_t size() const { return m_instances.size(); }
+
+  private:
+    KSYM m_type;
+    KSYM m_name;
+    std::vector<KSYM> m_instances;
+};
+
+// A port of an intent instance as the device numbers it; -1 is no port.
+struct DBCM_PORT_HANDLE {
+    int index = -1;
+    bool is_valid() const { return index >= 0; }
+    bool operator==(const DBCM_PORT_HANDLE&) const = default;
+};
+
+class DBCM_CHIP_IMPL;
+
 // The device side of the configuration bits. Stand-in: a timing TLP value is "<instance>+<offset>"; a
 // value without "+" (or with an offset that is no number) has offset 0.
 class DBCM_DEVICE {
@@ -83,14 +150,60 @@ class DBCM_DEVICE {
     DBCM_TLP_RECORD lookup_timing_tlp(const std::string& value) const;
 
     // The block-type table: the names of the configurable block types, in table order. Every device
-    // starts with the same table (dbcm_default_block_types); tests may replace it.
+    // starts with the same table (dbcm_default_block_types); tests may replace it (the tree becomes
+    // the default one of the new table).
     const std::vector<std::string>& get_block_types() const { return m_block_types; }
     void set_block_types(std::vector<std::string> names);
     const DBCM_TREE& get_tree() const { return m_tree; }
 
+    // Reads a configuration-bit data file into the device and the chip's instances (impl may be null:
+    // the instances are checked and dropped). False, nothing changed and the reason kept, for a file
+    // that is unreadable, too large, nested too deep or inconsistent.
+    bool read_data_file(const std::string& path, DBCM_CHIP_IMPL* impl);
+    // Why the last data file was refused; "" after one was read.
+    const std::string& get_data_error() const { return m_data_error; }
+    // The data file of the part's device ("" for a part the catalogue does not have).
+    static std::string data_file_path(DEV_PART_ENUM part);
+
+    bool instance_exists(KSYM name) const { return m_intent_by_name.count(name) != 0; }
+    // The intent instance of the name, or at the place; null when there is none.
+    const DBCM_INTENT_INSTANCE* get_intent_instance(KSYM name) const;
+    const DBCM_INTENT_INSTANCE* get_intent_instance(int x, int y, int z) const;
+    // The second per-name query: whether the named intent instance is flagged (false without one).
+    bool is_flagged_instance(KSYM name) const;
+    // The location of the named intent instance; false when there is none.
+    bool get_instance_location(KSYM name, DBCM_INSTANCE_LOCATION* location) const;
+
+    size_t get_num_sectors() const { return m_sectors.size(); }
+    // The sector of the index; null past the last.
+    const DBCM_SECTOR* get_sector(size_t index) const {
+        return index < m_sectors.size() ? &m_sectors[index] : nullptr;
+    }
+
+    // The port of the intent instance by name; an invalid handle when there is none.
+    DBCM_PORT_HANDLE find_port(KSYM instance, const std::string& port_name) const;
+    // The port name ("" for an invalid handle), its tree index (-1) and its intent instance (null).
+    std::string get_port_name(DBCM_PORT_HANDLE port) const;
+    DBCM_TREE::NODE get_port_tree_index(DBCM_PORT_HANDLE port) const;
+    KSYM get_port_instance(DBCM_PORT_HANDLE port) const;
+
   private:
+    struct PORT {
+        KSYM instance;
+        std::string name;
+        DBCM_TREE::NODE node;
+    };
+    friend struct DBCM_DATA_FILE_READER;
     std::vector<std::string> m_block_types;
     DBCM_TREE m_tree;
+    std::vector<DBCM_INTENT_INSTANCE> m_intents;
+    std::map<KSYM, size_t> m_intent_by_name;
+    std::map<std::vector<int>, size_t> m_intent_by_place;
+    std::map<KSYM, DBCM_TREE::NODE> m_intent_nodes;
+    std::vector<DBCM_SECTOR> m_sectors;
+    std::vector<PORT> m_ports;
+    std::map<std::pair<KSYM, std::string>, int> m_port_by_name;
+    std::string m_data_error;
 
   public:
     static std::vector<std::string> dbcm_default_block_types();
@@ -172,6 +285,7 @@ class DBCM_INSTANCE {
     // The type symbol; the null symbol until set.
     KSYM get_type() const { return m_type; }
     void set_type(KSYM type) { m_type = type; }
+    bool has_child_instance(KSYM name) const { return m_children.count(name) != 0; }
     // The child of the name; null when there is none.
     const DBCM_INSTANCE* get_child_instance(KSYM name) const {
         auto it = m_children.find(name);

@@ -1,7 +1,10 @@
 #include "devstore_dbcm.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -105,6 +108,9 @@ DBCM_CHIP* DBCM_DB_MANAGER::create_chip(DEV_PART_ENUM part) {
         return nullptr;
     m_chips.push_back(std::make_unique<DBCM_CHIP>(part));
     add_device_chip_data(*m_chips.back());
+    const std::string data_file = DBCM_DEVICE::data_file_path(part);
+    if (!data_file.empty() && std::filesystem::exists(data_file))
+        m_chips.back()->get_device()->read_data_file(data_file, m_chips.back()->get_impl());
     return m_chips.back().get();
 }
 
@@ -236,6 +242,268 @@ DBCM_TREE::NODE DBCM_TREE::add_node(NODE parent, const std::string& type, const 
 
 void DBCM_TREE::clear() {
     m_nodes.assign(1, ENTRY{});
+}
+
+// ---- the device's configuration-bit data file ----
+
+namespace {
+
+constexpr std::uintmax_t k_dbcm_max_file_bytes = 64u << 20;
+constexpr int k_dbcm_max_json_depth = 16;
+constexpr size_t k_dbcm_max_entries = 1u << 20;
+constexpr int k_dbcm_max_nesting = 64;  // tree and instance depth
+
+}  // namespace
+
+// Reads a data file into a scratch device; the caller swaps it in when the whole file is sound.
+struct DBCM_DATA_FILE_READER : DEV_SECTION_READER {
+    struct INSTANCE {
+        std::string name;
+        int parent;
+        std::string type;
+        std::vector<std::pair<std::string, std::string>> attributes;
+    };
+
+    nlohmann::json load() const {
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
+        if (ec)
+            throw DEV_DATA_ERROR(file + ": cannot be read");
+        if (bytes > k_dbcm_max_file_bytes)
+            throw DEV_DATA_ERROR(file + ": larger than " + std::to_string(k_dbcm_max_file_bytes) + " bytes");
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            throw DEV_DATA_ERROR(file + ": cannot be read");
+        bool too_deep = false;
+        nlohmann::json::parser_callback_t depth_check = [&too_deep](int depth, nlohmann::json::parse_event_t,
+                                                                    nlohmann::json&) {
+            if (depth > k_dbcm_max_json_depth)
+                too_deep = true;
+            return !too_deep;
+        };
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(in, depth_check);
+        } catch (const nlohmann::json::exception& e) {
+            throw DEV_DATA_ERROR(file + ": not valid JSON: " + e.what());
+        }
+        if (too_deep)
+            throw DEV_DATA_ERROR(file + ": nested deeper than " + std::to_string(k_dbcm_max_json_depth) +
+                                 " levels");
+        if (!doc.is_object())
+            throw DEV_DATA_ERROR(file + ": expected an object");
+        return doc;
+    }
+
+    const nlohmann::json& section(const nlohmann::json& doc, const char* key) const {
+        const nlohmann::json& entries = list(doc, key);
+        if (entries.size() > k_dbcm_max_entries)
+            throw DEV_DATA_ERROR(file + ": \"" + key + "\" has more than " +
+                                 std::to_string(k_dbcm_max_entries) + " entries");
+        return entries;
+    }
+
+    std::string text(const nlohmann::json& e, const char* key, const char* section_name, size_t i) const {
+        std::string value = get<std::string>(e, key, section_name, i);
+        if (value.empty())
+            fail(section_name, i, std::string("\"") + key + "\" is empty");
+        return value;
+    }
+
+    std::vector<std::string> texts(const nlohmann::json& e, const char* key, const char* section_name,
+                                   size_t i) const {
+        std::vector<std::string> values =
+            get_or<std::vector<std::string>>(e, key, std::vector<std::string>(), section_name, i);
+        if (values.size() > k_dbcm_max_entries)
+            fail(section_name, i, std::string("\"") + key + "\" is too long");
+        return values;
+    }
+
+    DBCM_TREE::NODE node(const nlohmann::json& e, const char* section_name, size_t i, size_t nodes) const {
+        const int value = get_or<int>(e, "node", -1, section_name, i);
+        if (value < -1 || (value >= 0 && static_cast<size_t>(value) >= nodes))
+            fail(section_name, i, "\"node\" names no tree node");
+        return value;
+    }
+
+    void read(DBCM_DEVICE& device, std::vector<INSTANCE>& instances) const {
+        const nlohmann::json doc = load();
+        const std::set<std::string> types(device.m_block_types.begin(), device.m_block_types.end());
+
+        // Nodes are numbered from 1 in file order; a parent comes before its children.
+        const nlohmann::json& tree = section(doc, "tree");
+        if (!tree.empty())
+            device.m_tree.clear();
+        std::vector<int> depth{0};
+        for (size_t i = 0; i < tree.size(); ++i) {
+            const nlohmann::json& e = tree[i];
+            const int parent = get<int>(e, "parent", "tree", i);
+            if (parent < 0 || static_cast<size_t>(parent) > i)
+                fail("tree", i, "\"parent\" must name the root or an earlier node");
+            const std::string type = text(e, "type", "tree", i);
+            if (types.count(type) == 0)
+                fail("tree", i, type, "type is not in the block-type table");
+            depth.push_back(depth[static_cast<size_t>(parent)] + 1);
+            if (depth.back() > k_dbcm_max_nesting)
+                fail("tree", i, "nested deeper than " + std::to_string(k_dbcm_max_nesting) + " levels");
+            device.m_tree.add_node(parent, type, text(e, "symbol", "tree", i),
+                                   get<std::string>(e, "path", "tree", i));
+        }
+        const size_t nodes =
+            depth.size() + (tree.empty() ? device.m_tree.get_children(DBCM_TREE::ROOT).size() : 0);
+
+        const nlohmann::json& intents = section(doc, "intent_instances");
+        for (size_t i = 0; i < intents.size(); ++i) {
+            const nlohmann::json& e = intents[i];
+            const std::string name = text(e, "name", "intent_instances", i);
+            const KSYM symbol = dbcm_symbol(name);
+            const std::vector<int> place{get<int>(e, "x", "intent_instances", i),
+                                         get<int>(e, "y", "intent_instances", i),
+                                         get<int>(e, "z", "intent_instances", i)};
+            if (!device.m_intent_by_name.emplace(symbol, device.m_intents.size()).second)
+                fail("intent_instances", i, name, "named twice");
+            if (!device.m_intent_by_place.emplace(place, device.m_intents.size()).second)
+                fail("intent_instances", i, name, "a second intent instance at its place");
+            device.m_intents.emplace_back(symbol, dbcm_symbol(text(e, "type", "intent_instances", i)),
+                                          place[0], place[1], place[2],
+                                          get_or<bool>(e, "flagged", false, "intent_instances", i));
+            for (const std::string& attribute : texts(e, "valid_attributes", "intent_instances", i))
+                device.m_intents.back().add_valid_attribute(dbcm_symbol(attribute));
+            const DBCM_TREE::NODE at = node(e, "intent_instances", i, nodes);
+            if (at >= 0)
+                device.m_intent_nodes[symbol] = at;
+        }
+
+        const nlohmann::json& sectors = section(doc, "sectors");
+        for (size_t i = 0; i < sectors.size(); ++i) {
+            const nlohmann::json& e = sectors[i];
+            std::vector<KSYM> members;
+            for (const std::string& member : texts(e, "instances", "sectors", i))
+                members.push_back(dbcm_symbol(member));
+            device.m_sectors.emplace_back(dbcm_symbol(text(e, "type", "sectors", i)),
+                                          dbcm_symbol(text(e, "name", "sectors", i)), std::move(members));
+        }
+
+        const nlohmann::json& ports = section(doc, "ports");
+        for (size_t i = 0; i < ports.size(); ++i) {
+            const nlohmann::json& e = ports[i];
+            const std::string owner = text(e, "instance", "ports", i);
+            const KSYM instance = dbcm_symbol(owner);
+            if (device.m_intent_by_name.count(instance) == 0)
+                fail("ports", i, owner, "names no intent instance");
+            std::string name = text(e, "name", "ports", i);
+            const int index = static_cast<int>(device.m_ports.size());
+            if (!device.m_port_by_name.emplace(std::make_pair(instance, name), index).second)
+                fail("ports", i, owner + "." + name, "named twice");
+            device.m_ports.push_back({instance, std::move(name), node(e, "ports", i, nodes)});
+        }
+
+        // Configuration instances: a parent (an index) comes before its children.
+        const nlohmann::json& list_of_instances = section(doc, "instances");
+        std::vector<int> nesting;
+        std::set<std::pair<int, std::string>> names;
+        for (size_t i = 0; i < list_of_instances.size(); ++i) {
+            const nlohmann::json& e = list_of_instances[i];
+            INSTANCE instance{text(e, "name", "instances", i),
+                              get_or<int>(e, "parent", -1, "instances", i),
+                              get_or<std::string>(e, "type", "", "instances", i),
+                              {}};
+            if (instance.parent < -1 || instance.parent >= static_cast<int>(i))
+                fail("instances", i, instance.name, "\"parent\" must be -1 or name an earlier instance");
+            nesting.push_back(instance.parent < 0 ? 1 : nesting[static_cast<size_t>(instance.parent)] + 1);
+            if (nesting.back() > k_dbcm_max_nesting)
+                fail("instances", i, instance.name,
+                     "nested deeper than " + std::to_string(k_dbcm_max_nesting) + " levels");
+            if (!names.emplace(instance.parent, instance.name).second)
+                fail("instances", i, instance.name, "named twice under one parent");
+            const auto attributes = get_or<std::map<std::string, std::string>>(
+                e, "attributes", std::map<std::string, std::string>(), "instances", i);
+            instance.attributes.assign(attributes.begin(), attributes.end());
+            instances.push_back(std::move(instance));
+        }
+    }
+};
+
+bool DBCM_DEVICE::read_data_file(const std::string& path, DBCM_CHIP_IMPL* impl) {
+    DBCM_DEVICE scratch;
+    scratch.set_block_types(m_block_types);
+    std::vector<DBCM_DATA_FILE_READER::INSTANCE> instances;
+    try {
+        DBCM_DATA_FILE_READER{{path}}.read(scratch, instances);
+    } catch (const DEV_DATA_ERROR& e) {
+        m_data_error = e.what();
+        return false;
+    }
+    *this = std::move(scratch);
+    if (impl == nullptr)
+        return true;
+    std::vector<DBCM_INSTANCE*> made;
+    for (const DBCM_DATA_FILE_READER::INSTANCE& record : instances) {
+        DBCM_INSTANCE* instance =
+            record.parent < 0
+                ? impl->add_instance(record.name)
+                : made[static_cast<size_t>(record.parent)]->add_child_instance(dbcm_symbol(record.name));
+        if (!record.type.empty())
+            instance->set_type(dbcm_symbol(record.type));
+        for (const auto& [attribute, value] : record.attributes)
+            instance->set_symbol(dbcm_symbol(attribute), dbcm_symbol(value));
+        made.push_back(instance);
+    }
+    return true;
+}
+
+std::string DBCM_DEVICE::data_file_path(DEV_PART_ENUM part) {
+    const DEV_PART_INFO* info = dev_catalogue().find_part(part);
+    const DEV_DEVICE_INFO* device = info != nullptr ? dev_catalogue().find_device(info->device) : nullptr;
+    return device != nullptr ? dev_data_directory() + "/dbcm_" + device->die + ".json" : std::string();
+}
+
+const DBCM_INTENT_INSTANCE* DBCM_DEVICE::get_intent_instance(KSYM name) const {
+    auto it = m_intent_by_name.find(name);
+    return it != m_intent_by_name.end() ? &m_intents[it->second] : nullptr;
+}
+
+const DBCM_INTENT_INSTANCE* DBCM_DEVICE::get_intent_instance(int x, int y, int z) const {
+    auto it = m_intent_by_place.find({x, y, z});
+    return it != m_intent_by_place.end() ? &m_intents[it->second] : nullptr;
+}
+
+bool DBCM_DEVICE::is_flagged_instance(KSYM name) const {
+    const DBCM_INTENT_INSTANCE* intent = get_intent_instance(name);
+    return intent != nullptr && intent->is_flagged();
+}
+
+bool DBCM_DEVICE::get_instance_location(KSYM name, DBCM_INSTANCE_LOCATION* location) const {
+    const DBCM_INTENT_INSTANCE* intent = get_intent_instance(name);
+    if (intent == nullptr)
+        return false;
+    auto node = m_intent_nodes.find(name);
+    *location = {intent->get_x(), intent->get_y(), intent->get_z(),
+                 node != m_intent_nodes.end() ? node->second : -1};
+    return true;
+}
+
+DBCM_PORT_HANDLE DBCM_DEVICE::find_port(KSYM instance, const std::string& port_name) const {
+    auto it = m_port_by_name.find({instance, port_name});
+    return it != m_port_by_name.end() ? DBCM_PORT_HANDLE{it->second} : DBCM_PORT_HANDLE{};
+}
+
+std::string DBCM_DEVICE::get_port_name(DBCM_PORT_HANDLE port) const {
+    return port.is_valid() && static_cast<size_t>(port.index) < m_ports.size()
+               ? m_ports[static_cast<size_t>(port.index)].name
+               : std::string();
+}
+
+DBCM_TREE::NODE DBCM_DEVICE::get_port_tree_index(DBCM_PORT_HANDLE port) const {
+    return port.is_valid() && static_cast<size_t>(port.index) < m_ports.size()
+               ? m_ports[static_cast<size_t>(port.index)].node
+               : -1;
+}
+
+KSYM DBCM_DEVICE::get_port_instance(DBCM_PORT_HANDLE port) const {
+    return port.is_valid() && static_cast<size_t>(port.index) < m_ports.size()
+               ? m_ports[static_cast<size_t>(port.index)].instance
+               : KSYM();
 }
 
 std::vector<std::string> DBCM_DEVICE::dbcm_default_block_types() {
