@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "asm_option2_fixture.h"
 #include "asm_test_project.h"
 #include "core_gen.h"
 #include "core_msg.h"
@@ -25,20 +26,9 @@ namespace asm_option2_groups_test {
 
 using asm_test_project::ASM_PROJECT_TEST;
 
-ACF_VARIABLE_TYPE_ENUM var(int number) {
-    return static_cast<ACF_VARIABLE_TYPE_ENUM>(number);
-}
-
-bool has_debug(const std::string& text) {
-    const auto lines = msg_debug_lines();
-    return std::any_of(lines.begin(), lines.end(), [&](const MSG_DEBUG_LINE& l) { return l.text == text; });
-}
-
-bool any_debug_contains(const std::string& text) {
-    const auto lines = msg_debug_lines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const MSG_DEBUG_LINE& l) { return l.text.find(text) != std::string::npos; });
-}
+using asm_option2_fixture::any_debug_contains;
+using asm_option2_fixture::has_debug;
+using asm_option2_fixture::var;
 
 // Parts of the catalogue with the traits the option groups read.
 constexpr int k_vt6 = 3;        // family 28, part trait none of 32's VID, device without 58, 60, 62

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "asm_option2_fixture.h"
 #include "asm_test_project.h"
 #include "core_fio.h"
 #include "core_gen.h"
@@ -21,20 +22,9 @@ namespace asm_option2_security_test {
 
 using asm_test_project::ASM_PROJECT_TEST;
 
-ACF_VARIABLE_TYPE_ENUM var(int number) {
-    return static_cast<ACF_VARIABLE_TYPE_ENUM>(number);
-}
-
-bool any_debug_is(const std::string& text) {
-    const auto lines = msg_debug_lines();
-    return std::any_of(lines.begin(), lines.end(), [&](const MSG_DEBUG_LINE& l) { return l.text == text; });
-}
-
-bool any_debug_starts(const std::string& text) {
-    const auto lines = msg_debug_lines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const MSG_DEBUG_LINE& l) { return l.text.rfind(text, 0) == 0; });
-}
+using asm_option2_fixture::any_debug_starts;
+using asm_option2_fixture::has_debug;
+using asm_option2_fixture::var;
 
 std::vector<unsigned> ids_of(const TK_MESSAGES& messages) {
     std::vector<unsigned> ids;
@@ -126,7 +116,7 @@ TEST_F(AsmOption2Security, AMissingKeyFileIsAUserErrorNamingItsFullPath) {
     auto option = make();
     TK_MESSAGES messages;
     option->add_security_options();
-    EXPECT_TRUE(any_debug_is("Failed to find Global KKY file " + path));
+    EXPECT_TRUE(has_debug("Failed to find Global KKY file " + path));
     ASSERT_EQ(ids_of(messages), std::vector<unsigned>{20588});
     EXPECT_EQ(messages.all()[0].text, "The specified file \"" + path +
                                           "\" for programming bitstream authentication cannot be located.");
@@ -171,10 +161,10 @@ TEST_F(AsmOption2Security, AuthenticationAndEncryptionByPartAndFamily) {
         EXPECT_EQ(sdm_option_error_count, static_cast<int>(c.ids.size())) << label;
         EXPECT_EQ(option->get_options().device().has_design_kky(), c.kky) << label;
         EXPECT_EQ(option->get_options().device().sdm().encryption(), c.encryption) << label;
-        EXPECT_EQ(any_debug_is("SDM_OPTION: pelorn authentication capable because of INI variable"),
+        EXPECT_EQ(has_debug("SDM_OPTION: pelorn authentication capable because of INI variable"),
                   c.family == 28 && c.ini_on)
             << label;
-        EXPECT_EQ(any_debug_is("SDM_OPTION: encryption capable because of AS device"), c.part == k_as_part)
+        EXPECT_EQ(has_debug("SDM_OPTION: encryption capable because of AS device"), c.part == k_as_part)
             << label;
     }
 }
@@ -192,9 +182,8 @@ TEST_F(AsmOption2Security, APartialReconfigurationDesignWithAKeyNeedsPrPofIds) {
         const bool off = std::string(pr_pof_id) == "OFF";
         EXPECT_EQ(ids_of(messages), off ? std::vector<unsigned>{20393} : std::vector<unsigned>{})
             << pr_pof_id;
-        EXPECT_EQ(
-            any_debug_is("Error: SOF_OPTION: PR POF ID must be enabled to allow authentication feature"),
-            off);
+        EXPECT_EQ(has_debug("Error: SOF_OPTION: PR POF ID must be enabled to allow authentication feature"),
+                  off);
         EXPECT_EQ(option->get_options().device().enable_pr_pof_id(), !off);
     }
 }
@@ -317,7 +306,7 @@ TEST_F(AsmOption2Security, FusesThatContradictTheDeviceAreReset) {
         EXPECT_EQ(sdm_option_error_count, c.id != 0 ? 1 : 0) << c.variable;
         EXPECT_EQ((fuse(*option).*c.get)(), c.id != 0 ? PB::FUSE_NOT_SET : PB::FUSE_SET_1) << c.variable;
         if (c.debug != nullptr) {
-            EXPECT_TRUE(any_debug_is(c.debug)) << c.debug;
+            EXPECT_TRUE(has_debug(c.debug)) << c.debug;
         }
     }
 }
@@ -458,7 +447,7 @@ TEST_F(AsmOption2Security, AntiTamperValues) {
             EXPECT_EQ(messages.all()[0].text, c.text) << label;
         }
         if (!c.debug.empty()) {
-            EXPECT_TRUE(any_debug_is(c.debug)) << c.debug;
+            EXPECT_TRUE(has_debug(c.debug)) << c.debug;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "asm_option2_fixture.h"
 #include "asm_test_project.h"
 #include "core_gen.h"
 #include "core_msg.h"
@@ -22,21 +23,9 @@ namespace asm_option2_test {
 
 using asm_test_project::ASM_PROJECT_TEST;
 
-ACF_VARIABLE_TYPE_ENUM var(int number) {
-    return static_cast<ACF_VARIABLE_TYPE_ENUM>(number);
-}
+using asm_option2_fixture::var;
 
-std::vector<std::string> debug_texts() {
-    std::vector<std::string> texts;
-    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
-        texts.push_back(line.text);
-    return texts;
-}
-
-bool has_debug(const std::string& text) {
-    const auto texts = debug_texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using asm_option2_fixture::has_debug;
 
 // An option builder on the fixture's design (part 3, VT6_PART1 of family 28 unless the test names another).
 class AsmOption2 : public ASM_PROJECT_TEST {
