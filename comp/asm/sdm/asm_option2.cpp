@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "asm_assert.h"
@@ -1020,13 +1021,16 @@ void asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const cha
     FIO_STAT status;
     if (!FIO_FILE_SYSTEM::exists(FIO_PATH(full)) || !FIO_FILE_SYSTEM::status(full.c_str(), &status))
         ASM_INTERNAL_ERROR("Failed in reading KKY status");
-    const int32_t size = static_cast<int32_t>(status.size);
+    // A size beyond the int range is refused as an unreadable file, before any memory is taken for it.
+    const bool too_large = status.size > std::numeric_limits<int32_t>::max();
+    const int32_t size = too_large ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(status.size);
     asm_debug_print(2, debug_format, full.c_str(), size);
     if (size < 48)
         ASM_INTERNAL_ERROR("Incorrect formated KKY file - must have at least 48 Bytes");
     mervan_ifstream in;
-    in.open(full, std::ios_base::in | std::ios_base::binary, 0);
-    if (!in.good()) {
+    if (!too_large)
+        in.open(full, std::ios_base::in | std::ios_base::binary, 0);
+    if (too_large || !in.good()) {
         if (path_in_failure) {
             std::vector<char> text(std::string(failure_format).size() + full.size() + 1);
             std::snprintf(text.data(), text.size(), failure_format, full.c_str());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -108,6 +109,14 @@ TEST_F(AsmOption2Security, AKeyFileShorterThan48BytesIsAnInternalError) {
     auto option = make();
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(option->add_security_options()),
               "Incorrect formated KKY file - must have at least 48 Bytes");
+}
+
+TEST_F(AsmOption2Security, AKeyFileBeyondTheIntRangeIsRefusedUnread) {
+    const std::string path = key_file(48);
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 32 | 64), 0);  // sparse: 4 GiB + 64 bytes
+    auto option = make();
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(option->add_security_options()), "KKY file is not good");
+    EXPECT_FALSE(option->get_options().device().has_design_kky());
 }
 
 TEST_F(AsmOption2Security, AMissingKeyFileIsAUserErrorNamingItsFullPath) {
