@@ -1,14 +1,21 @@
 // A bridge test: compileutil's fake fitter environment on a design of the design model (part 3,
 // VT6_PART1 of family 28, unless the test names another) whose top partition's namespace reaches the
 // flat chip entry, the three routing-element networks filled (BLC two trees, CRF one, FCD three), atoms
-// made on demand in the top partition's netlist, and no compiler proxy left behind.
+// made on demand in the top partition's netlist, and no compiler proxy left behind. The design's
+// configuration-bit chip holds the die's configuration-bit data (intent instances LAB_X0_Y0_N0 and
+// LAB_X0_Y1_N0 at the LAB sites (0,0,0) and (0,1,0)); add_placed_design places a small design on them
+// with routing (type 1) port maps of its terms in the design's port-map database.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bsgi_compiler_proxy_sys.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
@@ -16,6 +23,7 @@
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
+#include "store_u2b2_cdb.h"
 #include "testkit.h"
 
 namespace bsgi_bridge_fixture {
@@ -40,6 +48,9 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
         m_chip->get_crf_re_network()->add_root(20);
         for (int value : {30, 31, 32})
             m_chip->get_fcd_re_network()->add_root(value);
+        ASSERT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+        const DBCM_DEVICE* device = dbcm_chip()->get_device();
+        ASSERT_TRUE(device->instance_exists(dbcm_symbol("LAB_X0_Y0_N0"))) << device->get_data_error();
     }
 
     void TearDown() override {
@@ -65,6 +76,72 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
 
     // Compile status 4: the fitted design carries configuration-bit data.
     void set_bcm_data(bool on) { m_top_ns->set_compile_status(4, on); }
+
+    // The design's configuration-bit chip and the bundle's port-map database.
+    static DBCM_CHIP* dbcm_chip() { return DBCM_BUNDLE_SINGLETON::get_bundle()->get_chip(); }
+    static U2B2_PORT_MAP_DB& port_maps() {
+        return *DBCM_BUNDLE_SINGLETON::get_bundle()->get_base_port_map_db();
+    }
+
+    // The location index of the die's site at (x, y, z).
+    static uint32_t site(int x, int y, int z) {
+        const DYGR_PLACE_INFO* place =
+            DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info();
+        for (unsigned index : place->get_location_indexes(x, y)) {
+            int site_z = -1;
+            if (place->get_location_field(index, 1, &site_z) && site_z == z)
+                return index;
+        }
+        ADD_FAILURE() << "no site at " << x << "," << y << "," << z;
+        return CDB_ATOM_UNPLACED;
+    }
+
+    template <typename TERM>
+    void map_routing(const TERM* term, const std::string& physical_port) {
+        port_maps().set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(term), physical_port);
+    }
+
+    // din (input pad on the device's pad 0) -> lc (logic cell in LAB_X0_Y1_N0) -> r (register in
+    // LAB_X0_Y0_N0) -> dout[1] (output pad on pad 1), with compile status 4. Routing port maps: r's
+    // data input and output to the ports i0.0 and o0.0 of LAB_X0_Y0_N0, lc's data input to i0.0 of
+    // LAB_X0_Y1_N0, lc's output to o0.0 of LAB_X0_Y1_N0 (a port that instance lacks) and dout's data
+    // input to a site without intent instance.
+    struct PLACED_DESIGN {
+        CDB_ATOM_NODE* din = nullptr;
+        CDB_ATOM_NODE* lc = nullptr;
+        CDB_ATOM_NODE* reg = nullptr;
+        CDB_ATOM_NODE* dout = nullptr;
+    };
+    PLACED_DESIGN add_placed_design() {
+        PLACED_DESIGN d;
+        const DEV_PAD_INFO* pads = DMGR_UTILITY::get_current_device()->get_pad_info();
+        EXPECT_GE(pads->get_number_of_pads(), 2);
+        d.din = add_atom(CDB_ATOM_TYPE_IO_PAD, "din");
+        d.din->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+        d.din->set_location(0, pads->get_pad(0)->get_global_id());
+        d.lc = add_atom(CDB_ATOM_TYPE_LCELL_COMB, "top|lc");
+        d.lc->set_location(0, site(0, 1, 0));
+        d.reg = add_atom(CDB_ATOM_TYPE_FF, "top|r");
+        d.reg->set_location(0, site(0, 0, 0));
+        d.dout = add_atom(CDB_ATOM_TYPE_IO_PAD, "dout[1]");
+        d.dout->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
+        d.dout->set_location(0, pads->get_pad(1)->get_global_id());
+        CDB_ATOM_ITERM* lc_in = d.lc->get_input_term_by_type(DB_PORT_DATAA);
+        CDB_ATOM_OTERM* lc_out = d.lc->get_output_term_by_type(DB_PORT_COMBOUT);
+        CDB_ATOM_ITERM* reg_in = d.reg->get_input_term_by_type(DB_PORT_DATA_IN);
+        CDB_ATOM_OTERM* reg_out = d.reg->get_output_term_by_type(DB_PORT_REGOUT);
+        CDB_ATOM_ITERM* dout_in = d.dout->get_input_term_by_type(DB_PORT_DATA_IN);
+        cdb_connect(d.din->get_output_term_by_type(DB_PORT_COMBOUT), lc_in);
+        cdb_connect(lc_out, reg_in);
+        cdb_connect(reg_out, dout_in);
+        map_routing(lc_in, "LAB_X0_Y1_N0.i0.0");
+        map_routing(lc_out, "LAB_X0_Y1_N0.o0.0");
+        map_routing(reg_in, "LAB_X0_Y0_N0.i0.0");
+        map_routing(reg_out, "LAB_X0_Y0_N0.o0.0");
+        map_routing(dout_in, "LAB_X5_Y5_N0.i0.0");
+        set_bcm_data(true);
+        return d;
+    }
 
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     HDB_NAMESPACE* m_top_ns = nullptr;

@@ -31,6 +31,8 @@ expect "init" [run bsgi_init_project] {0 {}}
 expect "init again" [run bsgi_init_project] {1 {the bridge's project is open: call bsgi_unload_project first}}
 expect "info" [lindex [run bsgi_proxy_info] 0] 0
 expect "unload" [run bsgi_unload_project] {0 {}}
+# A device loaded over the design: the design's unload frees the design's manager alone.
+expect "device over the design" [run {bsgi_load_device BK1_MINI_PART1}] {0 {}}
 khd_design_unload
 expect "after the design's unload" [run bsgi_init_project] \
     {1 {the bridge serves the first design of a process: start a new shell}}

@@ -110,15 +110,21 @@ TEST_F(BsgiCompilerProxy, AtomQuestions) {
     CDB_ATOM_NODE* user_pad = add_atom(CDB_ATOM_TYPE_IO_PAD, "data_in");
     EXPECT_FALSE(proxy->is_korvane_generated_pin(user_pad));
 
+    // Bit 41 made illegal after it was set: not a virtual pin.
     const struct {
-        bool legal, set, virtual_pin;
-    } bits[] = {{false, false, false}, {true, false, false}, {true, true, true}};
+        bool legal, set, legal_after, virtual_pin;
+    } bits[] = {{false, false, false, false},
+                {true, false, true, false},
+                {true, true, true, true},
+                {true, true, false, false}};
     for (const auto& b : bits) {
-        SCOPED_TRACE(b.legal * 2 + b.set);
-        CDB_ATOM_NODE* atom = add_atom(CDB_ATOM_TYPE_IO_PAD, "vp_" + std::to_string(b.legal * 2 + b.set));
+        const std::string name = "vp_" + std::to_string(&b - bits);
+        SCOPED_TRACE(name);
+        CDB_ATOM_NODE* atom = add_atom(CDB_ATOM_TYPE_IO_PAD, name);
         atom->set_bit_legal(41, b.legal);
         if (b.set)
             atom->set_bit(41);
+        atom->set_bit_legal(41, b.legal_after);
         EXPECT_EQ(proxy->is_virtual_pin(atom), b.virtual_pin);
     }
 
