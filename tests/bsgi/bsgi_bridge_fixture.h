@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "bsgi_compiler_proxy_sys.h"
 #include "devstore_dbcm.h"
