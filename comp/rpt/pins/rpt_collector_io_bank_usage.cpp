@@ -10,7 +10,7 @@
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "devstore_dstr.h"
-#include "pins/rpt_pad_predicates.h"
+#include "pins/rpt_pin_helpers.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
 
@@ -21,23 +21,9 @@ namespace {
 constexpr int k_usage_pad_kinds[] = {7, 74, 75, 159, 161};
 constexpr int k_vccclkin_supply_type = 17;
 
-bool pin_bool(const DEV_PKG_INFO* pkg_info, int pin, int key) {
-    return pkg_info->is_valid_pin_bool_enum(pin, key) && pkg_info->get_pin_bool_data(pin, key);
-}
-
 void check_bank(int pin_bank_num, int num_banks) {
     RPT_ASSERT(pin_bank_num < num_banks);
     RPT_ASSERT(pin_bank_num >= 0);
-}
-
-std::string voltage_text(int voltage) {
-    return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage));
-}
-
-std::string bank_name_of(const DEV_PAD_INFO* pad_info, int bank) {
-    std::string name = RDB_NONE;
-    CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(pad_info, bank, name);
-    return name;
 }
 
 // What the table gathers per bank.
@@ -58,7 +44,8 @@ struct IO_BANK_COUNTS {
 // The map's voltage for the bank when it is known and not DEV_VOLTAGE_INVALID, else RDB_NONE.
 std::string map_voltage_text(const std::map<int, int>& voltages, int bank) {
     auto it = voltages.find(bank);
-    return it != voltages.end() && it->second != DEV_VOLTAGE_INVALID ? voltage_text(it->second) : RDB_NONE;
+    return it != voltages.end() && it->second != DEV_VOLTAGE_INVALID ? rpt_voltage_text(it->second)
+                                                                     : RDB_NONE;
 }
 
 }  // namespace
@@ -79,7 +66,7 @@ std::string rpt_get_io_bank_vccio_text(int vccio, bool show, int level_shifter_s
     if (vccio == DEV_VOLTAGE_INVALID)
         return RDB_NONE;
     if (show)
-        return voltage_text(vccio);
+        return rpt_voltage_text(vccio);
     if (vccio == RPT_IO_BANK_NO_VOLTAGE && level_shifter_standard != 1 && bank_name == "3C") {
         if (level_shifter_standard == 4 || level_shifter_standard == 6)
             return "3.3V";
@@ -141,7 +128,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
     bool vref_atom_rule = false;
     for (int i = 0; i < pkg_info->get_number_of_pins(); ++i) {
         // Usage and availability of the pin's user I/O pads.
-        if (pin_bool(pkg_info, i, 0)) {
+        if (rpt_pin_has_bool(pkg_info, i, 0)) {
             for (int p : pkg_info->get_list_of_pad_ids(i)) {
                 const DEV_PAD* pad = pad_info->get_pad(p);
                 RPT_ASSERT(pad != NULL);
@@ -155,7 +142,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
                     const size_t bank = static_cast<size_t>(b);
                     if (!banks.special[bank] && (rpt_pad_has_bool(pad, 159) || rpt_pad_has_bool(pad, 161)))
                         banks.special[bank] = true;
-                    const std::string name = bank_name_of(pad_info, b);
+                    const std::string name = rpt_user_bank_name(pad_info, b);
                     if (atom_on_pad(p) != nullptr)
                         ++banks.used[bank];
                     if (!rpt_is_config_only_pin(pkg_info, static_cast<unsigned>(i), name) &&
@@ -167,7 +154,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
             }
         }
         // VCCPD supply pins.
-        if (pin_bool(pkg_info, i, 11)) {
+        if (rpt_pin_has_bool(pkg_info, i, 11)) {
             const int u = voltage_at_pin(i);
             if (pkg_info->is_valid_pin_int_enum(i, 2))
                 banks.vccpd[pkg_info->get_pin_int_data(i, 2)] = u;
@@ -186,7 +173,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
         bool has_bank = false;
         int bank = num_banks;
         int u = RPT_IO_BANK_NO_VOLTAGE;
-        if (vref_pins_on_package && pin_bool(pkg_info, i, 16)) {
+        if (vref_pins_on_package && rpt_pin_has_bool(pkg_info, i, 16)) {
             u = voltage_at_pin(i);
             if (pkg_info->is_valid_pin_int_enum(i, 2)) {
                 has_bank = true;
@@ -197,7 +184,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
             } else {
                 RPT_INTERNAL_ERROR("Incomplete Bank ID info at vref pin");
             }
-        } else if (pin_bool(pkg_info, i, 0)) {
+        } else if (rpt_pin_has_bool(pkg_info, i, 0)) {
             for (int p : pkg_info->get_list_of_pad_ids(i)) {
                 const DEV_PAD* pad = pad_info->get_pad(p);
                 RPT_ASSERT(pad != NULL);
@@ -234,12 +221,12 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
     m_io_util->find_io_banks_bonded(bonded.get(), num_banks);
     for (int b = 0; b < num_banks; ++b) {
         const size_t bank = static_cast<size_t>(b);
-        const std::string name = bank_name_of(pad_info, b);
+        const std::string name = rpt_user_bank_name(pad_info, b);
         if (!bonded[bank] && !banks.special[bank]) {
             if (!cfg_is_on("rpt_debug_unbonded_banks", false))
                 continue;
             const char* n = name.c_str();
-            const std::string unknown = voltage_text(RPT_IO_BANK_NO_VOLTAGE);
+            const std::string unknown = rpt_voltage_text(RPT_IO_BANK_NO_VOLTAGE);
             if (banks.used[bank] != 0)
                 rpt_debug_level2_text_number("Unbonded bank %s has %d user I/O", name,
                                              static_cast<unsigned>(banks.used[bank]));
@@ -266,8 +253,9 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_io_bank_usage() {
             row.push_back(
                 rpt_get_io_bank_vccio_text(m_io_util->get_vccio_voltage_at_io_bank(b, pkg_info, m_namespace),
                                            show, level_shifter_standard, name));
-            row.push_back(show && banks.vref[bank] > RPT_IO_BANK_NO_VOLTAGE ? voltage_text(banks.vref[bank])
-                                                                            : RDB_NONE);
+            row.push_back(show && banks.vref[bank] > RPT_IO_BANK_NO_VOLTAGE
+                              ? rpt_voltage_text(banks.vref[bank])
+                              : RDB_NONE);
             if (!banks.vccpd.empty())
                 row.push_back(show ? map_voltage_text(banks.vccpd, b) : RDB_NONE);
             if (!banks.vccclkin.empty())

@@ -6,6 +6,7 @@
 #include "core_mem.h"
 #include "devstore_dstr.h"
 #include "pins/rpt_io_standard.h"
+#include "pins/rpt_pin_helpers.h"
 #include "rpt_assert.h"
 #include "store_rdb.h"
 
@@ -36,17 +37,13 @@ const DEV_IO_STANDARD_DESC* output_pad_desc(const CDB_ATOM_NODE* atom, uint32_t 
     return dev_pad->get_io_standard_desc_by_enum(standard);
 }
 
-std::string voltage_text(const DEV_IO_STANDARD_DESC* desc) {
-    return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(desc->get_int_data(0)));
-}
-
 std::string vccio_text(const CDB_ATOM_NODE* atom, uint32_t location, const DEV_DEVICE* device,
                        DEV_IO_STANDARD_ENUM standard, bool with_default) {
     const DEV_PAD_INFO* dev_pad_info = checked_pad_info(device);
     std::string text = with_default ? rpt_get_default_vccio_text(dev_pad_info) : std::string(RDB_NONE);
     const DEV_IO_STANDARD_DESC* desc = output_pad_desc(atom, location, dev_pad_info, standard);
     if (desc != nullptr && desc->is_valid_int_enum(0))
-        text = voltage_text(desc);
+        text = rpt_voltage_text(desc->get_int_data(0));
     return text;
 }
 
@@ -127,7 +124,8 @@ std::string rpt_get_default_vccio_text(const DEV_PAD_INFO* pad_info) {
         return "";
     const DEV_IO_STANDARD_DESC* desc = pad_info->get_default_desc_for_io_standard(
         static_cast<DEV_IO_STANDARD_ENUM>(pad_info->get_int_data(3)));
-    return desc != nullptr && desc->is_valid_int_enum(0) ? voltage_text(desc) : std::string();
+    return desc != nullptr && desc->is_valid_int_enum(0) ? rpt_voltage_text(desc->get_int_data(0))
+                                                         : std::string();
 }
 
 std::string rpt_get_vref_name(int vref_group) {

@@ -11,6 +11,7 @@
 #include "core_cfg_ini.h"
 #include "core_mem.h"
 #include "devstore_dstr.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pin_texts.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
@@ -35,10 +36,6 @@ PIN_COLUMN column(const std::string& title, CELL cell) {
     return {{title}, [cell = std::move(cell)](const CDB_ATOM_NODE* atom, std::vector<std::string>& row) {
                 row.push_back(cell(atom));
             }};
-}
-
-bool family_in(DEV_FAMILY_ENUM family, std::initializer_list<int> families) {
-    return std::find(families.begin(), families.end(), static_cast<int>(family)) != families.end();
 }
 
 std::string lower(std::string text) {
@@ -299,13 +296,13 @@ RPT_TERMINATION_MAP rpt_build_termination_map(const RPT_COLLECTOR& collector, co
         RPT_ASSERT(atom != NULL);
         if (!atom->is_rx_receiver() && !atom->is_rx_receiver_diff())
             continue;
-        if (family_in(user_family, {15, 50}))
+        if (rpt_is_one_of(user_family, {15, 50}))
             enum_user_string<CDB_PM_LVPECL_TERM_TRISTATE_ENUM>(atom, 54052, default_text);
         const int port_y = atom->is_rx_receiver_diff() ? 22546 : 17037;
         int port = -1;
-        if (family_in(user_family, {8, 9, 19, 61}))
-            port = family_in(base_family, {15, 48, 50}) ? port_y : 3261;
-        else if (family_in(base_family, {15, 48, 50}))
+        if (rpt_is_one_of(user_family, {8, 9, 19, 61}))
+            port = rpt_is_one_of(base_family, {15, 48, 50}) ? port_y : 3261;
+        else if (rpt_is_one_of(base_family, {15, 48, 50}))
             port = port_y;
         else if (base_family == 28)
             port = 3261;
@@ -352,7 +349,8 @@ std::string rpt_get_input_termination_cell(const RPT_COLLECTOR& collector, const
     if (found != map.end())
         return found->second;
     std::string text = rpt_get_termination_text(atom, io, true);
-    if (lower(text) != "off" || !family_in(collector.get_user_family(), {15, 48, 50}) || !atom->is_io_pad())
+    if (lower(text) != "off" || !rpt_is_one_of(collector.get_user_family(), {15, 48, 50}) ||
+        !atom->is_io_pad())
         return text;
     const CDB_ATOM_NODE* buffer = CUT_ATOM_IO::get_input_buffer(atom, nullptr);
     if (buffer == nullptr || !buffer->is_io_ibuf())

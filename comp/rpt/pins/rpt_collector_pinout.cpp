@@ -8,14 +8,13 @@
 #include "core_cfg_ini.h"
 #include "core_ktl.h"
 #include "devstore_dmgr.h"
-#include "pins/rpt_pad_predicates.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
 #include "store_hdb.h"
 
 namespace {
 
-constexpr auto k_package_delay_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(317);
 constexpr int k_pinfile_embedded_type = 7;
 constexpr int k_left_power_region = 25;
 constexpr int k_right_power_region = 89;
@@ -102,7 +101,7 @@ RDB_TABLE_OBJECT* RPT_PINOUT_BUILDER::write_pin_out_file() {
         RPT_ASSERT_TEXT(iname != nullptr, "iname != NULL");
         if (!m_show_package_delay) {
             const HDB_DERIVED_OPTION<1, 0>* option =
-                HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, k_package_delay_variable, true);
+                HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, k_rpt_package_delay_variable, true);
             if (option != nullptr)
                 m_show_package_delay = option->get_value();
         }

@@ -3,6 +3,7 @@
 #include "core/rpt_collector.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pin_texts.h"
 #include "rpt_assert.h"
 #include "store_rdb.h"
@@ -17,10 +18,6 @@ std::string int_attribute_text(const CDB_ATOM_NODE* atom, int attribute, const s
     int value = -1;
     cga_current_interface()->get_atom_attribute(atom, attribute, value);
     return value != -1 ? std::to_string(value) : start;
-}
-
-std::string yes_no(bool yes) {
-    return yes ? RDB_YES : RDB_NO;
 }
 
 const DEV_ELEMENT_DESC* io_element(const DEV_DEVICE* device) {
@@ -102,7 +99,7 @@ std::string rpt_get_slew_rate_text(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT(atom != NULL);
     std::string cell = RDB_NO;
     if (!atom->is_io_pad())
-        return yes_no(atom->is_slow_slew());
+        return rpt_yes_no(atom->is_slow_slew());
     // A pad read from a netlist without its buffers keeps the default.
     if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN)) {
         if (const CDB_ATOM_NODE* ibuf = CUT_ATOM_IO::get_input_buffer(atom, nullptr))
@@ -117,30 +114,30 @@ std::string rpt_get_slew_rate_text(const CDB_ATOM_NODE* atom) {
 
 std::string rpt_get_pci_io_text(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT(atom != NULL);
-    return yes_no(atom->is_pci_io_enabled());
+    return rpt_yes_no(atom->is_pci_io_enabled());
 }
 
 std::string rpt_get_open_drain_text(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT(atom != NULL);
-    return yes_no(CUT_ATOM_IO::get_open_drain(atom));
+    return rpt_yes_no(CUT_ATOM_IO::get_open_drain(atom));
 }
 
 std::string rpt_get_tri_primitive_text(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT(atom != NULL);
     constexpr auto k_enable = static_cast<DB_INPUT_PORT_TYPE>(22);
     if (atom->has_input_port_type(k_enable))
-        return yes_no(atom->get_input_term_by_type(k_enable, 0) != nullptr);
+        return rpt_yes_no(atom->get_input_term_by_type(k_enable, 0) != nullptr);
     if (atom->is_io_pad()) {
         const CDB_ATOM_NODE* obuf = CUT_ATOM_IO::get_output_buffer(atom, nullptr);
         const CDB_ATOM_ITERM* enable = obuf != nullptr ? obuf->get_input_term_by_type(k_enable, 0) : nullptr;
-        return yes_no(enable != nullptr && enable->is_connected());
+        return rpt_yes_no(enable != nullptr && enable->is_connected());
     }
     return RDB_NO;
 }
 
 std::string rpt_get_bus_hold_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* cut_io) {
     RPT_ASSERT(atom != NULL && cut_io != NULL);
-    return yes_no(cut_io->has_bus_hold(atom));
+    return rpt_yes_no(cut_io->has_bus_hold(atom));
 }
 
 std::string rpt_get_weak_pull_up_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* cut_io) {
@@ -150,7 +147,7 @@ std::string rpt_get_weak_pull_up_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_
 
 std::string rpt_get_turbo_bit_text(const CDB_ATOM_NODE* atom) {
     RPT_ASSERT(atom != NULL);
-    return yes_no(atom->is_turbo());
+    return rpt_yes_no(atom->is_turbo());
 }
 
 std::string rpt_get_current_strength_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* cut_io) {
@@ -262,7 +259,7 @@ std::string rpt_get_io_bank_text(const DEV_PAD_INFO* pad_info, const CDB_ATOM_NO
     if (atom->get_location_index() != CDB_ATOM_UNPLACED) {
         const DEV_PAD* pad = pad_info->get_pad_by_global_id(atom->get_location_index());
         if (pad != nullptr && pad->is_valid_int_enum(2))
-            CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(pad_info, pad->get_int_data(2), cell);
+            cell = rpt_user_bank_name(pad_info, pad->get_int_data(2));
     }
     return cell;
 }

@@ -6,6 +6,7 @@
 
 #include "core/rpt_collector.h"
 #include "core_mem.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pin_texts.h"
 #include "rpt_assert.h"
 #include "store_hdb.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr auto k_oe_group_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(870);
 using OE_GROUP_OPTION = HDB_DERIVED_OPTION<3, 0>;
-
-std::string yes_no(bool yes) {
-    return yes ? RDB_YES : RDB_NO;
-}
 
 // The distinct atoms an output drives.
 size_t fanout_nodes_of(const CDB_ATOM_OTERM* out) {
@@ -172,7 +169,7 @@ std::string rpt_get_input_register_text(const CDB_ATOM_NODE* atom, DEV_FAMILY_EN
                     return RDB_YES;
         return RDB_NO;
     }
-    return yes_no(cut_io->has_input_register(atom));
+    return rpt_yes_no(cut_io->has_input_register(atom));
 }
 
 std::string rpt_get_output_register_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* cut_io) {
@@ -197,12 +194,12 @@ std::string rpt_get_output_register_text(const CDB_ATOM_NODE* atom, const CUT_AT
     if (connected_non_constant(term) == nullptr)
         return RDB_NO;
     const CDB_ATOM_NODE* driver = CUT_ATOM_UTIL::get_atom_via_iterm(term, CDB_TRAVERSE::FLATTEN);
-    return yes_no(driver != nullptr && driver->is_output_phase_alignment());
+    return rpt_yes_no(driver != nullptr && driver->is_output_phase_alignment());
 }
 
 std::string rpt_get_oe_register_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* cut_io) {
     RPT_ASSERT(atom != NULL && cut_io != NULL);
-    return yes_no(cut_io->has_oe_register(atom));
+    return rpt_yes_no(cut_io->has_oe_register(atom));
 }
 
 std::string rpt_get_power_up_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* cut_io) {
@@ -211,7 +208,7 @@ std::string rpt_get_power_up_text(const CDB_ATOM_NODE* atom, const CUT_ATOM_IO* 
                        cut_io->is_input_register_power_up_high(atom);
     const bool output = atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN) && cut_io->has_output_register(atom) &&
                         cut_io->is_output_register_power_up_high(atom);
-    return yes_no(input || output);
+    return rpt_yes_no(input || output);
 }
 
 void RPT_COLLECTOR::get_output_enable_source_and_group(const CDB_ATOM_NODE* atom, std::string& source,

@@ -154,6 +154,9 @@ class RPT_PINOUT_BUILDER {
     bool find_powered_sides_15_50(const RPT_PINOUT_PIN_ENTRIES& entries);
     // A reference-resistor usage ("RREF...") made "RREF" or "GND"; always true.
     bool apply_rref_usage(unsigned pin_id, std::string& usage) const;
+    // Write pass: the voltages of the supply pins other parts of the migration chain add (their sides'
+    // power-region voltages, else 1) are stored at the pins of the chip.
+    void store_migration_supply_voltages();
 
     const FIO_PATH& get_path() const { return m_path; }
     RDB_TABLE_OBJECT* get_table() const { return m_table; }
@@ -175,9 +178,6 @@ class RPT_PINOUT_BUILDER {
     bool show_package_delay() const { return m_show_package_delay; }
 
   private:
-    // Write pass: the voltages of the supply pins other parts of the migration chain add (their sides'
-    // power-region voltages, else 1) are stored at the pins of the chip.
-    void store_migration_supply_voltages();
     // Legend entries 4 (core supply) and 5 (bank supplies) and the bank list of entry 5.
     void write_core_supply_legend();
     void write_bank_supply_legend(int level_shifter_standard);

@@ -15,7 +15,7 @@
 #include "core_verno.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
-#include "pins/rpt_pad_predicates.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
@@ -42,10 +42,6 @@ constexpr int k_package_delay_width = 13;
 
 bool bool_defined_false(const DEV_PAD* pad, int key) {
     return pad->is_valid_bool_enum(key) && !pad->get_bool_data(key);
-}
-
-bool is_transceiver_pad(const DEV_PAD* pad) {
-    return rpt_pad_has_bool(pad, 74) || rpt_pad_has_bool(pad, 75);
 }
 
 }  // namespace
@@ -90,7 +86,7 @@ bool RPT_PINOUT_BUILDER::has_transceiver_user_io() const {
             const DEV_PAD* pad = m_pad_info->get_pad(pad_id);
             RPT_ASSERT_TEXT(pad != nullptr, "pad != NULL");
             if (rpt_pad_has_bool(pad, 0) && bool_defined_false(pad, 63) && bool_defined_false(pad, 54) &&
-                is_transceiver_pad(pad))
+                rpt_is_transceiver_pad(pad))
                 return true;
         }
     }
@@ -237,7 +233,7 @@ void RPT_PINOUT_BUILDER::write_bank_list(int level_shifter_standard, std::string
         // A bank datum outside the device's banks marks nothing.
         if (bank < 0 || bank >= banks)
             continue;
-        if (is_transceiver_pad(pad)) {
+        if (rpt_is_transceiver_pad(pad)) {
             transceiver[static_cast<size_t>(bank)] = true;
         } else if (pad->is_valid_bool_enum(169)) {
             three_volt[static_cast<size_t>(bank)] = true;
@@ -247,8 +243,7 @@ void RPT_PINOUT_BUILDER::write_bank_list(int level_shifter_standard, std::string
 
     auto bank_line = [&](int bank, DEV_VOLTAGE_ENUM voltage) {
         std::string text = voltage == DEV_VOLTAGE_NONE ? "UNKNOWN" : dstr_get_user_string(voltage);
-        std::string name = RDB_NONE;
-        CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(m_pad_info, bank, name);
+        const std::string name = rpt_user_bank_name(m_pad_info, bank);
         if (name == "3C") {
             if (level_shifter_standard == 4 || level_shifter_standard == 6)
                 text = "3.3V";

@@ -5,7 +5,7 @@
 #include "core/rpt_collector.h"
 #include "core_cfg_ini.h"
 #include "devstore_dstr.h"
-#include "pins/rpt_pad_predicates.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
@@ -13,29 +13,12 @@
 
 namespace {
 
-constexpr auto k_package_delay_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(317);
 constexpr auto k_default_io_standard_variable_44 = static_cast<ACF_VARIABLE_TYPE_ENUM>(710);
 constexpr auto k_default_io_standard_variable_70 = static_cast<ACF_VARIABLE_TYPE_ENUM>(715);
 constexpr unsigned k_illegal_pad = 0xFFFFFFFFu;
 
 bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
-}
-
-std::string to_upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string user_bank_name(const DEV_PAD_INFO* pad_info, int bank) {
-    std::string name = RDB_NONE;
-    CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(pad_info, bank, name);
-    return name;
-}
-
-std::string voltage_text(int voltage) {
-    return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage));
 }
 
 // The suffix of a reserved pin's usage.
@@ -78,11 +61,11 @@ void RPT_PINOUT_BUILDER::get_pin_location_usage_and_bank(unsigned pin_id, std::s
     else
         usage = "No usage!!";
     if (m_pkg_info->is_valid_pin_int_enum(pin, 2)) {
-        bank = user_bank_name(m_pad_info, m_pkg_info->get_pin_int_data(pin, 2));
+        bank = rpt_user_bank_name(m_pad_info, m_pkg_info->get_pin_int_data(pin, 2));
     } else if (m_pkg_info->is_valid_pin_vec_int_enum(pin, 3)) {
         std::vector<std::string> names;
         for (int b : m_pkg_info->get_pin_vec_int_data(pin, 3))
-            names.push_back(user_bank_name(m_pad_info, b));
+            names.push_back(rpt_user_bank_name(m_pad_info, b));
         std::sort(names.begin(), names.end());
         bank.clear();
         for (const std::string& name : names)
@@ -222,7 +205,7 @@ void RPT_PINOUT_BUILDER::add_io_pin_rows(unsigned pin_id, bool to_file) {
         else if (rpt_pad_has_bool(pad, 23))
             row.direction = "gnd";
         if (pad->is_valid_int_enum(2))
-            row.io_bank = user_bank_name(m_pad_info, pad->get_int_data(2));
+            row.io_bank = rpt_user_bank_name(m_pad_info, pad->get_int_data(2));
         if (rpt_pad_has_bool(pad, 7)) {
             if (rpt_pad_has_bool(pad, 3) || rpt_pad_has_bool(pad, 4))
                 row.location_type = RDB_ROW_IO;
@@ -233,7 +216,7 @@ void RPT_PINOUT_BUILDER::add_io_pin_rows(unsigned pin_id, bool to_file) {
         if (rpt_pad_has_bool(pad, 18) || rpt_pad_has_bool(pad, 124)) {
             const int voltage = m_cdb_chip->get_voltage_at_pin(pin);
             if (voltage >= 2) {
-                row.voltage = voltage_text(voltage);
+                row.voltage = rpt_voltage_text(voltage);
                 if (rpt_pad_has_bool(pad, 7)) {
                     RPT_ASSERT_TEXT(
                         pad->is_valid_string_enum(4),
@@ -246,7 +229,7 @@ void RPT_PINOUT_BUILDER::add_io_pin_rows(unsigned pin_id, bool to_file) {
                     row.name = pad->get_string_data(1);
                 }
                 suppress_prefix = true;
-                row.name = to_upper(row.name);
+                row.name = rpt_to_upper(row.name);
             } else if (!rpt_pad_has_bool(pad, 7)) {
                 row.name = "GND";
                 row.direction = "gnd";
@@ -313,7 +296,7 @@ void RPT_PINOUT_BUILDER::add_io_pin_rows(unsigned pin_id, bool to_file) {
         if (!suppress_prefix)
             row.name_prefix = get_pad_prefix(pad_number);
         if (rpt_is_transceiver_vcc_pad(pad) && row.name == "TVL_VCC*")
-            row.voltage = voltage_text(m_base_device_family == 70 ? 35 : 30);
+            row.voltage = rpt_voltage_text(m_base_device_family == 70 ? 35 : 30);
 
         if (atom != nullptr) {
             if (m_cut_io->has_bus_hold(atom))
@@ -342,7 +325,7 @@ void RPT_PINOUT_BUILDER::add_io_pin_rows(unsigned pin_id, bool to_file) {
             const HDB_INSTANCE_NAME* atom_iname = atom->get_instance_name();
             RPT_ASSERT_TEXT(atom_iname != nullptr, "atom_iname != 0");
             const HDB_DERIVED_OPTION<1, 0>* option =
-                HDB_DERIVED_OPTION<1, 0>::get_single_option(atom_iname, k_package_delay_variable, true);
+                HDB_DERIVED_OPTION<1, 0>::get_single_option(atom_iname, k_rpt_package_delay_variable, true);
             if (option != nullptr && option->get_value())
                 row.package_delay = std::to_string(get_pad_trace_delay(pad)) + "ps";
         }

@@ -5,7 +5,7 @@
 #include "core/rpt_collector.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
-#include "pins/rpt_pad_predicates.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
@@ -21,16 +21,6 @@ constexpr auto k_temperature_diode_variable = static_cast<ACF_VARIABLE_TYPE_ENUM
 
 bool starts_with(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
-}
-
-std::string voltage_text(int voltage) {
-    return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage));
-}
-
-std::string to_upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
@@ -91,7 +81,7 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
         if (m_pkg_info->is_valid_pin_int_enum(pin, 2)) {
             const int bank_voltage = get_bank_vccio_voltage(m_pkg_info->get_pin_int_data(pin, 2));
             if (bank_voltage == 30 || bank_voltage == 35)
-                row.voltage = voltage_text(voltage);
+                row.voltage = rpt_voltage_text(voltage);
         }
     } else if (m_user_device_family == 71 &&
                DEV_PART_MANAGER().test_device_trait_of(
@@ -119,11 +109,11 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
         row.voltage.clear();
         for (int v = 0; v < k_voltage_flags; ++v)
             if (flags[static_cast<size_t>(v)])
-                row.voltage += (row.voltage.empty() ? "" : "/") + voltage_text(v);
+                row.voltage += (row.voltage.empty() ? "" : "/") + rpt_voltage_text(v);
     } else if (rpt_is_one_of(m_user_device_family, {67, 47}) && voltage == 42 && row.name == "VCCINT") {
         row.voltage = "2.5V/3.3V";
     } else {
-        row.voltage = voltage_text(voltage);
+        row.voltage = rpt_voltage_text(voltage);
     }
 
     if (row.name == "VCCINT" || row.name == "NC" || row.name == "GND" || starts_with(row.name, "VCCA_PLL") ||
@@ -135,7 +125,7 @@ void RPT_PINOUT_BUILDER::add_power_pin_row(unsigned pin_id, bool to_file) {
         row.direction = "power";
     else if (row.name == "GNDSENSE" && rpt_pin_has_bool(m_pkg_info, pin, 28))
         row.direction = "gnd";
-    row.name = to_upper(row.name);
+    row.name = rpt_to_upper(row.name);
 
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     const DEV_POWER_SUPPLY_INFO* supplies = device != nullptr ? device->get_power_supply_info() : nullptr;
@@ -193,9 +183,7 @@ void RPT_PINOUT_BUILDER::add_other_pin_row(unsigned pin_id, bool to_file) {
         RPT_ASSERT_TEXT(m_pkg_info->is_valid_pin_string_enum(pin, 1),
                         "m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
         row.name = m_pkg_info->get_pin_string_data(pin, 1);
-        row.io_bank = RDB_NONE;
-        CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(m_pad_info, m_pkg_info->get_pin_int_data(pin, 2),
-                                                     row.io_bank);
+        row.io_bank = rpt_user_bank_name(m_pad_info, m_pkg_info->get_pin_int_data(pin, 2));
         row.name_prefix = "^";
     }
     write_pin_row(row, to_file);

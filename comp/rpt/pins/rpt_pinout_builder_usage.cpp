@@ -3,7 +3,7 @@
 
 #include "cmp_kcu_facade.h"
 #include "core_cfg_ini.h"
-#include "pins/rpt_pad_predicates.h"
+#include "pins/rpt_pin_helpers.h"
 #include "pins/rpt_pinout_builder.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"

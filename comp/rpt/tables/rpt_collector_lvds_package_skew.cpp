@@ -332,6 +332,24 @@ std::unique_ptr<RDB_TABLE_OBJECT> new_skew_table(const char* name, const char* g
     return table;
 }
 
+// The general-PLL pass of both tables: per general PLL one group of the channels the visitor adds for
+// each atom the PLL's clock output drives; with pll_row, a group with rows and a reference ends with the
+// PLL's row.
+template <class ADD>
+void general_pll_pass(const CDB_ATOM_NETLIST* netlist, bool skew, RPT_SKEW_PASS& pass, bool pll_row,
+                      ADD add_channels) {
+    for_each_atom(netlist, [&](const CDB_ATOM_NODE* atom) {
+        if (!atom->is_general_pll() || !skew)
+            return;
+        RPT_SKEW_GROUP group;
+        for_each_fanout_atom(output_of(atom, k_pll_clock_out),
+                             [&](const CDB_ATOM_ITERM* iterm) { add_channels(group, iterm->get_atom()); });
+        if (pll_row && group.row_added && group.reference != nullptr)
+            pass.add_row(group, atom);
+        pass.add_summary(group, k_no_limit);
+    });
+}
+
 // Uniform or missing pin delays leave nothing to compensate: the message pair replaces the rows.
 void replace_by_message_unless_distinct(const RPT_COLLECTOR& collector, RDB_TABLE_OBJECT& table) {
     if (table.get_number_of_rows() <= 1 || collector.has_distinct_pin_trace_delays() ||
@@ -370,20 +388,13 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_lvds_package_skew_compensation_rx() {
     });
     pass.reset();
     // Pass 2: the old-style receivers a general PLL clocks through a slow clock buffer, and the PLL.
-    for_each_atom(m_atom_netlist, [&](const CDB_ATOM_NODE* atom) {
-        if (!atom->is_general_pll() || !skew)
-            return;
-        RPT_SKEW_GROUP group;
-        for_each_fanout_atom(output_of(atom, k_pll_clock_out), [&](const CDB_ATOM_ITERM* iterm) {
-            const CDB_ATOM_NODE* receiver = first_fanout_atom(slow_clkbuf_output(iterm->get_atom()));
-            if (receiver != nullptr && receiver->is_lvds_rx() &&
-                receiver->has_input_port_type(static_cast<DB_INPUT_PORT_TYPE>(k_old_rx_data_in)))
-                pass.add_channel(group, receiver);
-        });
-        if (group.row_added && group.reference != nullptr)
-            pass.add_row(group, atom);
-        pass.add_summary(group, k_no_limit);
-    });
+    general_pll_pass(m_atom_netlist, skew, pass, true,
+                     [&](RPT_SKEW_GROUP& group, const CDB_ATOM_NODE* clock) {
+                         const CDB_ATOM_NODE* receiver = first_fanout_atom(slow_clkbuf_output(clock));
+                         if (receiver != nullptr && receiver->is_lvds_rx() &&
+                             receiver->has_input_port_type(static_cast<DB_INPUT_PORT_TYPE>(k_old_rx_data_in)))
+                             pass.add_channel(group, receiver);
+                     });
     replace_by_message_unless_distinct(*this, *table);
     return table.release();
 }
@@ -414,27 +425,19 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_lvds_package_skew_compensation_tx() {
     pass.reset();
     // Pass 2: the old-style transmitters a general PLL clocks through a slow clock buffer; the row is the
     // transmitter's successor's where it has one, and the group's first row is its reference.
-    for_each_atom(m_atom_netlist, [&](const CDB_ATOM_NODE* atom) {
-        if (!atom->is_general_pll() || !skew)
-            return;
-        RPT_SKEW_GROUP group;
-        for_each_fanout_atom(output_of(atom, k_pll_clock_out), [&](const CDB_ATOM_ITERM* iterm) {
-            for_each_fanout_atom(
-                slow_clkbuf_output(iterm->get_atom()), [&](const CDB_ATOM_ITERM* dest_iterm) {
-                    const CDB_ATOM_NODE* dest_atom = dest_iterm->get_atom();
-                    RPT_ASSERT(dest_atom != 0);
-                    if (!dest_atom->is_lvds_tx() || !has_output_port(dest_atom, k_old_tx_data_out) ||
-                        !dest_iterm->is_used_as(static_cast<DB_INPUT_PORT_TYPE>(k_old_tx_clock_use)))
-                        return;
-                    const CDB_ATOM_NODE* successor =
-                        first_fanout_atom(output_of(dest_atom, k_old_tx_data_out));
-                    pass.add_channel(group, successor != nullptr && successor->is_lvds_tx_successor()
-                                                ? successor
-                                                : dest_atom);
-                });
+    general_pll_pass(
+        m_atom_netlist, skew, pass, false, [&](RPT_SKEW_GROUP& group, const CDB_ATOM_NODE* clock) {
+            for_each_fanout_atom(slow_clkbuf_output(clock), [&](const CDB_ATOM_ITERM* dest_iterm) {
+                const CDB_ATOM_NODE* dest_atom = dest_iterm->get_atom();
+                RPT_ASSERT(dest_atom != 0);
+                if (!dest_atom->is_lvds_tx() || !has_output_port(dest_atom, k_old_tx_data_out) ||
+                    !dest_iterm->is_used_as(static_cast<DB_INPUT_PORT_TYPE>(k_old_tx_clock_use)))
+                    return;
+                const CDB_ATOM_NODE* successor = first_fanout_atom(output_of(dest_atom, k_old_tx_data_out));
+                pass.add_channel(
+                    group, successor != nullptr && successor->is_lvds_tx_successor() ? successor : dest_atom);
+            });
         });
-        pass.add_summary(group, k_no_limit);
-    });
     replace_by_message_unless_distinct(*this, *table);
     return table.release();
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "devstore_dmgr.h"
-#include "pins/rpt_pad_predicates.h"
+#include "pins/rpt_pin_helpers.h"
 #include "rpt_pin_fixture.h"
 
 namespace rpt_pad_predicates_test {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "core/rpt_device_info.h"
 #include "core_gen.h"
@@ -414,6 +415,90 @@ TEST_F(RptPinoutBuilder28, ReferenceResistorUsageBySide) {
         b.apply_rref_usage(pin("S7"), usage);
         EXPECT_EQ(usage, "RREF");
     });
+}
+
+// Parts 732 (family 28) and 733 (family 15) of KVS_PIN1 migrate to KVS_PINM_F64, whose package has the
+// supply net "VCCER_TVL" on S1, S2 and S5 (supplies 5, 5, 6), "VCCER" on S3 and "VCCA_NET" on S4.
+class RptPinoutBuilderMigration : public RptPinoutBuilder {
+  protected:
+    explicit RptPinoutBuilderMigration(int part = 732) : RptPinoutBuilder(part) {}
+
+    // A reference resistor among the migration supply pins, on a powered side and without pin bool 6:
+    // its usage after the rule.
+    std::string migration_rref_usage() {
+        RPT_PINOUT_PIN_ENTRIES entries;
+        RPT_PINOUT_BUILDER::collect_package_pins(pkg(), entries);
+        for (const char* name : {"S1", "S3"})  // the left supplies of types 23 and 24
+            chip()->set_voltage_at_pin(static_cast<int>(pin(name)), 2);
+        std::string usage = "RREF_TL";
+        with_builder(static_cast<DEV_FAMILY_ENUM>(50), [&](RPT_PINOUT_BUILDER& b) {
+            if (b.get_user_family() == 15)
+                b.find_powered_sides_15_50(entries);
+            else
+                b.find_powered_sides(entries);
+            ASSERT_EQ(b.get_powered_sides(), RPT_PINOUT_BUILDER::POWERED_LEFT);
+            b.store_migration_supply_voltages();
+            ASSERT_EQ(b.migration_power_pins().count(pin("S5")), 1u);
+            b.apply_rref_usage(pin("S5"), usage);
+        });
+        return usage;
+    }
+};
+class RptPinoutBuilderMigration15 : public RptPinoutBuilderMigration {
+  protected:
+    RptPinoutBuilderMigration15() : RptPinoutBuilderMigration(733) {}
+};
+
+TEST_F(RptPinoutBuilderMigration, SupplyVoltagesOfTheOtherPartsNetsAreStoredAtTheUnpoweredSidesPins) {
+    RPT_PINOUT_PIN_ENTRIES entries;
+    RPT_PINOUT_BUILDER::collect_package_pins(pkg(), entries);
+    chip()->set_power_region_voltage(5, 25, 1800);  // left
+    chip()->set_power_region_voltage(5, 89, 1200);  // right
+    const int left = DEV_VOLTAGE_INFO::voltage_mv_to_enum(1800);
+    const int right = DEV_VOLTAGE_INFO::voltage_mv_to_enum(1200);
+    ASSERT_TRUE(left > 1 && right > 1 && left != right);
+    struct CASE {
+        const char* what;
+        int s1;  // left type-23 supply
+        int s2;  // right type-23 supply
+        uint8_t sides;
+        int s1_after;
+        int s2_after;
+    };
+    const CASE cases[] = {
+        {"no side powered", 1, 1, 0, left, right},
+        {"left powered", 2, 1, RPT_PINOUT_BUILDER::POWERED_LEFT, 1, right},
+        {"right powered", 1, 2, RPT_PINOUT_BUILDER::POWERED_RIGHT, left, 1},
+        {"both powered", 2, 2, RPT_PINOUT_BUILDER::POWERED_LEFT | RPT_PINOUT_BUILDER::POWERED_RIGHT, 1, 1},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, voltage] :
+             {std::pair<const char*, int>{"S1", c.s1}, {"S2", c.s2}, {"S3", 7}, {"S4", 7}, {"S5", 7}})
+            chip()->set_voltage_at_pin(static_cast<int>(pin(name)), voltage);
+        with_builder(static_cast<DEV_FAMILY_ENUM>(50), [&](RPT_PINOUT_BUILDER& b) {
+            b.find_powered_sides(entries);
+            ASSERT_EQ(b.get_powered_sides(), c.sides);
+            b.store_migration_supply_voltages();
+            EXPECT_EQ(b.migration_power_pins(),
+                      (std::unordered_set<uint32_t>{pin("S1"), pin("S2"), pin("S5")}));
+        });
+        EXPECT_EQ(chip()->get_voltage_at_pin(static_cast<int>(pin("S1"))), c.s1_after);
+        EXPECT_EQ(chip()->get_voltage_at_pin(static_cast<int>(pin("S2"))), c.s2_after);
+        // Supply 6 has no power-region voltage: 1 is stored; S3's net name has no suffix and S4's is no
+        // supply net, so they keep theirs.
+        EXPECT_EQ(chip()->get_voltage_at_pin(static_cast<int>(pin("S5"))), 1);
+        EXPECT_EQ(chip()->get_voltage_at_pin(static_cast<int>(pin("S3"))), 7);
+        EXPECT_EQ(chip()->get_voltage_at_pin(static_cast<int>(pin("S4"))), 7);
+    }
+}
+
+TEST_F(RptPinoutBuilderMigration, APoweredMigrationReferenceResistorReadsRref) {
+    EXPECT_EQ(migration_rref_usage(), "RREF");
+}
+
+TEST_F(RptPinoutBuilderMigration15, APoweredMigrationReferenceResistorReadsGndOnFamily15) {
+    EXPECT_EQ(migration_rref_usage(), "GND");
 }
 
 }  // namespace rpt_pinout_builder_test

@@ -6,6 +6,7 @@
 // migrates to part 26, which migrates to part 27 (part trait 9).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,10 @@ constexpr int k_part_f96 = 26;
 constexpr int k_part_hidden = 27;
 constexpr int k_part_family_44 = 28;
 constexpr int k_part_family_28 = 29;
+// KVS_PIN12_F64 (family 50): twelve banks; pads bonded on banks 0, 2, 8 and 9; a transceiver user I/O pad
+// on bank 3; three-volt pads (bool 169 defined) on banks 1, 4 and 10; bank 11's pad on no pin; supply pins
+// B1 "VCCH_B1" on bank 0 and B2 "VCCH_B2" without a bank.
+constexpr int k_part_twelve_banks = 730;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
@@ -138,6 +143,10 @@ class RptPinoutFile44 : public RptPinoutFile {
 class RptPinoutFile28 : public RptPinoutFile {
   protected:
     RptPinoutFile28() : RptPinoutFile(k_part_family_28) {}
+};
+class RptPinoutFile12 : public RptPinoutFile {
+  protected:
+    RptPinoutFile12() : RptPinoutFile(k_part_twelve_banks) {}
 };
 class RptPinoutFileNoMigration : public RptPinoutFile {
   protected:
@@ -414,6 +423,65 @@ TEST_F(RptPinoutFile28, LegendOfFamily28AndGroundedSupplies) {
         EXPECT_EQ(TK_INTERNAL_ERROR_OF(b.add_power_pin_row(pin("D2"), false)),
                   "Auto voltage on a non-power pin type");
     });
+}
+
+TEST_F(RptPinoutFile12, LegendOfTwelveBanks) {
+    chip()->set_dev_voltage_at_iobank(0, static_cast<DEV_VOLTAGE_ENUM>(3));
+    for (int bank : {1, 10})
+        chip()->set_dev_voltage_at_iobank(bank, static_cast<DEV_VOLTAGE_ENUM>(41));
+    chip()->set_dev_voltage_at_iobank(4, static_cast<DEV_VOLTAGE_ENUM>(3));
+    const std::vector<std::string> lines = lines_of(legend());
+    const auto first = std::find(lines.begin(), lines.end(), " --                 of its bank.");
+    ASSERT_NE(first, lines.end());
+    const auto last = std::find_if(first + 1, lines.end(), [](const std::string& line) {
+        return line.rfind(" --                  Bank ", 0) != 0 && line.rfind(" -- VCCIO3V ", 0) != 0;
+    });
+    const std::string three_volt = dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(41));
+    // The bonded plain banks, the bank separator narrowing from bank 9 on, then the three-volt banks at
+    // voltage 41, still narrow.
+    EXPECT_EQ(std::vector<std::string>(first + 1, last),
+              (std::vector<std::string>{
+                  " --                  Bank 1A:       1.8V",
+                  " --                  Bank 3C:       UNKNOWN",
+                  " --                  Bank 9A:       UNKNOWN",
+                  " --                  Bank 10A:  UNKNOWN",
+                  " -- VCCIO3V         : Dedicated power pin, which MUST be powered on.",
+                  " --                  Bank 2A:  " + three_volt,
+                  " --                  Bank 11A:  " + three_volt,
+              }));
+    // A transceiver user I/O pad gives the three-line GND* entry.
+    const auto gnd_star =
+        std::find(lines.begin(), lines.end(),
+                  " -- GND*          : Unused  I/O  pin.   For transceiver I/O banks, connect "
+                  "each pin marked GND*");
+    ASSERT_NE(gnd_star, lines.end());
+    ASSERT_LT(gnd_star + 2, lines.end());
+    EXPECT_EQ(gnd_star[1],
+              " --                  either individually through a 10k Ohm resistor to GND or tie all pins");
+    EXPECT_EQ(gnd_star[2],
+              " --                  together and connect through a single 10k Ohm resistor to GND.");
+}
+
+TEST_F(RptPinoutFile12, AVcchSupplyReadsItsOwnVoltageOnlyOnABankAt30Or35) {
+    struct CASE {
+        int bank_voltage;
+        const char* b1;  // on bank 0
+    };
+    const std::string own = dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(4));
+    for (const char* name : {"B1", "B2"})
+        chip()->set_voltage_at_pin(static_cast<int>(pin(name)), 4);
+    for (const CASE& c : {CASE{30, own.c_str()}, CASE{35, own.c_str()}, CASE{3, "1.2V/1.5V"}}) {
+        SCOPED_TRACE(c.bank_voltage);
+        chip()->set_dev_voltage_at_iobank(0, static_cast<DEV_VOLTAGE_ENUM>(c.bank_voltage));
+        with_builder([&](RPT_PINOUT_BUILDER& b) {
+            b.add_power_pin_row(pin("B1"), false);
+            b.add_power_pin_row(pin("B2"), false);
+            const RDB_TABLE_OBJECT& t = *b.get_table();
+            EXPECT_EQ(row_of(t, 0)[3], "VCCH_B1");
+            EXPECT_EQ(row_of(t, 0)[6], c.b1);
+            EXPECT_EQ(row_of(t, 1)[6], "1.2V/1.5V");
+        });
+    }
 }
 
 TEST_F(RptPinoutFile, PowerRowOfAGroundedSupplyOnFamily50) {

@@ -9,6 +9,7 @@
 
 #include "atom_cga.h"
 #include "cmp_rutil.h"
+#include "core_tst.h"
 #include "devstore_dmgr.h"
 #include "rpt_tables_fixture.h"
 #include "store_idb.h"
@@ -172,6 +173,48 @@ TEST_F(RptLogicalMemoryTable, TitlesFollowTheDeviceElementsAndTheSwitch) {
             return 0;
         });
         EXPECT_EQ(cells.size(), titles.size());
+    }
+}
+
+TEST_F(RptLogicalMemoryTable, DcdModeByTheDevicesDataAndTheRegressionMode) {
+    // KVS_DCD1 (part 734) sets device bool 122, KVS_DCD2 (part 735) bool 123.
+    const DEV_DEVICE plain(static_cast<DEV_PART_ENUM>(1));
+    const DEV_DEVICE dcd(static_cast<DEV_PART_ENUM>(734));
+    const DEV_DEVICE dcd_in_regression(static_cast<DEV_PART_ENUM>(735));
+    struct CASE {
+        const char* what;
+        const DEV_DEVICE* device;
+        bool regression;
+        bool shown;
+    };
+    const CASE cases[] = {
+        {"neither", &plain, true, false},
+        {"bool 122", &dcd, false, true},
+        {"bool 123", &dcd_in_regression, false, false},
+        {"bool 123 in regression mode", &dcd_in_regression, true, true},
+    };
+    struct RESTORE {
+        ~RESTORE() { tst_set_regtest_mode(false); }
+    } restore;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        tst_set_regtest_mode(c.regression);
+        std::vector<std::string> titles;
+        rpt_logical_memory_titles(titles, static_cast<DEV_FAMILY_ENUM>(50), c.device);
+        EXPECT_EQ(std::count(titles.begin(), titles.end(), RDB_TBLE_HDR_DCD_MODE), c.shown ? 1 : 0);
+        RPT_RAM_ROW row;
+        row.clock_mode = "c";
+        row.dcd_mode = "dcd";
+        std::vector<std::string> cells;
+        with_collector([&](RPT_COLLECTOR& collector) {
+            collector.add_logical_memory_row(cells, row, "", static_cast<DEV_FAMILY_ENUM>(50), c.device);
+            return 0;
+        });
+        ASSERT_EQ(cells.size(), titles.size());
+        const auto at = std::find(titles.begin(), titles.end(), RDB_TBLE_HDR_DCD_MODE);
+        if (at != titles.end()) {
+            EXPECT_EQ(cells[static_cast<size_t>(at - titles.begin())], "dcd");
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devstore_dmgr.h"
+#include "rpt_lvds_fixture.h"
 #include "rpt_tables_fixture.h"
 #include "store_cdb_atom.h"
 #include "tables/rpt_signal_lvds_tables.h"
@@ -13,15 +14,10 @@
 
 namespace rpt_lvds_pin_delays_test {
 
+using rpt_lvds_fixture::debug_texts;
+
 constexpr int k_lvds_part = 51;  // KVS_LVDS1_F64: pins A1..A4 with delays, parasitic "TRACE_D" by pad
 constexpr int k_pad_part = 15;   // KVS_PAD1_F64: neither
-
-std::vector<std::string> debug_texts() {
-    std::vector<std::string> texts;
-    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
-        texts.push_back(line.text);
-    return texts;
-}
 
 class RptLvdsPinDelays : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
   public:
@@ -91,6 +87,12 @@ TEST_F(RptLvdsPinDelays, MaximumAndDistinctDelays) {
     EXPECT_EQ(rpt_get_max_pin_trace_delay(package(), true), 35);    // 10, 35, none, 0
     EXPECT_EQ(rpt_get_max_pin_trace_delay(package(), false), 100);  // 100, 50, none, 70
     EXPECT_TRUE(with_collector([](RPT_COLLECTOR& c) { return c.has_distinct_pin_trace_delays(); }));
+}
+
+TEST_F(RptLvdsPinDelays, AZeroDelayLeavesTheMaximumToTheNextPin) {
+    // KVS_LVDSN_F64 (part 736): pin delays -3, 0, none and -5.
+    const DEV_DEVICE device(static_cast<DEV_PART_ENUM>(736));
+    EXPECT_EQ(rpt_get_max_pin_trace_delay(device.get_pkg_info(), false), -5);
 }
 
 TEST_F(RptLvdsPinDelays, BrokenArgumentsAreInternalErrors) {

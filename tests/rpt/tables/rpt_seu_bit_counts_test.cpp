@@ -15,6 +15,7 @@
 #include "devstore_dev.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
+#include "rpt_seu_fixture.h"
 #include "rpt_seu_panel_udm_sys.h"
 #include "rpt_tables_fixture.h"
 #include "store_acf.h"
@@ -29,7 +30,7 @@ namespace rpt_seu_bit_counts_test {
 using rpt_tables_fixture::rows_of;
 using FACTORY = CUT_RPT_SEU_PANEL_UDM_FACTORY_IMPL<UDM_DB>;
 
-constexpr int k_seu_part = 3;  // VT6_PART1: device trait 44, die type 20
+using rpt_seu_fixture::k_seu_part;
 // alpha + neutron = 2^20: one bit is one FIT.
 constexpr float k_half_rate = 524288.0f;
 
@@ -47,34 +48,18 @@ enum SITE : unsigned {
     LONE_SITE,  // a logic cell site outside any block
 };
 
-class RptSeuBitCounts : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
+class RptSeuBitCounts : public rpt_seu_fixture::RPT_SEU_FIXTURE {
   public:
-    RptSeuBitCounts() : RPT_TABLES_FIXTURE(k_seu_part) {}
-
     void SetUp() override {
-        RPT_TABLES_FIXTURE::SetUp();
-        ask_for_seu_fit_report();
+        RPT_SEU_FIXTURE::SetUp();
         if (HasFatalFailure())
             return;
         install_die();
-        device()->set_udm_db(m_db);
+        use_device_model(m_db);
         // The design's bundle reads the test's chip.
         m_chip = std::make_unique<DBCM_CHIP>(static_cast<DEV_PART_ENUM>(k_seu_part));
-        DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
-        ASSERT_NE(bundle, nullptr);
-        m_own_chip = bundle->get_chip();
-        bundle->set_chip(m_chip.get());
+        use_chip(m_chip.get());
     }
-
-    void TearDown() override {
-        DBCM_BUNDLE_SINGLETON::get_bundle()->set_chip(m_own_chip);
-        m_chip.reset();
-        device()->set_udm_db(nullptr);
-        cfg_unset("rpt_enable_udm_seu_fit_report_generation");
-        RPT_TABLES_FIXTURE::TearDown();
-    }
-
-    static DEV_DEVICE* device() { return DMGR_UTILITY::get_current_device(); }
 
     static void install_die() {
         DYGR_DIE_BUILDER die(4, 4);
@@ -237,7 +222,6 @@ class RptSeuBitCounts : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
 
     std::shared_ptr<UDM_DB> m_db = std::make_shared<UDM_DB>();
     std::unique_ptr<DBCM_CHIP> m_chip;
-    DBCM_CHIP* m_own_chip = nullptr;
     std::shared_ptr<DYGR_UDM_TRANSLATOR> m_translator;
     std::map<std::string, const UDM_BYTE4_TRAIT*> m_traits;
     CDB_RE_ROUTING m_routing;

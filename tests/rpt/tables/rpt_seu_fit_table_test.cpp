@@ -11,6 +11,7 @@
 #include "devstore_dev.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
+#include "rpt_seu_fixture.h"
 #include "rpt_seu_panel_udm_sys.h"
 #include "rpt_tables_fixture.h"
 #include "store_acf.h"
@@ -23,35 +24,21 @@ namespace rpt_seu_fit_table_test {
 
 using rpt_tables_fixture::rows_of;
 
-constexpr int k_seu_part = 3;  // VT6_PART1: device trait 44, die type 20
+using rpt_seu_fixture::k_seu_part;
 
-class RptSeuFitTable : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
+class RptSeuFitTable : public rpt_seu_fixture::RPT_SEU_FIXTURE {
   public:
-    RptSeuFitTable() : RPT_TABLES_FIXTURE(k_seu_part) {}
-
     void SetUp() override {
-        RPT_TABLES_FIXTURE::SetUp();
-        ask_for_seu_fit_report();
+        RPT_SEU_FIXTURE::SetUp();
         if (HasFatalFailure())
             return;
-        device()->set_udm_db(std::make_shared<UDM_DB>());
+        use_device_model(std::make_shared<UDM_DB>());
+        // A chip of the part only where the process has no bundle yet.
         if (DBCM_BUNDLE_SINGLETON::get_bundle() == nullptr) {
             m_chip = std::make_unique<DBCM_CHIP>(static_cast<DEV_PART_ENUM>(k_seu_part));
-            DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(m_chip.get(), nullptr, nullptr));
+            use_chip(m_chip.get());
         }
     }
-
-    void TearDown() override {
-        if (m_chip != nullptr)
-            DBCM_BUNDLE_SINGLETON::destroy_instance();
-        m_chip.reset();
-        if (device() != nullptr)
-            device()->set_udm_db(nullptr);
-        cfg_unset("rpt_enable_udm_seu_fit_report_generation");
-        RPT_TABLES_FIXTURE::TearDown();
-    }
-
-    static DEV_DEVICE* device() { return DMGR_UTILITY::get_current_device(); }
 
     std::unique_ptr<RDB_TABLE_OBJECT> table(bool ok = true) {
         const CDB_CHIP_DB_ENTRY* chip = CDB_CMP_ENTRY::get_chip_db_entry(m_ns);
@@ -132,37 +119,18 @@ TEST_F(RptSeuFitTable, ManagerFilesTheTableOfATrait44Device) {
 
 // The sample device as its device data gives it: its device model (the current device's) and the
 // configuration-bit blocks and power-down modes of a chip made for its part.
-class RptSeuFitTableOfTheDeviceData : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
+class RptSeuFitTableOfTheDeviceData : public rpt_seu_fixture::RPT_SEU_FIXTURE {
   public:
-    RptSeuFitTableOfTheDeviceData() : RPT_TABLES_FIXTURE(k_seu_part) {}
-
     void SetUp() override {
-        RPT_TABLES_FIXTURE::SetUp();
-        ask_for_seu_fit_report();
+        RPT_SEU_FIXTURE::SetUp();
         if (HasFatalFailure())
             return;
         m_chip = m_manager.create_chip(static_cast<DEV_PART_ENUM>(k_seu_part));
-        if (DBCM_BUNDLE_SINGLETON::get_bundle() == nullptr) {
-            DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(m_chip, nullptr, nullptr));
-            m_own_bundle = true;
-        }
-        m_own_chip = DBCM_BUNDLE_SINGLETON::get_bundle()->get_chip();
-        DBCM_BUNDLE_SINGLETON::get_bundle()->set_chip(m_chip);
-    }
-
-    void TearDown() override {
-        if (m_own_bundle)
-            DBCM_BUNDLE_SINGLETON::destroy_instance();
-        else if (DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr)
-            DBCM_BUNDLE_SINGLETON::get_bundle()->set_chip(m_own_chip);
-        cfg_unset("rpt_enable_udm_seu_fit_report_generation");
-        RPT_TABLES_FIXTURE::TearDown();
+        use_chip(m_chip);
     }
 
     DBCM_DB_MANAGER m_manager{"seu"};
     DBCM_CHIP* m_chip = nullptr;
-    DBCM_CHIP* m_own_chip = nullptr;
-    bool m_own_bundle = false;
 };
 
 // Without placed logic: raw bits of every block; used bits of the powered blocks (LAB and MLAB control

@@ -1,15 +1,16 @@
-// Pad and package-pin predicates of the pin-out rules and the I/O bank usage table.
-#include "pins/rpt_pad_predicates.h"
+// Helpers shared by the pin units: pad and package-pin predicates, bank, voltage and yes/no texts.
+#include "pins/rpt_pin_helpers.h"
+
+#include <cctype>
 
 #include "core_cfg_ini.h"
+#include "devstore_dstr.h"
 #include "rpt_assert.h"
 #include "rpt_common.h"
+#include "store_cut.h"
+#include "store_rdb.h"
 
 namespace {
-
-bool is_transceiver_pad(const DEV_PAD* pad) {
-    return rpt_pad_has_bool(pad, 74) || rpt_pad_has_bool(pad, 75);
-}
 
 constexpr int k_input_pad_bools[] = {93, 91, 82, 85, 84, 86, 87, 58, 60, 57, 61, 99, 105, 106, 102, 104, 101};
 constexpr int k_output_pad_bools[] = {83, 59, 103};
@@ -53,14 +54,18 @@ bool rpt_pad_has_bool(const DEV_PAD* pad, int n) {
     return pad->is_valid_bool_enum(n) && pad->get_bool_data(n);
 }
 
+bool rpt_is_transceiver_pad(const DEV_PAD* pad) {
+    return rpt_pad_has_bool(pad, 74) || rpt_pad_has_bool(pad, 75);
+}
+
 bool rpt_is_transceiver_gnd_pad(const DEV_PAD* pad) {
     RPT_ASSERT_TEXT(pad != nullptr, "pad!=0");
-    return is_transceiver_pad(pad) && pad->is_valid_bool_enum(76) && !pad->get_bool_data(76);
+    return rpt_is_transceiver_pad(pad) && pad->is_valid_bool_enum(76) && !pad->get_bool_data(76);
 }
 
 bool rpt_is_transceiver_vcc_pad(const DEV_PAD* pad) {
     RPT_ASSERT_TEXT(pad != nullptr, "pad!=0");
-    return is_transceiver_pad(pad) && rpt_pad_has_bool(pad, 76);
+    return rpt_is_transceiver_pad(pad) && rpt_pad_has_bool(pad, 76);
 }
 
 bool rpt_is_config_only_pin(const DEV_PKG_INFO* pkg_info, unsigned pin_id, const std::string& bank_name) {
@@ -85,4 +90,24 @@ void rpt_debug_level2_text_number(const char* format, const std::string& text, u
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     rpt_debug_printf(2, format, text.c_str(), number);
 #pragma GCC diagnostic pop
+}
+
+std::string rpt_user_bank_name(const DEV_PAD_INFO* pad_info, int bank) {
+    std::string name = RDB_NONE;
+    CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(pad_info, bank, name);
+    return name;
+}
+
+std::string rpt_voltage_text(int voltage) {
+    return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage));
+}
+
+std::string rpt_to_upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string rpt_yes_no(bool yes) {
+    return yes ? RDB_YES : RDB_NO;
 }
