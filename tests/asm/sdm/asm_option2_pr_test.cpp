@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
+#include "kpr_utils_sys.h"
 #include "sdm/asm_option2.h"
 #include "sdm/asm_option2_pr.h"
 #include "store_hdb.h"
@@ -183,6 +185,43 @@ TEST_F(AsmOption2Pr, PrPofIdsOffWarnsAndNeverFailsThePartitionsOptions) {
             EXPECT_EQ(ok, !c.enabled) << label << " " << partition->get_partition_name();
         }
     }
+}
+
+// What the assembler takes from regionkit: the value of the PR parent in byte form, the stored design hash
+// of the partition or of its PR parent, and its internal errors under tag "KPR".
+TEST_F(AsmOption2Pr, RegionkitAnswersTheAssemblerReliesOn) {
+    KHD_PARTITION& a = child(*m_top, "a");
+    KHD_PARTITION& plain = child(a, "p", false);
+    const HDB_NAMESPACE& ns = a.get_hdb();
+    EXPECT_EQ(KPR::UTILS::get_pr_pof_value_data(ns, true), "");
+    set_value_below(nullptr, k_value_1);
+    msg_clear_debug_lines();
+    EXPECT_EQ(KPR::UTILS::get_pr_pof_value_data(ns, true), bytes_of(k_value_1));
+    EXPECT_TRUE(any_debug_starts("Retrieving PR POF ID value '" + k_value_1 + "' from partition '"));
+    EXPECT_EQ(KPR::UTILS::get_pr_pof_value_data(ns, false), k_value_1);
+    ASSERT_EQ(m_design->get_flat().get_hdb().parent(), nullptr);
+    EXPECT_EQ(KPR::UTILS::get_pr_pof_index(m_design->get_flat().get_hdb()), 0U);
+
+    for (const auto& query :
+         {std::function<void()>([&] { KPR::UTILS::get_pr_pof_value(plain.get_hdb()); }),
+          std::function<void()>([&] { KPR::UTILS::get_pr_pof_value_data(plain.get_hdb(), true); })}) {
+        try {
+            query();
+            ADD_FAILURE() << "no internal error";
+        } catch (const TK_INTERNAL_ERROR& e) {
+            EXPECT_EQ(e.condition(), "KPR::ASSIGNMENTS::is_root_recompilable_partition(*ns.get_root())");
+            EXPECT_EQ(e.tag(), "KPR");
+        }
+    }
+
+    const std::string own = std::string(64, 'C'), ignored = std::string(64, 'D');
+    a.get_hdb().set_option(*a.get_hdb().get_root(), var(1175), own);
+    plain.get_hdb().set_option(*plain.get_hdb().get_root(), var(1175),
+                               ignored);  // not a PR partition: a's is taken
+    msg_clear_debug_lines();
+    EXPECT_EQ(KPR::UTILS::get_design_hash(plain.get_hdb()), bytes_of(own));
+    EXPECT_TRUE(any_debug_starts("A DESIGN_HASH of: " + own + " was recovered from HDB at "));
+    EXPECT_EQ(KPR::UTILS::get_design_hash(ns), bytes_of(own));
 }
 
 // ---- identifiers of a partition ----
