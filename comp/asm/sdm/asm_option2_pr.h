@@ -52,7 +52,7 @@ class ASM_OPTION2_PR {
     bool get_enable_pr_pof_id() const { return m_enable_pr_pof_id; }
     const std::unordered_map<std::string, PR_POF_ID_ENTRY>& get_pr_pof_ids() const { return m_pr_pof_ids; }
 
-  protected:
+  protected:  // a test sets the identifier table directly
     bool m_pr_security = false;
     bool m_enable_pr_pof_id = true;
     std::unordered_map<std::string, PR_POF_ID_ENTRY> m_pr_pof_ids;

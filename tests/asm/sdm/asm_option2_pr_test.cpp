@@ -409,8 +409,13 @@ TEST_F(AsmOption2Pr, OnlyReconfigurablePartitionsCarryTheSecuritySettings) {
     }
 }
 
+// Settings of the fitter-settings section alone are the option builder's, not the PR option data's.
 TEST_F(AsmOption2Pr, ReconfigurablePartitionsWithoutSettingsGetTheDefaults) {
     KHD_PARTITION& a = child(*m_top, "a");
+    ASSERT_TRUE(hdb_set_assignment_in_section(&m_design->get_flat().get_hdb(),
+                                              ACF_SECTION_TYPE_FITTER_SETTINGS, var(1406), "7", "", ""));
+    DEV_PART_MANAGER parts;
+    EXPECT_EQ(ASM_OPTION2(m_facade, chip(), &parts).get_int_setting(var(1406), 0), 7U);
     ASM_OPTION2_PR pr;
     PB::OPTIONS own;
     EXPECT_TRUE(pr.fill_partition_options(&own, a));
