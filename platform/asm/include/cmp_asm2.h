@@ -2,11 +2,13 @@
 // interface that makes, assembles and keeps SOF images.
 //
 // Stand-in model: one SOF slot per process. create_sof takes the project (not owned) into slot 0 and
-// returns 0, replacing what the slot held. assemble_sof encodes the design into the slot's CRAM bytes
-// (below): what the assembly run registered with ASM_MODEL (the chip's atom netlist and routing, the
-// netlist questions, the configuration-bit sections of DBCM chip 0) and the project's part name and
-// JTAG user code. The same design gives the same bytes; a changed location, setting, route or option
-// changes them. The checksum is the CRC-32 (zlib's) of the CRAM bytes, 0 for an unassembled SOF. The
+// returns 0, replacing what the slot held; it asks the project its answers and hands it canned hashes.
+// assemble_sof encodes the design into the slot's CRAM bytes (below): what the assembly run registered
+// with ASM_MODEL (the chip's atom netlist and routing, the netlist questions, the configuration-bit
+// sections of DBCM chip 0) and the project's part name and JTAG user code. The same design gives the
+// same bytes; a changed location, setting, route or option changes them. write_sof writes the SOF
+// image writer's text SOF (progout_pgmio.h) with the CRAM bytes, the project's debug data and its
+// answers; the checksum is the CRC-32 (zlib's) of the written file, 0 before it is written. The
 // project must outlive its slot's use; release_sof empties the slot.
 //
 // The CRAM encoding (all numbers little-endian; a text is a u16 length and its bytes):
@@ -26,10 +28,9 @@
 //            BCM parameter lists exclusive), three block-type lists (processing, transform, parameters
 //            mapped: u16 count, u16 types), u16 section count, per configuration-bit section stored:
 //            text name, u32 length and its bytes
-// A partial-reconfiguration partition set writes, when it is made, one partially masked SOF per
-// region through the SOF image writer, "<revision>.<region>.pmsf" in the folder (region names are
-// partition names: a letter, then letters, digits and '_'), whose CRAM is this encoding of the
-// region's own atoms (SITE only; PORT and ROUT empty; OPTS with the part name).
+// A partition set writes, when it is made, one file per region through the SOF image writer,
+// "<revision>.<block>.<extension>" in the output folder, whose CRAM is this encoding with no sites,
+// ports or routes and the block as part name.
 // asm2_decode_design reads this back (a later reader recovers the sites, settings and routes); the
 // design hash of the debug-node library is asm2_netlist_hash_text of the same design: two 64-bit
 // FNV-1a digests of the SITE, PORT and ROUT sections as 32 upper-case hexadecimal digits.
