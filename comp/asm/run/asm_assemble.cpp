@@ -14,6 +14,7 @@
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_ksym.h"
+#include "core_tst.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
@@ -371,4 +372,138 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
     asm_debug_print(2, "ASM End");
     asm_report_memory_usage("ASM End");
     return result;
+}
+
+// ---- the run core's decisions ----
+
+std::string asm_pmsf_path_of_file_line(std::string_view line) {
+    const size_t semicolon = line.rfind(';');
+    // The path starts past the ';' and its blank; a line ending there has none.
+    if (semicolon == std::string_view::npos || semicolon + 2 >= line.size())
+        return {};
+    const std::string_view path = line.substr(semicolon + 2);
+    // A path of the suffix alone names no file.
+    constexpr std::string_view k_pmsf = ".pmsf";
+    if (path.size() <= k_pmsf.size() || path.substr(path.size() - k_pmsf.size()) != k_pmsf)
+        return {};
+    return std::string(path);
+}
+
+namespace {
+
+const DBCM_INSTANCE* child_of(const DBCM_INSTANCE* instance, const std::string& name) {
+    return instance != nullptr ? instance->get_child_instance(dbcm_symbol(name)) : nullptr;
+}
+
+std::string numbered(const char* format, int number) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, number);
+    return name;
+}
+
+bool symbol_is(const DBCM_INSTANCE* instance, const char* parameter, const char* value) {
+    return instance != nullptr && instance->get_symbol(dbcm_symbol(parameter)).str() == value;
+}
+
+// Whether a GPIO wrapper of the I/O register selects GPIO: the JTAG block's selection when it has one,
+// else the register's.
+bool ioreg_selects_gpio(const DBCM_INSTANCE* ioereg) {
+    const KSYM selection = dbcm_symbol("a_rb_gpio_or_ddr_sel");
+    for (int j = 0; j <= 1; ++j) {
+        const DBCM_INSTANCE* gpio_reg =
+            child_of(child_of(ioereg, numbered("gpio_wrapper_%d", j)), "gpio_reg");
+        const DBCM_INSTANCE* jtag = child_of(gpio_reg, "xio_jtag");
+        bool hit = false;
+        if (jtag != nullptr && jtag->has_parameter(selection)) {
+            asm_debug_print(2, "JTAG\n");
+            hit = jtag->get_symbol(selection).str() == "GPIO_SEL";
+        } else if (gpio_reg != nullptr && gpio_reg->has_parameter(selection)) {
+            asm_debug_print(2, "GPIO_REG\n");
+            hit = gpio_reg->get_symbol(selection).str() == "GPIO_SEL";
+        }
+        if (hit)
+            return true;
+    }
+    return false;
+}
+
+bool lvds_tile_has_gpio_ioreg_output(const DBCM_INSTANCE* tile) {
+    for (int h = 0; h <= 3; ++h) {
+        const DBCM_INSTANCE* wrapper = child_of(tile, numbered("xio_lane_lvds_wrapper_%d", h));
+        const DBCM_INSTANCE* lane = child_of(wrapper, "xio_12_lane");
+        for (int i = 0; i <= 5; ++i) {
+            const DBCM_INSTANCE* ioereg = child_of(lane, numbered("ioereg_top_%d_", i));
+            const DBCM_INSTANCE* buffer =
+                child_of(child_of(wrapper, numbered("xio_lvdsio_buf_x2_%d", i)), "xio_lvds_buf");
+            const DBCM_INSTANCE* output = child_of(buffer, "xlvdsout");
+            if (symbol_is(output, "a_iob_lvdsout", "A_IOB_LVDSOUT_ON") &&
+                symbol_is(buffer, "a_iob_lvdsout_source", "A_IOB_LVDSOUT_SOURCE_IOREG") &&
+                ioreg_selects_gpio(ioereg))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_lvds_ioreg_gpio_selected(const DBCM_CHIP* dbcm_chip) {
+    const DBCM_TREE& tree = dbcm_chip->get_device()->get_tree();
+    for (const DBCM_TREE::NODE node : tree.get_children(DBCM_TREE::ROOT)) {
+        const std::string type = tree.get_type(node).str();
+        if (type != "io_48_lvds_tile" && type != "io_48_lvds_tile_hps" && type != "io_48_lvds_tile_edge")
+            continue;
+        if (lvds_tile_has_gpio_ioreg_output(dbcm_chip->get_instance(node)))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+ACF_VARIABLE_TYPE_ENUM var(int number) {
+    return static_cast<ACF_VARIABLE_TYPE_ENUM>(number);
+}
+
+// The programming modes of a chip entry: 0 to 6, 8 to 12 and 15 to 17.
+bool is_known_programming_mode(int mode) {
+    return (mode >= 0 && mode <= 6) || (mode >= 8 && mode <= 12) || (mode >= 15 && mode <= 17);
+}
+
+}  // namespace
+
+bool collect_programming_file_options(const CDB_CHIP_DB_ENTRY* chip, CMP_FACADE* cmp, uint32_t& flags,
+                                      std::vector<std::string>& legacy_settings) {
+    const HDB_NAMESPACE* section = cmp->get_hdb_section();
+    const HDB_CHIP* section_chip = section != nullptr ? section->get_chip() : nullptr;
+    const auto is_on = [&](int variable) {
+        return asmcc_get_bool_option(section, section_chip, var(variable));
+    };
+    const auto note_legacy = [&](std::initializer_list<int> variables) {
+        for (const int variable : variables)
+            if (is_on(variable))
+                legacy_settings.push_back(acf_get_variable_user_name(var(variable)));
+    };
+    if (is_on(1304))
+        flags |= 1u;
+    note_legacy({1365, 1366});
+    if (is_on(1367)) {
+        flags |= 2u;
+        const HDB_NAMESPACE* flat =
+            KHD_ROOT::get().has_design("") ? &KHD_ROOT::get().get_design("")->get_flat().get_hdb() : nullptr;
+        const auto* key_file =
+            flat != nullptr ? HDB_DERIVED_OPTION<2>::get_single_option(flat, var(1399), true) : nullptr;
+        if (is_on(1435)) {
+            flags &= ~2u;
+            asm_post_message(asm_msg_asm_pr_rbf_not_generated_with_encryption(), msg_get_default_report());
+        }
+        if (key_file != nullptr && FIO_FILE_SYSTEM::exists(FIO_PATH(key_file->get_value()))) {
+            flags &= ~2u;
+            asm_post_message(asm_msg_asm_pr_rbf_not_generated_with_kky(), msg_get_default_report());
+        }
+    }
+    note_legacy({1368, 1321, 1523, 1524, 1522, 1521});
+    if (!is_known_programming_mode(static_cast<int>(chip->get_programming_mode())))
+        ASM_INTERNAL_ERROR("Unrecognized Programming mode");
+    return false;
 }

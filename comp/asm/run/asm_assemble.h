@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "asm_isld_sys.h"
 #include "cmp_asm2.h"
@@ -117,3 +119,16 @@ class ASM_MY_PROJECT : public ASM2_IPROJECT {
 int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options,
                    ASM_OPTION2* sdm_option_data, uint32_t support_mask, DEV_FAMILY_ENUM base_family,
                    DEV_FAMILY_ENUM user_family, const DEV_PART_MANAGER* part_manager);
+
+// The PMSF path of a partition set's file line "<description> ; <path>": the text from two characters past
+// the line's last ';' to its end, when that text is longer than ".pmsf" and ends in it (with case); "" for
+// any other line.
+std::string asm_pmsf_path_of_file_line(std::string_view line);
+
+// Whether an LVDS output of an I/O tile takes its data from the I/O register of a pin used as GPIO.
+bool is_lvds_ioreg_gpio_selected(const DBCM_CHIP* dbcm_chip);
+
+// The programming-file flags (bit 0 setting 1304, bit 1 partial-reconfiguration RBF files) and the user
+// names of the legacy programming-file settings that are on; false: the run writes no further files.
+bool collect_programming_file_options(const CDB_CHIP_DB_ENTRY* chip, CMP_FACADE* cmp, uint32_t& flags,
+                                      std::vector<std::string>& legacy_settings);

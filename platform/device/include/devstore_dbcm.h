@@ -155,6 +155,8 @@ class DBCM_DEVICE {
     const std::vector<std::string>& get_block_types() const { return m_block_types; }
     void set_block_types(std::vector<std::string> names);
     const DBCM_TREE& get_tree() const { return m_tree; }
+    // The tree to extend (tests and generated devices add nodes, such as the I/O tiles' chains).
+    DBCM_TREE& edit_tree() { return m_tree; }
 
     // Reads a configuration-bit data file into the device and the chip's instances (impl may be null:
     // the instances are checked and dropped). False, nothing changed and the reason kept, for a file
