@@ -13,7 +13,10 @@
 
 #include "kcu_utility_sys.h"
 #include "khd_database_model_utils_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_test_sys.h"
 #include "store_cdb_atom.h"
+#include "store_hdb.h"
 #include "store_rdb.h"
 
 namespace kv_test_support {
@@ -39,6 +42,21 @@ inline CDB_ATOM_NODE* rpt_add_atom(CDB_ATOM_NETLIST& netlist, CDB_ATOM_TYPE type
 
 inline CDB_ATOM_OTERM* rpt_first_output(const CDB_ATOM_NODE* atom) {
     return atom->get_output_term(0);
+}
+
+// A child partition "u_<name>" of the design's library; a reconfigurable one carries
+// PARTIAL_RECONFIGURATION at its instance and at its root.
+inline KHD_PARTITION& add_child_partition(KHD_DESIGN& design, KHD_PARTITION& parent,
+                                          const std::string& library, const std::string& name, bool pr) {
+    HDB_INSTANCE_NAME* instance = parent.get_hdb().get_root()->create_child(name);
+    KHD_PARTITION* partition = KHD_TEST::create_partition(
+        design, instance, KDB_VLNV("_compiler", library, "u_" + name, "1.0"), parent);
+    if (pr) {
+        parent.get_hdb().set_option(*instance, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
+        partition->get_hdb().set_option(*partition->get_hdb().get_root(),
+                                        ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION, "on");
+    }
+    return *partition;
 }
 
 class RPT_REPORT_FIXTURE : public ::testing::Test {

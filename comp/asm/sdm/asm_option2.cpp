@@ -170,17 +170,12 @@ ASM_RUN_INPUTS::ASM_RUN_INPUTS(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const D
     ASM_ASSERT(m_dbcm_chip != NULL);
 }
 
-bool ASM_OPTION2_PR::write_pr_options(DBCM_CHIP* /*chip*/, std::ostream* /*text_out*/) {
-    (void)m_owner;
-    return true;
-}
-
 // ---- the builder ----
 
 ASM_OPTION2::ASM_OPTION2(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager)
     : m_inputs(cmp, chip, part_manager) {
     if (m_inputs.m_dbcm_chip->get_regions(0) != nullptr)
-        m_pr_option_data = std::make_unique<ASM_OPTION2_PR>(this);
+        m_pr_option_data = std::make_unique<ASM_OPTION2_PR>();
     m_dump_option_data = cfg_is_on("sdm_dump_option_data");
     m_force_all_vessa_na = cfg_is_on("internal_force_all_vessa_na");
 }
@@ -889,6 +884,17 @@ constexpr FUSE k_fuses[] = {
 
 }  // namespace
 
+PB::OPTIONS_SDM_ENCRYPTION_KEY_SELECT ASM_OPTION2::key_select_of(int setting) {
+    switch (setting) {
+        case 476:
+            return PB::KEY_SELECT_EFUSES;
+        case 477:
+            return PB::KEY_SELECT_PUF;
+        default:
+            return PB::KEY_SELECT_BBRAM;
+    }
+}
+
 PB::OPTIONS_FUSE_ENUM_VALUE ASM_OPTION2::fuse_value_of(int setting) {
     switch (setting) {
         case 2:
@@ -1106,17 +1112,7 @@ void ASM_OPTION2::add_security_options() {
     sdm->set_encryption(encryption);
     check_key_select_consistency();
 
-    switch (static_cast<int>(get_enum_setting(var(1405), value(475)))) {
-        case 476:
-            sdm->set_encryption_key_select(PB::KEY_SELECT_EFUSES);
-            break;
-        case 477:
-            sdm->set_encryption_key_select(PB::KEY_SELECT_PUF);
-            break;
-        default:
-            sdm->set_encryption_key_select(PB::KEY_SELECT_BBRAM);
-            break;
-    }
+    sdm->set_encryption_key_select(key_select_of(static_cast<int>(get_enum_setting(var(1405), value(475)))));
     sdm->set_encryption_update_ratio(get_int_setting(var(1406), 0));
     sdm->set_cnoc_scrambling(get_bool_setting(var(1407), false));
     PB::OPTIONS_FUSE* fuse = sdm->mutable_fuse();

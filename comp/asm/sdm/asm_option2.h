@@ -7,13 +7,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "devstore_dev.h"
 #include "progout_options.h"
+#include "sdm/asm_option2_pr.h"
 #include "store_acf.h"
 
 class CMP_FACADE;
@@ -41,24 +41,11 @@ extern int sdm_option_error_count;
 // The frequency in Hz of an active serial clock setting value; 0 for a value without one.
 uint32_t asm_active_serial_clock_hz_of(int setting_value);
 
-class ASM_OPTION2;
-
 // The key file at the path (full form) as the device entry's design_kky: its whole bytes, at least 48;
 // the debug format takes the path and size. A file that is missing, shorter than 48 bytes or does not
 // open is an internal error (the stream failure text with the path when path_in_failure).
 void asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
                        bool path_in_failure, PB::OPTIONS_DEVICE* device);
-
-// The partial-reconfiguration option data of a design with partial-reconfiguration regions.
-class ASM_OPTION2_PR {
-  public:
-    explicit ASM_OPTION2_PR(ASM_OPTION2* owner) : m_owner(owner) {}
-    // Stores the regions' option data in the chip; false when it cannot.
-    bool write_pr_options(DBCM_CHIP* chip, std::ostream* text_out);
-
-  private:
-    ASM_OPTION2* m_owner;
-};
 
 // A transceiver tile of the device.
 struct ASM_OPTION2_TILE {
@@ -133,6 +120,8 @@ class ASM_OPTION2 {
     void read_kky_file(const FIO_PATH& path);
     // The fuse value of a fuse setting's value.
     static PB::OPTIONS_FUSE_ENUM_VALUE fuse_value_of(int setting);
+    // The key storage of an encryption key select setting's value: BBRAM unless eFuses or PUF.
+    static PB::OPTIONS_SDM_ENCRYPTION_KEY_SELECT key_select_of(int setting);
 
     const PB::OPTIONS& get_options() const { return m_options; }
     PB::OPTIONS* mutable_options() { return &m_options; }

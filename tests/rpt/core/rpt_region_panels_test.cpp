@@ -40,14 +40,7 @@ class RptRegionPanels : public RPT_REPORT_FIXTURE {
     }
     // A child partition; a PR one carries PARTIAL_RECONFIGURATION at its root.
     KHD_PARTITION& child(KHD_PARTITION& parent, const std::string& name, bool pr = false) {
-        HDB_INSTANCE_NAME* instance = parent.get_hdb().get_root()->create_child(name);
-        KHD_PARTITION* partition = KHD_TEST::create_partition(
-            *m_design, instance, KDB_VLNV("_compiler", "rpt", "u_" + name, "1.0"), parent);
-        if (pr) {
-            parent.get_hdb().set_option(*instance, PR, "on");
-            partition->get_hdb().set_option(*partition->get_hdb().get_root(), PR, "on");
-        }
-        return *partition;
+        return kv_test_support::add_child_partition(*m_design, parent, "rpt", name, pr);
     }
     static std::vector<std::string> names_of(const std::vector<ARGS>& rows) {
         std::vector<std::string> names;
