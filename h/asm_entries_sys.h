@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core_fio.h"
+#include "devstore_dev.h"
 
 class CMP_FACADE;
 class CDB_CHIP_DB_ENTRY;
@@ -14,6 +15,8 @@ class CDB_CHIP_DB_ENTRY;
 class KASM_ACCESSOR_PROXY {
   public:
     virtual ~KASM_ACCESSOR_PROXY();
+    // The device the next assembly is for: the base device and the part.
+    virtual void select_device(DEV_DEVICE_ENUM base_device, DEV_PART_ENUM part) = 0;
 
   protected:
     KASM_ACCESSOR_PROXY() = default;

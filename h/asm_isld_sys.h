@@ -7,6 +7,7 @@
 class ASM_ISLD_DEBUG {
   public:
     virtual ~ASM_ISLD_DEBUG();
+    // Takes a copy of the debug data (for the project, the packed debug files of the programming file).
     virtual void set_debug_data(uint32_t length, const char* bytes) = 0;
 
   protected:
@@ -18,8 +19,6 @@ class ASM_ISLD_DEBUG {
 class ASM_ISLD : public ASM_ISLD_DEBUG {
   public:
     ~ASM_ISLD() override;
-    // Takes a copy of the packed debug files for the programming-file writer.
-    virtual void set_packed_debug_files(uint32_t length, const char* bytes) = 0;
     virtual uint32_t get_jtag_user_code() = 0;
     virtual void set_pfl_present(uint8_t present) = 0;
     virtual void set_quad_pfl_present(uint8_t present) = 0;

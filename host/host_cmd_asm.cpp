@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asm_assemble_sys.h"
@@ -155,6 +156,18 @@ class BOUND_DESIGN {
     DEV_FAMILY_ENUM m_previous_family = DEV_FAMILY_INVALID;
 };
 
+// The host's accessor: it records the devices the assemblies were for.
+class HOST_KASM_ACCESSOR : public KASM_ACCESSOR_PROXY {
+  public:
+    void select_device(DEV_DEVICE_ENUM base_device, DEV_PART_ENUM part) override {
+        m_selected.emplace_back(base_device, part);
+    }
+    const std::vector<std::pair<DEV_DEVICE_ENUM, DEV_PART_ENUM>>& selected() const { return m_selected; }
+
+  private:
+    std::vector<std::pair<DEV_DEVICE_ENUM, DEV_PART_ENUM>> m_selected;
+};
+
 // asm_assemble_design ?-snapshot S? ?-mask M?: loads design "" at S (default "final") unless it is
 // loaded, binds the framework's facade to the compile's settings with the design's chip entry, runs
 // the assembler and returns its result line, the files it wrote and the tables it filed in the
@@ -190,6 +203,7 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     RDB_FOLDER_OBJECT* folder = facade->get_flow_report()->get_current_folder();
     const size_t objects_before = static_cast<size_t>(std::distance(folder->begin(), folder->end()));
     bool out_flag = false;
+    set_and_get_asm_kasm_accessor(new HOST_KASM_ACCESSOR(), true);
     const int result = asm_assemble(facade, mask, out_flag, FIO_PATH());
 
     std::ostringstream out;

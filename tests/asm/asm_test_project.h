@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "asm_entries_sys.h"
 #include "cmp_asmcc.h"
 #include "rpt_report_fixture.h"
 #include "store_cdb_mgr.h"
@@ -16,14 +19,26 @@
 
 namespace asm_test_project {
 
+// The host's accessor as a test sees it: the devices selected, in order.
+class RECORDING_ACCESSOR : public KASM_ACCESSOR_PROXY {
+  public:
+    void select_device(DEV_DEVICE_ENUM base_device, DEV_PART_ENUM part) override {
+        selected.emplace_back(base_device, part);
+    }
+    std::vector<std::pair<DEV_DEVICE_ENUM, DEV_PART_ENUM>> selected;
+};
+
 class ASM_PROJECT_TEST : public kv_test_support::RPT_REPORT_FIXTURE {
   protected:
     explicit ASM_PROJECT_TEST(int part = 3) : RPT_REPORT_FIXTURE(part) {}
 
+    // With the accessor the host installs before every assembly.
     void SetUp() override {
         RPT_REPORT_FIXTURE::SetUp();
         ASM_MODEL::reset();
         SetUp_report();
+        m_accessor = new RECORDING_ACCESSOR();
+        set_and_get_asm_kasm_accessor(m_accessor, true);
     }
 
     // A flow report with its main folder current, for the facade's settings.
@@ -34,6 +49,7 @@ class ASM_PROJECT_TEST : public kv_test_support::RPT_REPORT_FIXTURE {
     }
 
     void TearDown() override {
+        set_and_get_asm_kasm_accessor(nullptr, true);
         ASM_MODEL::reset();
         RDB_REPORT::free_all_reports();
         RPT_REPORT_FIXTURE::TearDown();
@@ -56,6 +72,8 @@ class ASM_PROJECT_TEST : public kv_test_support::RPT_REPORT_FIXTURE {
     static std::string options_text(const std::string& body) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<asm_options>\n" + body + "</asm_options>\n";
     }
+
+    RECORDING_ACCESSOR* m_accessor = nullptr;  // owned by the accessor slot
 };
 
 inline std::string read_text(const std::string& path) {

@@ -36,7 +36,9 @@ sample_with_conf_done $folder/good SDM_IO16
 sample_with_conf_done $folder/conflict SDM_IO5
 lassign [assemble $folder/good] assembly sections summary
 expect "first assembly" [regexp {asm_assemble result: 0\n.*written: } [lindex $assembly 1]] 1
-expect "sections" [regexp {^OPTIONS section: 1 10 [0-9]+ bytes$} [lindex $sections 1]] 1
+# The build's section, then one again for each hash the scripting layer hands back (CvP, I/O, HPIO).
+expect "sections" [llength [regexp -all -line -inline {^OPTIONS section: 1 10 [0-9]+ bytes$} \
+                                [lindex $sections 1]]] 4
 expect "summary" [lindex $summary 1] \
     "options: scheme 0, 17 pin-mux entries, 1 features, 0 HSSI sectors, 0 core sectors, cvp_capable 0"
 lassign [assemble $folder/conflict] assembly sections

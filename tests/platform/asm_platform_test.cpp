@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,20 +73,49 @@ TEST(AsmDatabase, NamesAndSelectsOfAnArchgroup) {
                   {12, 0}, {13, 1}, {15, 1}, {10, 1}, {11, 0}, {12, 1}, {13, 0}, {14, 1}, {15, 0}}));
 }
 
-// A project of the scripting layer.
+// A project of the scripting layer: fixed answers, the hashes and device-script calls it was handed.
 class PROJECT : public ASM2_IPROJECT {
   public:
     const char* get_part_name() const override { return "part_a"; }
+    DBCM_CHIP* get_dbcm_chip() const override { return nullptr; }
+    DBCM_DEVICE* get_dbcm_device() const override { return nullptr; }
+    const ASM2_IPARTITIONS* get_pr_partitions() const override { return &cmp_asm2_get_empty_partitions(); }
+    const ASM2_IPARTITIONS* get_ed_partitions() const override { return &cmp_asm2_get_empty_partitions(); }
+    void device_specific_tcl() override { m_calls.push_back("device_specific_tcl"); }
+    KGL::FOREST<int, int>* get_crf_re_network() const override { return nullptr; }
+    ASM2_IROUTE_INFO* get_route_info() const override { return nullptr; }
+    int get_route_info_first() const override { return 7; }
+    int get_route_info_second() const override { return 8; }
     const char* get_sof_path() const override { return m_path.c_str(); }
     uint32_t get_jtag_user_code() const override { return 0x1234; }
+    bool get_setting_1319() const override { return false; }
+    void set_cvp_hash(const char* hash) override { m_calls.push_back(std::string("cvp ") + hash); }
+    void set_io_hash(const char* hash) override { m_calls.push_back(std::string("io ") + hash); }
+    std::unique_ptr<ASM2_SDM_OPTION_LIST> get_sdm_option_list() const override {
+        return std::make_unique<ASM2_SDM_OPTION_LIST>(ASM2_SDM_OPTION_LIST{{1, 2}, {3, -4}});
+    }
+    void set_hpio_hash(const char* hash) override { m_calls.push_back(std::string("hpio ") + hash); }
+    const ASM2_SLD_DATA* get_sld_data() const override { return &m_sld; }
+    int32_t get_pof_id() const override { return 4; }
+    void set_pof_id(int32_t) override {}
     const std::string& get_design_hash() const override { return m_hash; }
-    const std::string* get_packed_debug_files() const override { return &m_debug; }
+    int32_t get_initial_index() const override { return -1; }
+    uint32_t get_pr_pof_id() const override { return 0xFFFFFFFFu; }
+    bool has_mailbox_abort_feature() const override { return true; }
+    bool get_setting_1432() const override { return true; }
     std::string m_path;
     std::string m_hash = std::string("\x01\xAB", 2);
     std::string m_debug = "DBG";
+    ASM2_SLD_DATA m_sld{nullptr, &m_debug, 1, 0, 0, 3};
+    std::vector<std::string> m_calls;
 };
 
-TEST(AsmScripting, TheSofSlotAssemblesAndTheWriterWritesIt) {
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(AsmScripting, TheSofSlotAsksTheProjectAssemblesAndWritesIt) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("asm_platform_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -94,27 +125,118 @@ TEST(AsmScripting, TheSofSlotAssemblesAndTheWriterWritesIt) {
     EXPECT_EQ(scripting->create_sof(nullptr), -1);
     const int index = scripting->create_sof(&project);
     EXPECT_EQ(index, 0);
+    EXPECT_EQ(project.m_calls,
+              (std::vector<std::string>{"device_specific_tcl", std::string("cvp ") + ASM2_CANNED_CVP_HASH,
+                                        std::string("io ") + ASM2_CANNED_IO_HASH,
+                                        std::string("hpio ") + ASM2_CANNED_HPIO_HASH}));
     EXPECT_EQ(scripting->get_sof_checksum(index), 0U);
     std::vector<std::string> lines;
     EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(index, lines));  // no path yet
+    EXPECT_FALSE(scripting->write_sof(index, ""));
     ASSERT_TRUE(scripting->assemble_sof(index));
-    scripting->set_sof_path(index, project.get_sof_path());
-    pgmio_set_written_file_lines({"extra ; /x.pmsf"});
-    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(index, lines));
-    pgmio_set_written_file_lines({});
-    EXPECT_EQ(lines, std::vector<std::string>{"extra ; /x.pmsf"});
-    std::ifstream in(project.m_path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(scripting->write_sof(index, project.get_sof_path()));
+    const std::string text = file_text(project.m_path);
+    // The checksum is the written file's.
+    EXPECT_EQ(scripting->get_sof_checksum(index),
+              asm2_image_checksum(std::vector<uint8_t>(text.begin(), text.end())));
     char checksum[16];
-    std::snprintf(checksum, sizeof checksum, "0x%08X", scripting->get_sof_checksum(index));
+    std::snprintf(checksum, sizeof checksum, "0x%08X", asm2_image_checksum(scripting->get_sof(index)->image));
     EXPECT_EQ(text.rfind(std::string("KORVANE-SOF 1\npart part_a\njtag_user_code 0x00001234\nchecksum ") +
                              checksum + "\ndesign_hash 01AB\nimage " +
                              std::to_string(scripting->get_sof(index)->image.size()) + "\n",
                          0),
               0U);
     EXPECT_NE(text.find("\ndebug_files 3\nDBG\n"), std::string::npos);
+    for (const char* answer :
+         {"\npart_name part_a\n", "\npr_partitions 0\n", "\nroute_info null\n", "\nroute_info_first 7\n",
+          "\nroute_info_second 8\n", "\njtag_user_code 0x1234\n",
+          "\nsld_data crc null debug 3 pfl 1 sfl 0 quad_pfl 0 sfl_version 3\n", "\ndesign_hash 01AB\n",
+          "\npof_id 4\n", "\npr_pof_id 0xFFFFFFFF\n", "\nsdm_option_list 1:2 3:-4\n", "\nmailbox_abort 1\n"})
+        EXPECT_NE(text.find(answer), std::string::npos) << answer;
+    // The SOF reader gives the answers back.
+    PGMIO_BITFIELD* image = nullptr;
+    PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
+    PGMIO_PR_MASK* pr_mask = nullptr;
+    PGMIO_REGION_MASK* region_mask = nullptr;
+    std::string part;
+    ASSERT_TRUE(
+        PGMIO_ASSEMBLER_SCRIBE::read_pof(project.m_path, image, sensitivity, pr_mask, region_mask, part));
+    EXPECT_EQ(image->debug_files, "DBG");
+    EXPECT_EQ(image->project_answers.rfind("part_name part_a\nsof_path " + project.m_path + "\n", 0), 0U);
+    delete image;
+    // The writer's form writes the same SOF with its report lines.
+    pgmio_set_written_file_lines({"extra ; /x.pmsf"});
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(index, lines));
+    pgmio_set_written_file_lines({});
+    EXPECT_EQ(lines, std::vector<std::string>{"extra ; /x.pmsf"});
+    EXPECT_EQ(file_text(project.m_path), text);
     scripting->release_sof(index);
     EXPECT_EQ(scripting->get_sof(index), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// What a partition set is made for.
+struct REVISION_INFO : public ASM2_IPROJECT_REVISION_INFO {
+    const char* get_output_directory() const override { return directory.c_str(); }
+    const char* get_file_name() const override { return file_name.c_str(); }
+    const PR_REGION_RECORD& get_region(size_t index) const override { return records.at(index); }
+    std::vector<std::string>& get_file_list() override { return files; }
+    std::string directory;
+    std::string file_name;
+    std::vector<PR_REGION_RECORD> records;
+    std::vector<std::string> files;
+};
+
+TEST(AsmScripting, APartitionSetWritesAFilePerRegionNotSkipped) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("asm_partitions_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    DBCM_REGIONS regions;
+    regions.add_region("x.y.static", false);
+    regions.add_region("x.y.pr_a", true);
+    regions.add_region("x.y.pr_b", false);
+    struct CASE {
+        int kind;
+        std::string file_name;
+        std::vector<bool> skip;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0,
+         "rev.pmsf",
+         {true, false, false},
+         {"Partially masked SOF pr_a ; " + (dir / "rev.pr_a.pmsf").string(),
+          "Partially masked SOF pr_b ; " + (dir / "rev.pr_b.pmsf").string()}},
+        {0,
+         "rev.msf",
+         {false, false, true},
+         {"Partially masked SOF static ; " + (dir / "rev.static.msf").string(),
+          "Partially masked SOF pr_a ; " + (dir / "rev.pr_a.msf").string()}},
+        {1,
+         "rev.smh",
+         {},
+         {"Sensitivity map static ; " + (dir / "rev.static.smh").string(),
+          "Sensitivity map pr_a ; " + (dir / "rev.pr_a.smh").string(),
+          "Sensitivity map pr_b ; " + (dir / "rev.pr_b.smh").string()}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.file_name);
+        REVISION_INFO info;
+        info.directory = dir.string();
+        info.file_name = c.file_name;
+        for (const bool skip : c.skip) {
+            info.records.emplace_back();
+            info.records.back().skip = skip;
+        }
+        const std::unique_ptr<ASM2_IPARTITIONS> set = cmp_asm2_create_ipartitions(regions, c.kind, info);
+        EXPECT_EQ(set->get_file_lines(), c.lines);
+        EXPECT_EQ(set->get_partition_count(), static_cast<int>(c.lines.size()));
+        ASSERT_EQ(info.files.size(), c.lines.size());
+        for (size_t i = 0; i < info.files.size(); ++i) {
+            EXPECT_EQ(c.lines[i].substr(c.lines[i].find(" ; ") + 3), info.files[i]);
+            EXPECT_EQ(file_text(info.files[i]).rfind("KORVANE-SOF 1\n", 0), 0U);
+        }
+    }
+    EXPECT_EQ(cmp_asm2_get_empty_partitions().get_partition_count(), 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core_gen.h"
 #include "core_msg.h"
+#include "core_put.h"
 #include "core_tst.h"
 
 namespace core_modes_test {
@@ -14,6 +16,31 @@ class DEBUG_LEVELS {
   public:
     ~DEBUG_LEVELS() { MSG_D::reset_debug_levels(); }
 };
+
+TEST(CoreModes, TheInternalTclFolderAndTheThreadLimitsAsked) {
+    const char* saved = std::getenv("KORVANE_TCL_INTERNAL");
+    const std::string kept = saved != nullptr ? saved : "";
+    unsetenv("KORVANE_TCL_INTERNAL");
+    EXPECT_EQ(gen_get_tcl_internal_fullpath(), "/opt/korvane/common/tcl/internal");
+    setenv("KORVANE_TCL_INTERNAL", "/env/tcl", 1);
+    EXPECT_EQ(gen_get_tcl_internal_fullpath(), "/env/tcl");
+    gen_set_tcl_internal_fullpath("/set/tcl");
+    EXPECT_EQ(gen_get_tcl_internal_fullpath(), "/set/tcl");
+    gen_set_tcl_internal_fullpath("");
+    if (saved != nullptr)
+        setenv("KORVANE_TCL_INTERNAL", kept.c_str(), 1);
+    else
+        unsetenv("KORVANE_TCL_INTERNAL");
+
+    const size_t asked = PUT_PROCESSOR_MANAGER::get_thread_limits_asked().size();
+    const int threads = PUT_PROCESSOR_MANAGER::get_max_threads();
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(2147483647), threads);
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(0), 0);
+    const std::vector<int> limits = PUT_PROCESSOR_MANAGER::get_thread_limits_asked();
+    ASSERT_EQ(limits.size(), asked + 2);
+    EXPECT_EQ(limits[asked], 2147483647);
+    EXPECT_EQ(limits[asked + 1], 0);
+}
 
 }  // namespace core_modes_test
 

@@ -108,6 +108,44 @@ TEST(DevSymbols, ElementTableInOrder) {
     EXPECT_EQ(dstr_get_debug_string(element(282)), "LAB_RE");
 }
 
+TEST(DevDieData, EachKindLoadsUnlessMadeToFailAndAFailedLoadKeepsWhatWasLoaded) {
+    const DEV_DEVICE device(dstr_get_dev_part_enum_by_string("VT6_PART1"));
+    DYGR_DIE_INFO* die = const_cast<DEV_DEVICE&>(device).get_die_info()->get_dygr_die_info();
+    ASSERT_NE(die, nullptr);
+    for (const DEV_DIE_INFO_TYPE kind :
+         {DEV_DIE_INFO_TYPE_PLACE, DEV_DIE_INFO_TYPE_ROUTE, DEV_DIE_INFO_TYPE_CONFIG}) {
+        SCOPED_TRACE(kind);
+        EXPECT_FALSE(die->is_loaded(kind));
+        die->set_load_failure(kind, true);
+        EXPECT_FALSE(die->load_data(kind, ""));
+        EXPECT_FALSE(die->is_loaded(kind));
+        die->set_load_failure(kind, false);
+        EXPECT_TRUE(die->load_data(kind, ""));
+        EXPECT_TRUE(die->is_loaded(kind));
+        die->set_load_failure(kind, true);
+        EXPECT_FALSE(die->load_data(kind, ""));
+        EXPECT_TRUE(die->is_loaded(kind));
+        die->unload_data(kind);
+        EXPECT_FALSE(die->is_loaded(kind));
+    }
+}
+
+TEST(DevParts, PofIdsAndTheReadyTraitOfAdvanceInformationParts) {
+    const DEV_PART_MANAGER parts;
+    const DEV_PART_ENUM vt6 = dstr_get_dev_part_enum_by_string("VT6_PART1");
+    const DEV_PART_ENUM advance = dstr_get_dev_part_enum_by_string("VT6_ADVANCE_PART1");
+    const DEV_PART_ENUM not_ready = dstr_get_dev_part_enum_by_string("PLX7316M31E3S2QRZ");
+    EXPECT_EQ(parts.get_pof_id_of(vt6), 4);
+    EXPECT_EQ(parts.get_pof_id_of(not_ready), 0);
+    EXPECT_EQ(parts.get_pof_id_of(static_cast<DEV_PART_ENUM>(4000)), 0);
+    EXPECT_FALSE(parts.test_part_trait_of(vt6, DEV_PART_TRAIT_NO_POF));
+    EXPECT_TRUE(parts.test_part_trait_of(advance, DEV_PART_TRAIT_NO_POF));
+    EXPECT_TRUE(parts.test_part_trait_of(advance, DEV_PART_TRAIT_READY));
+    EXPECT_TRUE(parts.test_part_trait_of(not_ready, DEV_PART_TRAIT_NO_POF));
+    EXPECT_FALSE(parts.test_part_trait_of(not_ready, DEV_PART_TRAIT_READY));
+    EXPECT_EQ(parts.get_device_of(advance), parts.get_device_of(vt6));
+}
+
 TEST(DevCurrentDevice, DieWithSitesClockRegionsAndRoutingGraph) {
     EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
     EXPECT_FALSE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(4000)));

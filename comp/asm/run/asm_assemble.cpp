@@ -27,7 +27,7 @@
 #include "kpr_utils_sys.h"
 #include "options/asm_options.h"
 #include "progout_pgmio.h"
-#include "run/asm_sld_utilities.h"
+#include "run/asm_my_project.h"
 #include "store_cdb_mgr.h"
 #include "store_constra.h"
 #include "store_cut.h"
@@ -35,26 +35,6 @@
 #include "store_u2b2_cdb.h"
 
 namespace {
-
-// The text of a settings variable of the namespace; "" when unset.
-std::string setting_text(HDB_NAMESPACE* ns, ACF_VARIABLE_TYPE_ENUM variable) {
-    if (ns == nullptr || variable == ACF_VARIABLE_TYPE_INVALID)
-        return {};
-    const auto* option = HDB_DERIVED_OPTION<2>::get_single_option(ns, variable, true);
-    return option != nullptr ? option->get_value() : std::string();
-}
-
-// The JTAG user code setting (hexadecimal, "0x" allowed); 0xFFFFFFFF when unset or not a code.
-uint32_t jtag_user_code_of(CMP_FACADE* cmp, HDB_NAMESPACE* ns) {
-    std::string text = setting_text(ns, cmp->get_user_jtag_code_variable());
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text = text.substr(2);
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-    if (text.empty() || text.size() > 8 || *end != '\0')
-        return 0xFFFFFFFFu;
-    return static_cast<uint32_t>(value);
-}
 
 void add_once(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end())
@@ -138,63 +118,10 @@ void ASM_HPS_HANDOFF_DATA::process() {
     m_inputs.m_dbcm_chip->set_section("HANDOFF", m_handoff);
 }
 
-// ---- the assembler's project ----
-
-ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CHIP_DB_ENTRY* chip)
-    : m_cmp(cmp) {
-    m_part_name = gen_tolower(dstr_get_user_string(device->get_basic_info()->get_part_enum()));
-    std::string directory = gen_get_project_output_directory();
-    if (directory.empty())
-        directory = gen_get_project_dir_path();
-    if (directory.empty())
-        directory = cmp->get_project_path().fullpath();
-    m_sof_path = FIO_PATH(directory).joined(cmp->get_revision_name() + ".sof").fullpath();
-    HDB_NAMESPACE* cap = cmp->get_hdb_section();
-    m_jtag_user_code = jtag_user_code_of(cmp, cap);
-    if (cap != nullptr)
-        m_design_hash = KPR::UTILS::get_design_hash(*cap);
-    const FIO_PATH base_path = FIO_PATH(directory).joined(cmp->get_revision_name());
-    ASM_SLD_PROCESSOR sld_processor(
-        &m_sld, cmp, chip, dstr_get_user_string(device->get_basic_info()->get_part_enum()), &base_path, true);
-    sld_processor.process();
-    std::vector<ASM2_PR_REGION> regions;
-    KHD_ROOT& root = KHD_ROOT::get();
-    if (root.has_design(""))
-        for (KHD_PARTITION* partition : KHD_DESIGN_UTILS::get_pr_partitions(*root.get_design("")))
-            regions.push_back({partition->get_partition_name(), &partition->get_netlist()});
-    if (!regions.empty())
-        m_pr_partitions =
-            cmp_asm2_create_ipartitions(regions, directory, cmp->get_revision_name(), m_part_name);
-    // Without a stored hash the design is named by the hash of its debug-node file's netlist.
-    if (m_design_hash.empty() && sld_processor.get_design_hash() != nullptr)
-        m_design_hash.assign(reinterpret_cast<const char*>(sld_processor.get_design_hash()),
-                             sld_processor.get_design_hash_size());
-}
-
-ASM_MY_PROJECT::~ASM_MY_PROJECT() = default;
-
-void ASM_MY_PROJECT::MY_SLD::set_debug_data(uint32_t length, const char* bytes) {
-    m_project->m_debug_data.assign(bytes, length);
-}
-
-void ASM_MY_PROJECT::MY_SLD::set_packed_debug_files(uint32_t length, const char* bytes) {
-    m_project->m_packed_debug_files.assign(bytes, length);
-    m_project->m_has_packed_debug_files = true;
-}
-
-void ASM_MY_PROJECT::MY_SLD::set_sfl_version(int version) {
-    ASM_ASSERT(version < 16);
-    m_project->m_sfl_version = static_cast<uint8_t>(version & 0xF);
-}
-
-void ASM_MY_PROJECT::MY_SLD::set_crc_data(uint32_t length, const char* bytes) {
-    m_project->m_crc_data.assign(bytes, length);
-}
-
 // ---- the assembly proper ----
 
 int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*options*/,
-                   ASM_OPTION2* /*sdm_option_data*/, uint32_t support_mask, DEV_FAMILY_ENUM /*base_family*/,
+                   ASM_OPTION2* sdm_option_data, uint32_t support_mask, DEV_FAMILY_ENUM /*base_family*/,
                    DEV_FAMILY_ENUM /*user_family*/, const DEV_PART_MANAGER* part_manager) {
     ASM_ASSERT(cmp != NULL);
     ASM_RPT_DATA_CACHE cache(chip);
@@ -215,28 +142,28 @@ int asm_bcm_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /*opti
         !die->load_data(DEV_DIE_INFO_TYPE_ROUTE))
         ASM_INTERNAL_ERROR("Unable to load device data");
 
-    auto project = std::make_unique<ASM_MY_PROJECT>(cmp, device, chip);
+    auto project = std::make_unique<ASM_MY_PROJECT>(cmp, device, part_manager, chip, -1, sdm_option_data);
     ASM2_ISCRIPTING0* scripting = asm2_get_iscripting0();
     const int sof_index = scripting->create_sof(project.get());
     ASM_ASSERT(sof_index >= 0);
     if (!write_empty_sof)
         scripting->assemble_sof(sof_index);
     scripting->set_sof_path(sof_index, project->get_sof_path());
+    // The receipt lists the SOF only once it is written; a SOF that could not be written fails the run.
+    std::vector<std::string> writer_lines;
+    const bool written = PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_index, writer_lines);
 
     std::vector<std::string> lines;
     char receipt[1024];
     std::snprintf(receipt, sizeof receipt, "JTAG usercode = 0x%08X,Checksum = 0x%08X,Design hash = %s ; %s",
                   project->get_jtag_user_code(), scripting->get_sof_checksum(sof_index),
                   pgmio_to_upper_hex(project->get_design_hash()).c_str(), project->get_sof_path());
-    // The receipt lists the SOF only once it is written; a SOF that could not be written fails the run.
-    std::vector<std::string> writer_lines;
-    const bool written = PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_index, writer_lines);
     if (written)
         lines.push_back(receipt);
     else
         asm_post_message(asm_msg_asm_fail_to_open_file(project->get_sof_path()), msg_get_default_report());
     const size_t writer_first = lines.size();
-    const ASM2_IPARTITIONS& pr_partitions = project->get_pr_partitions();
+    const ASM2_IPARTITIONS& pr_partitions = *project->get_pr_partitions();
     if (pr_partitions.get_partition_count() > 0) {
         lines.insert(lines.end(), pr_partitions.get_file_lines().begin(),
                      pr_partitions.get_file_lines().end());

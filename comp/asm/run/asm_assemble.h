@@ -1,15 +1,11 @@
-// The assembly proper and the objects of one run: the assembler's project for the scripting layer,
-// and the hard-processor hand-off data.
+// The assembly proper and the hard-processor hand-off data of one run.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "asm_isld_sys.h"
-#include "cmp_asm2.h"
 #include "devstore_dev.h"
 #include "sdm/asm_option2.h"
 
@@ -56,61 +52,6 @@ class BK_ASM_HPS_HANDOFF_DATA : public ASM_HPS_HANDOFF_DATA {
     BK_ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
                             const DEV_PART_MANAGER* part_manager)
         : ASM_HPS_HANDOFF_DATA(cmp, chip, support_mask, part_manager, "BK") {}
-};
-
-// The assembler's view of the design and device for the scripting layer.
-class ASM_MY_PROJECT : public ASM2_IPROJECT {
-  public:
-    ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* device, CDB_CHIP_DB_ENTRY* chip);
-    ~ASM_MY_PROJECT() override;
-
-    const char* get_part_name() const override { return m_part_name.c_str(); }
-    const char* get_sof_path() const override { return m_sof_path.c_str(); }
-    uint32_t get_jtag_user_code() const override { return m_jtag_user_code; }
-    const std::string& get_design_hash() const override { return m_design_hash; }
-    const std::string* get_packed_debug_files() const override {
-        return m_has_packed_debug_files ? &m_packed_debug_files : nullptr;
-    }
-
-    // The debug-data provider the scripting layer and the debug-file packing write into.
-    class MY_SLD : public ASM_ISLD {
-      public:
-        explicit MY_SLD(ASM_MY_PROJECT* project) : m_project(project) {}
-        void set_debug_data(uint32_t length, const char* bytes) override;
-        void set_packed_debug_files(uint32_t length, const char* bytes) override;
-        uint32_t get_jtag_user_code() override { return m_project->m_jtag_user_code; }
-        void set_pfl_present(uint8_t present) override { m_project->m_pfl = present; }
-        void set_quad_pfl_present(uint8_t present) override { m_project->m_quad_pfl = present; }
-        void set_sfl_present(uint8_t present) override { m_project->m_sfl = present; }
-        void set_sfl_version(int version) override;
-        void set_crc_data(uint32_t length, const char* bytes) override;
-
-      private:
-        ASM_MY_PROJECT* m_project;
-    };
-    MY_SLD* get_sld() { return &m_sld; }
-    // The partial-reconfiguration partitions, one per reconfigurable partition of the design (their
-    // partially masked SOFs written), or the shared empty set.
-    const ASM2_IPARTITIONS& get_pr_partitions() const {
-        return m_pr_partitions != nullptr ? *m_pr_partitions : cmp_asm2_get_empty_partitions();
-    }
-
-  private:
-    std::string m_part_name;
-    std::string m_sof_path;
-    CMP_FACADE* m_cmp;
-    uint32_t m_jtag_user_code = 0xFFFFFFFFu;
-    std::string m_design_hash;
-    std::string m_packed_debug_files;
-    bool m_has_packed_debug_files = false;
-    std::string m_debug_data;
-    std::string m_crc_data;
-    uint8_t m_pfl = 0;
-    uint8_t m_quad_pfl = 0;
-    uint8_t m_sfl = 0;
-    uint8_t m_sfl_version = 0;
-    MY_SLD m_sld{this};
-    std::unique_ptr<ASM2_IPARTITIONS> m_pr_partitions;
 };
 
 // The assembly proper: the SOF, the receipt, partial-reconfiguration partition and writer lines, the raw

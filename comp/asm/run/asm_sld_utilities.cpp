@@ -304,6 +304,6 @@ void ASM_SLD_PROCESSOR::pack_into_sof() {
     ASM_SLD_TAG_CREATOR creator(m_facade, &m_sld_file_path, m_design_hash.get(), m_design_hash_size);
     if (creator.pack_all()) {
         const std::string content = creator.get_packed_content();
-        m_sld->set_packed_debug_files(static_cast<uint32_t>(content.size()), content.data());
+        m_sld->set_debug_data(static_cast<uint32_t>(content.size()), content.data());
     }
 }

@@ -44,37 +44,180 @@
 
 class CDB_ATOM_NETLIST;
 class CDB_CHIP_DB_ENTRY;
+class DBCM_CHIP;
+class DBCM_DEVICE;
+class DBCM_REGIONS;
+class DYGR_DIE_INFO;
+namespace KGL {
+template <class K, class V>
+class FOREST;
+}
 
-class ASM2_IPROJECT {
+// The route information of a die for one family and device. Its two further queries: the die's
+// routing elements and its placement sites, each 0 while that data is not loaded.
+class ASM2_IROUTE_INFO {
   public:
-    virtual ~ASM2_IPROJECT();
-    virtual const char* get_part_name() const = 0;
-    virtual const char* get_sof_path() const = 0;
-    virtual uint32_t get_jtag_user_code() const = 0;
-    // The design hash bytes.
-    virtual const std::string& get_design_hash() const = 0;
-    // The packed debug files for the programming data; null when there are none.
-    virtual const std::string* get_packed_debug_files() const = 0;
+    ASM2_IROUTE_INFO(const DYGR_DIE_INFO* die, std::string family_name, int device)
+        : m_die(die), m_family_name(std::move(family_name)), m_device(device) {}
+    virtual ~ASM2_IROUTE_INFO();
+    ASM2_IROUTE_INFO(const ASM2_IROUTE_INFO&) = delete;
+    ASM2_IROUTE_INFO& operator=(const ASM2_IROUTE_INFO&) = delete;
+    virtual int get_routing_element_count() const;
+    virtual int get_placement_site_count() const;
+    const std::string& get_family_name() const { return m_family_name; }
+    int get_device() const { return m_device; }
+
+  private:
+    const DYGR_DIE_INFO* m_die;
+    std::string m_family_name;
+    int m_device;
+};
+
+// The route information of the die (not owned) for the family and device; the caller owns it.
+std::unique_ptr<ASM2_IROUTE_INFO> cmp_asm2_create_iroute_info(const DYGR_DIE_INFO* die,
+                                                              const std::string& family_name, int device);
+
+// One region of a partition set as the assembler describes it; the scripting layer leaves out a
+// region whose skip flag is set.
+struct PR_REGION_RECORD {
+    std::string debug_data;
+    std::string base_msf;
+    std::string base_sof;
+    std::vector<uint64_t> pof_id_entries;  // (PR POF index << 32) | PR POF value
+    std::string options_message;
+    std::string options_text;
+    std::string design_hash;
+    std::string pr_pof_value_data;
+    bool skip = false;
+};
+
+// What a partition set is made for: the output folder, the file name ("<revision>.<extension>"),
+// the region records (none for error detection) and the list of files written.
+class ASM2_IPROJECT_REVISION_INFO {
+  public:
+    virtual ~ASM2_IPROJECT_REVISION_INFO();
+    virtual const char* get_output_directory() const = 0;
+    virtual const char* get_file_name() const = 0;
+    // Out of range: std::out_of_range "invalid vector<T> subscript".
+    virtual const PR_REGION_RECORD& get_region(size_t index) const = 0;
+    virtual std::vector<std::string>& get_file_list() = 0;
 
   protected:
-    ASM2_IPROJECT() = default;
-    ASM2_IPROJECT(const ASM2_IPROJECT&) = default;
-    ASM2_IPROJECT& operator=(const ASM2_IPROJECT&) = default;
+    ASM2_IPROJECT_REVISION_INFO() = default;
+    ASM2_IPROJECT_REVISION_INFO(const ASM2_IPROJECT_REVISION_INFO&) = default;
+    ASM2_IPROJECT_REVISION_INFO& operator=(const ASM2_IPROJECT_REVISION_INFO&) = default;
 };
+
+// A partition set: one file per region that is not skipped.
+class ASM2_IPARTITIONS {
+  public:
+    int get_partition_count() const { return static_cast<int>(m_file_lines.size() + m_failed_paths.size()); }
+    // One line per file written: "<description> ; <output dir>/<revision>.<block>.<extension>".
+    const std::vector<std::string>& get_file_lines() const { return m_file_lines; }
+    // The files that could not be written.
+    const std::vector<std::string>& get_failed_paths() const { return m_failed_paths; }
+
+  private:
+    friend std::unique_ptr<ASM2_IPARTITIONS> cmp_asm2_create_ipartitions(const DBCM_REGIONS&, int,
+                                                                         ASM2_IPROJECT_REVISION_INFO&);
+    std::vector<std::string> m_file_lines;
+    std::vector<std::string> m_failed_paths;
+};
+
+// The set of the region set of the kind (0 partial reconfiguration, 1 error detection). Each region
+// whose record (kind 0) is not skipped gets a file named after the block at the end of its mask name
+// ("x.y.<block>"): a partially masked SOF ("pmsf", "msf") or a sensitivity map ("smh"), written
+// through the SOF image writer; it is listed in the revision info's file list and in the set's lines.
+std::unique_ptr<ASM2_IPARTITIONS> cmp_asm2_create_ipartitions(const DBCM_REGIONS& regions, int kind,
+                                                              ASM2_IPROJECT_REVISION_INFO& info);
+// The shared set without partitions.
+const ASM2_IPARTITIONS& cmp_asm2_get_empty_partitions();
+
+// The debug data of a project: texts set (null until then) and the flash-loader flags.
+struct ASM2_SLD_DATA {
+    const std::string* crc_data = nullptr;
+    const std::string* debug_data = nullptr;
+    uint8_t pfl = 0;
+    uint8_t sfl = 0;
+    uint8_t quad_pfl = 0;
+    uint8_t sfl_version = 0;
+};
+
+// The chip as the scripting layer asks about it.
+class ASM2_ICHIP {
+  public:
+    virtual ~ASM2_ICHIP();
+    virtual const char* get_part_name() const = 0;
+    virtual DBCM_CHIP* get_dbcm_chip() const = 0;
+    virtual DBCM_DEVICE* get_dbcm_device() const = 0;
+    // Never null.
+    virtual const ASM2_IPARTITIONS* get_pr_partitions() const = 0;
+    virtual const ASM2_IPARTITIONS* get_ed_partitions() const = 0;
+    virtual void device_specific_tcl() = 0;
+    virtual KGL::FOREST<int, int>* get_crf_re_network() const = 0;
+    virtual ASM2_IROUTE_INFO* get_route_info() const = 0;
+    virtual int get_route_info_first() const = 0;
+    virtual int get_route_info_second() const = 0;
+
+  protected:
+    ASM2_ICHIP() = default;
+    ASM2_ICHIP(const ASM2_ICHIP&) = default;
+    ASM2_ICHIP& operator=(const ASM2_ICHIP&) = default;
+};
+
+using ASM2_SDM_OPTION_LIST = std::vector<std::pair<int32_t, int32_t>>;
+
+// The project as the scripting layer asks about it while it builds, assembles and writes the SOF.
+class ASM2_IPROJECT : public ASM2_ICHIP {
+  public:
+    virtual const char* get_sof_path() const = 0;
+    virtual uint32_t get_jtag_user_code() const = 0;
+    virtual bool get_setting_1319() const = 0;
+    virtual void set_cvp_hash(const char* hash) = 0;
+    virtual void set_io_hash(const char* hash) = 0;
+    virtual std::unique_ptr<ASM2_SDM_OPTION_LIST> get_sdm_option_list() const = 0;
+    virtual void set_hpio_hash(const char* hash) = 0;
+    virtual const ASM2_SLD_DATA* get_sld_data() const = 0;
+    virtual int32_t get_pof_id() const = 0;
+    virtual void set_pof_id(int32_t pof_id) = 0;
+    // The design hash bytes.
+    virtual const std::string& get_design_hash() const = 0;
+    virtual int32_t get_initial_index() const = 0;
+    virtual uint32_t get_pr_pof_id() const = 0;
+    virtual bool has_mailbox_abort_feature() const = 0;
+    virtual bool get_setting_1432() const = 0;
+};
+
+// What create_sof asked the project, in the order asked (SOF text lines "project <name> <answer>").
+using ASM2_PROJECT_ANSWERS = std::vector<std::pair<std::string, std::string>>;
 
 struct ASM2_SOF {
     ASM2_IPROJECT* project = nullptr;
     bool assembled = false;
+    bool written = false;
     std::vector<uint8_t> image;
     std::string path;
+    ASM2_PROJECT_ANSWERS answers;
+    uint32_t file_checksum = 0;
 };
+
+// The canned hashes create_sof hands the project.
+constexpr const char* ASM2_CANNED_CVP_HASH = "C0FFEE0123456789ABCDEF0123456789";
+constexpr const char* ASM2_CANNED_IO_HASH = "10AB10AB10AB10AB10AB10AB10AB10AB";
+constexpr const char* ASM2_CANNED_HPIO_HASH = "4B104B104B104B104B104B104B104B10";
 
 class ASM2_ISCRIPTING0 {
   public:
-    // The SOF index (0) for the project; -1 for a null project.
+    // The SOF index (0) for the project; -1 for a null project. Asks the project its answers (names,
+    // chip, partition sets, route information, JTAG code, debug data, design hash, POF ids, memory
+    // records, mailbox feature, device script) and hands it the canned CvP, I/O and HPIO hashes.
     int create_sof(ASM2_IPROJECT* project);
     bool assemble_sof(int index);
     void set_sof_path(int index, const std::string& path);
+    // Writes the SOF to the path (the SOF image writer's text SOF: the image, the answers, the debug
+    // data); false when the index holds no SOF or the file cannot be written.
+    bool write_sof(int index, const std::string& path);
+    // The CRC-32 (zlib's) of the written file; 0 before it is written.
     uint32_t get_sof_checksum(int index) const;
     // The SOF of the index; null for an index that holds none.
     const ASM2_SOF* get_sof(int index) const;
@@ -148,35 +291,3 @@ std::vector<uint8_t> asm2_encode_design(const ASM2_DESIGN& design);
 std::optional<ASM2_DESIGN> asm2_decode_design(const std::vector<uint8_t>& cram);
 std::string asm2_netlist_hash_text(const ASM2_DESIGN& design);
 uint32_t asm2_image_checksum(const std::vector<uint8_t>& cram);
-
-// ---- partial-reconfiguration partitions (see above) ----
-
-struct ASM2_PR_REGION {
-    std::string name;
-    const CDB_ATOM_NETLIST* netlist = nullptr;  // the region's atoms (not owned)
-};
-
-class ASM2_IPARTITIONS {
-  public:
-    int get_partition_count() const { return static_cast<int>(m_file_lines.size() + m_failed_paths.size()); }
-    // One line per file written: "Partially masked SOF <region> ; <path>".
-    const std::vector<std::string>& get_file_lines() const { return m_file_lines; }
-    // The files that could not be written.
-    const std::vector<std::string>& get_failed_paths() const { return m_failed_paths; }
-
-  private:
-    friend std::unique_ptr<ASM2_IPARTITIONS> cmp_asm2_create_ipartitions(const std::vector<ASM2_PR_REGION>&,
-                                                                         const std::string&,
-                                                                         const std::string&,
-                                                                         const std::string&);
-    std::vector<std::string> m_file_lines;
-    std::vector<std::string> m_failed_paths;
-};
-
-// Writes the regions' files into the folder for the part (the revision names them).
-std::unique_ptr<ASM2_IPARTITIONS> cmp_asm2_create_ipartitions(const std::vector<ASM2_PR_REGION>& regions,
-                                                              const std::string& directory,
-                                                              const std::string& revision,
-                                                              const std::string& part);
-// The shared set without partitions.
-const ASM2_IPARTITIONS& cmp_asm2_get_empty_partitions();

@@ -3,7 +3,8 @@
 // Stand-in model: write_all_files writes the SOF of a scripting slot to its path: the text
 // "KORVANE-SOF 1\n", then lines "part <name>", "jtag_user_code 0x<8 hex>", "checksum 0x<8 hex>",
 // "design_hash <hex>", "image <n>" followed by the n image bytes and a newline, and "debug_files <n>"
-// followed by the n packed debug-file bytes (0 without them) and a newline. A SOF may also hold the
+// followed by the n packed debug-file bytes (0 without them) and a newline, then, when there are any,
+// "project <n>" followed by the n bytes of the project's answers and a newline. A SOF may also hold the
 // lines "option_register 0x<8 hex>", "cff <n>", "unvm <n>" and "option_bits <n>" (each count followed
 // by its bytes and a newline) and the marks "sensitivity_map", "pr_mask" and "region_mask". read_pof
 // reads every record into a PGMIO_BITFIELD; the image writer writes one back with all its records
@@ -29,6 +30,7 @@ struct PGMIO_BITFIELD {
     uint32_t jtag_user_code = 0xFFFFFFFFu;
     std::string design_hash;  // hexadecimal text
     std::string debug_files;
+    std::string project_answers;  // lines "<question> <answer>"
 };
 // Marks a SOF may carry; read_pof hands them out (the caller frees them).
 struct PGMIO_SENSITIVITY_MAP {};
@@ -53,8 +55,8 @@ class PGMIO_FILE_OPTIONS {
 
 class PGMIO_ASSEMBLER_SCRIBE {
   public:
-    // Writes the programming files of the SOF index and appends their report lines; false when the
-    // index holds no SOF, it has no path or the file cannot be written.
+    // Writes the SOF of the index (as ASM2_ISCRIPTING0::write_sof to the SOF's path) and appends the
+    // report lines; false when the index holds no SOF, it has no path or the file cannot be written.
     static bool write_all_files(int sof_index, std::vector<std::string>& lines);
     // Writes the image as the SOF at the path and appends the file's name; false when it cannot be
     // written.

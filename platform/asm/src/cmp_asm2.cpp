@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
 
 #include "cmp_asmcc.h"
 #include "core_fio.h"
 #include "devstore_dbcm.h"
+#include "devstore_dygr.h"
 #include "progout_pgmio.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
@@ -293,13 +298,95 @@ std::vector<ASM2_SITE> sites_of(const CDB_ATOM_NETLIST* netlist) {
 
 }  // namespace
 
-ASM2_IPROJECT::~ASM2_IPROJECT() = default;
+ASM2_ICHIP::~ASM2_ICHIP() = default;
+ASM2_IPROJECT_REVISION_INFO::~ASM2_IPROJECT_REVISION_INFO() = default;
+ASM2_IROUTE_INFO::~ASM2_IROUTE_INFO() = default;
+
+int ASM2_IROUTE_INFO::get_routing_element_count() const {
+    const DYGR_ROUTE_INFO* route = m_die != nullptr ? m_die->get_route_info() : nullptr;
+    return route != nullptr ? static_cast<int>(route->get_num_node_ids()) : 0;
+}
+
+int ASM2_IROUTE_INFO::get_placement_site_count() const {
+    const DYGR_PLACE_INFO* place = m_die != nullptr ? m_die->get_place_info() : nullptr;
+    return place != nullptr ? static_cast<int>(place->size()) : 0;
+}
+
+std::unique_ptr<ASM2_IROUTE_INFO> cmp_asm2_create_iroute_info(const DYGR_DIE_INFO* die,
+                                                              const std::string& family_name, int device) {
+    return std::make_unique<ASM2_IROUTE_INFO>(die, family_name, device);
+}
+
+namespace {
+
+std::string hex_text(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string partitions_text(const ASM2_IPARTITIONS* partitions) {
+    if (partitions == nullptr)
+        return "null";
+    std::string text = std::to_string(partitions->get_partition_count());
+    for (const std::string& line : partitions->get_file_lines())
+        text += " [" + line + "]";
+    return text;
+}
+
+// What the writer asks the project, in this order.
+ASM2_PROJECT_ANSWERS ask_project(ASM2_IPROJECT& project) {
+    ASM2_PROJECT_ANSWERS answers;
+    const auto add = [&answers](const char* question, std::string answer) {
+        answers.emplace_back(question, std::move(answer));
+    };
+    add("part_name", project.get_part_name() != nullptr ? project.get_part_name() : "null");
+    add("sof_path", project.get_sof_path() != nullptr ? project.get_sof_path() : "null");
+    add("dbcm_chip", project.get_dbcm_chip() != nullptr ? "yes" : "null");
+    add("dbcm_device", project.get_dbcm_device() != nullptr ? "yes" : "null");
+    add("pr_partitions", partitions_text(project.get_pr_partitions()));
+    add("ed_partitions", partitions_text(project.get_ed_partitions()));
+    add("crf_re_network", project.get_crf_re_network() != nullptr ? "yes" : "null");
+    const ASM2_IROUTE_INFO* route = project.get_route_info();
+    add("route_info", route != nullptr ? route->get_family_name() : "null");
+    add("route_info_first", std::to_string(project.get_route_info_first()));
+    add("route_info_second", std::to_string(project.get_route_info_second()));
+    add("jtag_user_code", hex_text(project.get_jtag_user_code()));
+    add("setting_1319", project.get_setting_1319() ? "1" : "0");
+    add("setting_1432", project.get_setting_1432() ? "1" : "0");
+    if (const ASM2_SLD_DATA* sld = project.get_sld_data())
+        add("sld_data",
+            "crc " + (sld->crc_data != nullptr ? std::to_string(sld->crc_data->size()) : "null") + " debug " +
+                (sld->debug_data != nullptr ? std::to_string(sld->debug_data->size()) : "null") + " pfl " +
+                std::to_string(sld->pfl) + " sfl " + std::to_string(sld->sfl) + " quad_pfl " +
+                std::to_string(sld->quad_pfl) + " sfl_version " + std::to_string(sld->sfl_version));
+    else
+        add("sld_data", "null");
+    add("design_hash", pgmio_to_upper_hex(project.get_design_hash()));
+    add("pof_id", std::to_string(project.get_pof_id()));
+    add("pr_pof_id", hex_text(project.get_pr_pof_id()));
+    add("initial_index", std::to_string(project.get_initial_index()));
+    std::string records;
+    if (const std::unique_ptr<ASM2_SDM_OPTION_LIST> list = project.get_sdm_option_list())
+        for (const auto& [first, second] : *list)
+            records += (records.empty() ? "" : " ") + std::to_string(first) + ":" + std::to_string(second);
+    add("sdm_option_list", records);
+    add("mailbox_abort", project.has_mailbox_abort_feature() ? "1" : "0");
+    return answers;
+}
+
+}  // namespace
 
 int ASM2_ISCRIPTING0::create_sof(ASM2_IPROJECT* project) {
     if (project == nullptr)
         return -1;
     m_slot = ASM2_SOF();
     m_slot.project = project;
+    m_slot.answers = ask_project(*project);
+    project->device_specific_tcl();
+    project->set_cvp_hash(ASM2_CANNED_CVP_HASH);
+    project->set_io_hash(ASM2_CANNED_IO_HASH);
+    project->set_hpio_hash(ASM2_CANNED_HPIO_HASH);
     return 0;
 }
 
@@ -318,9 +405,35 @@ void ASM2_ISCRIPTING0::set_sof_path(int index, const std::string& path) {
         m_slot.path = path;
 }
 
+bool ASM2_ISCRIPTING0::write_sof(int index, const std::string& path) {
+    if (index != 0 || m_slot.project == nullptr || path.empty())
+        return false;
+    m_slot.path = path;
+    ASM2_IPROJECT& project = *m_slot.project;
+    PGMIO_BITFIELD image;
+    image.cram = m_slot.image;
+    image.jtag_user_code = project.get_jtag_user_code();
+    image.design_hash = pgmio_to_upper_hex(project.get_design_hash());
+    if (const ASM2_SLD_DATA* sld = project.get_sld_data(); sld != nullptr && sld->debug_data != nullptr)
+        image.debug_files = *sld->debug_data;
+    for (const auto& [question, answer] : m_slot.answers)
+        image.project_answers += question + " " + answer + "\n";
+    PGMIO_FILE_OPTIONS options;
+    options.set_create_sof_file(true);
+    std::vector<std::string> written;
+    if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, project.get_part_name(), options, nullptr,
+                                                 nullptr, nullptr, written))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    m_slot.file_checksum = asm2_image_checksum(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    m_slot.written = true;
+    return true;
+}
+
 uint32_t ASM2_ISCRIPTING0::get_sof_checksum(int index) const {
     const ASM2_SOF* sof = get_sof(index);
-    return sof != nullptr ? asm2_image_checksum(sof->image) : 0;
+    return sof != nullptr && sof->written ? sof->file_checksum : 0;
 }
 
 const ASM2_SOF* ASM2_ISCRIPTING0::get_sof(int index) const {
@@ -420,27 +533,38 @@ uint32_t asm2_image_checksum(const std::vector<uint8_t>& cram) {
     return static_cast<uint32_t>(crc);
 }
 
-std::unique_ptr<ASM2_IPARTITIONS> cmp_asm2_create_ipartitions(const std::vector<ASM2_PR_REGION>& regions,
-                                                              const std::string& directory,
-                                                              const std::string& revision,
-                                                              const std::string& part) {
+std::unique_ptr<ASM2_IPARTITIONS> cmp_asm2_create_ipartitions(const DBCM_REGIONS& regions, int kind,
+                                                              ASM2_IPROJECT_REVISION_INFO& info) {
     auto partitions = std::make_unique<ASM2_IPARTITIONS>();
+    const std::string file_name = info.get_file_name();
+    const size_t dot = file_name.rfind('.');
+    const std::string revision = file_name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : file_name.substr(dot + 1);
     PGMIO_FILE_OPTIONS options;
     options.set_create_sof_file(true);
-    for (const ASM2_PR_REGION& region : regions) {
+    for (int i = 0; i < regions.get_region_count(); ++i) {
+        if (kind == 0 && info.get_region(static_cast<size_t>(i)).skip)
+            continue;
+        const std::string mask = regions.get_mask_name(i);
+        const std::string block = mask.substr(mask.rfind('.') + 1);
+        const std::string path =
+            FIO_PATH(info.get_output_directory()).joined(revision + "." + block + "." + extension).fullpath();
+        const std::string description = (kind == 0   ? "Partially masked SOF "
+                                         : kind == 1 ? "Sensitivity map "
+                                                     : "Region ") +
+                                        block;
         ASM2_DESIGN design;
-        design.sites = sites_of(region.netlist);
-        design.options.part = part;
+        design.options.part = block;
         PGMIO_BITFIELD image;
         image.cram = asm2_encode_design(design);
-        const std::string path =
-            FIO_PATH(directory).joined(revision + "." + region.name + ".pmsf").fullpath();
         std::vector<std::string> written;
-        if (PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, part, options, nullptr, nullptr, nullptr,
-                                                    written))
-            partitions->m_file_lines.push_back("Partially masked SOF " + region.name + " ; " + path);
-        else
+        if (PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, block, options, nullptr, nullptr, nullptr,
+                                                    written)) {
+            partitions->m_file_lines.push_back(description + " ; " + path);
+            info.get_file_list().push_back(path);
+        } else {
             partitions->m_failed_paths.push_back(path);
+        }
     }
     return partitions;
 }

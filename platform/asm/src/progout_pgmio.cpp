@@ -100,6 +100,9 @@ bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::
             write_record(out, key, *bytes);
     write_record(out, "debug_files",
                  std::vector<uint8_t>(image.debug_files.begin(), image.debug_files.end()));
+    if (!image.project_answers.empty())
+        write_record(out, "project",
+                     std::vector<uint8_t>(image.project_answers.begin(), image.project_answers.end()));
     return FIO_FILE_SYSTEM::write_replacing(path, out.str());
 }
 
@@ -118,15 +121,7 @@ bool copy_file(const std::string& from, const std::string& to) {
 bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(int sof_index, std::vector<std::string>& lines) {
     ASM2_ISCRIPTING0* scripting = asm2_get_iscripting0();
     const ASM2_SOF* sof = scripting->get_sof(sof_index);
-    if (sof == nullptr || sof->path.empty())
-        return false;
-    PGMIO_BITFIELD image;
-    image.cram = sof->image;
-    image.jtag_user_code = sof->project->get_jtag_user_code();
-    image.design_hash = pgmio_to_upper_hex(sof->project->get_design_hash());
-    if (const std::string* debug_files = sof->project->get_packed_debug_files())
-        image.debug_files = *debug_files;
-    if (!write_sof(sof->path, image, sof->project->get_part_name()))
+    if (sof == nullptr || sof->path.empty() || !scripting->write_sof(sof_index, sof->path))
         return false;
     PGMIO_STATE& state = pgmio_state();
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -192,10 +187,11 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string& path, PGMIO_BITFIELD*& 
             result->design_hash = value;
         } else if (std::vector<uint8_t>* bytes = byte_record(*result, key)) {
             ok = read_bytes(in, value, file_size, *bytes);
-        } else if (key == "debug_files") {
+        } else if (key == "debug_files" || key == "project") {
             std::vector<uint8_t> data;
             ok = read_bytes(in, value, file_size, data);
-            result->debug_files.assign(data.begin(), data.end());
+            (key == "project" ? result->project_answers : result->debug_files)
+                .assign(data.begin(), data.end());
         }
     }
     if (!ok)

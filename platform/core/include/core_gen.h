@@ -69,6 +69,10 @@ void gen_set_db_dir_full_name(const std::string& name);
 std::string gen_get_db_dir_full_name();
 void gen_set_project_output_directory(const std::string& directory);
 std::string gen_get_project_output_directory();
+// The installation's internal Tcl folder: the one set (tests, the host), else KORVANE_TCL_INTERNAL of
+// the environment, else "/opt/korvane/common/tcl/internal". Never empty.
+std::string gen_get_tcl_internal_fullpath();
+void gen_set_tcl_internal_fullpath(const std::string& directory);
 
 // Case-ignoring comparison in which runs of digits compare by their value ("a2" before "A10"); equal
 // values of different spelling ("07", "7") and then the exact texts break ties. Negative, 0 or positive.

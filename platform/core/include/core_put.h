@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class GEN_MACHINE_INFO {
   public:
@@ -35,6 +36,9 @@ class PUT_PROCESSOR_MANAGER {
     static bool is_initialized();
     static int get_num_cores();
     static int get_max_threads();
+    // The maximum thread count, at most the limit; the limits asked are recorded in order.
+    static int get_max_threads(int limit);
+    static std::vector<int> get_thread_limits_asked();
     static STATS get_stats();
     // Engines report what they used (each at least 1).
     static void set_used(int used, int significantly_used);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 const char* const GEN_KDB_DIR_NAME = "kdb";
@@ -113,6 +114,27 @@ void gen_set_project_dir_path(const std::string& path) {
 std::string gen_get_project_dir_path() {
     std::lock_guard<std::mutex> lock(dirs().mutex);
     return dirs().project;
+}
+
+namespace {
+std::string& tcl_internal_directory() {
+    static std::string directory;
+    return directory;
+}
+}  // namespace
+
+void gen_set_tcl_internal_fullpath(const std::string& directory) {
+    std::lock_guard<std::mutex> lock(dirs().mutex);
+    tcl_internal_directory() = directory;
+}
+
+std::string gen_get_tcl_internal_fullpath() {
+    std::lock_guard<std::mutex> lock(dirs().mutex);
+    if (!tcl_internal_directory().empty())
+        return tcl_internal_directory();
+    if (const char* dir = std::getenv("KORVANE_TCL_INTERNAL"); dir != nullptr && *dir != '\0')
+        return dir;
+    return "/opt/korvane/common/tcl/internal";
 }
 
 std::string gen_get_legal_text(const std::string& line_prefix) {

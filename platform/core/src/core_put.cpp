@@ -1,5 +1,6 @@
 #include "core_put.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@ struct PUT_STATE {
     bool initialized = false;
     int init_cores = 0;
     int init_threads = 0;
+    std::vector<int> limits_asked;
     int used = 1;
     int significantly_used = 1;
 };
@@ -102,6 +104,17 @@ int PUT_PROCESSOR_MANAGER::get_num_cores() {
 int PUT_PROCESSOR_MANAGER::get_max_threads() {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().init_threads;
+}
+
+int PUT_PROCESSOR_MANAGER::get_max_threads(int limit) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().limits_asked.push_back(limit);
+    return std::min(state().init_threads, limit);
+}
+
+std::vector<int> PUT_PROCESSOR_MANAGER::get_thread_limits_asked() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().limits_asked;
 }
 
 PUT_PROCESSOR_MANAGER::STATS PUT_PROCESSOR_MANAGER::get_stats() {

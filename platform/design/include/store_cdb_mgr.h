@@ -157,7 +157,8 @@ struct CDB_CONFIGURATION_SETTINGS {
     int32_t max_junction_temperature = 0;
 };
 
-// Programming modes of a chip entry (texts by CUT_UTIL::get_user_string).
+// Programming modes of a chip entry (texts by CUT_UTIL::get_user_string); the assembler knows 0 to 6,
+// 8 to 12 and 15 to 17.
 enum CDB_MGR_PROGRAMMING_MODE_ENUM : int32_t {
     CDB_MGR_PROGRAMMING_MODE_PASSIVE_SERIAL = 0,
     CDB_MGR_PROGRAMMING_MODE_ACTIVE_SERIAL = 1,
@@ -321,6 +322,8 @@ class CDB_CHIP_DB_ENTRY {
     CDB_MGR_PROGRAMMING_MODE_ENUM get_programming_mode() const {
         return static_cast<CDB_MGR_PROGRAMMING_MODE_ENUM>(m_config.programming_mode);
     }
+    // Any number is kept (modes the assembler does not know included).
+    void set_programming_mode(int32_t mode) { m_config.programming_mode = mode; }
     int get_crc_clock_divisor() const { return m_config.crc_clock_divisor; }
     int get_active_serial_clock() const { return m_config.active_serial_clock; }
     int get_initialization_clock() const { return m_config.initialization_clock; }

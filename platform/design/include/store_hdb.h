@@ -957,6 +957,10 @@ class HDB_NAMESPACE : public HDB_SECTION {
     bool is_assignment_resolution_cache_enabled() const { return m_resolution_cache; }
     void init_wildcarded_assignments() { ++m_wildcard_inits; }
     int get_wildcarded_assignment_inits() const { return m_wildcard_inits; }
+    // Whether programming files may be made for the design (off for a design synthesized in a
+    // benchmarking mode); on unless set. Kept in memory only.
+    bool get_enable_pof() const { return m_enable_pof; }
+    void set_enable_pof(bool on) { m_enable_pof = on; }
 
   private:
     friend class HDB_INSTANCE_NAME;
@@ -1016,6 +1020,7 @@ class HDB_NAMESPACE : public HDB_SECTION {
     std::vector<int> m_wildcard_traits;
     bool m_resolution_cache = false;
     int m_wildcard_inits = 0;
+    bool m_enable_pof = true;
     // A new count for this namespace and every one above it.
     void names_changed();
     std::atomic<uint64_t> m_names_change;

@@ -59,7 +59,8 @@ enum DEV_FAMILY_TRAIT_ENUM : int {
 enum DEV_PART_ENUM : int { DEV_PART_INVALID = 0, DEV_PART_GENERIC = 4096 };
 enum DEV_DEVICE_ENUM : int { DEV_DEVICE_INVALID = 0 };
 enum DEV_PART_TRAIT_ENUM : int {
-    DEV_PART_TRAIT_NO_POF = 4,
+    DEV_PART_TRAIT_NO_POF = 4,  // advance-information part
+    DEV_PART_TRAIT_READY = 5,   // an advance-information part that is ready
     DEV_PART_TRAIT_NOT_LISTED = 7,
     DEV_PART_TRAIT_NO_PIN_OUT = 9,
     DEV_PART_TRAIT_UNSUPPORTED = 16,
@@ -113,7 +114,12 @@ enum DEV_CURRENT_STRENGTH_ENUM : int { DEV_CURRENT_STRENGTH_DEFAULT = 0 };
 enum DEV_OCT_IMPEDANCE_MATCHING_ENUM : int { DEV_OCT_NONE = 0, DEV_OCT_OFF = 1 };
 enum DEV_OUTPUT_DUTY_CYCLE_ENUM : int { DEV_OUTPUT_DUTY_CYCLE_DEFAULT = 0 };
 
-enum DEV_DIE_INFO_TYPE : int { DEV_DIE_INFO_TYPE_ROUTE = 2, DEV_DIE_INFO_TYPE_PLACE = 4 };
+// Kinds of die data: 4 placement, 2 routing, 1 the configuration data (nothing to read here).
+enum DEV_DIE_INFO_TYPE : int {
+    DEV_DIE_INFO_TYPE_CONFIG = 1,
+    DEV_DIE_INFO_TYPE_ROUTE = 2,
+    DEV_DIE_INFO_TYPE_PLACE = 4
+};
 enum DEV_DIRECTION_ENUM : int {
     DEV_DIRECTION_INVALID = 0,
     DEV_DIRECTION_LEFT = 1,
@@ -433,6 +439,7 @@ struct DEV_PART_INFO {
     std::map<std::string, std::map<std::string, std::string>> pin_map;
     std::vector<std::string> jtag_ids;  // "jtag_ids"
     int die_type = 0;                   // "die_type": the die's type (DEV_DIE_TYPE_ENUM), 0 for none
+    int pof_id = 0;                     // "pof_id": the device POF id of the programming files
 };
 
 class DEV_FAMILY_MANAGER {
@@ -457,6 +464,8 @@ class DEV_PART_MANAGER {
     // The device the device is built on; the device itself when it names none.
     DEV_DEVICE_ENUM get_base_device_of(DEV_DEVICE_ENUM device) const;
     DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;  // DEV_FAMILY_NONE for unknown parts
+    // The part's device POF id ("pof_id" of parts.json); 0 for none and for unknown parts.
+    int get_pof_id_of(DEV_PART_ENUM part) const;
     // The family views of a part: both are the part's family here.
     DEV_FAMILY_ENUM get_internal_family_of(DEV_PART_ENUM part) const { return get_family_of(part); }
     DEV_FAMILY_ENUM get_external_family_of(DEV_PART_ENUM part) const { return get_family_of(part); }

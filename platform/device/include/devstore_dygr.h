@@ -13,7 +13,8 @@
 //   optional crosstalk pairs [victim, aggressor] of routing element indexes ("crosstalk"); a site
 //   inside a larger block names that block's site ("in_block", the location-to-block map).
 // Placement and routing data are "not loaded" after the device is created; get_place_info and
-// get_route_info answer null until load_data loaded the kind. Tests can make a kind's load fail.
+// get_route_info answer null until load_data loaded the kind; the configuration data (kind 1) has
+// nothing to read. Tests can make a kind's load fail.
 #pragma once
 
 #include <cstdint>
@@ -346,8 +347,10 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     std::unique_ptr<DYGR_CROSSTALK_INFO> m_crosstalk;
     bool m_place_loaded = false;
     bool m_route_loaded = false;
+    bool m_config_loaded = false;
     bool m_fail_place = false;
     bool m_fail_route = false;
+    bool m_fail_config = false;
     bool m_blacklisting_ready = false;
 };
 

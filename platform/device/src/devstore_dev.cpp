@@ -343,6 +343,7 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
             e, "pin_map", {}, file, i);
         info.jtag_ids = dev_json_get_or<std::vector<std::string>>(e, "jtag_ids", {}, file, i);
         info.die_type = dev_json_get_or<int>(e, "die_type", 0, file, i);
+        info.pof_id = dev_json_get_or<int>(e, "pof_id", 0, file, i);
         if (info.part <= DEV_PART_INVALID || info.part >= DEV_PART_GENERIC)
             dev_entry_error(file, i, info.name,
                             "part numbers lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC");
@@ -477,6 +478,11 @@ DEV_DEVICE_ENUM DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_ENUM device) con
 DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of(DEV_PART_ENUM part) const {
     const DEV_PART_INFO* info = find(part);
     return info ? info->family : DEV_FAMILY_NONE;
+}
+
+int DEV_PART_MANAGER::get_pof_id_of(DEV_PART_ENUM part) const {
+    const DEV_PART_INFO* info = find(part);
+    return info ? info->pof_id : 0;
 }
 
 bool DEV_PART_MANAGER::device_is_installed(DEV_PART_ENUM part, const std::string&) const {

@@ -407,22 +407,27 @@ DYGR_DIE_INFO::DYGR_DIE_INFO(const std::string& die_name) : m_name(die_name) {
 DYGR_DIE_INFO::~DYGR_DIE_INFO() = default;
 
 bool DYGR_DIE_INFO::is_loaded(DEV_DIE_INFO_TYPE kind) const {
-    return kind == DEV_DIE_INFO_TYPE_PLACE ? m_place_loaded
-                                           : kind == DEV_DIE_INFO_TYPE_ROUTE && m_route_loaded;
+    switch (kind) {
+        case DEV_DIE_INFO_TYPE_PLACE:
+            return m_place_loaded;
+        case DEV_DIE_INFO_TYPE_ROUTE:
+            return m_route_loaded;
+        case DEV_DIE_INFO_TYPE_CONFIG:
+            return m_config_loaded;
+    }
+    return false;
 }
 
 bool DYGR_DIE_INFO::load_data(DEV_DIE_INFO_TYPE kind, const std::string&) {
-    if (kind == DEV_DIE_INFO_TYPE_PLACE) {
-        if (m_fail_place || !m_place)
-            return false;
-        m_place_loaded = true;
-        return true;
-    }
-    if (kind == DEV_DIE_INFO_TYPE_ROUTE) {
-        if (m_fail_route || !m_route)
-            return false;
-        m_route_loaded = true;
-        return true;
+    // A failed load leaves what was loaded before.
+    const auto load = [](bool can_load, bool& loaded) { return can_load && (loaded = true); };
+    switch (kind) {
+        case DEV_DIE_INFO_TYPE_PLACE:
+            return load(!m_fail_place && m_place != nullptr, m_place_loaded);
+        case DEV_DIE_INFO_TYPE_ROUTE:
+            return load(!m_fail_route && m_route != nullptr, m_route_loaded);
+        case DEV_DIE_INFO_TYPE_CONFIG:
+            return load(!m_fail_config, m_config_loaded);
     }
     return false;
 }
@@ -432,6 +437,8 @@ void DYGR_DIE_INFO::unload_data(DEV_DIE_INFO_TYPE kind) {
         m_place_loaded = false;
     else if (kind == DEV_DIE_INFO_TYPE_ROUTE)
         m_route_loaded = false;
+    else if (kind == DEV_DIE_INFO_TYPE_CONFIG)
+        m_config_loaded = false;
 }
 
 void DYGR_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE kind, bool fail) {
@@ -439,6 +446,8 @@ void DYGR_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE kind, bool fail) {
         m_fail_place = fail;
     else if (kind == DEV_DIE_INFO_TYPE_ROUTE)
         m_fail_route = fail;
+    else if (kind == DEV_DIE_INFO_TYPE_CONFIG)
+        m_fail_config = fail;
 }
 
 bool DYGR_DIE_INFO::is_router_id(unsigned gid) const {

@@ -109,5 +109,8 @@ KEXE_SCRIPT_TYPE kexe_get_script_type(const char* option);
 // the caller's (unused).
 bool kexe_run_tcl_option(KEXE_FRAMEWORK* framework, const char* option,
                          const std::list<std::string>* arguments, bool flag);
+// Evaluates the text in the host's interpreter (made when the program has none); the Tcl status
+// (TCL_OK, TCL_ERROR, ...), TCL_ERROR without an interpreter.
+int kexe_evaluate_tcl_command(const std::string& command);
 // Applies the INI file of the current project's folder (cfg_read_project_ini_file).
 void kexe_apply_ini_vars();

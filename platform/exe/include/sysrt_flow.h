@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FLOW_STATUS_RECORD {
@@ -65,6 +66,16 @@ class FLOW_STATUS_DB {
     std::string m_file;
     std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> m_records;
 };
+
+class HDB_NAMESPACE;
+
+// The flow's design hash of the settings section: two 64-bit values. Stand-in: the values a test set
+// for every section, else two FNV-1a digests of the section's name and its chip's atom netlist (as
+// its model file holds it), so that another design gives another hash.
+std::pair<uint64_t, uint64_t> flow_get_design_hash(const HDB_NAMESPACE* section);
+// Sets the values every section answers; cleared by flow_clear_design_hash.
+void flow_set_design_hash(uint64_t first, uint64_t second);
+void flow_clear_design_hash();
 
 // A new database of the project directory, revision and run (released by its user).
 FLOW_STATUS_DB* flow_status_db_init(const std::string& directory, const std::string& revision,

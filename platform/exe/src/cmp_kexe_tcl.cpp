@@ -16,6 +16,13 @@ KEXE_SCRIPT_TYPE kexe_get_script_type(const char* option) {
     return KEXE_SCRIPT_TYPE_COMMAND;
 }
 
+int kexe_evaluate_tcl_command(const std::string& command) {
+    Tcl_Interp* interp = atcl_ensure_interpreter();
+    if (interp == nullptr)
+        return TCL_ERROR;
+    return Tcl_EvalEx(interp, command.c_str(), static_cast<int>(command.size()), TCL_EVAL_GLOBAL);
+}
+
 bool kexe_run_tcl_option(KEXE_FRAMEWORK* /*framework*/, const char* option,
                          const std::list<std::string>* arguments, bool /*flag*/) {
     Tcl_Interp* interp = atcl_ensure_interpreter();

@@ -3,6 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_hdb.h"
 
 namespace {
 int g_live = 0;
@@ -84,4 +90,43 @@ FLOW_STATUS_DB* flow_status_db_init(const std::string& directory, const std::str
 
 int flow_status_db_live_count() {
     return g_live;
+}
+
+namespace {
+std::optional<std::pair<uint64_t, uint64_t>>& set_design_hash() {
+    static std::optional<std::pair<uint64_t, uint64_t>> hash;
+    return hash;
+}
+
+uint64_t fnv1a_of(const std::string& text, uint64_t seed) {
+    uint64_t hash = seed;
+    for (const unsigned char byte : text) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+}  // namespace
+
+std::pair<uint64_t, uint64_t> flow_get_design_hash(const HDB_NAMESPACE* section) {
+    if (set_design_hash())
+        return *set_design_hash();
+    std::ostringstream design;
+    if (section != nullptr) {
+        design << section->get_name() << '\n';
+        const CDB_DB_ENTRIES* entries = CDB_CMP_ENTRY::get_db_entries_no_update(section);
+        const CDB_CHIP_DB_ENTRY* chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
+        if (chip != nullptr && chip->get_atom_netlist() != nullptr)
+            cdb_write_atom_netlist(*chip->get_atom_netlist(), design, section->get_name());
+    }
+    const std::string bytes = design.str();
+    return {fnv1a_of(bytes, 14695981039346656037ULL), fnv1a_of(bytes, 0x84222325CBF29CE4ULL)};
+}
+
+void flow_set_design_hash(uint64_t first, uint64_t second) {
+    set_design_hash() = std::make_pair(first, second);
+}
+
+void flow_clear_design_hash() {
+    set_design_hash().reset();
 }

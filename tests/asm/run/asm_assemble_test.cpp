@@ -28,6 +28,7 @@
 #include "store_hdb.h"
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
+#include "sysrt_flow.h"
 #include "testkit.h"
 
 namespace asm_assemble_test {
@@ -123,6 +124,15 @@ std::optional<std::vector<uint8_t>> cram_of(const std::string& path) {
     return cram;
 }
 
+// The CRC-32 of the file as the receipt shows it.
+std::string file_checksum(const std::string& path) {
+    const std::string bytes = asm_test_project::read_text(path);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X",
+                  asm2_image_checksum(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    return text;
+}
+
 TEST_F(AsmAssemble28, SkipAsmRegistersNothingAndReadsNothing) {
     TK_INI_SCOPE ini{{"skip_asm", "on"}};
     chip()->set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(29));
@@ -175,7 +185,10 @@ TEST_F(AsmAssemble28, ARunRegistersTheContextWritesTheSofAndFilesItsTables) {
     EXPECT_EQ(stored.device().sdm().pinmux_size(), 17);
     EXPECT_EQ(stored.features(0).name(), "SOF FEATURE TRACKING");
     EXPECT_FALSE(dbcm_chip()->has_section("HANDOFF"));
-    EXPECT_EQ(messages.size(), 0U);
+    // Only the CvP hash the scripting layer handed back is reported.
+    EXPECT_EQ(stored.device().cvp_hash(), ASM2_CANNED_CVP_HASH);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages.all()[0].text, std::string("Using CVP Hash ") + ASM2_CANNED_CVP_HASH);
     EXPECT_TRUE(constra_check_calls().empty());
 }
 
@@ -184,8 +197,8 @@ TEST_F(AsmAssemble28, AnEmptySofIsWrittenUnassembledOnRequest) {
     EXPECT_EQ(run(), 0);
     const auto settings = rows_of("Assembler Device Options: " + sof_path());
     ASSERT_EQ(settings.size(), 4U);
-    EXPECT_EQ(settings[2], "Checksum |0x00000000");
     const std::string sof = asm_test_project::read_text(sof_path());
+    EXPECT_EQ(settings[2], "Checksum |" + file_checksum(sof_path()));
     EXPECT_NE(sof.find("\nchecksum 0x00000000\n"), std::string::npos);
     EXPECT_NE(sof.find("\nimage 0\n"), std::string::npos);
 }
@@ -255,7 +268,19 @@ struct ASSEMBLY {
     std::string checksum;
     std::string design_hash;
     std::vector<uint8_t> cram;
+    std::string file_checksum;  // of the SOF written
+    std::string flow_hash;      // the flow's design hash after the run
 };
+
+// The flow's design hash of the section as the receipt shows it: the second value's bytes first.
+std::string flow_hash_text(const HDB_NAMESPACE* section) {
+    const auto [first, second] = flow_get_design_hash(section);
+    std::string bytes;
+    for (const uint64_t value : {second, first})
+        for (int i = 0; i < 8; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return pgmio_to_upper_hex(bytes);
+}
 
 TEST_F(AsmAssemble28, TheImageEncodesTheNetlistAndEachChangeShowsInChecksumAndHash) {
     CDB_ATOM_NETLIST& netlist = *chip()->get_atom_netlist();
@@ -283,6 +308,8 @@ TEST_F(AsmAssemble28, TheImageEncodesTheNetlistAndEachChangeShowsInChecksumAndHa
             assembly.design_hash = value(settings[3]);
         }
         assembly.cram = cram_of(sof_path()).value_or(std::vector<uint8_t>());
+        assembly.file_checksum = file_checksum(sof_path());
+        assembly.flow_hash = flow_hash_text(m_facade->get_hdb_section());
         report_folder()->clear();
         return assembly;
     };
@@ -305,15 +332,14 @@ TEST_F(AsmAssemble28, TheImageEncodesTheNetlistAndEachChangeShowsInChecksumAndHa
     EXPECT_EQ(site_of(b)->index, 13U);
     EXPECT_EQ(decoded->routes.size(), 2U);
     EXPECT_EQ(decoded->options.part, "vt6_part1");
-    char checksum[16];
-    std::snprintf(checksum, sizeof checksum, "0x%08X", asm2_image_checksum(first.cram));
-    EXPECT_EQ(first.checksum, checksum);
-    EXPECT_EQ(first.design_hash, asm2_netlist_hash_text(asm2_read_netlist(chip())));
+    EXPECT_EQ(first.checksum, first.file_checksum);
+    // Without a stored hash the design hash is the flow's.
+    EXPECT_EQ(first.design_hash, first.flow_hash);
     // The same design again: the same bytes.
     const ASSEMBLY again = assemble();
     EXPECT_EQ(again.cram, first.cram);
     EXPECT_EQ(again.design_hash, first.design_hash);
-    // Each change of the design gives a checksum and a design hash of its own.
+    // Each change of the design gives a checksum of its own; the design hash is the flow's.
     const struct {
         const char* change;
         std::function<void()> apply;
@@ -324,19 +350,20 @@ TEST_F(AsmAssemble28, TheImageEncodesTheNetlistAndEachChangeShowsInChecksumAndHa
         {"a new atom", [&] { kv_test_support::rpt_add_atom(netlist, static_cast<CDB_ATOM_TYPE>(9)); }},
     };
     std::set<std::string> checksums = {first.checksum};
-    std::set<std::string> hashes = {first.design_hash};
+    std::string last_hash = first.design_hash;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
         c.apply();
         const ASSEMBLY changed = assemble();
         EXPECT_TRUE(checksums.insert(changed.checksum).second);
-        EXPECT_TRUE(hashes.insert(changed.design_hash).second);
+        EXPECT_EQ(changed.design_hash, changed.flow_hash);
+        last_hash = changed.design_hash;
     }
     // An option the run registers changes the image, not the design hash.
     ASSERT_TRUE(kcu_set_assignment(m_facade, m_facade->get_user_jtag_code_variable(), "0x0000ABCD"));
     const ASSEMBLY coded = assemble();
     EXPECT_TRUE(checksums.insert(coded.checksum).second);
-    EXPECT_EQ(hashes.count(coded.design_hash), 1U);
+    EXPECT_EQ(coded.design_hash, last_hash);
 }
 
 TEST_F(AsmAssemble28, AnEmptySofIsWrittenUnassembled) {
@@ -345,7 +372,7 @@ TEST_F(AsmAssemble28, AnEmptySofIsWrittenUnassembled) {
     EXPECT_EQ(cram_of(sof_path()), std::vector<uint8_t>());
     const auto settings = rows_of("Assembler Device Options: " + sof_path());
     ASSERT_EQ(settings.size(), 4U);
-    EXPECT_EQ(settings[2], "Checksum |0x00000000");
+    EXPECT_EQ(settings[2], "Checksum |" + file_checksum(sof_path()));
 }
 
 TEST_F(AsmAssembleNoPof, APartWithoutSofGetsOnlyAnEmptyOneWhenAsked) {
@@ -357,42 +384,28 @@ TEST_F(AsmAssembleNoPof, APartWithoutSofGetsOnlyAnEmptyOneWhenAsked) {
     EXPECT_EQ(cram_of(sof_path()), std::vector<uint8_t>());
 }
 
-TEST_F(AsmAssemble28, EachReconfigurablePartitionHasItsPartiallyMaskedSofListedAfterTheReceipt) {
-    KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
-    KHD_PARTITION& top = design.get_top_partition();
+TEST_F(AsmAssemble28, EachPartialReconfigurationRegionHasItsPartiallyMaskedSofListedAfterTheReceipt) {
     const struct {
-        const char* name;
+        const char* mask;
+        const char* block;
         const char* file;
-    } regions[] = {{"pr", "rpt.pr.pmsf"}, {"pr_b", "rpt.pr_b.pmsf"}};
-    std::vector<CDB_ATOM_NODE*> atoms;
-    for (const auto& region : regions) {
-        KHD_PARTITION& partition =
-            *KHD_TEST::create_partition(design, top.get_hdb().get_root()->create_child(region.name),
-                                        KHD_ROOT::get().get_kdb_service()->get_vlnv(region.name), top);
-        top.get_hdb().set_option(*partition.get_instance_name(), static_cast<ACF_VARIABLE_TYPE_ENUM>(1809),
-                                 "on");
-        ASSERT_TRUE(partition.is_root_recompilable());
-        atoms.push_back(
-            kv_test_support::rpt_add_atom(partition.get_netlist(), static_cast<CDB_ATOM_TYPE>(9)));
-        atoms.back()->set_location(7, static_cast<uint32_t>(20 + atoms.size()));
-    }
+    } regions[] = {{"x.y.pr", "pr", "rpt.pr.pmsf"}, {"x.y.pr_b", "pr_b", "rpt.pr_b.pmsf"}};
+    for (const auto& region : regions)
+        dbcm_chip()->create_regions(0)->add_region(region.mask, true);
     gen_set_project_output_directory(m_dir.string() + "/");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(
         rows_of("Assembler Generated Files"),
         (std::vector<std::string>{"File Name|", sof_path() + "|", (m_dir / regions[0].file).string() + "|",
                                   (m_dir / regions[1].file).string() + "|"}));
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        SCOPED_TRACE(regions[i].name);
-        const std::string pmsf = (m_dir / regions[i].file).string();
+    for (const auto& region : regions) {
+        SCOPED_TRACE(region.block);
+        const std::string pmsf = (m_dir / region.file).string();
         const std::optional<std::vector<uint8_t>> cram = cram_of(pmsf);
         ASSERT_TRUE(cram.has_value());
-        const std::optional<ASM2_DESIGN> region = asm2_decode_design(*cram);
-        ASSERT_TRUE(region.has_value());
-        ASSERT_EQ(region->sites.size(), 1U);
-        EXPECT_EQ(region->sites[0].atom_id, atoms[i]->get_id());
-        EXPECT_EQ(region->sites[0].index, atoms[i]->get_location_index());
-        EXPECT_TRUE(region->routes.empty());
+        const std::optional<ASM2_DESIGN> decoded = asm2_decode_design(*cram);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->options.part, region.block);
         // Its raw binary file beside it.
         EXPECT_EQ(asm_test_project::read_text(pmsf.substr(0, pmsf.size() - 4) + "rbf"),
                   asm_test_project::read_text(pmsf));

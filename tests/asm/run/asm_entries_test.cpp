@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "dump/asm_asmre_dumper.h"
 #include "asm_entries_sys.h"
 #include "asm_test_project.h"
 #include "cmp_kcu_facade.h"
 #include "core_gen.h"
 #include "devstore_dmgr.h"
+#include "dump/asm_asmre_dumper.h"
 #include "progout_pgmio.h"
 #include "store_hdb.h"
 #include "testkit.h"
@@ -27,6 +27,7 @@ class COUNTED_ACCESSOR : public KASM_ACCESSOR_PROXY {
   public:
     explicit COUNTED_ACCESSOR(int& deleted) : m_deleted(deleted) {}
     ~COUNTED_ACCESSOR() override { ++m_deleted; }
+    void select_device(DEV_DEVICE_ENUM, DEV_PART_ENUM) override {}
 
   private:
     int& m_deleted;

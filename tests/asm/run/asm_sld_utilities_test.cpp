@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "asm_isld_sys.h"
-#include "run/asm_sld_utilities.h"
 #include "asm_test_project.h"
 #include "cmp_kcu_facade.h"
 #include "core_gen.h"
@@ -21,6 +20,7 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "khd_test_sys.h"
+#include "run/asm_sld_utilities.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
 #include "testkit.h"
@@ -120,8 +120,7 @@ class MEMORY_SOURCE : public ASM_SLD_FILESYS_INTERFACE {
 // Records what the processor hands over.
 class RECORDING_SLD : public ASM_ISLD {
   public:
-    void set_debug_data(uint32_t, const char*) override {}
-    void set_packed_debug_files(uint32_t length, const char* bytes) override {
+    void set_debug_data(uint32_t length, const char* bytes) override {
         ++m_calls;
         m_packed.assign(bytes, length);
     }

@@ -297,8 +297,7 @@ class SLD_SINK : public ASM_ISLD {
   public:
     explicit SLD_SINK(int* deleted) : m_deleted(deleted) {}
     ~SLD_SINK() override { ++*m_deleted; }
-    void set_debug_data(uint32_t, const char*) override {}
-    void set_packed_debug_files(uint32_t length, const char* bytes) override { packed.assign(bytes, length); }
+    void set_debug_data(uint32_t length, const char* bytes) override { packed.assign(bytes, length); }
     uint32_t get_jtag_user_code() override { return 0; }
     void set_pfl_present(uint8_t) override {}
     void set_quad_pfl_present(uint8_t) override {}
@@ -314,7 +313,7 @@ class SLD_SINK : public ASM_ISLD {
 TEST(AsmDebugData, DeletingThroughABaseFreesTheImplementation) {
     int deleted = 0;
     ASM_ISLD* sink = new SLD_SINK(&deleted);
-    sink->set_packed_debug_files(3, "abcdef");
+    sink->set_debug_data(3, "abcdef");
     EXPECT_EQ(static_cast<SLD_SINK*>(sink)->packed, "abc");
     delete static_cast<ASM_ISLD_DEBUG*>(sink);
     EXPECT_EQ(deleted, 1);
