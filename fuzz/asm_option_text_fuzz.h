@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/asm_assemble.h"
 #include "sdm/asm_option_texts.h"
 
 namespace asm_option_text_fuzz {
@@ -117,6 +118,18 @@ inline bool ddr_records_hold(std::string_view text) {
                           : !records.empty() && records.size() <= 2;
 }
 
+// The PMSF path of a file line: everything two characters past the last ';', when that is more than ".pmsf"
+// and ends in it; never a text past the line's end.
+inline bool pmsf_path_holds(std::string_view line) {
+    const size_t semicolon = line.rfind(';');
+    std::string_view expected;
+    if (semicolon != std::string_view::npos && semicolon + 2 < line.size())
+        expected = line.substr(semicolon + 2);
+    if (expected.size() <= 5 || expected.substr(expected.size() - 5) != ".pmsf")
+        expected = {};
+    return asm_pmsf_path_of_file_line(line) == expected;
+}
+
 // Runs the mode the first byte picks; false when a result breaks its scanner's promise.
 inline bool run_one(std::string_view bytes) {
     if (bytes.empty())
@@ -141,6 +154,8 @@ inline bool run_one(std::string_view bytes) {
             return gpio_usages_hold(text);
         case 'd':
             return ddr_records_hold(text);
+        case 'r':
+            return pmsf_path_holds(text);
         default:
             return true;
     }

@@ -133,3 +133,32 @@ host_ini_set sdm_dump_option_data off
 demo_sdm_assemble $sdm_conflict_dir
 demo_sdm_assemble $sdm_dir sections
 file delete -force $sdm_dir $sdm_conflict_dir
+
+# PR option data and programming files: a sample whose configuration-bit chip has the region sets of its
+# reconfigurable partition "pr" and of the core, whose revision asks for PR raw binary files and names the
+# partially masked SOFs ".pmsf" ("pr" has no PR POF id: 20318 names it). The assembly reports the CvP hash the
+# scripting layer hands back, lists the SOF, the PMSF and the error-detection file, and turns the PMSF into a
+# raw binary file beside it; the chip holds "PR_OPTIONS" after "OPTIONS". A second sample names a key file
+# that does not exist: its option data fails and nothing is written.
+puts "-- PR option data and programming files"
+proc demo_pr_sample {name lines} {
+    set dir [demo_fresh_sample $name --pr-regions]
+    set ksf [open [file join $dir sample.ksf] a]
+    foreach line $lines {
+        puts $ksf $line
+    }
+    close $ksf
+    return $dir
+}
+set pr_dir [demo_pr_sample assembler_pr {
+    "set_global_assignment -name GENERATE_PR_RBF_FILE ON"
+    "set_global_assignment -name GENERATE_PMSF_FILES ON"
+}]
+demo_sdm_assemble $pr_dir sections
+puts "raw binary files: [lsort [lmap file [glob -nocomplain -directory $pr_dir *.rbf] {file tail $file}]]"
+set key_dir [demo_fresh_sample assembler_pr_key --pr-regions]
+set ksf [open [file join $key_dir sample.ksf] a]
+puts $ksf "set_global_assignment -name PROGRAMMING_BITSTREAM_AUTHENTICATION_KEY_FILE \"[file join $key_dir missing.kky]\""
+close $ksf
+demo_sdm_assemble $key_dir
+file delete -force $pr_dir $key_dir

@@ -878,6 +878,21 @@ KDB_MODEL* fitted_port_maps(const KDB_PATH& path, const CDB_ATOM_NETLIST& netlis
     return model;
 }
 
+// The configuration-bit model "config" of a chip of the part with the region sets of the reconfigurable
+// partition "pr" (kind 0) and of the core (kind 1).
+bool put_region_config(KDB_BASIC_STATE& flat, const KDB_PATH& path, DEV_PART_ENUM part) {
+    auto* manager = new DBCM_DB_MANAGER(path.get(KDB_PATH::LIBRARY));
+    if (manager->create_chip(part) == nullptr) {
+        delete manager;
+        return false;
+    }
+    auto* model = new DBCM_MODEL(model_path(path, "config"), manager);
+    model->get_settings()["regions.0"] = "0.0.pr";
+    model->get_settings()["regions.1"] = "0.0.core";
+    flat.put_model(model);
+    return true;
+}
+
 // The flat block at the fitted snapshot: the synthesized one's models with compile status 4 on its
 // namespace and the configuration-bit model "config" holding a chip of the design's part; its names are
 // also the base assignments of the reconfigurable design, kept with the root partition's fitted state.
@@ -1073,7 +1088,9 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         } else {
             flat.put_model(sample_constraints(model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()),
                                               *partitions[2]));
-            ok = flat.save(service.get(), flat_path);
+            if (options.pr_regions && !put_region_config(flat, flat_path, chip.get_part_enum()))
+                ok = false;
+            ok = flat.save(service.get(), flat_path) && ok;
         }
 
         KDB_PATH root_state;

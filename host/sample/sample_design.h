@@ -22,6 +22,10 @@ struct SAMPLE_OPTIONS {
     // between block ports beside the routed BLC and CRF trees, and the routing port maps (type 1) of the
     // placed atoms' terms; so that the fitted snapshot loads as a whole design.
     bool flat_final = false;
+    // The configuration-bit model "config" in the synthesized flat block too, its chip with the region
+    // sets the assembler writes programming files for: the reconfigurable partition "pr" (kind 0) and
+    // the core (kind 1, error detection).
+    bool pr_regions = false;
 };
 
 // Writes <dir>/<revision>.kpf, <dir>/<revision>.ksf and the snapshots below <dir>/kdb (the fitted one

@@ -17,10 +17,11 @@
 
 namespace {
 int usage() {
-    std::cerr << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final]\n"
-                 "       korvane_sample --report DIR\n"
-                 "       korvane_sample --masks DIR\n"
-                 "       korvane_sample --pr-checks DIR\n";
+    std::cerr
+        << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final] [--pr-regions]\n"
+           "       korvane_sample --report DIR\n"
+           "       korvane_sample --masks DIR\n"
+           "       korvane_sample --pr-checks DIR\n";
     return 2;
 }
 }  // namespace
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
             options.lvds_channels = true;
         } else if (word == "--flat-final") {
             options.flat_final = true;
+        } else if (word == "--pr-regions") {
+            options.pr_regions = true;
         } else if (word == "--revision" && i + 1 < argc) {
             options.revision = argv[++i];
         } else if (!word.empty() && word[0] != '-' && dir.empty()) {

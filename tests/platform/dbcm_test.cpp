@@ -84,6 +84,38 @@ TEST(DbcmModel, ChipsOfTheManagerSurviveTheFileAndTheManager) {
     EXPECT_EQ(old->get_manager()->get_num_chips(), 0u);
 }
 
+TEST(DbcmModel, RegionSetsKeptWithTheModelGoToTheFirstChipOfTheManagerItBuilds) {
+    TEST_FOLDER folder;
+    std::filesystem::create_directories(folder.path());
+    const KDB_PATH path = dbcm_test::config_path();
+    DBCM_MODEL_HANDLER handler;
+    auto* manager = new DBCM_DB_MANAGER("top");
+    ASSERT_NE(manager->create_chip(static_cast<DEV_PART_ENUM>(3)), nullptr);
+    ASSERT_NE(manager->create_chip(static_cast<DEV_PART_ENUM>(2)), nullptr);
+    DBCM_MODEL model(path, manager);
+    model.get_settings()["regions.0"] = "1.2.pr_a 3.4.pr_b*";
+    model.get_settings()["regions.1"] = "0.0.core";
+    KDB_FILE file(folder.path() + "/config.dbcm");
+    ASSERT_TRUE(handler.write_model_to_file(&model, file, false));
+    std::unique_ptr<DBCM_MODEL> back(dynamic_cast<DBCM_MODEL*>(handler.read_model_from_file(path, file)));
+    ASSERT_NE(back, nullptr);
+    const DBCM_CHIP* chip = back->get_manager()->get_chip(0);
+    ASSERT_NE(chip->get_regions(0), nullptr);
+    ASSERT_EQ(chip->get_regions(0)->get_region_count(), 2);
+    EXPECT_EQ(chip->get_regions(0)->get_mask_name(0), "1.2.pr_a");
+    EXPECT_FALSE(chip->get_regions(0)->is_region_fresh(0));
+    EXPECT_EQ(chip->get_regions(0)->get_mask_name(1), "3.4.pr_b");
+    EXPECT_TRUE(chip->get_regions(0)->is_region_fresh(1));
+    ASSERT_NE(chip->get_regions(1), nullptr);
+    EXPECT_EQ(chip->get_regions(1)->get_mask_name(0), "0.0.core");
+    EXPECT_EQ(back->get_manager()->get_chip(1)->get_regions(0), nullptr);
+    // Without the settings the chip has no region sets.
+    DBCM_MODEL bare(path);
+    bare.set_stored_chip_parts({static_cast<DEV_PART_ENUM>(3)});
+    EXPECT_EQ(bare.get_manager()->get_chip(0)->get_regions(0), nullptr);
+    EXPECT_EQ(bare.get_manager()->get_chip(0)->get_regions(1), nullptr);
+}
+
 TEST(DbcmSingletons, BundleAndPowerDownDatabaseAreOwnedUntilDestroyed) {
     EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
     DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(nullptr, nullptr, nullptr));

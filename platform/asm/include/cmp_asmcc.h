@@ -12,6 +12,9 @@
 //   JTAG user code. Bit k of a space is bit k mod 8 of byte k / 8. silent_set_bits writes settings by
 //   their tagged addresses and skips, without a word, what lies outside the image. Writes of the
 //   option register and the JTAG user code are counted for tests.
+// - asmcc_get_bool_option and asmcc_get_string_option read a settings variable of a compile's settings
+//   section: the chip section's own option first, then the section's (inherited from its parents);
+//   the default when neither has one.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +27,12 @@
 #include "core_fio.h"
 #include "devstore_dev.h"
 #include "progout_pgmio.h"
+#include "store_acf.h"
 #include "store_asmdb.h"
 
 class CMP_FACADE;
 class HDB_NAMESPACE;
+class HDB_CHIP;
 class CDB_CHIP_DB_ENTRY;
 
 class ASMCC_NETLIST_FAQ {
@@ -154,3 +159,9 @@ class ASM_BITFIELD {
     std::unique_ptr<PGMIO_BITFIELD> m_image;
     int m_register_writes = 0;
 };
+
+// A setting of the settings section and its chip (either may be null), read as on/off or as text.
+bool asmcc_get_bool_option(const HDB_NAMESPACE* section, const HDB_CHIP* chip,
+                           ACF_VARIABLE_TYPE_ENUM variable, bool default_value = false);
+std::string asmcc_get_string_option(const HDB_NAMESPACE* section, const HDB_CHIP* chip,
+                                    ACF_VARIABLE_TYPE_ENUM variable, const std::string& default_value = "");

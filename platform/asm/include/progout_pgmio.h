@@ -10,7 +10,8 @@
 // reads every record into a PGMIO_BITFIELD; the image writer writes one back with all its records
 // (the checksum made again). It writes no other programming file; the report lines it appends are the ones a
 // test set (pgmio_set_written_file_lines), none otherwise. A secondary file of a partially masked SOF is a
-// copy of that file's bytes (and, with the text option, a second copy with the extension "ttf").
+// copy of that file's bytes (and, with the text option, a second copy with the extension "ttf"); every
+// call is recorded with its arguments for tests.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,19 @@ class PGMIO_ASSEMBLER_SCRIBE {
 };
 
 void pgmio_set_written_file_lines(std::vector<std::string> lines);
+
+// One call of write_pmsf_secondary_file: its paths, the file options asked and the two flags.
+struct PGMIO_PMSF_SECONDARY_CALL {
+    std::string pmsf_path;
+    std::string rbf_path;
+    bool rbf = false;
+    bool ttf = false;
+    bool flag = false;
+    bool compression = false;
+    bool operator==(const PGMIO_PMSF_SECONDARY_CALL&) const = default;
+};
+std::vector<PGMIO_PMSF_SECONDARY_CALL> pgmio_pmsf_secondary_calls();
+void pgmio_clear_pmsf_secondary_calls();
 
 // Every byte as two upper-case hexadecimal digits, in order ("" for no bytes): how hashes are shown.
 std::string pgmio_to_upper_hex(const std::string& bytes);

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "store_hdb.h"
+
 namespace {
 
 struct ASM_MODEL_STATE {
@@ -183,4 +185,30 @@ void ASM_BITFIELD::silent_set_bits(const std::vector<DB_BIT_SETTING>& settings) 
         const auto mask = static_cast<uint8_t>(1u << (index % 8));
         byte = setting.bit != 0 ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
     }
+}
+
+namespace {
+
+template <int KIND>
+const HDB_DERIVED_OPTION<KIND>* section_option(const HDB_NAMESPACE* section, const HDB_CHIP* chip,
+                                               ACF_VARIABLE_TYPE_ENUM variable) {
+    if (chip != nullptr)
+        if (const auto* option = HDB_DERIVED_OPTION<KIND>::get_single_option(chip, variable, false))
+            return option;
+    return section != nullptr ? HDB_DERIVED_OPTION<KIND>::get_single_option(section, variable, true)
+                              : nullptr;
+}
+
+}  // namespace
+
+bool asmcc_get_bool_option(const HDB_NAMESPACE* section, const HDB_CHIP* chip,
+                           ACF_VARIABLE_TYPE_ENUM variable, bool default_value) {
+    const auto* option = section_option<1>(section, chip, variable);
+    return option != nullptr ? option->get_value() : default_value;
+}
+
+std::string asmcc_get_string_option(const HDB_NAMESPACE* section, const HDB_CHIP* chip,
+                                    ACF_VARIABLE_TYPE_ENUM variable, const std::string& default_value) {
+    const auto* option = section_option<2>(section, chip, variable);
+    return option != nullptr ? option->get_value() : default_value;
 }

@@ -18,6 +18,7 @@ namespace {
 struct PGMIO_STATE {
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::vector<PGMIO_PMSF_SECONDARY_CALL> pmsf_calls;
 };
 
 PGMIO_STATE& pgmio_state() {
@@ -202,7 +203,14 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string& path, PGMIO_BITFIELD*& 
 
 bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string& pmsf_path,
                                                        const std::string& rbf_path,
-                                                       const PGMIO_FILE_OPTIONS& options, bool, bool) {
+                                                       const PGMIO_FILE_OPTIONS& options, bool flag,
+                                                       bool compression) {
+    {
+        PGMIO_STATE& state = pgmio_state();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.pmsf_calls.push_back({pmsf_path, rbf_path, options.get_create_rbf_file(),
+                                    options.get_create_ttf_file(), flag, compression});
+    }
     bool ok = true;
     if (options.get_create_rbf_file())
         ok = copy_file(pmsf_path, rbf_path);
@@ -215,6 +223,18 @@ void pgmio_set_written_file_lines(std::vector<std::string> lines) {
     PGMIO_STATE& state = pgmio_state();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.lines = std::move(lines);
+}
+
+std::vector<PGMIO_PMSF_SECONDARY_CALL> pgmio_pmsf_secondary_calls() {
+    PGMIO_STATE& state = pgmio_state();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.pmsf_calls;
+}
+
+void pgmio_clear_pmsf_secondary_calls() {
+    PGMIO_STATE& state = pgmio_state();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.pmsf_calls.clear();
 }
 
 std::string pgmio_to_upper_hex(const std::string& bytes) {

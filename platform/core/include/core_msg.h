@@ -40,6 +40,7 @@ struct MSG_RECORD {
     std::string text;  // placeholders filled, without "/NAME"
     std::string name;  // e.g. "EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED"; empty when the string had none
     int severity_level = 0;
+    bool report_flag = true;  // false: shown, but not for the compilation report
     std::vector<MSG_RECORD> subs;
     std::vector<MSG_LOCATION> locations;
 };
@@ -101,6 +102,9 @@ class MSG_POST : public MSG_BASE {
     const std::vector<MSG_LOCATION>& get_locations() const { return m_locations; }
     void set_type(int type) { m_type = type; }
     int get_type() const { return m_type; }
+    // Whether the message goes to the compilation report too (recorded; the text is shown either way).
+    void set_report_flag(bool flag) { m_report_flag = flag; }
+    bool get_report_flag() const { return m_report_flag; }
 
     // Shows the message and records it; returns true when something was posted.
     virtual bool post();
@@ -109,6 +113,7 @@ class MSG_POST : public MSG_BASE {
 
   private:
     int m_type;
+    bool m_report_flag = true;
     std::vector<std::unique_ptr<MSG_POST>> m_subs;
     std::vector<MSG_LOCATION> m_locations;
 };

@@ -102,6 +102,7 @@ MSG_RECORD MSG_POST::to_record() const {
     r.text = get_text();
     r.name = get_name();
     r.severity_level = get_severity_level();
+    r.report_flag = m_report_flag;
     for (const auto& sub : m_subs)
         if (!sub->is_null())
             r.subs.push_back(sub->to_record());

@@ -14,7 +14,9 @@
 //   and live until it ends; a design's manager belongs to its "config" model. is_alive tells the
 //   managers not yet destroyed, so that holders of a manager can test it before each use.
 // - A chip's virtual sections and regions live with the chip in memory only; its copies of borrowed
-//   bits and its manager's assembler-data loads are recorded.
+//   bits and its manager's assembler-data loads are recorded. A model's settings "regions.0" and
+//   "regions.1" give the region sets of kinds 0 and 1 of the first chip of the manager it builds: mask
+//   names separated by blanks, a fresh region's followed by "*".
 // - The bundle singleton owns the bundle it was given; the bundle borrows its chip, netlist and base
 //   port-map database (whoever created them frees them).
 // - A chip's implementation holds configuration-bit instances by name (symbols of their parameters,
@@ -155,6 +157,8 @@ class DBCM_DEVICE {
     const std::vector<std::string>& get_block_types() const { return m_block_types; }
     void set_block_types(std::vector<std::string> names);
     const DBCM_TREE& get_tree() const { return m_tree; }
+    // The tree to extend (tests and generated devices add nodes, such as the I/O tiles' chains).
+    DBCM_TREE& edit_tree() { return m_tree; }
 
     // Reads a configuration-bit data file into the device and the chip's instances (impl may be null:
     // the instances are checked and dropped). False, nothing changed and the reason kept, for a file

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "core_msg.h"
 #include "devstore_catalogue.h"
@@ -522,6 +523,25 @@ DBCM_MODEL::~DBCM_MODEL() {
     delete m_manager;  // detaches itself
 }
 
+namespace {
+
+// The region sets kept with a model go to its first chip.
+void add_stored_regions(const std::map<std::string, std::string>& settings, DBCM_CHIP* chip) {
+    for (const int kind : {0, 1}) {
+        const auto it = settings.find("regions." + std::to_string(kind));
+        if (it == settings.end() || chip == nullptr)
+            continue;
+        DBCM_REGIONS* regions = chip->create_regions(kind);
+        std::istringstream words(it->second);
+        for (std::string word; words >> word;) {
+            const bool fresh = word.back() == '*';
+            regions->add_region(fresh ? word.substr(0, word.size() - 1) : word, fresh);
+        }
+    }
+}
+
+}  // namespace
+
 DBCM_DB_MANAGER* DBCM_MODEL::get_manager() {
     if (!m_manager_built) {
         m_manager_built = true;
@@ -530,6 +550,7 @@ DBCM_DB_MANAGER* DBCM_MODEL::get_manager() {
         for (DEV_PART_ENUM part : m_stored_parts)
             m_manager->create_chip(part);
         m_stored_parts.clear();
+        add_stored_regions(m_settings, m_manager->get_chip(0));
     }
     return m_manager;
 }

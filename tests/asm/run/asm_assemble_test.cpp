@@ -252,15 +252,15 @@ TEST_F(AsmAssemble28, TheRbcSwitchesOfFamily28) {
     EXPECT_TRUE(calls[1].second_list.empty());
 }
 
-TEST_F(AsmAssemble28, WriterLinesOfPartiallyMaskedSofsGiveRawBinaryFiles) {
+TEST_F(AsmAssemble28, WriterLinesGiveNoRawBinaryFilesNorReportLines) {
     const std::string pmsf = write("region.pmsf", "masked bits");
     pgmio_set_written_file_lines({"Partially masked ; " + pmsf, "Other ; " + write("other.msf", "x")});
+    ASSERT_TRUE(kcu_set_assignment(m_facade, static_cast<ACF_VARIABLE_TYPE_ENUM>(1367), "ON"));
     TK_INI_SCOPE ini{{"pgmio_write_pr_text_file", "TTF"}};
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(asm_test_project::read_text((m_dir / "region.rbf").string()), "masked bits");
-    EXPECT_TRUE(std::filesystem::exists(m_dir / "region.ttf"));
-    EXPECT_FALSE(std::filesystem::exists(m_dir / "other.rbf"));
-    EXPECT_EQ(rows_of("Assembler Generated Files").size(), 4U);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "region.rbf"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "region.ttf"));
+    EXPECT_EQ(rows_of("Assembler Generated Files").size(), 2U);
 }
 
 // The receipt's checksum and design hash of the last run, and the CRAM bytes of the SOF it wrote.
@@ -393,6 +393,7 @@ TEST_F(AsmAssemble28, EachPartialReconfigurationRegionHasItsPartiallyMaskedSofLi
     for (const auto& region : regions)
         dbcm_chip()->create_regions(0)->add_region(region.mask, true);
     gen_set_project_output_directory(m_dir.string() + "/");
+    ASSERT_TRUE(kcu_set_assignment(m_facade, static_cast<ACF_VARIABLE_TYPE_ENUM>(1367), "ON"));
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(
         rows_of("Assembler Generated Files"),
@@ -406,7 +407,7 @@ TEST_F(AsmAssemble28, EachPartialReconfigurationRegionHasItsPartiallyMaskedSofLi
         const std::optional<ASM2_DESIGN> decoded = asm2_decode_design(*cram);
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->options.part, region.block);
-        // Its raw binary file beside it.
+        // Its raw binary file beside it, as the revision asks for them.
         EXPECT_EQ(asm_test_project::read_text(pmsf.substr(0, pmsf.size() - 4) + "rbf"),
                   asm_test_project::read_text(pmsf));
     }
