@@ -440,6 +440,42 @@ TEST_F(RptAlmSummary, LabExcessIsTakenFromTheLogicLabsOnlyWhenBelowThem) {
     }
 }
 
+// LUT RAMs of a shallow depth are 16-deep LUT RAMs on base families 9 and 61, 32-deep ones elsewhere.
+TEST_F(RptAlmSummary, ShallowLutRamsHaveTheirSixteenDeepRowOnBaseFamiliesNineAndSixtyOne) {
+    CDB_ATOM_NETLIST netlist;
+    for (int i = 0; i < 3; ++i)
+        rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
+    CDB_CHIP_DB_ENTRY* chip = CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section());
+    CDB_ATOM_NETLIST* sample = chip->get_atom_netlist();
+    chip->set_atom_netlist(&netlist);
+    const DEV_FAMILY_ENUM own_family = m_facade->get_internal_family();
+    RPT_DEVICE_INFO info;
+    info.set_for_families(own_family, m_facade->get_base_family());  // the ALM-based logic rows
+    const std::string sixteen = rpt_summary_label(1, RDB_LU_MEM_BY_MODE_16);
+    const std::string thirty_two = rpt_summary_label(1, RDB_LU_MEM_BY_MODE_32);
+    struct CASE {
+        int family;
+        const char *sixteen_deep, *thirty_two_deep;
+    };
+    for (const CASE& c : {CASE{28, "<none>", "3"}, CASE{61, "3", "0"}, CASE{9, "3", "0"}}) {
+        SCOPED_TRACE(c.family);
+        m_facade->set_family(static_cast<DEV_FAMILY_ENUM>(c.family));
+        ASSERT_EQ(m_facade->get_base_family(), static_cast<DEV_FAMILY_ENUM>(c.family));
+        std::unique_ptr<RDB_TABLE_OBJECT> table;
+        {
+            RPT_COLLECTOR collector(m_facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+            table.reset(
+                dynamic_cast<RDB_TABLE_OBJECT*>(collector.collect_resource_usage_summary_alm_based(true)));
+        }
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, RDB_LU_ALUT_MEM_BY_MODE), "3");
+        EXPECT_EQ(value_of(*table, sixteen), c.sixteen_deep);
+        EXPECT_EQ(value_of(*table, thirty_two), c.thirty_two_deep);
+    }
+    m_facade->set_family(own_family);
+    chip->set_atom_netlist(sample);
+}
+
 TEST_F(RptAlmSummary, TheLocationSourceIsNamedInADebugLine) {
     struct CASE {
         bool placer, clustering;
