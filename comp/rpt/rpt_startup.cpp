@@ -1,12 +1,13 @@
 // Objects fitreport builds at load and destroys in reverse order at unload: the memory-tracking tag,
 // the message-ID registrar, the debug-location switch, the device-property symbols and the I/O
-// standard row lists; and the small helpers shared by the panels.
+// standard row lists; and the small helpers shared by the panels (debug lines, profiler bins).
 #include <cstdarg>
 #include <cstring>
 #include <iterator>
 #include <new>
 
 #include "core_cfg_ini.h"
+#include "core_gen.h"
 #include "core_ksym.h"
 #include "core_mem.h"
 #include "rpt_common.h"
@@ -96,9 +97,24 @@ MSG_W* rpt_make_seu_fit_not_available_warning() {
     return message;
 }
 
+void rpt_debug_printf(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    msg_local_vdebug_va("RPT", level, format, args);
+    va_end(args);
+}
+
 void rpt_debug_level2(const char* format, ...) {
     va_list args;
     va_start(args, format);
     msg_local_vdebug_va("RPT", 2, format, args);
     va_end(args);
+}
+
+RPT_PROFILE_BIN::RPT_PROFILE_BIN(const char* name) : m_name(name) {
+    GEN_PROFILE_BINS::open_with_tag(m_name, nullptr, "RPT", 2147483647);
+}
+
+RPT_PROFILE_BIN::~RPT_PROFILE_BIN() {
+    GEN_PROFILE_BINS::close(m_name);
 }

@@ -25,11 +25,6 @@ constexpr int k_routing_kept_loaded_bool = 25;
 // The column of the sort under way.
 int s_col_number = -1;
 
-DYGR_DIE_INFO* die_of(DEV_DEVICE* device) {
-    DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
-    return die != nullptr ? die->get_dygr_die_info() : nullptr;
-}
-
 }  // namespace
 
 RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE* facade, RPT_DEVICE_INFO* device_info, CUT_RPT_REPORT_MODE mode)
@@ -46,8 +41,6 @@ RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE* facade, RPT_DEVICE_INFO* device_info, C
     m_no_routing_information = m_cdb_chip != nullptr && !m_cdb_chip->has_routing_information();
     if (m_facade->is_prefit_flow())
         m_no_routing_information = false;
-    if (m_atom_netlist != nullptr)
-        m_atom_counter.count_used_resources(m_atom_netlist);
     m_dev_device = DMGR_UTILITY::get_current_device();
     if (m_namespace != nullptr) {
         m_base_device_family = m_facade->get_base_family();
@@ -88,7 +81,7 @@ CUT_RPT_REPORT_MODE RPT_COLLECTOR::get_report_mode() const {
 }
 
 void RPT_COLLECTOR::ensure_route_and_place_loaded() {
-    DYGR_DIE_INFO* die_info = die_of(m_dev_device);
+    DYGR_DIE_INFO* die_info = rpt_get_dygr_die_info(m_dev_device);
     if (die_info == nullptr)
         return;
     if (!get_device_bool(k_routing_kept_loaded_bool) && !die_info->is_loaded(DEV_DIE_INFO_TYPE_ROUTE)) {
@@ -109,7 +102,7 @@ void RPT_COLLECTOR::ensure_route_and_place_loaded() {
 
 void RPT_COLLECTOR::unload_route_and_place_if_loaded_here() {
     DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    DYGR_DIE_INFO* die_info = die_of(device);
+    DYGR_DIE_INFO* die_info = rpt_get_dygr_die_info(device);
     if (die_info == nullptr)
         return;
     if (m_routing_loaded_here && !get_device_bool(k_routing_kept_loaded_bool)) {
@@ -175,10 +168,18 @@ void RPT_COLLECTOR::set_usage(RPT_USAGE_RECORD& record, const std::string& label
         record.used = record.available;
 }
 
+const CUT_ATOM_COUNTER& RPT_COLLECTOR::atom_counter() const {
+    if (!m_atom_counter_ready && m_atom_netlist != nullptr) {
+        m_atom_counter.count_used_resources(m_atom_netlist);
+        m_atom_counter_ready = true;
+    }
+    return m_atom_counter;
+}
+
 void RPT_COLLECTOR::set_usage_from_counter(RPT_USAGE_RECORD& record, const std::string& label,
                                            DEV_ELEMENT_ENUM element) const {
     record.label = label;
-    record.used = m_atom_counter.get_count_of(element);
+    record.used = atom_counter().get_count_of(element);
     record.available = CUT_RPT_UTILITY::get_dev_elements_available(element);
 }
 
@@ -191,7 +192,7 @@ void RPT_COLLECTOR::set_usage_with_element_label(RPT_USAGE_RECORD& record, int u
 
 void RPT_COLLECTOR::set_usage_from_counter_with_element_label(RPT_USAGE_RECORD& record,
                                                               DEV_ELEMENT_ENUM element) const {
-    set_usage_with_element_label(record, m_atom_counter.get_count_of(element), element);
+    set_usage_with_element_label(record, atom_counter().get_count_of(element), element);
 }
 
 void RPT_COLLECTOR::set_transceiver_usage(RPT_USAGE_RECORD& record, DEV_ELEMENT_ENUM element,

@@ -93,9 +93,10 @@ class RPT_COLLECTOR {
     // ---- the resource usage summary ----
     // Panel 4; the flag lets the clock-region counts trust routing. Null without a current device.
     RDB_OBJECT* collect_resource_usage_summary_alm_based(bool flag);
-    // Recount the filed summary's register and wire-LUT rows and rewrite their values in place.
-    void update_register_rows(RDB_TABLE_OBJECT* table) const;
-    void update_wire_lut_rows(RDB_TABLE_OBJECT* table) const;
+    // Recount the filed summary's register and wire-LUT rows and rewrite their values in place. The atom
+    // statistics of the netlist for the base family, when given, serve both instead of fresh ones.
+    void update_register_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ATOM_STATS* stats = nullptr) const;
+    void update_wire_lut_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_ATOM_STATS* stats = nullptr) const;
 
     // Panel 67: the high-speed and low-power split of the tiles; the rows only on a family with tile
     // power settings and with routing.
@@ -382,7 +383,10 @@ class RPT_COLLECTOR {
     DEV_FAMILY_ENUM m_base_device_family = DEV_FAMILY_NONE;
     DEV_FAMILY_ENUM m_user_device_family = DEV_FAMILY_NONE;
     DEV_PART_ENUM m_part = DEV_PART_INVALID;
-    CUT_ATOM_COUNTER m_atom_counter;
+    // The used resources of the atom netlist, counted at the first panel that reads them.
+    const CUT_ATOM_COUNTER& atom_counter() const;
+    mutable CUT_ATOM_COUNTER m_atom_counter;
+    mutable bool m_atom_counter_ready = false;
     bool m_no_routing_information = false;
     bool m_routing_loaded_here = false;
     bool m_placement_loaded_here = false;

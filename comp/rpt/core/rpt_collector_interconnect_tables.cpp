@@ -10,6 +10,7 @@
 
 #include "atom_cga.h"
 #include "core/rpt_collector.h"
+#include "core/rpt_device_info.h"
 #include "core/rpt_interconnect_tables.h"
 #include "core_cfg_ini.h"
 #include "devstore_dev.h"
@@ -47,17 +48,6 @@ std::string plural_of(const std::string& name) {
     const char last = name.empty() ? '\0' : name.back();
     return name + (last == 's' || last == 'x' ? "es" : "s");
 }
-
-RDB_TABLE_ROW* find_row_by_label(RDB_TABLE_OBJECT* table, const std::string& label) {
-    for (RDB_TABLE_ROW* row : *table)
-        if (row != nullptr && !row->empty() && (*row)[0]->get_string() == label)
-            return row;
-    return nullptr;
-}
-
-}  // namespace
-
-namespace {
 
 // What the count reads: the code of every routing-graph node (0: none; elements[code] its element) and
 // whether a tracked connection drives the code's element.
@@ -192,8 +182,7 @@ RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_routing_usage_summary() {
         specifications.push_back({ELEMENT_LAB_RE, ELEMENT_LAB_LINE});
     }
     const bool has_tracked_connections = !specifications.empty();
-    DEV_DIE_INFO* die = m_dev_device->get_die_info();
-    const DYGR_DIE_INFO* dygr_die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    const DYGR_DIE_INFO* dygr_die_info = rpt_get_dygr_die_info(m_dev_device);
     RPT_ASSERT(dygr_die_info != 0);
     RPT_ELEMENT_USAGE_MAP usage;
     std::vector<uint32_t> tracked_counts(specifications.size(), 0);
@@ -258,21 +247,20 @@ void rpt_update_feeder_usage_row(RDB_TABLE_OBJECT* table, DEV_DEVICE* dev_device
                                  CDB_ATOM_NETLIST* atom_netlist) {
     RPT_ASSERT(table != 0 && dev_device != 0 && atom_netlist != 0);
     RDB_TABLE_ROW* row =
-        find_row_by_label(table, rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(ELEMENT_FEEDER)) + "s");
+        table->find_row(rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(ELEMENT_FEEDER)) + "s");
     if (row == nullptr)
         return;
     int available = 0;
-    DEV_DIE_INFO* die = dev_device->get_die_info();
-    const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
-    const DYGR_PLACE_INFO* place = dygr != nullptr ? dygr->get_place_info() : nullptr;
+    const DYGR_DIE_INFO* dygr = rpt_get_dygr_die_info(dev_device);
+    const DYGR_PLACE_INFO* place = rpt_get_place_info(dev_device);
     if (place != nullptr)
         for (unsigned site : place->gids(static_cast<DEV_ELEMENT_ENUM>(ELEMENT_FEEDER_SOURCE)))
-            if (die->is_global_id_enabled() && place->get_block_type(site) == k_feeder_block_type)
+            if (dygr->is_global_id_enabled(site) && place->get_block_type(site) == k_feeder_block_type)
                 ++available;
     std::set<CDB_ATOM_ID> sources;
     const CGA_INTERFACE* cga = cga_current_interface();
     for (const CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
-        if (atom->get_location_element() != ELEMENT_FEEDER_SINK)
+        if (atom->get_element() != static_cast<DEV_ELEMENT_ENUM>(ELEMENT_FEEDER_SINK))
             continue;
         bool feeds = false;
         if (!cga->get_atom_attribute(atom, k_feeder_attribute, feeds) || !feeds)
@@ -281,7 +269,8 @@ void rpt_update_feeder_usage_row(RDB_TABLE_OBJECT* table, DEV_DEVICE* dev_device
             atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(k_feeder_port_type));
         const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
         const CDB_ATOM_NODE* source_atom = source != nullptr ? source->get_atom() : nullptr;
-        if (source_atom != nullptr && source_atom->get_location_element() == ELEMENT_FEEDER_SOURCE)
+        if (source_atom != nullptr &&
+            source_atom->get_element() == static_cast<DEV_ELEMENT_ENUM>(ELEMENT_FEEDER_SOURCE))
             sources.insert(source_atom->get_id());
     }
     RDB_TABLE_ELEMENT*& cell = row->back();

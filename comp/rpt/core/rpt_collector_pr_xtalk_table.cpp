@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/rpt_collector.h"
+#include "core/rpt_device_info.h"
 #include "core/rpt_interconnect_tables.h"
 #include "core/rpt_report_file.h"
 #include "core_gen.h"
@@ -28,20 +29,6 @@ namespace {
 
 constexpr const char* k_profile_bin = "CUT_RPT_PR_XTALK_STATS_collection";
 constexpr int k_no_value = -1;  // all ones: no identifier, or a routing wire's port field
-
-// Closes the profiler bin on every way out.
-class RPT_PROFILE_BIN {
-  public:
-    explicit RPT_PROFILE_BIN(const char* name) : m_name(name) {
-        GEN_PROFILE_BINS::open_with_tag(m_name, nullptr, "RPT", 2147483647);
-    }
-    ~RPT_PROFILE_BIN() { GEN_PROFILE_BINS::close(m_name); }
-    RPT_PROFILE_BIN(const RPT_PROFILE_BIN&) = delete;
-    RPT_PROFILE_BIN& operator=(const RPT_PROFILE_BIN&) = delete;
-
-  private:
-    const char* m_name;
-};
 
 // The next node of the tree in pre-order; KGL::NONE once the walk leaves the tree of root.
 int next_in_tree(const CUT_RPT_PR_XTALK_FOREST& forest, int node, int root) {
@@ -82,12 +69,12 @@ struct RPT_NET_ROOT {
 }  // namespace
 
 CUT_RPT_PR_XTALK_BOXES rpt_get_pr_partition_route_boxes(const KHD_PARTITION& partition) {
-    const std::string path = partition.get_instance_name()->get_short_hpath();
+    const std::string path = partition.get_instance_name()->get_hpath_to_root();
     const LREGION::MANAGER& lr_manager = LREGION::MANAGER::get();
     LREGION::MANAGER::REGION_ITER reg_iter = lr_manager.begin_regions();
     for (; reg_iter != lr_manager.end_regions(); ++reg_iter)
         if (!reg_iter->is_excluded && !reg_iter->members.empty() &&
-            reg_iter->members.front()->get_short_hpath() == path)
+            reg_iter->members.front()->get_hpath_to_root() == path)
             break;
     RPT_ASSERT(reg_iter != lr_manager.end_regions());
     return reg_iter->route_region_boxes;
@@ -106,11 +93,10 @@ void rpt_add_location_aggressors(uint32_t aggressor, CUT_RPT_PR_XTALK_NODE& node
 
 void RPT_COLLECTOR::collect_pr_xtalk_stats() {
     rpt_debug_printf(2, "Entering PR xtalk info collection");
-    RPT_PROFILE_BIN bin(k_profile_bin);
+    const RPT_PROFILE_BIN bin(k_profile_bin);
     KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
     const std::vector<KHD_PARTITION*> pr_partitions = KHD_DESIGN_UTILS::get_pr_partitions(design);
-    DEV_DIE_INFO* die = m_dev_device != nullptr ? m_dev_device->get_die_info() : nullptr;
-    const DYGR_DIE_INFO* dygr_die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    const DYGR_DIE_INFO* dygr_die_info = rpt_get_dygr_die_info(m_dev_device);
     const DYGR_CROSSTALK_INFO* dygr_xtalk_info =
         dygr_die_info != nullptr ? dygr_die_info->get_crosstalk_info() : nullptr;
     RPT_ASSERT(dygr_xtalk_info != NULL);

@@ -87,32 +87,6 @@ RDB_TABLE_ROW* new_count_row(const std::string& label, int value) {
     return rpt_new_count_row(label, value, 10);
 }
 
-// Capacities of an ALM-based device.
-struct ALM_CAPACITY {
-    int labs = 0;
-    int alms = 0;
-    int registers = 0;
-    int half_registers = 0;
-};
-
-ALM_CAPACITY alm_capacity_of(const DEV_BASIC_INFO* info) {
-    ALM_CAPACITY capacity;
-    capacity.labs = CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_LAB));
-    capacity.alms = capacity.labs * basic_int(info, BASIC_INT_ALMS_PER_LAB);
-    capacity.registers = capacity.alms * basic_int(info, BASIC_INT_REGISTERS_PER_ALM);
-    capacity.half_registers = capacity.registers / 2;
-    return capacity;
-}
-
-// Whether the design model holds the design of the empty name without BBIC partitions.
-bool design_without_bbic_partitions() {
-    KHD_ROOT& root = KHD_ROOT::get();
-    if (!root.has_design(""))
-        return false;
-    const KHD_DESIGN* design = root.get_design("");
-    return design != nullptr && !KHD_UTILS::has_bbic_partitions(*design);
-}
-
 struct NO_VISIT {
     void operator()(const CDB_ATOM_ITERM*) const {}
 };
@@ -196,6 +170,23 @@ class DESTINATION_ATOMS {
 };
 
 }  // namespace
+
+RPT_ALM_CAPACITY rpt_get_alm_capacity(const DEV_BASIC_INFO* info) {
+    RPT_ALM_CAPACITY capacity;
+    capacity.labs = CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_LAB));
+    capacity.alms = capacity.labs * basic_int(info, BASIC_INT_ALMS_PER_LAB);
+    capacity.registers = capacity.alms * basic_int(info, BASIC_INT_REGISTERS_PER_ALM);
+    capacity.half_registers = capacity.registers / 2;
+    return capacity;
+}
+
+bool rpt_design_without_bbic_partitions() {
+    KHD_ROOT& root = KHD_ROOT::get();
+    if (!root.has_design(""))
+        return false;
+    const KHD_DESIGN* design = root.get_design("");
+    return design != nullptr && !KHD_UTILS::has_bbic_partitions(*design);
+}
 
 std::string rpt_summary_label(int level, const std::string& text) {
     std::string label;
@@ -449,7 +440,7 @@ void RPT_COLLECTOR::add_combinational_alut_rows(RDB_TABLE_OBJECT* table,
     add_row(table, new_count_row(rpt_summary_label(1, RDB_TOTAL_LTE_3LUTS),
                                  stats.get_nlut_count(3) + stats.get_nlut_count(2) + stats.get_nlut_count(1) +
                                      stats.get_nlut_count(0)));
-    if (design_without_bbic_partitions())
+    if (rpt_design_without_bbic_partitions())
         add_row(table, new_count_row(std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_WIRELUT,
                                      wire_lut_count(stats)));
 }
@@ -552,7 +543,7 @@ int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table, const CUT_R
         return -1;
     const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
     RPT_ASSERT(basic_info != NULL);
-    const ALM_CAPACITY capacity = alm_capacity_of(basic_info);
+    const RPT_ALM_CAPACITY capacity = rpt_get_alm_capacity(basic_info);
 
     CUT_RPT_ATOM_LOCATIONS locations(m_atom_netlist);
     bool clustered = false;
@@ -1120,9 +1111,9 @@ void RPT_COLLECTOR::add_usage_summary_lvds_and_serdes_rows(RDB_TABLE_OBJECT* tab
         int tx = 0;
         rpt_count_lvds_pad_pairs(m_dev_device, &rx, &tx);
         add_row(table, new_usage_row(rpt_get_element_name(element(66)) + "s",
-                                     m_atom_counter.get_count_of(element(66)), tx, true, false));
+                                     atom_counter().get_count_of(element(66)), tx, true, false));
         add_row(table, new_usage_row(rpt_get_element_name(element(65)) + "s",
-                                     m_atom_counter.get_count_of(element(65)), rx, true, false));
+                                     atom_counter().get_count_of(element(65)), rx, true, false));
     } else {
         add_element_row_if_offered(table, 66);
         add_element_row_if_offered(table, 65);
@@ -1183,13 +1174,13 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
         if (current != nullptr && device_offers(current->get_basic_info(), 193)) {
             int cmu = 0;
             int atx = 0;
-            const DEV_DIE_INFO* die = current->get_die_info();
-            const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
-            const DYGR_PLACE_INFO* place = dygr != nullptr ? dygr->get_place_info() : nullptr;
-            if (place != nullptr && die->is_global_id_enabled())
+            const DYGR_DIE_INFO* dygr = rpt_get_dygr_die_info(current);
+            const DYGR_PLACE_INFO* place = rpt_get_place_info(current);
+            if (place != nullptr)
                 for (unsigned location : place->gids(element(193))) {
                     int kind = 0;
-                    if (!place->get_location_field(location, 1, &kind))
+                    if (!dygr->is_global_id_enabled(location) ||
+                        !place->get_location_field(location, 1, &kind))
                         continue;
                     cmu += kind == PLACEMENT_KIND_CMU ? 1 : 0;
                     atx += kind == PLACEMENT_KIND_ATX ? 1 : 0;
@@ -1314,181 +1305,4 @@ RDB_OBJECT* RPT_COLLECTOR::collect_resource_usage_summary_alm_based(bool flag) {
     add_interconnect_usage_rows(table_object);
     add_usage_summary_fanout_rows(table_object, counts);
     return table.release();
-}
-
-namespace {
-
-// Replaces the row's cell when the row has it.
-void set_cell_if_present(RDB_TABLE_ROW& row, size_t column, const std::string& text) {
-    if (column >= row.size())
-        return;
-    delete row[column];
-    row[column] = new RDB_TABLE_STRING_ELEMENT(text);
-}
-
-struct RPT_REGISTER_ENTRY {
-    const char* label;
-    int count;
-};
-
-}  // namespace
-
-void RPT_COLLECTOR::update_register_rows(RDB_TABLE_OBJECT* table) const {
-    RPT_ASSERT(m_atom_netlist != nullptr);
-    CUT_RPT_ATOM_LOCATIONS locations(m_atom_netlist);
-    bool clustered = false;
-    choose_atom_locations(locations, clustered);
-    const CUT_RPT_ATOM_STATS stats(m_atom_netlist, m_base_device_family);
-    const DEV_BASIC_INFO* basic_info = m_dev_device != nullptr ? m_dev_device->get_basic_info() : nullptr;
-    RPT_ASSERT(basic_info != NULL);
-    const int half_capacity = alm_capacity_of(basic_info).half_registers;
-    CUT_RPT_ALE_COUNT ale_count;
-    ale_count.update_ale_counts_from_placement(m_atom_netlist, locations, m_base_device_family, m_namespace);
-
-    const int primary = ale_count.get_primary_register_count();
-    const int secondary = ale_count.get_secondary_register_count();
-    std::vector<RPT_REGISTER_ENTRY> entries;
-    rpt_debug_printf(2, "Primary ff count: %d", primary);
-    entries.push_back({RDB_LU_FF_BY_TYPE_PRIM, primary});
-    rpt_debug_printf(2, "Secondary ff count: %d", secondary);
-    entries.push_back({RDB_LU_FF_BY_TYPE_SEC, secondary});
-    int total = stats.get_lab_dff_count();
-    if (VEPI::is_vepi_family(m_base_device_family)) {
-        const int control = ale_count.get_control_circuitry_register_count();
-        const int vepi = CUT_RPT_UTILITY::get_vepi_registers_used(m_atom_netlist);
-        rpt_debug_printf(2, "bypass ff count: %d", control);
-        entries.push_back({RDB_LU_CONTROL_CIRCUITRY_FOR_POWER, control});
-        rpt_debug_printf(2, "vepi ff count: %d", vepi);
-        entries.push_back({RDB_LU_FF_BY_TYPE_VEPI, vepi});
-        total = primary + secondary + vepi;
-    }
-    rpt_debug_printf(2, "total ff count: %d", total);
-    entries.push_back({RDB_LU_FF_LOGIC_REGISTERS, total});
-
-    for (RDB_TABLE_ROW* row : *table) {
-        if (row->empty())
-            continue;
-        const std::string first = (*row)[0]->get_string();
-        for (const RPT_REGISTER_ENTRY& entry : entries) {
-            if (first.find(entry.label) == std::string::npos)
-                continue;
-            rpt_debug_printf(2, "Row matches %s", entry.label);
-            rpt_debug_printf(2, "Setting count to %d", entry.count);
-            if (entry.label == RDB_LU_FF_BY_TYPE_PRIM || entry.label == RDB_LU_FF_BY_TYPE_SEC) {
-                auto [usage, percentage] = rpt_format_usage(entry.count, half_capacity);
-                set_cell_if_present(*row, 1, usage);
-                set_cell_if_present(*row, 2, percentage);
-            } else {
-                set_cell_if_present(*row, 1, rpt_format_with_separators(entry.count, 10));
-            }
-            break;
-        }
-    }
-}
-
-void RPT_COLLECTOR::update_wire_lut_rows(RDB_TABLE_OBJECT* table) const {
-    RPT_ASSERT(m_atom_netlist != nullptr);
-    if (!design_without_bbic_partitions())
-        return;
-    const int count = wire_lut_count(CUT_RPT_ATOM_STATS(m_atom_netlist, m_base_device_family));
-    const std::string label = std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_WIRELUT;
-    for (RDB_TABLE_ROW* row : *table) {
-        if (row->empty() || (*row)[0]->get_string().find(label) == std::string::npos)
-            continue;
-        rpt_debug_printf(2, "Row matches %s", label.c_str());
-        rpt_debug_printf(2, "Setting count to %d", count);
-        set_cell_if_present(*row, 1, std::to_string(count));
-    }
-}
-
-// ---- the HSLP summary (panel 67) ----
-
-RPT_POWER_TILE_COUNTS rpt_get_power_tile_counts(const DEV_DEVICE* device,
-                                                const CDB_PWR_TILE_SETTING_INFO* tile_setting_info) {
-    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
-    const DYGR_DIE_INFO* die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
-    RPT_ASSERT(die_info != 0);
-    // Without tile settings or placement data there is nothing to count.
-    const DYGR_PLACE_INFO* place_info = die_info->get_place_info();
-    if (tile_setting_info == nullptr || place_info == nullptr)
-        return RPT_POWER_TILE_COUNTS();
-    const DYGR_TILE_REGION_INFO* bb_region_info = place_info->get_tile_region_info();
-    const size_t num_tiles = tile_setting_info->get_num_pwr_setting_tiles();
-    RPT_ASSERT_TEXT(
-        static_cast<int64_t>(num_tiles) == bb_region_info->get_max_tile_id() + 1,
-        "tile_setting_info->get_num_pwr_setting_tiles() == bb_region_info->get_max_tile_id() + 1");
-    RPT_ASSERT(tile_setting_info->are_all_tiles_valid());
-    RPT_POWER_TILE_COUNTS counts;
-    std::vector<bool> lab_tiles(num_tiles, false);
-    const std::vector<int>& map = bb_region_info->get_tile_map();
-    const size_t width = static_cast<size_t>(std::max(bb_region_info->get_tile_map_row_length(), 0));
-    for (unsigned site : place_info->gids(element(ELEMENT_LAB))) {
-        int x = 0;
-        int y = 0;
-        if (map.empty() || !place_info->get_location(site, &x, &y) || x < 0 || y < 0)
-            continue;
-        const size_t index = static_cast<size_t>(x) * width + static_cast<size_t>(y);
-        const int tile = index < map.size() ? map[index] : -1;
-        if (tile >= 0 && static_cast<size_t>(tile) < num_tiles)
-            lab_tiles[static_cast<size_t>(tile)] = true;
-    }
-    const int global = tile_setting_info->get_global_setting();
-    for (size_t tile = 0; tile < num_tiles; ++tile) {
-        const int setting = global != -1 ? global : tile_setting_info->get_setting(tile);
-        if (setting < 0 || setting > 2)
-            continue;
-        const bool used = tile_setting_info->is_used(tile);
-        ++counts.tiles[setting];
-        counts.used_tiles[setting] += used ? 1 : 0;
-        if (lab_tiles[tile]) {
-            ++counts.lab_tiles[setting];
-            counts.used_lab_tiles[setting] += used ? 1 : 0;
-        }
-    }
-    for (int* group : {counts.tiles, counts.used_tiles, counts.lab_tiles, counts.used_lab_tiles})
-        group[2] += group[0] + group[1];
-    return counts;
-}
-
-RDB_TABLE_OBJECT* RPT_COLLECTOR::collect_hslp_summary() {
-    ensure_route_and_place_loaded();
-    RDB_TABLE_OBJECT* table = rpt_new_table_object(std::string(RDB_FITTER) + " " + "HSLP Summary");
-    table->add_row(rpt_new_string_row({RDB_RESOURCE, RDB_USAGE, RDB_PERCENTAGE}));
-    add_tile_power_rows(table);
-    return table;
-}
-
-void RPT_COLLECTOR::add_tile_power_rows(RDB_TABLE_OBJECT* table) const {
-    constexpr int k_tile_power_trait = 147;
-    if (m_cdb_chip == nullptr || m_dev_device == nullptr ||
-        !DEV_FAMILY_MANAGER().test_trait_of(m_facade->get_internal_family(),
-                                            static_cast<DEV_FAMILY_TRAIT_ENUM>(k_tile_power_trait)) ||
-        !m_cdb_chip->has_routing_information())
-        return;
-    const RPT_POWER_TILE_COUNTS c =
-        rpt_get_power_tile_counts(m_dev_device, &m_cdb_chip->get_pwr_tile_setting_info());
-    const std::string sub = "    -- ";
-    struct ROW {
-        std::string label;
-        int used;
-        int available;
-        bool shown;
-    };
-    const ROW rows[] = {
-        {RDB_TOTAL_HIGH_SPEED_TILES, c.tiles[0], c.tiles[2], true},
-        {RDB_TOTAL_LOW_POWER_TILES, c.tiles[1], c.tiles[2], false},
-        {sub + RDB_USED_LOW_POWER_TILES, c.used_tiles[1], c.tiles[1], true},
-        {sub + RDB_UNUSED_LOW_POWER_TILES, c.tiles[1] - c.used_tiles[1], c.tiles[1], true},
-        {"", 0, 0, false},
-        {RDB_TOTAL_HIGH_SPEED_LAB_TILES, c.lab_tiles[0], c.lab_tiles[2], false},
-        {RDB_TOTAL_LOW_POWER_LAB_TILES, c.lab_tiles[1], c.lab_tiles[2], false},
-        {sub + RDB_USED_LOW_POWER_LAB_TILES, c.used_lab_tiles[1], c.lab_tiles[1], true},
-        {sub + RDB_UNUSED_LOW_POWER_LAB_TILES, c.lab_tiles[1] - c.used_lab_tiles[1], c.lab_tiles[1], true},
-    };
-    table->add_row(rpt_new_blank_row());
-    for (const ROW& row : rows)
-        add_row(table, row.label.empty()
-                           ? rpt_new_blank_row()
-                           : new_usage_row(row.label, row.used, row.available, true, row.shown));
-    table->add_row(rpt_new_blank_row());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core_cfg_ini.h"
+#include "devstore_dygr.h"
 
 namespace {
 
@@ -96,4 +97,19 @@ void RPT_DEVICE_INFO::set_for_families(DEV_FAMILY_ENUM user_family, DEV_FAMILY_E
     }
     set_flags(6, 15, 1);
     set_int(3);
+}
+
+DYGR_DIE_INFO* rpt_get_dygr_die_info(DEV_DEVICE* device) {
+    DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    return die != nullptr ? die->get_dygr_die_info() : nullptr;
+}
+
+const DYGR_DIE_INFO* rpt_get_dygr_die_info(const DEV_DEVICE* device) {
+    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    return die != nullptr ? die->get_dygr_die_info() : nullptr;
+}
+
+const DYGR_PLACE_INFO* rpt_get_place_info(const DEV_DEVICE* device) {
+    const DYGR_DIE_INFO* dygr = rpt_get_dygr_die_info(device);
+    return dygr != nullptr ? dygr->get_place_info() : nullptr;
 }

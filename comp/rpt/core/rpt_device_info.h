@@ -1,5 +1,6 @@
 // The report's feature bytes chosen by device family: bytes 0..23 and 28..35 are flags, bytes 24..27
-// one integer. The report manager owns the record; collectors read single bytes of it.
+// one integer. The report manager owns the record; collectors read single bytes of it. And the die data
+// of a device.
 #pragma once
 
 #include <cstdint>
@@ -44,3 +45,11 @@ struct RPT_DEVICE_INFO {
 };
 
 static_assert(sizeof(RPT_DEVICE_INFO) == RPT_DEVICE_INFO::SIZE);
+
+class DYGR_DIE_INFO;
+class DYGR_PLACE_INFO;
+// The routing-graph information of the device's die; null without a device or die.
+DYGR_DIE_INFO* rpt_get_dygr_die_info(DEV_DEVICE* device);
+const DYGR_DIE_INFO* rpt_get_dygr_die_info(const DEV_DEVICE* device);
+// Its placement information; null as above or while the placement data is not loaded.
+const DYGR_PLACE_INFO* rpt_get_place_info(const DEV_DEVICE* device);

@@ -1,6 +1,6 @@
 // The report manager: builds panels through the panel table and files them into their folders.
-#include <cstdarg>
 #include <ctime>
+#include <optional>
 
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
@@ -27,13 +27,6 @@ constexpr int k_delay_chain_bool = 13;
 constexpr int k_operating_conditions_trait = 132;
 
 }  // namespace
-
-void rpt_debug_printf(int level, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    msg_local_vdebug_va("RPT", level, format, args);
-    va_end(args);
-}
 
 void rpt_clear_table_contents_and_annotate_as_unsupported_by_bbic(RDB_TABLE_OBJECT& table) {
     table.clear_rows();
@@ -69,11 +62,10 @@ CUT_RPT_REPORT_MODE RPT_MANAGER::get_report_mode() const {
 
 void RPT_MANAGER::collect_report_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool success,
                                        RDB_FOLDER_OBJECT* folder) {
-    const std::string bin = "RPT_MANAGER::collect_report_panel " + rpt_panel_enum_name(panel);
-    GEN_PROFILE_BINS::open_with_tag(bin.c_str(), nullptr, "RPT", 2147483647);
+    const std::string bin_name = "RPT_MANAGER::collect_report_panel " + rpt_panel_enum_name(panel);
+    const RPT_PROFILE_BIN bin(bin_name.c_str());
     RDB_OBJECT* result = build_panel(panel, success, folder);
     add_panel_to_report_unless_empty_table(result, panel, folder);
-    GEN_PROFILE_BINS::close(bin.c_str());
 }
 
 RDB_OBJECT* RPT_MANAGER::build_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool success,
@@ -314,6 +306,10 @@ void RPT_MANAGER::update_resource_usage_tables(RDB_FOLDER_OBJECT* folder) {
     RPT_ASSERT(m_collector != nullptr);
     auto* table = dynamic_cast<RDB_TABLE_OBJECT*>(obj);
     RPT_ASSERT(table != nullptr);
-    m_collector->update_register_rows(table);
-    m_collector->update_wire_lut_rows(table);
+    // One set of atom statistics serves both recounts.
+    std::optional<CUT_RPT_ATOM_STATS> stats;
+    if (m_collector->get_atom_netlist() != nullptr)
+        stats.emplace(m_collector->get_atom_netlist(), m_collector->get_base_family());
+    m_collector->update_register_rows(table, stats ? &*stats : nullptr);
+    m_collector->update_wire_lut_rows(table, stats ? &*stats : nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "core/rpt_clock_regions.h"
 #include "core/rpt_collector.h"
+#include "core/rpt_device_info.h"
 #include "core/rpt_wire_walks.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
@@ -15,19 +16,13 @@ enum : int { LCLK_REGIONS = 1, FCLK_REGIONS = 2, LCLK_REGIONS_ALT = 6, PCLK_REGI
 enum : int { FCLK_REGION_ELEMENT = 338, PROPERTY_ELEMENT = 559 };
 enum : int { LOCATION_FIELD_X = 13, LOCATION_FIELD_Y = 14, LOCATION_FIELD_1 = 1 };
 
-const DYGR_PLACE_INFO* place_info_of(const DEV_DEVICE* device) {
-    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
-    const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
-    return dygr != nullptr ? dygr->get_place_info() : nullptr;
-}
-
 const DYGR_CLOCK_REGION_INFO* clock_region_info_of(const DEV_DEVICE* device) {
-    const DYGR_PLACE_INFO* place = place_info_of(device);
+    const DYGR_PLACE_INFO* place = rpt_get_place_info(device);
     return place != nullptr ? place->get_clock_region_info() : nullptr;
 }
 
 bool atom_location(const CDB_ATOM_NODE* atom, const DEV_DEVICE* device, int* x, int* y) {
-    const DYGR_PLACE_INFO* place = place_info_of(device);
+    const DYGR_PLACE_INFO* place = rpt_get_place_info(device);
     return place != nullptr && atom != nullptr &&
            place->get_location_field(atom->get_location_index(), LOCATION_FIELD_X, x) &&
            place->get_location_field(atom->get_location_index(), LOCATION_FIELD_Y, y);
@@ -255,8 +250,7 @@ int rpt_find_pclk_region_of_atom(const CDB_ATOM_NODE* atom, const DEV_DEVICE* de
 
 int rpt_count_fclk_region_elements() {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
-    const DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    const DYGR_DIE_INFO* dygr = rpt_get_dygr_die_info(device);
     if (dygr == nullptr || !dygr->is_loaded(DEV_DIE_INFO_TYPE_PLACE) ||
         !dygr->is_loaded(DEV_DIE_INFO_TYPE_ROUTE))
         return CUT_RPT_UTILITY::get_dev_elements_available(
@@ -288,7 +282,7 @@ int rpt_count_fclk_region_elements() {
 
 int rpt_count_element_locations_with_property(int value, DEV_ELEMENT_ENUM fallback) {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    const DYGR_PLACE_INFO* place = place_info_of(device);
+    const DYGR_PLACE_INFO* place = rpt_get_place_info(device);
     if (place == nullptr)
         return CUT_RPT_UTILITY::get_dev_elements_available(fallback);
     if (device->get_basic_info()->get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(PROPERTY_ELEMENT)) ==

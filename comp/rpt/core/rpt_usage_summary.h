@@ -37,6 +37,17 @@ struct RPT_USAGE_SUMMARY_COUNTS {
     double average_fanout = 0.0;
 };
 
+// Capacities of an ALM-based device: its LABs, their ALMs, the ALMs' registers and half of them.
+struct RPT_ALM_CAPACITY {
+    int labs = 0;
+    int alms = 0;
+    int registers = 0;
+    int half_registers = 0;
+};
+RPT_ALM_CAPACITY rpt_get_alm_capacity(const DEV_BASIC_INFO* info);
+// Whether the design model holds the design of the empty name without BBIC partitions.
+bool rpt_design_without_bbic_partitions();
+
 // A label at level 1..3: that many RDB_TAB texts, RDB_INDENT and the text.
 std::string rpt_summary_label(int level, const std::string& text);
 
@@ -66,17 +77,3 @@ int rpt_count_ufm_atoms(const CDB_ATOM_NETLIST* netlist);
 void rpt_count_lvds_pad_pairs(const DEV_DEVICE* device, int* total_rx_count, int* total_tx_count);
 // Placed register cells whose data input the family's timing model takes for a wire LUT.
 int rpt_count_timing_wire_luts(const CDB_ATOM_NETLIST* netlist, DEV_FAMILY_ENUM base_family);
-
-// Tiles by power setting (index 0 high speed, 1 low power, 2 all), of all tiles, of the used ones, of
-// the LAB tiles and of the used LAB tiles.
-struct RPT_POWER_TILE_COUNTS {
-    int tiles[3] = {0, 0, 0};
-    int used_tiles[3] = {0, 0, 0};
-    int lab_tiles[3] = {0, 0, 0};
-    int used_lab_tiles[3] = {0, 0, 0};
-};
-class CDB_PWR_TILE_SETTING_INFO;
-// The counts of the chip's tile settings over the die's tiles. Locations outside the tile map, tile
-// ids past the last tile and settings outside 0..2 count nowhere.
-RPT_POWER_TILE_COUNTS rpt_get_power_tile_counts(const DEV_DEVICE* device,
-                                                const CDB_PWR_TILE_SETTING_INFO* tile_setting_info);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rpt_device_info.h"
 #include "core_cfg_ini.h"
 #include "devstore_dbcm.h"
 #include "devstore_dev.h"
@@ -119,9 +120,7 @@ RDB_OBJECT* CUT_RPT_SEU_PANEL_UDM::create_panel(const CDB_ATOM_NETLIST& netlist,
     RPT_ASSERT_TEXT(device != nullptr, "No current device");
     const std::shared_ptr<UDM_DB> db = device->get_udm_db();
     RPT_ASSERT_TEXT(db != nullptr, "No device model for the current device");
-    const DEV_DIE_INFO* die = device->get_die_info();
-    const DYGR_DIE_INFO* dygr_die = die != nullptr ? die->get_dygr_die_info() : nullptr;
-    const DYGR_PLACE_INFO* place_info = dygr_die != nullptr ? dygr_die->get_place_info() : nullptr;
+    const DYGR_PLACE_INFO* place_info = rpt_get_place_info(device);
     RPT_ASSERT_TEXT(place_info != nullptr, "No placement info for the current device");
     const std::shared_ptr<DYGR_UDM_TRANSLATOR> translator = DYGR_UDM_TRANSLATOR::obtain(device, nullptr);
 

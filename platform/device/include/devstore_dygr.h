@@ -12,6 +12,8 @@
 // - a site may name a block type other than its element type ("block"); tiles are the grid cells;
 //   optional crosstalk pairs [victim, aggressor] of routing element indexes ("crosstalk"); a site
 //   inside a larger block names that block's site ("in_block", the location-to-block map).
+// - identifiers (site location indexes or routing gids) the device leaves disabled ("disabled_ids"),
+//   such as the sites a smaller part of the die does not offer.
 // Placement and routing data are "not loaded" after the device is created; get_place_info and
 // get_route_info answer null until load_data loaded the kind; the configuration data (kind 1) has
 // nothing to read. Tests can make a kind's load fail.
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -307,6 +310,11 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     DYGR_DIE_INFO* get_dygr_die_info() override { return this; }
     const DYGR_DIE_INFO* get_dygr_die_info() const override { return this; }
     bool is_global_id_enabled() const override { return m_route_loaded; }
+    // Whether the identifier (a site's location index or a routing gid) is enabled: global ids are
+    // enabled and the device does not leave this one disabled.
+    bool is_global_id_enabled(unsigned id) const {
+        return is_global_id_enabled() && m_disabled_ids.count(id) == 0;
+    }
 
     const std::string& get_name() const { return m_name; }
     bool is_loaded(DEV_DIE_INFO_TYPE kind) const;
@@ -345,6 +353,7 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     std::unique_ptr<DYGR_ROUTE_INFO> m_route;
     std::unique_ptr<DYGR_BLACKLISTING> m_blacklisting;
     std::unique_ptr<DYGR_CROSSTALK_INFO> m_crosstalk;
+    std::unordered_set<unsigned> m_disabled_ids;
     bool m_place_loaded = false;
     bool m_route_loaded = false;
     bool m_config_loaded = false;
@@ -405,6 +414,8 @@ class DYGR_DIE_BUILDER {
     // Crosstalk information: an aggressor of a victim wire (enables it), or enabled without any.
     void add_aggressor(unsigned victim_gid, unsigned aggressor_gid);
     void enable_crosstalk_info();
+    // An identifier (location index or gid) the device leaves disabled; install() replaces the die's list.
+    void disable_id(unsigned id) { m_disabled_ids.insert(id); }
     void install(DYGR_DIE_INFO& die);
 
   private:
@@ -413,6 +424,7 @@ class DYGR_DIE_BUILDER {
     std::unique_ptr<DYGR_ROUTE_INFO> m_route;
     std::unique_ptr<DYGR_BLACKLISTING> m_blacklisting;
     std::unique_ptr<DYGR_CROSSTALK_INFO> m_crosstalk;
+    std::unordered_set<unsigned> m_disabled_ids;
     std::unordered_map<uint64_t, int> m_next_index;  // (type, x, y) -> index of the next element there
 };
 

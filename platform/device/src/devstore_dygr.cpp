@@ -181,6 +181,9 @@ struct DYGR_DIE_DATA_READER : DEV_SECTION_READER {
             }
             die.m_crosstalk = std::move(crosstalk);
         }
+        die.m_disabled_ids.clear();
+        for (unsigned id : get_or<std::vector<unsigned>>(doc, "disabled_ids", {}, "disabled_ids", 0))
+            die.m_disabled_ids.insert(id);
         die.m_place = std::move(place);
         die.m_route = std::move(route);
         die.m_blacklisting = std::move(black);
@@ -608,6 +611,8 @@ void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
     die.m_blacklisting_ready = false;
     m_blacklisting = std::make_unique<DYGR_BLACKLISTING>();
     die.m_crosstalk = std::move(m_crosstalk);
+    die.m_disabled_ids = std::move(m_disabled_ids);
+    m_disabled_ids.clear();
     die.m_place_loaded = true;
     die.m_route_loaded = true;
     m_place = std::make_unique<DYGR_PLACE_INFO>();

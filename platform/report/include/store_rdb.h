@@ -398,6 +398,8 @@ class RDB_TABLE_OBJECT : public RDB_OBJECT {
     std::string get_cell_string(size_t row, size_t column) const;
     // The column whose head is the title; -1 when none.
     int find_col_index(const std::string& title) const;
+    // The first row whose first cell reads the text, the head row included; null when none does.
+    RDB_TABLE_ROW* find_row(const std::string& text);
     void hide_column(int column) { m_hidden.insert(column); }
     bool is_column_hidden(int column) const { return m_hidden.count(column) != 0; }
     // The colour a row is shown in (kept with the row); 0 for none.

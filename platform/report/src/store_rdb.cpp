@@ -573,6 +573,13 @@ int RDB_TABLE_OBJECT::find_col_index(const std::string& title) const {
     return -1;
 }
 
+RDB_TABLE_ROW* RDB_TABLE_OBJECT::find_row(const std::string& text) {
+    for (RDB_TABLE_ROW* row : m_rows)
+        if (row != nullptr && !row->empty() && (*row)[0] != nullptr && (*row)[0]->get_string() == text)
+            return row;
+    return nullptr;
+}
+
 RDB_TCL_TABLE_OBJECT::~RDB_TCL_TABLE_OBJECT() {
     for (RDB_TCL_TABLE_CMD_TEMPLATE* cmd_template : m_templates)
         delete cmd_template;

@@ -10,6 +10,7 @@
 
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
+#include "core/rpt_hslp_summary.h"
 #include "core/rpt_usage_summary.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"

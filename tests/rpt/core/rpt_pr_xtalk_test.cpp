@@ -225,6 +225,68 @@ TEST_F(RptPrXtalk, WithTheSwitchOffNothingRuns) {
     EXPECT_TRUE(cut_get_pr_xtalk_dump_calls().empty());
 }
 
+// A wire two nets use belongs to the partition of the net that reaches it first: here PR partition a,
+// whose wire aggresses the top's victim; the later net of non-PR partition c does not take it over.
+TEST_F(RptPrXtalk, AWireOfTwoNetsBelongsToTheFirstNetsPartition) {
+    const XTALK_DIE die = XTALK_DIE::install();
+    KHD_PARTITION& a = child("a", true);
+    KHD_PARTITION& c = child("c", false);
+    region_of(a, {BOX(3, 3, 3, 3)});  // w_a lies outside: only its owner can make it count
+    net(atom_in(&a, "a1"), {die.w_a});
+    net(atom_in(&c, "c1"), {die.w_a});
+    net(atom_in(nullptr, "t1"), {die.v1});
+    TK_INI_SCOPE ini({{"collect_pr_xtalk_stats", "on"}});
+    collect_summary();
+    EXPECT_EQ(debug_lines_with("Number of Aggressed Nodes: 1\n"), 1);
+    EXPECT_EQ(debug_lines_with("Number of Aggressed Nets: 1\n"), 1);
+}
+
+// The net of a PR partition's output wire LUT is its parent's: the top's, which partition b's victim
+// need not keep away from. The same LUT without the wire-LUT mark drives a net of PR partition a.
+TEST_F(RptPrXtalk, AnOutputWireLutsNetIsChargedToTheParentPartition) {
+    const XTALK_DIE die = XTALK_DIE::install();
+    KHD_PARTITION& a = child("a", true);
+    KHD_PARTITION& b = child("b", true);
+    region_of(a, {BOX(3, 3, 3, 3)});
+    region_of(b, {BOX(4, 4, 4, 4)});
+    CDB_ATOM_NODE* wire_lut = atom_in(&a, "wl_out");
+    wire_lut->set_bit_legal(CDB_ATOM_BIT_PR_WIRE_LUT, true);
+    wire_lut->set_bit(CDB_ATOM_BIT_PR_WIRE_LUT);
+    CDB_ATOM_BOUNDARY_PORT* port = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_OUTPUT, 0);
+    chip().get_atom_netlist()->add_node(port);
+    cdb_connect(wire_lut->get_output_term(0), port->get_data_iterm());
+    net(wire_lut, {die.w_a});
+    net(atom_in(&b, "b1"), {die.v1});
+    TK_INI_SCOPE ini({{"collect_pr_xtalk_stats", "on"}});
+    for (bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "output wire LUT" : "plain LUT");
+        wire_lut->set_bit(CDB_ATOM_BIT_PR_WIRE_LUT, marked);
+        msg_clear_debug_lines();
+        collect_summary();
+        EXPECT_EQ(debug_lines_with(std::string("Number of Aggressed Nodes: ") + (marked ? "0" : "1") + "\n"),
+                  1);
+    }
+}
+
+// Regions match partitions by the path from the root: a partition of one name below each of two
+// parents finds its own region.
+TEST_F(RptPrXtalk, RouteBoxesOfPartitionsOfOneNameUnderTwoParents) {
+    KHD_PARTITION& a = child("a", true);
+    KHD_PARTITION& b = child("b", true);
+    auto grandchild = [&](KHD_PARTITION& parent) -> KHD_PARTITION& {
+        HDB_INSTANCE_NAME* instance = parent.get_hdb().get_root()->create_child("u_x");
+        return *KHD_TEST::create_partition(
+            *m_design, instance, KDB_VLNV("_compiler", "rpt", parent.get_vlnv().name + "_x", "1.0"), parent);
+    };
+    KHD_PARTITION& x_in_a = grandchild(a);
+    KHD_PARTITION& x_in_b = grandchild(b);
+    ASSERT_EQ(x_in_a.get_instance_name()->get_name(), x_in_b.get_instance_name()->get_name());
+    region_of(x_in_a, {BOX(1, 1, 1, 1)});
+    region_of(x_in_b, {BOX(2, 2, 2, 2)});
+    EXPECT_EQ(rpt_get_pr_partition_route_boxes(x_in_a), std::vector<BOX>{BOX(1, 1, 1, 1)});
+    EXPECT_EQ(rpt_get_pr_partition_route_boxes(x_in_b), std::vector<BOX>{BOX(2, 2, 2, 2)});
+}
+
 TEST_F(RptPrXtalk, RouteBoxesComeFromTheFirstUnexcludedRegionOfThePartition) {
     KHD_PARTITION& a = child("a", true);
     region_of(a, {BOX(9, 9, 9, 9)}, true);

@@ -48,7 +48,7 @@ class RptRoutingUsage : public RPT_REPORT_FIXTURE {
     void SetUp() override {
         RPT_REPORT_FIXTURE::SetUp();
         DYGR_DIE_BUILDER builder(4, 4);
-        for (int type : {45, 279, 282, 283, 284, 290, 2001, 2002, 2003, 1931})
+        for (int type : {45, 279, 282, 283, 284, 290, 2001, 2002, 2003, 2004, 1929, 1930, 1931})
             m_die.gid[type] = builder.add_routing_element(el(type), 1, 1);
         // Sites of element 49: three of block type 31, one of its own type.
         for (int i = 0; i < 4; ++i)
@@ -103,13 +103,15 @@ TEST_F(RptRoutingUsage, WithoutADeviceThereIsNoPanel) {
 
 TEST_F(RptRoutingUsage, RowsByPluralNameSortedWithTheDirectLinksAmongThem) {
     // Two H4 kinds share a name; the direct link LEB -> LAB line counts once directly and once through
-    // a stitch; LAB line under H4 is no tracked connection.
+    // a stitch; LAB line under H4 is no tracked connection. Names ending in "x" or "s" take "es";
+    // elements 1929 to 1931 are used and offered but never listed.
     chain({283, 284, 45, 279});
     const std::vector<int> leb = chain({45});
     const int stitched = routing().add_root(word(279));
     routing().add_stitch(leb[0], stitched);
     chain({2002, 279, 2001, 2001});
     chain({290, 2003, 1931, 282});
+    chain({2004, 1929, 1930, 2004});
     const ROWS expected = {
         {"Routing Resource Type", "Usage"},
         {"Direct Links", "2 / 800 ( < 1 % )"},
@@ -117,6 +119,7 @@ TEST_F(RptRoutingUsage, RowsByPluralNameSortedWithTheDirectLinksAmongThem) {
         {"LAB feeders", "0 / 3 ( 0 % )"},
         {"length-4 horizontal wires", "2 / 2,500 ( < 1 % )"},
         {"routing muxes", "2 / 50 ( 4 % )"},
+        {"row buses", "2 / 40 ( 5 % )"},
         {"vertical wires", "1 / 1,500 ( < 1 % )"},
     };
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
@@ -207,32 +210,51 @@ TEST_F(RptRoutingUsage, ALargeRoutingCountsTheSameWhereverItsPartsSplit) {
     EXPECT_EQ(counts, std::vector<uint32_t>{expected_links});
 }
 
-TEST_F(RptRoutingUsage, TheFeederRowCountsDistinctSourcesOnBlockType31Sites) {
-    chain({283});
+// Sources are the atoms of element 49 feeding the feeder input of atoms of element 65 whose attribute
+// 46 is on; each counts once. An atom is of its own element where it has one (a logic cell is element 7
+// wherever it sits), else of the element it sits on. The sites offered are the enabled ones of block
+// type 31.
+TEST_F(RptRoutingUsage, TheFeederRowCountsDistinctSourcesOnEnabledBlockType31Sites) {
+    // A fourth site of block type 31 the device leaves disabled.
+    DYGR_DIE_BUILDER builder(4, 4);
+    for (int type : {283, 347})
+        builder.add_routing_element(el(type), 1, 1);
+    for (int i = 0; i < 5; ++i)
+        builder.add_site(el(49), i % 4, i / 4);
+    for (unsigned site : {0u, 1u, 2u, 4u})
+        builder.set_site_block_type(site, 31);
+    builder.disable_id(4);
+    builder.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    routing().add_root(cdb_re_word_of_gid(DYGR_ROUTE_INFO::get_global_id(0u)));
     CDB_ATOM_NETLIST& netlist = *chip().get_atom_netlist();
     const CGA_INTERFACE* cga = cga_current_interface();
-    auto source = [&](uint32_t site) {
-        CDB_ATOM_NODE* atom = kv_test_support::rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-        atom->set_location(49, site);
+    auto placed = [&](CDB_ATOM_TYPE type, int element) {
+        CDB_ATOM_NODE* atom = kv_test_support::rpt_add_atom(netlist, type);
+        atom->set_location(element, 0);
+        if (atom->get_output_term(0) == nullptr)
+            atom->add_oterm(DB_PORT_COMBOUT);
         return atom;
     };
-    auto sink = [&](CDB_ATOM_NODE* from, bool attribute, int element) {
-        CDB_ATOM_NODE* atom = kv_test_support::rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-        atom->set_location(element, 0);
+    auto sink = [&](CDB_ATOM_NODE* from, bool attribute, CDB_ATOM_TYPE type, int element) {
+        CDB_ATOM_NODE* atom = placed(type, element);
         cga->set_atom_attribute(atom, 46, attribute);
         cdb_connect(kv_test_support::rpt_first_output(from),
                     atom->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(35)));
     };
-    CDB_ATOM_NODE* first = source(0);
-    CDB_ATOM_NODE* second = source(1);
-    CDB_ATOM_NODE* elsewhere = kv_test_support::rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB);
-    elsewhere->set_location(7, 0);
-    sink(first, true, 65);
-    sink(first, true, 65);  // same source: counted once
-    sink(second, true, 65);
-    sink(second, false, 65);    // attribute 46 false
-    sink(elsewhere, true, 65);  // source of another element
-    sink(first, true, 66);      // sink of another element
+    CDB_ATOM_NODE* first = placed(CDB_ATOM_TYPE_IOPLL, 49);
+    CDB_ATOM_NODE* second = placed(CDB_ATOM_TYPE_IOPLL, 49);
+    CDB_ATOM_NODE* elsewhere = placed(CDB_ATOM_TYPE_IOPLL, 7);
+    CDB_ATOM_NODE* logic_at_49 = placed(CDB_ATOM_TYPE_LCELL_COMB, 49);
+    CDB_ATOM_NODE* third = placed(CDB_ATOM_TYPE_IOPLL, 49);
+    CDB_ATOM_NODE* fourth = placed(CDB_ATOM_TYPE_IOPLL, 49);
+    sink(first, true, CDB_ATOM_TYPE_LVDS_RX, 65);
+    sink(first, true, CDB_ATOM_TYPE_LVDS_RX, 65);  // same source: counted once
+    sink(second, true, CDB_ATOM_TYPE_LVDS_RX, 65);
+    sink(third, false, CDB_ATOM_TYPE_LVDS_RX, 65);       // attribute 46 off
+    sink(elsewhere, true, CDB_ATOM_TYPE_LVDS_RX, 65);    // a source of another element
+    sink(logic_at_49, true, CDB_ATOM_TYPE_LVDS_RX, 65);  // a logic cell sitting on element 49
+    sink(fourth, true, CDB_ATOM_TYPE_LVDS_RX, 66);       // a sink of another element
+    sink(fourth, true, CDB_ATOM_TYPE_LCELL_COMB, 65);    // a logic cell sitting on element 65
     std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
     ASSERT_NE(table, nullptr);
     bool found = false;

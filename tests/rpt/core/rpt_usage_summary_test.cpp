@@ -16,6 +16,7 @@
 #include "core/rpt_usage_summary.h"
 #include "core_msg.h"
 #include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "rpt_report_fixture.h"
 #include "testkit.h"
 
@@ -279,6 +280,58 @@ TEST_F(RptUsageSummary, FanOutRowsAgreeWithEachOutputsOwnWalksAcrossBlackBoxes) 
     }
 }
 
+// BK_MINIDEV_45_PART1 (family 48) on a die of two lclk regions, left and right, with routing in the
+// chip: a signal clocking registers in both regions and a PLL's clock-feedback buffer doing the same.
+class RptSummaryClockRegions : public RptUsageSummary {
+  protected:
+    RptSummaryClockRegions() : RptUsageSummary(2) {}
+    void SetUp() override {
+        RptUsageSummary::SetUp();
+        DYGR_DIE_BUILDER builder(4, 2);
+        const auto alm = static_cast<DEV_ELEMENT_ENUM>(644);
+        for (int column = 0; column < 4; ++column)
+            builder.add_site(alm, column, 0);
+        builder.add_clock_region(1, "L0", {0, 0}, {1, 1});
+        builder.add_clock_region(1, "L1", {2, 0}, {3, 1});
+        const unsigned wire = builder.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(283), 0, 0);
+        builder.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+        CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section())
+            ->get_routing()
+            ->add_root(cdb_re_word_of_gid(wire));
+    }
+    // Registers at sites 0 (left) and 2 (right) clocked by the atom's output on global kind 6.
+    static void clock_both_regions(CDB_ATOM_NETLIST& netlist, CDB_ATOM_NODE* source) {
+        for (uint32_t site : {0u, 2u}) {
+            CDB_ATOM_NODE* reg = rpt_add_atom(netlist, CDB_ATOM_TYPE_FF);
+            reg->set_location(644, site);
+            cdb_connect(rpt_first_output(source), reg->get_input_term_by_type(DB_PORT_CLK));
+            reg->get_input_term_by_type(DB_PORT_CLK)->set_global_kind(6);
+        }
+    }
+};
+
+// With the panel's flag clear the routing is not trusted: every lclk reach counts as region 1. The
+// feedback buffer, whose output also feeds the PLL, adds no region either way.
+TEST_F(RptSummaryClockRegions, WithoutTheFlagRegionsAreCountedWithoutLocationsAndPllFeedbackAddsNone) {
+    CDB_ATOM_NETLIST netlist;
+    clock_both_regions(netlist, rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB));
+    CDB_ATOM_NODE* feedback = rpt_add_atom(netlist, CDB_ATOM_TYPE_CLKBUF);
+    clock_both_regions(netlist, feedback);
+    CDB_ATOM_NODE* pll = rpt_add_atom(netlist, CDB_ATOM_TYPE_IOPLL);
+    pll->set_pll_kinds(true, false, false);
+    cdb_connect(rpt_first_output(feedback), pll->add_iterm(DB_PORT_DATAA));
+    ASSERT_TRUE(CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(feedback));
+    const std::string lclk_label =
+        rpt_summary_label(1, rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(342)) + "s");
+    for (bool flag : {true, false}) {
+        SCOPED_TRACE(flag ? "flag set" : "flag clear");
+        std::unique_ptr<RDB_TABLE_OBJECT> table = collect(&netlist, flag);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, RDB_GLOBAL_SIGNALS), "2");
+        EXPECT_EQ(value_of(*table, lclk_label), flag ? "2" : "1");
+    }
+}
+
 // KVS_ALM1_F484 (family 28, a vepi family): 40 LABs of 20 ALMs, 4 registers per ALM.
 class RptAlmSummary : public RptUsageSummary {
   protected:
@@ -385,6 +438,42 @@ TEST_F(RptAlmSummary, LabExcessIsTakenFromTheLogicLabsOnlyWhenBelowThem) {
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(value_of(*table, logic_labs), c.logic_labs);
     }
+}
+
+// LUT RAMs of a shallow depth are 16-deep LUT RAMs on base families 9 and 61, 32-deep ones elsewhere.
+TEST_F(RptAlmSummary, ShallowLutRamsHaveTheirSixteenDeepRowOnBaseFamiliesNineAndSixtyOne) {
+    CDB_ATOM_NETLIST netlist;
+    for (int i = 0; i < 3; ++i)
+        rpt_add_atom(netlist, CDB_ATOM_TYPE_LCELL_COMB)->set_lutram(true);
+    CDB_CHIP_DB_ENTRY* chip = CDB_CMP_ENTRY::get_chip_db_entry(m_facade->get_hdb_section());
+    CDB_ATOM_NETLIST* sample = chip->get_atom_netlist();
+    chip->set_atom_netlist(&netlist);
+    const DEV_FAMILY_ENUM own_family = m_facade->get_internal_family();
+    RPT_DEVICE_INFO info;
+    info.set_for_families(own_family, m_facade->get_base_family());  // the ALM-based logic rows
+    const std::string sixteen = rpt_summary_label(1, RDB_LU_MEM_BY_MODE_16);
+    const std::string thirty_two = rpt_summary_label(1, RDB_LU_MEM_BY_MODE_32);
+    struct CASE {
+        int family;
+        const char *sixteen_deep, *thirty_two_deep;
+    };
+    for (const CASE& c : {CASE{28, "<none>", "3"}, CASE{61, "3", "0"}, CASE{9, "3", "0"}}) {
+        SCOPED_TRACE(c.family);
+        m_facade->set_family(static_cast<DEV_FAMILY_ENUM>(c.family));
+        ASSERT_EQ(m_facade->get_base_family(), static_cast<DEV_FAMILY_ENUM>(c.family));
+        std::unique_ptr<RDB_TABLE_OBJECT> table;
+        {
+            RPT_COLLECTOR collector(m_facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+            table.reset(
+                dynamic_cast<RDB_TABLE_OBJECT*>(collector.collect_resource_usage_summary_alm_based(true)));
+        }
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(value_of(*table, RDB_LU_ALUT_MEM_BY_MODE), "3");
+        EXPECT_EQ(value_of(*table, sixteen), c.sixteen_deep);
+        EXPECT_EQ(value_of(*table, thirty_two), c.thirty_two_deep);
+    }
+    m_facade->set_family(own_family);
+    chip->set_atom_netlist(sample);
 }
 
 TEST_F(RptAlmSummary, TheLocationSourceIsNamedInADebugLine) {
