@@ -301,6 +301,10 @@ class CUT_RAM_UTIL {
     static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE* atom, const CDB_ATOM_OTERM* oterm);
     // Whether the family's memories have slice information: every family but none and the generic one.
     static bool family_uses_cut_ram_util(DEV_FAMILY_ENUM family);
+    // Scripted answers (process-wide) of family_uses_cut_ram_util for single families; cleared by
+    // clear_scripted_answers.
+    static void set_family_uses_cut_ram_util_for_test(DEV_FAMILY_ENUM family, bool uses);
+    static void clear_scripted_answers();
     // The memory atom's mode flag on port 0 (A) or 1 (B): port B reads its own flags when the atom
     // has them (parameter 6), else both ports read the atom's flags (parameter 0).
     static bool ram_mode_is(const CDB_ATOM_NODE* atom, int port, int flag);

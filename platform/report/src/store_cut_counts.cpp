@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "atom_cga.h"
@@ -176,8 +177,28 @@ std::string CDB_RAM_SLICE_INFO::get_logical_name_str() const {
     return m_logical_name != nullptr ? m_logical_name->get_short_hpath(HDB_HPATH_FORMAT_0) : std::string();
 }
 
+namespace {
+
+std::map<DEV_FAMILY_ENUM, bool>& scripted_ram_util_families() {
+    static std::map<DEV_FAMILY_ENUM, bool> families;
+    return families;
+}
+
+}  // namespace
+
 bool CUT_RAM_UTIL::family_uses_cut_ram_util(DEV_FAMILY_ENUM family) {
+    const auto scripted = scripted_ram_util_families().find(family);
+    if (scripted != scripted_ram_util_families().end())
+        return scripted->second;
     return family != DEV_FAMILY_NONE && family != DEV_FAMILY_INVALID && family != DEV_FAMILY_GENERIC;
+}
+
+void CUT_RAM_UTIL::set_family_uses_cut_ram_util_for_test(DEV_FAMILY_ENUM family, bool uses) {
+    scripted_ram_util_families()[family] = uses;
+}
+
+void CUT_RAM_UTIL::clear_scripted_answers() {
+    scripted_ram_util_families().clear();
 }
 
 int CUT_RAM_UTIL::get_block_type(const CDB_ATOM_NODE* atom) {

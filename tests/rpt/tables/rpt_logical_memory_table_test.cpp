@@ -30,6 +30,7 @@ class RptLogicalMemoryTable : public rpt_tables_fixture::RPT_TABLES_FIXTURE {
 
     void TearDown() override {
         RUTIL_RAM_ESTIMATOR::clear_scripted_answers();
+        CUT_RAM_UTIL::clear_scripted_answers();
         RPT_TABLES_FIXTURE::TearDown();
     }
 
@@ -245,6 +246,64 @@ TEST_F(RptLogicalMemoryTable, EveryRowHasACellUnderEachTitleOnEveryFamily) {
         const auto depth = std::find(titles.begin(), titles.end(), RDB_TBLE_HDR_IMPL_PORTA_DEPTH);
         ASSERT_NE(depth, titles.end());
         EXPECT_EQ(cells[static_cast<size_t>(depth - titles.begin())], "16");
+    }
+}
+
+TEST_F(RptLogicalMemoryTable, BaseFamily5KeepsTheImplementationBitsOutsideRamUtilityFamilies) {
+    // Neither family uses the RAM utility here: no clock mode, no implemented port geometry, no
+    // read-during-write or ECC columns; base family 5 still has its implementation bits.
+    RPT_RAM_ROW row;
+    row.name = "m";
+    row.type = "t";
+    row.mode = "p";
+    row.n_porta_width = 4;
+    row.n_porta_depth = 16;
+    row.n_porta_last_address = 15;
+    row.n_size = 64;
+    row.n_implementation_bits = 48;
+    row.mif = "None";
+    row.lutram_conversion_failure_reason = "Yes";
+    const DEV_DEVICE device(static_cast<DEV_PART_ENUM>(12));
+    const std::string e262 = rpt_get_element_name(static_cast<DEV_ELEMENT_ENUM>(262)) + "s";
+    const std::string lutrams = std::string(RDB_RAM_LUTRAM_NAME) + "s";
+    const std::string common = std::string(RDB_TBLE_HDR_NAME) + " | " + RDB_TBLE_HDR_TYPE + " | " +
+                               RDB_TBLE_HDR_MODE + " | " + RDB_TBLE_HDR_PORTA_DEPTH + " | " +
+                               RDB_TBLE_HDR_PORTA_WIDTH + " | " + RDB_TBLE_HDR_PORTB_DEPTH + " | " +
+                               RDB_TBLE_HDR_PORTB_WIDTH + " | " + RDB_TBLE_HDR_PORTA_IS_REG_INPUT + " | " +
+                               RDB_TBLE_HDR_PORTA_IS_REG_OUTPUT + " | " + RDB_TBLE_HDR_PORTB_IS_REG_INPUT +
+                               " | " + RDB_TBLE_HDR_PORTB_IS_REG_OUTPUT + " | " + RDB_TBLE_HDR_SIZE + " | ";
+    const std::string tail = e262 + " | " + lutrams + " | " + RDB_TBLE_HDR_MIF + " | " +
+                             RDB_TBLE_HDR_LOCATION + " | " + RDB_TBLE_HDR_LUTRAM_CONVERSION_FAILURE_REASON;
+    struct CASE {
+        int family;
+        std::string titles;
+        std::string cells;
+    };
+    const std::vector<CASE> cases = {
+        {5, common + RDB_TBLE_HDR_IMPLEMENTATION_BITS + " | " + tail,
+         "m | t | p | 16 | 4 | -- | -- | No | No | -- | -- | 64 | 48 | 0 | 0 | None | X | Yes"},
+        {50, common + tail, "m | t | p | 16 | 4 | -- | -- | No | No | -- | -- | 64 | 0 | 0 | None | X | Yes"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.family);
+        const DEV_FAMILY_ENUM family = static_cast<DEV_FAMILY_ENUM>(c.family);
+        CUT_RAM_UTIL::set_family_uses_cut_ram_util_for_test(family, false);
+        std::vector<std::string> titles;
+        rpt_logical_memory_titles(titles, family, &device);
+        std::vector<std::string> cells;
+        with_collector([&](RPT_COLLECTOR& collector) {
+            collector.add_logical_memory_row(cells, row, "X", family, &device);
+            return 0;
+        });
+        std::string title_text;
+        for (const std::string& title : titles)
+            title_text += (title_text.empty() ? "" : " | ") + title;
+        EXPECT_EQ(title_text, c.titles);
+        std::string cell_text;
+        for (const std::string& text : cells)
+            cell_text += (cell_text.empty() ? "" : " | ") + text;
+        EXPECT_EQ(cell_text, c.cells);
+        EXPECT_EQ(cells.size(), titles.size());
     }
 }
 
