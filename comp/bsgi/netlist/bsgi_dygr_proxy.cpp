@@ -10,8 +10,9 @@
 #include "netlist/bsgi_port_text.h"
 
 std::string BSGI_ICD_BLOCK_INSTANCE::get_block_type() const {
-    const DBCM_INSTANCE* instance =
-        BSGI_DBCM_PROXY::get_instance().get_chip()->get_instance(dbcm_symbol(m_uid));
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    const DBCM_INTENT_INSTANCE* instance =
+        device != nullptr ? device->get_intent_instance(dbcm_symbol(m_uid)) : nullptr;
     return instance != nullptr ? instance->get_type().str() : std::string();
 }
 

@@ -21,7 +21,7 @@ class BSGI_ICD_BLOCK_INSTANCE {
     const std::string& get_name() const { return m_uid; }
     const std::string& get_uid() const { return m_uid; }
     bool is_null() const { return m_uid == "(NULL)"; }
-    // The type of the configuration-bit chip's instance of the name; "" when the chip has none.
+    // The type of the configuration-bit intent instance of the name; "" when the device has none.
     std::string get_block_type() const;
     // Whether the configuration-bit device holds an intent instance of the name.
     bool exists_in_dbcm() const;
