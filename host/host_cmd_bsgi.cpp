@@ -7,9 +7,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_flow_tracker_sys.h"
 #include "bsgi_import_sys.h"
 #include "cmp_bsg.h"
 #include "devstore_dbcm.h"
@@ -223,6 +226,58 @@ int cmd_netlist_info(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     return finish(interp, TCL_OK);
 }
 
+// The refusal when a flow of the type is tracked already.
+std::string tracked_refusal(const std::string& type) {
+    return "flow " + type + " is already tracked: bsgi_flow_reset first";
+}
+
+// The refusal for the first type of the list that is tracked already or listed twice; "" when none.
+std::string first_tracked(const std::vector<std::string>& types) {
+    std::set<std::string> tracked = BSGI_FLOW_TRACKER::get_instance().get_all_flows();
+    for (const std::string& type : types)
+        if (!tracked.insert(type).second)
+            return tracked_refusal(type);
+    return "";
+}
+
+// bsgi_flow_add TEXT ?TEXT...?: block types to import, or "instance:<block>" for single blocks.
+int cmd_flow_add(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc < 2)
+        return usage(interp, "bsgi_flow_add text ?text ...?");
+    std::vector<std::string> texts;
+    std::vector<std::string> types;
+    for (int i = 1; i < objc; ++i) {
+        texts.emplace_back(Tcl_GetString(objv[i]));
+        if (texts.back().rfind("instance:", 0) != 0)
+            types.push_back(texts.back());
+    }
+    if (const std::string refusal = first_tracked(types); !refusal.empty())
+        return fail(interp, refusal);
+    for (const std::string& text : texts)
+        BSGI_FLOW_TRACKER::get_instance().add_flow(text);
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_flow_defaults: every supported block type of the device's configuration bits.
+int cmd_flow_defaults(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_flow_defaults");
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    if (const std::string refusal = first_tracked(bsgi_flow_default_types()); !refusal.empty())
+        return fail(interp, refusal);
+    BSGI_FLOW_TRACKER::get_instance().add_all_default_flows();
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_flow_reset: forgets the tracked flows and enabled blocks.
+int cmd_flow_reset(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_flow_reset");
+    BSGI_FLOW_TRACKER::get_instance().reset();
+    return finish(interp, TCL_OK);
+}
+
 int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "bsgi_init_project", cmd_init_project, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_unload_project", cmd_unload_project, nullptr, nullptr);
@@ -231,6 +286,9 @@ int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "bsgi_netlist_new", cmd_netlist_new, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_import", cmd_import, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_netlist_info", cmd_netlist_info, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_flow_add", cmd_flow_add, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_flow_defaults", cmd_flow_defaults, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_flow_reset", cmd_flow_reset, nullptr, nullptr);
     return TCL_OK;
 }
 

@@ -41,6 +41,25 @@ expect "section: partition outputs routed" [lsearch -regexp $lines {\((17912|179
 expect "section: device alone" [lrange $lines end-2 end] [list "-- Device data alone" \
     "chips of korvane_bsg_instance: 1" "chips of korvane_bsg_instance: 1"]
 
+# Default flows of the fitted chip: a second call before bsgi_flow_reset gets the hint, not an
+# internal error.
+set folder [file join $scratch flows]
+exec $sample $folder --flat-final
+set lines [in_shell flows "project_open [list $folder]
+khd_design_load -snapshot final
+bsgi_init_project
+puts \"defaults: \[catch bsgi_flow_defaults message\] \$message\"
+puts \"again: \[catch bsgi_flow_defaults message\] \$message\"
+bsgi_flow_reset
+puts \"after reset: \[catch bsgi_flow_defaults message\] \$message\"
+bsgi_unload_project
+khd_design_unload
+project_close"]
+expect "flows: defaults" [string trim [lsearch -inline -glob $lines "defaults: *"]] "defaults: 0"
+expect "flows: again" [lsearch -inline -regexp $lines {^again: }] \
+    "again: 1 flow hssi_tile is already tracked: bsgi_flow_reset first"
+expect "flows: after reset" [string trim [lsearch -inline -glob $lines "after reset: *"]] "after reset: 0"
+
 set folder [file join $scratch default]
 exec $sample $folder
 set lines [in_shell default "project_open [list $folder]

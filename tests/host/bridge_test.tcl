@@ -20,6 +20,23 @@ foreach {command message} {
 } {
     expect $command [run $command] [list 1 $message]
 }
+# Flows: wrong arguments get the usage, a tracked type the hint, and a refused command adds nothing.
+foreach {command message} {
+    {bsgi_flow_add}                    "usage: bsgi_flow_add text ?text ...?"
+    {bsgi_flow_reset x}                "usage: bsgi_flow_reset"
+    {bsgi_flow_defaults x}             "usage: bsgi_flow_defaults"
+    {bsgi_flow_defaults}               "no bridge project: call bsgi_init_project first"
+} {
+    expect $command [run $command] [list 1 $message]
+}
+expect "flows" [run {bsgi_flow_add la_lab instance:LAB_X0_Y0_N0 instance:LAB_X0_Y0_N0}] {0 {}}
+expect "tracked" [run {bsgi_flow_add hssi_tile la_lab}] {1 {flow la_lab is already tracked: bsgi_flow_reset first}}
+expect "twice in one" [run {bsgi_flow_add iopll_top iopll_top}] \
+    {1 {flow iopll_top is already tracked: bsgi_flow_reset first}}
+expect "nothing added by a refusal" [run {bsgi_flow_add hssi_tile iopll_top}] {0 {}}
+expect "reset" [run bsgi_flow_reset] {0 {}}
+expect "after reset" [run {bsgi_flow_add la_lab}] {0 {}}
+bsgi_flow_reset
 bsgi_netlist_new n
 expect "empty netlist" [run {bsgi_netlist_info n}] {0 {}}
 expect "import without project" [run {bsgi_import n -r}] {1 {usage: bsgi_import name ?-routing?}}

@@ -26,9 +26,13 @@ BSGI_DBCM_PROXY::BSGI_DBCM_PROXY() {
     m_dbcm_chip->copy_borrowed_bits_to_lent_bits(PUT_PROCESSOR_MANAGER::get_max_threads());
 }
 
-void BSGI_DBCM_PROXY::check_manager() const {
-    if (!DBCM_DB_MANAGER::is_alive(m_dbcm_db_manager))
+void bsgi_check_dbcm_manager(const DBCM_DB_MANAGER* manager) {
+    if (!DBCM_DB_MANAGER::is_alive(manager))
         BSGI_INTERNAL_ERROR("DBCM manager of the bridge was released");
+}
+
+void BSGI_DBCM_PROXY::check_manager() const {
+    bsgi_check_dbcm_manager(m_dbcm_db_manager);
 }
 
 DBCM_CHIP* BSGI_DBCM_PROXY::get_chip() const {

@@ -37,6 +37,9 @@ class BSGI_DBCM_PROXY {
     DBCM_CHIP* m_dbcm_chip = nullptr;
 };
 
+// Internal error when the configuration-bit manager is gone (the design's unload released it).
+void bsgi_check_dbcm_manager(const DBCM_DB_MANAGER* manager);
+
 // Makes the nodes of blocks with their configuration data and their fixed connections.
 class BSGI_DBCM_ICD_BLOCK_IMPORTER {
   public:

@@ -1,5 +1,8 @@
 #include "netlist/bsgi_compiler_proxy.h"
 
+#include "cmp_bsg.h"
+#include "netlist/bsgi_u2b2_portmap.h"
+
 #include "bsgi_assert.h"
 #include "core_mem.h"
 #include "devstore_dbcm.h"
@@ -284,4 +287,59 @@ const DEV_PAD* BSGI_DEV_PROXY::get_pad_of_atom(const CDB_ATOM_NODE* atom) const 
     const DEV_PAD_INFO* pad_info = m_dev_device->get_pad_info();
     BSGI_ASSERT(pad_info != NULL);
     return pad_info->get_pad_by_global_id(gid);
+}
+
+namespace {
+
+std::string atom_node_name(const CDB_ATOM_NODE* atom) {
+    return BSGI_COMPILER_PROXY::get_instance()->get_atom_name_proxy()->get_atom_name(atom);
+}
+
+// Register atoms list the input port type 32 under type 0.
+constexpr int k_register_remapped_input_type = 32;
+
+}  // namespace
+
+BSG_NODE* BSGI_ATOM_NETLIST_ADAPTER::get_atom_node(const CDB_ATOM_NODE* atom) const {
+    BSG_NODE* node = m_netlist->lookup_node(atom_node_name(atom));
+    BSGI_ASSERT(node);
+    return node;
+}
+
+bool BSGI_ATOM_NETLIST_ADAPTER::has_atom_node(const CDB_ATOM_NODE* atom) const {
+    return m_netlist->lookup_node(atom_node_name(atom)) != nullptr;
+}
+
+BSG_PORT* BSGI_ATOM_NETLIST_ADAPTER::get_iterm_port(const CDB_ATOM_ITERM* iterm) const {
+    BSGI_ASSERT(iterm);
+    const CDB_ATOM_NODE* atom = iterm->get_atom();
+    BSGI_ASSERT(atom);
+    int port_type = iterm->get_port_type();
+    if (port_type == k_register_remapped_input_type && atom->is_register())
+        port_type = 0;
+    return find_port(get_atom_node(atom)->get_ports(), port_type, {iterm->get_literal_index()},
+                     "db_input_port_type");
+}
+
+BSG_PORT* BSGI_ATOM_NETLIST_ADAPTER::get_oterm_port(const CDB_ATOM_OTERM* oterm) const {
+    BSGI_ASSERT(oterm);
+    const CDB_ATOM_NODE* atom = oterm->get_atom();
+    BSGI_ASSERT(atom);
+    return find_port(get_atom_node(atom)->get_ports(), oterm->get_port_type(), {oterm->get_literal_index()},
+                     "db_output_port_type");
+}
+
+BSG_PORT* BSGI_ATOM_NETLIST_ADAPTER::find_port(const std::vector<BSG_PORT*>& ports, int port_type,
+                                               const std::vector<int>& bus_indices, const std::string& key) {
+    BSG_PORT* found_port = nullptr;
+    for (BSG_PORT* port : ports) {
+        const BSG_PROPERTY_SET& properties = port->get_properties();
+        if (properties.has_int_key(key) && properties.get_int(key) == port_type &&
+            port->get_bus_index() == bus_indices[0]) {
+            found_port = port;
+            break;
+        }
+    }
+    BSGI_ASSERT(found_port);
+    return found_port;
 }

@@ -1,8 +1,14 @@
-// A block instance of the device, named by its UID (the name of its configuration-bit intent instance);
-// sets and maps of blocks are ordered by UID, byte by byte.
+// A block instance of the device, named by its UID (the name of its configuration-bit intent instance),
+// and a port of such a block ("<block>:<port>[i]" or "<block>:<port>[i][j]"); sets and maps of blocks
+// are ordered by UID byte by byte, those of ports by bus indices, then port name, then block name.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+class BSG_NETLIST;
+class BSG_PORT;
 
 class BSGI_ICD_BLOCK_INSTANCE {
   public:
@@ -14,8 +20,45 @@ class BSGI_ICD_BLOCK_INSTANCE {
 
     const std::string& get_name() const { return m_uid; }
     const std::string& get_uid() const { return m_uid; }
+    bool is_null() const { return m_uid == "(NULL)"; }
+    // The type of the configuration-bit intent instance of the name; "" when the device has none.
+    std::string get_block_type() const;
+    // Whether the configuration-bit device holds an intent instance of the name.
+    bool exists_in_dbcm() const;
+    // Whether that intent instance is one the device flags.
+    bool is_valid_dbcm_block() const;
     bool operator<(const BSGI_ICD_BLOCK_INSTANCE& other) const { return m_uid < other.m_uid; }
 
   private:
     std::string m_uid;
+};
+
+class BSGI_ICD_INSTANCE_PORT {
+  public:
+    // Parses "<block>:<port text>" at the first colon; the port text as bsgi_parse_port_text reads it.
+    explicit BSGI_ICD_INSTANCE_PORT(const std::string& text);
+    // The port of the configuration-bit device's port handle; its block name is empty when the device
+    // places the port in no tree node.
+    explicit BSGI_ICD_INSTANCE_PORT(uint64_t dbcm_port_handle);
+    virtual ~BSGI_ICD_INSTANCE_PORT() = default;
+    BSGI_ICD_INSTANCE_PORT(const BSGI_ICD_INSTANCE_PORT&) = default;
+    BSGI_ICD_INSTANCE_PORT& operator=(const BSGI_ICD_INSTANCE_PORT&) = default;
+
+    const std::string& get_block_name() const { return m_block_name; }
+    const std::string& get_port_name() const { return m_port_name; }
+    const std::vector<int>& get_bus_indices() const { return m_bus_indices; }
+    // "<block>:" and the indexed name.
+    std::string to_string() const;
+    // "<port>[i]" or "<port>[i][j]".
+    std::string get_indexed_name() const;
+    BSGI_ICD_BLOCK_INSTANCE get_block_instance() const { return BSGI_ICD_BLOCK_INSTANCE(m_block_name); }
+    // The netlist's port of the block's node; null when the netlist has no node of the block or the
+    // node no such port.
+    BSG_PORT* lookup_bsg_port(const BSG_NETLIST* netlist) const;
+    bool operator<(const BSGI_ICD_INSTANCE_PORT& other) const;
+
+  private:
+    std::string m_block_name;
+    std::vector<int> m_bus_indices;
+    std::string m_port_name;
 };

@@ -77,6 +77,9 @@ class U2B2_PORT_MAP_DB {
     void relocate_portmap(const CDB_ATOM_NETLIST* netlist);
     const CDB_ATOM_NETLIST* get_relocated_netlist() const { return m_relocated_onto; }
     size_t get_num_relocations() const { return m_num_relocations; }
+    // The port maps of the project database: those of the process's port-map interface; null while
+    // there is no interface.
+    static U2B2_PORT_MAP_DB* read_from_pdb();
     // The entries of the type in key order, after a header line: "u2b2 port map <type> part <part>"
     // (part -1 without a device); one line "<atom id> <port> <physical port>" per entry.
     void debug_dump(std::ostream& out, int type, const DBCM_CHIP* device) const;
@@ -195,6 +198,11 @@ class U2B2_PORT_MAP_INTERFACE {
     static U2B2_PORT_MAP_INTERFACE* get_instance();
     static bool exists();
     static void destroy_instance();
+    // The project database's port maps, kept by the interface.
+    U2B2_PORT_MAP_DB& get_port_map_db() { return m_port_map_db; }
+
+  private:
+    U2B2_PORT_MAP_DB m_port_map_db;
 };
 
 // The check that the chip's routing network reaches what the netlist connects. Stand-in model: the

@@ -466,6 +466,12 @@ bool U2B2_PORT_MAP_INTERFACE::exists() {
     return objects.port_map_interface != nullptr;
 }
 
+U2B2_PORT_MAP_DB* U2B2_PORT_MAP_DB::read_from_pdb() {
+    U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
+    std::lock_guard<std::mutex> lock(objects.mutex);
+    return objects.port_map_interface ? &objects.port_map_interface->get_port_map_db() : nullptr;
+}
+
 void U2B2_PORT_MAP_INTERFACE::destroy_instance() {
     U2B2_PROCESS_OBJECTS& objects = u2b2_process_objects();
     std::lock_guard<std::mutex> lock(objects.mutex);
