@@ -24,8 +24,6 @@
 
 namespace asm_option2_groups_test {
 
-using asm_test_project::ASM_PROJECT_TEST;
-
 using asm_option2_fixture::any_debug_contains;
 using asm_option2_fixture::has_debug;
 using asm_option2_fixture::var;
@@ -36,29 +34,9 @@ constexpr int k_vt8_sdm = 810;  // family 28, part trait 32; device traits 58, 6
 constexpr int k_plx5 = 811;     // family 28; device trait 62, built on VT5_BASE
 constexpr int k_bk1 = 812;      // family 48, part trait 32
 
-class AsmOption2Groups : public ASM_PROJECT_TEST {
+class AsmOption2Groups : public asm_option2_fixture::ASM_OPTION2_TEST {
   protected:
-    void SetUp() override {
-        ASM_PROJECT_TEST::SetUp();
-        gen_set_project_output_directory(m_dir.string());
-        msg_clear_debug_lines();
-    }
-    void TearDown() override {
-        ACF_MANAGER::get_acf_manager()->set_write_lock_refused(false);
-        if (m_opened_project)
-            ACF_MANAGER::get_acf_manager()->close_project();
-        gen_set_project_output_directory("");
-        ASM_PROJECT_TEST::TearDown();
-    }
-    void set(int variable, const std::string& text) {
-        ASSERT_TRUE(kcu_set_assignment(m_facade, var(variable), text.c_str())) << variable << " " << text;
-    }
-    // The builder with the chip entry on the part and base family.
-    std::unique_ptr<ASM_OPTION2> make(int part = k_vt6, int family = 28) {
-        chip()->set_part_enum(static_cast<DEV_PART_ENUM>(part));
-        chip()->set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(family));
-        return std::make_unique<ASM_OPTION2>(m_facade, chip(), &m_parts);
-    }
+    std::unique_ptr<ASM_OPTION2> make(int part = k_vt6, int family = 28) { return make_for(part, family); }
     // Appends the line to the settings file of the open project's first revision (a project of the test's
     // own is opened when none is).
     void write_ksf(const std::string& line) {
@@ -88,9 +66,6 @@ class AsmOption2Groups : public ASM_PROJECT_TEST {
     const PB::OPTIONS_POWER_MANAGEMENT& pm(const ASM_OPTION2& option) {
         return option.get_options().device().sdm().power_management();
     }
-
-    DEV_PART_MANAGER m_parts;
-    bool m_opened_project = false;
 };
 
 // ---- configuration scheme and SDM pin mux ----

@@ -21,8 +21,6 @@
 
 namespace asm_option2_security_test {
 
-using asm_test_project::ASM_PROJECT_TEST;
-
 using asm_option2_fixture::any_debug_starts;
 using asm_option2_fixture::has_debug;
 using asm_option2_fixture::var;
@@ -37,28 +35,14 @@ std::vector<unsigned> ids_of(const TK_MESSAGES& messages) {
 constexpr int k_vt6 = 3;      // family 28, without part trait 48
 constexpr int k_as_part = 8;  // part trait 48
 
-class AsmOption2Security : public ASM_PROJECT_TEST {
+class AsmOption2Security : public asm_option2_fixture::ASM_OPTION2_TEST {
   protected:
     void SetUp() override {
-        ASM_PROJECT_TEST::SetUp();
-        gen_set_project_output_directory(m_dir.string());
-        msg_clear_debug_lines();
+        ASM_OPTION2_TEST::SetUp();
         sdm_option_error_count = 0;
     }
-    void TearDown() override {
-        ACF_MANAGER::get_acf_manager()->set_write_lock_refused(false);
-        if (m_opened_project)
-            ACF_MANAGER::get_acf_manager()->close_project();
-        gen_set_project_output_directory("");
-        ASM_PROJECT_TEST::TearDown();
-    }
-    void set(int variable, const std::string& text) {
-        ASSERT_TRUE(kcu_set_assignment(m_facade, var(variable), text.c_str())) << variable << " " << text;
-    }
     std::unique_ptr<ASM_OPTION2> make(int part = k_as_part, int family = 48) {
-        chip()->set_part_enum(static_cast<DEV_PART_ENUM>(part));
-        chip()->set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(family));
-        return std::make_unique<ASM_OPTION2>(m_facade, chip(), &m_parts);
+        return make_for(part, family);
     }
     // A key file of the given size, named by setting 1399; its full path.
     std::string key_file(size_t size) {
@@ -82,9 +66,6 @@ class AsmOption2Security : public ASM_PROJECT_TEST {
     static const PB::OPTIONS_ANTI_TAMPER& tamper(const ASM_OPTION2& option) {
         return option.get_options().device().anti_tamper();
     }
-
-    DEV_PART_MANAGER m_parts;
-    bool m_opened_project = false;
 };
 
 // ---- key file and authentication ----
