@@ -12,6 +12,7 @@
 #include "core/rpt_device_info.h"
 #include "core/rpt_usage_summary.h"
 #include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "rpt_report_fixture.h"
 #include "store_idb.h"
 #include "store_kdb.h"
@@ -32,7 +33,8 @@ enum : int {
     PART_PAD_NO_HPS = 18,
     PART_PAD_TRAIT41 = 19,
     PART_ALM = 12,
-    PART_MACROCELL = 14
+    PART_MACROCELL = 14,
+    PART_TRANSCEIVER = 737
 };
 constexpr unsigned k_first_pad_site = 95;
 
@@ -296,6 +298,28 @@ TEST_F(RptSummarySections, TransceiverRowsCarryTheElementNamesOutsideFamily50) {
     EXPECT_EQ(value_of(*table, elements_label(872)), "0 / 2");
     EXPECT_EQ(value_of(*table, elements_label(875)), "0 / 2");
     EXPECT_EQ(value_of(*table, "HSSI RX PCSs"), "<none>");
+}
+
+// KVS_XCVR_F64 offers elements 737 to 740 and 193. Its die's element-193 sites: two CMU, two ATX (one
+// disabled) and one of another kind.
+using RptSummaryTransceiverPllSections = RptSummaryOnPart<PART_TRANSCEIVER>;
+
+TEST_F(RptSummaryTransceiverPllSections, PllRowsCountTheEnabledCmuAndAtxSitesOfElement193) {
+    enum : int { CMU = 473, ATX = 477 };
+    DYGR_DIE_BUILDER builder(4, 4);
+    const int kinds[] = {CMU, ATX, CMU, 1, ATX};
+    for (int i = 0; i < 5; ++i)
+        builder.add_site(element(193), i % 4, i / 4, kinds[i]);
+    builder.disable_id(4);
+    builder.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    std::unique_ptr<RDB_TABLE_OBJECT> table = collect();
+    ASSERT_NE(table, nullptr);
+    for (int number : {737, 738, 739, 740})
+        EXPECT_NE(value_of(*table, elements_label(number)), "<none>") << number;
+    EXPECT_EQ(value_of(*table, "HSSI CMU PLLs"), "0 / 2");
+    EXPECT_EQ(value_of(*table, "HSSI ATX PLLs"), "0 / 1");
+    // The element-740 branch ends the transceiver rows.
+    EXPECT_EQ(value_of(*table, elements_label(189)), "<none>");
 }
 
 using RptSummaryFamily50Sections = RptSummaryOnPart<PART_PAD_NO_HPS>;
