@@ -9,7 +9,7 @@
 
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
-#include "core/rpt_interconnect_tables.h"
+#include "core/rpt_pr_xtalk.h"
 #include "core/rpt_report_file.h"
 #include "core_gen.h"
 #include "devstore_dbcm.h"

@@ -61,10 +61,6 @@ enum : int { ATTRIBUTE_UFM_EXCLUDED = 638 };
 // Global integer fields of the information database: RAM blocks of the three sizes.
 enum : int { IDB_INT_BLOCKS_A = 5, IDB_INT_BLOCKS_B = 6, IDB_INT_BLOCKS_C = 7 };
 
-DEV_ELEMENT_ENUM element(int number) {
-    return static_cast<DEV_ELEMENT_ENUM>(number);
-}
-
 int basic_int(const DEV_BASIC_INFO* info, int key) {
     int value = 0;
     return info->get_int_data(key, value) ? value : 0;
@@ -173,7 +169,7 @@ class DESTINATION_ATOMS {
 
 RPT_ALM_CAPACITY rpt_get_alm_capacity(const DEV_BASIC_INFO* info) {
     RPT_ALM_CAPACITY capacity;
-    capacity.labs = CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_LAB));
+    capacity.labs = CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(ELEMENT_LAB));
     capacity.alms = capacity.labs * basic_int(info, BASIC_INT_ALMS_PER_LAB);
     capacity.registers = capacity.alms * basic_int(info, BASIC_INT_REGISTERS_PER_ALM);
     capacity.half_registers = capacity.registers / 2;
@@ -406,7 +402,7 @@ void RPT_COLLECTOR::add_alm_rows(RDB_TABLE_OBJECT* table, const CUT_RPT_LOGIC_UT
 
 void RPT_COLLECTOR::get_lab_usage(const CUT_RPT_ALE_COUNT& ale_count, std::string& label, int& count) const {
     count = ale_count.get_logic_lab_count() + ale_count.get_memory_lab_count();
-    label = std::string(RDB_TOTAL) + " " + rpt_get_element_name(element(ELEMENT_LAB)) + "s";
+    label = std::string(RDB_TOTAL) + " " + rpt_get_element_name(rpt_element(ELEMENT_LAB)) + "s";
     if (m_base_device_family != 70)
         label += RDB_LU_PARTIAL_OR_COMPLETE;
 }
@@ -418,7 +414,7 @@ void RPT_COLLECTOR::add_lab_logic_and_memory_rows(RDB_TABLE_OBJECT* table, const
     const int excess = logic + memory - lab_record.available;
     if (excess > 0 && !estimate && excess < logic)
         logic -= excess;
-    const std::string labs = rpt_get_element_name(element(ELEMENT_LAB)) + "s";
+    const std::string labs = rpt_get_element_name(rpt_element(ELEMENT_LAB)) + "s";
     add_row(table, new_count_row(rpt_summary_label(1, std::string(RDB_LOGIC) + " " + labs), logic));
     add_row(table, new_count_row(rpt_summary_label(
                                      1, std::string(RDB_MEMORY) + " " + labs + " " + RDB_LU_LABS_MEM_NOTE),
@@ -576,7 +572,7 @@ int RPT_COLLECTOR::add_alm_based_logic_rows(RDB_TABLE_OBJECT* table, const CUT_R
     std::string lab_label;
     int lab_count = 0;
     get_lab_usage(ale_count, lab_label, lab_count);
-    set_usage(lab_record, lab_label, lab_count, element(ELEMENT_LAB), estimate);
+    set_usage(lab_record, lab_label, lab_count, rpt_element(ELEMENT_LAB), estimate);
     add_row(table, new_usage_row_from_record(lab_record));
     add_lab_logic_and_memory_rows(table, ale_count, lab_record, estimate);
     table->add_row(rpt_new_blank_row());
@@ -600,28 +596,30 @@ void RPT_COLLECTOR::add_usage_summary_logic_rows(RDB_TABLE_OBJECT* table, RPT_US
                                                  const CUT_RPT_ATOM_STATS* stats) const {
     RPT_USAGE_RECORD record;
     record.separate_percentage = true;
-    set_usage_from_counter_with_element_label(record, element(ELEMENT_REGISTER));
+    set_usage_from_counter_with_element_label(record, rpt_element(ELEMENT_REGISTER));
     add_row(table, new_usage_row_from_record(record));
     if (m_device_info->is_set(RPT_DEVICE_INFO::RESOURCE_USAGE_LOGIC)) {
         RPT_ASSERT(stats != nullptr);
         counts.io_registers = add_alm_based_logic_rows(table, *stats);
     } else if (m_base_device_family == 44) {
-        add_row(table, new_usage_row(RDB_REGISTERS, counts.registers,
-                                     CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_REGISTER)),
-                                     true, false));
-        RPT_ASSERT_TEXT(CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_LOGIC_ELEMENT)) == 0,
+        add_row(table,
+                new_usage_row(RDB_REGISTERS, counts.registers,
+                              CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(ELEMENT_REGISTER)),
+                              true, false));
+        RPT_ASSERT_TEXT(CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(ELEMENT_LOGIC_ELEMENT)) == 0,
                         "CUT_RPT_UTILITY::get_dev_elements_available( DEV_ELEMENT_LE ) == 0");
     } else {
         add_row(table,
                 new_usage_row(RDB_TOTAL_LOGIC_ELEMENTS,
                               CUT_RPT_UTILITY::get_logic_elements_used(m_atom_netlist) - counts.virtual_pins,
                               CUT_RPT_UTILITY::get_logic_elements_available(), true, false));
-        add_row(table,
-                new_usage_row(RDB_REGISTERS, counts.registers,
-                              rpt_get_io_register_capacity(m_dev_device, m_user_device_family) +
-                                  CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_REGISTER)) +
-                                  CUT_RPT_UTILITY::get_dev_elements_available(element(ELEMENT_LOGIC_ELEMENT)),
-                              true, false));
+        add_row(
+            table,
+            new_usage_row(RDB_REGISTERS, counts.registers,
+                          rpt_get_io_register_capacity(m_dev_device, m_user_device_family) +
+                              CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(ELEMENT_REGISTER)) +
+                              CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(ELEMENT_LOGIC_ELEMENT)),
+                          true, false));
     }
     if (counts.user_inserted_cells > 0) {
         const bool hcells = CUT_RPT_UTILITY::get_dev_elements_available(
@@ -787,13 +785,13 @@ namespace {
 // Integer datum of the element description; 0 when the element or the datum is missing.
 int element_int(const DEV_BASIC_INFO* basic_info, int number, int key) {
     const DEV_ELEMENT_DESC* desc =
-        basic_info != nullptr ? basic_info->get_element_by_enum(element(number)) : nullptr;
+        basic_info != nullptr ? basic_info->get_element_by_enum(rpt_element(number)) : nullptr;
     return desc != nullptr && desc->is_valid_int_enum(key) ? desc->get_int_data(key) : 0;
 }
 
 // Whether the device offers the element with a count (its integer 1).
 bool device_offers(const DEV_BASIC_INFO* basic_info, int number) {
-    if (basic_info == nullptr || basic_info->get_element_by_enum(element(number)) == nullptr)
+    if (basic_info == nullptr || basic_info->get_element_by_enum(rpt_element(number)) == nullptr)
         return false;
     const DEV_DEVICE_INFO* info = DEV_PART_MANAGER().find_device(basic_info->get_device_enum());
     return info != nullptr && info->resources.count(number) != 0;
@@ -809,7 +807,7 @@ int rpt_get_block_memory_implementation_bits(int a, int b, int c, const DEV_BASI
 }
 
 int rpt_get_ufm_capacity(const DEV_BASIC_INFO* basic_info) {
-    return device_offers(basic_info, 566) ? basic_info->get_element_count(element(566)) : 0;
+    return device_offers(basic_info, 566) ? basic_info->get_element_count(rpt_element(566)) : 0;
 }
 
 int rpt_count_ufm_atoms(const CDB_ATOM_NETLIST* netlist) {
@@ -865,7 +863,7 @@ void RPT_COLLECTOR::add_element_row_if_offered(RDB_TABLE_OBJECT* table, int numb
         return;
     RPT_USAGE_RECORD record;
     record.separate_percentage = true;
-    set_usage_from_counter_with_element_label(record, element(number));
+    set_usage_from_counter_with_element_label(record, rpt_element(number));
     add_row(table, new_usage_row_from_record(record));
 }
 
@@ -969,7 +967,7 @@ void RPT_COLLECTOR::add_hps_rows(RDB_TABLE_OBJECT* table, const CUT_ATOM_COUNTER
     int total = 0;
     int group = -1;
     for (uint32_t entry : k_hps_entries) {
-        const auto e = element(static_cast<int>(entry & 0xffffu));
+        const auto e = rpt_element(static_cast<int>(entry & 0xffffu));
         if ((entry & HPS_GROUP_START) != 0)
             ++group;
         used[group] += walk_counter.get_count_of(e);
@@ -1000,7 +998,7 @@ void RPT_COLLECTOR::add_usage_summary_memory_rows(RDB_TABLE_OBJECT* table,
                               {263, counts.block_counts[2]},
                               {259, 0}};
     for (const auto& block : blocks) {
-        set_usage_with_element_label(record, block[1], element(block[0]));
+        set_usage_with_element_label(record, block[1], rpt_element(block[0]));
         add_row(table, new_usage_row_from_record(record));
     }
     const int ufms = rpt_get_ufm_capacity(basic_info);
@@ -1024,25 +1022,26 @@ void RPT_COLLECTOR::add_usage_summary_memory_rows(RDB_TABLE_OBJECT* table,
                                          counts.block_counts[2], basic_info),
                                      ram_bits, true, false));
     }
-    const int esram = CUT_RPT_UTILITY::get_dev_elements_available(element(2873));
+    const int esram = CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(2873));
     if (esram > 0)
         add_row(table,
-                new_usage_row(RDB_ESRAM, walk_counter.get_count_of(element(2873)), esram, true, false));
+                new_usage_row(RDB_ESRAM, walk_counter.get_count_of(rpt_element(2873)), esram, true, false));
 }
 
 void RPT_COLLECTOR::add_usage_summary_dsp_rows(RDB_TABLE_OBJECT* table,
                                                const CUT_ATOM_COUNTER& walk_counter) const {
-    const int fixed = walk_counter.get_count_of(element(264));
-    const int floating = walk_counter.get_count_of(element(1329));
+    const int fixed = walk_counter.get_count_of(rpt_element(264));
+    const int floating = walk_counter.get_count_of(rpt_element(1329));
     const int recoverable = CUT_RPT_UTILITY::get_recoverable_dsp_count_by_dense_merging(m_atom_netlist);
     add_row(table, new_usage_row(RDB_TOTAL_DSP_HLES, fixed + floating - recoverable,
-                                 CUT_RPT_UTILITY::get_dev_elements_available(element(264)), true, false));
+                                 CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(264)), true, false));
     add_row(table, new_plain_number_row(std::string("    ") + RDB_INT_DSP_HLES, fixed));
     add_row(table, new_plain_number_row(std::string("    ") + RDB_FP_DSP_HLES, floating));
     add_row(table, new_plain_number_row(std::string("    ") + RDB_RECOVERABLE_DSP_HLES, recoverable));
     table->add_row(rpt_new_blank_row());
-    add_row(table, new_usage_row(RDB_TOTAL_DSP_PRIME_HLES, walk_counter.get_count_of(element(3558)),
-                                 CUT_RPT_UTILITY::get_dev_elements_available(element(3558)), true, false));
+    add_row(table,
+            new_usage_row(RDB_TOTAL_DSP_PRIME_HLES, walk_counter.get_count_of(rpt_element(3558)),
+                          CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(3558)), true, false));
 }
 
 // ---- sections 12 to 19 ----
@@ -1057,29 +1056,33 @@ void RPT_COLLECTOR::add_usage_summary_iopll_rows(RDB_TABLE_OBJECT* table,
     RPT_USAGE_RECORD record;
     record.separate_percentage = true;
     for (int number : {49, 3338}) {
-        set_usage_from_counter_with_element_label(record, element(number));
+        set_usage_from_counter_with_element_label(record, rpt_element(number));
         add_row(table, new_usage_row_from_record(record));
     }
     int banks = CUT_RPT_UTILITY::count_num_bonded_banks();
     if (m_base_device_family == 28)
         banks *= 3;
     add_row(table,
-            new_usage_row(rpt_get_element_name(element(1381)) + "s", counts.iopll, banks, true, false));
+            new_usage_row(rpt_get_element_name(rpt_element(1381)) + "s", counts.iopll, banks, true, false));
     if (m_base_device_family == 28) {
         add_row(table,
                 new_usage_row("    -- Fabric-Feeding IOPLLs", counts.fabric_iopll, banks / 3, true, false));
         add_row(table,
                 new_usage_row("    -- I/O Bank IOPLLs", counts.io_bank_iopll, 2 * banks / 3, true, false));
     }
-    set_usage_from_counter_with_element_label(record, element(1385));
+    set_usage_from_counter_with_element_label(record, rpt_element(1385));
     add_row(table, new_usage_row_from_record(record));
 }
 
 void RPT_COLLECTOR::add_usage_summary_clock_rows(RDB_TABLE_OBJECT* table,
                                                  const RPT_USAGE_SUMMARY_COUNTS& counts) const {
     add_row(table, new_plain_number_row(RDB_GLOBAL_SIGNALS, counts.global_signals));
-    auto available = [](int number) { return CUT_RPT_UTILITY::get_dev_elements_available(element(number)); };
-    auto label = [](int number) { return rpt_summary_label(1, rpt_get_element_name(element(number)) + "s"); };
+    auto available = [](int number) {
+        return CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(number));
+    };
+    auto label = [](int number) {
+        return rpt_summary_label(1, rpt_get_element_name(rpt_element(number)) + "s");
+    };
     const int k = available(339) > 0 ? 339 : available(656) >= 1 ? 656 : 339;
     add_row(table, new_usage_row(label(k), counts.clock_regions[0], available(k), true, false));
     const int l = available(342) > 0 ? 342 : available(1541) >= 1 ? 1541 : available(657) >= 1 ? 657 : 342;
@@ -1089,11 +1092,11 @@ void RPT_COLLECTOR::add_usage_summary_clock_rows(RDB_TABLE_OBJECT* table,
     if (available(658) >= 1) {
         add_row(table,
                 new_usage_row(label(658), counts.clock_regions[4],
-                              rpt_count_element_locations_with_property(51, element(658)), true, false));
+                              rpt_count_element_locations_with_property(51, rpt_element(658)), true, false));
     } else if (available(1062) >= 1) {
-        const std::string text = available(1063) >= 1 ? rpt_get_element_name(element(1062)) + "s and " +
-                                                            rpt_get_element_name(element(1063)) + "s"
-                                                      : rpt_get_element_name(element(1062)) + "s";
+        const std::string text = available(1063) >= 1 ? rpt_get_element_name(rpt_element(1062)) + "s and " +
+                                                            rpt_get_element_name(rpt_element(1063)) + "s"
+                                                      : rpt_get_element_name(rpt_element(1062)) + "s";
         add_row(table, new_usage_row(rpt_summary_label(1, text), counts.clock_regions[4],
                                      rpt_count_element_locations_with_property(51, DEV_ELEMENT_INVALID), true,
                                      false));
@@ -1110,19 +1113,19 @@ void RPT_COLLECTOR::add_usage_summary_lvds_and_serdes_rows(RDB_TABLE_OBJECT* tab
         int rx = 0;
         int tx = 0;
         rpt_count_lvds_pad_pairs(m_dev_device, &rx, &tx);
-        add_row(table, new_usage_row(rpt_get_element_name(element(66)) + "s",
-                                     atom_counter().get_count_of(element(66)), tx, true, false));
-        add_row(table, new_usage_row(rpt_get_element_name(element(65)) + "s",
-                                     atom_counter().get_count_of(element(65)), rx, true, false));
+        add_row(table, new_usage_row(rpt_get_element_name(rpt_element(66)) + "s",
+                                     atom_counter().get_count_of(rpt_element(66)), tx, true, false));
+        add_row(table, new_usage_row(rpt_get_element_name(rpt_element(65)) + "s",
+                                     atom_counter().get_count_of(rpt_element(65)), rx, true, false));
     } else {
         add_element_row_if_offered(table, 66);
         add_element_row_if_offered(table, 65);
     }
     int serdes = -1;
     if (device_offers(basic_info, 1120))
-        serdes = CUT_RPT_UTILITY::get_dev_elements_available(element(1120));
+        serdes = CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(1120));
     else if (device_offers(basic_info, 3384))
-        serdes = CUT_RPT_UTILITY::get_dev_elements_available(element(3384)) / 4;
+        serdes = CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(3384)) / 4;
     if (serdes >= 0) {
         add_row(table, new_usage_row("SERDES Transmitters",
                                      CUT_RPT_UTILITY::get_serdes_tx_fifos_used(m_atom_netlist), serdes, true,
@@ -1136,7 +1139,7 @@ void RPT_COLLECTOR::add_usage_summary_lvds_and_serdes_rows(RDB_TABLE_OBJECT* tab
 void RPT_COLLECTOR::count_cdr_pll_workaround_atoms(RPT_USAGE_RECORD& record,
                                                    const RPT_USAGE_SUMMARY_COUNTS& counts) const {
     record.used = counts.cdr_workaround_plls;
-    record.available = CUT_RPT_UTILITY::get_dev_elements_available(element(3492));
+    record.available = CUT_RPT_UTILITY::get_dev_elements_available(rpt_element(3492));
 }
 
 void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
@@ -1147,7 +1150,7 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
     record.separate_percentage = true;
     if (DEV_FAMILY_MANAGER().test_trait_of(m_user_device_family,
                                            static_cast<DEV_FAMILY_TRAIT_ENUM>(FAMILY_TRAIT_ELEMENT_27))) {
-        set_usage_from_counter_with_element_label(record, element(27));
+        set_usage_from_counter_with_element_label(record, rpt_element(27));
         add_row(table, new_usage_row_from_record(record));
     }
     for (int number : {443, 439, 440, 687})
@@ -1158,11 +1161,11 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
     add_element_row_if_offered(table, 814);
 
     auto element_row = [&](int number) {
-        set_usage_from_counter_with_element_label(record, element(number));
+        set_usage_from_counter_with_element_label(record, rpt_element(number));
         add_row(table, new_usage_row_from_record(record));
     };
     auto channel_row = [&](int number, const char* label) {
-        set_transceiver_usage(record, element(number), true);
+        set_transceiver_usage(record, rpt_element(number), true);
         if (label != nullptr)
             record.label = label;
         add_row(table, new_usage_row_from_record(record));
@@ -1177,7 +1180,7 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
             const DYGR_DIE_INFO* dygr = rpt_get_dygr_die_info(current);
             const DYGR_PLACE_INFO* place = rpt_get_place_info(current);
             if (place != nullptr)
-                for (unsigned location : place->gids(element(193))) {
+                for (unsigned location : place->gids(rpt_element(193))) {
                     int kind = 0;
                     if (!dygr->is_global_id_enabled(location) ||
                         !place->get_location_field(location, 1, &kind))
@@ -1209,13 +1212,13 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
         channel_row(875, nullptr);
     channel_row(3378, nullptr);
     element_row(3337);
-    set_usage_from_counter(record, "HSSI CDR PLL", element(3492));
+    set_usage_from_counter(record, "HSSI CDR PLL", rpt_element(3492));
     add_row(table, new_usage_row_from_record(record));
     count_cdr_pll_workaround_atoms(record, counts);
     record.label = "    -- CDR PLLs for Unused RX Clock Workaround";
     add_row(table, new_usage_row_from_record(record));
     for (int number : {858, 3540}) {
-        set_usage_from_counter(record, "HSSI ATX PLL", element(number));
+        set_usage_from_counter(record, "HSSI ATX PLL", rpt_element(number));
         add_row(table, new_usage_row_from_record(record));
     }
 }
@@ -1223,16 +1226,16 @@ void RPT_COLLECTOR::add_usage_summary_transceiver_rows(RDB_TABLE_OBJECT* table,
 void RPT_COLLECTOR::add_usage_summary_closing_element_rows(RDB_TABLE_OBJECT* table) const {
     RPT_USAGE_RECORD record;
     record.separate_percentage = true;
-    set_usage_from_counter_with_element_label(record, element(255));
+    set_usage_from_counter_with_element_label(record, rpt_element(255));
     add_row(table, new_usage_row_from_record(record));
     const DEV_BASIC_INFO* basic_info = m_dev_device->get_basic_info();
     const DEV_ELEMENT_DESC* desc =
-        basic_info != nullptr ? basic_info->get_element_by_enum(element(162)) : nullptr;
+        basic_info != nullptr ? basic_info->get_element_by_enum(rpt_element(162)) : nullptr;
     if (desc != nullptr && desc->is_valid_bool_enum(5) && desc->get_bool_data(5)) {
-        set_usage_from_counter_with_element_label(record, element(595));
+        set_usage_from_counter_with_element_label(record, rpt_element(595));
         add_row(table, new_usage_row_from_record(record));
     }
-    set_usage_from_counter_with_element_label(record, element(3340));
+    set_usage_from_counter_with_element_label(record, rpt_element(3340));
     add_row(table, new_usage_row_from_record(record));
 }
 

@@ -7,6 +7,11 @@
 
 #include "devstore_dev.h"
 
+// The device element of a number the report reads.
+constexpr DEV_ELEMENT_ENUM rpt_element(int number) {
+    return static_cast<DEV_ELEMENT_ENUM>(number);
+}
+
 struct RPT_DEVICE_INFO {
     enum : int { SIZE = 36, INT_OFFSET = 24 };
     // Flag numbers the report reads.

@@ -1,8 +1,7 @@
-// The routing usage summary's counts and the partial-reconfiguration crosstalk helpers.
+// The routing usage summary's counts.
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "core_ktl.h"
@@ -10,7 +9,6 @@
 #include "store_cdb_re.h"
 #include "store_cut.h"
 
-class KHD_PARTITION;
 class RDB_TABLE_OBJECT;
 
 // Usage counts by device element (a 16-bit element value); a missing element reads as 0.
@@ -37,10 +35,3 @@ void rpt_count_routing_usage(RPT_ELEMENT_USAGE_MAP& usage, std::vector<uint32_t>
                              const CDB_RE_ROUTING& routing, const DYGR_ROUTE_INFO* route_info);
 // Recounts the row of element 347 from the netlist and the placement sites; no row, no change.
 void rpt_update_feeder_usage_row(RDB_TABLE_OBJECT* table, DEV_DEVICE* device, CDB_ATOM_NETLIST* atom_netlist);
-
-// The route-region rectangles of the PR partition's region (a copy).
-CUT_RPT_PR_XTALK_BOXES rpt_get_pr_partition_route_boxes(const KHD_PARTITION& partition);
-// Charges the aggressor to every avoidance partition with a rectangle holding (x, y), both bounds
-// inclusive.
-void rpt_add_location_aggressors(uint32_t aggressor, CUT_RPT_PR_XTALK_NODE& node, int x, int y,
-                                 const std::vector<std::pair<int, CUT_RPT_PR_XTALK_BOXES>>& avoidance);

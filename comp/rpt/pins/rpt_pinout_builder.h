@@ -171,8 +171,11 @@ class RPT_PINOUT_BUILDER {
     uint8_t get_powered_sides() const { return m_powered_sides; }
     DEV_FAMILY_ENUM get_user_family() const { return m_user_device_family; }
     const std::ofstream& get_file() const { return m_file; }
-    std::map<unsigned, CDB_ATOM_NODE*>& pad_atoms() { return m_pad_atoms; }
-    std::unordered_set<uint32_t>& migration_power_pins() { return m_migration_power_pins; }
+    const std::map<unsigned, CDB_ATOM_NODE*>& get_pad_atoms() const { return m_pad_atoms; }
+    // The pin atom placed on the pad (the netlist pass sets these).
+    void set_pad_atom(unsigned pad, CDB_ATOM_NODE* atom) { m_pad_atoms[pad] = atom; }
+    const std::unordered_set<uint32_t>& get_migration_power_pins() const { return m_migration_power_pins; }
+    void add_migration_power_pin(uint32_t pin) { m_migration_power_pins.insert(pin); }
 
     void set_show_package_delay(bool show) { m_show_package_delay = show; }
     bool show_package_delay() const { return m_show_package_delay; }

@@ -13,7 +13,6 @@
 #include "devstore_dev.h"
 #include "rpt_assert.h"
 #include "store_u2b2_cdb.h"
-#include "tables/rpt_memory_tables.h"
 #include "tables/rpt_signal_lvds_tables.h"
 
 namespace {

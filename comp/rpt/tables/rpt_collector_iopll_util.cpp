@@ -3,7 +3,7 @@
 #include "core_gen.h"
 #include "kcl_pll.h"
 #include "rpt_assert.h"
-#include "tables/rpt_collector_util.h"
+#include "tables/rpt_pll_readers.h"
 
 namespace {
 

@@ -108,10 +108,6 @@ const char* const g_rpt_lutram_name = RDB_RAM_LUTRAM_NAME;
 RPT_RAM_ROW_MAP g_rpt_logical_ram_rows;
 std::set<std::string> g_rpt_lutram_names_seen;
 
-DEV_ELEMENT_ENUM element(int number) {
-    return static_cast<DEV_ELEMENT_ENUM>(number);
-}
-
 bool mode_is(const CDB_ATOM_NODE* atom, int port, int flag) {
     return CUT_RAM_UTIL::ram_mode_is(atom, port, flag);
 }
@@ -150,7 +146,7 @@ struct RAM_ELEMENTS {
         static const int numbers[RPT_RAM_ROW::COUNTS] = {261, 262, 263, k_element_259, k_element_648};
         const DEV_BASIC_INFO* basic = device != nullptr ? device->get_basic_info() : nullptr;
         for (int i = 0; i < RPT_RAM_ROW::COUNTS; ++i)
-            present[i] = basic != nullptr && basic->get_element_by_enum(element(numbers[i])) != nullptr;
+            present[i] = basic != nullptr && basic->get_element_by_enum(rpt_element(numbers[i])) != nullptr;
     }
 };
 
@@ -208,11 +204,11 @@ RPT_RAM_ROW* store_row(std::unique_ptr<RPT_RAM_ROW> row) {
 std::string rpt_get_ram_block_type_text(const CDB_ATOM_NODE* atom) {
     switch (CUT_RAM_UTIL::get_block_type(atom)) {
         case 0:
-            return rpt_get_element_name(element(261));
+            return rpt_get_element_name(rpt_element(261));
         case 1:
-            return rpt_get_element_name(element(262));
+            return rpt_get_element_name(rpt_element(262));
         case 2:
-            return rpt_get_element_name(element(263));
+            return rpt_get_element_name(rpt_element(263));
         case CDB_RAM_BLOCK_TYPE_AUTO:
             return RDB_RAM_BLKTYPE_AUTO;
         default:
@@ -891,7 +887,7 @@ void rpt_logical_memory_titles(std::vector<std::string>& titles, DEV_FAMILY_ENUM
     static const int block_elements[] = {261, 262, 263, k_element_259};
     for (int i = 0; i < 4; ++i)
         if (elements.present[i])
-            titles.push_back(rpt_get_element_name(element(block_elements[i])) + "s");
+            titles.push_back(rpt_get_element_name(rpt_element(block_elements[i])) + "s");
     if (elements.present[RPT_RAM_ROW::COUNT_648])
         titles.push_back(std::string(g_rpt_lutram_name) + "s");
     titles.push_back(RDB_TBLE_HDR_MIF);

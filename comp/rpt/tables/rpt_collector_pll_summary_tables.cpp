@@ -6,7 +6,7 @@
 #include "core/rpt_table_kit.h"
 #include "core_gen.h"
 #include "rpt_assert.h"
-#include "tables/rpt_collector_util.h"
+#include "tables/rpt_pll_readers.h"
 
 namespace {
 

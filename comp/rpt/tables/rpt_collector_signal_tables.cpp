@@ -12,6 +12,7 @@
 #include "rpt_common.h"
 #include "rpt_manager_sys.h"
 #include "tables/rpt_memory_tables.h"
+#include "tables/rpt_signal_lvds_tables.h"
 
 namespace {
 

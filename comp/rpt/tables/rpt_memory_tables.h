@@ -1,5 +1,5 @@
 // The logical memory table's records and the functions that gather RAM-block, LUT RAM and HRAM slices
-// into them, with the texts of RAM properties; and the netlist queries of the control signals table.
+// into them, with the texts of RAM properties.
 #pragma once
 
 #include <cstdint>
@@ -119,10 +119,3 @@ bool rpt_merge_lutram_slice(const CDB_ATOM_NODE* atom, const std::string& name, 
                             const std::string& location_text, int use, uint32_t depth, uint32_t width);
 std::string rpt_get_lutram_location_text(const CDB_ATOM_NODE* atom, std::string location,
                                          const DEV_DEVICE* device);
-
-// ---- the control signals table's netlist queries ----
-HDB_INSTANCE_NAME* rpt_get_signal_name(const CDB_ATOM_OTERM* oterm);
-std::string rpt_get_signal_location(const CDB_ATOM_OTERM* oterm);
-void rpt_collect_fanout_iterms(std::vector<CDB_ATOM_ITERM*>* iterms, const CDB_ATOM_OTERM* oterm,
-                               RPT_VISITED_ATOMS* visited_nodes);
-unsigned rpt_count_fanout_atoms(const CDB_ATOM_OTERM* oterm, RPT_VISITED_ATOMS* visited_nodes);

@@ -1,5 +1,6 @@
-// The signal and LVDS tables' free functions: the non-global fan-out count, the LVDS cell texts and
-// clock tracing, the package pin trace delays and the package-skew cells.
+// The signal and LVDS tables' free functions: the control signals table's netlist queries, the
+// non-global fan-out count, the LVDS cell texts and clock tracing, the package pin trace delays and the
+// package-skew cells.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/rpt_wire_walks.h"
 #include "devstore_dev.h"
 
 class BIG_TIME;
@@ -16,6 +18,7 @@ class CDB_ATOM_OTERM;
 class U2B2_PORT_MAP_DB;
 class DEV_PAD;
 class DEV_PKG_INFO;
+class HDB_INSTANCE_NAME;
 
 // (physical fan-out, fan-out) of the output's non-global terminals, through router-created wires.
 std::pair<int, int> rpt_count_non_global_fanout(const CDB_ATOM_OTERM* oterm,
@@ -68,3 +71,10 @@ bool rpt_clkbuf_period_exceeds_limit(const CDB_ATOM_NODE* clkbuf);
 std::string rpt_get_lvds_data_rate_text(const CDB_ATOM_NODE* atom, BIG_TIME& time);
 // The number of parts in the current device's migration chain (the part itself included); 0 without one.
 int rpt_get_migration_part_count();
+
+// ---- the control signals table's netlist queries ----
+HDB_INSTANCE_NAME* rpt_get_signal_name(const CDB_ATOM_OTERM* oterm);
+std::string rpt_get_signal_location(const CDB_ATOM_OTERM* oterm);
+void rpt_collect_fanout_iterms(std::vector<CDB_ATOM_ITERM*>* iterms, const CDB_ATOM_OTERM* oterm,
+                               RPT_VISITED_ATOMS* visited_nodes);
+unsigned rpt_count_fanout_atoms(const CDB_ATOM_OTERM* oterm, RPT_VISITED_ATOMS* visited_nodes);

@@ -11,7 +11,7 @@
 
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
-#include "core/rpt_interconnect_tables.h"
+#include "core/rpt_pr_xtalk.h"
 #include "core_gen.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"

@@ -224,7 +224,7 @@ TEST_F(RptPinoutBuilder, PackagePinsInIndexOrderSortByName) {
 TEST_F(RptPinoutBuilder, PadAtomsByPadId) {
     CDB_ATOM_NODE* atom = add(CDB_ATOM_TYPE_IO_PAD, "dclk");
     with_builder([&](RPT_PINOUT_BUILDER& b) {
-        b.pad_atoms()[4] = atom;
+        b.set_pad_atom(4, atom);
         EXPECT_EQ(b.find_pad_atom(4), atom);
         EXPECT_EQ(b.find_pad_atom(3), nullptr);
         EXPECT_EQ(b.find_pad_atom(0xFFFFFFFFu), nullptr);
@@ -407,7 +407,7 @@ TEST_F(RptPinoutBuilder28, ReferenceResistorUsageBySide) {
             EXPECT_EQ(usage, after) << before;
         }
         // A migration supply pin: neither powered nor pin bool 6 gives "GND"; powered gives "RREF".
-        b.migration_power_pins().insert(pin("S7"));
+        b.add_migration_power_pin(pin("S7"));
         std::string usage = "RREF_TVL12";
         b.apply_rref_usage(pin("S7"), usage);
         EXPECT_EQ(usage, "GND");
@@ -438,7 +438,7 @@ class RptPinoutBuilderMigration : public RptPinoutBuilder {
                 b.find_powered_sides(entries);
             ASSERT_EQ(b.get_powered_sides(), RPT_PINOUT_BUILDER::POWERED_LEFT);
             b.store_migration_supply_voltages();
-            ASSERT_EQ(b.migration_power_pins().count(pin("S5")), 1u);
+            ASSERT_EQ(b.get_migration_power_pins().count(pin("S5")), 1u);
             b.apply_rref_usage(pin("S5"), usage);
         });
         return usage;
@@ -480,7 +480,7 @@ TEST_F(RptPinoutBuilderMigration, SupplyVoltagesOfTheOtherPartsNetsAreStoredAtTh
             b.find_powered_sides(entries);
             ASSERT_EQ(b.get_powered_sides(), c.sides);
             b.store_migration_supply_voltages();
-            EXPECT_EQ(b.migration_power_pins(),
+            EXPECT_EQ(b.get_migration_power_pins(),
                       (std::unordered_set<uint32_t>{pin("S1"), pin("S2"), pin("S5")}));
         });
         EXPECT_EQ(chip()->get_voltage_at_pin(static_cast<int>(pin("S1"))), c.s1_after);

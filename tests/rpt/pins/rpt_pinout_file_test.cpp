@@ -513,7 +513,7 @@ TEST_F(RptPinoutFile, ReservedOutputsByTheirDriver) {
     const auto usage = [&]() {
         std::string name;
         with_builder([&](RPT_PINOUT_BUILDER& b) {
-            b.pad_atoms()[2] = out;
+            b.set_pad_atom(2, out);
             b.add_io_pin_rows(pin("B1"), false);
             name = b.get_table()->get_cell_string(0, 3);
         });
@@ -531,7 +531,7 @@ TEST_F(RptPinoutFile, ReservedOutputsByTheirDriver) {
     // An atom without a direction bit.
     CDB_ATOM_NODE* none = add(CDB_ATOM_TYPE_IO_PAD, "none");
     with_builder([&](RPT_PINOUT_BUILDER& b) {
-        b.pad_atoms()[0] = none;
+        b.set_pad_atom(0, none);
         EXPECT_EQ(TK_INTERNAL_ERROR_OF(b.get_pad_direction_text(0)), "Unknown pin direction");
     });
 }

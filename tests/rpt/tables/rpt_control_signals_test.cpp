@@ -10,6 +10,7 @@
 #include "rpt_manager_sys.h"
 #include "rpt_tables_fixture.h"
 #include "tables/rpt_memory_tables.h"
+#include "tables/rpt_signal_lvds_tables.h"
 #include "testkit.h"
 
 namespace rpt_control_signals_test {

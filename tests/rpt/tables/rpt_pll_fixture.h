@@ -9,7 +9,7 @@
 
 #include "atom_cga.h"
 #include "rpt_tables_fixture.h"
-#include "tables/rpt_collector_util.h"
+#include "tables/rpt_pll_readers.h"
 
 namespace rpt_pll_fixture {
 

@@ -18,7 +18,7 @@ using rpt_pll_fixture::mhz;
 using rpt_pll_fixture::named;
 using rpt_pll_fixture::ps;
 
-const std::string k_util = "comp/rpt/tables/rpt_collector_util";
+const std::string k_util = "comp/rpt/tables/rpt_pll_readers";
 const std::string k_iopll_util = "comp/rpt/tables/rpt_collector_iopll_util";
 
 class RptPllReaders : public rpt_pll_fixture::RPT_PLL_FIXTURE {

@@ -1,6 +1,6 @@
 // The PLL parameter readers of fabric and transceiver-clock PLLs, the required reads and text forms
 // the I/O PLL readers share, and the input-terminal test.
-#include "tables/rpt_collector_util.h"
+#include "tables/rpt_pll_readers.h"
 
 #include <algorithm>
 #include <cinttypes>

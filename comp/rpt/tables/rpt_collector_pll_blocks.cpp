@@ -3,7 +3,7 @@
 #include "core/rpt_collector.h"
 #include "core/rpt_table_kit.h"
 #include "core_gen.h"
-#include "tables/rpt_collector_util.h"
+#include "tables/rpt_pll_readers.h"
 
 namespace {
 
