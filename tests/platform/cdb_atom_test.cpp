@@ -146,6 +146,12 @@ TEST(CdbAtomNetlist, SourcesAndFanoutsCrossBoundariesWithFlatten) {
     // An input whose equivalent has no fan-out is visited itself.
     cdb_disconnect(d.c1->get_input_term(0));
     EXPECT_EQ(a->cfanout(CDB_TRAVERSE::FLATTEN), (T{d.u->get_iterm_of_port(0), d.l1->get_input_term(1)}));
+    // Distinct atoms: an atom driven on two inputs counts once; the box counts as an atom.
+    cdb_connect(d.in_a->get_output_term(0), d.l1->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(40)));
+    EXPECT_EQ(a->count_fanouts(CDB_TRAVERSE::FLATTEN), 3u);
+    EXPECT_EQ(a->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN), 2u);
+    EXPECT_EQ(q->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN), 1u);
+    EXPECT_EQ(q->get_number_of_fanout_nodes(CDB_TRAVERSE::LOCAL), 1u);  // the child's boundary port
 }
 
 TEST(CdbAtomNetlist, BitsIdsAndLocations) {

@@ -401,6 +401,8 @@ class CDB_ATOM_OTERM {
     int count_flatten_fanouts() const { return static_cast<int>(count_fanouts(CDB_TRAVERSE::FLATTEN)); }
     bool has_fanout_greater_than(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     bool has_fanout_exactly(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    // The distinct atoms of the fan-out: an atom driven on several inputs counts once.
+    size_t get_number_of_fanout_nodes(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     std::vector<CDB_ATOM_ITERM*> fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     std::vector<const CDB_ATOM_ITERM*> cfanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     CDB_SYS_FANOUT_ITERATOR begin_iterm_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
