@@ -8,9 +8,11 @@
 
 #include "atom_atmx.h"
 #include "core_err.h"
+#include "devstore_dmgr.h"
 #include "kdb_test_model.h"
 #include "on_threads.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
 #include "store_pdb.h"
 #include "testkit.h"
 
@@ -152,6 +154,19 @@ TEST(CdbAtomNetlist, SourcesAndFanoutsCrossBoundariesWithFlatten) {
     EXPECT_EQ(a->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN), 2u);
     EXPECT_EQ(q->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN), 1u);
     EXPECT_EQ(q->get_number_of_fanout_nodes(CDB_TRAVERSE::LOCAL), 1u);  // the child's boundary port
+}
+
+TEST(CdbAtomNetlist, AnAtomsFamilyIsItsChipEntrysElseTheCurrentDevicesElseNone) {
+    DESIGN d;
+    EXPECT_EQ(d.l1->get_device_family(), DEV_FAMILY_NONE);
+    ASSERT_TRUE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(3)));
+    EXPECT_EQ(d.l1->get_device_family(), 28);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_internal_family_enum(static_cast<DEV_FAMILY_ENUM>(48));
+    d.l1->set_chip_db_entry(&chip);
+    EXPECT_EQ(d.l1->get_device_family(), 48);
+    d.l1->set_chip_db_entry(nullptr);
+    DMGR_UTILITY::destroy_device();
 }
 
 TEST(CdbAtomNetlist, BitsIdsAndLocations) {

@@ -8,7 +8,9 @@
 #include <unordered_set>
 
 #include "core_msg.h"
+#include "devstore_dmgr.h"
 #include "store_cdb_atom_internal.h"
+#include "store_cdb_mgr.h"
 
 namespace {
 
@@ -670,6 +672,13 @@ size_t CDB_ATOM_NODE::get_number_of_fanout_nodes(CDB_TRAVERSE traversal) const {
             counter.add_fanout_of(t, traversal);
     return counter.count();
 }
+DEV_FAMILY_ENUM CDB_ATOM_NODE::get_device_family() const {
+    if (m_chip != nullptr)
+        return m_chip->get_internal_family_enum();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    return device != nullptr ? device->get_basic_info()->get_family_enum() : DEV_FAMILY_NONE;
+}
+
 bool CDB_ATOM_NODE::has_registered_oterm() const {
     for (CDB_ATOM_OTERM* t : oterms())
         if (t != nullptr && t->is_registered())
