@@ -8,9 +8,11 @@
 
 #include "atom_atmx.h"
 #include "core_err.h"
+#include "devstore_dmgr.h"
 #include "kdb_test_model.h"
 #include "on_threads.h"
 #include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
 #include "store_pdb.h"
 #include "testkit.h"
 
@@ -146,6 +148,25 @@ TEST(CdbAtomNetlist, SourcesAndFanoutsCrossBoundariesWithFlatten) {
     // An input whose equivalent has no fan-out is visited itself.
     cdb_disconnect(d.c1->get_input_term(0));
     EXPECT_EQ(a->cfanout(CDB_TRAVERSE::FLATTEN), (T{d.u->get_iterm_of_port(0), d.l1->get_input_term(1)}));
+    // Distinct atoms: an atom driven on two inputs counts once; the box counts as an atom.
+    cdb_connect(d.in_a->get_output_term(0), d.l1->add_iterm(static_cast<DB_INPUT_PORT_TYPE>(40)));
+    EXPECT_EQ(a->count_fanouts(CDB_TRAVERSE::FLATTEN), 3u);
+    EXPECT_EQ(a->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN), 2u);
+    EXPECT_EQ(q->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN), 1u);
+    EXPECT_EQ(q->get_number_of_fanout_nodes(CDB_TRAVERSE::LOCAL), 1u);  // the child's boundary port
+}
+
+TEST(CdbAtomNetlist, AnAtomsFamilyIsItsChipEntrysElseTheCurrentDevicesElseNone) {
+    DESIGN d;
+    EXPECT_EQ(d.l1->get_device_family(), DEV_FAMILY_NONE);
+    ASSERT_TRUE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(3)));
+    EXPECT_EQ(d.l1->get_device_family(), 28);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_internal_family_enum(static_cast<DEV_FAMILY_ENUM>(48));
+    d.l1->set_chip_db_entry(&chip);
+    EXPECT_EQ(d.l1->get_device_family(), 48);
+    d.l1->set_chip_db_entry(nullptr);
+    DMGR_UTILITY::destroy_device();
 }
 
 TEST(CdbAtomNetlist, BitsIdsAndLocations) {

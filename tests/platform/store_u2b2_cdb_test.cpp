@@ -362,4 +362,34 @@ TEST(U2b2TimingUtil, MadeForTheChipEntrysBaseFamily) {
     U2B2_PORT_MAP_DB db;
     db.set(U2B2_PORT_MAP_TYPE_ROUTING, port, "LAB_X1_Y2_N0.o9.0");
     EXPECT_EQ(db.get(port, U2B2_PORT_MAP_TYPE_ROUTING), std::vector<std::string>{"LAB_X1_Y2_N0.o9.0"});
+    // Several values, and after "|" the further ports a term has to reach, which are no values.
+    db.set(U2B2_PORT_MAP_TYPE_ROUTING, port, " A.i0.0  B.i1.0 | C.i2.0 ");
+    EXPECT_EQ(db.get(port, U2B2_PORT_MAP_TYPE_ROUTING), (std::vector<std::string>{"A.i0.0", "B.i1.0"}));
+    db.set(U2B2_PORT_MAP_TYPE_ROUTING, port, "| C.i2.0");
+    EXPECT_TRUE(db.get(port, U2B2_PORT_MAP_TYPE_ROUTING).empty());
+}
+
+TEST(U2b2TimingUtil, AnInputsPortHandlesAreItsValuesThenThePortsItHasToReach) {
+    const DEV_PART_ENUM part = static_cast<DEV_PART_ENUM>(3);
+    std::unique_ptr<U2B2_TIMING_UTIL> util(U2B2_TIMING_UTIL::create_util(28));
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    netlist.add_node(atom);
+    const CDB_ATOM_ITERM* iterm = atom->get_input_term(0);
+    U2B2_PORT_MAP_DB db;
+    db.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(iterm),
+           "LAB_X0_Y1_N0.i0.0 LAB_X5_Y5_N0.i0.0 | LAB_X0_Y0_N0.i0.0 LAB_X0_Y1_N0.i0.0");
+    EXPECT_TRUE(util->get_iterm_port_handles(&db, iterm).empty());  // no bundle
+    DBCM_CHIP chip(part);
+    DBCM_DEVICE* device = chip.get_device();
+    ASSERT_TRUE(device->read_data_file(DBCM_DEVICE::data_file_path(part), nullptr))
+        << device->get_data_error();
+    DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(&chip, &netlist, &db));
+    std::vector<std::string> ports;
+    for (const DBCM_PORT_HANDLE handle : util->get_iterm_port_handles(&db, iterm))
+        ports.push_back(device->get_port_instance(handle).str() + "." + device->get_port_name(handle));
+    EXPECT_EQ(ports,
+              (std::vector<std::string>{"LAB_X0_Y1_N0.i0.0", "LAB_X0_Y0_N0.i0.0", "LAB_X0_Y1_N0.i0.0"}));
+    EXPECT_TRUE(util->get_iterm_port_handles(nullptr, iterm).empty());
+    DBCM_BUNDLE_SINGLETON::destroy_instance();
 }

@@ -1,5 +1,4 @@
 // The fan-out, register, power-up and output-enable cells of a pin.
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -17,15 +16,6 @@ namespace {
 constexpr auto k_oe_group_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(870);
 using OE_GROUP_OPTION = HDB_DERIVED_OPTION<3, 0>;
 
-// The distinct atoms an output drives.
-size_t fanout_nodes_of(const CDB_ATOM_OTERM* out) {
-    std::vector<const CDB_ATOM_NODE*> atoms;
-    for (const CDB_ATOM_ITERM* in : out->cfanout(CDB_TRAVERSE::FLATTEN))
-        atoms.push_back(in->get_atom());
-    std::sort(atoms.begin(), atoms.end());
-    return static_cast<size_t>(std::unique(atoms.begin(), atoms.end()) - atoms.begin());
-}
-
 // Fan-out nodes of the atom's valid outputs that are (not) registered; only connected ones when asked.
 size_t fanout_of_outputs(const CDB_ATOM_NODE* atom, bool registered, bool connected_only) {
     size_t count = 0;
@@ -34,7 +24,7 @@ size_t fanout_of_outputs(const CDB_ATOM_NODE* atom, bool registered, bool connec
         if (connected_only ? !cdb_is_connected(out, CDB_TRAVERSE::FLATTEN)
                            : out->is_registered() != registered)
             continue;
-        count += fanout_nodes_of(out);
+        count += out->get_number_of_fanout_nodes(CDB_TRAVERSE::FLATTEN);
     }
     return count;
 }

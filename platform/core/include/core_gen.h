@@ -77,6 +77,8 @@ void gen_set_tcl_internal_fullpath(const std::string& directory);
 // Case-ignoring comparison in which runs of digits compare by their value ("a2" before "A10"); equal
 // values of different spelling ("07", "7") and then the exact texts break ties. Negative, 0 or positive.
 int gen_ilexcmp(const std::string& a, const std::string& b);
+// The text with the ASCII letters A-Z in lower case; other bytes unchanged.
+std::string gen_ascii_tolower(const std::string& text);
 // The legal notice of the software's output files, every line starting with the prefix and ending
 // with a newline.
 std::string gen_get_legal_text(const std::string& line_prefix);

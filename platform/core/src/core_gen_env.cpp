@@ -132,6 +132,14 @@ std::string gen_itoa(int64_t value, int radix) {
     return negative ? "-" + out : out;
 }
 
+std::string gen_ascii_tolower(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 int gen_ilexcmp(const std::string& a, const std::string& b) {
     auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
     size_t i = 0;

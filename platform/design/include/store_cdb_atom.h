@@ -74,6 +74,7 @@ class CDB_ATOM_BOUNDARY_PORT;
 class CDB_ATOM_OTERM;
 class CDB_CHIP_DB_ENTRY;
 enum DEV_ELEMENT_ENUM : int;
+enum DEV_FAMILY_ENUM : int;
 
 using CDB_ATOM_ID = uint32_t;
 constexpr CDB_ATOM_ID CDB_ATOM_ILLEGAL_ID = 0xffffffffu;
@@ -401,6 +402,8 @@ class CDB_ATOM_OTERM {
     int count_flatten_fanouts() const { return static_cast<int>(count_fanouts(CDB_TRAVERSE::FLATTEN)); }
     bool has_fanout_greater_than(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     bool has_fanout_exactly(size_t n, CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
+    // The distinct atoms of the fan-out: an atom driven on several inputs counts once.
+    size_t get_number_of_fanout_nodes(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     std::vector<CDB_ATOM_ITERM*> fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     std::vector<const CDB_ATOM_ITERM*> cfanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
     CDB_SYS_FANOUT_ITERATOR begin_iterm_fanout(CDB_TRAVERSE traversal = CDB_TRAVERSE::LOCAL) const;
@@ -609,6 +612,9 @@ class CDB_ATOM_NODE {
     CDB_ATOM_NETLIST* get_parent_netlist() const { return m_parent; }
     CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
     void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip) { m_chip = chip; }
+    // The internal family of the atom's chip entry; without an entry, the current device's family;
+    // DEV_FAMILY_NONE without either.
+    DEV_FAMILY_ENUM get_device_family() const;
 
     uint32_t get_location_index() const { return m_location_index; }
     int get_location_element() const { return m_location_element; }

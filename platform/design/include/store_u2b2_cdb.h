@@ -2,12 +2,13 @@
 // each state; the process-wide configuration manager and port-map interface.
 //
 // Stand-in model: a port-map database maps (atom id, port name) to a physical port text, separately
-// for map types 0 and 1. A mapping model holds the partition's port-map database and its location
-// map (atom id -> U2B2_COORD, ascending ids); both are stored in one archive frame of the model's
-// kind. The configuration manager keeps one location per atom id below its atom-netlist size (an
-// atom without location gives U2B2_COORD(), all -1); its calls are locked. The configuration manager
-// and the port-map interface are process-wide singletons; each exists from its creation to its
-// destruction.
+// for map types 0 and 1. A text holds the logical port's values separated by blanks; a routing text
+// may go on after a blank-separated "|" with further physical ports that the term has to reach (read
+// by the timing utility, not values of the port). A mapping model holds the partition's port-map database and
+// its location map (atom id -> U2B2_COORD, ascending ids); both are stored in one archive frame of the
+// model's kind. The configuration manager keeps one location per atom id below its atom-netlist size (an atom
+// without location gives U2B2_COORD(), all -1); its calls are locked. The configuration manager and the
+// port-map interface are process-wide singletons; each exists from its creation to its destruction.
 #pragma once
 
 #include <array>
@@ -44,9 +45,9 @@ class U2B2_PORT_MAP_DB {
     }
     // The same, quicker for keys that come in ascending order.
     void set_next(int type, KEY key, std::string physical_port);
-    // The physical port of the key; "" when unmapped.
+    // The stored text of the key; "" when unmapped.
     std::string get(int type, const KEY& key) const;
-    // The entries of the logical port in the map type: none or the one physical port.
+    // The values of the logical port in the map type, in text order; none when unmapped.
     std::vector<std::string> get(const KEY& port, U2B2_PORT_MAP_TYPE_ENUM type) const;
     bool empty() const { return m_maps[0].empty() && m_maps[1].empty(); }
     size_t size(int type) const { return m_maps.at(type).size(); }
@@ -309,6 +310,12 @@ class U2B2_TIMING_UTIL {
     // The same for the base family of the chip entry (the caller deletes it); null without an entry.
     static U2B2_TIMING_UTIL* create_util(const CDB_CHIP_DB_ENTRY* chip);
     bool is_wire_lut_register(const CDB_ATOM_NODE* atom) const;
+    // The port handles of the physical ports the input term has to reach, resolved on the device of
+    // the configuration-bit bundle: those of the term's routing (type 1) values, the first value first,
+    // then those of the ports after its text's "|". Texts that resolve to no port are left out; none
+    // without a database, a bundle or a term.
+    std::vector<DBCM_PORT_HANDLE> get_iterm_port_handles(const U2B2_PORT_MAP_DB* db,
+                                                         const CDB_ATOM_ITERM* iterm) const;
     int get_base_family() const { return m_family; }
 
   private:

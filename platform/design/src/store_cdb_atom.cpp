@@ -8,7 +8,9 @@
 #include <unordered_set>
 
 #include "core_msg.h"
+#include "devstore_dmgr.h"
 #include "store_cdb_atom_internal.h"
+#include "store_cdb_mgr.h"
 
 namespace {
 
@@ -212,6 +214,50 @@ bool CDB_ATOM_OTERM::has_fanout_greater_than(size_t n, CDB_TRAVERSE traversal) c
 
 bool CDB_ATOM_OTERM::has_fanout_exactly(size_t n, CDB_TRAVERSE traversal) const {
     return !has_fanout_greater_than(n, traversal) && (n == 0 || has_fanout_greater_than(n - 1, traversal));
+}
+
+namespace {
+
+// Counts distinct atoms. Most outputs drive a few atoms: a small buffer searched in place, a sorted
+// vector beyond it.
+class CDB_DISTINCT_ATOM_COUNTER {
+  public:
+    void add_fanout_of(const CDB_ATOM_OTERM* term, CDB_TRAVERSE traversal) {
+        for (auto it = term->begin_iterm_fanout(traversal); it != term->end_iterm_fanout(); ++it)
+            add((*it)->get_atom());
+    }
+    size_t count() {
+        if (m_many.empty())
+            return m_n;
+        std::sort(m_many.begin(), m_many.end());
+        return static_cast<size_t>(std::unique(m_many.begin(), m_many.end()) - m_many.begin());
+    }
+
+  private:
+    void add(const CDB_ATOM_NODE* atom) {
+        if (!m_many.empty()) {
+            m_many.push_back(atom);
+        } else if (std::find(m_small, m_small + m_n, atom) == m_small + m_n) {
+            if (m_n < k_small) {
+                m_small[m_n++] = atom;
+            } else {
+                m_many.assign(m_small, m_small + m_n);
+                m_many.push_back(atom);
+            }
+        }
+    }
+    static constexpr size_t k_small = 16;
+    const CDB_ATOM_NODE* m_small[k_small] = {};
+    size_t m_n = 0;
+    std::vector<const CDB_ATOM_NODE*> m_many;
+};
+
+}  // namespace
+
+size_t CDB_ATOM_OTERM::get_number_of_fanout_nodes(CDB_TRAVERSE traversal) const {
+    CDB_DISTINCT_ATOM_COUNTER counter;
+    counter.add_fanout_of(this, traversal);
+    return counter.count();
 }
 
 std::vector<CDB_ATOM_ITERM*> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traversal) const {
@@ -620,33 +666,19 @@ size_t CDB_ATOM_NODE::get_number_of_fanout(CDB_TRAVERSE traversal) const {
     return n;
 }
 size_t CDB_ATOM_NODE::get_number_of_fanout_nodes(CDB_TRAVERSE traversal) const {
-    // Most atoms drive a few others: a small buffer searched in place, a sorted vector beyond it.
-    constexpr size_t k_small = 16;
-    const CDB_ATOM_NODE* small[k_small];
-    size_t n = 0;
-    std::vector<const CDB_ATOM_NODE*> many;
-    for (CDB_ATOM_OTERM* t : oterms()) {
-        if (t == nullptr)
-            continue;
-        for (auto it = t->begin_iterm_fanout(traversal); it != t->end_iterm_fanout(); ++it) {
-            const CDB_ATOM_NODE* atom = (*it)->get_atom();
-            if (!many.empty()) {
-                many.push_back(atom);
-            } else if (std::find(small, small + n, atom) == small + n) {
-                if (n < k_small) {
-                    small[n++] = atom;
-                } else {
-                    many.assign(small, small + n);
-                    many.push_back(atom);
-                }
-            }
-        }
-    }
-    if (many.empty())
-        return n;
-    std::sort(many.begin(), many.end());
-    return static_cast<size_t>(std::unique(many.begin(), many.end()) - many.begin());
+    CDB_DISTINCT_ATOM_COUNTER counter;
+    for (CDB_ATOM_OTERM* t : oterms())
+        if (t != nullptr)
+            counter.add_fanout_of(t, traversal);
+    return counter.count();
 }
+DEV_FAMILY_ENUM CDB_ATOM_NODE::get_device_family() const {
+    if (m_chip != nullptr)
+        return m_chip->get_internal_family_enum();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    return device != nullptr ? device->get_basic_info()->get_family_enum() : DEV_FAMILY_NONE;
+}
+
 bool CDB_ATOM_NODE::has_registered_oterm() const {
     for (CDB_ATOM_OTERM* t : oterms())
         if (t != nullptr && t->is_registered())

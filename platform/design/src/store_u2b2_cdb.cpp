@@ -180,10 +180,36 @@ std::string U2B2_PORT_MAP_DB::get(int type, const KEY& key) const {
     return it == map.end() ? std::string() : it->second;
 }
 
+namespace {
+
+// The blank-separated words of a stored text: its values, and the ports after "|" (reach).
+void u2b2_split_text(const std::string& text, std::vector<std::string>* values,
+                     std::vector<std::string>* reach) {
+    std::vector<std::string>* into = values;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string::npos)
+            break;
+        const size_t end = std::min(text.find(' ', start), text.size());
+        std::string word = text.substr(start, end - start);
+        if (word == "|")
+            into = reach;
+        else if (into != nullptr)
+            into->push_back(std::move(word));
+        at = end;
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> U2B2_PORT_MAP_DB::get(const KEY& port, U2B2_PORT_MAP_TYPE_ENUM type) const {
+    std::vector<std::string> values;
     const auto& map = m_maps.at(type);
     const auto it = map.find(port);
-    return it == map.end() ? std::vector<std::string>() : std::vector<std::string>{it->second};
+    if (it != map.end())
+        u2b2_split_text(it->second, &values, nullptr);
+    return values;
 }
 
 U2B2_PORT_MAP_DB::KEY U2B2_LOGICAL_PORT_FACTORY::create(const CDB_ATOM_ITERM* term) {
@@ -716,4 +742,22 @@ bool U2B2_TIMING_UTIL::is_wire_lut_register(const CDB_ATOM_NODE* atom) const {
                (source->get_atom()->get_flag_byte() & 0x10) != 0;
     }
     return false;
+}
+
+std::vector<DBCM_PORT_HANDLE> U2B2_TIMING_UTIL::get_iterm_port_handles(const U2B2_PORT_MAP_DB* db,
+                                                                       const CDB_ATOM_ITERM* iterm) const {
+    std::vector<DBCM_PORT_HANDLE> handles;
+    const DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    if (db == nullptr || iterm == nullptr || bundle == nullptr || bundle->get_chip() == nullptr)
+        return handles;
+    std::vector<std::string> texts;
+    u2b2_split_text(db->get(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(iterm)), &texts,
+                    &texts);
+    const U2B2_PORT_MAP_CONTAINER container(db, bundle->get_chip()->get_device());
+    for (const std::string& text : texts) {
+        const DBCM_PORT_HANDLE handle = container.storage_to_value(text);
+        if (handle.is_valid())
+            handles.push_back(handle);
+    }
+    return handles;
 }

@@ -150,6 +150,18 @@ class DEV_IO_STANDARD_DESC;
 // that keys its pair) and integer data ("ints"; 1 the package pin, 2 the I/O bank, 6 the partner pad of a
 // pair). Its package pins ("pins") carry boolean data (30: not a user pin). A device without them has an
 // empty pad and package information.
+// Pad data keys the bridge names: string 14 the block type of the pad's I/O block (6 the pin port name
+// of a transceiver pad, 7 a port name of the pad's block); int 25 the transceiver channel, 32 the pad's
+// index in its I/O tile; bools 74 and 75 a transceiver receive and transmit pin, 76 the positive side
+// of a pair (the side that keys it), 153 a reference-clock input pin.
+enum DEV_PAD_STRING_ENUM : int { DEV_PAD_STRING_IC_IO_BLOCK_CELL_NAME = 14 };
+enum DEV_PAD_INT_ENUM : int { DEV_PAD_INT_HSSI_CHANNEL_ID = 25, DEV_PAD_INT_IO_DECODER_NUMBER = 32 };
+enum DEV_PAD_BOOL_ENUM : int {
+    DEV_PAD_BOOL_IS_HSSI_INPUT = 74,
+    DEV_PAD_BOOL_IS_HSSI_OUTPUT = 75,
+    DEV_PAD_BOOL_IS_HSSI_POSITIVE = 76,
+};
+
 class DEV_PAD {
   public:
     bool is_valid_bool_enum(int key) const { return m_bools.count(key) != 0; }
@@ -168,12 +180,36 @@ class DEV_PAD {
 
   private:
     friend struct DEV_CATALOGUE;
+    friend class DEV_PAD_DATA_OVERRIDE;
     unsigned m_gid = DEV_ILLEGAL_GLOBAL_ID;
     int m_id = -1;
     std::map<int, bool> m_bools;
     std::map<int, int> m_ints;
     std::map<int, std::string> m_strings;
     std::vector<DEV_IO_STANDARD_DESC> m_io_standards;
+};
+
+// Test hook: changes the data of one catalogue pad (process-wide, every device object of its device sees
+// them) while it lives; the destructor gives the pad its data back.
+class DEV_PAD_DATA_OVERRIDE {
+  public:
+    explicit DEV_PAD_DATA_OVERRIDE(const DEV_PAD* pad);
+    ~DEV_PAD_DATA_OVERRIDE();
+    DEV_PAD_DATA_OVERRIDE(const DEV_PAD_DATA_OVERRIDE&) = delete;
+    DEV_PAD_DATA_OVERRIDE& operator=(const DEV_PAD_DATA_OVERRIDE&) = delete;
+    void set_bool(int key, bool value) { m_pad->m_bools[key] = value; }
+    void set_int(int key, int value) { m_pad->m_ints[key] = value; }
+    void set_string(int key, const std::string& value) { m_pad->m_strings[key] = value; }
+    // Makes the datum invalid.
+    void erase_bool(int key) { m_pad->m_bools.erase(key); }
+    void erase_int(int key) { m_pad->m_ints.erase(key); }
+    void erase_string(int key) { m_pad->m_strings.erase(key); }
+
+  private:
+    DEV_PAD* m_pad;
+    std::map<int, bool> m_bools;
+    std::map<int, int> m_ints;
+    std::map<int, std::string> m_strings;
 };
 
 // ---- I/O standards of a device's pads ----

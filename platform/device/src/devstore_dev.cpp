@@ -518,6 +518,18 @@ std::string DEV_PAD::get_string_data(int key) const {
     return it == m_strings.end() ? std::string() : it->second;
 }
 
+DEV_PAD_DATA_OVERRIDE::DEV_PAD_DATA_OVERRIDE(const DEV_PAD* pad)
+    : m_pad(const_cast<DEV_PAD*>(pad)),
+      m_bools(pad->m_bools),
+      m_ints(pad->m_ints),
+      m_strings(pad->m_strings) {}
+
+DEV_PAD_DATA_OVERRIDE::~DEV_PAD_DATA_OVERRIDE() {
+    m_pad->m_bools = std::move(m_bools);
+    m_pad->m_ints = std::move(m_ints);
+    m_pad->m_strings = std::move(m_strings);
+}
+
 int DEV_IO_RULE::get_int_data(int key) const {
     auto it = m_ints.find(key);
     return it == m_ints.end() ? -1 : it->second;

@@ -205,6 +205,35 @@ TEST_F(RptPinTexts, APlainPinsFanOutCountsAtomsNotTheirInputs) {
     EXPECT_EQ(rpt_get_registered_fanout_text(pad), "1");
 }
 
+TEST_F(RptPinTexts, APinsFanOutCountsTheAtomsBehindABlackBoxOncePerOutput) {
+    // The pin drives a box whose child feeds two inputs of one atom and one of another, and an atom
+    // outside on two inputs; a second output drives that outside atom again.
+    CDB_ATOM_NETLIST child;
+    CDB_ATOM_NODE* pin = add(CDB_ATOM_TYPE_PIN, "plain");
+    pin->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    auto* box = static_cast<CDB_ATOM_BLACKBOX*>(add(CDB_ATOM_TYPE_BLACKBOX, "box"));
+    box->set_child_netlist(&child);
+    box->add_port("d", CDB_PORT_INPUT);
+    CDB_ATOM_NODE* port = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0);
+    child.add_node(port);
+    CDB_ATOM_NODE* inner_a = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    CDB_ATOM_NODE* inner_b = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    child.add_node(inner_a);
+    child.add_node(inner_b);
+    cdb_connect(port->get_output_term(0), in(inner_a, 0));
+    cdb_connect(port->get_output_term(0), in(inner_a, 1));
+    cdb_connect(port->get_output_term(0), in(inner_b, 0));
+    CDB_ATOM_NODE* outside = lcell("outside");
+    cdb_connect(pin->get_output_term(0), box->get_iterm_of_port(0));
+    cdb_connect(pin->get_output_term(0), in(outside, 0));
+    cdb_connect(pin->get_output_term(0), in(outside, 1));
+    EXPECT_EQ(rpt_get_combinational_fanout_text(pin), "3");
+    cdb_connect(pin->add_oterm(DB_PORT_REGOUT), in(outside, 2));
+    EXPECT_EQ(rpt_get_combinational_fanout_text(pin), "4");
+    EXPECT_EQ(rpt_get_registered_fanout_text(pin), "0");
+    box->set_child_netlist(nullptr);
+}
+
 TEST_F(RptPinTexts, InputRegisterAndPowerUpThroughTheInputPath) {
     CDB_ATOM_NODE* pad = add_pad("pad", CDB_ATOM_BIT_INPUT_PIN);
     pad->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
