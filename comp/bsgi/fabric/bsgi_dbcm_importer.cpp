@@ -1,6 +1,11 @@
 #include "fabric/bsgi_dbcm_importer.h"
 
+#include <iostream>
+#include <memory>
+
 #include "bsgi_assert.h"
+#include "bsgi_flow_tracker_sys.h"
+#include "cmp_bsg.h"
 #include "core_cfg_ini.h"
 #include "core_put.h"
 #include "devstore_dbcm.h"
@@ -56,4 +61,43 @@ void BSGI_DBCM_PROXY::get_block_types(std::set<std::string>& types) const {
         if (!(skip_io_blocks && type.rfind(k_io_block_prefix, 0) == 0))
             types.insert(type);
     }
+}
+
+BSGI_DBCM_ICD_BLOCK_IMPORTER::BSGI_DBCM_ICD_BLOCK_IMPORTER() = default;
+BSGI_DBCM_ICD_BLOCK_IMPORTER::~BSGI_DBCM_ICD_BLOCK_IMPORTER() = default;
+
+BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_INSTANCE& block,
+                                                          BSG_NETLIST* netlist, BSG_RECIPE* recipe) {
+    BSGI_ASSERT(m_uid_bsg_node_map.find(block) == m_uid_bsg_node_map.end());
+    BSGI_ASSERT(netlist->lookup_node(block.get_uid()) == NULL);
+    const std::string type = block.get_block_type();
+    const std::string flow = BSGI_FLOW_TRACKER::get_instance().get_flow_type(type);
+    const char* wrapper = flow == "bcm" ? "_sw_wrapper" : flow == "bits" ? "_bit_wrapper" : nullptr;
+    if (wrapper == nullptr) {
+        const std::string text = "BSG_NODE with node type " + type + " has unsupported flow type " + flow;
+        BSGI_INTERNAL_ERROR(text.c_str());
+    }
+    BSG_NODE* node = netlist->create_node_if_needed(block.get_uid()).node;
+    node->set_node_type(type);
+    m_uid_bsg_node_map.emplace(block, node);
+    recipe->add_operation(BSG_CHANGE_NODE_TYPE_OP(node, type + wrapper));
+    return node;
+}
+
+BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::lookup_block_node(const BSGI_ICD_BLOCK_INSTANCE& block) const {
+    auto it = m_uid_bsg_node_map.find(block);
+    return it != m_uid_bsg_node_map.end() ? it->second : nullptr;
+}
+
+void BSGI_DBCM_ICD_BLOCK_IMPORTER::import_fcd_connections(BSG_NETLIST* netlist) {
+    for (const auto& [block, node] : m_uid_bsg_node_map) {
+        std::cout << "FCD_IMPORT: " << block.get_name() << "\n";
+        auto recipe = std::make_unique<BSG_RECIPE>();
+        std::cout << recipe->to_string();
+        netlist->get_recipes().add_recipe(recipe.release());
+    }
+}
+
+void BSGI_DBCM_ICD_BLOCK_IMPORTER::import_fcd_connections_routing(BSG_NETLIST* netlist) {
+    import_fcd_connections(netlist);
 }
