@@ -27,3 +27,11 @@ BSGI_CDB_BLOCK_MAPPER* BSGI_CDB_BLOCK_MAPPER::get_instance() {
 }
 
 BSGI_UID_ATOM_MAP::~BSGI_UID_ATOM_MAP() = default;
+
+bool BSGI_CDB_BLOCK_MAPPER::in_block_name_index(std::string name) const {
+    return m_block_name_index.count(name) != 0;
+}
+
+bool BSGI_CDB_BLOCK_MAPPER::is_mapped_block(const BSGI_ICD_BLOCK_INSTANCE& block) const {
+    return m_blocks.count(block) != 0;
+}
