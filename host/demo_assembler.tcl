@@ -136,11 +136,11 @@ file delete -force $sdm_dir $sdm_conflict_dir
 
 # PR option data and programming files: a sample whose configuration-bit chip has the region sets of its
 # reconfigurable partition "pr" (after the static region, both compiled fresh) and of the core, whose revision
-# asks for PR raw binary files, names the partially masked SOFs ".pmsf" and gives "pr" its PR POF id (the 32
-# bytes of the PR option data, written as 64 hex digits on the design's root). The assembly reports the CvP
-# hash the scripting layer hands back, lists the SOF, the PMSFs and the error-detection file, and turns each
-# PMSF into a raw binary file beside it; the chip holds "PR_OPTIONS" after "OPTIONS". A second sample names a
-# key file that does not exist: its option data fails and nothing is written.
+# asks for PR raw binary files and names the partially masked SOFs ".pmsf" ("pr" has no PR POF id: 20318
+# names it). The assembly reports the CvP hash the scripting layer hands back, lists the SOF, the PMSFs and
+# the error-detection file, and turns each PMSF into a raw binary file beside it; the chip holds "PR_OPTIONS"
+# after "OPTIONS". A second sample names a key file that does not exist: its option data fails and nothing is
+# written.
 puts "-- PR option data and programming files"
 proc demo_pr_sample {name lines} {
     set dir [demo_fresh_sample $name --pr-regions]
@@ -154,7 +154,6 @@ proc demo_pr_sample {name lines} {
 set pr_dir [demo_pr_sample assembler_pr {
     "set_global_assignment -name GENERATE_PR_RBF_FILE ON"
     "set_global_assignment -name GENERATE_PMSF_FILES ON"
-    "set_instance_assignment -name PR_POF_ID 00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF -to |"
 }]
 demo_sdm_assemble $pr_dir sections
 puts "raw binary files: [lsort [lmap file [glob -nocomplain -directory $pr_dir *.rbf] {file tail $file}]]"
