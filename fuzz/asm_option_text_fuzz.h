@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run/asm_assemble.h"
+#include "run/asm_pr_regions.h"
 #include "sdm/asm_option_texts.h"
 
 namespace asm_option_text_fuzz {
@@ -130,6 +131,18 @@ inline bool pmsf_path_holds(std::string_view line) {
     return asm_pmsf_path_of_file_line(line) == expected;
 }
 
+// A PR POF id comes back only for eight hex digits after an optional "0x" or "0X", as their value; any
+// other text is an internal error.
+inline bool pr_pof_id_holds(std::string_view text) {
+    const uint32_t id = pr_pof_id_of_text(text);
+    std::string_view digits = text;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.remove_prefix(2);
+    if (digits.size() != 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        return false;
+    return id == std::strtoul(std::string(digits).c_str(), nullptr, 16);
+}
+
 // Runs the mode the first byte picks; false when a result breaks its scanner's promise.
 inline bool run_one(std::string_view bytes) {
     if (bytes.empty())
@@ -156,6 +169,8 @@ inline bool run_one(std::string_view bytes) {
             return ddr_records_hold(text);
         case 'r':
             return pmsf_path_holds(text);
+        case 'i':
+            return pr_pof_id_holds(text);
         default:
             return true;
     }

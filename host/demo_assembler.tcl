@@ -135,11 +135,12 @@ demo_sdm_assemble $sdm_dir sections
 file delete -force $sdm_dir $sdm_conflict_dir
 
 # PR option data and programming files: a sample whose configuration-bit chip has the region sets of its
-# reconfigurable partition "pr" and of the core, whose revision asks for PR raw binary files and names the
-# partially masked SOFs ".pmsf" ("pr" has no PR POF id: 20318 names it). The assembly reports the CvP hash the
-# scripting layer hands back, lists the SOF, the PMSF and the error-detection file, and turns the PMSF into a
-# raw binary file beside it; the chip holds "PR_OPTIONS" after "OPTIONS". A second sample names a key file
-# that does not exist: its option data fails and nothing is written.
+# reconfigurable partition "pr" (after the static region, both compiled fresh) and of the core, whose revision
+# asks for PR raw binary files and names the partially masked SOFs ".pmsf" ("pr" has no PR POF id: 20318
+# names it). The assembly reports the CvP hash the scripting layer hands back, lists the SOF, the PMSFs and
+# the error-detection file, and turns each PMSF into a raw binary file beside it; the chip holds "PR_OPTIONS"
+# after "OPTIONS". A second sample names a key file that does not exist: its option data fails and nothing is
+# written.
 puts "-- PR option data and programming files"
 proc demo_pr_sample {name lines} {
     set dir [demo_fresh_sample $name --pr-regions]

@@ -887,7 +887,7 @@ bool put_region_config(KDB_BASIC_STATE& flat, const KDB_PATH& path, DEV_PART_ENU
         return false;
     }
     auto* model = new DBCM_MODEL(model_path(path, "config"), manager);
-    model->get_settings()["regions.0"] = "0.0.pr";
+    model->get_settings()["regions.0"] = "0.0.root* 0.0.pr*";
     model->get_settings()["regions.1"] = "0.0.core";
     flat.put_model(model);
     return true;

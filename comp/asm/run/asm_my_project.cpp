@@ -21,6 +21,7 @@
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "kpr_utils_sys.h"
+#include "run/asm_pr_regions.h"
 #include "run/asm_sld_utilities.h"
 #include "sdm/asm_option2.h"
 #include "store_acf.h"
@@ -279,15 +280,4 @@ const PR_REGION_RECORD& ASM2_PROJECT_REVISION_INFO::get_region(size_t index) con
     if (index >= m_region_records.size())
         throw std::out_of_range("invalid vector<T> subscript");
     return m_region_records[index];
-}
-
-// ---- the PR regions' records (kept as the region set sized them until the regions are described) ----
-
-void set_pr_pof_ids(ASM_MY_PROJECT& /*project*/, const DBCM_REGIONS& /*regions*/,
-                    std::vector<PR_REGION_RECORD>& /*records*/, ASM_SLD_PROCESSOR& /*sld_processor*/) {}
-
-void fill_region_records(const DBCM_REGIONS& /*regions*/, std::vector<PR_REGION_RECORD>& /*records*/) {}
-
-std::string get_pr_file_extension() {
-    return "pmsf";
 }

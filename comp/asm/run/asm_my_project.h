@@ -120,11 +120,3 @@ struct ASM2_PROJECT_REVISION_INFO : public ASM2_IPROJECT_REVISION_INFO {
     std::vector<PR_REGION_RECORD> m_region_records;
     std::unique_ptr<std::vector<std::string>> m_file_list = std::make_unique<std::vector<std::string>>();
 };
-
-// The PR regions' records, filled before the PR partition set is made: the project's PR POF id and
-// each region's POF id entries or PR option data; the skip flags and base-revision files; the file
-// extension of the PR set ("pmsf" or "msf").
-void set_pr_pof_ids(ASM_MY_PROJECT& project, const DBCM_REGIONS& regions,
-                    std::vector<PR_REGION_RECORD>& records, ASM_SLD_PROCESSOR& sld_processor);
-void fill_region_records(const DBCM_REGIONS& regions, std::vector<PR_REGION_RECORD>& records);
-std::string get_pr_file_extension();

@@ -16,7 +16,8 @@
 //   unknown assignment name or an illegal value) opens nothing, posts the error and returns a
 //   failure status; the error names the file and, for settings files, the line.
 // - Assignments are kept in file order. Setting an assignment whose variable, entity, target, source
-//   and section equal an existing one replaces that one's value in place. A global assignment has
+//   and section equal an existing one replaces that one's value in place; for a list variable (trait
+//   4) the value must be equal too, so each distinct value is kept, in the order set. A global assignment has
 //   neither target nor source; an instance assignment has a target.
 // - Queries (ACF_MGR_INPUT_PARAMETERS) match on every field set in them: the variable (by type or by
 //   name), the target and the source exactly, the section; an entity set in the query matches
@@ -121,10 +122,12 @@ enum ACF_ARGUMENT_TYPE_ENUM : int {
     ACF_ARGUMENT_TYPE_READ_ONCE = 14,
 };
 
-// Variable traits with a name of their own: 3 the value names a source file; 67 any tool may create
-// the assignment again; 68 the assignment belongs to the partition above its target.
+// Variable traits with a name of their own: 3 the value names a source file; 4 each distinct value is
+// an assignment of its own (a list); 67 any tool may create the assignment again; 68 the assignment
+// belongs to the partition above its target.
 enum ACF_VARIABLE_TRAIT_TYPE : int {
     ACF_VARIABLE_TRAIT_TYPE_SOURCE_FILE = 3,
+    ACF_VARIABLE_TRAIT_TYPE_LIST = 4,
     ACF_VARIABLE_TRAIT_TYPE_RECREATE_IN_ANY_TOOL = 67,
     ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION = 68,
 };

@@ -22,7 +22,9 @@
 //   (short paths; the root's is empty), entity, origin (settings file, IP file, generated), flags
 //   and arguments. An assignment owns the options it creates; an option is attached to its target
 //   (an instance name, or a section for a global assignment) and optionally a source, and its value
-//   is its assignment's value.
+//   is its assignment's value. Making an assignment equal to one held (variable, target, source,
+//   entity) replaces its value, except for a list variable (store_acf trait 4) or an entity-bound
+//   constraint file, where only one of the same value is taken again.
 // - Option lookups (HDB_OPTION::get_option, HDB_DERIVED_OPTION::get_single_option) return the first
 //   option of the variable on the target itself. With inheritance on, a namespace target that has
 //   none asks its parent namespaces in turn, and a namespace root linked below an upper name asks

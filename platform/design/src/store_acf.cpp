@@ -401,9 +401,11 @@ ACF_ASSIGNMENT* ACF_REVISION_MANAGER::set_assignment(const ACF_MGR_INPUT_PARAMET
         return nullptr;
     std::string entity = params.m_use_entity ? params.m_entity : std::string();
     ++m_changes;
+    const bool list = acf_test_variable_trait_of(type, ACF_VARIABLE_TRAIT_TYPE_LIST);
     for (auto& a : m_assignments)
         if (a->m_type == type && a->m_entity == entity && a->m_to == params.m_to &&
-            a->m_from == params.m_from && a->m_section_id == params.m_section_id) {
+            a->m_from == params.m_from && a->m_section_id == params.m_section_id &&
+            (!list || a->m_value == params.m_value)) {
             a->m_value = params.m_value;
             a->m_arguments = params.m_arguments;
             return a.get();

@@ -267,7 +267,11 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
     {v(1367), "GENERATE_PR_RBF_FILE", BOOL, "OFF", G},
     {v(1368), "GENERATE_HEX_FILE", BOOL, "OFF", G},
     {v(1372), "ASSEMBLER_OPTIONS_FILE", TEXT, "", G},
+    {v(1394), "PR_BASE_SOF", TEXT, "", G},
+    {v(1395), "PR_BASE_MSF", TEXT, "", G},
+    {v(1396), "PR_SKIP_BASE_CHECK", TEXT, "", G},
     {v(1397), "GENERATE_PMSF_FILES", BOOL, "OFF", G},
+    {v(1398), "GENERATE_PARTITION_OUTPUT_FILES", BOOL, "ON", A},
     {v(1399), "PROGRAMMING_BITSTREAM_AUTHENTICATION_KEY_FILE", TEXT, "", G},
     {v(1400), "ENABLE_PR_POF_ID", BOOL, "OFF", G},
     {v(1401), "HPS_INITIALIZATION", ENUM, "AFTER INIT_DONE", G},
@@ -329,7 +333,8 @@ const std::vector<ACF_VARIABLE_INFO> k_variables = {
 // the fitter's, synthesis' and EDA netlist writer's settings reports; 63 it is never listed among the
 // non-default settings; 66 it is never set by implied settings; 3 its value names a source file; 67
 // any tool may create its assignments again; 68 its assignments belong to the partition above the target
-// (the floorplan's region assignments: the region boxes and the region's reserve and core-only switches).
+// (the floorplan's region assignments: the region boxes and the region's reserve and core-only switches);
+// 4 every distinct value is an assignment of its own (lists of "block=value" entries).
 const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(324), 10},  {v(339), 10},  {v(380), 10},  {v(386), 10},  {v(683), 10},  {v(685), 10},  {v(686), 10},
     {v(693), 10},  {v(694), 10},  {v(695), 10},  {v(818), 10},  {v(821), 10},  {v(828), 10},  {v(839), 10},
@@ -341,6 +346,7 @@ const std::vector<std::pair<ACF_VARIABLE_TYPE_ENUM, int>> k_traits = {
     {v(845), 63},  {v(1048), 66}, {v(1194), 66}, {v(1182), 1},  {v(1620), 68}, {v(1621), 68}, {v(1622), 68},
     {v(1624), 68}, {v(79), 3},    {v(80), 3},    {v(81), 3},    {v(82), 3},    {v(83), 3},    {v(88), 3},
     {v(91), 3},    {v(84), 67},   {v(85), 67},   {v(86), 67},   {v(187), 67},  {v(188), 67},  {v(1166), 67},
+    {v(1394), 4},  {v(1395), 4},  {v(1396), 4},
 };
 
 // Smart actions by variable (every other variable has none).

@@ -1479,8 +1479,10 @@ HDB_ASSIGNMENT* make_assignment(HDB_SECTION* section, ACF_SECTION_TYPE_ENUM sect
     // A re-read makes its assignments in the order it retired them: the next one is mostly it.
     if (HDB_ASSIGNMENT* again = section->make_next_retired(info, source, target))
         return again;
+    const bool one_per_value = is_entity_file_variable(variable) ||
+                               acf_test_variable_trait_of(variable, ACF_VARIABLE_TRAIT_TYPE_LIST);
     for (HDB_ASSIGNMENT* a : section->find_assignments(variable, to, from, entity))
-        if (!is_entity_file_variable(variable) || a->get_value_str() == value) {
+        if (!one_per_value || a->get_value_str() == value) {
             a->set_value(value);
             if (a->options().empty() && target != nullptr)
                 a->create_option(source, target);

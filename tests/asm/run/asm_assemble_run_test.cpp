@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asm_assemble_sys.h"
@@ -67,9 +69,9 @@ class RUN_TEST : public ASM_PROJECT_TEST {
     }
     std::string sof_path() const { return (m_dir / "rpt.sof").string(); }
     DBCM_CHIP* dbcm_chip() { return DBCM_DB_MANAGER::get_or_create_instance()->get_chip(0); }
-    // A reconfigurable region of the configuration-bit chip whose partially masked SOF is named ".pmsf".
+    // A fresh region of the configuration-bit chip whose partially masked SOF is named ".pmsf".
     void add_pr_region() {
-        dbcm_chip()->create_regions(0)->add_region("1.1.pr_a", false);
+        dbcm_chip()->create_regions(0)->add_region("1.1.pr_a", true);
         set(1397, "ON");
     }
     // The rows of the report table, cells joined by "|".
@@ -121,6 +123,15 @@ class AsmRunAdvance : public RUN_TEST {
 class AsmRun50 : public RUN_TEST {
   protected:
     AsmRun50() : RUN_TEST(1) {}
+};
+// Parts of the same device whose device POF ids are 8 and 3.
+class AsmRunPof8 : public RUN_TEST {
+  protected:
+    AsmRunPof8() : RUN_TEST(780) {}
+};
+class AsmRunPof3 : public RUN_TEST {
+  protected:
+    AsmRunPof3() : RUN_TEST(781) {}
 };
 
 // ---- the support decision ----
@@ -187,6 +198,22 @@ TEST_F(AsmRun50, AnotherPofIdStaysWithAGpioSelectedLvdsRegister) {
     add_gpio_lvds_tile(dbcm_chip());
     ASSERT_EQ(run(), 0);
     EXPECT_NE(read_text(sof_path()).find("\npof_id 0\n"), std::string::npos);
+}
+
+TEST_F(AsmRunPof8, PofIdEightStaysWithAndWithoutAGpioSelectedLvdsRegister) {
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(read_text(sof_path()).find("\npof_id 8\n"), std::string::npos);
+    add_gpio_lvds_tile(dbcm_chip());
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(read_text(sof_path()).find("\npof_id 8\n"), std::string::npos);
+}
+
+TEST_F(AsmRunPof3, PofIdThreeStaysWithAndWithoutAGpioSelectedLvdsRegister) {
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(read_text(sof_path()).find("\npof_id 3\n"), std::string::npos);
+    add_gpio_lvds_tile(dbcm_chip());
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(read_text(sof_path()).find("\npof_id 3\n"), std::string::npos);
 }
 
 // ---- programming modes and settings ----
@@ -275,6 +302,63 @@ TEST_F(AsmRun28, NoRawBinaryFileWithoutTheRequestOrUnderEncryptionOrAKeyFile) {
     EXPECT_EQ(messages.count(22083), 1U);
     EXPECT_TRUE(pgmio_pmsf_secondary_calls().empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "rpt.pr_a.rbf"));
+}
+
+TEST_F(AsmRun28, PrSecurityPostsTheVerificationNoteAndTakesNoPartiallyMaskedSof) {
+    add_pr_region();
+    set(1367, "ON");
+    const std::string pmsf = (m_dir / "rpt.pr_a.pmsf").string();
+    // The setting is a text of the settings library; the PR option data reads it as a switch.
+    for (const auto& [value, security] :
+         {std::pair{"ON", true}, std::pair{"NONE", false}, std::pair{"OFF", false}}) {
+        SCOPED_TRACE(value);
+        set(1182, value);
+        pgmio_clear_pmsf_secondary_calls();
+        TK_MESSAGES messages;
+        ASSERT_EQ(run(), 0);
+        const std::vector<MSG_RECORD> notes = messages.with_id(20376);
+        ASSERT_EQ(notes.size(), security ? 1U : 0U);
+        if (security) {
+            EXPECT_EQ(notes[0].type, MSG_POST_TYPE_INFO);
+            EXPECT_FALSE(notes[0].report_flag);
+            EXPECT_EQ(
+                notes[0].text,
+                "This design has enabled bitstream verification. To generate programming file from "
+                "partially-masked SRAM Object (.pmsf) file for a PR region use the Korvane Programmer, and "
+                "include the region verification (.smsf) file from base compile.");
+        }
+        EXPECT_EQ(pgmio_pmsf_secondary_calls().empty(), security);
+        // The partially masked SOF itself is written and listed either way.
+        EXPECT_EQ(rows_of("Assembler Generated Files"), (std::vector<std::string>{sof_path(), pmsf}));
+    }
+}
+
+TEST_F(AsmRun28, ASectionWithoutChipGetsTheSofButNoReceiptNorReportAndNoSectionStopsFirst) {
+    HDB_NAMESPACE* section = m_facade->get_hdb_section();
+    const std::unique_ptr<HDB_NAMESPACE> chipless = HDB_NAMESPACE::create("rpt", "rpt");
+    ASSERT_EQ(chipless->get_chip(), nullptr);
+    DEV_PART_MANAGER parts;
+    CDB_CHIP_DB_ENTRY* chip_entry = chip();
+    const auto run_core = [&] {
+        return assemble_dev_device(m_facade, chip_entry, nullptr, nullptr, 0,
+                                   static_cast<DEV_FAMILY_ENUM>(28), static_cast<DEV_FAMILY_ENUM>(28),
+                                   &parts);
+    };
+    m_facade->set_hdb_section(chipless.get(), 0);
+    int result = -1;
+    {
+        TK_MESSAGES messages;
+        result = run_core();
+    }
+    // The settings section's check of the support decision comes before the run core's own.
+    m_facade->set_hdb_section(nullptr, 0);
+    const std::string stop = TK_INTERNAL_ERROR_OF(run_core());
+    m_facade->set_hdb_section(section, 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(std::filesystem::exists(sof_path()));
+    EXPECT_EQ(m_facade->get_flow_report()->get_current_folder()->find_object("Assembler Generated Files"),
+              nullptr);
+    EXPECT_EQ(stop, "cap_inst");
 }
 
 // ---- internal errors ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "asm_assemble_sys.h"
+#include "asm_pr_test_design.h"
 #include "asm_test_project.h"
 #include "cmp_asm2.h"
 #include "core_gen.h"
@@ -390,10 +391,14 @@ TEST_F(AsmAssemble28, EachPartialReconfigurationRegionHasItsPartiallyMaskedSofLi
         const char* block;
         const char* file;
     } regions[] = {{"x.y.pr", "pr", "rpt.pr.pmsf"}, {"x.y.pr_b", "pr_b", "rpt.pr_b.pmsf"}};
-    for (const auto& region : regions)
+    for (const auto& region : regions) {
+        asm_pr_test_design::add_block_partition(asm_pr_test_design::top_partition(),
+                                                std::string("u_") + region.block, region.block, true);
         dbcm_chip()->create_regions(0)->add_region(region.mask, true);
+    }
     gen_set_project_output_directory(m_dir.string() + "/");
     ASSERT_TRUE(kcu_set_assignment(m_facade, static_cast<ACF_VARIABLE_TYPE_ENUM>(1367), "ON"));
+    ASSERT_TRUE(kcu_set_assignment(m_facade, static_cast<ACF_VARIABLE_TYPE_ENUM>(1397), "ON"));
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(
         rows_of("Assembler Generated Files"),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm_entries_sys.h"
+#include "asm_pr_test_design.h"
 #include "asm_test_project.h"
 #include "cmp_asm2.h"
 #include "cmp_kcu_facade.h"
@@ -260,7 +261,10 @@ TEST_F(AsmMyProject, WithoutRegionSetsThePartitionGettersAnswerTheSharedEmptySet
 }
 
 TEST_F(AsmMyProject, RegionSetsGivePartitionSetsUnlessThePartIsAdvanceInformation) {
-    dbcm_chip()->create_regions(0)->add_region("x.y.static", false);
+    // A fresh static region and the region of the reconfigurable partition "pr", in ".pmsf" files.
+    asm_pr_test_design::add_block_partition(asm_pr_test_design::top_partition(), "u_pr", "pr", true);
+    set(1397, "ON");
+    dbcm_chip()->create_regions(0)->add_region("x.y.static", true);
     dbcm_chip()->create_regions(0)->add_region("x.y.pr", true);
     dbcm_chip()->create_regions(1)->add_region("x.y.core", false);
     const DEV_DEVICE advance(static_cast<DEV_PART_ENUM>(k_advance_info));
