@@ -183,7 +183,7 @@ report_output_directory $hps_dir
 khd_design_load -snapshot synthesized
 khd_reread_global_assignments
 puts [asm_assemble_design -snapshot synthesized]
-puts -nonewline [asm_vsections]
+puts [asm_vsections]
 set hps_binary [demo_hps_file [file join $hps_dir hps_bootloader_handoff.bin] rb]
 puts "hps_bootloader_handoff.bin: [string length $hps_binary] bytes, starts [string range $hps_binary 0 3]"
 set hps_formatted [split [demo_hps_file [file join $hps_dir hps_handoff_array_formated.txt]] "\n"]
