@@ -1,6 +1,7 @@
-// libFuzzer target: the option text scanners of bitforge's SDM option data. The first byte picks the scanner
-// (asm_option_text_fuzz.h), the rest is its text. An internal error is thrown, as under the test kit, and
-// counts as a refusal; a crash, hang, sanitizer report or broken result does not.
+// libFuzzer target: the option text scanners of bitforge's SDM option data and its HPS hand-off string
+// interpreter. The first byte picks the scanner (asm_option_text_fuzz.h), the rest is its text. An internal
+// error is thrown, as under the test kit, and counts as a refusal; a crash, hang, sanitizer report or broken
+// result does not.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

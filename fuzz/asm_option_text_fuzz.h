@@ -9,10 +9,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core_gen.h"
+#include "hps/asm_hps_handoff_image.h"
 #include "run/asm_assemble.h"
 #include "run/asm_pr_regions.h"
 #include "sdm/asm_option_texts.h"
@@ -143,6 +147,48 @@ inline bool pr_pof_id_holds(std::string_view text) {
     return id == std::strtoul(std::string(digits).c_str(), nullptr, 16);
 }
 
+// The project's output folder for the files a run writes, put back afterwards.
+class OUTPUT_FOLDER_SCOPE {
+  public:
+    OUTPUT_FOLDER_SCOPE() : m_previous(gen_get_project_output_directory()) {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "asm_option_text_fuzz";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        gen_set_project_output_directory(folder.string());
+    }
+    ~OUTPUT_FOLDER_SCOPE() { gen_set_project_output_directory(m_previous); }
+    OUTPUT_FOLDER_SCOPE(const OUTPUT_FOLDER_SCOPE&) = delete;
+    OUTPUT_FOLDER_SCOPE& operator=(const OUTPUT_FOLDER_SCOPE&) = delete;
+
+  private:
+    std::string m_previous;
+};
+
+// One byte picks the generation (odd: VT) and whether the dumps are written; the rest is the hand-off
+// string, interpreted on a fresh image, message and settings table. The image keeps its size and the
+// message its 48 select and 48 delay records, and the message holds the image.
+inline bool handoff_string_holds(std::string_view text) {
+    if (text.empty())
+        return true;
+    const auto mode = static_cast<unsigned char>(text[0]);
+    const ASM_HPS_GENERATION generation = mode % 2 != 0 ? ASM_HPS_GENERATION::VT : ASM_HPS_GENERATION::BK;
+    ASM_HPS_HANDOFF_BUFFER image =
+        generation == ASM_HPS_GENERATION::VT ? ASM_HPS_HANDOFF_BUFFER::vt_layout() : ASM_HPS_HANDOFF_BUFFER();
+    PB::HANDOFF_HPS message;
+    if (asm_hps_complete_records(message) != nullptr)
+        return false;
+    const OUTPUT_FOLDER_SCOPE folder;
+    asm_hps_process_handoff_string(std::string(text.substr(1)),
+                                   asm_hps_generation_target(image, message, mode % 4 >= 2, generation));
+    const size_t triples = text.size() / 2 + 1;
+    return image.bytes().size() == ASM_HPS_HANDOFF_BUFFER::M_IMAGE_SIZE &&
+           message.pinmux_select_size() == 48 && message.io_delay_size() == 48 &&
+           message.device().handoff_binary() == std::string(image.bytes().begin(), image.bytes().end()) &&
+           static_cast<size_t>(message.clocks_size() + message.peripherals_size() + message.reg_size()) <=
+               triples &&
+           image.clock_words().size() == (generation == ASM_HPS_GENERATION::VT ? 29U : 32U);
+}
+
 // Runs the mode the first byte picks; false when a result breaks its scanner's promise.
 inline bool run_one(std::string_view bytes) {
     if (bytes.empty())
@@ -171,6 +217,8 @@ inline bool run_one(std::string_view bytes) {
             return pmsf_path_holds(text);
         case 'i':
             return pr_pof_id_holds(text);
+        case 'H':
+            return handoff_string_holds(text);
         default:
             return true;
     }

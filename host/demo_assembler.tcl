@@ -163,3 +163,34 @@ puts $ksf "set_global_assignment -name PROGRAMMING_BITSTREAM_AUTHENTICATION_KEY_
 close $ksf
 demo_sdm_assemble $key_dir
 file delete -force $pr_dir $key_dir
+
+# HPS hand-off data: a sample for a family-28 part with two HPS processor cores, whose top partition
+# carries a hand-off string (clock, peripheral, FPGA switch, pin-mux select, PLL setting and an SDM
+# triple), assembles with the hand-off dump on. The chip holds "HANDOFF" before the option sections; the
+# boot-loader binary and the formatted dump of the image are in the project's output folder.
+puts "-- HPS hand-off and sector options"
+proc demo_hps_file {path {mode r}} {
+    set f [open $path $mode]
+    set bytes [read $f]
+    close $f
+    return $bytes
+}
+set hps_dir [demo_fresh_sample assembler_hps --part VT6_HPS_PART1 --pr-regions]
+host_ini_set hps_dump_handoff_data on
+project_open $hps_dir
+kcu_report_framework -app_name Compile -prepare
+set hps_output [report_output_directory]
+report_output_directory $hps_dir
+khd_design_load -snapshot synthesized
+khd_reread_global_assignments
+puts [asm_assemble_design -snapshot synthesized]
+puts [asm_vsections]
+set hps_binary [demo_hps_file [file join $hps_dir hps_bootloader_handoff.bin] rb]
+puts "hps_bootloader_handoff.bin: [string length $hps_binary] bytes, starts [string range $hps_binary 0 3]"
+set hps_formatted [split [demo_hps_file [file join $hps_dir hps_handoff_array_formated.txt]] "\n"]
+puts [join [lrange $hps_formatted 0 1] "\n"]
+khd_design_unload
+host_ini_set hps_dump_handoff_data off
+report_output_directory $hps_output
+project_close
+file delete -force $hps_dir

@@ -37,8 +37,18 @@ namespace fs = std::filesystem;
 const char* const k_snapshot = "synthesized";
 const char* const k_fitted_snapshot = "final";
 const char* const k_family = "Zedra Korvane";
-const char* const k_device = "VT6_PART1";
+const char* const k_default_device = "VT6_PART1";
 const char* const k_migration_device = "VT6_PART2";
+// The hand-off string a part with HPS processor cores gets on its top partition.
+const char* const k_hps_isw_data =
+    "clk hps_osc 25000000 aix emac0 1 use rgmii0 1 sel 40 5 pll m.pllglob.psrc 3 SDM DDR 1";
+
+// The part the sample is written for: the default one unless the options name another (one per run of
+// the sample writer).
+std::string& sample_device() {
+    static std::string device = k_default_device;
+    return device;
+}
 const char* const k_top = "sample_top";
 // The reconfigurable partition's placement and routing regions.
 const char* const k_pr_place_region = "2 0 5 3";
@@ -110,7 +120,7 @@ std::string settings_text(const std::string& revision) {
            k_family +
            "\"\n"
            "set_global_assignment -name DEVICE " +
-           k_device +
+           sample_device() +
            "\n"
            "set_global_assignment -name TOP_LEVEL_ENTITY_NAME " +
            k_top +
@@ -200,7 +210,7 @@ struct PARTITION {
         : name(std::move(partition)), ns(HDB_NAMESPACE::create(library, root)) {
         netlist->set_namespace(ns.get());
         ns->set_option(*ns->get_root(), ACF_VARIABLE_TYPE_PARTITION, name);
-        ns->create_chip(root, 1)->set_device(k_device);
+        ns->create_chip(root, 1)->set_device(sample_device());
     }
 
     // The instance name at a path below the root ("a|b"), made as needed (each level found through the
@@ -538,6 +548,13 @@ void set_chosen_voltages(CDB_CHIP_DB_ENTRY& chip) {
 // box of u_core. The bidirectional pin dio has an input register, an output-enable register and an
 // output register (the input register of din[0]); dout[0] is in an output-enable group; scan_en, the
 // clock enable of dout_reg[3], is the pin without a location assignment.
+const ACF_VARIABLE_TYPE_ENUM k_hps_isw_data_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(180);
+
+bool has_hps_cores(DEV_PART_ENUM part) {
+    const DEV_PART_MANAGER parts;
+    return parts.get_device_resource_count_of(part, DEV_RESOURCE_CPU_CORE) > 0;
+}
+
 void build_root(PARTITION& p) {
     PARTITION::PIN clk = p.pin("clk", CDB_ATOM_BIT_INPUT_PIN);
     CDB_ATOM_NODE* pll = p.add(CDB_ATOM_TYPE_IOPLL_COMPENSATED, "sys_pll");
@@ -988,6 +1005,15 @@ std::unique_ptr<KDB_SERVICE> sample_open_database(const std::string& dir, const 
 }
 
 bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options, std::ostream& err) {
+    if (!options.part.empty()) {
+        const DEV_PART_MANAGER parts;
+        const DEV_PART_ENUM part = parts.get_part_enum_by_string(options.part);
+        if (part == DEV_PART_INVALID) {
+            err << "no part " << options.part << " in the device catalogue\n";
+            return false;
+        }
+        sample_device() = parts.find(part)->name;
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string& revision = options.revision;
@@ -1036,15 +1062,16 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     CDB_CHIP_DB_ENTRY& chip = *chip_model->get_chip_db();
     chip.set_base_family_enum(dstr_get_dev_family_enum_by_string(k_family));
     chip.set_user_family_enum(chip.get_base_family_enum());
-    chip.set_part_enum(dstr_get_dev_part_enum_by_string(k_device));
-    chip.set_device_name(k_device);
+    chip.set_part_enum(dstr_get_dev_part_enum_by_string(sample_device()));
+    chip.set_device_name(sample_device());
     // The configuration the device runs with: nCEO driving ground, 0.9 V core, 0 to 100 degrees.
     CDB_CONFIGURATION_SETTINGS& configuration = chip.get_configuration();
     configuration.reserved_modes[CDB_CONFIGURATION_SETTINGS::NCEO] = 1;
     configuration.nominal_core_voltage_mv = 900;
     configuration.max_junction_temperature = 100;
     // The device the design is to migrate to, on the same package frame.
-    chip.set_dev_mig_targeted_device({k_migration_device});
+    if (sample_device() == k_default_device)
+        chip.set_dev_mig_targeted_device({k_migration_device});
     chip.set_dev_mig_base_pin_sameframe(true);
     set_chosen_voltages(chip);
     chip.set_chip(flat_names->get_namespace()->get_chip());
@@ -1074,6 +1101,9 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         partitions.push_back(std::make_unique<PARTITION>("pr", revision, "u_pr"));
         CDB_ATOM_NODE::reset_next_id();
         build_root(*partitions[0]);
+        if (has_hps_cores(chip.get_part_enum()))
+            partitions[0]->ns->set_option(*partitions[0]->ns->get_root(), k_hps_isw_data_variable,
+                                          k_hps_isw_data);
         if (options.lvds_channels && !fitted)
             add_lvds_channels(*partitions[0]);
         build_core(*partitions[1], options.generated_atoms);
@@ -1104,7 +1134,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
                 auto routing = route_fitted_chip(model_path(path, CDB_ROUTING_MODEL::s_model_type_string),
                                                  partitions, *route, *place, options.flat_final);
                 if (routing == nullptr) {
-                    err << "the fitted chip cannot be routed on " << k_device << "\n";
+                    err << "the fitted chip cannot be routed on " << sample_device() << "\n";
                     ok = false;
                 } else {
                     // The chip keeps the fitted networks, which a load of the whole design reads.

@@ -26,6 +26,9 @@ struct SAMPLE_OPTIONS {
     // sets the assembler writes programming files for: the reconfigurable partition "pr" (kind 0) and
     // the core (kind 1, error detection).
     bool pr_regions = false;
+    // The part of the device catalogue the sample is for ("" the default VT6_PART1). A part whose device
+    // has HPS processor cores gets a hand-off string (HPS_ISW_DATA) on its top partition.
+    std::string part;
 };
 
 // Writes <dir>/<revision>.kpf, <dir>/<revision>.ksf and the snapshots below <dir>/kdb (the fitted one

@@ -1,12 +1,11 @@
-// korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final]: writes the sample project
-// into DIR (with --lvds its synthesized snapshot has LVDS SERDES channels; with --flat-final its fitted
-// snapshot holds the flat block too, so that it loads as a whole design; not with --atoms, whose
-// netlist gets no fitted snapshot).
-// korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project.
-// korvane_sample --masks DIR: prints the route masks of DIR's fitted snapshot: each routed net's wires
-// with their regions, and how many routing elements each region holds.
-// korvane_sample --pr-checks DIR: prints the programming-file identifiers and boundary-port findings of
-// the reconfigurable partitions of DIR's fitted snapshot.
+// korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final] [--pr-regions] [--part NAME]:
+// writes the sample project (for the catalogue part NAME when given) into DIR (with --lvds its synthesized
+// snapshot has LVDS SERDES channels; with --flat-final its fitted snapshot holds the flat block too, so that
+// it loads as a whole design; not with --atoms, whose netlist gets no fitted snapshot). korvane_sample
+// --report DIR: prints the snapshots and partitions stored in DIR's project. korvane_sample --masks DIR:
+// prints the route masks of DIR's fitted snapshot: each routed net's wires with their regions, and how many
+// routing elements each region holds. korvane_sample --pr-checks DIR: prints the programming-file identifiers
+// and boundary-port findings of the reconfigurable partitions of DIR's fitted snapshot.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -18,7 +17,8 @@
 namespace {
 int usage() {
     std::cerr
-        << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final] [--pr-regions]\n"
+        << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final] [--pr-regions] "
+           "[--part NAME]\n"
            "       korvane_sample --report DIR\n"
            "       korvane_sample --masks DIR\n"
            "       korvane_sample --pr-checks DIR\n";
@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
             options.flat_final = true;
         } else if (word == "--pr-regions") {
             options.pr_regions = true;
+        } else if (word == "--part" && i + 1 < argc) {
+            options.part = argv[++i];
         } else if (word == "--revision" && i + 1 < argc) {
             options.revision = argv[++i];
         } else if (!word.empty() && word[0] != '-' && dir.empty()) {

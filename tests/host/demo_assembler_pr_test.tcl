@@ -19,6 +19,10 @@ puts $f [list source [file join $demo_here demo_assembler.tcl]]
 close $f
 set output [exec [info nameofexecutable] $driver 2>@1]
 set part [string range $output [string first "-- PR option data and programming files" $output] end]
+# The part ends where the next one begins.
+if {[set next [string first "\n-- HPS hand-off and sector options" $part]] >= 0} {
+    set part [string range $part 0 $next]
+}
 expect "part shown" [string match "-- PR option data and programming files*" $part] 1
 set at 0
 foreach text {"Info (20553): Using CVP Hash " "PR_OPTIONS section: 1 11 " ".pr.rbf"

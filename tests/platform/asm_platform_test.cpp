@@ -303,9 +303,10 @@ TEST(AsmConfigurationBits, TheManagerIsMadeOnceWithAChipOfTheCurrentDevice) {
     EXPECT_EQ(manager->get_chip(0)->get_part_enum(), static_cast<DEV_PART_ENUM>(3));
     DBCM_CHIP* chip = manager->get_chip(0);
     EXPECT_EQ(chip->get_device()->get_block_types(), DBCM_DEVICE::dbcm_default_block_types());
-    chip->set_section("OPTIONS", "a");
-    EXPECT_EQ(chip->get_section("OPTIONS"), "a");
-    EXPECT_EQ(chip->get_section("HANDOFF"), "");
+    EXPECT_EQ(chip->get_vsections(), nullptr);
+    chip->create_vsections()->add("OPTIONS", 1, 10, "a", true);
+    EXPECT_EQ(manager->get_chip(0)->get_vsections()->find_last("OPTIONS")->bytes, "a");
+    EXPECT_EQ(chip->get_vsections()->find_last("HANDOFF"), nullptr);
     constra_clear_check_calls();
     constra_check_bcm_chip(chip, {"x"}, {"y"});
     ASSERT_EQ(constra_check_calls().size(), 1U);

@@ -140,14 +140,12 @@ TEST(DbcmSingletons, BundleAndPowerDownDatabaseAreOwnedUntilDestroyed) {
 TEST(DbcmChip, VirtualSectionsListInOrderAndALoadTakesTheLastOfTheName) {
     DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
     EXPECT_EQ(chip.get_vsections(), nullptr);
-    EXPECT_FALSE(chip.has_section("OPTIONS"));
-    EXPECT_EQ(chip.get_section("OPTIONS"), "");
     DBCM_VSECTIONS* store = chip.create_vsections();
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(chip.create_vsections(), store);
     store->add("OPTIONS", 1, 10, "first", true);
     store->add("PR_OPTIONS", 1, 11, "pr", false);
-    chip.set_section("OPTIONS", "second");
+    store->add("OPTIONS", 1, 10, "second", true);
 
     const std::vector<DBCM_VSECTION>& list = store->list();
     ASSERT_EQ(list.size(), 3u);
@@ -168,8 +166,8 @@ TEST(DbcmChip, VirtualSectionsListInOrderAndALoadTakesTheLastOfTheName) {
         EXPECT_EQ(list[i].flag, expected[i].flag);
     }
     EXPECT_EQ(store->find_last("OPTIONS"), &list[2]);
-    EXPECT_EQ(chip.get_section("OPTIONS"), "second");
-    EXPECT_TRUE(chip.has_section("PR_OPTIONS"));
+    EXPECT_EQ(store->find_last("OPTIONS")->bytes, "second");
+    EXPECT_EQ(store->find_last("PR_OPTIONS"), &list[1]);
     EXPECT_EQ(store->find_last("HANDOFF"), nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
+#include "hps/asm_hps_handoff.h"
 #include "khd_design_sys.h"
 #include "khd_partition_kinds_sys.h"
 #include "khd_partition_sys.h"
@@ -80,48 +81,15 @@ int sdm_and_assembly(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* opti
 }
 
 template <class HANDOFF>
-void hps_handoff(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                 const DEV_PART_MANAGER* part_manager) {
+void hps_handoff(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager) {
     if (cfg_is_on("hps_bypass_handoff"))
         return;
     asm_debug_print(2, "ACID_HPS create object in ASM");
-    HANDOFF handoff(cmp, chip, support_mask, part_manager);
-    handoff.process();
-}
-
-}  // namespace
-
-// ---- HPS hand-off data ----
-
-ASM_HPS_HANDOFF_DATA::ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                                           const DEV_PART_MANAGER* part_manager, const char* generation)
-    : m_inputs(cmp, chip, part_manager), m_support_mask(support_mask), m_generation(generation) {
-    const DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
-    ASM_ASSERT(dev_device != NULL);
-    m_dump = cfg_is_on("hps_dump_handoff_data");
-    m_num_cores = dev_device->get_basic_info()->get_resource_count(DEV_RESOURCE_CPU_CORE);
-    asm_debug_print(2, "ACID_HPS DEV_RESOURCE_CPU_CORE: %d", m_num_cores);
-    m_active = m_num_cores > 0;
-}
-
-ASM_HPS_HANDOFF_DATA::~ASM_HPS_HANDOFF_DATA() = default;
-
-void ASM_HPS_HANDOFF_DATA::process() {
-    if (!m_active)
-        return;
-    char mask[16];
-    std::snprintf(mask, sizeof mask, "0x%08X", m_support_mask);
-    m_handoff = std::string("generation=") + m_generation + "\ncpu_cores=" + std::to_string(m_num_cores) +
-                "\nsupport_mask=" + mask + "\n";
-    if (m_dump)
-        asm_debug_print(2, "HPS hand-off data:\n%s", m_handoff.c_str());
-    asm_debug_print(2, "ACID_HPS: add_hand_off_data_into_dbcm");
-    m_inputs.m_dbcm_chip->set_section("HANDOFF", m_handoff);
+    HANDOFF handoff(cmp, chip, part_manager);
+    handoff.add_hand_off_data_into_dbcm();
 }
 
 // ---- the run core ----
-
-namespace {
 
 std::string joined(const std::vector<std::string>& names, const char* separator) {
     std::string text;
@@ -298,7 +266,7 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
                 DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager");
                 constra_check_bcm_chip(manager->get_chip(0), {"z1545a", "z1565a", "z1577a", "z1578a"}, {});
             }
-            hps_handoff<VT_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, &part_manager);
+            hps_handoff<VT_ASM_HPS_HANDOFF_DATA>(cmp, chip, &part_manager);
             result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(28),
                                       user_family, &part_manager);
         } else if (base_family == 48) {
@@ -330,7 +298,7 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
                         add_once(block_types, name);
             }
             constra_check_bcm_chip(manager->get_chip(0), block_types, second_list);
-            hps_handoff<BK_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, &part_manager);
+            hps_handoff<BK_ASM_HPS_HANDOFF_DATA>(cmp, chip, &part_manager);
             result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(48),
                                       user_family, &part_manager);
         } else {

@@ -1,4 +1,4 @@
-// The assembly proper and the hard-processor hand-off data of one run.
+// The assembly proper of one run.
 #pragma once
 
 #include <cstdint>
@@ -15,44 +15,6 @@ class HDB_NAMESPACE;
 class DBCM_DB_MANAGER;
 class DBCM_CHIP;
 class ASM_OPTIONS;
-
-// The hard processor's hand-off data, active only on devices with HPS processor cores.
-class ASM_HPS_HANDOFF_DATA {
-  public:
-    virtual ~ASM_HPS_HANDOFF_DATA();
-    ASM_HPS_HANDOFF_DATA(const ASM_HPS_HANDOFF_DATA&) = delete;
-    ASM_HPS_HANDOFF_DATA& operator=(const ASM_HPS_HANDOFF_DATA&) = delete;
-
-    void process();
-    bool is_active() const { return m_active; }
-
-  protected:
-    ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                         const DEV_PART_MANAGER* part_manager, const char* generation);
-
-  private:
-    ASM_RUN_INPUTS m_inputs;
-    uint32_t m_support_mask;
-    const char* m_generation;
-    bool m_dump = false;
-    int m_num_cores = 0;
-    bool m_active = false;
-    std::string m_handoff;  // the hand-off message
-};
-
-class VT_ASM_HPS_HANDOFF_DATA : public ASM_HPS_HANDOFF_DATA {
-  public:
-    VT_ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                            const DEV_PART_MANAGER* part_manager)
-        : ASM_HPS_HANDOFF_DATA(cmp, chip, support_mask, part_manager, "VT") {}
-};
-
-class BK_ASM_HPS_HANDOFF_DATA : public ASM_HPS_HANDOFF_DATA {
-  public:
-    BK_ASM_HPS_HANDOFF_DATA(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, uint32_t support_mask,
-                            const DEV_PART_MANAGER* part_manager)
-        : ASM_HPS_HANDOFF_DATA(cmp, chip, support_mask, part_manager, "BK") {}
-};
 
 // The run core: decides whether the part gets a SOF, builds the assembler's project, has the scripting layer
 // make, assemble and write the SOF, lists the receipt and the partition sets' files for the report and turns

@@ -266,10 +266,11 @@ ASM2_OPTION_DATA registered_options(const ASM2_IPROJECT& project) {
                 options.block_lists[i].push_back(static_cast<uint16_t>(type));
     }
     const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
-    if (const DBCM_CHIP* chip = manager != nullptr ? manager->get_chip(0) : nullptr)
+    const DBCM_CHIP* chip = manager != nullptr ? manager->get_chip(0) : nullptr;
+    if (const DBCM_VSECTIONS* vsections = chip != nullptr ? chip->get_vsections() : nullptr)
         for (const char* name : k_option_sections)
-            if (chip->has_section(name))
-                options.sections.emplace_back(name, chip->get_section(name));
+            if (const DBCM_VSECTION* section = vsections->find_last(name))
+                options.sections.emplace_back(name, section->bytes);
     return options;
 }
 

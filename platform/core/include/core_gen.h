@@ -128,7 +128,9 @@ class GEN_STOPWATCH {
 };
 
 // C-string helpers: case-insensitive comparison (<0, 0, >0; null is the empty text), the leading
-// decimal integer as atoi reads it (0 for null), and the length (0 for null).
+// decimal integer as atoi reads it (white space and one sign before the digits; 0 for null and for a
+// text without a leading number; a value beyond the int range saturates at INT_MIN or INT_MAX), and
+// the length (0 for null).
 int gen_stricmp(const char* a, const char* b);
 int gen_atoi(const char* text);
 size_t gen_strlen(const char* text);

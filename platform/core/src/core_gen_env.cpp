@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -73,7 +75,20 @@ int gen_stricmp(const char* a, const char* b) {
 }
 
 int gen_atoi(const char* text) {
-    return text ? std::atoi(text) : 0;
+    if (text == nullptr)
+        return 0;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    // Accumulated as a negative number, whose range holds INT_MIN.
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = std::max<long long>(value * 10 - (*text - '0'), INT_MIN - 1LL);
+    if (negative)
+        return value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    return value < -static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(-value);
 }
 
 size_t gen_strlen(const char* text) {

@@ -396,11 +396,6 @@ class DBCM_CHIP {
     const DBCM_VSECTIONS* get_vsections() const { return m_vsections.get(); }
     // Creates the store (the existing one when there is one).
     DBCM_VSECTIONS* create_vsections();
-    // Thin forms over the store: adds the section with 1, 10 and the flag set; the bytes of the last
-    // section of the name ("" when there is none); whether one of the name exists.
-    void set_section(const std::string& name, std::string bytes);
-    std::string get_section(const std::string& name) const;
-    bool has_section(const std::string& name) const;
 
     // The region set of the kind (0 or 1); null when the chip has none.
     const DBCM_REGIONS* get_regions(int kind) const;

@@ -96,7 +96,7 @@ enum DEV_LOCATION_ENUM : int {};
 // Integer data of the basic information by number: 60 the CRAM column count of the device.
 enum DEV_BASIC_INFO_INT_ENUM : int { DEV_BASIC_INFO_INT_CRAM_COLS = 60 };
 // Hard resources a device counts apart from its elements ("hps_cores" in the device data).
-enum DEV_RESOURCE_ENUM : int { DEV_RESOURCE_CPU_CORE = 1 };
+enum DEV_RESOURCE_ENUM : int { DEV_RESOURCE_CPU_CORE = 32 };
 
 // I/O standards by number (their user strings are devstore_dstr's); 0 is none.
 enum DEV_IO_STANDARD_ENUM : int {
@@ -525,6 +525,8 @@ class DEV_PART_MANAGER {
     int get_device_die_type_of(DEV_PART_ENUM part, int location) const;
     // Overrides the part's die type for tests (process-wide); a negative type removes the override.
     static void set_device_die_type_for_test(DEV_PART_ENUM part, int die_type);
+    // How many of the hard resource the part's device has (devstore_dev_resources.cpp).
+    int get_device_resource_count_of(DEV_PART_ENUM part, DEV_RESOURCE_ENUM resource) const;
 };
 
 // One element type of the element table.
@@ -748,3 +750,9 @@ class DEV_ASM_INFO {
     std::shared_ptr<ASMDB_DIE> m_die;
     std::shared_ptr<ASMDB_DIRT> m_dirt;
 };
+
+// ---- hard resources of a part (devstore_dev_resources.cpp) ----
+// DEV_PART_MANAGER::get_device_resource_count_of: the count of the part's device ("hps_cores" for
+// DEV_RESOURCE_CPU_CORE; a negative "hps_cores" says that the device data have none); -1 when the
+// catalogue has none: an unknown part, such a device, another resource.
+// ---- end of the hard resources of a part ----

@@ -172,19 +172,6 @@ DBCM_VSECTIONS* DBCM_CHIP::create_vsections() {
     return m_vsections.get();
 }
 
-void DBCM_CHIP::set_section(const std::string& name, std::string bytes) {
-    create_vsections()->add(name, 1, 10, std::move(bytes), true);
-}
-
-std::string DBCM_CHIP::get_section(const std::string& name) const {
-    const DBCM_VSECTION* section = m_vsections != nullptr ? m_vsections->find_last(name) : nullptr;
-    return section != nullptr ? section->bytes : std::string();
-}
-
-bool DBCM_CHIP::has_section(const std::string& name) const {
-    return m_vsections != nullptr && m_vsections->find_last(name) != nullptr;
-}
-
 const DBCM_REGIONS* DBCM_CHIP::get_regions(int kind) const {
     auto it = m_regions.find(kind);
     return it == m_regions.end() ? nullptr : &it->second;

@@ -22,6 +22,7 @@
 #include "khd_root_sys.h"
 #include "khd_test_sys.h"
 #include "options/asm_options.h"
+#include "progout_handoff_hps.h"
 #include "progout_options.h"
 #include "progout_pgmio.h"
 #include "store_cdb_re.h"
@@ -73,6 +74,11 @@ class ASSEMBLE_TEST : public ASM_PROJECT_TEST {
     }
     std::string sof_path() const { return (m_dir / "rpt.sof").string(); }
     DBCM_CHIP* dbcm_chip() const { return DBCM_DB_MANAGER::get_instance()->get_chip(0); }
+    // The last stored section of the name; null when there is none.
+    const DBCM_VSECTION* section(const std::string& name) const {
+        const DBCM_VSECTIONS* vsections = dbcm_chip()->get_vsections();
+        return vsections != nullptr ? vsections->find_last(name) : nullptr;
+    }
     std::vector<std::string> table_names() {
         std::vector<std::string> names;
         for (const RDB_OBJECT* object : *report_folder())
@@ -182,10 +188,11 @@ TEST_F(AsmAssemble28, ARunRegistersTheContextWritesTheSofAndFilesItsTables) {
     EXPECT_EQ(settings[3].rfind("Design hash |", 0), 0U);
     // The SDM options went to the configuration bits; VT6 has no HPS cores.
     PB::OPTIONS stored;
-    ASSERT_TRUE(stored.ParseFromString(dbcm_chip()->get_section("OPTIONS")));
+    ASSERT_NE(section("OPTIONS"), nullptr);
+    ASSERT_TRUE(stored.ParseFromString(section("OPTIONS")->bytes));
     EXPECT_EQ(stored.device().sdm().pinmux_size(), 17);
     EXPECT_EQ(stored.features(0).name(), "SOF FEATURE TRACKING");
-    EXPECT_FALSE(dbcm_chip()->has_section("HANDOFF"));
+    EXPECT_EQ(section("HANDOFF"), nullptr);
     // Only the CvP hash the scripting layer handed back is reported.
     EXPECT_EQ(stored.device().cvp_hash(), ASM2_CANNED_CVP_HASH);
     ASSERT_EQ(messages.size(), 1U);
@@ -229,7 +236,7 @@ TEST_F(AsmAssemble28, AFailedSdmOptionProcessingWritesNothingUnlessBypassed) {
     EXPECT_FALSE(std::filesystem::exists(sof_path()));
     EXPECT_TRUE(table_names().empty());
     // What was built is kept for inspection.
-    EXPECT_TRUE(dbcm_chip()->has_section("OPTIONS"));
+    EXPECT_NE(section("OPTIONS"), nullptr);
     const auto lines = msg_debug_lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const MSG_DEBUG_LINE& l) {
         return l.text == "SDM_OPTION create object in ASM";
@@ -424,8 +431,13 @@ TEST_F(AsmAssemble48, DefaultsCheckIopllAloneAndTheHandOffIsAdded) {
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0].block_types, std::vector<std::string>{"iopll_top"});
     EXPECT_EQ(calls[0].second_list, (std::vector<std::string>{"ufi_esramt", "an_cc_rowclkmux_ln"}));
-    EXPECT_NE(dbcm_chip()->get_section("HANDOFF").find("generation=BK\ncpu_cores=2"), std::string::npos);
-    EXPECT_TRUE(dbcm_chip()->has_section("OPTIONS"));
+    // BK_MINIDEV_45 has two HPS cores: the hand-off message holds the image.
+    ASSERT_NE(section("HANDOFF"), nullptr);
+    PB::HANDOFF_HPS handoff;
+    ASSERT_TRUE(handoff.ParseFromString(section("HANDOFF")->bytes));
+    EXPECT_EQ(handoff.device().handoff_binary().size(), 1572U);
+    EXPECT_EQ(handoff.pinmux_select_size(), 48);
+    EXPECT_NE(section("OPTIONS"), nullptr);
 }
 
 TEST_F(AsmAssemble48, AllBlockTypesOrTheOnesSwitchedOnOneByOne) {
@@ -453,8 +465,8 @@ TEST_F(AsmAssemble48, BypassingTheHandOffKeepsTheSdmStep) {
     TK_INI_SCOPE ini{{"hps_bypass_handoff", "on"}};
     msg_clear_debug_lines();
     EXPECT_EQ(run(), 0);
-    EXPECT_FALSE(dbcm_chip()->has_section("HANDOFF"));
-    EXPECT_TRUE(dbcm_chip()->has_section("OPTIONS"));
+    EXPECT_EQ(section("HANDOFF"), nullptr);
+    EXPECT_NE(section("OPTIONS"), nullptr);
     for (const MSG_DEBUG_LINE& line : msg_debug_lines())
         EXPECT_NE(line.text, "ACID_HPS create object in ASM");
 }
@@ -475,7 +487,7 @@ TEST_F(AsmAssemble50, ChecksRunAndTheNoticeIsPrintedOnce) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const MSG_DEBUG_LINE& l) { return l.text == "****** HACK WARNING ******"; }),
               1);
-    EXPECT_FALSE(dbcm_chip()->has_section("OPTIONS"));
+    EXPECT_EQ(section("OPTIONS"), nullptr);
     {
         TK_INI_SCOPE ini{{"rbc_checker_asm", "off"}, {"attribute_coverage_check_asm", "off"}};
         EXPECT_EQ(run(), 0);
