@@ -11,6 +11,7 @@
 #include "core_cfg_ini.h"
 #include "core_fio.h"
 #include "core_mem.h"
+#include "devstore_dbcm.h"
 #include "store_cdb_mgr.h"
 #include "store_rdb.h"
 
@@ -64,6 +65,18 @@ bool asm_post_message(MSG_POST* message, MSG_REPORT* report) {
     const bool posted = message->post();
     delete message;
     return posted;
+}
+
+DBCM_VSECTIONS* asm_vsections_to_write(DBCM_CHIP* chip, const char* tag) {
+    DBCM_VSECTIONS* vsections = chip->get_vsections();
+    if (vsections != nullptr) {
+        asm_debug_print(2, "%s vsections has something. Data will be overwritten ", tag);
+        return vsections;
+    }
+    asm_debug_print(2, "%s vsections is Null., Add Section", tag);
+    vsections = chip->create_vsections();
+    ASM_ASSERT(vsections != nullptr);
+    return vsections;
 }
 
 bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) {

@@ -37,6 +37,13 @@ bool asm_post_message(MSG_POST* message, MSG_REPORT* report);
 // A debug line of the assembler, tag "ASM".
 bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+class DBCM_CHIP;
+class DBCM_VSECTIONS;
+
+// The chip's virtual sections, made when it has none, for a section about to be stored; the debug lines
+// carry the caller's tag.
+DBCM_VSECTIONS* asm_vsections_to_write(DBCM_CHIP* chip, const char* tag);
+
 // File streams that open a path in its full form: opening a stream that is open does nothing; a successful
 // open clears the stream's state, a failed one sets its fail bit. The sharing flag is not used here.
 class mervan_ifstream : public std::ifstream {

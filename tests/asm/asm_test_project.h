@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "asm_entries_sys.h"
 #include "cmp_asmcc.h"
+#include "core_msg.h"
 #include "rpt_report_fixture.h"
 #include "store_cdb_mgr.h"
 #include "store_rdb.h"
@@ -75,6 +77,20 @@ class ASM_PROJECT_TEST : public kv_test_support::RPT_REPORT_FIXTURE {
 
     RECORDING_ACCESSOR* m_accessor = nullptr;  // owned by the accessor slot
 };
+
+// The texts of the assembler's debug lines (tag "ASM") written so far, in order.
+inline std::vector<std::string> asm_debug_texts() {
+    std::vector<std::string> texts;
+    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
+        if (line.tag == "ASM")
+            texts.push_back(line.text);
+    return texts;
+}
+
+inline bool has_asm_debug(const std::string& text) {
+    const std::vector<std::string> texts = asm_debug_texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
 
 inline std::string read_text(const std::string& path) {
     std::ifstream in(path);

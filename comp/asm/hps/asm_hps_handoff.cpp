@@ -112,14 +112,7 @@ void ASM_HPS_HANDOFF_DATA::write_io_delays() {
 void ASM_HPS_HANDOFF_DATA::save_handoff_vsection() {
     std::string bytes;
     m_message.SerializeToString(&bytes);
-    DBCM_VSECTIONS* vsections = m_inputs.m_dbcm_chip->get_vsections();
-    if (vsections != nullptr) {
-        asm_debug_print(2, "ACID_HPS vsections has something. Data will be overwritten ");
-    } else {
-        asm_debug_print(2, "ACID_HPS vsections is Null., Add Section");
-        vsections = m_inputs.m_dbcm_chip->create_vsections();
-        ASM_ASSERT(vsections != nullptr);
-    }
+    DBCM_VSECTIONS* vsections = asm_vsections_to_write(m_inputs.m_dbcm_chip, "ACID_HPS");
     vsections->add(k_section, 1, 10, std::move(bytes), true);
     if (m_dump) {
         std::string text;

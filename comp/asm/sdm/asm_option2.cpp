@@ -300,14 +300,7 @@ bool ASM_OPTION2::load_options_vsection() {
 void ASM_OPTION2::save_options_vsection() {
     std::string bytes;
     m_options.SerializeToString(&bytes);
-    DBCM_VSECTIONS* vsections = m_inputs.m_dbcm_chip->get_vsections();
-    if (vsections != nullptr) {
-        asm_debug_print(2, "ACID_SDM vsections has something. Data will be overwritten ");
-    } else {
-        asm_debug_print(2, "ACID_SDM vsections is Null., Add Section");
-        vsections = m_inputs.m_dbcm_chip->create_vsections();
-        ASM_ASSERT(vsections != nullptr);
-    }
+    DBCM_VSECTIONS* vsections = asm_vsections_to_write(m_inputs.m_dbcm_chip, "ACID_SDM");
     vsections->add("OPTIONS", 1, 10, std::move(bytes), true);
     if (m_dump_option_data) {
         // A dump that cannot be written is left out.

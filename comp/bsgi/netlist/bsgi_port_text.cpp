@@ -1,30 +1,12 @@
 #include "netlist/bsgi_port_text.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 
 #include "bsgi_assert.h"
-
-namespace {
-}  // namespace
+#include "core_gen.h"
 
 int bsgi_read_int(const char* text) {
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    const bool negative = *text == '-';
-    if (*text == '-' || *text == '+')
-        ++text;
-    // Accumulated on the negative side, whose range is the larger one.
-    long long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-        value = value * 10 - (*text - '0');
-        if (value < INT_MIN)
-            return negative ? INT_MIN : INT_MAX;
-    }
-    if (negative)
-        return static_cast<int>(value);
-    return value < -INT_MAX ? INT_MAX : static_cast<int>(-value);
+    return gen_atoi(text);
 }
 
 void bsgi_parse_port_text(const std::string& text, std::string& port_name, std::vector<int>& bus_indices) {

@@ -33,7 +33,9 @@
 
 namespace asm_my_project_test {
 
+using asm_test_project::asm_debug_texts;
 using asm_test_project::ASM_PROJECT_TEST;
+using asm_test_project::has_asm_debug;
 
 constexpr int k_morvalest = 1;      // family 50
 constexpr int k_advance_info = 63;  // part trait 4 (advance information), device of VT6_PART1
@@ -42,24 +44,10 @@ ACF_VARIABLE_TYPE_ENUM var(int number) {
     return static_cast<ACF_VARIABLE_TYPE_ENUM>(number);
 }
 
-// The texts of the bitforge debug lines written, in order.
-std::vector<std::string> debug_texts() {
-    std::vector<std::string> texts;
-    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
-        if (line.tag == "ASM")
-            texts.push_back(line.text);
-    return texts;
-}
-
-bool has_debug(const std::string& text) {
-    const std::vector<std::string> texts = debug_texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 // The debug lines that start with the text, in order.
 std::vector<std::string> debug_starting(const std::string& start) {
     std::vector<std::string> found;
-    for (const std::string& text : debug_texts())
+    for (const std::string& text : asm_debug_texts())
         if (text.rfind(start, 0) == 0)
             found.push_back(text);
     return found;
@@ -132,7 +120,7 @@ TEST_F(AsmMyProject, ConstructionPreparesTheChipSelectsTheDeviceAndNamesTheFiles
     ASSERT_EQ(asked.size(), limits + 2);
     EXPECT_EQ(asked.back(), 2147483647);
     EXPECT_EQ(dbcm_chip()->get_borrowed_bit_copies().back(), PUT_PROCESSOR_MANAGER::get_max_threads());
-    EXPECT_TRUE(has_debug("Copying borrowed bits to lent bits"));
+    EXPECT_TRUE(has_asm_debug("Copying borrowed bits to lent bits"));
 
     const DEV_PART_ENUM part = device()->get_basic_info()->get_part_enum();
     const DEV_DEVICE_ENUM base = m_parts.get_base_device_of(device()->get_basic_info()->get_device_enum());
@@ -292,7 +280,7 @@ TEST_F(AsmMyProject, RegionSetsGivePartitionSetsUnlessThePartIsAdvanceInformatio
         const auto project = make(c.device);
         EXPECT_EQ(project->get_pr_partitions() != &cmp_asm2_get_empty_partitions(), c.pr);
         EXPECT_EQ(project->get_ed_partitions() != &cmp_asm2_get_empty_partitions(), c.ed);
-        EXPECT_EQ(has_debug("ASM will NOT generate pmsf files"), !c.pr);
+        EXPECT_EQ(has_asm_debug("ASM will NOT generate pmsf files"), !c.pr);
         const std::vector<MSG_RECORD> warnings = messages.with_id(19088);
         ASSERT_EQ(warnings.size(), c.pr ? 0U : 1U);
         if (!c.pr) {
@@ -337,10 +325,10 @@ TEST_F(AsmMyProject, TheHashesGoToTheOptionBuilderAndOnlyTheCvpHashIsReported) {
         bare->set_hpio_hash("ghi");
         EXPECT_EQ(messages.size(), 0U);
     }
-    EXPECT_EQ(debug_texts(), (std::vector<std::string>{"CVP_HASH:ASM_MY_PROJECT::set_cvp_hash begin...",
-                                                       "CVP_HASH:ASM_MY_PROJECT::set_cvp_hash end...",
-                                                       "IO_HASH:ASM_MY_PROJECT::set_io_hash begin...",
-                                                       "IO_HASH:ASM_MY_PROJECT::set_io_hash end..."}));
+    EXPECT_EQ(asm_debug_texts(), (std::vector<std::string>{"CVP_HASH:ASM_MY_PROJECT::set_cvp_hash begin...",
+                                                           "CVP_HASH:ASM_MY_PROJECT::set_cvp_hash end...",
+                                                           "IO_HASH:ASM_MY_PROJECT::set_io_hash begin...",
+                                                           "IO_HASH:ASM_MY_PROJECT::set_io_hash end..."}));
     EXPECT_TRUE(bare->get_sdm_option_list()->empty());
     EXPECT_FALSE(bare->has_mailbox_abort_feature());
 
@@ -356,12 +344,12 @@ TEST_F(AsmMyProject, TheHashesGoToTheOptionBuilderAndOnlyTheCvpHashIsReported) {
     EXPECT_EQ(debug_starting("CVP_HASH:"),
               (std::vector<std::string>{"CVP_HASH:ASM_MY_PROJECT::set_cvp_hash begin...",
                                         "CVP_HASH:ASM_MY_PROJECT::set_cvp_hash end..."}));
-    EXPECT_TRUE(has_debug("  CVP_HASH:ASM_MY_PROJECT::set_cvp_hash to call asm_option2 object"));
+    EXPECT_TRUE(has_asm_debug("  CVP_HASH:ASM_MY_PROJECT::set_cvp_hash to call asm_option2 object"));
     messages.clear();
     project->set_io_hash("def");
     project->set_hpio_hash("ghi");
     EXPECT_EQ(messages.size(), 0U);
-    EXPECT_TRUE(has_debug("  IO_HASH:ASM_MY_PROJECT::set_io_hash to call asm_option2 object"));
+    EXPECT_TRUE(has_asm_debug("  IO_HASH:ASM_MY_PROJECT::set_io_hash to call asm_option2 object"));
     EXPECT_EQ(builder.get_options().device().cvp_hash(), "abc");
     EXPECT_EQ(builder.get_options().device().io_hash(), "def");
     EXPECT_EQ(builder.get_options().device().hpio_hash(), "ghi");

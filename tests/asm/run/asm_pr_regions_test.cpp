@@ -29,7 +29,9 @@ namespace asm_pr_regions_test {
 
 using asm_pr_test_design::add_block_partition;
 using asm_pr_test_design::top_partition;
+using asm_test_project::asm_debug_texts;
 using asm_test_project::ASM_PROJECT_TEST;
+using asm_test_project::has_asm_debug;
 
 constexpr unsigned MISSING_BASE_MSF = 18542, MISSING_BASE_SOF = 18543, SKIP_BASE_CHECK = 18573;
 
@@ -37,21 +39,8 @@ ACF_VARIABLE_TYPE_ENUM var(int number) {
     return static_cast<ACF_VARIABLE_TYPE_ENUM>(number);
 }
 
-std::vector<std::string> asm_debug_lines() {
-    std::vector<std::string> texts;
-    for (const MSG_DEBUG_LINE& line : msg_debug_lines())
-        if (line.tag == "ASM")
-            texts.push_back(line.text);
-    return texts;
-}
-
-bool has_debug(const std::string& text) {
-    const std::vector<std::string> texts = asm_debug_lines();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 size_t debug_count_starting(const std::string& start) {
-    const std::vector<std::string> texts = asm_debug_lines();
+    const std::vector<std::string> texts = asm_debug_texts();
     return static_cast<size_t>(std::count_if(texts.begin(), texts.end(),
                                              [&](const std::string& t) { return t.rfind(start, 0) == 0; }));
 }
@@ -281,12 +270,12 @@ TEST_F(AsmPrRegions, OutputIsSuppressedByTheInstanceOrElseTheGlobalSetting) {
         EXPECT_EQ(is_output_suppressed("pr"), c.suppressed);
         if (c.kind != nullptr) {
             EXPECT_EQ(
-                asm_debug_lines(),
+                asm_debug_texts(),
                 std::vector<std::string>{std::string("Due to SUPR ACF ") + c.kind +
                                          " assignment, no output files will be generated for Partition=pr "
                                          "with instance_name=|u_core|u_pr"});
         } else {
-            EXPECT_TRUE(asm_debug_lines().empty());
+            EXPECT_TRUE(asm_debug_texts().empty());
         }
     }
     EXPECT_FALSE(is_reserved_core_block("pr"));
@@ -458,7 +447,7 @@ TEST_F(AsmPrRegions, WithoutPrOptionDataEveryRegionGetsTheProjectsIdOrItsHierarc
     std::vector<PR_REGION_RECORD> records(3);
     set_pr_pof_ids(*project, regions, records, sld_processor);
     EXPECT_EQ(project->get_pr_pof_id(), 0x1A2B3C4Du);
-    EXPECT_TRUE(has_debug("Set PR POF ID to 0x1A2B3C4D"));
+    EXPECT_TRUE(has_asm_debug("Set PR POF ID to 0x1A2B3C4D"));
     EXPECT_EQ(debug_count_starting("Not Implemented Yet"), 2U);  // one region step per region from 1
     EXPECT_TRUE(records[0].pof_id_entries.empty());
     for (size_t i = 1; i < 3; ++i) {
@@ -483,7 +472,7 @@ TEST_F(AsmPrRegions, WithoutPrOptionDataEveryRegionGetsTheProjectsIdOrItsHierarc
         char line[128];
         std::snprintf(line, sizeof(line), "Set HPR POF ID for region '%s' to 0x%X : 0x%X",
                       partition.get_partition_name().c_str(), index, value);
-        EXPECT_TRUE(has_debug(line)) << line;
+        EXPECT_TRUE(has_asm_debug(line)) << line;
     }
     EXPECT_NE(hpr[1].pof_id_entries, hpr[2].pof_id_entries);
 
@@ -551,10 +540,10 @@ TEST_F(AsmPrRegions, TheProjectsPrSetWritesTheRegionsThatAreNotSkippedUnderTheEx
         (std::vector<std::string>{"Partially masked SOF root ; " + (m_dir / "rpt.root.pmsf").string(),
                                   "Partially masked SOF loud ; " + (m_dir / "rpt.loud.pmsf").string()}));
     EXPECT_TRUE(
-        has_debug("Due to SUPR ACF global assignment, no output files will be generated for "
-                  "Partition=quiet with instance_name=|u_quiet"));
+        has_asm_debug("Due to SUPR ACF global assignment, no output files will be generated for "
+                      "Partition=quiet with instance_name=|u_quiet"));
     EXPECT_EQ(project->get_pr_pof_id(), 0xFFFFFFFFu);
-    EXPECT_TRUE(has_debug("Set PR POF ID to 0xFFFFFFFF"));
+    EXPECT_TRUE(has_asm_debug("Set PR POF ID to 0xFFFFFFFF"));
     for (const unsigned id : {MISSING_BASE_MSF, MISSING_BASE_SOF, SKIP_BASE_CHECK})
         EXPECT_EQ(messages.count(id), 0U) << id;
 }
