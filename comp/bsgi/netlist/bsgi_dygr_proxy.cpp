@@ -5,9 +5,361 @@
 #include "bsgi_assert.h"
 #include "cmp_bsg.h"
 #include "devstore_dbcm.h"
+#include "devstore_ihc.h"
 #include "fabric/bsgi_dbcm_importer.h"
+#include "netlist/bsgi_cdb_block_mapper.h"
+#include "netlist/bsgi_compiler_proxy.h"
 #include "netlist/bsgi_icd_block_instance.h"
 #include "netlist/bsgi_port_text.h"
+#include "store_cdb_atom.h"
+
+namespace {
+
+const DYGR_DIE_INFO* get_dygr_die_info() {
+    const DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
+    BSGI_ASSERT(die_info);
+    const DYGR_DIE_INFO* dygr_die_info = die_info->get_dygr_die_info();
+    BSGI_ASSERT(dygr_die_info);
+    return dygr_die_info;
+}
+
+const DYGR_ROUTE_INFO* get_route_info() {
+    return bsgi_dygr_get_route_info();
+}
+
+BSGI_DYGR_PLACEMENT_PROXY* placement_proxy() {
+    return BSGI_DEV_PROXY::get_instance().get_placement_proxy();
+}
+
+BSGI_DYGR_ROUTE_PROXY* route_proxy() {
+    return BSGI_DEV_PROXY::get_instance().get_route_proxy();
+}
+
+BSGI_RE_PORTMAP_CACHE* portmap_cache() {
+    return BSGI_DEV_PROXY::get_instance().get_re_portmap_cache();
+}
+
+}  // namespace
+
+// ---- the die ----
+
+const DYGR_ROUTE_INFO* bsgi_dygr_get_route_info() {
+    const DYGR_ROUTE_INFO* route_info = get_dygr_die_info()->get_route_info();
+    BSGI_ASSERT(route_info);
+    return route_info;
+}
+
+const DYGR_PLACE_INFO* bsgi_dygr_get_place_info() {
+    const DYGR_PLACE_INFO* place_info = get_dygr_die_info()->get_place_info();
+    BSGI_ASSERT(place_info);
+    return place_info;
+}
+
+// ---- placement proxy ----
+
+BSGI_DYGR_PLACEMENT_PROXY::BSGI_DYGR_PLACEMENT_PROXY() {
+    const DYGR_PLACE_INFO* place_info = bsgi_dygr_get_place_info();
+    for (const DYGR_PLACE_SITE& place_block : place_info->sites()) {
+        if (place_block.get_exclusion() != nullptr)
+            continue;
+        const BSGI_PLACE_BLOCK_COORDINATE place_block_coordinate{place_block.x, place_block.y, place_block.z,
+                                                                 0};
+        BSGI_ASSERT(m_coord_gid_map.find(place_block_coordinate) == m_coord_gid_map.end());
+        const unsigned gid =
+            place_info->get_gid(place_block.type, place_block.x, place_block.y, place_block.z);
+        BSGI_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+        m_coord_gid_map.emplace(place_block_coordinate, gid);
+    }
+}
+
+unsigned BSGI_DYGR_PLACEMENT_PROXY::get_gid_by_name(const std::string& name) {
+    const BCM_SCOPED_SYMBOL symbol = dbcm_symbol(name);
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    // A name the device does not place answers from the location of no block.
+    BSGI_PLACE_BLOCK_COORDINATE location{-1, -1, -1, -1};
+    DBCM_INSTANCE_LOCATION place;
+    if (device != nullptr && device->get_instance_location(symbol, &place))
+        location = {place.x, place.y, place.z, 0};
+    return m_coord_gid_map.emplace(location, 0u).first->second;
+}
+
+namespace {
+
+// The place block of a block GID after the checks every intent-instance query makes; null when the GID
+// names no place block.
+const DYGR_PLACE_SITE* checked_place_block(unsigned gid) {
+    BSGI_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+    const DYGR_DIE_INFO* dygr_die_info = get_dygr_die_info();
+    BSGI_ASSERT(!(dygr_die_info->is_router_id(gid)));
+    return bsgi_dygr_get_place_info()->get_place_block(gid);
+}
+
+}  // namespace
+
+const DBCM_INTENT_INSTANCE* BSGI_DYGR_PLACEMENT_PROXY::get_intent_instance(unsigned gid) const {
+    const DYGR_PLACE_SITE* place_block = checked_place_block(gid);
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    if (place_block == nullptr || device == nullptr)
+        return nullptr;
+    return device->get_intent_instance(place_block->x, place_block->y, place_block->z);
+}
+
+bool BSGI_DYGR_PLACEMENT_PROXY::has_intent_instance(unsigned gid) const {
+    const DYGR_PLACE_SITE* place_block = checked_place_block(gid);
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    return place_block != nullptr && device != nullptr &&
+           device->instance_exists(place_block->x, place_block->y, place_block->z);
+}
+
+std::string bsgi_dygr_get_block_name(const BSGI_DYGR_PLACEMENT_PROXY* proxy, unsigned gid) {
+    const DBCM_INTENT_INSTANCE* intent = proxy->get_intent_instance(gid);
+    return intent != nullptr ? intent->get_name().str() : std::string();
+}
+
+// ---- route proxy ----
+
+unsigned BSGI_DYGR_ROUTE_PROXY::get_block_gid(unsigned re_gid) const {
+    BSGI_ASSERT(get_route_info()->is_top_level_blc_port(re_gid));
+    const DYGR_ROUTE_ELEMENT* re = get_route_info()->get_route_element(re_gid);
+    BSGI_ASSERT(re != NULL);
+    const int x = re->get_x();
+    const int y = re->get_y();
+    const int z = re->get_z();
+    const int index = re->get_index();
+    const DEV_ELEMENT_ENUM element = re->get_element_enum();
+    DEV_ELEMENT_ENUM block_type = DEV_ELEMENT_INVALID;
+    std::string port_name;
+    const bool success = get_route_info()->get_blc_port_info(element, index, &block_type, &port_name);
+    BSGI_ASSERT(success);
+    return bsgi_dygr_get_place_info()->get_gid(block_type, x, y, z);
+}
+
+std::string bsgi_dygr_get_blc_port_name(const BSGI_DYGR_ROUTE_PROXY*, unsigned re_gid) {
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    const DYGR_ROUTE_ELEMENT* re = route_info->get_route_element(re_gid);
+    DEV_ELEMENT_ENUM block_type = DEV_ELEMENT_INVALID;
+    std::string port_name;
+    if (re == nullptr ||
+        !route_info->get_blc_port_info(re->get_element_enum(), re->get_index(), &block_type, &port_name))
+        return "(NOT_A_BLC_PORT)";
+    return port_name;
+}
+
+unsigned bsgi_dygr_get_block_port_gid(const BSGI_DYGR_ROUTE_PROXY*, unsigned block_gid,
+                                      const std::string& port_name, BLC_PORT_TYPE type) {
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    unsigned gid = route_info->get_block_icd_port_gid(block_gid, port_name, type);
+    for (BLC_PORT_TYPE other : {BLC_PORT_TYPE_BIDIR, BLC_PORT_TYPE_INPUT, BLC_PORT_TYPE_OUTPUT}) {
+        if (gid != DEV_ILLEGAL_GLOBAL_ID)
+            break;
+        gid = route_info->get_block_icd_port_gid(block_gid, port_name, other);
+    }
+    return gid;
+}
+
+void bsgi_dygr_get_fanin_gids(const BSGI_DYGR_ROUTE_PROXY*, unsigned gid, std::vector<uint32_t>& fanins) {
+    fanins.clear();
+    if (gid == DEV_ILLEGAL_GLOBAL_ID)
+        return;
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    fanins.assign(route_info->begin_fanin_gids(gid), route_info->end_fanin_gids(gid));
+}
+
+void bsgi_dygr_get_fanout_gids(const BSGI_DYGR_ROUTE_PROXY*, unsigned gid, std::vector<uint32_t>& fanouts) {
+    fanouts.clear();
+    if (gid == DEV_ILLEGAL_GLOBAL_ID)
+        return;
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    fanouts.assign(route_info->begin_fanout_gids(gid), route_info->end_fanout_gids(gid));
+}
+
+void bsgi_dygr_filter_fanin_by_graph_type(const BSGI_DYGR_ROUTE_PROXY*, unsigned gid,
+                                          const std::vector<uint32_t>& fanins, DYGR_GRAPH_TYPE type,
+                                          std::vector<uint32_t>& filtered) {
+    filtered.clear();
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    for (uint32_t fanin : fanins)
+        if (route_info->get_top_level_graph_from_edge(fanin, gid, static_cast<DEV_ELEMENT_ENUM>(0)) == type)
+            filtered.push_back(fanin);
+}
+
+void bsgi_dygr_filter_fanout_by_graph_type(const BSGI_DYGR_ROUTE_PROXY*, unsigned gid,
+                                           const std::vector<uint32_t>& fanouts, DYGR_GRAPH_TYPE type,
+                                           std::vector<uint32_t>& filtered) {
+    filtered.clear();
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    for (uint32_t fanout : fanouts)
+        if (route_info->get_top_level_graph_from_edge(gid, fanout, static_cast<DEV_ELEMENT_ENUM>(0)) == type)
+            filtered.push_back(fanout);
+}
+
+namespace {
+
+void block_ports_with_fanin(const BSGI_DYGR_ROUTE_PROXY* proxy, const std::string& block_name,
+                            DYGR_GRAPH_TYPE type, std::vector<uint32_t>& ports) {
+    ports.clear();
+    if (BSGI_CDB_BLOCK_MAPPER::get_instance()->in_block_name_index(block_name))
+        return;
+    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
+        portmap_cache()->get_port_map(placement_proxy()->get_gid_by_name(block_name));
+    std::vector<uint32_t> gids;
+    port_map.get_all_gids(gids);
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    std::vector<uint32_t> fanins;
+    for (uint32_t gid : gids) {
+        bsgi_dygr_get_fanin_gids(proxy, gid, fanins);
+        for (uint32_t fanin : fanins)
+            if (route_info->get_top_level_graph_from_edge(fanin, gid, static_cast<DEV_ELEMENT_ENUM>(0)) ==
+                type) {
+                ports.push_back(gid);
+                break;
+            }
+    }
+}
+
+}  // namespace
+
+void bsgi_dygr_get_block_ports_with_crf_fanin(const BSGI_DYGR_ROUTE_PROXY* proxy,
+                                              const std::string& block_name, std::vector<uint32_t>& ports) {
+    block_ports_with_fanin(proxy, block_name, DYGR_SUBGRAPH_CRF, ports);
+}
+
+void bsgi_dygr_get_block_ports_with_fcd_fanin(const BSGI_DYGR_ROUTE_PROXY* proxy,
+                                              const std::string& block_name, std::vector<uint32_t>& ports) {
+    block_ports_with_fanin(proxy, block_name, DYGR_SUBGRAPH_FCD, ports);
+}
+
+// ---- port maps ----
+
+BSGI_DBCM_RE_GID_PORT_MAP::BSGI_DBCM_RE_GID_PORT_MAP(unsigned block_gid)
+    : m_route_proxy(route_proxy()),
+      m_block_gid(block_gid),
+      m_block_name(bsgi_dygr_get_block_name(placement_proxy(), block_gid)) {
+    const DBCM_CHIP* chip = BSGI_DBCM_PROXY::get_instance().get_chip();
+    const DBCM_INSTANCE* instance = chip->get_instance(BCM_SCOPED_SYMBOL(dbcm_symbol(m_block_name)));
+    // A block the chip has no instance of lists no ports.
+    if (instance == nullptr)
+        return;
+    const IHC_BLOCK& ihc_block = instance->get_ihc_block();
+    for (int type = IHC_BLOCK::FIRST_PORT_CLASS; type <= IHC_BLOCK::LAST_PORT_CLASS; ++type) {
+        for (int id = ihc_block.begin_port_id(type); id != ihc_block.end_port_id(type); ++id) {
+            const IHC_PORT* port = ihc_block.get_port_from_id(id);
+            const std::string& name = port->get_name();
+            const unsigned gid = bsgi_dygr_get_block_port_gid(m_route_proxy, block_gid, name,
+                                                              static_cast<BLC_PORT_TYPE>(type));
+            if (gid != DEV_ILLEGAL_GLOBAL_ID)
+                m_gid_port_name_map[gid] = name;
+            m_port_name_gid_map[name] = gid;
+        }
+    }
+}
+
+unsigned BSGI_DBCM_RE_GID_PORT_MAP::lookup_gid(const std::string& port_name) const {
+    auto it = m_port_name_gid_map.find(port_name);
+    return it != m_port_name_gid_map.end() ? it->second : DEV_ILLEGAL_GLOBAL_ID;
+}
+
+std::string BSGI_DBCM_RE_GID_PORT_MAP::get_port_name(unsigned gid) const {
+    auto it = m_gid_port_name_map.find(gid);
+    if (it != m_gid_port_name_map.end())
+        return it->second;
+    // A router names no block.
+    const std::string uid = get_dygr_die_info()->is_router_id(gid) ? BSGI_ICD_BLOCK_INSTANCE().get_name()
+                                                                   : BSGI_ICD_BLOCK_INSTANCE(gid).get_name();
+    const std::string text = "gid:" + std::to_string(gid) + " " + get_route_info()->gid_to_string(gid) +
+                             " BLC:" + bsgi_dygr_get_blc_port_name(m_route_proxy, gid) + " uid:" + uid +
+                             " is not in the ihc port list.  Your IHC port list is out of "
+                             "sync with the BLC port list!";
+    BSGI_INTERNAL_ERROR(text.c_str());
+}
+
+void BSGI_DBCM_RE_GID_PORT_MAP::get_all_gids(std::vector<uint32_t>& gids) const {
+    gids.clear();
+    gids.reserve(m_gid_port_name_map.size());
+    for (const auto& entry : m_gid_port_name_map)
+        gids.push_back(entry.first);
+}
+
+void BSGI_DBCM_RE_GID_PORT_MAP::get_all_port_names(std::vector<std::string>& names) const {
+    names.clear();
+    names.reserve(m_port_name_gid_map.size());
+    for (const auto& entry : m_port_name_gid_map)
+        names.push_back(entry.first);
+}
+
+BSGI_RE_PORTMAP_CACHE::~BSGI_RE_PORTMAP_CACHE() {
+    for (auto& entry : m_block_gid_portmap_map)
+        delete entry.second;
+}
+
+const BSGI_DBCM_RE_GID_PORT_MAP& BSGI_RE_PORTMAP_CACHE::get_port_map(unsigned block_gid) {
+    // The maps came from the bridge's configuration-bit data: its manager must still be there.
+    BSGI_DBCM_PROXY::get_instance().get_chip();
+    if (m_block_gid_portmap_map.find(block_gid) == m_block_gid_portmap_map.end()) {
+        auto* port_map = new BSGI_DBCM_RE_GID_PORT_MAP(block_gid);
+        m_block_gid_portmap_map.emplace(block_gid, port_map);
+    }
+    BSGI_ASSERT(m_block_gid_portmap_map[block_gid]);
+    return *m_block_gid_portmap_map[block_gid];
+}
+
+const BSGI_DBCM_RE_GID_PORT_MAP& BSGI_RE_PORTMAP_CACHE::get_port_map_by_name(const std::string& block_name) {
+    return get_port_map(placement_proxy()->get_gid_by_name(block_name));
+}
+
+bool bsgi_dygr_is_dbcm_port_gid(unsigned re_gid) {
+    BSGI_ASSERT(re_gid != DEV_ILLEGAL_GLOBAL_ID);
+    const unsigned block_gid = route_proxy()->get_block_gid(re_gid);
+    BSGI_ASSERT(block_gid != DEV_ILLEGAL_GLOBAL_ID);
+    if (placement_proxy()->has_intent_instance(block_gid))
+        return portmap_cache()->get_port_map(block_gid).has_gid(re_gid);
+    static bool s_warned = false;
+    if (!s_warned) {
+        s_warned = true;
+        const std::string text =
+            "The block '" + bsgi_get_current_die_info()->location_index_to_string(block_gid) +
+            "' with GID '" + std::to_string(block_gid) + "' is missing DBCM intent instance!" +
+            "The missing DBCM intent instance might cause bcm_sim failures!";
+        bsgi_debug_printf(2, "%s", text.c_str());
+    }
+    return false;
+}
+
+std::string bsgi_dygr_get_port_map_name(const BSGI_ICD_INSTANCE_PORT& port) {
+    return portmap_cache()->get_port_map_by_name(port.get_block_name()).get_port_name(port.get_re_gid());
+}
+
+// ---- block instances and instance ports ----
+
+BSGI_ICD_BLOCK_INSTANCE::BSGI_ICD_BLOCK_INSTANCE(unsigned gid) {
+    if (get_route_info()->is_top_level_blc_port(gid))
+        gid = route_proxy()->get_block_gid(gid);
+    m_uid = bsgi_dygr_get_block_name(placement_proxy(), gid);
+}
+
+BSGI_ICD_BLOCK_INSTANCE::BSGI_ICD_BLOCK_INSTANCE(const CDB_ATOM_NODE* atom) {
+    const unsigned gid = atom->get_location_index();
+    BSGI_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+    m_uid = bsgi_dygr_get_block_name(placement_proxy(), gid);
+}
+
+BSGI_ICD_INSTANCE_PORT::BSGI_ICD_INSTANCE_PORT(uint32_t re_gid) {
+    BSGI_ASSERT(re_gid != DEV_ILLEGAL_GLOBAL_ID);
+    m_block_name = BSGI_ICD_BLOCK_INSTANCE(re_gid).get_name();
+    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
+        portmap_cache()->get_port_map(placement_proxy()->get_gid_by_name(m_block_name));
+    bsgi_parse_port_text(port_map.get_port_name(re_gid), m_port_name, m_bus_indices);
+}
+
+unsigned BSGI_ICD_INSTANCE_PORT::get_re_gid() const {
+    const std::string key = get_indexed_name();
+    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
+        portmap_cache()->get_port_map(placement_proxy()->get_gid_by_name(m_block_name));
+    const unsigned gid = port_map.lookup_gid(key);
+    if (gid == DEV_ILLEGAL_GLOBAL_ID && m_bus_indices[0] == 0)
+        return port_map.lookup_gid(m_port_name);
+    return gid;
+}
 
 std::string BSGI_ICD_BLOCK_INSTANCE::get_block_type() const {
     const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();

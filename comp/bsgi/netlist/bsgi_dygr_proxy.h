@@ -1,19 +1,127 @@
-// The device-graph proxies of the device proxy: placement (block names and intent instances by
-// location) and route (routing-element owners). Their queries come with the netlist import.
+// The device-graph proxies of the device proxy: placement (block GIDs by location, intent instances
+// and block names) and route (routing-element owners, BLC port names, port GIDs, fan-in and fan-out by
+// graph); the routing-element port maps of blocks, made on first request and kept.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devstore_dygr.h"
+
+class BSGI_ICD_INSTANCE_PORT;
+class DBCM_INTENT_INSTANCE;
+
+// The route and place information of the current device's die, asked anew on every call.
+const DYGR_ROUTE_INFO* bsgi_dygr_get_route_info();
+const DYGR_PLACE_INFO* bsgi_dygr_get_place_info();
+
+// x, y, z and a fourth field that is 0 for every place block.
+using BSGI_PLACE_BLOCK_COORDINATE = std::array<int32_t, 4>;
 
 class BSGI_DYGR_PLACEMENT_PROXY {
   public:
+    // Maps the coordinate of every place block of the die (excluded blocks left out) to its GID.
+    BSGI_DYGR_PLACEMENT_PROXY();
     virtual ~BSGI_DYGR_PLACEMENT_PROXY() = default;
+    BSGI_DYGR_PLACEMENT_PROXY(const BSGI_DYGR_PLACEMENT_PROXY&) = delete;
+    BSGI_DYGR_PLACEMENT_PROXY& operator=(const BSGI_DYGR_PLACEMENT_PROXY&) = delete;
+
+    // The block GID at the location of the configuration-bit instance of the name; a location without
+    // place block is entered with GID 0, which it answers from then on.
+    unsigned get_gid_by_name(const std::string& name);
+    // The configuration-bit intent instance at the block's place coordinates (null when none).
+    const DBCM_INTENT_INSTANCE* get_intent_instance(unsigned gid) const;
+    bool has_intent_instance(unsigned gid) const;
+
+  private:
+    std::map<BSGI_PLACE_BLOCK_COORDINATE, unsigned> m_coord_gid_map;
 };
+
+// The block's UID: the name of the intent instance at its place coordinates.
+std::string bsgi_dygr_get_block_name(const BSGI_DYGR_PLACEMENT_PROXY* proxy, unsigned gid);
 
 class BSGI_DYGR_ROUTE_PROXY {
   public:
     virtual ~BSGI_DYGR_ROUTE_PROXY() = default;
+    // The GID of the block that owns the top-level BLC port.
+    unsigned get_block_gid(unsigned re_gid) const;
 };
 
-// The routing-element port maps of blocks, made on first request and kept.
+// The route proxy's queries; the proxy argument is not used.
+// "(NOT_A_BLC_PORT)" when the GID is no BLC port.
+std::string bsgi_dygr_get_blc_port_name(const BSGI_DYGR_ROUTE_PROXY* proxy, unsigned re_gid);
+// The port's GID for the given type, else for the types BIDIR, INPUT and OUTPUT in that order;
+// DEV_ILLEGAL_GLOBAL_ID when none has it.
+unsigned bsgi_dygr_get_block_port_gid(const BSGI_DYGR_ROUTE_PROXY* proxy, unsigned block_gid,
+                                      const std::string& port_name, BLC_PORT_TYPE type);
+// The output is cleared, then filled in the routing graph's order.
+void bsgi_dygr_get_fanin_gids(const BSGI_DYGR_ROUTE_PROXY* proxy, unsigned gid,
+                              std::vector<uint32_t>& fanins);
+void bsgi_dygr_get_fanout_gids(const BSGI_DYGR_ROUTE_PROXY* proxy, unsigned gid,
+                               std::vector<uint32_t>& fanouts);
+// The fan-ins (fan-outs) whose edge with the GID lies in the graph, in input order.
+void bsgi_dygr_filter_fanin_by_graph_type(const BSGI_DYGR_ROUTE_PROXY* proxy, unsigned gid,
+                                          const std::vector<uint32_t>& fanins, DYGR_GRAPH_TYPE type,
+                                          std::vector<uint32_t>& filtered);
+void bsgi_dygr_filter_fanout_by_graph_type(const BSGI_DYGR_ROUTE_PROXY* proxy, unsigned gid,
+                                           const std::vector<uint32_t>& fanouts, DYGR_GRAPH_TYPE type,
+                                           std::vector<uint32_t>& filtered);
+// The block's port GIDs, ascending, that have a fan-in edge in the CRF (FCD) graph; none for a block in
+// the block mapper's block-name index.
+void bsgi_dygr_get_block_ports_with_crf_fanin(const BSGI_DYGR_ROUTE_PROXY* proxy,
+                                              const std::string& block_name, std::vector<uint32_t>& ports);
+void bsgi_dygr_get_block_ports_with_fcd_fanin(const BSGI_DYGR_ROUTE_PROXY* proxy,
+                                              const std::string& block_name, std::vector<uint32_t>& ports);
+
+// One block's join of its IHC port list and its routing elements: GID -> IHC port name and back.
+class BSGI_DBCM_RE_GID_PORT_MAP {
+  public:
+    explicit BSGI_DBCM_RE_GID_PORT_MAP(unsigned block_gid);
+    virtual ~BSGI_DBCM_RE_GID_PORT_MAP() = default;
+    BSGI_DBCM_RE_GID_PORT_MAP(const BSGI_DBCM_RE_GID_PORT_MAP&) = delete;
+    BSGI_DBCM_RE_GID_PORT_MAP& operator=(const BSGI_DBCM_RE_GID_PORT_MAP&) = delete;
+
+    // DEV_ILLEGAL_GLOBAL_ID for a name the list lacks or that has no routing element.
+    unsigned lookup_gid(const std::string& port_name) const;
+    // Internal error for a GID that is no port of the block.
+    std::string get_port_name(unsigned gid) const;
+    // Ascending.
+    void get_all_gids(std::vector<uint32_t>& gids) const;
+    void get_all_port_names(std::vector<std::string>& names) const;
+    unsigned get_block_gid() const { return m_block_gid; }
+    const std::string& get_block_name() const { return m_block_name; }
+    bool has_gid(unsigned gid) const { return m_gid_port_name_map.count(gid) != 0; }
+
+  private:
+    const BSGI_DYGR_ROUTE_PROXY* m_route_proxy;
+    unsigned m_block_gid;
+    std::string m_block_name;
+    std::map<unsigned, std::string> m_gid_port_name_map;
+    std::map<std::string, uint32_t> m_port_name_gid_map;
+};
+
 class BSGI_RE_PORTMAP_CACHE {
   public:
-    virtual ~BSGI_RE_PORTMAP_CACHE() = default;
+    BSGI_RE_PORTMAP_CACHE() = default;
+    virtual ~BSGI_RE_PORTMAP_CACHE();
+    BSGI_RE_PORTMAP_CACHE(const BSGI_RE_PORTMAP_CACHE&) = delete;
+    BSGI_RE_PORTMAP_CACHE& operator=(const BSGI_RE_PORTMAP_CACHE&) = delete;
+
+    // The block's port map, built on first request; the same object for every later one.
+    const BSGI_DBCM_RE_GID_PORT_MAP& get_port_map(unsigned block_gid);
+    const BSGI_DBCM_RE_GID_PORT_MAP& get_port_map_by_name(const std::string& block_name);
+    size_t size() const { return m_block_gid_portmap_map.size(); }
+
+  private:
+    std::map<unsigned, BSGI_DBCM_RE_GID_PORT_MAP*> m_block_gid_portmap_map;
 };
+
+// Whether the top-level BLC port is a port its block's port map knows; false (with a debug warning
+// once per process) for a block without intent instance.
+bool bsgi_dygr_is_dbcm_port_gid(unsigned re_gid);
+
+// The port's name in its block's IHC port list.
+std::string bsgi_dygr_get_port_map_name(const BSGI_ICD_INSTANCE_PORT& port);

@@ -9,11 +9,16 @@
 
 class BSG_NETLIST;
 class BSG_PORT;
+class CDB_ATOM_NODE;
 
 class BSGI_ICD_BLOCK_INSTANCE {
   public:
     BSGI_ICD_BLOCK_INSTANCE() : m_uid("(NULL)") {}
     explicit BSGI_ICD_BLOCK_INSTANCE(std::string uid) : m_uid(std::move(uid)) {}
+    // The block of a block GID, or the owner block of a top-level BLC port's GID.
+    explicit BSGI_ICD_BLOCK_INSTANCE(unsigned gid);
+    // The block at the atom's location.
+    explicit BSGI_ICD_BLOCK_INSTANCE(const CDB_ATOM_NODE* atom);
     virtual ~BSGI_ICD_BLOCK_INSTANCE() = default;
     BSGI_ICD_BLOCK_INSTANCE(const BSGI_ICD_BLOCK_INSTANCE&) = default;
     BSGI_ICD_BLOCK_INSTANCE& operator=(const BSGI_ICD_BLOCK_INSTANCE&) = default;
@@ -37,6 +42,8 @@ class BSGI_ICD_INSTANCE_PORT {
   public:
     // Parses "<block>:<port text>" at the first colon; the port text as bsgi_parse_port_text reads it.
     explicit BSGI_ICD_INSTANCE_PORT(const std::string& text);
+    // The port a routing element stands for: its owner block and its name in the block's port map.
+    explicit BSGI_ICD_INSTANCE_PORT(uint32_t re_gid);
     // The port of the configuration-bit device's port handle; its block name is empty when the device
     // places the port in no tree node.
     explicit BSGI_ICD_INSTANCE_PORT(uint64_t dbcm_port_handle);
@@ -51,6 +58,9 @@ class BSGI_ICD_INSTANCE_PORT {
     std::string to_string() const;
     // "<port>[i]" or "<port>[i][j]".
     std::string get_indexed_name() const;
+    // The port's routing-element GID in its block's port map; a port written with index 0 also finds
+    // one listed without brackets. DEV_ILLEGAL_GLOBAL_ID when the map has none.
+    unsigned get_re_gid() const;
     BSGI_ICD_BLOCK_INSTANCE get_block_instance() const { return BSGI_ICD_BLOCK_INSTANCE(m_block_name); }
     // The netlist's port of the block's node; null when the netlist has no node of the block or the
     // node no such port.

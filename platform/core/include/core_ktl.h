@@ -69,6 +69,10 @@ class KTL_HASH_LITE {
     using MAP = std::unordered_map<K, V>;
     using const_iterator = typename MAP::const_iterator;
 
+    KTL_HASH_LITE() = default;
+    // Starts with the bucket count (callers pass a prime of ktl_hash_lite_get_next_prime).
+    explicit KTL_HASH_LITE(size_t buckets) : m_map(buckets) {}
+
     size_t size() const { return m_map.size(); }
     bool empty() const { return m_map.empty(); }
     void clear() { m_map.clear(); }
@@ -87,6 +91,9 @@ class KTL_HASH_LITE {
   private:
     MAP m_map;
 };
+
+// The smallest prime above n: the bucket counts the light hash maps are made with.
+size_t ktl_hash_lite_get_next_prime(size_t n);
 
 // A hash set of small values.
 template <class T>

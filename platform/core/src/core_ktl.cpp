@@ -195,3 +195,18 @@ uint32_t KTL_BOOL_VECTOR::get_word(size_t word) const {
     }
     return value;
 }
+
+size_t ktl_hash_lite_get_next_prime(size_t n) {
+    const auto is_prime = [](size_t v) {
+        if (v < 2)
+            return false;
+        for (size_t d = 2; d <= v / d; ++d)
+            if (v % d == 0)
+                return false;
+        return true;
+    };
+    size_t candidate = n + 1;
+    while (!is_prime(candidate))
+        ++candidate;
+    return candidate;
+}

@@ -51,6 +51,12 @@
 
 class CDB_ATOM_NETLIST;
 class DBCM_MODEL;
+
+// The namespace of configuration-bit names (dbcm_symbol interns in it).
+struct BCM_NAMESPACE {
+    static constexpr const char* s_name = "DBCM";
+};
+using BCM_SCOPED_SYMBOL = KSYM_SCOPED_SYMBOL<BCM_NAMESPACE>;
 class U2B2_PORT_MAP_DB;
 
 // A timing TLP value resolved by the device: the top-level instance and the offset within it.
@@ -74,6 +80,8 @@ class DBCM_TREE {
     // Adds a node under the parent; its index.
     NODE add_node(NODE parent, const std::string& type, const std::string& symbol, const std::string& path);
     void clear();
+    // The number of nodes, the root included.
+    size_t size() const { return m_nodes.size(); }
 
   private:
     struct ENTRY {
@@ -170,6 +178,7 @@ class DBCM_DEVICE {
     static std::string data_file_path(DEV_PART_ENUM part);
 
     bool instance_exists(KSYM name) const { return m_intent_by_name.count(name) != 0; }
+    bool instance_exists(int x, int y, int z) const { return get_intent_instance(x, y, z) != nullptr; }
     // The intent instance of the name, or at the place; null when there is none.
     const DBCM_INTENT_INSTANCE* get_intent_instance(KSYM name) const;
     const DBCM_INTENT_INSTANCE* get_intent_instance(int x, int y, int z) const;
@@ -177,6 +186,14 @@ class DBCM_DEVICE {
     bool is_flagged_instance(KSYM name) const;
     // The location of the named intent instance; false when there is none.
     bool get_instance_location(KSYM name, DBCM_INSTANCE_LOCATION* location) const;
+    // Adds an intent instance (tests and generated devices); false, nothing added, for a name or place
+    // the device already has. The tree node is -1 for none, else one the tree has.
+    bool add_intent_instance(const std::string& name, const std::string& type, int x, int y, int z,
+                             bool flagged = false, DBCM_TREE::NODE node = -1);
+    // Adds a port of an intent instance; an invalid handle, nothing added, when the device has no
+    // such instance or the instance has a port of the name.
+    DBCM_PORT_HANDLE add_port(const std::string& instance, const std::string& port_name,
+                              DBCM_TREE::NODE node = -1);
 
     size_t get_num_sectors() const { return m_sectors.size(); }
     // The sector of the index; null past the last.

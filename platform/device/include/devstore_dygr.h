@@ -14,6 +14,14 @@
 //   inside a larger block names that block's site ("in_block", the location-to-block map).
 // - identifiers (site location indexes or routing gids) the device leaves disabled ("disabled_ids"),
 //   such as the sites a smaller part of the die does not offer.
+// - place blocks are the sites; a block's gid is its location index. A site the die marks "excluded"
+//   answers its exclusion query with a handle (the block is no block of the die's block map).
+// - every fan-out edge lies in one top-level graph (routing entry "graphs", parallel to "fanout";
+//   CRF where it gives none); a routing element has a sub-location z (default 0).
+// - top-level BLC ports: "blc_ports" lists port classes, each an element type, the element type of the
+//   block that owns such ports and its ports in index order (name and BLC port type); a routing element
+//   of that element type whose index names a port of the class is that port of the block of the owner
+//   type at the element's (x, y, z).
 // Placement and routing data are "not loaded" after the device is created; get_place_info and
 // get_route_info answer null until load_data loaded the kind; the configuration data (kind 1) has
 // nothing to read. Tests can make a kind's load fail.
@@ -37,6 +45,15 @@ enum DYGR_GRAPH_TYPE : int {
     DYGR_SUBGRAPH_CRF = 2,
     DYGR_SUBGRAPH_FCD = 3,
 };
+
+// The direction class of a block's BLC port.
+enum BLC_PORT_TYPE : int {
+    BLC_PORT_TYPE_INPUT = 1,
+    BLC_PORT_TYPE_OUTPUT = 2,
+    BLC_PORT_TYPE_BIDIR = 3,
+};
+// "NONE", "INPUT", "OUTPUT", "BIDIR" by value.
+extern const char* const BLC_PORT_TYPE_ENUM_TO_STRING[4];
 
 struct DYGR_POINT {
     int x = 0;
@@ -76,11 +93,17 @@ class DYGR_CLOCK_REGION_INFO {
     std::vector<std::pair<int, std::vector<DYGR_CLOCK_REGION>>> m_by_type;
 };
 
+// What leaves a place block out of the die's blocks; the stand-in keeps only that there is one.
+struct DYGR_PLACE_EXCLUSION {};
+
 struct DYGR_PLACE_SITE {
     DEV_ELEMENT_ENUM type;
     int x;
     int y;
     int z;
+    bool excluded = false;
+    // Non-null for a block the die excludes.
+    const DYGR_PLACE_EXCLUSION* get_exclusion() const;
 };
 
 // The die's tiles as regions of locations: the tile map gives the tile id of location (x, y) at
@@ -115,6 +138,13 @@ class DYGR_PLACE_INFO {
     uint16_t get_block_type(unsigned location_index) const;
     // Ids (location indexes) of the sites of one type, ascending.
     const std::vector<unsigned>& gids(DEV_ELEMENT_ENUM type) const;
+    // The block gid of the place block of the element type at (x, y, z); DEV_ILLEGAL_GLOBAL_ID when
+    // there is none.
+    unsigned get_gid(DEV_ELEMENT_ENUM type, int x, int y, int z) const;
+    // The place block of a block gid; null for a gid that names none.
+    const DYGR_PLACE_SITE* get_place_block(unsigned gid) const {
+        return gid < m_sites.size() ? &m_sites[gid] : nullptr;
+    }
     // The site's location; false for an index that names no site.
     bool get_location(unsigned location_index, int* x, int* y) const;
     // A location field of the site: 1 its z (also its attribute of kind 1), 13 its x, 14 its y; false
@@ -147,7 +177,7 @@ class alignas(64) DYGR_ROUTE_ELEMENT {
     DEV_ELEMENT_ENUM get_element_enum() const { return m_type; }
     int get_x() const { return m_x; }
     int get_y() const { return m_y; }
-    int get_z() const { return m_index; }
+    int get_z() const { return m_z; }
     int get_index() const { return m_index; }
     int get_length() const { return m_length; }
     DEV_DIRECTION_ENUM get_direction() const { return m_direction; }
@@ -168,6 +198,7 @@ class alignas(64) DYGR_ROUTE_ELEMENT {
     std::vector<unsigned> m_fanin;                    // gids
     std::vector<unsigned> m_fanout;                   // gids
     int m_index = 0;
+    int m_z = 0;
     int m_length = 1;
     DEV_DIRECTION_ENUM m_direction = DEV_DIRECTION_INVALID;
     std::string m_name;
@@ -195,6 +226,10 @@ class DYGR_ROUTE_INFO {
         return (gid & DEV_GLOBAL_ID_BIT) != 0 && get_node_id(gid) < m_elements.size();
     }
 
+    // The same for a graph of the die (graph 0 only; DEV_ILLEGAL_GLOBAL_ID for another).
+    static unsigned get_node_id(int graph, unsigned gid) {
+        return graph == 0 ? get_node_id(gid) : DEV_ILLEGAL_GLOBAL_ID;
+    }
     // Every element, by index.
     const std::vector<DYGR_ROUTE_ELEMENT>& elements() const { return m_elements; }
     // The element of a gid; null for a gid that names none.
@@ -235,10 +270,39 @@ class DYGR_ROUTE_INFO {
     bool get_element_descriptor(DEV_ELEMENT_ENUM type, int index, int* first, int* second,
                                 std::string* name) const;
 
+    // The top-level graph of the edge from one gid to another (DYGR_GRAPH_TYPE); 0 when there is no
+    // such edge. The element type narrows nothing in the stand-in (callers pass 0).
+    int get_top_level_graph_from_edge(unsigned from_gid, unsigned to_gid, DEV_ELEMENT_ENUM element) const;
+    // The BLC-port lookup: the owner block's element type, the port's name and its type for the port of
+    // an element type and index; false when no port class has it.
+    bool get_blc_port_info(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM* block_type,
+                           std::string* port_name, BLC_PORT_TYPE* port_type = nullptr) const;
+    // Whether the gid names a routing element that is a top-level BLC port.
+    bool is_top_level_blc_port(unsigned gid) const;
+    // The gid of the block's port of the name and type; DEV_ILLEGAL_GLOBAL_ID when it has none.
+    unsigned get_block_icd_port_gid(unsigned block_gid, const std::string& port_name,
+                                    BLC_PORT_TYPE type) const;
+    // The graph's text of a gid: the element's name (its type symbol and place when it has none);
+    // "(no element)" for a gid that names none.
+    std::string gid_to_string(unsigned gid) const;
+
   private:
     friend struct DYGR_DIE_DATA_READER;
     friend class DYGR_DIE_BUILDER;
+    struct BLC_PORT_CLASS {
+        DEV_ELEMENT_ENUM block_type;
+        std::vector<std::pair<std::string, BLC_PORT_TYPE>> ports;
+    };
+    struct BLC_PORT_REF {
+        const BLC_PORT_CLASS* port_class;
+        int index;  // in the class's ports
+        unsigned gid;
+    };
+    const BLC_PORT_CLASS* find_blc_port_class(DEV_ELEMENT_ENUM element) const;
     static const std::vector<unsigned>& no_gids();
+    // Indexes every top-level BLC port under its owner block (place blocks of the die).
+    void index_blc_ports(const DYGR_PLACE_INFO& place);
+    static uint64_t edge_key(unsigned from, unsigned to) { return uint64_t{from} << 32 | to; }
     // Fills every element's fan-in list from the fan-out lists, each list sized once and allocated in
     // element order, so that walks in element order read them from neighbouring memory.
     void link_fanins();
@@ -257,6 +321,11 @@ class DYGR_ROUTE_INFO {
     mutable std::mutex m_gid_index_mutex;
     mutable std::shared_ptr<const GID_INDEX> m_gid_index;
     std::vector<std::pair<unsigned, unsigned>> m_vepi_pairs;
+    // Edges outside the CRF graph: edge key -> graph.
+    std::unordered_map<uint64_t, int> m_edge_graphs;
+    // Element type -> its port class, by ascending type.
+    std::vector<std::pair<int, BLC_PORT_CLASS>> m_blc_port_classes;
+    std::unordered_map<unsigned, std::vector<BLC_PORT_REF>> m_block_ports;  // block gid -> its ports
     // Records the pair on both sides; a side already in an earlier pair keeps that one.
     void index_vepi_pair(unsigned first, unsigned second) {
         for (auto [side, other] : {std::pair{first, second}, std::pair{second, first}}) {
@@ -333,7 +402,8 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     }
     // Whether the gid names a router element (its element type is a router in the element table).
     bool is_router_id(unsigned gid) const;
-    // Prepares the graph of the type for queries. Recorded: the types asked for, in order.
+    // Prepares the graph of the type for queries: types 1, 2 and 4 load the die's data of that kind
+    // (configuration, routing, placement) when it is not loaded. Recorded: the types asked for, in order.
     void set_up_graph_type(int type, const std::string& text);
     const std::vector<int>& get_set_up_graph_types() const { return m_set_up_graph_types; }
     // Tiles of the die: the cells of its grid, known from the die file whether or not its data is loaded.
@@ -398,7 +468,19 @@ class DYGR_DIE_BUILDER {
     // The new element's gid.
     unsigned add_routing_element(DEV_ELEMENT_ENUM type, int x, int y, const std::string& name = "",
                                  int length = 1, DEV_DIRECTION_ENUM direction = DEV_DIRECTION_INVALID);
-    void add_fanout(unsigned from_gid, unsigned to_gid);
+    void add_fanout(unsigned from_gid, unsigned to_gid, DYGR_GRAPH_TYPE graph = DYGR_SUBGRAPH_CRF);
+    // The element's sub-location (0 unless set).
+    void set_routing_element_z(unsigned gid, int z);
+    // A port class: elements of the element type are the ports, in index order, of the blocks of the
+    // block type. A second class of one element type replaces the first.
+    void add_blc_port_class(DEV_ELEMENT_ENUM element, DEV_ELEMENT_ENUM block_type,
+                            std::vector<std::pair<std::string, BLC_PORT_TYPE>> ports);
+    // One routing element per port of the element type's class at the place block (a location index),
+    // with the block's z and the port's position as index; their gids in port order. An element type
+    // without class or a location that names no site is an internal error.
+    std::vector<unsigned> add_blc_ports(DEV_ELEMENT_ENUM element, unsigned block_location_index);
+    // Marks the site excluded from the die's blocks.
+    void exclude_site(unsigned location_index);
     void add_vepi_pair(unsigned first_gid, unsigned second_gid);
     // Entries of the black-list install() gives the die (a location that names no site, or a gid that
     // names no element, is an internal error).

@@ -484,6 +484,33 @@ bool DBCM_DEVICE::get_instance_location(KSYM name, DBCM_INSTANCE_LOCATION* locat
     return true;
 }
 
+bool DBCM_DEVICE::add_intent_instance(const std::string& name, const std::string& type, int x, int y, int z,
+                                      bool flagged, DBCM_TREE::NODE node) {
+    const KSYM symbol = dbcm_symbol(name);
+    if (!symbol || m_intent_by_name.count(symbol) != 0 || m_intent_by_place.count({x, y, z}) != 0)
+        return false;
+    if (node < -1 || (node >= 0 && static_cast<size_t>(node) >= m_tree.size()))
+        return false;
+    m_intent_by_name.emplace(symbol, m_intents.size());
+    m_intent_by_place.emplace(std::vector<int>{x, y, z}, m_intents.size());
+    m_intents.emplace_back(symbol, dbcm_symbol(type), x, y, z, flagged);
+    if (node >= 0)
+        m_intent_nodes[symbol] = node;
+    return true;
+}
+
+DBCM_PORT_HANDLE DBCM_DEVICE::add_port(const std::string& instance, const std::string& port_name,
+                                       DBCM_TREE::NODE node) {
+    const KSYM owner = dbcm_symbol(instance);
+    if (m_intent_by_name.count(owner) == 0)
+        return DBCM_PORT_HANDLE{};
+    const int index = static_cast<int>(m_ports.size());
+    if (!m_port_by_name.emplace(std::make_pair(owner, port_name), index).second)
+        return DBCM_PORT_HANDLE{};
+    m_ports.push_back({owner, port_name, node});
+    return DBCM_PORT_HANDLE{index};
+}
+
 DBCM_PORT_HANDLE DBCM_DEVICE::find_port(KSYM instance, const std::string& port_name) const {
     auto it = m_port_by_name.find({instance, port_name});
     return it != m_port_by_name.end() ? DBCM_PORT_HANDLE{it->second} : DBCM_PORT_HANDLE{};

@@ -79,6 +79,7 @@ struct DYGR_DIE_DATA_READER : DEV_SECTION_READER {
                                  get<int>(e, "x", "sites", i), get<int>(e, "y", "sites", i),
                                  get_or<int>(e, "z", 0, "sites", i)};
             check_element(site.type, "sites", i);
+            site.excluded = get_or<bool>(e, "excluded", false, "sites", i);
             if (site.x < 0 || site.x >= cols || site.y < 0 || site.y >= rows)
                 fail("sites", i, "", "location outside the grid");
             unsigned index = static_cast<unsigned>(place->m_sites.size());
@@ -123,6 +124,7 @@ struct DYGR_DIE_DATA_READER : DEV_SECTION_READER {
             re.m_x = get<int>(e, "x", "routing", i);
             re.m_y = get<int>(e, "y", "routing", i);
             re.m_index = get_or<int>(e, "index", 0, "routing", i);
+            re.m_z = get_or<int>(e, "z", 0, "routing", i);
             re.m_length = get_or<int>(e, "length", 1, "routing", i);
             re.m_name = get_or<std::string>(e, "name",
                                             desc->get_symbol() + " X" + std::to_string(re.m_x) + "Y" +
@@ -141,14 +143,46 @@ struct DYGR_DIE_DATA_READER : DEV_SECTION_READER {
                 re.m_descriptor[0] = d[0];
                 re.m_descriptor[1] = d[1];
             }
-            for (int target : get_or<std::vector<int>>(e, "fanout", {}, "routing", i)) {
+            const auto graphs = get_or<std::vector<int>>(e, "graphs", {}, "routing", i);
+            const auto targets = get_or<std::vector<int>>(e, "fanout", {}, "routing", i);
+            if (!graphs.empty() && graphs.size() != targets.size())
+                fail("routing", i, re.m_name, "\"graphs\" holds one graph per fan-out");
+            for (size_t t = 0; t < targets.size(); ++t) {
+                const int target = targets[t];
                 if (target < 0 || static_cast<size_t>(target) >= elements.size())
                     fail("routing", i, re.m_name, "fan-out " + std::to_string(target) + " names no element");
-                re.m_fanout.push_back(DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(target)));
+                const unsigned to = DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(target));
+                re.m_fanout.push_back(to);
+                const int graph = graphs.empty() ? DYGR_SUBGRAPH_CRF : graphs[t];
+                if (graph < DYGR_SUBGRAPH_BLC || graph > DYGR_SUBGRAPH_FCD)
+                    fail("routing", i, re.m_name, "a graph is 1 (BLC), 2 (CRF) or 3 (FCD)");
+                if (graph != DYGR_SUBGRAPH_CRF)
+                    route->m_edge_graphs[DYGR_ROUTE_INFO::edge_key(
+                        DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(i)), to)] = graph;
             }
             add_by_type(route->m_by_type, re.m_type).push_back(DYGR_ROUTE_INFO::get_global_id(unsigned(i)));
         }
         route->link_fanins();
+
+        const auto& classes = list(doc, "blc_ports");
+        for (size_t i = 0; i < classes.size(); ++i) {
+            const auto& e = classes[i];
+            const auto element = static_cast<DEV_ELEMENT_ENUM>(get<int>(e, "element", "blc_ports", i));
+            const auto block = static_cast<DEV_ELEMENT_ENUM>(get<int>(e, "block", "blc_ports", i));
+            check_element(element, "blc_ports", i);
+            check_element(block, "blc_ports", i);
+            DYGR_ROUTE_INFO::BLC_PORT_CLASS port_class{block, {}};
+            const auto& ports = list(e, "ports");
+            for (size_t k = 0; k < ports.size(); ++k) {
+                const int type = get<int>(ports[k], "type", "blc_ports", i);
+                if (type < BLC_PORT_TYPE_INPUT || type > BLC_PORT_TYPE_BIDIR)
+                    fail("blc_ports", i, "", "a port type is 1, 2 or 3");
+                port_class.ports.emplace_back(get<std::string>(ports[k], "name", "blc_ports", i),
+                                              static_cast<BLC_PORT_TYPE>(type));
+            }
+            add_by_type(route->m_blc_port_classes, element) = std::move(port_class);
+        }
+        route->index_blc_ports(*place);
 
         const auto& pairs = list(doc, "vepi_pairs");
         for (size_t i = 0; i < pairs.size(); ++i) {
@@ -274,6 +308,22 @@ const std::vector<unsigned>& DYGR_PLACE_INFO::gids(DEV_ELEMENT_ENUM type) const 
     return find_by_type(m_by_type, type, empty_ids());
 }
 
+unsigned DYGR_PLACE_INFO::get_gid(DEV_ELEMENT_ENUM type, int x, int y, int z) const {
+    for (unsigned index : get_location_indexes(x, y)) {
+        const DYGR_PLACE_SITE& site = m_sites[index];
+        if (site.type == type && site.z == z)
+            return index;
+    }
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
+const DYGR_PLACE_EXCLUSION* DYGR_PLACE_SITE::get_exclusion() const {
+    static const DYGR_PLACE_EXCLUSION s_exclusion;
+    return excluded ? &s_exclusion : nullptr;
+}
+
+const char* const BLC_PORT_TYPE_ENUM_TO_STRING[4] = {"NONE", "INPUT", "OUTPUT", "BIDIR"};
+
 bool DYGR_PLACE_INFO::get_location(unsigned location_index, int* x, int* y) const {
     if (location_index >= m_sites.size())
         return false;
@@ -386,6 +436,79 @@ bool DYGR_ROUTE_INFO::get_element_descriptor(DEV_ELEMENT_ENUM type, int index, i
     if (name)
         *name = e.get_name();
     return true;
+}
+
+const DYGR_ROUTE_INFO::BLC_PORT_CLASS* DYGR_ROUTE_INFO::find_blc_port_class(DEV_ELEMENT_ENUM element) const {
+    static const BLC_PORT_CLASS none{DEV_ELEMENT_INVALID, {}};
+    const BLC_PORT_CLASS& found = find_by_type(m_blc_port_classes, element, none);
+    return &found != &none ? &found : nullptr;
+}
+
+int DYGR_ROUTE_INFO::get_top_level_graph_from_edge(unsigned from_gid, unsigned to_gid,
+                                                   DEV_ELEMENT_ENUM) const {
+    const std::vector<unsigned>& out = fanout(from_gid);
+    if (std::find(out.begin(), out.end(), to_gid) == out.end())
+        return 0;
+    auto it = m_edge_graphs.find(edge_key(from_gid, to_gid));
+    return it != m_edge_graphs.end() ? it->second : DYGR_SUBGRAPH_CRF;
+}
+
+bool DYGR_ROUTE_INFO::get_blc_port_info(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM* block_type,
+                                        std::string* port_name, BLC_PORT_TYPE* port_type) const {
+    const BLC_PORT_CLASS* port_class = find_blc_port_class(element);
+    if (port_class == nullptr || index < 0 || static_cast<size_t>(index) >= port_class->ports.size())
+        return false;
+    const auto& port = port_class->ports[static_cast<size_t>(index)];
+    if (block_type)
+        *block_type = port_class->block_type;
+    if (port_name)
+        *port_name = port.first;
+    if (port_type)
+        *port_type = port.second;
+    return true;
+}
+
+bool DYGR_ROUTE_INFO::is_top_level_blc_port(unsigned gid) const {
+    const DYGR_ROUTE_ELEMENT* e = get_route_element(gid);
+    return e != nullptr && get_blc_port_info(e->m_type, e->m_index, nullptr, nullptr);
+}
+
+unsigned DYGR_ROUTE_INFO::get_block_icd_port_gid(unsigned block_gid, const std::string& port_name,
+                                                 BLC_PORT_TYPE type) const {
+    auto it = m_block_ports.find(block_gid);
+    if (it == m_block_ports.end())
+        return DEV_ILLEGAL_GLOBAL_ID;
+    for (const BLC_PORT_REF& ref : it->second) {
+        const auto& port = ref.port_class->ports[static_cast<size_t>(ref.index)];
+        if (port.second == type && port.first == port_name)
+            return ref.gid;
+    }
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
+std::string DYGR_ROUTE_INFO::gid_to_string(unsigned gid) const {
+    const DYGR_ROUTE_ELEMENT* e = get_route_element(gid);
+    if (e == nullptr)
+        return "(no element)";
+    if (!e->m_name.empty())
+        return e->m_name;
+    const DEV_ELEMENT_DESC* desc = dev_catalogue().find_element(e->m_type);
+    return (desc != nullptr ? desc->get_symbol() : std::to_string(int(e->m_type))) + " X" +
+           std::to_string(e->m_x) + "Y" + std::to_string(e->m_y) + "I" + std::to_string(e->m_index);
+}
+
+void DYGR_ROUTE_INFO::index_blc_ports(const DYGR_PLACE_INFO& place) {
+    m_block_ports.clear();
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        const DYGR_ROUTE_ELEMENT& e = m_elements[i];
+        const BLC_PORT_CLASS* port_class = find_blc_port_class(e.m_type);
+        if (port_class == nullptr || e.m_index < 0 ||
+            static_cast<size_t>(e.m_index) >= port_class->ports.size())
+            continue;
+        const unsigned block = place.get_gid(port_class->block_type, e.m_x, e.m_y, e.m_z);
+        if (block != DEV_ILLEGAL_GLOBAL_ID)
+            m_block_ports[block].push_back({port_class, e.m_index, get_global_id(static_cast<unsigned>(i))});
+    }
 }
 
 bool DYGR_BLACKLISTING::is_location_blacklisted(unsigned location_index) const {
@@ -573,10 +696,60 @@ void DYGR_DIE_BUILDER::check_gid(unsigned gid) const {
         MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "gid %u names no routing element", gid);
 }
 
-void DYGR_DIE_BUILDER::add_fanout(unsigned from_gid, unsigned to_gid) {
+void DYGR_DIE_BUILDER::add_fanout(unsigned from_gid, unsigned to_gid, DYGR_GRAPH_TYPE graph) {
     check_gid(from_gid);
     check_gid(to_gid);
+    if (graph < DYGR_SUBGRAPH_BLC || graph > DYGR_SUBGRAPH_FCD)
+        MSG_INTERNAL_ERROR::report("graph is BLC, CRF or FCD", "DEV", __FILE__, __LINE__);
     m_route->m_elements[DYGR_ROUTE_INFO::get_node_id(from_gid)].m_fanout.push_back(to_gid);
+    const uint64_t key = DYGR_ROUTE_INFO::edge_key(from_gid, to_gid);
+    if (graph != DYGR_SUBGRAPH_CRF)
+        m_route->m_edge_graphs[key] = graph;
+    else
+        m_route->m_edge_graphs.erase(key);
+}
+
+void DYGR_DIE_BUILDER::set_routing_element_z(unsigned gid, int z) {
+    check_gid(gid);
+    m_route->m_elements[DYGR_ROUTE_INFO::get_node_id(gid)].m_z = z;
+}
+
+void DYGR_DIE_BUILDER::add_blc_port_class(DEV_ELEMENT_ENUM element, DEV_ELEMENT_ENUM block_type,
+                                          std::vector<std::pair<std::string, BLC_PORT_TYPE>> ports) {
+    for (DEV_ELEMENT_ENUM type : {element, block_type})
+        if (dev_catalogue().find_element(type) == nullptr)
+            MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__,
+                                            "element type %d is not in the element table",
+                                            static_cast<int>(type));
+    add_by_type(m_route->m_blc_port_classes, element) =
+        DYGR_ROUTE_INFO::BLC_PORT_CLASS{block_type, std::move(ports)};
+}
+
+std::vector<unsigned> DYGR_DIE_BUILDER::add_blc_ports(DEV_ELEMENT_ENUM element,
+                                                      unsigned block_location_index) {
+    const DYGR_ROUTE_INFO::BLC_PORT_CLASS* port_class = m_route->find_blc_port_class(element);
+    if (port_class == nullptr)
+        MSG_INTERNAL_ERROR::report("the element type has a BLC port class", "DEV", __FILE__, __LINE__);
+    if (block_location_index >= m_place->m_sites.size())
+        MSG_INTERNAL_ERROR::report("block location names a site", "DEV", __FILE__, __LINE__);
+    const DYGR_PLACE_SITE site = m_place->m_sites[block_location_index];
+    const size_t count = port_class->ports.size();
+    std::vector<unsigned> gids;
+    gids.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const unsigned gid = add_routing_element(element, site.x, site.y);
+        DYGR_ROUTE_ELEMENT& e = m_route->m_elements[DYGR_ROUTE_INFO::get_node_id(gid)];
+        e.m_index = static_cast<int>(k);
+        e.m_z = site.z;
+        gids.push_back(gid);
+    }
+    return gids;
+}
+
+void DYGR_DIE_BUILDER::exclude_site(unsigned location_index) {
+    if (location_index >= m_place->m_sites.size())
+        MSG_INTERNAL_ERROR::report("excluded location names a site", "DEV", __FILE__, __LINE__);
+    m_place->m_sites[location_index].excluded = true;
 }
 
 void DYGR_DIE_BUILDER::add_vepi_pair(unsigned first_gid, unsigned second_gid) {
@@ -603,6 +776,7 @@ void DYGR_DIE_BUILDER::add_blacklisted_gid(unsigned gid) {
 
 void DYGR_DIE_BUILDER::install(DYGR_DIE_INFO& die) {
     m_route->link_fanins();
+    m_route->index_blc_ports(*m_place);
     die.m_place = std::move(m_place);
     die.m_route = std::move(m_route);
     std::sort(m_blacklisting->m_locations.begin(), m_blacklisting->m_locations.end());
@@ -702,4 +876,7 @@ std::shared_ptr<DYGR_UDM_TRANSLATOR> DYGR_UDM_TRANSLATOR::obtain(const DEV_DEVIC
 
 void DYGR_DIE_INFO::set_up_graph_type(int type, const std::string&) {
     m_set_up_graph_types.push_back(type);
+    for (DEV_DIE_INFO_TYPE kind : {DEV_DIE_INFO_TYPE_CONFIG, DEV_DIE_INFO_TYPE_ROUTE, DEV_DIE_INFO_TYPE_PLACE})
+        if (type == kind && !is_loaded(kind))
+            load_data(kind);
 }
