@@ -1,8 +1,10 @@
 # bitbridge: the bitstream-generator bridge on a sample whose fitted snapshot holds the flat block, loaded
 # at "final": the bridge's project over the loaded design, what its proxy sees (design, device, the three
 # routing-element networks, the configuration-bit data) and the atoms imported into a netlist of the
-# bitstream generator. Then the family-48 test part loaded alone in a shell of its own, twice: its chip
-# is made once.
+# bitstream generator. Then the listed flows over the device's default block types and two blocks
+# enabled by name: block nodes, the port maps of their atoms and the fixed connections, one recipe per
+# step; the routing flow runs twice in a shell of its own. Last, the family-48 test part loaded alone in a shell of its own, twice: its
+# chip is made once.
 
 puts "== Bitstream-generator bridge on the fitted sample"
 set bridge_dir [demo_fresh_sample bridge --flat-final]
@@ -13,9 +15,41 @@ bsgi_proxy_info
 bsgi_netlist_new n
 bsgi_import n
 bsgi_netlist_info n
+
+puts "-- Listed flows"
+bsgi_flow_defaults
+bsgi_flow_add instance:LAB_X0_Y0_N0 instance:LAB_X0_Y1_N0
+bsgi_netlist_new flows
+bsgi_run_flows flows
+bsgi_netlist_info flows
+bsgi_flow_reset
 bsgi_unload_project
 khd_design_unload
 project_close
+
+# The routing flow on two netlists of one process.
+set bridge_step [file join $demo_scratch bridge_routing.tcl]
+write_file $bridge_step [string map [list @DIR@ [list $bridge_dir]] {project_open @DIR@
+khd_design_load -snapshot final
+bsgi_init_project
+bsgi_flow_defaults
+bsgi_flow_add instance:LAB_X0_Y0_N0 instance:LAB_X0_Y1_N0
+set runs 0
+foreach name {r1 r2} {
+    bsgi_netlist_new $name
+    if {[catch {bsgi_run_flows $name -routing} message]} {
+        puts "routing flow on $name: $message"
+    } else {
+        incr runs
+    }
+}
+puts "routing flows run: $runs"
+bsgi_unload_project
+khd_design_unload
+project_close
+}]
+catch {exec [info nameofexecutable] $bridge_step 2>@1} output
+puts [lindex [split [string trim $output] \n] end]
 file delete -force $bridge_dir
 
 puts "-- Device data alone"

@@ -13,6 +13,7 @@
 
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_flow_tracker_sys.h"
+#include "bsgi_flows_sys.h"
 #include "bsgi_import_sys.h"
 #include "cmp_bsg.h"
 #include "devstore_dbcm.h"
@@ -278,6 +279,35 @@ int cmd_flow_reset(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
     return finish(interp, TCL_OK);
 }
 
+// bsgi_run_flows NAME ?-routing?: the design's atoms into the empty netlist, then the listed flows.
+int cmd_run_flows(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const char* text = "bsgi_run_flows name ?-routing?";
+    if (objc != 2 && objc != 3)
+        return usage(interp, text);
+    const bool routing = objc == 3;
+    if (routing && std::string(Tcl_GetString(objv[2])) != "-routing")
+        return usage(interp, text);
+    const std::string name = Tcl_GetString(objv[1]);
+    BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    if (BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist() == nullptr)
+        return fail(interp, "no design loaded: call khd_design_load first");
+    // Block nodes are made once per netlist.
+    if (!netlist->get_nodes().empty() || !netlist->get_pins().empty() || netlist->get_recipes().size() != 0)
+        return fail(interp, "netlist " + name + " is not empty: bsgi_netlist_new " + name + " first");
+    if (routing) {
+        bsgi_import_atom_netlist_routing(netlist);
+        bsgi_run_listed_flows_routing(netlist);
+    } else {
+        bsgi_import_atom_netlist(netlist);
+        bsgi_run_listed_flows(netlist);
+    }
+    return finish(interp, TCL_OK);
+}
+
 int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "bsgi_init_project", cmd_init_project, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_unload_project", cmd_unload_project, nullptr, nullptr);
@@ -289,6 +319,7 @@ int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "bsgi_flow_add", cmd_flow_add, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_flow_defaults", cmd_flow_defaults, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_flow_reset", cmd_flow_reset, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_run_flows", cmd_run_flows, nullptr, nullptr);
     return TCL_OK;
 }
 

@@ -33,9 +33,16 @@ foreach line {
     "bsgi networks BLC 1 CRF 3 FCD 2"
     "bsgi bcm data 1"
     "netlist n: 51 nodes, 12 pins, 49 nets, 0 recipes"
+    "-- Listed flows"
+    "routing flows run: 2"
 } {
     expect "section: $line" [expr {$line in $lines}] 1
 }
+foreach prefix {"BLOCK_IMPORT: " "process block " "BLOCK_RECIPE_GEN: " "FCD_IMPORT: "} {
+    expect "section: $prefix" [expr {[lsearch -glob $lines "$prefix*"] >= 0}] 1
+}
+expect "section: recipes" [regexp {netlist flows: \d+ nodes, \d+ pins, \d+ nets, [1-9]\d* recipes} \
+    [join $lines \n]] 1
 expect "section: loaded" [expr {[lsearch -glob $lines "Info (16678): Successfully loaded final database*"] >= 0}] 1
 expect "section: partition outputs routed" [lsearch -regexp $lines {\((17912|17914)\)}] -1
 expect "section: device alone" [lrange $lines end-2 end] [list "-- Device data alone" \

@@ -17,6 +17,10 @@ foreach {command message} {
     {bsgi_import n}                    "no netlist n"
     {bsgi_netlist_info n}              "no netlist n"
     {bsgi_import n -routing x}         "usage: bsgi_import name ?-routing?"
+    {bsgi_run_flows}                   "usage: bsgi_run_flows name ?-routing?"
+    {bsgi_run_flows n -r}              "usage: bsgi_run_flows name ?-routing?"
+    {bsgi_run_flows n -routing x}      "usage: bsgi_run_flows name ?-routing?"
+    {bsgi_run_flows n}                 "no netlist n"
 } {
     expect $command [run $command] [list 1 $message]
 }
@@ -41,12 +45,20 @@ bsgi_netlist_new n
 expect "empty netlist" [run {bsgi_netlist_info n}] {0 {}}
 expect "import without project" [run {bsgi_import n -r}] {1 {usage: bsgi_import name ?-routing?}}
 expect "import without project" [run {bsgi_import n}] {1 {no bridge project: call bsgi_init_project first}}
+expect "flows without project" [run {bsgi_run_flows n -routing}] \
+    {1 {no bridge project: call bsgi_init_project first}}
+expect "nothing run" [run {bsgi_netlist_info n}] {0 {}}
 
 project_open $folder
 expect "load" [khd_design_load -snapshot synthesized -type normal] 1
 expect "init" [run bsgi_init_project] {0 {}}
 expect "init again" [run bsgi_init_project] {1 {the bridge's project is open: call bsgi_unload_project first}}
 expect "info" [lindex [run bsgi_proxy_info] 0] 0
+# The listed flows make block nodes once per netlist.
+expect "flows" [run {bsgi_run_flows n}] {0 {}}
+expect "flows again" [run {bsgi_run_flows n -routing}] {1 {netlist n is not empty: bsgi_netlist_new n first}}
+bsgi_netlist_new n
+expect "flows on a new netlist" [run {bsgi_run_flows n -routing}] {0 {}}
 expect "unload" [run bsgi_unload_project] {0 {}}
 # A device loaded over the design: the design's unload frees the design's manager alone.
 expect "device over the design" [run {bsgi_load_device BK1_MINI_PART1}] {0 {}}

@@ -10,6 +10,7 @@
 #include "core_put.h"
 #include "devstore_dbcm.h"
 #include "netlist/bsgi_compiler_proxy.h"
+#include "netlist/bsgi_port_text.h"
 
 namespace {
 constexpr const char* k_io_block_prefix = "io48tilelvds_";
@@ -80,8 +81,30 @@ BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_I
     BSG_NODE* node = netlist->create_node_if_needed(block.get_uid()).node;
     node->set_node_type(type);
     m_uid_bsg_node_map.emplace(block, node);
+    import_ports(node, block);
     recipe->add_operation(BSG_CHANGE_NODE_TYPE_OP(node, type + wrapper));
     return node;
+}
+
+void BSGI_DBCM_ICD_BLOCK_IMPORTER::import_ports(BSG_NODE* node, const BSGI_ICD_BLOCK_INSTANCE& block) {
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    if (device == nullptr)
+        return;
+    if (!m_ports_indexed) {
+        m_ports_indexed = true;
+        for (DBCM_PORT_HANDLE port{0}; !device->get_port_name(port).empty(); ++port.index)
+            m_instance_ports[std::string(device->get_port_instance(port).str())].push_back(port.index);
+    }
+    auto it = m_instance_ports.find(block.get_name());
+    if (it == m_instance_ports.end())
+        return;
+    for (int index : it->second) {
+        std::string name;
+        std::vector<int> bus_indices;
+        bsgi_parse_port_text(device->get_port_name(DBCM_PORT_HANDLE{index}), name, bus_indices);
+        if (node->lookup_port(name, bus_indices) == nullptr)
+            node->add_port(new BSG_PORT(node, name, BSG_END_POINT::INOUT, bus_indices, BSG_PORT::CONNECTED));
+    }
 }
 
 BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::lookup_block_node(const BSGI_ICD_BLOCK_INSTANCE& block) const {

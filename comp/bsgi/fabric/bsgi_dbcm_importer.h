@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "netlist/bsgi_icd_block_instance.h"
 
@@ -53,5 +54,11 @@ class BSGI_DBCM_ICD_BLOCK_IMPORTER {
     void import_fcd_connections_routing(BSG_NETLIST* netlist);
 
   private:
+    // The node's ports: one per configuration-bit port of the block's intent instance.
+    void import_ports(BSG_NODE* node, const BSGI_ICD_BLOCK_INSTANCE& block);
+
     std::map<BSGI_ICD_BLOCK_INSTANCE, BSG_NODE*> m_uid_bsg_node_map;
+    // The device's port handles by intent instance name, indexed at the first block.
+    std::map<std::string, std::vector<int>> m_instance_ports;
+    bool m_ports_indexed = false;
 };

@@ -5,11 +5,13 @@
 #include "bsgi_import_sys.h"
 #include "core_cfg_ini.h"
 #include "fabric/bsgi_routing_fcl_importer.h"
+#include "netlist/bsgi_u2b2_portmap.h"
 #include "store_u2b2_cdb.h"
 
 BSGI_ROUTING_IMPORTER::BSGI_ROUTING_IMPORTER(BSG_NETLIST* netlist, BSG_RECIPE* recipe)
     : m_netlist(netlist),
       m_recipe(recipe),
+      m_re_gid_port_map(std::make_unique<BSGI_RE_GID_PORT_MAP>()),
       m_timing_util(U2B2_TIMING_UTIL::create_util(BSGI_COMPILER_PROXY::get_instance()->get_chip_db_entry())),
       m_debug(cfg_is_on("bsg_routing_debug", false)) {}
 

@@ -5,6 +5,7 @@
 
 class BSG_NETLIST;
 class BSG_RECIPE;
+class BSGI_RE_GID_PORT_MAP;
 class U2B2_TIMING_UTIL;
 
 class BSGI_ROUTING_IMPORTER {
@@ -20,6 +21,7 @@ class BSGI_ROUTING_IMPORTER {
   private:
     BSG_NETLIST* m_netlist;
     BSG_RECIPE* m_recipe;
+    std::unique_ptr<BSGI_RE_GID_PORT_MAP> m_re_gid_port_map;
     std::unique_ptr<U2B2_TIMING_UTIL> m_timing_util;
     bool m_debug = false;
 };

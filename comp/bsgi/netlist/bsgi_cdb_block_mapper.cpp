@@ -11,31 +11,12 @@
 #include "fabric/bsgi_dbcm_importer.h"
 #include "kcl_vepi.h"
 #include "netlist/bsgi_compiler_proxy.h"
+#include "netlist/bsgi_dygr_proxy.h"
 #include "netlist/bsgi_u2b2_portmap.h"
 #include "store_cdb_atom.h"
 #include "store_u2b2_cdb.h"
 
 namespace {
-
-const DYGR_PLACE_INFO* current_place_info() {
-    DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
-    BSGI_ASSERT(die_info);
-    const DYGR_DIE_INFO* dygr_die_info = die_info->get_dygr_die_info();
-    BSGI_ASSERT(dygr_die_info);
-    return dygr_die_info->get_place_info();
-}
-
-// The block whose intent instance sits at the atom's site; a null block when none does.
-BSGI_ICD_BLOCK_INSTANCE block_at_site(const DYGR_PLACE_INFO* place, uint32_t location) {
-    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
-    int x = 0, y = 0, z = 0;
-    if (device == nullptr || place == nullptr || !place->get_location(location, &x, &y) ||
-        !place->get_location_field(location, 1, &z))
-        return BSGI_ICD_BLOCK_INSTANCE();
-    const DBCM_INTENT_INSTANCE* intent = device->get_intent_instance(x, y, z);
-    return intent != nullptr ? BSGI_ICD_BLOCK_INSTANCE(std::string(intent->get_name().str()))
-                             : BSGI_ICD_BLOCK_INSTANCE();
-}
 
 BSGI_FLOW_TRACKER& tracker() {
     return BSGI_FLOW_TRACKER::get_instance();
@@ -53,20 +34,26 @@ BSGI_UID_ATOM_MAP::BSGI_UID_ATOM_MAP() {
     BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
     CDB_ATOM_NETLIST* atom_netlist = proxy->get_atom_netlist();
     BSGI_ASSERT(atom_netlist != NULL);
-    const DYGR_PLACE_INFO* place = current_place_info();
+    DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
+    BSGI_ASSERT(die_info);
+    const DYGR_DIE_INFO* dygr_die_info = die_info->get_dygr_die_info();
+    BSGI_ASSERT(dygr_die_info);
+    const DYGR_PLACE_INFO* place = dygr_die_info->get_place_info();
     const VEPI::UTIL vepi(BSGI_DEV_PROXY::get_instance().get_dev_device());
     for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         m_atoms.add(static_cast<int32_t>(atom->get_id()), atom);
         if (atom->is_boundary_port() || proxy->is_virtual_pin(atom) || !atom->is_placed())
             continue;
         const uint32_t location = atom->get_location_index();
-        int x = 0, y = 0;
-        // A vepi register sits in a block only at a block's own site.
-        if (vepi.get_vepi_loc_type(location) == 0 &&
-            (place == nullptr || !place->get_location(location, &x, &y)))
+        const DYGR_PLACE_SITE* place_block = place != nullptr ? place->get_place_block(location) : nullptr;
+        // A vepi register sits in a block only at a block's own site; routers and the blocks the die
+        // excludes hold none.
+        if ((vepi.get_vepi_loc_type(location) == 0 && place_block == nullptr) ||
+            dygr_die_info->is_router_id(location) ||
+            (place_block != nullptr && place_block->get_exclusion() != nullptr))
             continue;
-        BSGI_ICD_BLOCK_INSTANCE block = block_at_site(place, location);
-        if (block.is_null() || block.get_name().empty())
+        BSGI_ICD_BLOCK_INSTANCE block(atom);
+        if (block.get_name().empty())
             continue;
         m_blocks.insert_or_assign(static_cast<int32_t>(atom->get_id()), block);
     }
@@ -188,6 +175,32 @@ void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_port_maps() {
         add_routing_block(block);
 }
 
+void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_networks() {
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    const DYGR_ROUTE_INFO* route = bsgi_dygr_get_route_info();
+    if (route == nullptr)
+        return;
+    for (DYGR_GRAPH_TYPE type : {DYGR_SUBGRAPH_CRF, DYGR_SUBGRAPH_FCD}) {
+        const KGL::FOREST<int, int>& forest = proxy->get_re_network(type);
+        BSGI_BLOCK_SET reached;
+        std::vector<int> stack;
+        for (int root = forest.get_first_root(); forest.is_valid(root); root = forest.get_next_sibling(root))
+            stack.push_back(root);
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            const unsigned gid = static_cast<unsigned>(forest.get_value(node));
+            if (route->is_top_level_blc_port(gid))
+                reached.insert(BSGI_ICD_BLOCK_INSTANCE(gid));
+            for (int child = forest.get_first_child(node); forest.is_valid(child);
+                 child = forest.get_next_sibling(child))
+                stack.push_back(child);
+        }
+        for (const BSGI_ICD_BLOCK_INSTANCE& block : reached)
+            add_routing_block(block);
+    }
+}
+
 void BSGI_CDB_BLOCK_MAPPER::complete_mapping() {
     add_flow_blocks_of_atoms();
     map_atoms_of_blocks();
@@ -196,5 +209,6 @@ void BSGI_CDB_BLOCK_MAPPER::complete_mapping() {
 void BSGI_CDB_BLOCK_MAPPER::complete_mapping_routing() {
     add_flow_blocks_of_atoms();
     add_flow_blocks_of_port_maps();
+    add_flow_blocks_of_networks();
     map_atoms_of_blocks();
 }

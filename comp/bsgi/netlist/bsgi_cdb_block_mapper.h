@@ -84,6 +84,7 @@ class BSGI_CDB_BLOCK_MAPPER {
     void add_flow_blocks_of_atoms();
     void map_atoms_of_blocks() const;
     void add_flow_blocks_of_port_maps();
+    void add_flow_blocks_of_networks();
     // Inserts a listed block; an unmapped one reached only through routing joins the name index.
     void add_routing_block(const BSGI_ICD_BLOCK_INSTANCE& block);
 

@@ -1,0 +1,313 @@
+// The listed flows of the bitstream-generator bridge on generated devices and designs of 20,000 and
+// 100,000 blocks: each block a LAB site with an intent instance of 8 ports (i0.0-i3.0, o0.0-o3.0), four
+// registers per block chained through the design, each register's data input and output mapped (type 1)
+// onto its block's ports; BLC, CRF and FCD trees from each block's outputs to its neighbour's inputs.
+// One size per child process (the bridge's device and configuration-bit views live for a process).
+// Timed, best of three: the listed flows over all blocks (standard output sent to /dev/null) and a plain
+// walk that turns every node of the three forests into its GID and visits every term of every atom.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_flow_tracker_sys.h"
+#include "bsgi_flows_sys.h"
+#include "bsgi_import_sys.h"
+#include "cmp_bsg.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+#include "khd_bench_project.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_u2b2_cdb.h"
+
+namespace {
+
+constexpr DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(28);
+constexpr int k_atoms_per_block = 4;
+constexpr int k_ports = 4;  // inputs and outputs each
+
+DEV_ELEMENT_ENUM T(int value) {
+    return static_cast<DEV_ELEMENT_ENUM>(value);
+}
+
+std::string block_name(int x, int y) {
+    return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
+}
+
+class BENCH_NAMES : public BSGI_ATOM_NAME_PROXY {
+  public:
+    std::string get_atom_name(const CDB_ATOM_NODE* atom) const override {
+        return "a" + std::to_string(atom->get_id());
+    }
+    std::string get_pin_name(const CDB_ATOM_NODE* atom) const override { return get_atom_name(atom); }
+    std::string get_oterm_name(const CDB_ATOM_OTERM* oterm) const override {
+        return get_atom_name(oterm->get_atom()) + "~q";
+    }
+};
+
+// The compiler proxy over the generated chip entry.
+class BENCH_PROXY : public BSGI_COMPILER_PROXY {
+  public:
+    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
+    DEV_FAMILY_ENUM get_internal_family_enum() override { return FAMILY; }
+    DEV_FAMILY_ENUM get_base_family_enum() override { return FAMILY; }
+    BSGI_ATOM_NAME_PROXY* get_atom_name_proxy() override { return &m_names; }
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() override { return m_chip; }
+    std::string get_design_name() override { return "bench_top"; }
+    CDB_ATOM_NETLIST* get_atom_netlist() override { return m_chip->get_atom_netlist(); }
+    const KGL::FOREST<int, int>& get_re_network(DYGR_GRAPH_TYPE type) override {
+        return type == DYGR_SUBGRAPH_CRF   ? *m_chip->get_crf_re_network()
+               : type == DYGR_SUBGRAPH_FCD ? *m_chip->get_fcd_re_network()
+                                           : *m_chip->get_blc_re_network();
+    }
+    bool bcm_data_available() override { return true; }
+
+  private:
+    CDB_CHIP_DB_ENTRY* m_chip;
+    BENCH_NAMES m_names;
+};
+
+struct RESULT {
+    int blocks = 0;
+    double flows_seconds = 0;
+    double walk_seconds = 0;
+    size_t recipes = 0;
+    size_t walked = 0;
+};
+
+// Standard output to /dev/null while the object lives.
+class QUIET_STDOUT {
+  public:
+    QUIET_STDOUT() {
+        std::cout.flush();
+        std::fflush(stdout);
+        m_saved = dup(1);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        close(null_fd);
+    }
+    ~QUIET_STDOUT() {
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(m_saved, 1);
+        close(m_saved);
+    }
+    QUIET_STDOUT(const QUIET_STDOUT&) = delete;
+    QUIET_STDOUT& operator=(const QUIET_STDOUT&) = delete;
+
+  private:
+    int m_saved = -1;
+};
+
+size_t plain_walk(const CDB_CHIP_DB_ENTRY& chip) {
+    size_t sum = 0;
+    auto& entry = const_cast<CDB_CHIP_DB_ENTRY&>(chip);
+    for (const KGL::FOREST<int, int>* forest :
+         {entry.get_blc_re_network(), entry.get_crf_re_network(), entry.get_fcd_re_network()}) {
+        std::vector<int> stack;
+        for (int root = forest->get_first_root(); forest->is_valid(root);
+             root = forest->get_next_sibling(root))
+            stack.push_back(root);
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            sum += static_cast<unsigned>(forest->get_value(node));
+            for (int child = forest->get_first_child(node); forest->is_valid(child);
+                 child = forest->get_next_sibling(child))
+                stack.push_back(child);
+        }
+    }
+    for (const CDB_ATOM_NODE* atom : chip.get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN)) {
+        for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
+            sum += static_cast<size_t>((*it)->get_port_type());
+        for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
+            sum += static_cast<size_t>((*it)->get_port_type());
+    }
+    return sum;
+}
+
+// The configuration-bit data file of the blocks: each block a tree node whose path is its name, its
+// intent instance and its ports on that node.
+void write_dbcm_data(const std::string& path, int width, int height) {
+    std::ofstream out(path);
+    auto each_block = [&](const std::function<void(const std::string&, int, int, int)>& write) {
+        int node = 1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y, ++node)
+                write(block_name(x, y), x, y, node);
+    };
+    out << "{\"tree\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        out << (node == 1 ? "" : ",") << "{\"parent\":0,\"type\":\"la_lab\",\"symbol\":\"" << name
+            << "\",\"path\":\"" << name << "\"}";
+    });
+    out << "],\"intent_instances\":[";
+    each_block([&](const std::string& name, int x, int y, int node) {
+        out << (node == 1 ? "" : ",") << "{\"name\":\"" << name << "\",\"type\":\"la_lab\",\"x\":" << x
+            << ",\"y\":" << y << ",\"z\":0,\"node\":" << node << ",\"flagged\":true}";
+    });
+    out << "],\"sectors\":[],\"ports\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        for (const char* direction : {"i", "o"})
+            for (int p = 0; p < k_ports; ++p)
+                out << (node == 1 && *direction == 'i' && p == 0 ? "" : ",") << "{\"instance\":\"" << name
+                    << "\",\"name\":\"" << direction << p << ".0\",\"node\":" << node << "}";
+    });
+    out << "],\"instances\":[]}";
+}
+
+RESULT run(int width, int height) {
+    RESULT r;
+    r.blocks = width * height;
+    // The die: one LAB site per block and its 8 port elements; the port elements of block b's outputs
+    // fan out to block b + 1's inputs.
+    std::vector<unsigned> inputs, outputs;
+    {
+        DYGR_DIE_BUILDER b(width, height);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                b.add_site(T(226), x, y);
+        b.reserve_routing(static_cast<size_t>(r.blocks) * 2 * k_ports);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                for (int p = 0; p < k_ports; ++p) {
+                    inputs.push_back(b.add_routing_element(T(282), x, y));
+                    outputs.push_back(b.add_routing_element(T(283), x, y));
+                }
+        for (size_t i = 0; i + k_ports < outputs.size(); ++i)
+            b.add_fanout(outputs[i], inputs[i + k_ports]);
+        b.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    }
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_PART_ENUM part = device->get_basic_info()->get_part_enum();
+    DBCM_CHIP* dbcm_chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(part);
+    const std::string data = (std::filesystem::temp_directory_path() /
+                              ("bsgi_flows_bench_" + std::to_string(::getpid()) + ".json"))
+                                 .string();
+    write_dbcm_data(data, width, height);
+    if (!dbcm_chip->get_device()->read_data_file(data, nullptr)) {
+        std::fprintf(stderr, "configuration-bit data: %s\n",
+                     dbcm_chip->get_device()->get_data_error().c_str());
+        std::exit(1);
+    }
+    std::filesystem::remove(data);
+
+    // The design: four registers per block, chained; each register's data input and output mapped onto
+    // its block's ports; the BLC, CRF and FCD trees of each block's first three outputs.
+    auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    chip->set_part_enum(part);
+    chip->set_base_family_enum(FAMILY);
+    chip->set_user_family_enum(FAMILY);
+    auto* atoms = new CDB_ATOM_NETLIST();
+    chip->set_atom_netlist(atoms);
+    U2B2_PORT_MAP_DB port_maps;
+    const DYGR_PLACE_INFO* place = device->get_die_info()->get_dygr_die_info()->get_place_info();
+    CDB_ATOM_OTERM* previous = nullptr;
+    int block = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y, ++block) {
+            const unsigned site = place->get_location_indexes(x, y).front();
+            for (int a = 0; a < k_atoms_per_block; ++a) {
+                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+                atoms->add_node(atom);
+                atom->set_location(0, site);
+                CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_PORT_DATA_IN);
+                CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_PORT_REGOUT);
+                if (previous != nullptr)
+                    cdb_connect(previous, in);
+                previous = out;
+                const std::string prefix = block_name(x, y) + ".";
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(in),
+                              prefix + "i" + std::to_string(a) + ".0");
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(out),
+                              prefix + "o" + std::to_string(a) + ".0");
+            }
+            const size_t first = static_cast<size_t>(block) * k_ports;
+            if (first + 2 * k_ports > outputs.size())
+                continue;
+            KGL::FOREST<int, int>* forests[] = {chip->get_blc_re_network(), chip->get_crf_re_network(),
+                                                chip->get_fcd_re_network()};
+            for (int f = 0; f < 3; ++f) {
+                KGL::FOREST<int, int>* forest = forests[f];
+                const int root = forest->add_root(static_cast<int>(outputs[first + f]));
+                forest->add_child(root, static_cast<int>(inputs[first + k_ports + f]));
+            }
+        }
+    DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(dbcm_chip, atoms, &port_maps));
+    BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
+    BENCH_PROXY proxy(chip.get());
+
+    r.walk_seconds = best_of_three([&] { r.walked = plain_walk(*chip); });
+    r.flows_seconds = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        BSG_NETLIST netlist;
+        bsgi_import_atom_netlist(&netlist);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            QUIET_STDOUT quiet;
+            bsgi_run_listed_flows(&netlist);
+        }
+        r.flows_seconds = std::min(
+            r.flows_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        r.recipes = netlist.get_recipes().size();
+    }
+    return r;
+}
+
+// The size run in a child process; its figures come back through a pipe.
+bool run_in_child(int width, int height, RESULT* result) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (!DMGR_UTILITY::create_typical_device(FAMILY))
+            _exit(2);
+        const RESULT r = run(width, height);
+        if (write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r))
+            _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    const bool read_all = read(fds[0], result, sizeof *result) == static_cast<ssize_t>(sizeof *result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return read_all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// An optional argument divides the column counts (a quick run of smaller designs).
+int main(int argc, char** argv) {
+    const int divisor = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    RESULT small, large;
+    if (!run_in_child(200 / divisor, 100, &small) || !run_in_child(500 / divisor, 200, &large)) {
+        std::printf("a size run failed\n");
+        return 1;
+    }
+    for (const RESULT* r : {&small, &large})
+        std::printf("%7d blocks: listed flows %.3f s (%zu recipes), plain walk %.3f s (flows / walk %.1f)\n",
+                    r->blocks, r->flows_seconds, r->recipes, r->walk_seconds,
+                    r->flows_seconds / r->walk_seconds);
+    std::printf("time ratio large/small: listed flows %.2f (goal <= 5.5), plain walk %.2f (block ratio %.1f)\n",
+                large.flows_seconds / small.flows_seconds, large.walk_seconds / small.walk_seconds,
+                static_cast<double>(large.blocks) / small.blocks);
+    return 0;
+}
