@@ -190,9 +190,9 @@ int cmd_netlist_new(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     return finish(interp, TCL_OK);
 }
 
-// bsgi_import NAME ?-routing?: the design's atoms into the netlist.
-int cmd_import(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    const char* text = "bsgi_import name ?-routing?";
+// NAME ?-routing? of the import commands: the design's atoms into the netlist and, for the listed flows,
+// then the flows of the tracked blocks (block nodes are made once per netlist, so it must be empty).
+int run_import(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char* text, bool listed_flows) {
     if (objc != 2 && objc != 3)
         return usage(interp, text);
     const bool routing = objc == 3;
@@ -206,11 +206,25 @@ int cmd_import(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         return fail(interp, refusal);
     if (BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist() == nullptr)
         return fail(interp, "no design loaded: call khd_design_load first");
+    if (listed_flows &&
+        (!netlist->get_nodes().empty() || !netlist->get_pins().empty() || netlist->get_recipes().size() != 0))
+        return fail(interp, "netlist " + name + " is not empty: bsgi_netlist_new " + name + " first");
     if (routing)
         bsgi_import_atom_netlist_routing(netlist);
     else
         bsgi_import_atom_netlist(netlist);
+    if (listed_flows) {
+        if (routing)
+            bsgi_run_listed_flows_routing(netlist);
+        else
+            bsgi_run_listed_flows(netlist);
+    }
     return finish(interp, TCL_OK);
+}
+
+// bsgi_import NAME ?-routing?: the design's atoms into the netlist.
+int cmd_import(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    return run_import(interp, objc, objv, "bsgi_import name ?-routing?", false);
 }
 
 // bsgi_netlist_info NAME: its counts.
@@ -281,31 +295,7 @@ int cmd_flow_reset(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
 
 // bsgi_run_flows NAME ?-routing?: the design's atoms into the empty netlist, then the listed flows.
 int cmd_run_flows(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    const char* text = "bsgi_run_flows name ?-routing?";
-    if (objc != 2 && objc != 3)
-        return usage(interp, text);
-    const bool routing = objc == 3;
-    if (routing && std::string(Tcl_GetString(objv[2])) != "-routing")
-        return usage(interp, text);
-    const std::string name = Tcl_GetString(objv[1]);
-    BSG_NETLIST* netlist = netlist_of(name);
-    if (netlist == nullptr)
-        return fail(interp, "no netlist " + name);
-    if (const std::string refusal = no_project(); !refusal.empty())
-        return fail(interp, refusal);
-    if (BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist() == nullptr)
-        return fail(interp, "no design loaded: call khd_design_load first");
-    // Block nodes are made once per netlist.
-    if (!netlist->get_nodes().empty() || !netlist->get_pins().empty() || netlist->get_recipes().size() != 0)
-        return fail(interp, "netlist " + name + " is not empty: bsgi_netlist_new " + name + " first");
-    if (routing) {
-        bsgi_import_atom_netlist_routing(netlist);
-        bsgi_run_listed_flows_routing(netlist);
-    } else {
-        bsgi_import_atom_netlist(netlist);
-        bsgi_run_listed_flows(netlist);
-    }
-    return finish(interp, TCL_OK);
+    return run_import(interp, objc, objv, "bsgi_run_flows name ?-routing?", true);
 }
 
 int register_commands(Tcl_Interp* interp) {
