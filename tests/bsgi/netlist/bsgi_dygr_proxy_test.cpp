@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bsgi_bridge_fixture.h"
+#include "bsgi_flow_tracker_sys.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_compiler_proxy.h"
 #include "netlist/bsgi_dygr_proxy.h"
@@ -255,15 +256,28 @@ TEST_F(BsgiDygrPortMaps, IhcListsJoinedWithBlcPorts) {
               "get_route_info()->is_top_level_blc_port(re_gid)");
 
     // Ports with CRF and FCD fan-in, ascending.
-    BSGI_CDB_BLOCK_MAPPER mapper;
     const BSGI_DYGR_ROUTE_PROXY* route = BSGI_DEV_PROXY::get_instance().get_route_proxy();
     std::vector<uint32_t> ports{1};
+    {
+        BSGI_CDB_BLOCK_MAPPER mapper;
+        bsgi_dygr_get_block_ports_with_crf_fanin(route, "LAB_X0_Y0_N0", ports);
+        EXPECT_EQ(ports, sorted({die.port(0, "i0.0"), die.port(0, "d[1]")}));
+        bsgi_dygr_get_block_ports_with_fcd_fanin(route, "LAB_X0_Y0_N0", ports);
+        EXPECT_EQ(ports, sorted({die.port(0, "d[0]"), die.port(0, "d[1]")}));
+        bsgi_dygr_get_block_ports_with_fcd_fanin(route, "LAB_X0_Y1_N0", ports);
+        EXPECT_TRUE(ports.empty());
+    }
+    // A block of the mapper's name index (enabled, but no flagged configuration-bit instance) has none.
+    BSGI_FLOW_TRACKER::get_instance().add_flow("instance:LAB_X0_Y0_N0");
+    BSGI_CDB_BLOCK_MAPPER indexed;
+    ASSERT_TRUE(indexed.in_block_name_index("LAB_X0_Y0_N0"));
+    ports.assign(1, 1);
     bsgi_dygr_get_block_ports_with_crf_fanin(route, "LAB_X0_Y0_N0", ports);
-    EXPECT_EQ(ports, sorted({die.port(0, "i0.0"), die.port(0, "d[1]")}));
-    bsgi_dygr_get_block_ports_with_fcd_fanin(route, "LAB_X0_Y0_N0", ports);
-    EXPECT_EQ(ports, sorted({die.port(0, "d[0]"), die.port(0, "d[1]")}));
-    bsgi_dygr_get_block_ports_with_fcd_fanin(route, "LAB_X0_Y1_N0", ports);
     EXPECT_TRUE(ports.empty());
+    ports.assign(1, 1);
+    bsgi_dygr_get_block_ports_with_fcd_fanin(route, "LAB_X0_Y0_N0", ports);
+    EXPECT_TRUE(ports.empty());
+    BSGI_FLOW_TRACKER::get_instance().reset();
 }
 
 TEST_F(BsgiIcdPortGids, PortsOfRoutingElementsAndBack) {
