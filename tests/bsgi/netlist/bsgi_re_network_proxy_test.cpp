@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bsgi_bridge_fixture.h"
+#include "bsgi_flow_tracker_sys.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_re_network_proxy.h"
 #include "testkit.h"
@@ -196,4 +198,23 @@ TEST_F(BsgiReNetworkProcess, PortNodesAndTheFcdTrace) {
     const BSGI_FCD_RE_NETWORK_TRACER nothing(BSGI_ICD_INSTANCE_PORT(std::string("LAB_X0_Y0_N0:nowire")));
     EXPECT_TRUE(nothing.m_visited_port_gids.empty());
     EXPECT_TRUE(nothing.m_blocks.empty());
+}
+
+TEST_F(BsgiReNetworkProcess, UsedBlocksAreMappedUntilTheTracePassesAnUnusedOne) {
+    // LAB_X0_Y0_N0:o0.0 reaches LAB_X0_Y1_N0:i0.0 and, through it, LAB_X0_Y0_N0:io.
+    const auto trace = [](std::initializer_list<const char*> used) {
+        BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
+        tracker.reset();
+        for (const char* block : used)
+            tracker.add_flow(std::string("instance:") + block);
+        const BSGI_CDB_BLOCK_MAPPER mapper;
+        const BSGI_FCD_RE_NETWORK_TRACER tracer(BSGI_ICD_INSTANCE_PORT(std::string("LAB_X0_Y0_N0:o0.0")));
+        EXPECT_EQ(names_of(tracer.m_blocks), (std::vector<std::string>{"LAB_X0_Y0_N0", "LAB_X0_Y1_N0"}));
+        return names_of(tracer.m_mapped_blocks);
+    };
+    EXPECT_EQ(trace({"LAB_X0_Y0_N0", "LAB_X0_Y1_N0"}),
+              (std::vector<std::string>{"LAB_X0_Y0_N0", "LAB_X0_Y1_N0"}));
+    EXPECT_EQ(trace({"LAB_X0_Y0_N0"}), std::vector<std::string>{"LAB_X0_Y0_N0"});
+    EXPECT_TRUE(trace({"LAB_X0_Y1_N0"}).empty());
+    BSGI_FLOW_TRACKER::get_instance().reset();
 }
