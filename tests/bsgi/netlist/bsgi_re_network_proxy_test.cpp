@@ -8,8 +8,10 @@
 
 #include "bsgi_bridge_fixture.h"
 #include "bsgi_flow_tracker_sys.h"
+#include "cmp_bsg.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_re_network_proxy.h"
+#include "netlist/bsgi_u2b2_portmap.h"
 #include "testkit.h"
 
 namespace bsgi_re_network_proxy_test {
@@ -217,4 +219,42 @@ TEST_F(BsgiReNetworkProcess, UsedBlocksAreMappedUntilTheTracePassesAnUnusedOne) 
     EXPECT_EQ(trace({"LAB_X0_Y0_N0"}), std::vector<std::string>{"LAB_X0_Y0_N0"});
     EXPECT_TRUE(trace({"LAB_X0_Y1_N0"}).empty());
     BSGI_FLOW_TRACKER::get_instance().reset();
+}
+
+TEST_F(BsgiReNetworkProcess, TheOutputWalkOfAMultiOutputMapEndsOnARing) {
+    // A CRF tree from LAB_X0_Y0_N0:x back to LAB_X0_Y0_N0:o0.0 closes a ring: o0.0 -BLC-> LAB_X1_Y0_N0:i0.0
+    // -FCD-> x -CRF-> o0.0, each step from a sink into the next network.
+    KGL::FOREST<int, int>& crf = *m_chip->get_crf_re_network();
+    crf.add_child(crf.add_root(node_id(die.ports[0][6])), node_id(die.port(0, "o0.0")));
+    const PLACED_DESIGN design = add_placed_design();
+    BSG_NETLIST netlist;
+    const auto import = [&](const CDB_ATOM_NODE* atom) {
+        BSG_NODE* node =
+            netlist
+                .create_node_if_needed(
+                    BSGI_COMPILER_PROXY::get_instance()->get_atom_name_proxy()->get_atom_name(atom))
+                .node;
+        for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
+            auto* port = new BSG_PORT(node, "i", BSG_END_POINT::INPUT, {(*it)->get_literal_index()});
+            port->get_properties().set_int("db_input_port_type", (*it)->get_port_type());
+            node->add_port(port);
+        }
+        for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it) {
+            auto* port = new BSG_PORT(node, "o", BSG_END_POINT::OUTPUT, {(*it)->get_literal_index()});
+            port->get_properties().set_int("db_output_port_type", (*it)->get_port_type());
+            node->add_port(port);
+        }
+    };
+    import(design.lc);
+    import(design.reg);
+    BSG_NODE* block = netlist.create_node_if_needed("LAB_X0_Y0_N0").node;
+    block->add_port(new BSG_PORT(block, "o0.0", BSG_END_POINT::OUTPUT, {0}));
+    const BSGI_CDB_BLOCK_MAPPER mapper;
+
+    BSGI_MULTI_OTERM_PORTMAP_RECIPEGEN gen(design.lc->get_output_term_by_type(DB_PORT_COMBOUT), block);
+    gen.add_top_level_port(BSGI_ICD_INSTANCE_PORT(std::string("LAB_X0_Y0_N0:o0.0")));
+    BSG_RECIPE recipe;
+    gen.generate(&recipe);
+    ASSERT_EQ(recipe.get_operations().size(), 1u);
+    EXPECT_EQ(recipe.get_operations()[0].to_string().rfind("BSG_DISCONNECT_END_POINT_OP ", 0), 0u);
 }
