@@ -3,8 +3,9 @@
 // registers per block chained through the design, each register's data input and output mapped (type 1)
 // onto its block's ports; BLC, CRF and FCD trees from each block's outputs to its neighbour's inputs.
 // One size per child process (the bridge's device and configuration-bit views live for a process).
-// Timed, best of three: the listed flows over all blocks (standard output sent to /dev/null) and a plain
-// walk that turns every node of the three forests into its GID and visits every term of every atom.
+// Timed, best of three: the listed flows over all blocks (standard output sent to /dev/null), the
+// routing-element network proxy's construction, and a plain walk that turns every node of the three
+// forests into its GID and visits every term of every atom.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "khd_bench_project.h"
+#include "netlist/bsgi_re_network_proxy.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_u2b2_cdb.h"
@@ -85,6 +87,7 @@ struct RESULT {
     int blocks = 0;
     double flows_seconds = 0;
     double walk_seconds = 0;
+    double network_seconds = 0;
     size_t recipes = 0;
     size_t walked = 0;
 };
@@ -252,6 +255,7 @@ RESULT run(int width, int height) {
     BENCH_PROXY proxy(chip.get());
 
     r.walk_seconds = best_of_three([&] { r.walked = plain_walk(*chip); });
+    r.network_seconds = best_of_three([] { const BSGI_RE_NETWORK_PROXY networks; });
     r.flows_seconds = 1e30;
     for (int i = 0; i < 3; ++i) {
         BSG_NETLIST netlist;
@@ -306,8 +310,12 @@ int main(int argc, char** argv) {
         std::printf("%7d blocks: listed flows %.3f s (%zu recipes), plain walk %.3f s (flows / walk %.1f)\n",
                     r->blocks, r->flows_seconds, r->recipes, r->walk_seconds,
                     r->flows_seconds / r->walk_seconds);
-    std::printf("time ratio large/small: listed flows %.2f (goal <= 5.5), plain walk %.2f (block ratio %.1f)\n",
-                large.flows_seconds / small.flows_seconds, large.walk_seconds / small.walk_seconds,
-                static_cast<double>(large.blocks) / small.blocks);
+    for (const RESULT* r : {&small, &large})
+        std::printf("%7d blocks: network proxy %.3f s (network / walk %.2f, goal <= 3)\n", r->blocks,
+                    r->network_seconds, r->network_seconds / r->walk_seconds);
+    std::printf(
+        "time ratio large/small: listed flows %.2f (goal <= 5.5), plain walk %.2f (block ratio %.1f)\n",
+        large.flows_seconds / small.flows_seconds, large.walk_seconds / small.walk_seconds,
+        static_cast<double>(large.blocks) / small.blocks);
     return 0;
 }
