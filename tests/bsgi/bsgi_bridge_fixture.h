@@ -231,4 +231,15 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
     CDB_DB_ENTRIES* m_own_top_entries = nullptr;
 };
 
+// The internal error the call raises, "" for none.
+template <class CALL>
+std::string internal_error_of(CALL call) {
+    try {
+        call();
+    } catch (const TK_INTERNAL_ERROR& e) {
+        return e.condition();
+    }
+    return "";
+}
+
 }  // namespace bsgi_bridge_fixture

@@ -4,19 +4,7 @@
 #   korvane_shell demo_assembler_hps_test.tcl SAMPLE_WRITER DEMO_DIR SCRATCH
 lassign $argv sample demo_here scratch
 source [file join [file dirname [info script]] host_test_support.tcl]
-file delete -force $scratch
-file mkdir $scratch
-set driver [file join $scratch driver.tcl]
-set f [open $driver w]
-puts $f [list cd $scratch]
-puts $f [list set sample $sample]
-puts $f [list set tmp $scratch]
-puts $f [list source [file join $demo_here demo_support.tcl]]
-puts $f {package require ::korvane::kcu}
-puts $f [list source [file join $demo_here demo_assembler.tcl]]
-close $f
-set output [exec [info nameofexecutable] $driver 2>@1]
-set part [string range $output [string first "-- HPS hand-off and sector options" $output] end]
+set part [demo_assembler_part $sample $demo_here $scratch "HPS hand-off and sector options"]
 expect "part shown" [string match "-- HPS hand-off and sector options*" $part] 1
 expect "HANDOFF first" [regexp {\nHANDOFF section: 1 10 [0-9]+ bytes\nOPTIONS section: 1 10 [0-9]+ bytes\nPR_OPTIONS section} $part] 1
 expect "boot-loader binary" [expr {[string first "hps_bootloader_handoff.bin: 1573 bytes, starts BOOT\nHPS handoff binary structure\n--- Header ----" $part] >= 0}] 1

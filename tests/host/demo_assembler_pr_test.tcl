@@ -6,23 +6,7 @@
 #   korvane_shell demo_assembler_pr_test.tcl SAMPLE_WRITER DEMO_DIR SCRATCH
 lassign $argv sample demo_here scratch
 source [file join [file dirname [info script]] host_test_support.tcl]
-file delete -force $scratch
-file mkdir $scratch
-set driver [file join $scratch driver.tcl]
-set f [open $driver w]
-puts $f [list cd $scratch]
-puts $f [list set sample $sample]
-puts $f [list set tmp $scratch]
-puts $f [list source [file join $demo_here demo_support.tcl]]
-puts $f {package require ::korvane::kcu}
-puts $f [list source [file join $demo_here demo_assembler.tcl]]
-close $f
-set output [exec [info nameofexecutable] $driver 2>@1]
-set part [string range $output [string first "-- PR option data and programming files" $output] end]
-# The part ends where the next one begins.
-if {[set next [string first "\n-- HPS hand-off and sector options" $part]] >= 0} {
-    set part [string range $part 0 $next]
-}
+set part [demo_assembler_part $sample $demo_here $scratch "PR option data and programming files"]
 expect "part shown" [string match "-- PR option data and programming files*" $part] 1
 set at 0
 foreach text {"Info (20553): Using CVP Hash " "PR_OPTIONS section: 1 11 " ".pr.rbf"

@@ -21,6 +21,27 @@ proc fresh_fitter_sample {sample_writer folder flow_script} {
     package require ::korvane::kcu
     uplevel #0 [list source $flow_script]
 }
+# The output of the demo's assembler section run in a shell of its own in the scratch folder, from the
+# named part up to the next part ("-- ..." line).
+proc demo_assembler_part {sample demo_here scratch title} {
+    file delete -force $scratch
+    file mkdir $scratch
+    set driver [file join $scratch driver.tcl]
+    set f [open $driver w]
+    puts $f [list cd $scratch]
+    puts $f [list set sample $sample]
+    puts $f [list set tmp $scratch]
+    puts $f [list source [file join $demo_here demo_support.tcl]]
+    puts $f {package require ::korvane::kcu}
+    puts $f [list source [file join $demo_here demo_assembler.tcl]]
+    close $f
+    set output [exec [info nameofexecutable] $driver 2>@1]
+    set part [string range $output [string first "-- $title" $output] end]
+    if {[set next [string first "\n-- " $part]] >= 0} {
+        set part [string range $part 0 $next]
+    }
+    return $part
+}
 # The rows of the panel named in a folder tree of rpt_collect_panels, one level below its name line.
 proc panel_rows {tree name} {
     set lines [split $tree \n]

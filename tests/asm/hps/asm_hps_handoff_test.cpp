@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,13 +35,6 @@ const ACF_VARIABLE_TYPE_ENUM k_hps_isw_data = static_cast<ACF_VARIABLE_TYPE_ENUM
 bool has_debug(const std::string& text) {
     const auto lines = msg_debug_lines();
     return std::any_of(lines.begin(), lines.end(), [&](const MSG_DEBUG_LINE& l) { return l.text == text; });
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class HPS_TEST : public asm_test_project::ASM_PROJECT_TEST {
@@ -252,7 +243,7 @@ TEST_F(AsmHpsHandoffBk, TheDumpHoldsTheMessageTextUnchanged) {
     set_flat("clk a%d%s%n 1");
     run<BK_ASM_HPS_HANDOFF_DATA>();
     EXPECT_TRUE(has_debug("ACID_HPS: HPS_ISW_DATA : clk a%d%s%n 1"));
-    const std::string dump = read_file(m_dir / "asm_hps_handoff_data_dump.txt");
+    const std::string dump = asm_test_project::read_text(m_dir / "asm_hps_handoff_data_dump.txt");
     std::string expected;
     google::protobuf::TextFormat::PrintToString(stored(), &expected);
     EXPECT_EQ(dump, expected);

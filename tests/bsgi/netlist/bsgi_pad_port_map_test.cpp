@@ -62,17 +62,6 @@ void set_hssi_data(DEV_PAD_DATA_OVERRIDE& data, const HSSI_PAD& p) {
     set_int(DEV_PAD_INT_HSSI_CHANNEL_ID, p.channel);
 }
 
-// The internal error the call raises, "" for none.
-template <class CALL>
-std::string internal_error_of(CALL call) {
-    try {
-        call();
-    } catch (const TK_INTERNAL_ERROR& e) {
-        return e.condition();
-    }
-    return "";
-}
-
 }  // namespace bsgi_pad_port_map_test
 
 using bsgi_pad_port_map_test::BsgiPadPortMap;
@@ -179,7 +168,7 @@ TEST_F(BsgiPadPortMap, ThePinPortOfThePadsBlockByTheBlockTypeAndFamily) {
         m_design.din->set_chip_db_entry(c.brisko ? &brisko : nullptr);
         BSG_RECIPE recipe;
         testing::internal::CaptureStdout();
-        const std::string error = bsgi_pad_port_map_test::internal_error_of(
+        const std::string error = bsgi_bridge_fixture::internal_error_of(
             [&] { BSGI_PAD_PORT_MAP(lc_in()).generate(&recipe, source, block); });
         const std::string printed = testing::internal::GetCapturedStdout();
         if (!error.empty()) {
@@ -236,7 +225,7 @@ TEST_F(BsgiPadPortMap, TransceiverPinNamesAndTheirMissingData) {
         DEV_PAD_DATA_OVERRIDE data(pad(1));
         bsgi_pad_port_map_test::set_hssi_data(data, c.pad);
         std::string name;
-        const std::string error = bsgi_pad_port_map_test::internal_error_of(
+        const std::string error = bsgi_bridge_fixture::internal_error_of(
             [&] { name = BSGI_PAD_PORT_MAP::get_hssi_port_name(pad(1)); });
         EXPECT_EQ(error.empty() ? name : error, c.name);
     }

@@ -100,17 +100,6 @@ class BsgiU2b2RecipeGen : public BSGI_BRIDGE_FIXTURE {
     std::unique_ptr<BSGI_U2B2_PORTMAP_RECIPE_GEN> m_gen;
 };
 
-// The internal error the call raises, "" for none.
-template <class CALL>
-std::string internal_error_of(CALL call) {
-    try {
-        call();
-    } catch (const TK_INTERNAL_ERROR& e) {
-        return e.condition();
-    }
-    return "";
-}
-
 }  // namespace bsgi_u2b2_recipe_test
 
 using bsgi_u2b2_recipe_test::BsgiU2b2RecipeGen;
@@ -176,7 +165,7 @@ TEST_F(BsgiU2b2RecipeGen, AnAtomWithoutNodeIsAWarningInTheRoutingFlowAndAnErrorI
               "Warning: atom " + name_of(z) + " is not converted to BSG node\n");
     EXPECT_TRUE(take_lines().empty());
     // Every atom that is no pad ends with its deletion, also without connected terms.
-    EXPECT_EQ(bsgi_u2b2_recipe_test::internal_error_of([&] { gen().generate_atom(z); }), "node");
+    EXPECT_EQ(bsgi_bridge_fixture::internal_error_of([&] { gen().generate_atom(z); }), "node");
     import(z);
     gen().generate_atom(z);
     EXPECT_EQ(take_lines(), (std::vector<std::string>{"BSG_DELETE_NODE_OP " + name_of(z)}));
@@ -208,7 +197,7 @@ TEST_F(BsgiU2b2RecipeGen, AnInputMapsOntoItsBlockPortAndJoinsThePortsItHasToReac
 
     // Two block ports for one input.
     map_routing(reg_in(), "LAB_X0_Y0_N0.i0.0 HSSI_X7_Y0_N0.rx_serial");
-    EXPECT_EQ(bsgi_u2b2_recipe_test::internal_error_of([&] { gen().generate_iterm(reg_in()); }),
+    EXPECT_EQ(bsgi_bridge_fixture::internal_error_of([&] { gen().generate_iterm(reg_in()); }),
               "BSG does not support iterms with multiple top level port mappings");
 }
 
@@ -216,7 +205,7 @@ TEST_F(BsgiU2b2RecipeGen, ABlockPortWithoutNodeIsAnInternalError) {
     import(m_design.reg);
     for (const bool output : {false, true}) {
         SCOPED_TRACE(output ? "output" : "input");
-        const std::string error = bsgi_u2b2_recipe_test::internal_error_of([&] {
+        const std::string error = bsgi_bridge_fixture::internal_error_of([&] {
             if (output)
                 gen().generate_oterm(m_design.reg->get_output_term_by_type(DB_PORT_REGOUT));
             else
@@ -228,12 +217,11 @@ TEST_F(BsgiU2b2RecipeGen, ABlockPortWithoutNodeIsAnInternalError) {
     // A port the reach list names without node.
     add_block("la_lab_0", {"i0.0", "o0.0"});
     map_routing(reg_in(), "LAB_X0_Y0_N0.i0.0 | HSSI_X7_Y0_N0.rx_serial");
-    EXPECT_EQ(bsgi_u2b2_recipe_test::internal_error_of([&] { gen().generate_iterm(reg_in()); }),
-              "block_port");
+    EXPECT_EQ(bsgi_bridge_fixture::internal_error_of([&] { gen().generate_iterm(reg_in()); }), "block_port");
 }
 
 TEST_F(BsgiU2b2RecipeGen, TheGidMapRecordsMappedTermsOnceAndIsTheOneRegistered) {
-    EXPECT_EQ(bsgi_u2b2_recipe_test::internal_error_of([] { BSGI_RE_GID_PORT_MAP::get_instance(); }),
+    EXPECT_EQ(bsgi_bridge_fixture::internal_error_of([] { BSGI_RE_GID_PORT_MAP::get_instance(); }),
               "s_instance != NULL");
     const U2B2_LOGICAL_PORT unmapped{12345, "i0.0"};
     EXPECT_EQ(BSGI_RE_GID_PORT_MAP::get_re_gids(unmapped), std::vector<uint32_t>{DEV_ILLEGAL_GLOBAL_ID});
@@ -242,7 +230,7 @@ TEST_F(BsgiU2b2RecipeGen, TheGidMapRecordsMappedTermsOnceAndIsTheOneRegistered) 
               std::vector<uint32_t>{DEV_ILLEGAL_GLOBAL_ID});
     BSGI_RE_GID_PORT_MAP map;
     EXPECT_EQ(BSGI_RE_GID_PORT_MAP::get_instance(), &map);
-    EXPECT_EQ(bsgi_u2b2_recipe_test::internal_error_of([] { BSGI_RE_GID_PORT_MAP second; }),
+    EXPECT_EQ(bsgi_bridge_fixture::internal_error_of([] { BSGI_RE_GID_PORT_MAP second; }),
               "s_instance == NULL");
     EXPECT_TRUE(map.get_iterms(DEV_ILLEGAL_GLOBAL_ID).empty());
     EXPECT_EQ(map.get_oterm(DEV_ILLEGAL_GLOBAL_ID), nullptr);
