@@ -23,6 +23,19 @@ bsgi_netlist_new flows
 bsgi_run_flows flows
 bsgi_netlist_info flows
 bsgi_flow_reset
+
+puts "-- Simplifier, configuration bits and exports"
+set bridge_here [pwd]
+cd $demo_scratch
+bsgi_used_uids
+bsgi_dump_port_mapping
+set port_map [open u2b2_top_level_port_map.txt]
+puts "port map: [gets $port_map]"
+close $port_map
+bsgi_extract_json used_blocks.json LAB_X0_Y0_N0 LAB_X0_Y1_N0
+puts "atoms dumped: [file exists used_blocks.json]"
+bsgi_bb_nets_roundtrip [file join $demo_scratch bb_nets]
+cd $bridge_here
 bsgi_unload_project
 khd_design_unload
 project_close

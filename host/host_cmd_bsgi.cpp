@@ -2,20 +2,26 @@
 // of the bitstream generator the host keeps by name. An internal error of the bridge ends the process,
 // so every command checks what the user typed, and the state the bridge needs, before it calls it.
 #include <tcl.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bsgi_borrowed_bit_nets_sys.h"
 #include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_debug_exports_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "bsgi_flows_sys.h"
 #include "bsgi_import_sys.h"
 #include "cmp_bsg.h"
+#include "core_fio.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
@@ -27,6 +33,7 @@
 #include "khd_state_sys.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
+#include "store_u2b2_cdb.h"
 
 namespace host_cmd_bsgi {
 
@@ -314,5 +321,94 @@ int register_commands(Tcl_Interp* interp) {
 }
 
 const HOST_COMMAND_GROUP k_group(register_commands);
+
+// ---- debug exports and the borrowed-bit nets table ----
+
+// bsgi_used_uids: "used uids: <n>", then the UIDs one a line.
+int cmd_used_uids(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_used_uids");
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    const std::set<std::string> uids = bsgi_get_used_uids();
+    std::cout << "used uids: " << uids.size() << "\n";
+    for (const std::string& uid : uids)
+        std::cout << uid << "\n";
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_dump_port_mapping: the routing port maps into "u2b2_top_level_port_map.txt" of the working folder.
+int cmd_dump_port_mapping(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_dump_port_mapping");
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    if (DBCM_DB_MANAGER::get_instance() == nullptr ||
+        (DBCM_BUNDLE_SINGLETON::get_bundle() == nullptr && U2B2_PORT_MAP_DB::read_from_pdb() == nullptr))
+        return fail(interp, "no port-map database: the design has no configuration-bit data");
+    bsgi_dump_u2b2_port_mapping();
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_extract_json ?-extend? FILE NAME...: the atoms of the named blocks into one JSON file.
+int cmd_extract_json(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const char* text = "bsgi_extract_json ?-extend? file name ...";
+    int first = 1;
+    bool extend = false;
+    if (objc > 1 && std::string(Tcl_GetString(objv[1])) == "-extend") {
+        extend = true;
+        first = 2;
+    }
+    if (objc < first + 2)
+        return usage(interp, text);
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    const std::string file = Tcl_GetString(objv[first]);
+    if (file.empty())
+        return usage(interp, text);
+    std::list<const char*> names;
+    for (int i = first + 1; i < objc; ++i)
+        names.push_back(Tcl_GetString(objv[i]));
+    bsgi_extract_cdb_atoms_to_json(&names, extend, file);
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_bb_nets_roundtrip FILE: a table of two symbols, three ports and one net written to the file and
+// read back.
+int cmd_bb_nets_roundtrip(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2)
+        return usage(interp, "bsgi_bb_nets_roundtrip file");
+    const std::string file = Tcl_GetString(objv[1]);
+    // A write the archive cannot make ends the process: the folder must take the file.
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    if (file.empty() || file.back() == '/' || ::access(folder.c_str(), W_OK) != 0)
+        return fail(interp, "cannot write the borrowed-bit nets file " + file);
+    BSGI_BORROWED_BIT_NETS table;
+    table.add_uid(KSYM::use(0, "LAB_X0_Y0_N0"));
+    table.add_uid(KSYM::use(0, "LAB_X0_Y1_N0"));
+    table.add_port("bb_in[0]");
+    table.add_port("bb_in[1]");
+    table.add_port("bb_out[0]");
+    table.add_net(0, 1, 1, 2);
+    table.write_to_file(file);
+    std::unique_ptr<BSGI_BORROWED_BIT_NETS> read(BSGI_BORROWED_BIT_NETS::load_from_file(file));
+    if (read == nullptr)
+        return fail(interp, "could not read the borrowed-bit nets file " + file);
+    std::cout << "borrowed-bit nets: " << read->get_num_uids() << " uids, " << read->get_num_ports()
+              << " ports, " << read->get_num_nets() << " nets\n";
+    return finish(interp, TCL_OK);
+}
+
+int register_export_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "bsgi_used_uids", cmd_used_uids, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_dump_port_mapping", cmd_dump_port_mapping, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_extract_json", cmd_extract_json, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_bb_nets_roundtrip", cmd_bb_nets_roundtrip, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_export_group(register_export_commands);
 
 }  // namespace host_cmd_bsgi

@@ -35,12 +35,15 @@ foreach line {
     "netlist n: 51 nodes, 12 pins, 49 nets, 0 recipes"
     "-- Listed flows"
     "routing flows run: 2"
+    "borrowed-bit nets: 2 uids, 3 ports, 1 nets"
 } {
     expect "section: $line" [expr {$line in $lines}] 1
 }
 foreach prefix {"BLOCK_IMPORT: " "process block " "BLOCK_RECIPE_GEN: " "FCD_IMPORT: "} {
     expect "section: $prefix" [expr {[lsearch -glob $lines "$prefix*"] >= 0}] 1
 }
+expect "section: used uids" [expr {[lsearch -glob $lines "used uids: *"] >= 0}] 1
+expect "section: port map" [expr {[lsearch -glob $lines "port map: u2b2 port map 1 part *"] >= 0}] 1
 expect "section: recipes" [regexp {netlist flows: \d+ nodes, \d+ pins, \d+ nets, [1-9]\d* recipes} \
     [join $lines \n]] 1
 expect "section: loaded" [expr {[lsearch -glob $lines "Info (16678): Successfully loaded final database*"] >= 0}] 1

@@ -424,3 +424,112 @@ bool BSGI_ICD_INSTANCE_PORT::operator<(const BSGI_ICD_INSTANCE_PORT& other) cons
     return std::tie(m_bus_indices, m_port_name, m_block_name) <
            std::tie(other.m_bus_indices, other.m_port_name, other.m_block_name);
 }
+
+// ---- CRF tracers ----
+
+namespace {
+
+// One walk of a tracer: the recursion of trace_port and trace_wire unrolled onto a stack. A GID is
+// taken up when it is popped, so neighbours are followed one after another, each to its end, in the
+// routing graph's order.
+template <class TRACER>
+void bsgi_crf_walk(TRACER& tracer, unsigned start_gid, bool start_as_wire, bool source) {
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    const BSGI_DYGR_ROUTE_PROXY* proxy = route_proxy();
+    struct STEP {
+        unsigned gid;
+        bool as_wire;
+    };
+    std::vector<STEP> stack{{start_gid, start_as_wire}};
+    std::vector<uint32_t> neighbours;
+    std::vector<STEP> next;
+    const auto graph_of = [&](unsigned gid, unsigned neighbour) {
+        return source ? route_info->get_top_level_graph_from_edge(neighbour, gid,
+                                                                  static_cast<DEV_ELEMENT_ENUM>(0))
+                      : route_info->get_top_level_graph_from_edge(gid, neighbour,
+                                                                  static_cast<DEV_ELEMENT_ENUM>(0));
+    };
+    while (!stack.empty()) {
+        const STEP step = stack.back();
+        stack.pop_back();
+        const unsigned gid = step.gid;
+        const bool is_port = route_info->is_top_level_blc_port(gid);
+        next.clear();
+        if (step.as_wire || !is_port) {
+            // A wire: only its BLC edges are followed.
+            if (!tracer.m_visited_wire_gids.insert(gid).second)
+                continue;
+            if (source)
+                bsgi_dygr_get_fanin_gids(proxy, gid, neighbours);
+            else
+                bsgi_dygr_get_fanout_gids(proxy, gid, neighbours);
+            for (uint32_t neighbour : neighbours)
+                if (graph_of(gid, neighbour) == DYGR_SUBGRAPH_BLC)
+                    next.push_back({neighbour, !route_info->is_top_level_blc_port(neighbour)});
+        } else {
+            if (source) {
+                const unsigned block_gid = proxy->get_block_gid(gid);
+                if (!placement_proxy()->has_intent_instance(block_gid)) {
+                    static bool s_warned = false;
+                    if (!s_warned) {
+                        s_warned = true;
+                        bsgi_debug_printf(
+                            2, "Stopping DYGR CRF tracing at block %s (%u) due to missing DBCM information!",
+                            bsgi_get_current_die_info()->location_index_to_string(gid).c_str(), gid);
+                    }
+                    continue;
+                }
+            }
+            if (!tracer.m_visited_port_gids.insert(gid).second)
+                continue;
+            const BSGI_ICD_BLOCK_INSTANCE block(gid);
+            tracer.m_block_names.insert(block.get_name());
+            tracer.m_blocks.insert(block);
+            if (tracer.m_first_other_block.is_null() && block.get_name() != tracer.m_start_block.get_name())
+                tracer.m_first_other_block = block;
+            if (source)
+                bsgi_dygr_get_fanin_gids(proxy, gid, neighbours);
+            else
+                bsgi_dygr_get_fanout_gids(proxy, gid, neighbours);
+            for (uint32_t neighbour : neighbours) {
+                if (graph_of(gid, neighbour) == DYGR_SUBGRAPH_CRF)
+                    tracer.m_crf_port_gids.insert(gid);
+                else
+                    next.push_back({neighbour, false});
+            }
+        }
+        stack.insert(stack.end(), next.rbegin(), next.rend());
+    }
+}
+
+}  // namespace
+
+BSGI_DYGR_CRF_SRC_TRACER::BSGI_DYGR_CRF_SRC_TRACER(const BSGI_ICD_INSTANCE_PORT& port)
+    : m_start_block(port.get_block_name()) {
+    trace_port(port.get_re_gid());
+}
+
+void BSGI_DYGR_CRF_SRC_TRACER::trace_port(unsigned gid) {
+    bsgi_crf_walk(*this, gid, false, true);
+}
+
+void BSGI_DYGR_CRF_SRC_TRACER::trace_wire(unsigned gid) {
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    BSGI_ASSERT(!route_info->is_top_level_blc_port(gid));
+    bsgi_crf_walk(*this, gid, true, true);
+}
+
+BSGI_DYGR_CRF_DEST_TRACER::BSGI_DYGR_CRF_DEST_TRACER(const BSGI_ICD_INSTANCE_PORT& port)
+    : m_start_block(port.get_block_name()) {
+    trace_port(port.get_re_gid());
+}
+
+void BSGI_DYGR_CRF_DEST_TRACER::trace_port(unsigned gid) {
+    bsgi_crf_walk(*this, gid, false, false);
+}
+
+void BSGI_DYGR_CRF_DEST_TRACER::trace_wire(unsigned gid) {
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    BSGI_ASSERT(!route_info->is_top_level_blc_port(gid));
+    bsgi_crf_walk(*this, gid, true, false);
+}

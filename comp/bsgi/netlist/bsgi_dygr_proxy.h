@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "devstore_dygr.h"
+#include "netlist/bsgi_icd_block_instance.h"
 
 class BSGI_ICD_INSTANCE_PORT;
 class DBCM_INTENT_INSTANCE;
@@ -125,3 +127,44 @@ bool bsgi_dygr_is_dbcm_port_gid(unsigned re_gid);
 
 // The port's name in its block's IHC port list.
 std::string bsgi_dygr_get_port_map_name(const BSGI_ICD_INSTANCE_PORT& port);
+
+// The CRF graph's entries into (source) or exits from (destination) the BLC network of a port: the
+// top-level BLC ports met with an edge of the CRF graph on the traced side, and the blocks whose ports
+// were traced. Both walk depth first with a stack of their own; results are ready after construction.
+class BSGI_DYGR_CRF_SRC_TRACER {
+  public:
+    explicit BSGI_DYGR_CRF_SRC_TRACER(const BSGI_ICD_INSTANCE_PORT& port);
+    virtual ~BSGI_DYGR_CRF_SRC_TRACER() = default;
+
+    // Traces backwards from the GID as a port (a GID that is no top-level BLC port as a wire).
+    void trace_port(unsigned gid);
+    // Traces backwards from a routing element that is no top-level BLC port along BLC edges.
+    void trace_wire(unsigned gid);
+
+    std::set<unsigned> m_visited_port_gids;
+    std::set<unsigned> m_visited_wire_gids;
+    std::set<unsigned> m_crf_port_gids;
+    std::set<std::string> m_block_names;
+    std::set<BSGI_ICD_BLOCK_INSTANCE> m_blocks;
+    BSGI_ICD_BLOCK_INSTANCE m_start_block;
+    BSGI_ICD_BLOCK_INSTANCE m_first_other_block;
+};
+
+class BSGI_DYGR_CRF_DEST_TRACER {
+  public:
+    explicit BSGI_DYGR_CRF_DEST_TRACER(const BSGI_ICD_INSTANCE_PORT& port);
+    virtual ~BSGI_DYGR_CRF_DEST_TRACER() = default;
+
+    // Traces forwards from the GID as a port (a GID that is no top-level BLC port as a wire).
+    void trace_port(unsigned gid);
+    // Traces forwards from a routing element that is no top-level BLC port along BLC edges.
+    void trace_wire(unsigned gid);
+
+    std::set<unsigned> m_visited_port_gids;
+    std::set<unsigned> m_visited_wire_gids;
+    std::set<unsigned> m_crf_port_gids;
+    std::set<std::string> m_block_names;
+    std::set<BSGI_ICD_BLOCK_INSTANCE> m_blocks;
+    BSGI_ICD_BLOCK_INSTANCE m_start_block;
+    BSGI_ICD_BLOCK_INSTANCE m_first_other_block;
+};

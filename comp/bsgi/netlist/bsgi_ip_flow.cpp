@@ -1,7 +1,10 @@
 #include "netlist/bsgi_ip_flow.h"
 
+#include <algorithm>
+#include <ctime>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "bsgi_assert.h"
@@ -13,6 +16,7 @@
 #include "fabric/bsgi_routing_fcl_importer.h"
 #include "fabric/bsgi_routing_importer.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
+#include "netlist/bsgi_cdb_json_dump.h"
 #include "netlist/bsgi_compiler_proxy.h"
 #include "netlist/bsgi_u2b2_portmap.h"
 #include "store_u2b2_cdb.h"
@@ -98,10 +102,37 @@ void BSGI_IP_FLOW_MANAGER::run_flows_routing(BSG_NETLIST* netlist) {
     }
 }
 
-void BSGI_IP_FLOW_MANAGER::extract_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>&, bool,
-                                                 const std::string&) {}
+void BSGI_IP_FLOW_MANAGER::extract_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
+                                                 const std::string& file_name) {
+    m_block_mapper->complete_mapping();
+    BSGI_BLOCK_SET design_blocks;
+    {
+        const BSGI_UID_ATOM_MAP atom_map;
+        atom_map.get_blocks(design_blocks);
+    }
+    BSGI_BLOCK_SET retained;
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : blocks) {
+        if (design_blocks.count(block) != 0)
+            retained.insert(block);
+        else
+            bsgi_debug_printf(2, "You have specified an invalid instance name: %s", block.get_name().c_str());
+    }
+    if (!retained.empty())
+        bsgi_dump_block_atoms_to_json(*m_block_mapper->get_uid_atom_map(), retained, extend, file_name);
+}
 
-void BSGI_IP_FLOW_MANAGER::extract_random_atoms_to_json(unsigned, bool) {}
+void BSGI_IP_FLOW_MANAGER::extract_random_atoms_to_json(unsigned count, bool extend) {
+    m_block_mapper->complete_mapping();
+    std::vector<BSGI_ICD_BLOCK_INSTANCE> chosen(m_block_mapper->get_blocks().begin(),
+                                                m_block_mapper->get_blocks().end());
+    if (count < chosen.size()) {
+        std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
+        std::shuffle(chosen.begin(), chosen.end(), generator);
+        chosen.resize(count);
+    }
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : chosen)
+        extract_atoms_to_json({block}, extend, block.get_name() + ".json");
+}
 
 void BSGI_IP_FLOW_MANAGER::generate_block_port_map_recipe(BSG_RECIPE* recipe,
                                                           const BSGI_ICD_BLOCK_INSTANCE& block,

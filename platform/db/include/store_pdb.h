@@ -18,15 +18,33 @@
 //   PDB_CORRUPT_ERRC         truncated or corrupted content
 //   PDB_IO_ERRC              the operating system refused a read or write
 // Tests can make the next open, read, write or close fail with a chosen category (pdb_inject_fault).
+//
+// Virtual objects (PDB_VIRTUAL_OBJECT) are archived through their class's thunk (PDB_THUNK_INFO),
+// registered by class id when the library that defines the class is loaded. Their byte encoding, all
+// little-endian as the machine writes it:
+//   object      u32 class id, u32 begin mark, the members, u32 end mark
+//   collection  u32 count, u32 begin mark, the elements, u32 end mark
+//   text        u32 length, the characters (no terminator)
+//   64-bit block the values as they lie in memory
+//   symbol      i32 namespace number, then its text as a text; only symbols of the fixed namespaces
+//               (below KSYM::FIRST_NAMED_NAMESPACE) and the null symbol (namespace -1, empty text) are
+//               archived, since named namespaces are numbered per process.
+// A count of PDB_MAX_COLLECTION_SIZE or more, or one the bytes left in the record cannot hold, is read
+// as PDB_CORRUPT_ERRC: no storage is reserved before the count is known to fit. Writing a collection of
+// more than UINT_MAX elements ("stsize <= UINT_MAX") or of PDB_MAX_COLLECTION_SIZE or more ("size <
+// PDB_MAX_COLLECTION_SIZE") is an internal error (tag "PDB").
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "core_err.h"
+#include "core_ksym.h"
 
 // ---- error categories ----
 class PDB_ERRC : public KORVANE_ERRC {
@@ -157,6 +175,34 @@ class PDB_SEGMENT {
 
     [[noreturn]] void raise_corrupt(const std::string& what) const;
 
+    // ---- virtual objects (one routine for both directions) ----
+    // The object's begin: its class id (reading: another class id is PDB_CORRUPT_ERRC) and mark.
+    void begin_object(uint32_t class_id);
+    void end_object();
+    // The class id of the object the reader stands at, without reading past it.
+    uint32_t peek_class_id();
+    // A collection's count and begin mark. Writing passes the size and returns it; reading returns the
+    // count, which must be below PDB_MAX_COLLECTION_SIZE and fit the bytes left at min_element_size each.
+    uint32_t collection(uint64_t size, size_t min_element_size);
+    void collection_end();
+    // A text as u32 length and characters.
+    void text(std::string& value);
+    // count 64-bit values as one block.
+    void block64(uint64_t* values, size_t count);
+    // Diagnostics: the member being passed, and its elements by running index (reset after a
+    // collection); an archive error raised while reading names them.
+    void announce_member(const char* name) { m_member = name; }
+    void announce_element(const char* name) {
+        m_element = name;
+        ++m_element_index;
+    }
+    void reset_element_index() {
+        m_element = nullptr;
+        m_element_index = 0;
+    }
+    // "<member>" or "<member> <element> <index>", empty before any announcement.
+    std::string announced() const;
+
   private:
     const char* read_bytes_at() const { return m_viewing ? m_view.data() : m_data.data(); }
     size_t read_size() const { return m_viewing ? m_view.size() : m_data.size(); }
@@ -167,6 +213,28 @@ class PDB_SEGMENT {
     size_t m_pos = 0;
     bool m_reading = false;
     bool m_viewing = false;
+    const char* m_member = nullptr;
+    const char* m_element = nullptr;
+    uint64_t m_element_index = 0;
+};
+
+// The largest count a collection may have, plus one.
+constexpr uint32_t PDB_MAX_COLLECTION_SIZE = 1073741823;
+
+// An internal error of the archive library (tag "PDB"); never returns.
+[[noreturn]] void pdb_internal_error(const char* condition);
+
+// A symbol, by the encoding above (reading: a namespace outside the fixed ones is PDB_CORRUPT_ERRC).
+PDB_SEGMENT& operator<<(PDB_SEGMENT& segment, KSYM& symbol);
+
+// A segment of a segment kind (PDB_CDB_SEG_BASE, PDB_DDB_SEG_BASE): what the kind's classes archive to.
+// It takes over the bytes and position of a plain segment and gives them back.
+template <class SEG_BASE>
+class PDB_SEGMENT_TEMPLATE : public PDB_SEGMENT {
+  public:
+    PDB_SEGMENT_TEMPLATE() = default;
+    explicit PDB_SEGMENT_TEMPLATE(PDB_SEGMENT&& segment) : PDB_SEGMENT(std::move(segment)) {}
+    static const std::string& extension() { return SEG_BASE::extension(); }
 };
 
 // ---- object bases ----
@@ -175,6 +243,70 @@ class PDB_OBJECT_BASE {
     virtual ~PDB_OBJECT_BASE();
 };
 class PDB_VIRTUAL_OBJECT_BASE : public PDB_OBJECT_BASE {};
+
+struct PDB_THUNK_INFO;
+
+// Zero-filled storage handed out in chunks and freed with the allocator (objects in it are not
+// destroyed by it).
+class PDB_CHUNK_ALLOCATOR {
+  public:
+    explicit PDB_CHUNK_ALLOCATOR(bool enabled = true) : m_enabled(enabled) {}
+    ~PDB_CHUNK_ALLOCATOR();
+    PDB_CHUNK_ALLOCATOR(const PDB_CHUNK_ALLOCATOR&) = delete;
+    PDB_CHUNK_ALLOCATOR& operator=(const PDB_CHUNK_ALLOCATOR&) = delete;
+
+    bool is_enabled() const { return m_enabled; }
+    void* allocate(size_t bytes);
+    size_t get_num_chunks() const { return m_chunks.size(); }
+
+  private:
+    bool m_enabled;
+    std::vector<void*> m_chunks;
+};
+
+// A class whose objects are archived through its thunk. Virtual operations in slot order: the
+// destructor, serialize, pdb_thunk_info, pdb_this_ptr.
+class PDB_VIRTUAL_OBJECT : public PDB_VIRTUAL_OBJECT_BASE {
+  public:
+    ~PDB_VIRTUAL_OBJECT() override;
+    virtual void serialize(PDB_SEGMENT& segment) = 0;
+    virtual const PDB_THUNK_INFO* pdb_thunk_info() const = 0;
+    virtual void* pdb_this_ptr() = 0;
+};
+
+// A class's registration with the archive library.
+struct PDB_THUNK_INFO {
+    uint32_t class_id = 0;
+    size_t object_size = 0;
+    const char* tag = "";
+    // One object's zero-filled storage; one from the allocator when one is given; n constructed objects
+    // (from the allocator when it is enabled, else as an array of new[]).
+    void* (*allocate)() = nullptr;
+    void* (*allocate_from)(PDB_CHUNK_ALLOCATOR* allocator) = nullptr;
+    void* (*allocate_array)(size_t n, PDB_CHUNK_ALLOCATOR* allocator) = nullptr;
+    // Default construction in the storage, and destruction in place.
+    PDB_VIRTUAL_OBJECT* (*construct)(void* storage) = nullptr;
+    void (*destroy)(PDB_VIRTUAL_OBJECT* object) = nullptr;
+    // Forwarders to the object's virtual operations of these names.
+    void (*serialize)(PDB_VIRTUAL_OBJECT* object, PDB_SEGMENT& segment) = nullptr;
+    const PDB_THUNK_INFO* (*thunk_info)(const PDB_VIRTUAL_OBJECT* object) = nullptr;
+    void* (*this_ptr)(PDB_VIRTUAL_OBJECT* object) = nullptr;
+    bool first_flag = false;
+    bool second_flag = false;
+    const std::type_info* type = nullptr;
+};
+
+// Registration by class id: a second thunk for a registered id is the internal error
+// "pdb_find_thunk(thunk->class_id) == nullptr"; unregistering forgets the id.
+void pdb_register_thunk(const PDB_THUNK_INFO* thunk);
+void pdb_unregister_thunk(const PDB_THUNK_INFO* thunk);
+const PDB_THUNK_INFO* pdb_find_thunk(uint32_t class_id);
+
+// The pointer writer and reader of virtual objects: the writer serialises the object; the reader
+// creates an object of the class the record names through its thunk (an unknown class id is
+// PDB_CORRUPT_ERRC) and reads it; on an error the object is deleted.
+void pdb_virtual_object_writer(PDB_SEGMENT& segment, const PDB_VIRTUAL_OBJECT& object);
+PDB_VIRTUAL_OBJECT* pdb_virtual_object_reader(PDB_SEGMENT& segment);
 
 // ---- archives ----
 class PDB_ARCHIVE {

@@ -6,12 +6,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 
 #include "core_fio.h"
+#include "core_msg.h"
 
 namespace {
 
@@ -268,6 +272,200 @@ void PDB_SEGMENT::raise_corrupt(const std::string& what) const {
 }
 
 PDB_OBJECT_BASE::~PDB_OBJECT_BASE() = default;
+
+// ---- virtual objects ----
+namespace {
+constexpr uint32_t k_object_begin = 0x0B1EC7B6u;
+constexpr uint32_t k_object_end = 0x0B1EC7E0u;
+constexpr uint32_t k_collection_begin32 = 0xC011EC7Bu;
+}  // namespace
+
+void pdb_internal_error(const char* condition) {
+    MSG_INTERNAL_ERROR::report(condition, "PDB", "platform/db/store_pdb", __LINE__);
+}
+
+std::string PDB_SEGMENT::announced() const {
+    if (m_member == nullptr)
+        return {};
+    std::string text = m_member;
+    if (m_element != nullptr)
+        text += std::string(" ") + m_element + " " + std::to_string(m_element_index - 1);
+    return text;
+}
+
+void PDB_SEGMENT::begin_object(uint32_t class_id) {
+    if (!m_reading) {
+        write<uint32_t>(class_id);
+        write<uint32_t>(k_object_begin);
+        return;
+    }
+    const auto stored = read<uint32_t>();
+    if (stored != class_id)
+        raise_corrupt("an object of class " + std::to_string(stored) + " where class " +
+                      std::to_string(class_id) + " was expected");
+    if (read<uint32_t>() != k_object_begin)
+        raise_corrupt("an object without its begin mark");
+}
+
+void PDB_SEGMENT::end_object() {
+    if (!m_reading) {
+        write<uint32_t>(k_object_end);
+        return;
+    }
+    if (read<uint32_t>() != k_object_end)
+        raise_corrupt("an object without its end mark");
+    m_member = nullptr;
+    reset_element_index();
+}
+
+uint32_t PDB_SEGMENT::peek_class_id() {
+    const size_t at = m_pos;
+    const auto id = read<uint32_t>();
+    m_pos = at;
+    return id;
+}
+
+uint32_t PDB_SEGMENT::collection(uint64_t size, size_t min_element_size) {
+    if (!m_reading) {
+        if (!(size <= UINT_MAX))
+            pdb_internal_error("stsize <= UINT_MAX");
+        const auto count = static_cast<uint32_t>(size);
+        if (!(count < PDB_MAX_COLLECTION_SIZE))
+            pdb_internal_error("size < PDB_MAX_COLLECTION_SIZE");
+        write<uint32_t>(count);
+        write<uint32_t>(k_collection_begin32);
+        return count;
+    }
+    const auto count = read<uint32_t>();
+    if (!(count < PDB_MAX_COLLECTION_SIZE))
+        raise_corrupt("size < PDB_MAX_COLLECTION_SIZE does not hold in " + announced());
+    // The begin mark and end mark take 8 bytes of what is left.
+    const size_t left = remaining() < 8 ? 0 : remaining() - 8;
+    if (min_element_size > 0 && count > left / min_element_size)
+        raise_corrupt("a collection of " + std::to_string(count) + " elements larger than the record in " +
+                      announced());
+    if (read<uint32_t>() != k_collection_begin32)
+        raise_corrupt("a collection without its begin mark in " + announced());
+    return count;
+}
+
+void PDB_SEGMENT::collection_end() {
+    if (!m_reading)
+        write<uint32_t>(k_collection_end);
+    else if (read<uint32_t>() != k_collection_end)
+        raise_corrupt("a collection without its end mark in " + announced());
+    reset_element_index();
+}
+
+void PDB_SEGMENT::text(std::string& value) {
+    if (!m_reading) {
+        write<uint32_t>(static_cast<uint32_t>(value.size()));
+        write_bytes(value.data(), value.size());
+        return;
+    }
+    const auto size = read<uint32_t>();
+    if (size > remaining())
+        raise_corrupt("a text longer than the record in " + announced());
+    value.assign(read_bytes_at() + m_pos, size);
+    m_pos += size;
+}
+
+void PDB_SEGMENT::block64(uint64_t* values, size_t count) {
+    if (!m_reading)
+        write_bytes(values, count * sizeof(uint64_t));
+    else
+        read_bytes(values, count * sizeof(uint64_t));
+}
+
+PDB_SEGMENT& operator<<(PDB_SEGMENT& segment, KSYM& symbol) {
+    if (!segment.is_reading()) {
+        const int space = symbol.get_namespace();
+        if (!(space < KSYM::FIRST_NAMED_NAMESPACE))
+            pdb_internal_error("space < KSYM::FIRST_NAMED_NAMESPACE");
+        segment.write<int32_t>(space);
+        std::string text = symbol.str();
+        segment.text(text);
+        return segment;
+    }
+    const auto space = segment.read<int32_t>();
+    std::string text;
+    segment.text(text);
+    if (space == KSYM::NAMESPACE_OF_NAMESPACES && text.empty()) {
+        symbol = KSYM();
+        return segment;
+    }
+    if (space < 0 || space >= KSYM::FIRST_NAMED_NAMESPACE)
+        segment.raise_corrupt("a symbol of namespace " + std::to_string(space) + " in " +
+                              segment.announced());
+    symbol = KSYM::use(space, text);
+    return segment;
+}
+
+PDB_CHUNK_ALLOCATOR::~PDB_CHUNK_ALLOCATOR() {
+    for (void* chunk : m_chunks)
+        std::free(chunk);
+}
+
+void* PDB_CHUNK_ALLOCATOR::allocate(size_t bytes) {
+    void* chunk = std::calloc(1, bytes == 0 ? 1 : bytes);
+    if (chunk == nullptr)
+        throw std::bad_alloc();
+    m_chunks.push_back(chunk);
+    return chunk;
+}
+
+PDB_VIRTUAL_OBJECT::~PDB_VIRTUAL_OBJECT() = default;
+
+namespace {
+struct THUNK_REGISTRY {
+    std::mutex mutex;
+    std::map<uint32_t, const PDB_THUNK_INFO*> thunks;
+};
+THUNK_REGISTRY& thunk_registry() {
+    static THUNK_REGISTRY registry;
+    return registry;
+}
+}  // namespace
+
+void pdb_register_thunk(const PDB_THUNK_INFO* thunk) {
+    if (!(pdb_find_thunk(thunk->class_id) == nullptr))
+        pdb_internal_error("pdb_find_thunk(thunk->class_id) == nullptr");
+    std::lock_guard<std::mutex> lock(thunk_registry().mutex);
+    thunk_registry().thunks[thunk->class_id] = thunk;
+}
+
+void pdb_unregister_thunk(const PDB_THUNK_INFO* thunk) {
+    std::lock_guard<std::mutex> lock(thunk_registry().mutex);
+    auto it = thunk_registry().thunks.find(thunk->class_id);
+    if (it != thunk_registry().thunks.end() && it->second == thunk)
+        thunk_registry().thunks.erase(it);
+}
+
+const PDB_THUNK_INFO* pdb_find_thunk(uint32_t class_id) {
+    std::lock_guard<std::mutex> lock(thunk_registry().mutex);
+    auto it = thunk_registry().thunks.find(class_id);
+    return it == thunk_registry().thunks.end() ? nullptr : it->second;
+}
+
+void pdb_virtual_object_writer(PDB_SEGMENT& segment, const PDB_VIRTUAL_OBJECT& object) {
+    // Writing leaves the object as it is.
+    const_cast<PDB_VIRTUAL_OBJECT&>(object).serialize(segment);
+}
+
+PDB_VIRTUAL_OBJECT* pdb_virtual_object_reader(PDB_SEGMENT& segment) {
+    const uint32_t class_id = segment.peek_class_id();
+    const PDB_THUNK_INFO* thunk = pdb_find_thunk(class_id);
+    if (thunk == nullptr)
+        segment.raise_corrupt("an object of the unknown class " + std::to_string(class_id));
+    PDB_VIRTUAL_OBJECT* object = thunk->construct(thunk->allocate());
+    try {
+        thunk->serialize(object, segment);
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    return object;
+}
 
 // ---- archives ----
 struct PDB_ARCHIVE::RECORD {

@@ -1,0 +1,70 @@
+// The borrowed-bit nets table's file on tables of 1M and 5M nets (10,000 symbols, 100,000 ports), each
+// written once with write_to_file. Timed, best of three, in one run: load_from_file, and a plain read of the
+// same file's bytes into memory. Goals: load at most 3x the plain read; 5M/1M load at most 5.5.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bsgi_borrowed_bit_nets_sys.h"
+#include "khd_bench_project.h"
+
+namespace {
+
+std::string table_file(const std::filesystem::path& folder, uint64_t nets) {
+    const std::string file = (folder / ("bb_nets_" + std::to_string(nets))).string();
+    BSGI_BORROWED_BIT_NETS table;
+    const uint64_t uids = 10000, ports = 100000;
+    for (uint64_t i = 0; i < uids; ++i)
+        table.add_uid(
+            KSYM::use(0, "LAB_X" + std::to_string(i % 100) + "_Y" + std::to_string(i / 100) + "_N0"));
+    for (uint64_t i = 0; i < ports; ++i)
+        table.add_port("bb_port[" + std::to_string(i) + "]");
+    for (uint64_t n = 0; n < nets; ++n)
+        table.add_net(n % uids, (n * 7) % ports, (n + 1) % uids, (n * 13 + 5) % ports);
+    table.write_to_file(file);
+    return file;
+}
+
+}  // namespace
+
+int main() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bsgi_bb_nets_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    double load_time[2] = {0, 0};
+    int failures = 0;
+    const uint64_t sizes[2] = {1000000, 5000000};
+    for (int k = 0; k < 2; ++k) {
+        const std::string file = table_file(folder, sizes[k]);
+        const std::string path = file + ".ddbx";
+        uint64_t nets = 0;
+        const double load = best_of_three([&] {
+            std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
+            nets = table != nullptr ? table->get_num_nets() : 0;
+        });
+        size_t bytes = 0;
+        const double plain = best_of_three([&] {
+            std::ifstream in(path, std::ios::binary);
+            std::string content(std::filesystem::file_size(path), '\0');
+            in.read(content.data(), static_cast<std::streamsize>(content.size()));
+            bytes = static_cast<size_t>(in.gcount());
+        });
+        load_time[k] = load;
+        const double ratio = load / plain;
+        std::printf(
+            "borrowed-bit nets %llu: file %.1f MB, load %.3f s, plain read %.3f s, ratio %.2f (goal <= 3)\n",
+            static_cast<unsigned long long>(sizes[k]), static_cast<double>(bytes) / 1e6, load, plain, ratio);
+        if (nets != sizes[k] || ratio > 3.0)
+            ++failures;
+    }
+    const double scale = load_time[1] / load_time[0];
+    std::printf("load 5M/1M: %.2f (goal <= 5.5)\n", scale);
+    if (scale > 5.5)
+        ++failures;
+    std::filesystem::remove_all(folder);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,97 @@
+// The modes of the borrowed-bit nets fuzz target, shared with its replay test: the first byte picks what the
+// rest feeds. 'a': the bytes of a borrowed-bit nets file's record, written as a table file and loaded; a
+// table read back must be frozen and archive again to the same bytes. 'p': a port text through the port-text
+// parser; 'i': an instance-port text through its constructor. An internal error reaches the caller as
+// whatever its internal-error handler raises.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core_msg.h"
+#include "netlist/bsgi_dev_data.h"
+#include "netlist/bsgi_icd_block_instance.h"
+#include "netlist/bsgi_port_text.h"
+#include "store_pdb.h"
+
+namespace bsgi_bb_nets_fuzz {
+
+// The record bytes as the table file "<folder>/bb_nets".
+inline void write_record(const std::string& file, const std::string& record) {
+    PDB_ARCHIVE archive(file);
+    pdb_write_ptr<std::string>(
+        archive, "", PDB_DDB_SEG_BASE::extension(),
+        [](PDB_SEGMENT& segment, const std::string& raw) { segment.write_bytes(raw.data(), raw.size()); },
+        &record, 0, 7, 0);
+    archive.close();
+}
+
+inline std::string archive_of(BSGI_BORROWED_BIT_NETS& table) {
+    PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE> segment;
+    table << segment;
+    return segment.data();
+}
+
+inline bool archive_holds(const std::string& record, const std::string& folder) {
+    const std::string file = folder + "/bb_nets";
+    write_record(file, record);
+    std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
+    if (table == nullptr)
+        return true;
+    if (!table->is_frozen())
+        return false;
+    // The loader keeps only tables whose nets name their symbols and ports.
+    for (uint64_t net = 0; net < table->get_num_nets(); ++net)
+        if (table->get_borrower(net) >= table->get_num_uids() ||
+            table->get_lender(net) >= table->get_num_uids() ||
+            table->get_borrower_port(net) >= table->get_num_ports() ||
+            table->get_lender_port(net) >= table->get_num_ports())
+            return false;
+    return archive_of(*table) == record;
+}
+
+inline bool port_text_holds(const std::string& text) {
+    std::string name = "old";
+    std::vector<int> indices;
+    bsgi_parse_port_text(text, name, indices);
+    // The negative-pin mark, which the parser accepts only at the end, becomes "_n_" after the name.
+    const bool negative = text.find("(n)") != std::string::npos;
+    const std::string unmarked = negative ? text.substr(0, text.size() - 3) : text;
+    const size_t bracket = unmarked.find('[');
+    if (name != unmarked.substr(0, bracket) + (negative ? "_n_" : ""))
+        return false;
+    if (bracket == std::string::npos)
+        return indices == std::vector<int>{0};
+    return !indices.empty() && indices.size() <= 2;
+}
+
+inline bool instance_port_holds(const std::string& text) {
+    const BSGI_ICD_INSTANCE_PORT port(text);
+    const std::string block = text.substr(0, text.find(':'));
+    return port.get_block_name() == block &&
+           port.to_string().compare(0, block.size() + 1, block + ":") == 0 && !port.get_bus_indices().empty();
+}
+
+inline bool run_one(std::string_view bytes, const std::string& folder) {
+    if (bytes.empty())
+        return true;
+    const std::string text(bytes.substr(1));
+    // The logs of a long run stay small.
+    msg_clear_debug_lines();
+    msg_clear_posted_messages();
+    switch (bytes[0]) {
+        case 'a':
+            return archive_holds(text, folder);
+        case 'p':
+            return port_text_holds(text);
+        case 'i':
+            return instance_port_holds(text);
+        default:
+            return true;
+    }
+}
+
+}  // namespace bsgi_bb_nets_fuzz

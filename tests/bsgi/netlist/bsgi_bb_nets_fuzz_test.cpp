@@ -1,0 +1,109 @@
+// The borrowed-bit nets fuzz target's seeds replayed with seeded random mutations: no crash, no sanitizer
+// report, no allocation beyond what the input can fill, no broken result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../../fuzz/bsgi_bb_nets_fuzz.h"
+#include "bsgi_bridge_fixture.h"
+#include "testkit.h"
+
+namespace bsgi_bb_nets_fuzz_test {
+
+using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
+
+class BsgiBbNetsFuzz : public BSGI_BRIDGE_FIXTURE {
+  protected:
+    static std::vector<std::string> seeds() {
+        const std::filesystem::path folder =
+            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
+            "seeds" / "bsgi_bb_nets";
+        std::vector<std::string> result;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            result.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return result;
+    }
+    // The input holds, an internal error counting as a refusal.
+    static bool holds(const std::string& bytes) {
+        try {
+            return bsgi_bb_nets_fuzz::run_one(bytes, ".");
+        } catch (const TK_INTERNAL_ERROR&) {
+            return true;
+        }
+    }
+};
+
+}  // namespace bsgi_bb_nets_fuzz_test
+
+using bsgi_bb_nets_fuzz_test::BsgiBbNetsFuzz;
+
+// The two table seeds are what the table writes.
+TEST_F(BsgiBbNetsFuzz, TheTableSeedsAreWrittenByTheTable) {
+    BSGI_BORROWED_BIT_NETS empty;
+    BSGI_BORROWED_BIT_NETS small;
+    small.add_uid(KSYM::use(0, "LAB_X0_Y0_N0"));
+    small.add_uid(KSYM::use(0, "LAB_X0_Y1_N0"));
+    for (const char* port : {"bb_in[0]", "bb_in[1]", "bb_out[0]"})
+        small.add_port(port);
+    small.add_net(0, 1, 1, 2);
+    std::vector<std::string> written;
+    for (BSGI_BORROWED_BIT_NETS* table : {&empty, &small}) {
+        table->write_to_file("seed");
+        PDB_ARCHIVE archive("seed");
+        const std::string record = archive.read_record("", PDB_DDB_SEG_BASE::extension(), "ptr");
+        ASSERT_FALSE(record.empty());
+        written.push_back("a" + record.substr(1));  // after the pointer's null flag
+    }
+    const std::vector<std::string> all = seeds();
+    for (const std::string& seed : written)
+        EXPECT_NE(std::find(all.begin(), all.end(), seed), all.end());
+}
+
+TEST_F(BsgiBbNetsFuzz, MutatedSeedsKeepTheLoadersAndParsersPromise) {
+    const std::vector<std::string> all = seeds();
+    ASSERT_GE(all.size(), 20u);
+    for (const std::string& seed : all)
+        EXPECT_TRUE(holds(seed)) << seed;
+    std::mt19937 random(8105);
+    const std::string alphabet = std::string("0123456789[]():_nx-+ ") + '\0' + "\xff";
+    for (int round = 0; round < 6000; ++round) {
+        std::string bytes = all[static_cast<size_t>(round) % all.size()];
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = 1 + random() % bytes.size();  // the mode byte stays
+            switch (random() % 5) {
+                case 0:
+                    if (at < bytes.size())
+                        bytes[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    if (at < bytes.size())
+                        bytes.erase(at, 1 + random() % 4);
+                    break;
+                case 2:
+                    bytes.insert(at, std::string(1 + random() % 12, alphabet[random() % alphabet.size()]));
+                    break;
+                case 3:
+                    // A count or length word made large.
+                    if (at + 4 <= bytes.size()) {
+                        const uint32_t large = 1073741822u - static_cast<uint32_t>(random() % 3);
+                        std::memcpy(bytes.data() + at, &large, 4);
+                    }
+                    break;
+                default:
+                    bytes.insert(at, all[random() % all.size()].substr(1));
+                    break;
+            }
+        }
+        ASSERT_TRUE(holds(bytes)) << "round " << round;
+    }
+}
