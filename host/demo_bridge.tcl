@@ -23,6 +23,15 @@ bsgi_netlist_new flows
 bsgi_run_flows flows
 bsgi_netlist_info flows
 bsgi_flow_reset
+
+puts "-- Simplifier, configuration bits and exports"
+bsgi_optimize flows
+bsgi_netlist_info flows
+bsgi_rename_pins flows
+bsgi_netlist_info flows
+bsgi_port_used flows LAB_X0_Y0_N0 i0.0
+bsgi_segment_bits LAB_X0_Y0_N0 3 0
+# -- exports
 bsgi_unload_project
 khd_design_unload
 project_close
