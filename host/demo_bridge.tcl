@@ -25,6 +25,13 @@ bsgi_netlist_info flows
 bsgi_flow_reset
 
 puts "-- Simplifier, configuration bits and exports"
+bsgi_optimize flows
+bsgi_netlist_info flows
+bsgi_rename_pins flows
+bsgi_netlist_info flows
+bsgi_port_used flows LAB_X0_Y0_N0 i0.0
+bsgi_segment_bits LAB_X0_Y0_N0 3 0
+# -- exports
 set bridge_here [pwd]
 cd $demo_scratch
 bsgi_used_uids

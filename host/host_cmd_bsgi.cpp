@@ -4,6 +4,7 @@
 #include <tcl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -14,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "bsgi_asm_bits_sys.h"
 #include "bsgi_borrowed_bit_nets_sys.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_debug_exports_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "bsgi_flows_sys.h"
 #include "bsgi_import_sys.h"
+#include "bsgi_netlist_simplifier_sys.h"
 #include "cmp_bsg.h"
 #include "core_fio.h"
 #include "devstore_dbcm.h"
@@ -305,6 +308,108 @@ int cmd_run_flows(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     return run_import(interp, objc, objv, "bsgi_run_flows name ?-routing?", true);
 }
 
+// ---- simplifier, pin renaming, port use and configuration-bit segments ----
+
+// The netlist's refusal for the simplifier: a virtual-pin node with more than one port on a net ends
+// the run with an internal error. "" when none has.
+std::string virtual_pin_refusal(const BSG_NETLIST& netlist) {
+    for (const BSG_NODE* node : netlist.get_nodes()) {
+        if (!node->get_properties().has_string_key("virtual_pin"))
+            continue;
+        const std::vector<BSG_PORT*> ports = node->get_ports();
+        if (std::count_if(ports.begin(), ports.end(),
+                          [](const BSG_PORT* p) { return p->get_net() != nullptr; }) > 1)
+            return "virtual pin has multiple iterms/oterms: " + node->get_name();
+    }
+    return "";
+}
+
+// bsgi_optimize NAME: the netlist simplifier over the netlist.
+int cmd_optimize(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2)
+        return usage(interp, "bsgi_optimize name");
+    const std::string name = Tcl_GetString(objv[1]);
+    BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    if (const std::string refusal = virtual_pin_refusal(*netlist); !refusal.empty())
+        return fail(interp, refusal);
+    bsgi_optimize_bsg_netlist(netlist);
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_rename_pins NAME: every pin of the netlist to its ICD name.
+int cmd_rename_pins(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2)
+        return usage(interp, "bsgi_rename_pins name");
+    const std::string name = Tcl_GetString(objv[1]);
+    BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    bsgi_rename_pins_to_icd_names(netlist);
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_port_used NAME BLOCK PORT: whether the block's port is connected.
+int cmd_port_used(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 4)
+        return usage(interp, "bsgi_port_used name block port");
+    const std::string name = Tcl_GetString(objv[1]);
+    BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    const char* block = Tcl_GetString(objv[2]);
+    const char* port = Tcl_GetString(objv[3]);
+    const BSG_NODE* node = netlist->lookup_node(block);
+    if (node == nullptr)
+        return fail(interp, "Cannot find block in the netlist, please check the name!");
+    if (node->lookup_full_port_string(port) == nullptr)
+        return fail(interp, "Cannot find port on the block, please check the name!");
+    const std::vector<const char*> texts = {block, port};
+    const bool used = bsgi_single_port_is_used(&texts, netlist);
+    std::cout << "port used: " << (used ? 1 : 0) << "\n";
+    return finish(interp, TCL_OK);
+}
+
+// A number of at most nine decimal digits; false for any other text.
+bool small_number(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoi(text);
+    return true;
+}
+
+// bsgi_segment_bits BLOCK KIND SEGMENT: a segment of the block's assembled bits.
+int cmd_segment_bits(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 4)
+        return usage(interp, "bsgi_segment_bits block kind segment");
+    const std::string block = Tcl_GetString(objv[1]);
+    const std::string kind_text = Tcl_GetString(objv[2]);
+    const std::string segment_text = Tcl_GetString(objv[3]);
+    int kind = 0;
+    int segment = 0;
+    if (!small_number(kind_text, kind) || !small_number(segment_text, segment))
+        return usage(interp, "bsgi_segment_bits block kind segment (kind and segment are numbers)");
+    const DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    const DBCM_CHIP* chip = bundle != nullptr ? bundle->get_chip() : nullptr;
+    if (chip == nullptr)
+        return fail(interp, "no configuration-bit chip: call bsgi_init_project first");
+    const DBCM_INSTANCE* instance = chip->get_instance(dbcm_symbol(block));
+    if (instance == nullptr)
+        return fail(interp, "no configuration-bit instance " + block);
+    if (const std::string refusal = bsgi_asm_bits_unavailable(); !refusal.empty())
+        return fail(interp, refusal);
+    std::string bits;
+    const std::string label = "segment " + kind_text + "/" + segment_text + " of " + block;
+    if (bsgi_get_segment_bits(*instance, kind, static_cast<size_t>(segment), bits))
+        std::cout << label << ": " << bits << "\n";
+    else
+        std::cout << "no " << label << "\n";
+    return finish(interp, TCL_OK);
+}
+
+// ---- end of simplifier, pin renaming, port use and configuration-bit segments ----
+
 int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "bsgi_init_project", cmd_init_project, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_unload_project", cmd_unload_project, nullptr, nullptr);
@@ -317,6 +422,10 @@ int register_commands(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "bsgi_flow_defaults", cmd_flow_defaults, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_flow_reset", cmd_flow_reset, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "bsgi_run_flows", cmd_run_flows, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_optimize", cmd_optimize, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_rename_pins", cmd_rename_pins, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_port_used", cmd_port_used, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_segment_bits", cmd_segment_bits, nullptr, nullptr);
     return TCL_OK;
 }
 

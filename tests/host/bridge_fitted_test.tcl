@@ -34,6 +34,7 @@ foreach line {
     "bsgi bcm data 1"
     "netlist n: 51 nodes, 12 pins, 49 nets, 0 recipes"
     "-- Listed flows"
+    "-- Simplifier, configuration bits and exports"
     "routing flows run: 2"
     "borrowed-bit nets: 2 uids, 3 ports, 1 nets"
 } {
@@ -44,6 +45,10 @@ foreach prefix {"BLOCK_IMPORT: " "process block " "BLOCK_RECIPE_GEN: " "FCD_IMPO
 }
 expect "section: used uids" [expr {[lsearch -glob $lines "used uids: *"] >= 0}] 1
 expect "section: port map" [expr {[lsearch -glob $lines "port map: u2b2 port map 1 part *"] >= 0}] 1
+# The simplifier's part: the port-use query and a configuration-bit segment.
+foreach prefix {"Block name is " "port used: " "segment 3/0 of "} {
+    expect "section: $prefix" [expr {[lsearch -glob $lines "$prefix*"] >= 0}] 1
+}
 expect "section: recipes" [regexp {netlist flows: \d+ nodes, \d+ pins, \d+ nets, [1-9]\d* recipes} \
     [join $lines \n]] 1
 expect "section: loaded" [expr {[lsearch -glob $lines "Info (16678): Successfully loaded final database*"] >= 0}] 1
@@ -78,5 +83,53 @@ project_close"]
 expect "default: no flat block at final" [lrange $lines end-1 end] [list \
     "Error (16546): Cannot load final database - ensure all earlier stages of the compiler have completed." \
     "loaded: 0"]
+
+# The simplifier's commands check what the user typed before the bridge sees it: names that are no
+# block, port or configuration-bit instance, kinds and segments the block lacks, wrong argument counts.
+set folder [file join $scratch simplify]
+exec $sample $folder --flat-final
+set lines [in_shell simplify "project_open [list $folder]
+khd_design_load -snapshot final
+bsgi_init_project
+bsgi_flow_defaults
+bsgi_flow_add instance:LAB_X0_Y0_N0
+bsgi_netlist_new f
+bsgi_run_flows f
+foreach command {
+    {bsgi_optimize f} {bsgi_optimize nope} {bsgi_optimize} {bsgi_rename_pins f} {bsgi_rename_pins nope}
+    {bsgi_port_used f LAB_X0_Y0_N0 i0.0} {bsgi_port_used f nope i0.0} {bsgi_port_used f LAB_X0_Y0_N0 nope}
+    {bsgi_port_used nope LAB_X0_Y0_N0 i0.0} {bsgi_port_used f LAB_X0_Y0_N0}
+    {bsgi_segment_bits LAB_X0_Y0_N0 3 1} {bsgi_segment_bits LAB_X0_Y0_N0 3 2} {bsgi_segment_bits LAB_X0_Y0_N0 7 0}
+    {bsgi_segment_bits LAB_X0_Y0_N0 3 -1} {bsgi_segment_bits LAB_X0_Y0_N0 99999999999 0}
+    {bsgi_segment_bits nope 3 0} {bsgi_segment_bits LAB_X0_Y0_N0 3}
+} {
+    puts \"\[lindex \$command 0\]: \[catch \$command message\] \$message\"
+}
+bsgi_unload_project
+khd_design_unload
+project_close"]
+foreach line {
+    "bsgi_optimize: 0 "
+    "bsgi_optimize: 1 no netlist nope"
+    "bsgi_optimize: 1 usage: bsgi_optimize name"
+    "bsgi_rename_pins: 0 "
+    "bsgi_rename_pins: 1 no netlist nope"
+    "Block name is LAB_X0_Y0_N0"
+    "Port name is i0.0"
+    "port used: 1"
+    "bsgi_port_used: 1 Cannot find block in the netlist, please check the name!"
+    "bsgi_port_used: 1 Cannot find port on the block, please check the name!"
+    "bsgi_port_used: 1 no netlist nope"
+    "bsgi_port_used: 1 usage: bsgi_port_used name block port"
+    "segment 3/1 of LAB_X0_Y0_N0: xxx"
+    "no segment 3/2 of LAB_X0_Y0_N0"
+    "no segment 7/0 of LAB_X0_Y0_N0"
+    "bsgi_segment_bits: 1 no configuration-bit instance nope"
+    "bsgi_segment_bits: 1 usage: bsgi_segment_bits block kind segment"
+} {
+    expect "simplify: $line" [expr {[string trim $line] in [lmap l $lines {string trim $l}]}] 1
+}
+expect "simplify: bad numbers" [llength [lsearch -all -glob $lines \
+    "bsgi_segment_bits: 1 usage: bsgi_segment_bits block kind segment (kind and segment are numbers)"]] 2
 file delete -force $scratch
 puts "bridge fitted: $problems problems"

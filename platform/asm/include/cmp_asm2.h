@@ -37,11 +37,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "devstore_asmmdb.h"
 
 class CDB_ATOM_NETLIST;
 class CDB_CHIP_DB_ENTRY;
@@ -292,3 +295,166 @@ std::vector<uint8_t> asm2_encode_design(const ASM2_DESIGN& design);
 std::optional<ASM2_DESIGN> asm2_decode_design(const std::vector<uint8_t>& cram);
 std::string asm2_netlist_hash_text(const ASM2_DESIGN& design);
 uint32_t asm2_image_checksum(const std::vector<uint8_t>& cram);
+
+// ---- the assembler model: configuration-bit intent of a block into its assembled bits ----
+// Stand-in model (cmp_asm2_bits.cpp), over the type factories of devstore_asmmdb:
+// - The register records its set-up in the registry it was made over.
+// - An instance is made from a type factory (not owned, it lives with its registry) and a bcm-to-bits
+//   converter (not owned). Its attribute reader, bit model, bit store, translator and type table live
+//   as long as the instance.
+// - The type table names the factory's types; the bit store has assembler bits for each of them:
+//   a fresh scratch set on each ask (the caller deletes it) and one assembled set per type, the
+//   store's, overwritten by each copy into it.
+// - Bits of a type are fields by kind, each with the type's segment widths (a negative width counts as
+//   0), positions 0 up to the sum of the widths at second index 0, each 1, 0 or undefined; new bits
+//   are all undefined.
+// - An attribute handle holds the type's name and the instance's parameters (name and value texts).
+//   The translator reads parameters named "<kind>.<position>" (decimal) with the value "1" or "0" into
+//   that position of the field; other parameters, kinds the type lacks and positions outside the field
+//   set nothing. Two parameters that name one position ("3.1", "3.01") with different values are a
+//   conflict: the position keeps the first value in name order. The conflict report has one line per
+//   conflict: "conflict: <type> field <kind> position <position>: <name>=<value> against
+//   <name>=<value>".
+
+class DBCM_FLATTENED_INSTANCE;
+class DBCM_INSTANCE;
+class KSYM;
+
+class ASM2_IREGISTER {
+  public:
+    explicit ASM2_IREGISTER(ASMMDB_TYPE_FACTORY_REGISTRY* registry) : m_registry(registry) {}
+    void set_device(int device, int part);
+    void set_mode(int mode);
+
+  private:
+    ASMMDB_TYPE_FACTORY_REGISTRY* m_registry;
+};
+
+std::unique_ptr<ASM2_IREGISTER> cmp_asm2_create_iregister(ASMMDB_TYPE_FACTORY_REGISTRY* registry);
+std::unique_ptr<ASMM_IEXTERNALS::IATTRIBUTES_TO_BITS> cmp_asm2_create_bcm2bits(
+    const std::string& family_name, const std::string& base_device_name);
+
+// One field of assembled bits.
+class ASM2_ABITS_FIELD {
+  public:
+    enum VALUE : int { CLEAR = 0, SET = 1, UNDEFINED = 2 };
+    explicit ASM2_ABITS_FIELD(std::vector<int> segment_widths);
+    const std::vector<int>& get_segment_widths() const { return m_widths; }
+    int get_size() const { return static_cast<int>(m_values.size()); }
+    // UNDEFINED outside the field (second index other than 0 included).
+    VALUE get_value(int i, int j) const;
+    bool is_defined(int i, int j) const { return get_value(i, j) != UNDEFINED; }
+    bool is_set(int i, int j) const { return get_value(i, j) == SET; }
+    // False, nothing changed, outside the field.
+    bool set_value(int i, VALUE value);
+
+  private:
+    std::vector<int> m_widths;
+    std::vector<VALUE> m_values;
+};
+
+// The assembled bits of a block: fields by kind.
+class ASM2_ABITS {
+  public:
+    // The field of the kind; null when the bits have none.
+    const ASM2_ABITS_FIELD* get_field(int kind) const;
+    ASM2_ABITS_FIELD* get_field(int kind);
+    // The segment widths of the kind's field; none when the bits have no such field.
+    std::vector<int> get_segment_widths(int kind) const;
+    void add_field(int kind, std::vector<int> segment_widths);
+    const std::map<int, ASM2_ABITS_FIELD>& fields() const { return m_fields; }
+
+  private:
+    std::map<int, ASM2_ABITS_FIELD> m_fields;
+};
+
+struct ASM2_ATTRIBUTE_HANDLE {
+    std::string type_name;
+    std::vector<std::pair<std::string, std::string>> parameters;  // name order
+};
+
+class ASM2_IATTRIBUTE_READER {
+  public:
+    ASM2_ATTRIBUTE_HANDLE* make_handle(KSYM type, const DBCM_FLATTENED_INSTANCE& instance);
+    ASM2_ATTRIBUTE_HANDLE* make_handle(KSYM type, const DBCM_INSTANCE& instance);
+    void release(ASM2_ATTRIBUTE_HANDLE* handle);
+    // Handles made and not released.
+    int get_open_handles() const { return m_open; }
+
+  private:
+    int m_open = 0;
+};
+
+struct ASM2_BIT_CONFLICT {
+    int kind = 0;
+    int position = 0;
+    std::string first;  // "<name>=<value>"
+    std::string second;
+};
+
+class ASM2_ITYPE_TABLE {
+  public:
+    explicit ASM2_ITYPE_TABLE(const ASMMDB_ITYPE_FACTORY* factory) : m_factory(factory) {}
+    // -1 for a name the table does not have.
+    int get_type_id(const std::string& name) const;
+
+  private:
+    const ASMMDB_ITYPE_FACTORY* m_factory;
+};
+
+class ASM2_IBIT_STORE {
+  public:
+    explicit ASM2_IBIT_STORE(const ASMMDB_ITYPE_FACTORY* factory) : m_factory(factory) {}
+    bool has_type(int type_id) const;
+    // Fresh bits of the type, all undefined (the caller deletes them); null for a type it lacks.
+    ASM2_ABITS* new_scratch_bits(int type_id) const;
+    // The type's assembled bits (the store's); null for a type it lacks.
+    ASM2_ABITS* get_abits(int type_id);
+
+  private:
+    const ASMMDB_ITYPE_FACTORY* m_factory;
+    std::map<int, std::unique_ptr<ASM2_ABITS>> m_abits;
+};
+
+class ASM2_IBIT_TRANSLATOR {
+  public:
+    void translate(const ASM2_ATTRIBUTE_HANDLE& handle, ASM2_ABITS& scratch,
+                   std::vector<ASM2_BIT_CONFLICT>& conflicts) const;
+    std::string conflict_report(const ASM2_ATTRIBUTE_HANDLE& handle, const ASM2_ABITS& scratch,
+                                const std::vector<ASM2_BIT_CONFLICT>& conflicts) const;
+    // Copies every field of the scratch bits over the assembled bits.
+    void copy(const ASM2_ABITS& scratch, ASM2_ABITS& abits) const;
+};
+
+class ASM2_IBIT_MODEL {
+  public:
+    explicit ASM2_IBIT_MODEL(const ASMMDB_ITYPE_FACTORY* factory) : m_store(factory), m_types(factory) {}
+    ASM2_IBIT_STORE* get_bit_store() { return &m_store; }
+    ASM2_IBIT_TRANSLATOR* get_bit_translator() { return &m_translator; }
+    ASM2_ITYPE_TABLE* get_type_table() { return &m_types; }
+
+  private:
+    ASM2_IBIT_STORE m_store;
+    ASM2_IBIT_TRANSLATOR m_translator;
+    ASM2_ITYPE_TABLE m_types;
+};
+
+class ASM2_IINSTANCE {
+  public:
+    ASM2_IINSTANCE(ASMMDB_ITYPE_FACTORY* factory, ASMM_IEXTERNALS::IATTRIBUTES_TO_BITS* bcm2bits)
+        : m_factory(factory), m_bcm2bits(bcm2bits), m_model(factory) {}
+    ASM2_IATTRIBUTE_READER* get_attribute_reader() { return &m_reader; }
+    ASM2_IBIT_MODEL* get_bit_model() { return &m_model; }
+    ASMMDB_ITYPE_FACTORY* get_type_factory() const { return m_factory; }
+    ASMM_IEXTERNALS::IATTRIBUTES_TO_BITS* get_bcm2bits() const { return m_bcm2bits; }
+
+  private:
+    ASMMDB_ITYPE_FACTORY* m_factory;
+    ASMM_IEXTERNALS::IATTRIBUTES_TO_BITS* m_bcm2bits;
+    ASM2_IATTRIBUTE_READER m_reader;
+    ASM2_IBIT_MODEL m_model;
+};
+
+std::unique_ptr<ASM2_IINSTANCE> cmp_asm2_create_iinstance_deprecated(
+    ASMMDB_ITYPE_FACTORY* factory, ASMM_IEXTERNALS::IATTRIBUTES_TO_BITS* bcm2bits);
+// ---- end of the assembler model ----

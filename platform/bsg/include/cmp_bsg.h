@@ -58,6 +58,7 @@ class BSG_END_POINT {
     const std::string& get_name() const { return m_name; }
     void set_name(const std::string& name) { m_name = name; }
     DIRECTION get_direction() const { return m_direction; }
+    void set_direction(DIRECTION direction) { m_direction = direction; }
     const std::vector<int>& get_bus_indices() const { return m_bus_indices; }
     // The bus index at the position; -1 past the last.
     int get_bus_index(size_t position = 0) const;

@@ -303,6 +303,8 @@ class DBCM_INSTANCE {
         return it == m_parameters.end() ? KSYM() : it->second;
     }
     void set_symbol(KSYM parameter, KSYM value) { m_parameters[parameter] = value; }
+    // Every parameter with its value, by parameter symbol.
+    const std::map<KSYM, KSYM>& get_parameters() const { return m_parameters; }
     // The type symbol; the null symbol until set.
     KSYM get_type() const { return m_type; }
     void set_type(KSYM type) { m_type = type; }
@@ -328,6 +330,22 @@ class DBCM_INSTANCE {
     std::map<KSYM, KSYM> m_parameters;
     std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
     IHC_BLOCK m_ports;
+};
+
+// A configuration instance flattened for reading: its name, type and parameters as they were when it
+// was made from the instance.
+class DBCM_FLATTENED_INSTANCE {
+  public:
+    explicit DBCM_FLATTENED_INSTANCE(const DBCM_INSTANCE& instance)
+        : m_name(instance.get_name()), m_type(instance.get_type()), m_parameters(instance.get_parameters()) {}
+    KSYM get_name() const { return m_name; }
+    KSYM get_type() const { return m_type; }
+    const std::map<KSYM, KSYM>& get_parameters() const { return m_parameters; }
+
+  private:
+    KSYM m_name;
+    KSYM m_type;
+    std::map<KSYM, KSYM> m_parameters;
 };
 
 class DBCM_CHIP_IMPL {
