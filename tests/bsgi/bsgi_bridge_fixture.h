@@ -226,6 +226,23 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
         return die;
     }
 
+    // Replaces the chip's three routing-element networks by trees of one level: each entry a source GID
+    // and its sinks' GIDs, in order.
+    using RE_TREES = std::vector<std::pair<unsigned, std::vector<unsigned>>>;
+    void set_re_networks(const RE_TREES& blc, const RE_TREES& fcd, const RE_TREES& crf) {
+        const auto fill = [](KGL::FOREST<int, int>& forest, const RE_TREES& trees) {
+            forest.clear();
+            for (const auto& [source, sinks] : trees) {
+                const int root = forest.add_root(static_cast<int>(DYGR_ROUTE_INFO::get_node_id(source)));
+                for (unsigned sink : sinks)
+                    forest.add_child(root, static_cast<int>(DYGR_ROUTE_INFO::get_node_id(sink)));
+            }
+        };
+        fill(*m_chip->get_blc_re_network(), blc);
+        fill(*m_chip->get_fcd_re_network(), fcd);
+        fill(*m_chip->get_crf_re_network(), crf);
+    }
+
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     HDB_NAMESPACE* m_top_ns = nullptr;
     CDB_DB_ENTRIES* m_own_top_entries = nullptr;

@@ -49,6 +49,25 @@ expect "section: port map" [expr {[lsearch -glob $lines "port map: u2b2 port map
 foreach prefix {"Block name is " "port used: " "segment 3/0 of "} {
     expect "section: $prefix" [expr {[lsearch -glob $lines "$prefix*"] >= 0}] 1
 }
+# The sample's blocks with atoms, in the passes' order: the register's terms mapped onto its block's
+# configuration-bit ports, the input buffers' pads mapped by their I/O tile's lane and by a port the pad
+# names.
+set at {}
+foreach line {
+    "BLOCK_IMPORT: ALM_X1_Y2_N1"
+    "process block ALM_X1_Y2_N1"
+    "BLOCK_RECIPE_GEN: ALM_X1_Y2_N1 52 "
+    "BSG_SIMPLE_PORT_MAP_OP u_core|r[0]:datain[0] ALM_X1_Y2_N1:i8.0[0]"
+    "BSG_DELETE_NODE_OP u_core|r[0]"
+    "pad port map src din[0]~ibuf:in10[0] map to IO_IBUF_X7_Y0_N6:pad[1]"
+    "BSG_PIN_PORT_MAP_OP dio~ibuf:in10[0] IO_IBUF_X7_Y3_N5:dio_pad[0]"
+    "FCD_IMPORT: ALM_X1_Y2_N1"
+} {
+    set index [lsearch -exact $lines $line]
+    expect "section: $line" [expr {$index >= 0}] 1
+    lappend at $index
+}
+expect "section: block passes in order" [expr {$at eq [lsort -integer $at]}] 1
 expect "section: recipes" [regexp {netlist flows: \d+ nodes, \d+ pins, \d+ nets, [1-9]\d* recipes} \
     [join $lines \n]] 1
 expect "section: loaded" [expr {[lsearch -glob $lines "Info (16678): Successfully loaded final database*"] >= 0}] 1

@@ -286,7 +286,7 @@ TEST(DbcmDeviceData, TheDieDataFileGivesTreeIntentInstancesSectorsPortsAndInstan
     const std::vector<DBCM_TREE::NODE> roots = tree.get_children(DBCM_TREE::ROOT);
     ASSERT_EQ(roots.size(), device.get_block_types().size());
     EXPECT_EQ(tree.get_type(roots[3]), dbcm_symbol("hssi_tile"));
-    ASSERT_EQ(tree.get_children(roots[0]).size(), 1u);
+    ASSERT_EQ(tree.get_children(roots[0]).size(), 6u);  // la_mlab_1, then the intent instances' nodes
     const DBCM_TREE::NODE nested = tree.get_children(roots[0])[0];
     EXPECT_EQ(tree.get_type(nested), dbcm_symbol("la_mlab"));
     EXPECT_EQ(tree.get_symbol(nested), dbcm_symbol("la_mlab_1"));
@@ -307,7 +307,7 @@ TEST(DbcmDeviceData, TheDieDataFileGivesTreeIntentInstancesSectorsPortsAndInstan
     DBCM_INSTANCE_LOCATION location;
     ASSERT_TRUE(device.get_instance_location(dbcm_symbol("HSSI_X7_Y0_N0"), &location));
     EXPECT_EQ(std::vector<int>({location.x, location.y, location.z, location.node}),
-              std::vector<int>({7, 0, 0, 4}));
+              std::vector<int>({7, 0, 0, 10}));
     EXPECT_FALSE(device.get_instance_location(dbcm_symbol("LAB_X5_Y5_N0"), &location));
 
     // Sectors with their ordered instance symbols.
@@ -324,7 +324,8 @@ TEST(DbcmDeviceData, TheDieDataFileGivesTreeIntentInstancesSectorsPortsAndInstan
     const DBCM_PORT_HANDLE port = device.find_port(lab, "o0.0");
     ASSERT_TRUE(port.is_valid());
     EXPECT_EQ(device.get_port_name(port), "o0.0");
-    EXPECT_EQ(device.get_port_tree_index(port), roots[0]);
+    EXPECT_EQ(tree.get_symbol(device.get_port_tree_index(port)), lab);  // the node of its instance
+    EXPECT_EQ(tree.get_path(device.get_port_tree_index(port)), "LAB_X0_Y0_N0");
     EXPECT_EQ(device.get_port_instance(port), lab);
     EXPECT_FALSE(device.find_port(lab, "rx_serial").is_valid());
     EXPECT_EQ(device.get_port_name(DBCM_PORT_HANDLE{}), "");

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "netlist/bsgi_icd_block_instance.h"
@@ -59,6 +60,6 @@ class BSGI_DBCM_ICD_BLOCK_IMPORTER {
 
     std::map<BSGI_ICD_BLOCK_INSTANCE, BSG_NODE*> m_uid_bsg_node_map;
     // The device's port handles by intent instance name, indexed at the first block.
-    std::map<std::string, std::vector<int>> m_instance_ports;
+    std::unordered_map<std::string, std::vector<int>> m_instance_ports;
     bool m_ports_indexed = false;
 };

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -52,7 +53,7 @@ class BSGI_UID_ATOM_MAP {
     BSGI_ATOM_ID_ATOM_NODE_MAP m_atoms;
     std::map<int32_t, BSGI_ICD_BLOCK_INSTANCE> m_blocks;
     // The atom ids of each block, ascending.
-    std::map<std::string, std::vector<int32_t>> m_block_atoms;
+    std::unordered_map<std::string, std::vector<int32_t>> m_block_atoms;
 };
 
 // The blocks of the current flow; the one registered mapper of the process while it lives.

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bsgi_assert.h"
@@ -157,7 +158,11 @@ void BSGI_IP_FLOW_MANAGER::generate_block_port_map_recipe(BSG_RECIPE* recipe,
             (generator.*step)(atoms->get_atom(id));
     }
     std::cout << local.to_string();
-    recipe->add_recipe(local);
+    // The block's recipe is new: it takes the operations over instead of copying them.
+    if (recipe->get_operations().empty())
+        *recipe = std::move(local);
+    else
+        recipe->add_recipe(local);
 }
 
 void bsgi_run_listed_flows(BSG_NETLIST* netlist) {

@@ -112,6 +112,8 @@ void BSGI_RE_NETWORK_PROXY::build_gid_index(int graph) {
     const FOREST& forest = *m_networks[graph];
     m_gid_index[graph] = std::make_unique<GID_INDEX>(ktl_hash_lite_get_next_prime(60));
     GID_INDEX* gids = m_gid_index[graph].get();
+    // As many entries as the node-id index holds at most: no growth on the way.
+    gids->reserve(m_node_id_index[graph]->size());
     // Pre-order from the first root, at most one step per slot.
     size_t steps = static_cast<size_t>(forest.size());
     for (int index = forest.get_first_root(); index != KGL::NONE && steps-- > 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,8 +85,8 @@ class BSGI_LOGICAL_PHYSICAL_MAP {
 
   private:
     static BSGI_LOGICAL_PHYSICAL_MAP* s_instance;
-    std::map<std::string, BSG_PORT*> m_logical_physical;
-    std::map<std::string, const BSG_PORT*> m_physical_logical;
+    std::unordered_map<std::string, BSG_PORT*> m_logical_physical;
+    std::unordered_map<std::string, const BSG_PORT*> m_physical_logical;
 };
 
 // Routing-element GID -> the atom terms mapped onto it, recorded from the whole atom netlist (I/O pads

@@ -140,7 +140,7 @@ TEST_F(BsgiIcdDbcm, BlocksAndPortsOfTheConfigurationBitDevice) {
         uint64_t handle;
         const char* text;
     } ports[] = {
-        {"a port of the tree's LAB node", static_cast<uint64_t>(lab_input.index), "la_lab_0:i0.0[0]"},
+        {"a port of its block's tree node", static_cast<uint64_t>(lab_input.index), "LAB_X0_Y0_N0:i0.0[0]"},
         {"no port: tree index -1", 1000, ":[0]"},
         {"past the device's range", uint64_t{1} << 32, ":[0]"},
     };

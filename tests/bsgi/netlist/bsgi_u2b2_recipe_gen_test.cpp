@@ -6,6 +6,7 @@
 
 #include "atom_cga.h"
 #include "bsgi_bridge_fixture.h"
+#include "bsgi_flow_tracker_sys.h"
 #include "cmp_bsg.h"
 #include "devstore_dev.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
@@ -18,12 +19,14 @@ namespace bsgi_u2b2_recipe_test {
 using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
 
 // One block's recipe over a netlist of the test's atom nodes, the block node "BLK" (pin port "direct")
-// and the nodes of the configuration-bit tree's blocks the port maps name ("la_lab_0" with i0.0 and
-// o0.0, "hssi_tile_0" with rx_serial); the flow's block mapper and logical-physical map live meanwhile.
+// and the block nodes the port maps name ("LAB_X0_Y0_N0" with i0.0 and o0.0, "HSSI_X7_Y0_N0" with
+// rx_serial); the flow's block mapper and logical-physical map live meanwhile.
 class BsgiU2b2RecipeGen : public BSGI_BRIDGE_FIXTURE {
   protected:
     void SetUp() override {
         BSGI_BRIDGE_FIXTURE::SetUp();
+        if (m_on_small_die)
+            m_die = install_small_die();
         bsgi_init_project();
         m_mapper = std::make_unique<BSGI_CDB_BLOCK_MAPPER>();
         m_map = std::make_unique<BSGI_LOGICAL_PHYSICAL_MAP>();
@@ -47,8 +50,8 @@ class BsgiU2b2RecipeGen : public BSGI_BRIDGE_FIXTURE {
         return node;
     }
     void add_lab_blocks() {
-        add_block("la_lab_0", {"i0.0", "o0.0"});
-        add_block("hssi_tile_0", {"rx_serial"});
+        add_block("LAB_X0_Y0_N0", {"i0.0", "o0.0"});
+        add_block("HSSI_X7_Y0_N0", {"rx_serial"});
     }
     static std::string name_of(const CDB_ATOM_NODE* atom) {
         return BSGI_COMPILER_PROXY::get_instance()->get_atom_name_proxy()->get_atom_name(atom);
@@ -98,11 +101,24 @@ class BsgiU2b2RecipeGen : public BSGI_BRIDGE_FIXTURE {
     std::unique_ptr<BSGI_CDB_BLOCK_MAPPER> m_mapper;
     std::unique_ptr<BSGI_LOGICAL_PHYSICAL_MAP> m_map;
     std::unique_ptr<BSGI_U2B2_PORTMAP_RECIPE_GEN> m_gen;
+    bool m_on_small_die = false;
+    SMALL_DIE m_die;
+};
+
+// The same on the small die, whose blocks have routing-element ports (installed before the device proxy
+// is made).
+class BsgiU2b2RecipeGenSmallDie : public BsgiU2b2RecipeGen {
+  protected:
+    void SetUp() override {
+        m_on_small_die = true;
+        BsgiU2b2RecipeGen::SetUp();
+    }
 };
 
 }  // namespace bsgi_u2b2_recipe_test
 
 using bsgi_u2b2_recipe_test::BsgiU2b2RecipeGen;
+using bsgi_u2b2_recipe_test::BsgiU2b2RecipeGenSmallDie;
 
 // x: input 0 from the pad din, input 1 from y, output to y; y: input 0 from x, output to x. No port maps.
 TEST_F(BsgiU2b2RecipeGen, TermsWithoutPortMapsArePinMappedThroughTheirPadOrDisconnected) {
@@ -178,9 +194,9 @@ TEST_F(BsgiU2b2RecipeGen, AnInputMapsOntoItsBlockPortAndJoinsThePortsItHasToReac
     const std::string atom_port = rn + ":i" + std::to_string(DB_PORT_DATA_IN) + "[0]";
     gen().generate_iterm(reg_in());
     EXPECT_EQ(take_lines(),
-              (std::vector<std::string>{"BSG_SIMPLE_PORT_MAP_OP " + atom_port + " la_lab_0:i0.0[0]"}));
+              (std::vector<std::string>{"BSG_SIMPLE_PORT_MAP_OP " + atom_port + " LAB_X0_Y0_N0:i0.0[0]"}));
     EXPECT_EQ(gen().get_top_level_ports().size(), 1u);
-    EXPECT_EQ(m_map->lookup_bsg_port(atom_port)->debug_str(), "la_lab_0:i0.0[0]");
+    EXPECT_EQ(m_map->lookup_bsg_port(atom_port)->debug_str(), "LAB_X0_Y0_N0:i0.0[0]");
 
     // Three ports to reach, the database's value first: the net joins the mapped port and the two others,
     // which map back to the atom port.
@@ -188,11 +204,12 @@ TEST_F(BsgiU2b2RecipeGen, AnInputMapsOntoItsBlockPortAndJoinsThePortsItHasToReac
     gen().generate_iterm(reg_in());
     EXPECT_EQ(take_lines(),
               (std::vector<std::string>{
-                  "BSG_SIMPLE_PORT_MAP_OP " + atom_port + " la_lab_0:i0.0[0]",
-                  "BSG_CREATE_NET_OP la_lab_0:i0.0[0] la_lab_0:o0.0[0] hssi_tile_0:rx_serial[0]",
+                  "BSG_SIMPLE_PORT_MAP_OP " + atom_port + " LAB_X0_Y0_N0:i0.0[0]",
+                  "BSG_CREATE_NET_OP LAB_X0_Y0_N0:i0.0[0] LAB_X0_Y0_N0:o0.0[0] HSSI_X7_Y0_N0:rx_serial[0]",
               }));
-    EXPECT_EQ(m_map->lookup_bsg_port(atom_port)->debug_str(), "la_lab_0:i0.0[0]");
-    for (const char* block_port : {"la_lab_0:i0.0[0]", "la_lab_0:o0.0[0]", "hssi_tile_0:rx_serial[0]"})
+    EXPECT_EQ(m_map->lookup_bsg_port(atom_port)->debug_str(), "LAB_X0_Y0_N0:i0.0[0]");
+    for (const char* block_port :
+         {"LAB_X0_Y0_N0:i0.0[0]", "LAB_X0_Y0_N0:o0.0[0]", "HSSI_X7_Y0_N0:rx_serial[0]"})
         EXPECT_EQ(m_map->lookup_physical_entry(block_port)->debug_str(), atom_port) << block_port;
 
     // Two block ports for one input.
@@ -215,7 +232,7 @@ TEST_F(BsgiU2b2RecipeGen, ABlockPortWithoutNodeIsAnInternalError) {
         EXPECT_TRUE(take_lines().empty());
     }
     // A port the reach list names without node.
-    add_block("la_lab_0", {"i0.0", "o0.0"});
+    add_block("LAB_X0_Y0_N0", {"i0.0", "o0.0"});
     map_routing(reg_in(), "LAB_X0_Y0_N0.i0.0 | HSSI_X7_Y0_N0.rx_serial");
     EXPECT_EQ(bsgi_bridge_fixture::internal_error_of([&] { gen().generate_iterm(reg_in()); }), "block_port");
 }
@@ -234,4 +251,55 @@ TEST_F(BsgiU2b2RecipeGen, TheGidMapRecordsMappedTermsOnceAndIsTheOneRegistered) 
               "s_instance == NULL");
     EXPECT_TRUE(map.get_iterms(DEV_ILLEGAL_GLOBAL_ID).empty());
     EXPECT_EQ(map.get_oterm(DEV_ILLEGAL_GLOBAL_ID), nullptr);
+}
+
+// lc's output maps onto LAB_X0_Y0_N0:o0.0, whose FCD tree ends at the outputs of LAB_X0_Y1_N0 and
+// LAB_X1_Y0_N0, each the source of a CRF tree: LAB_X1_Y0_N0:o0.0 reaches r's input (LAB_X0_Y0_N0:i0.0)
+// and s's (LAB_X0_Y1_N0:i0.0), LAB_X0_Y1_N0:o0.0 reaches s's alone.
+TEST_F(BsgiU2b2RecipeGenSmallDie, AnOutputReachingTwoBlockOutputsMapsAnEdgePerFanOutPortAndBlockOutput) {
+    set_re_networks({}, {{m_die.port(0, "o0.0"), {m_die.port(1, "o0.0"), m_die.port(2, "o0.0")}}},
+                    {{m_die.port(2, "o0.0"), {m_die.port(0, "i0.0"), m_die.port(1, "i0.0")}},
+                     {m_die.port(1, "o0.0"), {m_die.port(1, "i0.0")}}});
+    CDB_ATOM_NODE* s = add_atom(CDB_ATOM_TYPE_LCELL_COMB, "top|s");
+    CDB_ATOM_OTERM* lc_out = m_design.lc->get_output_term_by_type(DB_PORT_COMBOUT);
+    cdb_connect(lc_out, s->get_input_term(0));
+    map_routing(lc_out, "LAB_X0_Y0_N0.o0.0");
+    map_routing(s->get_input_term(0), "LAB_X0_Y1_N0.i0.0");
+    for (const CDB_ATOM_NODE* atom : {m_design.lc, m_design.reg, s})
+        import(atom);
+    add_block("LAB_X0_Y0_N0", {"o0.0"});
+    add_block("LAB_X0_Y1_N0", {"o0.0"});
+    add_block("LAB_X1_Y0_N0", {"o0.0"});
+    const std::string out = name_of(m_design.lc) + ":o" + std::to_string(DB_PORT_COMBOUT) + "[0]";
+    const std::string r_in = name_of(m_design.reg) + ":i" + std::to_string(DB_PORT_DATA_IN) + "[0]";
+    const std::string s_in =
+        name_of(s) + ":i" + std::to_string(s->get_input_term(0)->get_port_type()) + "[0]";
+
+    const struct {
+        const char* what;
+        std::vector<const char*> used;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"every block on the way used: the block outputs ordered by their text, the fan-out ports by GID",
+         {"LAB_X0_Y0_N0", "LAB_X0_Y1_N0", "LAB_X1_Y0_N0"},
+         {"BSG_EDGE_PORT_MAP_OP " + out + " " + s_in + " LAB_X0_Y1_N0:o0.0[0]",
+          "BSG_EDGE_PORT_MAP_OP " + out + " " + r_in + " LAB_X1_Y0_N0:o0.0[0]",
+          "BSG_EDGE_PORT_MAP_OP " + out + " " + s_in + " LAB_X1_Y0_N0:o0.0[0]",
+          "BSG_DISCONNECT_END_POINT_OP " + out}},
+        {"a block on the way unused: the output's own block port",
+         {"LAB_X0_Y0_N0", "LAB_X0_Y1_N0"},
+         {"BSG_SIMPLE_PORT_MAP_OP " + out + " LAB_X0_Y0_N0:o0.0[0]"}},
+    };
+    BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tracker.reset();
+        for (const char* block : c.used)
+            tracker.add_flow(std::string("instance:") + block);
+        m_mapper.reset();
+        m_mapper = std::make_unique<BSGI_CDB_BLOCK_MAPPER>();
+        gen().generate_oterm(lc_out);
+        EXPECT_EQ(take_lines(), c.lines);
+    }
+    tracker.reset();
 }
