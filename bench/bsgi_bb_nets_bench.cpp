@@ -53,11 +53,19 @@ int main() {
             in.read(content.data(), static_cast<std::streamsize>(content.size()));
             bytes = static_cast<size_t>(in.gcount());
         });
+        // The same read into a buffer made once: the read alone, without touching fresh memory.
+        std::string buffer(std::filesystem::file_size(path), '\0');
+        const double reread = best_of_three([&] {
+            std::ifstream in(path, std::ios::binary);
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        });
         load_time[k] = load;
         const double ratio = load / plain;
         std::printf(
-            "borrowed-bit nets %llu: file %.1f MB, load %.3f s, plain read %.3f s, ratio %.2f (goal <= 3)\n",
-            static_cast<unsigned long long>(sizes[k]), static_cast<double>(bytes) / 1e6, load, plain, ratio);
+            "borrowed-bit nets %llu: file %.1f MB, load %.3f s, plain read %.3f s, ratio %.2f (goal <= 3); "
+            "read into a kept buffer %.3f s, ratio %.2f\n",
+            static_cast<unsigned long long>(sizes[k]), static_cast<double>(bytes) / 1e6, load, plain, ratio,
+            reread, load / reread);
         if (nets != sizes[k] || ratio > 3.0)
             ++failures;
     }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "kdb_test_model.h"
+#include "store_pdb.h"
 #include "testkit.h"
 
 namespace store_pdb_test {
@@ -228,6 +230,98 @@ TEST_F(PdbArchive, ErrorMessagesArePostedAsErrorsWithTheirId) {
     EXPECT_EQ(log.all()[0].id, EPDB_FILE_NOT_FOUND);
     EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
     EXPECT_EQ(log.all()[0].name, "EPDB_FILE_NOT_FOUND");
+}
+
+// The virtual-object encoding: objects, 32-bit collections, texts, 64-bit blocks and symbols, read back
+// in one routine with the writer's; what a reader refuses names the announced member and element.
+TEST(PdbVirtualObjects, OneRoutineWritesAndReadsObjectsCollectionsTextsBlocksAndSymbols) {
+    struct DATA {
+        std::vector<KSYM> symbols;
+        std::vector<std::string> texts;
+        std::vector<uint64_t> values;
+        void pass(PDB_SEGMENT& segment) {
+            segment.begin_object(42);
+            segment.announce_member("symbols");
+            symbols.resize(segment.collection(symbols.size(), 8));
+            for (KSYM& symbol : symbols) {
+                segment.announce_element("val");
+                segment << symbol;
+            }
+            segment.collection_end();
+            segment.announce_member("texts");
+            texts.resize(segment.collection(texts.size(), 4));
+            for (std::string& text : texts) {
+                segment.announce_element("val");
+                segment.text(text);
+            }
+            segment.collection_end();
+            segment.announce_member("values");
+            values.resize(segment.collection(values.size(), 8));
+            segment.block64(values.data(), values.size());
+            segment.collection_end();
+            segment.end_object();
+        }
+    };
+    DATA written{{KSYM::use(0, "a"), KSYM(), KSYM::use(7, "b")}, {"", std::string("x\0y", 3)}, {1, ~0ull}};
+    PDB_SEGMENT out;
+    written.pass(out);
+    PDB_SEGMENT in(out.data(), "objects");
+    EXPECT_EQ(in.peek_class_id(), 42u);
+    DATA read;
+    read.pass(in);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_EQ(read.symbols, written.symbols);
+    EXPECT_EQ(read.texts, written.texts);
+    EXPECT_EQ(read.values, written.values);
+
+    const auto refusal = [](const std::string& bytes, uint32_t class_id) -> std::string {
+        PDB_SEGMENT segment(bytes, "objects");
+        try {
+            DATA data;
+            if (class_id != 42)
+                segment.begin_object(class_id);
+            data.pass(segment);
+        } catch (const KORVANE_EXCEPTION& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_NE(refusal(out.data(), 43).find("an object of class 42 where class 43 was expected"),
+              std::string::npos);
+    std::string bad = out.data();
+    const uint32_t huge = PDB_MAX_COLLECTION_SIZE - 1;
+    std::memcpy(bad.data() + 8, &huge, 4);
+    EXPECT_NE(refusal(bad, 42).find("larger than the record in symbols"), std::string::npos);
+    const uint32_t at_limit = PDB_MAX_COLLECTION_SIZE;
+    std::memcpy(bad.data() + 8, &at_limit, 4);
+    EXPECT_NE(refusal(bad, 42).find("size < PDB_MAX_COLLECTION_SIZE"), std::string::npos);
+    bad = out.data();
+    const int32_t named = KSYM::FIRST_NAMED_NAMESPACE;
+    std::memcpy(bad.data() + 16 + 9, &named, 4);  // the second symbol's namespace
+    EXPECT_NE(refusal(bad, 42).find("a symbol of namespace 1000 in symbols val 1"), std::string::npos);
+
+    PDB_SEGMENT segment;
+    KSYM foreign = KSYM::use(KSYM::create_namespace("PdbVirtualObjectsNamed"), "c");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(segment << foreign), "space < KSYM::FIRST_NAMED_NAMESPACE");
+}
+
+TEST(PdbVirtualObjects, ThunksAreRegisteredOncePerClassId) {
+    PDB_THUNK_INFO thunk;
+    thunk.class_id = 4242;
+    EXPECT_EQ(pdb_find_thunk(4242), nullptr);
+    pdb_register_thunk(&thunk);
+    EXPECT_EQ(pdb_find_thunk(4242), &thunk);
+    PDB_THUNK_INFO second;
+    second.class_id = 4242;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(pdb_register_thunk(&second)),
+              "pdb_find_thunk(thunk->class_id) == nullptr");
+    pdb_unregister_thunk(&second);  // not the registered one: nothing happens
+    EXPECT_EQ(pdb_find_thunk(4242), &thunk);
+    pdb_unregister_thunk(&thunk);
+    EXPECT_EQ(pdb_find_thunk(4242), nullptr);
+
+    PDB_SEGMENT segment(std::string("\x92\x10\0\0", 4), "objects");
+    EXPECT_THROW(pdb_virtual_object_reader(segment), KORVANE_EXCEPTION);
 }
 
 TEST(CoreFio, PathPiecesAndSimplification) {

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -155,6 +156,8 @@ class PDB_SEGMENT {
     }
     void write_string(const std::string& text);
     std::string read_string();
+    // The next bytes where they lie, read past.
+    std::string_view read_view(size_t size);
     // Collections: the count (checked against what is left to read), then the elements, then an end
     // mark that reading verifies.
     void begin_collection(uint64_t count);
@@ -329,6 +332,10 @@ class PDB_ARCHIVE {
                       int compression);
     std::string read_record(const std::string& segment_name, const std::string& extension,
                             const std::string& record);
+    // Reading in place: use gets the record's bytes where the mapped file holds them (decompressed
+    // bytes for a compressed record), valid during the call; the checks and errors of read_record.
+    void read_record_with(const std::string& segment_name, const std::string& extension,
+                          const std::string& record, const std::function<void(std::string_view)>& use);
 
   private:
     struct RECORD;
@@ -395,14 +402,16 @@ void pdb_read_ptr(PDB_ARCHIVE& archive, const std::string& segment_name, const s
                   PDB_PTR_READER<T> reader, T*& object) {
     pdb_check_fault_read(archive);
     std::string file = PDB_BASE_SEGMENT::filename(archive, segment_name, extension);
-    PDB_SEGMENT segment(archive.read_record(segment_name, extension, "ptr"), file);
     T* result = nullptr;
-    if (segment.read<uint8_t>() != 0)
-        result = reader(segment);
-    if (segment.remaining() != 0) {
-        delete result;
-        segment.raise_corrupt("unread bytes after the record");
-    }
+    archive.read_record_with(segment_name, extension, "ptr", [&](std::string_view bytes) {
+        PDB_SEGMENT segment = PDB_SEGMENT::view(bytes, file);
+        if (segment.read<uint8_t>() != 0)
+            result = reader(segment);
+        if (segment.remaining() != 0) {
+            delete result;
+            segment.raise_corrupt("unread bytes after the record");
+        }
+    });
     object = result;
 }
 

@@ -239,6 +239,14 @@ std::string PDB_SEGMENT::read_string() {
     return text;
 }
 
+std::string_view PDB_SEGMENT::read_view(size_t size) {
+    if (size > remaining())
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_TRUNCATED, m_origin);
+    std::string_view bytes(read_bytes_at() + m_pos, size);
+    m_pos += size;
+    return bytes;
+}
+
 void PDB_SEGMENT::begin_collection(uint64_t count) {
     write<uint64_t>(count);
 }
@@ -593,6 +601,45 @@ std::string PDB_ARCHIVE::read_record(const std::string& segment_name, const std:
         return plain;
     }
     pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_RECORD_NOT_FOUND, filename, record);
+}
+
+void PDB_ARCHIVE::read_record_with(const std::string& segment_name, const std::string& extension,
+                                   const std::string& record,
+                                   const std::function<void(std::string_view)>& use) {
+    const std::string filename = PDB_BASE_SEGMENT::filename(*this, segment_name, extension);
+    const PDB_FRAME frame(filename, k_segment_kind, k_segment_format_version);
+    PDB_SEGMENT in = PDB_SEGMENT::view(frame.payload(), filename);
+    const uint64_t count = in.read_collection_begin(4 * sizeof(int32_t));
+    bool found = false;
+    int32_t compression = 0;
+    uint64_t size = 0;
+    std::string_view bytes;
+    for (uint64_t i = 0; i < count; ++i) {
+        const std::string name = in.read_string();
+        in.read<int32_t>();
+        in.read<int32_t>();
+        const auto record_compression = in.read<int32_t>();
+        const auto record_size = in.read<uint64_t>();
+        const std::string_view record_bytes = in.read_view(static_cast<size_t>(in.read<uint64_t>()));
+        if (!found && name == record) {
+            found = true;
+            compression = record_compression;
+            size = record_size;
+            bytes = record_bytes;
+        }
+    }
+    in.read_collection_end();
+    if (in.remaining() != 0)
+        in.raise_corrupt("unexpected bytes after the records");
+    if (!found)
+        pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_RECORD_NOT_FOUND, filename, record);
+    if (compression != 1) {
+        if (bytes.size() != size)
+            pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, filename, "a record of the wrong size");
+        use(bytes);
+        return;
+    }
+    use(read_record(segment_name, extension, record));
 }
 
 std::string PDB_BASE_SEGMENT::filename(const PDB_ARCHIVE& archive, const std::string& segment_name,
