@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core_gen.h"
@@ -189,6 +192,117 @@ inline bool handoff_string_holds(std::string_view text) {
            image.clock_words().size() == (generation == ASM_HPS_GENERATION::VT ? 29U : 32U);
 }
 
+// A placement region: the four corners are read X, Y, X, Y from the previous blank on, each number as
+// strtol reads the text between its letter and the next blank (clamped to int32); the position returned
+// is that blank's in the text with one blank appended.
+inline bool region_text_holds(std::string_view text) {
+    const std::string copy = std::string(text) + " ";
+    int at = 0;
+    bool complete = true;
+    int values[4] = {0, 0, 0, 0};
+    const char letters[4] = {'X', 'Y', 'X', 'Y'};
+    for (int i = 0; i < 4; ++i) {
+        int out = -99;
+        const int got = asm_decode_region_coordinate(text, letters[i], at, &out);
+        const size_t letter = copy.find(letters[i], static_cast<size_t>(at));
+        const size_t blank = letter == std::string::npos ? std::string::npos : copy.find(' ', letter);
+        if (blank == std::string::npos) {
+            if (got != -1 || out != -99)
+                return false;
+            complete = false;
+            break;
+        }
+        if (got != static_cast<int>(blank) ||
+            out != clamped_strtol(copy.substr(letter + 1, blank - letter - 1), 10))
+            return false;
+        values[i] = out;
+        at = got;
+    }
+    ASM_REGION_CORNERS corners;
+    const bool decoded = asm_decode_region(text, &corners);
+    return decoded == complete && (!decoded || (corners.x1 == values[0] && corners.y1 == values[1] &&
+                                                corners.x2 == values[2] && corners.y2 == values[3]));
+}
+
+// std::stoi of a part; false when it throws.
+inline bool stoi_of(const std::string& part, int* value) {
+    try {
+        *value = std::stoi(part);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A sector name three ways: split at runs of "_" and read with std::stoi; up to its second "_" for a
+// region's sector; as sscanf "%s %d %d" reads it with "_" as a blank (compared where no number is long
+// enough to overflow).
+inline bool sector_name_holds(std::string_view text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : std::string(text) + "_") {
+        if (c != '_') {
+            part += c;
+        } else if (!part.empty()) {
+            parts.push_back(part);
+            part.clear();
+        }
+    }
+    std::string prefix;
+    int x0 = 0;
+    int x1 = 0;
+    int a = 0;
+    int b = 0;
+    const bool parsed = asm_parse_sector_name(text, &prefix, &x0, &x1);
+    const bool expected = parts.size() == 3 && stoi_of(parts[1], &a) && stoi_of(parts[2], &b);
+    if (parsed != expected || (parsed && (prefix != parts[0] || x0 != a || x1 != b)))
+        return false;
+    ASM_CORE_SECTOR_NAME core;
+    const size_t first = text.find('_');
+    const size_t second = first == std::string_view::npos ? first : text.find('_', first + 1);
+    const bool core_ok = asm_scan_core_sector_name(text, &core);
+    if (core_ok != (second != std::string_view::npos && second < 100))
+        return false;
+    if (core_ok && (core.prefix != text.substr(0, first) ||
+                    core.a != clamped_strtol(text.substr(first + 1, second - first - 1), 10) ||
+                    core.b != clamped_strtol(text.substr(second + 1), 10)))
+        return false;
+    std::string blanks = c_string_of(text);
+    std::replace(blanks.begin(), blanks.end(), '_', ' ');
+    size_t run = 0;
+    for (const char c : blanks) {
+        run = is_digit(c) ? run + 1 : 0;
+        if (run > 9)
+            return true;
+    }
+    ASM_SECTOR_WORDS words;
+    const bool scanned = asm_scan_sector_words(text.substr(0, text.find('\0')), &words);
+    std::vector<char> word(blanks.size() + 1);
+    int w0 = 0;
+    int w1 = 0;
+    const bool c_scanned = std::sscanf(blanks.c_str(), "%s %d %d", word.data(), &w0, &w1) == 3;
+    return scanned == c_scanned &&
+           (!scanned || (words.word == word.data() && words.x0 == w0 && words.x1 == w1));
+}
+
+// The unpowered tile list: every position read is one of the six, from a token of its own.
+inline bool unpowered_list_holds(std::string_view text) {
+    const std::vector<std::pair<int, int>> positions = asm_scan_unpowered_hssi_list(text);
+    size_t tokens = 0;
+    bool in_token = false;
+    for (const char c : text) {
+        const bool separator = c == ' ' || c == ',' || c == '"';
+        tokens += !separator && !in_token ? 1 : 0;
+        in_token = !separator;
+    }
+    if (positions.size() > tokens)
+        return false;
+    for (const auto& [x0, x1] : positions)
+        if (x0 < 0 || x0 > 2 || x1 < 0 || x1 > 1)
+            return false;
+    return true;
+}
+
 // Runs the mode the first byte picks; false when a result breaks its scanner's promise.
 inline bool run_one(std::string_view bytes) {
     if (bytes.empty())
@@ -219,6 +333,12 @@ inline bool run_one(std::string_view bytes) {
             return pr_pof_id_holds(text);
         case 'H':
             return handoff_string_holds(text);
+        case 'x':
+            return region_text_holds(text);
+        case 'c':
+            return sector_name_holds(text);
+        case 'u':
+            return unpowered_list_holds(text);
         default:
             return true;
     }

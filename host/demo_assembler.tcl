@@ -167,7 +167,9 @@ file delete -force $pr_dir $key_dir
 # HPS hand-off data: a sample for a family-28 part with two HPS processor cores, whose top partition
 # carries a hand-off string (clock, peripheral, FPGA switch, pin-mux select, PLL setting and an SDM
 # triple), assembles with the hand-off dump on. The chip holds "HANDOFF" before the option sections; the
-# boot-loader binary and the formatted dump of the image are in the project's output folder.
+# boot-loader binary and the formatted dump of the image are in the project's output folder. The revision
+# asks for SEU priority on the sectors of the PR partition's placement region; the stored options hold the
+# six transceiver tiles and the core sectors found there.
 puts "-- HPS hand-off and sector options"
 proc demo_hps_file {path {mode r}} {
     set f [open $path $mode]
@@ -176,6 +178,10 @@ proc demo_hps_file {path {mode r}} {
     return $bytes
 }
 set hps_dir [demo_fresh_sample assembler_hps --part VT6_HPS_PART1 --pr-regions]
+set ksf [open [file join $hps_dir sample.ksf] a]
+puts $ksf "set_instance_assignment -name SEU_PRIORITY_SECTORS ON -to u_core|u_pr"
+puts $ksf "set_instance_assignment -name PLACE_REGION \"X1 Y1 X3 Y2\" -to u_core|u_pr"
+close $ksf
 host_ini_set hps_dump_handoff_data on
 project_open $hps_dir
 kcu_report_framework -app_name Compile -prepare
@@ -189,6 +195,7 @@ set hps_binary [demo_hps_file [file join $hps_dir hps_bootloader_handoff.bin] rb
 puts "hps_bootloader_handoff.bin: [string length $hps_binary] bytes, starts [string range $hps_binary 0 3]"
 set hps_formatted [split [demo_hps_file [file join $hps_dir hps_handoff_array_formated.txt]] "\n"]
 puts [join [lrange $hps_formatted 0 1] "\n"]
+puts [asm_options_summary]
 khd_design_unload
 host_ini_set hps_dump_handoff_data off
 report_output_directory $hps_output

@@ -40,7 +40,7 @@ expect "first assembly" [regexp {asm_assemble result: 0\n.*written: } [lindex $a
 expect "sections" [llength [regexp -all -line -inline {^OPTIONS section: 1 10 [0-9]+ bytes$} \
                                 [lindex $sections 1]]] 4
 expect "summary" [lindex $summary 1] \
-    "options: scheme 0, 17 pin-mux entries, 1 features, 0 HSSI sectors, 0 core sectors, cvp_capable 0"
+    "options: scheme 0, 17 pin-mux entries, 1 features, 6 HSSI sectors, 0 core sectors, cvp_capable 0"
 lassign [assemble $folder/conflict] assembly sections
 expect "conflict result" [regexp {asm_assemble result: 0(\n|$)} [lindex $assembly 1]] 1
 expect "options kept for inspection" [regexp {^OPTIONS section: 1 10 } [lindex $sections 1]] 1

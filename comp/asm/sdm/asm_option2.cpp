@@ -15,14 +15,18 @@
 #include "core_cfg_ini.h"
 #include "core_fio.h"
 #include "core_gen.h"
+#include "core_ksym.h"
 #include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "devstore_dygr.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "sdm/asm_option_texts.h"
 #include "store_cdb_mgr.h"
+#include "store_cut_dev.h"
 #include "store_hdb.h"
 
 int sdm_option_error_count = 0;
@@ -185,6 +189,14 @@ ASM_OPTION2::~ASM_OPTION2() = default;
 bool ASM_OPTION2::build_option_data() {
     sdm_option_error_count = 0;
     load_options_vsection();
+    // The tiles are described anew by every build: those of a stored section give way, so that a chip can be
+    // assembled again.
+    google::protobuf::RepeatedPtrField<PB::OPTIONS_SECTOR>* sectors = m_options.mutable_sectors();
+    sectors->erase(
+        std::remove_if(sectors->begin(), sectors->end(),
+                       [](const PB::OPTIONS_SECTOR& sector) { return sector.type() == PB::SECTOR_HSSI; }),
+        sectors->end());
+    m_sector_records.reset();
     ACF_ENUM_VALUE_ENUM scheme = ACF_ENUM_VALUE_INVALID;
     set_device_options(&scheme);
     PB::OPTIONS_DEVICE* device = m_options.mutable_device();
@@ -195,8 +207,8 @@ bool ASM_OPTION2::build_option_data() {
     set_sdm_pinmux(sdm, scheme);
     set_power_management_options(sdm);
     set_seu_options(sdm);
-    set_blacklisted_sectors();
-    set_sector_seu_priority();
+    blacklist_core_sectors();
+    set_sector_seu_priority_from_partitions();
     add_hssi_options();
     set_hps_options();
     add_security_options();
@@ -290,6 +302,7 @@ bool ASM_OPTION2::load_options_vsection() {
         if (section.name != "OPTIONS")
             continue;
         m_options.Clear();
+        m_sector_records.reset();
         // Bytes that do not parse leave what was read of them.
         (void)m_options.ParseFromString(section.bytes);
         found = true;
@@ -845,15 +858,450 @@ std::vector<std::pair<int32_t, int32_t>> ASM_OPTION2::get_hps_sdm_ddr_records() 
     return records;
 }
 
-// ---- groups whose bodies come with the sectors, transceiver tiles and security options ----
+// ---- SEU switches and core sectors ----
 
-void ASM_OPTION2::set_seu_options(PB::OPTIONS_SDM* /*sdm*/) {}
-void ASM_OPTION2::set_blacklisted_sectors() {}
-void ASM_OPTION2::set_sector_seu_priority() {}
-void ASM_OPTION2::add_hssi_options() {
-    (void)m_force_all_vessa_na;
+namespace {
+
+// Placement regions are scanned up to this bound in x and y.
+constexpr int k_region_limit = 4096;
+constexpr int k_core_sector = 0;
+
+const char* on_off(bool value) {
+    return value ? "ON" : "OFF";
 }
 
+}  // namespace
+
+void ASM_OPTION2::set_seu_options(PB::OPTIONS_SDM* sdm) {
+    sdm->set_seu_enable(get_bool_setting(var(1091), false));
+    sdm->set_seu_auto_correction_enable(get_bool_setting(var(803), false));
+    sdm->set_seu_min_interval(get_int_setting(var(802), 10000));
+    sdm->set_seu_fault_injection(get_bool_setting(var(1092), false));
+    const ASM_SDM_PIN_TEXT pin = asm_scan_sdm_pin_text(get_string_setting(var(733)));
+    if (pin.ends_in_digit && !sdm->seu_enable()) {
+        asm_debug_print(
+            2, "Error: SEU_ERROR output is assgined to SDM_IO%d but SEU error detection is not enabled",
+            pin.number);
+        asm_post_message(asm_msg_asm_seu_missing_error_detection_enable_for_status(), nullptr);
+    }
+    if (sdm->seu_auto_correction_enable() && !sdm->seu_enable()) {
+        asm_debug_print(2, "Warning: Error correction is enabled but SEU error detection is not enabled");
+        asm_post_message(asm_msg_asm_seu_missing_error_detection_enable_for_scrubbing(), nullptr);
+    }
+    if (sdm->seu_fault_injection() && !sdm->seu_enable()) {
+        asm_debug_print(2, "Warning: fault injection is allowed but SEU error detection is not enabled");
+        asm_post_message(asm_msg_asm_seu_missing_error_detection_enable_for_fault_injection(), nullptr);
+    }
+}
+
+void ASM_OPTION2::blacklist_core_sectors() {
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    ASM_ASSERT(device != NULL);
+    DEV_DIE_INFO* die = device->get_die_info();
+    DYGR_DIE_INFO* die_info = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    ASM_ASSERT(die_info != NULL);
+    DYGR_BLACKLISTING_LOADER::setup_blacklisting(die_info);
+    const DYGR_BLACKLISTING* blacklisting = die_info->get_blacklisting();
+    if (blacklisting == nullptr || blacklisting->get_fully_blacklisted_clock_sectors().empty())
+        return;
+    const DYGR_PLACE_INFO* place = die_info->get_place_info();
+    ASM_ASSERT(place != NULL);
+    const DBCM_DEVICE* dbcm_device = m_inputs.m_dbcm_chip->get_device();
+    const CUT_DEV_DYGR_DBCM_UTIL util(dbcm_device, die_info);
+    for (const DYGR_CLOCK_REGION& region : blacklisting->get_fully_blacklisted_clock_sectors()) {
+        const DYGR_POINT low = region.get_lower_left_corner();
+        const DYGR_POINT high = region.get_upper_right_corner();
+        unsigned gid = DEV_ILLEGAL_GLOBAL_ID;
+        for (int x = low.x; x < high.x && gid == DEV_ILLEGAL_GLOBAL_ID; ++x)
+            for (int y = low.y; y < high.y && gid == DEV_ILLEGAL_GLOBAL_ID; ++y) {
+                const std::vector<unsigned>& blocks = place->get_location_indexes(x, y);
+                if (!blocks.empty())
+                    gid = blocks.front();
+            }
+        ASM_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+        const DBCM_INTENT_INSTANCE* instance =
+            dbcm_device->get_intent_instance_of_id(util.get_top_level_dbcm_instance_id(gid));
+        const DBCM_SECTOR* sector =
+            instance != nullptr ? dbcm_device->get_sector_instance(instance->get_name()) : nullptr;
+        ASM_ASSERT_TEXT(sector != nullptr, "ptr_");
+        const std::string name = sector->get_name().str();
+        std::string prefix;
+        int x0 = 0;
+        int x1 = 0;
+        if (!parse_sector_name(name, &prefix, &x0, &x1)) {
+            const std::string text = "Invalid sector name " + name;
+            ASM_INTERNAL_ERROR(text.c_str());
+        }
+        if (prefix == "CORE")
+            find_or_add_sector(k_core_sector, x0, x1)->set_blacklisted(true);
+    }
+}
+
+void ASM_OPTION2::set_sector_seu_priority_from_partitions() {
+    KHD_DESIGN* design = KHD_ROOT::get().get_design("");
+    ASM_ASSERT(design != NULL);
+    for (const KHD_PARTITION& partition : design->get_partitions()) {
+        const HDB_INSTANCE_NAME* instance = partition.get_instance_name();
+        if (instance == nullptr)
+            continue;
+        const std::string path = instance->get_hpath_to_root();
+        const std::string& name = partition.get_partition_name();
+        const auto* priority = HDB_DERIVED_OPTION<1>::get_single_option(instance, var(1403), true);
+        if (priority == nullptr)
+            continue;
+        const auto* region = HDB_DERIVED_OPTION<2>::get_single_option(instance, var(1620), true);
+        if (region == nullptr) {
+            asm_debug_print(2, "SECTOR_SEU: Partion hname=%s, pname=%s, acf_value=%s without region asgn",
+                            path.c_str(), name.c_str(), on_off(priority->get_value()));
+        } else if (priority->get_value()) {
+            const std::string text = region->get_string_value();
+            asm_debug_print(2, "SECTOR_SEU: Partion hname=%s, pname=%s, acf_value=%s with region asgn=%s",
+                            path.c_str(), name.c_str(), on_off(true), text.c_str());
+            set_sector_seu_priority_for_region(text);
+        }
+    }
+}
+
+void asm_set_sector_seu_priority_for_region(const DBCM_DEVICE& device, const std::string& region,
+                                            ASM_SECTOR_RECORDS* records) {
+    asm_debug_print(2, "SECTOR_SEU: region=%s", region.c_str());
+    ASM_REGION_CORNERS corners;
+    if (!asm_decode_region(region, &corners)) {
+        asm_debug_print(2,
+                        "  Error: SECTOR_SEU: invalid placement region for priority seu - assigment ignored");
+        return;
+    }
+    asm_debug_print(2, "  SECTOR_SEU: region decoded: X1=%d Y1=%d X2=%d Y2=%d", corners.x1, corners.y1,
+                    corners.x2, corners.y2);
+    // No location lies below 0: a negative corner starts the scan there, not billions of steps before.
+    const int x_end = std::min(corners.x2, k_region_limit - 1);
+    const int y_end = std::min(corners.y2, k_region_limit - 1);
+    for (int x = std::max(corners.x1, 0); x <= x_end; ++x) {
+        for (int y = std::max(corners.y1, 0); y <= y_end; ++y) {
+            const DBCM_INTENT_INSTANCE* instance = device.get_intent_instance(x, y, 0);
+            if (instance == nullptr)
+                continue;
+            const DBCM_SECTOR* sector = device.get_sector_instance(instance->get_name());
+            if (sector == nullptr)
+                continue;
+            const std::string name = sector->get_name().str();
+            ASM_CORE_SECTOR_NAME parsed;
+            if (!asm_scan_core_sector_name(name, &parsed)) {
+                asm_debug_print(
+                    2,
+                    "  Error: SECTOR_SEU: incorrect format or data for sector instance:%s. expect "
+                    "core_n_n",
+                    name.c_str());
+                continue;
+            }
+            if (parsed.prefix.size() < 4 || gen_stricmp(parsed.prefix.substr(0, 4).c_str(), "CORE") != 0)
+                continue;
+            PB::OPTIONS_SECTOR* record = records->find_or_add(k_core_sector, parsed.a, parsed.b);
+            if (record->has_blacklisted() && record->blacklisted()) {
+                asm_debug_print(2, "  SECTOR_SEU: Sector %s is blacklisted, SEU priority will not be set",
+                                name.c_str());
+            } else if (!record->has_seu_priority()) {
+                record->set_seu_priority(true);
+                asm_debug_print(2, "  SECTOR_SEU: sector: %s is set with SEU priority by region (x%d, y%d)",
+                                name.c_str(), x, y);
+            }
+        }
+    }
+}
+
+void ASM_OPTION2::set_sector_seu_priority_for_region(const std::string& region) {
+    asm_set_sector_seu_priority_for_region(*m_inputs.m_dbcm_chip->get_device(), region, &m_sector_records);
+}
+
+int ASM_OPTION2::decode_region_coordinate(const std::string& text, const char* letter, int start, int* out) {
+    return letter != nullptr && letter[0] != '\0' ? asm_decode_region_coordinate(text, letter[0], start, out)
+                                                  : -1;
+}
+
+PB::OPTIONS_SECTOR* ASM_OPTION2::find_or_add_sector(int type, int x0, int x1) {
+    return m_sector_records.find_or_add(type, x0, x1);
+}
+
+PB::OPTIONS_SECTOR* ASM_SECTOR_RECORDS::find_or_add(int type, int x0, int x1) {
+    if (m_indexed > m_options->sectors_size())
+        reset();
+    for (; m_indexed < m_options->sectors_size(); ++m_indexed) {
+        const PB::OPTIONS_SECTOR& sector = m_options->sectors(m_indexed);
+        m_index.emplace(KEY(static_cast<int>(sector.type()), sector.x0(), sector.x1()), m_indexed);
+    }
+    const KEY key(type, static_cast<uint32_t>(x0), static_cast<uint32_t>(x1));
+    if (auto it = m_index.find(key); it != m_index.end())
+        return m_options->mutable_sectors(it->second);
+    PB::OPTIONS_SECTOR* sector = m_options->add_sectors();
+    sector->set_x0(static_cast<uint32_t>(x0));
+    sector->set_x1(static_cast<uint32_t>(x1));
+    sector->set_type(static_cast<PB::OPTIONS_SECTOR_TYPE>(type));
+    m_index.emplace(key, m_indexed++);
+    return sector;
+}
+
+void ASM_SECTOR_RECORDS::reset() {
+    m_index.clear();
+    m_indexed = 0;
+}
+
+bool ASM_OPTION2::parse_sector_name(const std::string& name, std::string* prefix, int* x0, int* x1) {
+    return asm_parse_sector_name(name, prefix, x0, x1);
+}
+
+// ---- transceiver tiles and CvP ----
+
+namespace {
+
+constexpr const char* k_cvp_tiles_text = "There are more than one CVP enabled tiles.";
+
+bool symbol_is(const DBCM_INSTANCE& instance, KSYM attribute, const char* value) {
+    return instance.get_symbol(attribute).str() == value;
+}
+
+template <typename MESSAGE>
+void post_unreported(MESSAGE* message) {
+    message->set_report_flag(false);
+    asm_post_message(message, nullptr);
+}
+
+// The hard-IP core of an older tile's instance; null without one.
+const DBCM_INSTANCE* hip_core_of(const DBCM_INSTANCE& instance) {
+    if (const DBCM_INSTANCE* block = instance.get_child_instance(dbcm_symbol("xhip_block_1"))) {
+        if (const DBCM_INSTANCE* core = block->get_child_instance(dbcm_symbol("hdpe16_hip_core_inst")))
+            return core;
+        return block->get_child_instance(dbcm_symbol("phip2_core_inst"));
+    }
+    const DBCM_INSTANCE* top = instance.get_child_instance(dbcm_symbol("u_wrpcie_top"));
+    return top != nullptr ? top->get_child_instance(dbcm_symbol("u_core16")) : nullptr;
+}
+
+}  // namespace
+
+void ASM_OPTION2::add_hssi_options() {
+    populate_hssi_bcm_data();
+    populate_hssi_option_data();
+    amend_hssi_option_data();
+    if (!m_options.has_device())
+        ASM_INTERNAL_ERROR("DBCM options: device is null");
+    PB::OPTIONS_DEVICE* device = m_options.mutable_device();
+    if (!device->has_sdm())
+        ASM_INTERNAL_ERROR("DBCM options: sdm is null");
+    bool cvp = check_cvp();
+    if (!cvp && cfg_is_on("force_cvp_on", false)) {
+        cvp = true;
+        asm_debug_print(2, "SDM_OPTION: Warning - cvp is forced on by INI variable force_cvp_on");
+    }
+    device->set_cvp_capable(cvp);
+    for (const auto& [key, tile] : m_hssi_option_data)
+        add_hssi_sector(tile.vessa_type, tile.m_is_active, tile.x0, tile.x1, tile.m_hip_enabled);
+}
+
+void ASM_OPTION2::populate_hssi_bcm_data() {
+    const DEV_PART_ENUM dev_part_enum = m_inputs.m_chip->get_part_enum();
+    ASM_ASSERT_TEXT(dev_part_enum != DEV_PART_INVALID && dev_part_enum != DEV_PART_GENERIC, k_part_is_real);
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    ASM_ASSERT(device != NULL);
+    const DEV_BASIC_INFO* basic_info = device->get_basic_info();
+    ASM_ASSERT(basic_info != NULL);
+    const DBCM_DEVICE* dbcm_device = m_inputs.m_dbcm_chip->get_device();
+    ASM_ASSERT(dbcm_device != NULL);
+    KSYM_MODIFY_NAMESPACE_SCOPE scope(1);
+    const KSYM is_active = dbcm_symbol("is_active");
+    const KSYM is_cvp_capable = dbcm_symbol("is_cvp_capable");
+    const KSYM is_cvp_enable = dbcm_symbol("is_cvp_enable");
+    const KSYM func_mode = dbcm_symbol("func_mode");
+    int cvp_tiles = 0;
+    for (size_t index = 0; index < dbcm_device->get_num_sectors(); ++index) {
+        const DBCM_SECTOR& sector = *dbcm_device->get_sector(index);
+        const std::string name = sector.get_name().str();
+        const std::string type = sector.get_type().str();
+        if (m_dump_option_data)
+            asm_debug_print(2, "SDM_OPTION: Sector_id=%d has type = %s and name = %s",
+                            static_cast<int>(index), type.c_str(), name.c_str());
+        ASM_SECTOR_WORDS words;
+        if (!asm_scan_sector_words(name, &words)) {
+            const std::string text = "Error: SDM_OPTION: incorrect format or data for sector:" + name +
+                                     ".  expect HSSI_n_n or HSSI_n_n_znnnnx.";
+            asm_debug_print(2, "%s", text.c_str());
+            ASM_INTERNAL_ERROR(text.c_str());
+        }
+        if (words.word != "HSSI")
+            continue;
+        if (type.empty() || type[0] != 'z') {
+            asm_debug_print(2, "Error: SDM_OPTION: HSSI sector:%s has incorrect type %s", name.c_str(),
+                            type.c_str());
+            continue;
+        }
+        if (sector.size() == 0) {
+            asm_debug_print(2, "Error: SDM_OPTION: HSSI sector:%s has no instance", name.c_str());
+            continue;
+        }
+        const std::string position = "HSSI_" + std::to_string(words.x0) + "_" + std::to_string(words.x1);
+        if (m_inputs.m_part_manager->get_vessa_type(dev_part_enum, position) != type) {
+            asm_debug_print(2, "SDM_OPTION:     HSSI sector: %s is not available in this device",
+                            name.c_str());
+            continue;
+        }
+        const KSYM instance_name = *sector.begin();
+        const std::string instance_text = instance_name.str();
+        const DBCM_INSTANCE* instance = m_inputs.m_dbcm_chip->get_instance(instance_name);
+        const DBCM_INTENT_INSTANCE* intent = dbcm_device->get_intent_instance(instance_name);
+        HSSI_OPTION_DATA record{words.x0, words.x1, type, false, false};
+        if (instance == nullptr || intent == nullptr || !intent->is_attribute_valid(is_active)) {
+            const std::string text = "Error: SDM_OPTION: HSSI BCM INSTANCE " + instance_text +
+                                     " does not have is_active attribute.";
+            ASM_INTERNAL_ERROR(text.c_str());
+        }
+        record.m_is_active = symbol_is(*instance, is_active, "TRUE");
+        if (words.x1 != 0) {
+            record.m_hip_enabled = false;
+        } else if (intent->is_attribute_valid(is_cvp_capable)) {
+            const bool capable = symbol_is(*instance, is_cvp_capable, "TRUE");
+            ASM_ASSERT_TEXT(intent->is_attribute_valid(is_cvp_enable),
+                            "intent->is_attribute_valid(is_cvp_enable)");
+            const bool enable = symbol_is(*instance, is_cvp_enable, "TRUE");
+            if (enable) {
+                if (cvp_tiles == 0)
+                    cvp_tiles = 1;
+                else
+                    post_unreported(asm_msg_asm_cvp_invalid_error(k_cvp_tiles_text));
+            }
+            if (enable && !capable) {
+                ++sdm_option_error_count;
+                post_unreported(asm_msg_asm_option2_invalid_cvp_attributes_combination_value());
+            }
+            record.m_hip_enabled = enable;
+        } else if (const DBCM_INSTANCE* core = hip_core_of(*instance)) {
+            if (!core->has_parameter(func_mode)) {
+                const std::string text =
+                    "Error: SDM_OPTION: HIP CORE BCM INSTANCE: " + core->get_name().str() +
+                    " does not have func_mode attribute.";
+                ASM_INTERNAL_ERROR(text.c_str());
+            }
+            if (symbol_is(*core, func_mode, "ENABLE")) {
+                if (words.x0 != 0) {
+                    asm_debug_print(2,
+                                    "SDM_OPTION:             Legacy tiles: Cvp_enable will be set to false");
+                } else {
+                    if (cvp_tiles > 0)
+                        post_unreported(asm_msg_asm_cvp_invalid_error(k_cvp_tiles_text));
+                    ++cvp_tiles;
+                    record.m_hip_enabled = true;
+                }
+            }
+        }
+        if (!m_hssi_bcm_data.emplace(instance_text, std::move(record)).second) {
+            const std::string text = "Error: SDM_OPTION: duplicate hssi_bcm_instance: " + instance_text;
+            ASM_INTERNAL_ERROR(text.c_str());
+        }
+    }
+    asm_debug_print(2, "SDM_OPTION: number of cvp_enabled tiles=%d", cvp_tiles);
+}
+
+void ASM_OPTION2::populate_hssi_option_data() {
+    const DEV_PART_ENUM dev_part_enum = m_inputs.m_chip->get_part_enum();
+    ASM_ASSERT_TEXT(dev_part_enum != DEV_PART_INVALID && dev_part_enum != DEV_PART_GENERIC, k_part_is_real);
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    ASM_ASSERT(device != NULL);
+    const DEV_BASIC_INFO* basic_info = device->get_basic_info();
+    ASM_ASSERT(basic_info != NULL);
+    ASM_ASSERT(m_inputs.m_dbcm_chip->get_device() != NULL);
+    for (int x1 = 0; x1 <= 1; ++x1)
+        for (int x0 = 0; x0 <= 2; ++x0) {
+            const std::string key = "hssi_" + std::to_string(x0) + "_" + std::to_string(x1);
+            m_hssi_option_data[key] = HSSI_OPTION_DATA{
+                x0, x1, m_inputs.m_part_manager->get_vessa_type(dev_part_enum, key), false, false};
+        }
+}
+
+void ASM_OPTION2::amend_hssi_option_data() {
+    for (auto& [key, tile] : m_hssi_option_data) {
+        ASM_ASSERT_TEXT(!tile.m_is_active, "SDM_OPTION: option_data.m_is_active should not have been set");
+        ASM_ASSERT_TEXT(!tile.m_hip_enabled,
+                        "SDM_OPTION: option_data.m_hip_enabled should not have been set");
+        for (const auto& [instance, bcm] : m_hssi_bcm_data) {
+            if (instance.find(key) == std::string::npos)
+                continue;
+            if (gen_stricmp(tile.vessa_type.c_str(), bcm.vessa_type.c_str()) == 0 &&
+                (tile.x0 != bcm.x0 || tile.x1 != bcm.x1))
+                ASM_INTERNAL_ERROR("SDM_OPTION: corrupt DBCM database on HSSI");
+            if (bcm.m_is_active) {
+                if (tile.m_is_active) {
+                    const std::string text = "Error: SDM_OPTION: duplicate set is_active true on: " + key +
+                                             " with second bcm_instance: " + instance;
+                    ASM_INTERNAL_ERROR(text.c_str());
+                }
+                tile.m_is_active = true;
+            }
+            if (bcm.m_hip_enabled) {
+                if (tile.m_hip_enabled) {
+                    const std::string text = "Error: SDM_OPTION: duplicate set hip_enabled true on: " + key +
+                                             " with second bcm_instance: " + instance;
+                    ASM_INTERNAL_ERROR(text.c_str());
+                }
+                tile.m_hip_enabled = true;
+            }
+        }
+    }
+    for (const auto& [x0, x1] : asm_scan_unpowered_hssi_list(cfg_get_value("unpowered_hssi_list"))) {
+        const std::string key = "hssi_" + std::to_string(x0) + "_" + std::to_string(x1);
+        auto it = m_hssi_option_data.find(key);
+        if (it == m_hssi_option_data.end()) {
+            const std::string text =
+                "SDM_OPTION: Error: HSSI option data map corrupt - missing entry for " + key;
+            ASM_INTERNAL_ERROR(text.c_str());
+        }
+        if (it->second.m_is_active) {
+            it->second.m_is_active = false;
+            asm_debug_print(2, "SDM_OPTION:        warning - INI unpowered an active %s", key.c_str());
+        }
+    }
+}
+
+bool ASM_OPTION2::check_cvp() {
+    const auto tiles = std::count_if(m_hssi_option_data.begin(), m_hssi_option_data.end(),
+                                     [](const auto& entry) { return entry.second.m_hip_enabled; });
+    if (tiles > 1)
+        asm_debug_print(2, "SDM_OPTION: Illegal error: There are more than 1 tile with cvp_enable attribute");
+    const bool capable = tiles > 0;
+    const bool enabled = static_cast<int>(get_enum_setting(var(724), value(3))) == 169;
+    if (enabled && capable) {
+        asm_post_message(asm_msg_asm_option2_design_is_cvp_ready(), nullptr);
+        return true;
+    }
+    if (enabled) {
+        ++sdm_option_error_count;
+        asm_post_message(asm_msg_asm_option2_design_not_cvp_capable(), nullptr);
+    } else if (capable) {
+        post_unreported(asm_msg_asm_option2_cvp_enable());
+    }
+    return false;
+}
+
+void ASM_OPTION2::add_hssi_sector(const std::string& vessa_type, bool is_active, int x0, int x1,
+                                  bool cvp_enable) {
+    for (const PB::OPTIONS_SECTOR& sector : m_options.sectors())
+        if (sector.type() == PB::SECTOR_HSSI && sector.vessa_type() == vessa_type &&
+            sector.x0() == static_cast<uint32_t>(x0) && sector.x1() == static_cast<uint32_t>(x1)) {
+            asm_debug_print(
+                2, "Error: SDM_OPTION: Duplicate vessa instance with same type=%s and x0=%d and x1=%d",
+                vessa_type.c_str(), x0, x1);
+            ASM_INTERNAL_ERROR("Duplicate vessa instance with same type and x0 and x1");
+        }
+    PB::OPTIONS_SECTOR* sector = m_options.add_sectors();
+    sector->set_x0(static_cast<uint32_t>(x0));
+    sector->set_x1(static_cast<uint32_t>(x1));
+    sector->set_type(PB::SECTOR_HSSI);
+    sector->set_vessa_type(vessa_type);
+    sector->set_vessa_presence(!vessa_type.empty());
+    sector->set_vessa_state(is_active ? PB::VESSA_STATE_0 : PB::VESSA_STATE_1);
+    sector->set_vessa_compatibility(m_force_all_vessa_na ? PB::VESSA_COMPATIBILITY_1
+                                                         : PB::VESSA_COMPATIBILITY_0);
+    sector->set_cvp_enable(cvp_enable);
+    asm_debug_print(2, "SDM_OPTION:   set HSSI x0=, x1 =%d,%d with unpower:%d, vessa_type:%s", x0, x1,
+                    is_active ? 0 : 1, vessa_type.c_str());
+}
 // ---- security options ----
 
 namespace {

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@ class CMP_FACADE;
 class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
 class DBCM_CHIP;
+class DBCM_DEVICE;
 class FIO_PATH;
 
 // What the SDM option data and the HPS hand-off data work with: the run's facade, chip entry and part
@@ -47,11 +50,44 @@ uint32_t asm_active_serial_clock_hz_of(int setting_value);
 void asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
                        bool path_in_failure, PB::OPTIONS_DEVICE* device);
 
-// A transceiver tile of the device.
-struct ASM_OPTION2_TILE {
-    std::string name;
-    std::vector<std::string> instances;
+// A transceiver tile: its position, its vessa type ("" when the part has none there), whether it is powered
+// and whether its hard IP carries CvP.
+struct HSSI_OPTION_DATA {
+    int x0 = 0;
+    int x1 = 0;
+    std::string vessa_type;
+    bool m_is_active = false;
+    bool m_hip_enabled = false;
 };
+
+// The sector records of an options message, found by (type, x0, x1) in constant time: the first record of
+// each identity counts. Records appended to the message elsewhere are indexed on the next lookup; after the
+// message was replaced, reset().
+class ASM_SECTOR_RECORDS {
+  public:
+    explicit ASM_SECTOR_RECORDS(PB::OPTIONS* options) : m_options(options) {}
+    // The record of the identity, appended with these three values when the message has none.
+    PB::OPTIONS_SECTOR* find_or_add(int type, int x0, int x1);
+    void reset();
+
+  private:
+    using KEY = std::tuple<int, uint32_t, uint32_t>;
+    struct KEY_HASH {
+        size_t operator()(const KEY& key) const {
+            return std::hash<uint64_t>()((static_cast<uint64_t>(std::get<1>(key)) << 32) ^ std::get<2>(key)) ^
+                   static_cast<size_t>(std::get<0>(key));
+        }
+    };
+    PB::OPTIONS* m_options;
+    std::unordered_map<KEY, int, KEY_HASH> m_index;
+    int m_indexed = 0;
+};
+
+// Sets SEU priority on the core sectors met at the locations of the placement region ("X<x1> Y<y1> X<x2>
+// Y<y2>", both corners inclusive, scanned from 0 up to 4095), with the debug lines of the scan; a malformed
+// region or sector name is a debug line and is skipped.
+void asm_set_sector_seu_priority_for_region(const DBCM_DEVICE& device, const std::string& region,
+                                            ASM_SECTOR_RECORDS* records);
 
 class ASM_OPTION2 {
   public:
@@ -110,11 +146,26 @@ class ASM_OPTION2 {
     bool has_mailbox_abort_feature() const;
     std::vector<std::pair<int32_t, int32_t>> get_hps_sdm_ddr_records();
 
-    // The groups whose bodies come with the sectors, transceiver tiles and security options.
+    // SEU switches and core sectors: black-listed ones and those in a partition's SEU priority region.
     void set_seu_options(PB::OPTIONS_SDM* sdm);
-    void set_blacklisted_sectors();
-    void set_sector_seu_priority();
+    void blacklist_core_sectors();
+    void set_sector_seu_priority_from_partitions();
+    void set_sector_seu_priority_for_region(const std::string& region);
+    static int decode_region_coordinate(const std::string& text, const char* letter, int start, int* out);
+    // The sector record of the identity, appended when the message has none.
+    PB::OPTIONS_SECTOR* find_or_add_sector(int type, int x0, int x1);
+    static bool parse_sector_name(const std::string& name, std::string* prefix, int* x0, int* x1);
+
+    // Transceiver tiles and CvP: one sector entry per tile position and the device's CvP capability.
     void add_hssi_options();
+    void populate_hssi_bcm_data();
+    void populate_hssi_option_data();
+    void amend_hssi_option_data();
+    bool check_cvp();
+    void add_hssi_sector(const std::string& vessa_type, bool is_active, int x0, int x1, bool cvp_enable);
+    const std::map<std::string, HSSI_OPTION_DATA>& get_hssi_bcm_data() const { return m_hssi_bcm_data; }
+    const std::map<std::string, HSSI_OPTION_DATA>& get_hssi_option_data() const { return m_hssi_option_data; }
+
     void add_security_options();
     void add_anti_tamper_options();
     void read_kky_file(const FIO_PATH& path);
@@ -153,8 +204,9 @@ class ASM_OPTION2 {
     ASM_RUN_INPUTS m_inputs;
     PB::OPTIONS m_options;
     std::unique_ptr<ASM_OPTION2_PR> m_pr_option_data;
-    std::map<std::string, ASM_OPTION2_TILE> m_hssi_tiles;
-    std::map<std::string, ASM_OPTION2_TILE> m_cvp_tiles;
+    std::map<std::string, HSSI_OPTION_DATA> m_hssi_bcm_data;
+    std::map<std::string, HSSI_OPTION_DATA> m_hssi_option_data;
+    ASM_SECTOR_RECORDS m_sector_records{&m_options};
     bool m_dump_option_data = false;
     bool m_force_all_vessa_na = false;
 };

@@ -278,3 +278,171 @@ bool asm_mailbox_feature_has_abort(std::string_view mailbox_feature) {
     const size_t at = mailbox_feature.find("abort;");
     return at == 0 || (at != std::string_view::npos && mailbox_feature[at - 1] == ';');
 }
+
+// ---- placement regions and sector names ----
+
+namespace {
+
+// A decimal integer from `at` as the C library reads one: blanks, a sign, digits; clamped to int32 (overflow
+// tells). The position after it goes to `end`; false (end unchanged) without digits.
+bool read_decimal(std::string_view text, size_t at, int* value, size_t* end, bool* overflow = nullptr) {
+    while (at < text.size() && is_c_space(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    const size_t first_digit = at;
+    long long magnitude = 0;
+    for (; at < text.size() && is_decimal_digit(text[at]); ++at)
+        if (magnitude <= INT32_TOP)
+            magnitude = magnitude * 10 + (text[at] - '0');
+    if (at == first_digit)
+        return false;
+    const long long signed_value = negative ? -magnitude : magnitude;
+    if (overflow != nullptr)
+        *overflow = signed_value > INT32_TOP || signed_value < INT32_BOTTOM;
+    *value = static_cast<int>(signed_value > INT32_TOP      ? INT32_TOP
+                              : signed_value < INT32_BOTTOM ? INT32_BOTTOM
+                                                            : signed_value);
+    *end = at;
+    return true;
+}
+
+// atoi: the leading number, 0 without one.
+int atoi_value(std::string_view text) {
+    int value = 0;
+    size_t end = 0;
+    return read_decimal(text, 0, &value, &end) ? value : 0;
+}
+
+// std::stoi: the leading number; false without one or beyond int32.
+bool stoi_value(std::string_view text, int* value) {
+    size_t end = 0;
+    bool overflow = false;
+    int read = 0;
+    if (!read_decimal(text, 0, &read, &end, &overflow) || overflow)
+        return false;
+    *value = read;
+    return true;
+}
+
+}  // namespace
+
+int asm_decode_region_coordinate(std::string_view text, char letter, int start, int* out) {
+    std::string copy(text);
+    copy += ' ';
+    if (start < 0 || static_cast<size_t>(start) >= copy.size())
+        return -1;
+    const size_t at = copy.find(letter, static_cast<size_t>(start));
+    if (at == std::string::npos)
+        return -1;
+    const size_t blank = copy.find(' ', at);
+    if (blank == std::string::npos || blank > static_cast<size_t>(INT32_TOP))
+        return -1;
+    *out = atoi_value(std::string_view(copy).substr(at + 1, blank - at - 1));
+    return static_cast<int>(blank);
+}
+
+bool asm_decode_region(std::string_view text, ASM_REGION_CORNERS* corners) {
+    ASM_REGION_CORNERS read;
+    int at = asm_decode_region_coordinate(text, 'X', 0, &read.x1);
+    if (at >= 0)
+        at = asm_decode_region_coordinate(text, 'Y', at, &read.y1);
+    if (at >= 0)
+        at = asm_decode_region_coordinate(text, 'X', at, &read.x2);
+    if (at >= 0)
+        at = asm_decode_region_coordinate(text, 'Y', at, &read.y2);
+    if (at < 0)
+        return false;
+    *corners = read;
+    return true;
+}
+
+bool asm_parse_sector_name(std::string_view name, std::string* prefix, int* x0, int* x1) {
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    while (at < name.size()) {
+        const size_t next = name.find('_', at);
+        const size_t end = next == std::string_view::npos ? name.size() : next;
+        if (end > at) {
+            if (parts.size() == 3)
+                return false;
+            parts.push_back(name.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    int first = 0;
+    int second = 0;
+    if (parts.size() != 3 || !stoi_value(parts[1], &first) || !stoi_value(parts[2], &second))
+        return false;
+    *prefix = std::string(parts[0]);
+    *x0 = first;
+    *x1 = second;
+    return true;
+}
+
+bool asm_scan_core_sector_name(std::string_view name, ASM_CORE_SECTOR_NAME* sector) {
+    constexpr size_t limit = 100;
+    const size_t first = name.find('_');
+    if (first == std::string_view::npos || first >= limit)
+        return false;
+    const size_t second = name.find('_', first + 1);
+    if (second == std::string_view::npos || second >= limit)
+        return false;
+    sector->prefix = std::string(name.substr(0, first));
+    sector->a = atoi_value(name.substr(first + 1, second - first - 1));
+    sector->b = atoi_value(name.substr(second + 1));
+    return true;
+}
+
+bool asm_scan_sector_words(std::string_view name, ASM_SECTOR_WORDS* words) {
+    std::string text(name);
+    for (char& c : text)
+        if (c == '_')
+            c = ' ';
+    size_t at = 0;
+    while (at < text.size() && is_c_space(text[at]))
+        ++at;
+    size_t word_end = at;
+    while (word_end < text.size() && !is_c_space(text[word_end]))
+        ++word_end;
+    if (word_end == at)
+        return false;
+    ASM_SECTOR_WORDS read;
+    read.word = text.substr(at, word_end - at);
+    size_t end = 0;
+    if (!read_decimal(text, word_end, &read.x0, &end) || !read_decimal(text, end, &read.x1, &end))
+        return false;
+    *words = std::move(read);
+    return true;
+}
+
+std::vector<std::pair<int, int>> asm_scan_unpowered_hssi_list(std::string_view text) {
+    std::vector<std::pair<int, int>> positions;
+    const auto separator = [](char c) { return c == ' ' || c == ',' || c == '"'; };
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && separator(text[at]))
+            ++at;
+        size_t end = at;
+        while (end < text.size() && !separator(text[end]))
+            ++end;
+        if (end == at)
+            break;
+        std::string token(text.substr(at, end - at));
+        at = end;
+        for (char& c : token)
+            if (c == '_')
+                c = ' ';
+        int x0 = 0;
+        int x1 = 0;
+        size_t after = 0;
+        if (!read_decimal(token, 0, &x0, &after) || !read_decimal(token, after, &x1, &after))
+            continue;
+        if (static_cast<unsigned>(x0) <= 2 && static_cast<unsigned>(x1) <= 1)
+            positions.emplace_back(x0, x1);
+    }
+    return positions;
+}

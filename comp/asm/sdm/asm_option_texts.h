@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A pin assignment such as "SDM_IO5": a digit d makes the number n * 10 + d, any other character sets it
@@ -85,3 +86,47 @@ ASM_GPIO_FEATURES asm_scan_gpio_usages(const std::vector<std::string>& usages);
 // Whether the mailbox feature text asks for "MailBox Abort": longer than 5 characters, and its first "abort;"
 // is at its start or right after a ";".
 bool asm_mailbox_feature_has_abort(std::string_view mailbox_feature);
+
+// A placement region "X<x1> Y<y1> X<x2> Y<y2>": one blank is appended to the text; from start, the first
+// `letter` and the first blank after it enclose a number (atoi rules, clamped to int32), which goes to out.
+// Returns the blank's position; -1, out unchanged, when start is not inside the text or the letter or the
+// blank is missing.
+int asm_decode_region_coordinate(std::string_view text, char letter, int start, int* out);
+
+// The four corners of a placement region in the order x1, y1, x2, y2; false when a corner is missing.
+struct ASM_REGION_CORNERS {
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+};
+bool asm_decode_region(std::string_view text, ASM_REGION_CORNERS* corners);
+
+// A sector name of three parts joined by "_" (runs of "_" count as one): the prefix and two decimal
+// integers as std::stoi reads them (a part that is no number, or one beyond int32, makes it false).
+bool asm_parse_sector_name(std::string_view name, std::string* prefix, int* x0, int* x1);
+
+// A sector instance met in a placement region, "core_<a>_<b>": the prefix before the first "_", a between
+// the first two "_" and b after the second (atoi rules, an empty text 0). False when either "_" is missing
+// or lies at index 100 or beyond.
+struct ASM_CORE_SECTOR_NAME {
+    std::string prefix;
+    int a = 0;
+    int b = 0;
+};
+bool asm_scan_core_sector_name(std::string_view name, ASM_CORE_SECTOR_NAME* sector);
+
+// A device sector name with each "_" read as a blank: a word and two decimal integers (clamped to int32),
+// the rest ignored, as sscanf "%s %d %d" reads them; the word has any length. False unless all three are
+// read.
+struct ASM_SECTOR_WORDS {
+    std::string word;
+    int x0 = 0;
+    int x1 = 0;
+};
+bool asm_scan_sector_words(std::string_view name, ASM_SECTOR_WORDS* words);
+
+// The positions of the INI list of unpowered transceiver tiles: tokens split at runs of blanks, commas and
+// double quotes; in each, "_" is read as a blank and two decimal integers x0, x1 are read. Only tokens with
+// both numbers, x0 0..2 and x1 0..1 count, in list order.
+std::vector<std::pair<int, int>> asm_scan_unpowered_hssi_list(std::string_view text);

@@ -41,6 +41,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -200,6 +201,18 @@ class DBCM_DEVICE {
     const DBCM_SECTOR* get_sector(size_t index) const {
         return index < m_sectors.size() ? &m_sectors[index] : nullptr;
     }
+    // Adds a sector (tests and generated devices): its type, its name ("core_a_b", "HSSI_x0_x1[_z...]")
+    // and its instance names in order.
+    void add_sector(const std::string& type, const std::string& name,
+                    const std::vector<std::string>& instances);
+    // The sector instance of an intent instance: the first sector that lists the name; null when none does.
+    const DBCM_SECTOR* get_sector_instance(KSYM instance) const;
+    // An intent instance by id (its position in the order the device got them); -1 and null for none.
+    int get_intent_instance_id(int x, int y, int z) const;
+    const DBCM_INTENT_INSTANCE* get_intent_instance_of_id(int id) const {
+        return id >= 0 && static_cast<size_t>(id) < m_intents.size() ? &m_intents[static_cast<size_t>(id)]
+                                                                     : nullptr;
+    }
 
     // The port of the intent instance by name; an invalid handle when there is none.
     DBCM_PORT_HANDLE find_port(KSYM instance, const std::string& port_name) const;
@@ -222,6 +235,9 @@ class DBCM_DEVICE {
     std::map<std::vector<int>, size_t> m_intent_by_place;
     std::map<KSYM, DBCM_TREE::NODE> m_intent_nodes;
     std::vector<DBCM_SECTOR> m_sectors;
+    // Instance name -> index of the first sector listing it, over the first m_sectors_indexed sectors.
+    mutable std::unordered_map<KSYM, size_t> m_sector_by_instance;
+    mutable size_t m_sectors_indexed = 0;
     std::vector<PORT> m_ports;
     std::map<std::pair<KSYM, std::string>, int> m_port_by_name;
     std::string m_data_error;

@@ -459,6 +459,7 @@ struct DEV_DEVICE_INFO {
     DEV_ASM_DATA asm_data;                                // "asm"
     DEV_POWER_SUPPLY_INFO power_supplies;                 // "power_supplies"
     DEV_VOLTAGE_ENUM default_voltage = DEV_VOLTAGE_NONE;  // "default_voltage"
+    std::map<std::string, std::string> vessa_types;       // "vessa_types": lower-case position -> type
 };
 
 struct DEV_PART_INFO {
@@ -527,6 +528,12 @@ class DEV_PART_MANAGER {
     static void set_device_die_type_for_test(DEV_PART_ENUM part, int die_type);
     // How many of the hard resource the part's device has (devstore_dev_resources.cpp).
     int get_device_resource_count_of(DEV_PART_ENUM part, DEV_RESOURCE_ENUM resource) const;
+    // The vessa type of a transceiver-tile position ("HSSI_<x0>_<x1>", any letter case) in the part: a
+    // test's override, else the device's "vessa_types" entry; "" when there is none.
+    std::string get_vessa_type(DEV_PART_ENUM part, const std::string& name) const;
+    // Overrides a position's vessa type for tests (process-wide; "" says the part has none there).
+    static void set_vessa_type_for_test(DEV_PART_ENUM part, const std::string& name, const std::string& type);
+    static void clear_vessa_types_for_test();
 };
 
 // One element type of the element table.

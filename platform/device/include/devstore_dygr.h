@@ -341,12 +341,19 @@ class DYGR_BLACKLISTING {
   public:
     bool is_location_blacklisted(unsigned location_index) const;
     bool is_gid_blacklisted(unsigned gid) const;
+    // The sector clock regions (type 7) that hold at least one site and whose sites (corners inclusive)
+    // are all black-listed, in the die's order; filled when the loader sets the black-list up.
+    const std::vector<DYGR_CLOCK_REGION>& get_fully_blacklisted_clock_sectors() const {
+        return m_fully_blacklisted_sectors;
+    }
 
   private:
     friend struct DYGR_DIE_DATA_READER;
     friend class DYGR_DIE_BUILDER;
     std::vector<unsigned> m_locations;  // ascending
     std::vector<unsigned> m_gids;       // ascending
+    friend class DYGR_BLACKLISTING_LOADER;
+    std::vector<DYGR_CLOCK_REGION> m_fully_blacklisted_sectors;
 };
 
 // Crosstalk between routing wires: the aggressors of each victim wire, by gid.

@@ -486,6 +486,33 @@ bool DBCM_DEVICE::add_intent_instance(const std::string& name, const std::string
     return true;
 }
 
+void DBCM_DEVICE::add_sector(const std::string& type, const std::string& name,
+                             const std::vector<std::string>& instances) {
+    std::vector<KSYM> members;
+    members.reserve(instances.size());
+    for (const std::string& instance : instances)
+        members.push_back(dbcm_symbol(instance));
+    m_sectors.emplace_back(dbcm_symbol(type), dbcm_symbol(name), std::move(members));
+}
+
+const DBCM_SECTOR* DBCM_DEVICE::get_sector_instance(KSYM instance) const {
+    // A data file read replaces the sectors as a whole: index again from the start.
+    if (m_sectors_indexed > m_sectors.size() || (m_sectors_indexed == 0 && !m_sector_by_instance.empty())) {
+        m_sector_by_instance.clear();
+        m_sectors_indexed = 0;
+    }
+    for (; m_sectors_indexed < m_sectors.size(); ++m_sectors_indexed)
+        for (KSYM member : m_sectors[m_sectors_indexed])
+            m_sector_by_instance.emplace(member, m_sectors_indexed);
+    auto it = m_sector_by_instance.find(instance);
+    return it != m_sector_by_instance.end() ? &m_sectors[it->second] : nullptr;
+}
+
+int DBCM_DEVICE::get_intent_instance_id(int x, int y, int z) const {
+    auto it = m_intent_by_place.find({x, y, z});
+    return it != m_intent_by_place.end() ? static_cast<int>(it->second) : -1;
+}
+
 DBCM_PORT_HANDLE DBCM_DEVICE::add_port(const std::string& instance, const std::string& port_name,
                                        DBCM_TREE::NODE node) {
     const KSYM owner = dbcm_symbol(instance);

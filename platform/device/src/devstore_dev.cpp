@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core_gen.h"
 #include "core_msg.h"
 #include "devstore_catalogue.h"
 #include "devstore_dygr.h"
@@ -298,6 +299,9 @@ DEV_CATALOGUE::DEV_CATALOGUE(const std::string& directory) {
         for (const auto& [key, value] : dev_json_get_or<std::map<std::string, bool>>(e, "bools", {}, file, i))
             info.bools[std::atoi(key.c_str())] = value;
         info.hps_cpu_cores = dev_json_get_or<int>(e, "hps_cores", 0, file, i);
+        for (const auto& [key, value] :
+             dev_json_get_or<std::map<std::string, std::string>>(e, "vessa_types", {}, file, i))
+            info.vessa_types[gen_tolower(key)] = value;
         info.base_device = static_cast<DEV_DEVICE_ENUM>(dev_json_get_or<int>(e, "base_device", 0, file, i));
         info.lists_resources = e.contains("resources");
         for (const auto& [key, value] :

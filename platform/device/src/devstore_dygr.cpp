@@ -591,6 +591,28 @@ size_t DYGR_DIE_INFO::get_num_tiles() const {
 void DYGR_BLACKLISTING_LOADER::setup_blacklisting(DYGR_DIE_INFO* die_info) {
     if (die_info != nullptr && die_info->m_blacklisting)
         die_info->m_blacklisting_ready = true;
+    if (die_info == nullptr || !die_info->m_blacklisting)
+        return;
+    DYGR_BLACKLISTING& blacklisting = *die_info->m_blacklisting;
+    blacklisting.m_fully_blacklisted_sectors.clear();
+    const DYGR_PLACE_INFO* place = die_info->get_place_info();
+    if (place == nullptr || blacklisting.m_locations.empty())
+        return;
+    for (const DYGR_CLOCK_REGION& region :
+         place->get_clock_region_info()->get_clock_region_list(DYGR_CLOCK_REGION_INFO::SECTOR)) {
+        const int x_end = std::min(region.get_upper_right_corner().x, place->get_num_cols() - 1);
+        const int y_end = std::min(region.get_upper_right_corner().y, place->get_num_rows() - 1);
+        bool any = false;
+        bool all = true;
+        for (int x = std::max(region.get_lower_left_corner().x, 0); all && x <= x_end; ++x)
+            for (int y = std::max(region.get_lower_left_corner().y, 0); all && y <= y_end; ++y)
+                for (unsigned location : place->get_location_indexes(x, y)) {
+                    any = true;
+                    all = all && blacklisting.is_location_blacklisted(location);
+                }
+        if (any && all)
+            blacklisting.m_fully_blacklisted_sectors.push_back(region);
+    }
 }
 
 // Dies built in code.

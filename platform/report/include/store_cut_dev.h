@@ -62,3 +62,20 @@ class CUT_DEV_CLOCK_REGION_LOOKUP {
     int m_ny = 0;
     std::vector<short> m_by_location;  // [x * m_ny + y]
 };
+
+class DBCM_DEVICE;
+
+// Maps the die's blocks to the configuration-bit device's instances. Stand-in: a block's top-level
+// instance is the intent instance at the block site's (x, y, z), else at its (x, y, 0).
+class CUT_DEV_DYGR_DBCM_UTIL {
+  public:
+    CUT_DEV_DYGR_DBCM_UTIL(const DBCM_DEVICE* dbcm_device, const DYGR_DIE_INFO* die_info)
+        : m_dbcm_device(dbcm_device), m_die_info(die_info) {}
+    // The id of the block's top-level intent instance (DBCM_DEVICE::get_intent_instance_of_id); -1 for a
+    // gid that names no block, or a block without one.
+    int get_top_level_dbcm_instance_id(unsigned gid) const;
+
+  private:
+    const DBCM_DEVICE* m_dbcm_device;
+    const DYGR_DIE_INFO* m_die_info;
+};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core_cfg_ini.h"
+#include "devstore_dbcm.h"
 
 std::pair<int, int> CUT_DEV_DRIVER_LOCATION_UTIL::get_driver_location(const DYGR_ROUTE_INFO* rt_info,
                                                                       unsigned gid) const {
@@ -100,4 +101,13 @@ void CUT_DEV_VEPI_UTIL::set_veltra_retimer_fast_forward_emulate_enabled(bool ena
 bool CUT_DEV_VEPI_UTIL::is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
     const DYGR_ROUTE_INFO* rt_info = die_info != nullptr ? die_info->get_route_info() : nullptr;
     return rt_info != nullptr && rt_info->get_vepi_partner(gid) != DEV_ILLEGAL_GLOBAL_ID;
+}
+
+int CUT_DEV_DYGR_DBCM_UTIL::get_top_level_dbcm_instance_id(unsigned gid) const {
+    const DYGR_PLACE_INFO* place = m_die_info != nullptr ? m_die_info->get_place_info() : nullptr;
+    const DYGR_PLACE_SITE* site = place != nullptr ? place->get_place_block(gid) : nullptr;
+    if (site == nullptr || m_dbcm_device == nullptr)
+        return -1;
+    const int id = m_dbcm_device->get_intent_instance_id(site->x, site->y, site->z);
+    return id >= 0 ? id : m_dbcm_device->get_intent_instance_id(site->x, site->y, 0);
 }

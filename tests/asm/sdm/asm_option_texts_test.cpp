@@ -287,6 +287,108 @@ TEST(AsmOptionTexts, GpioUsagesGiveMailboxFeatureAndUserReset) {
     }
 }
 
+// ---- placement regions and sector names ----
+
+TEST(AsmOptionTexts, RegionsAreReadCornerByCorner) {
+    struct CASE {
+        const char* text;
+        bool decoded;
+        ASM_REGION_CORNERS corners;
+    };
+    const CASE cases[] = {
+        {"X1 Y1 X3 Y2", true, {1, 1, 3, 2}},
+        {"X10 Y20 X30 Y40 trailing", true, {10, 20, 30, 40}},
+        {"  X1  Y1  X3  Y2", true, {1, 1, 3, 2}},
+        {"Xa Y-1 X99999999999 Y4", true, {0, -1, 2147483647, 4}},
+        {"X1 Y1 X3", false, {}},
+        {"x1 y1 x3 y2", false, {}},
+        {"X1Y1X3Y2", false, {}},
+        {"", false, {}},
+    };
+    for (const CASE& c : cases) {
+        ASM_REGION_CORNERS corners{-1, -1, -1, -1};
+        EXPECT_EQ(asm_decode_region(c.text, &corners), c.decoded) << c.text;
+        if (c.decoded) {
+            EXPECT_EQ(corners.x1, c.corners.x1) << c.text;
+            EXPECT_EQ(corners.y1, c.corners.y1) << c.text;
+            EXPECT_EQ(corners.x2, c.corners.x2) << c.text;
+            EXPECT_EQ(corners.y2, c.corners.y2) << c.text;
+        } else {
+            EXPECT_EQ(corners.x1, -1) << c.text;
+        }
+    }
+}
+
+TEST(AsmOptionTexts, SectorNamesAreSplitAtRunsOfSeparators) {
+    struct CASE {
+        const char* name;
+        bool parsed;
+        const char* prefix;
+        int x0;
+        int x1;
+    };
+    const CASE cases[] = {
+        {"core_3_4", true, "core", 3, 4},
+        {"_CORE__3___4_", true, "CORE", 3, 4},
+        {"CORE_ 3_-4", true, "CORE", 3, -4},
+        {"CORE_3abc_4", true, "CORE", 3, 4},
+        {"CORE_3", false, "", 0, 0},
+        {"CORE_3_4_5", false, "", 0, 0},
+        {"CORE_x_4", false, "", 0, 0},
+        {"CORE_3_2147483648", false, "", 0, 0},
+        {"CORE_3_-2147483648", true, "CORE", 3, -2147483647 - 1},
+    };
+    for (const CASE& c : cases) {
+        std::string prefix;
+        int x0 = 0;
+        int x1 = 0;
+        EXPECT_EQ(asm_parse_sector_name(c.name, &prefix, &x0, &x1), c.parsed) << c.name;
+        if (c.parsed) {
+            EXPECT_EQ(prefix, c.prefix) << c.name;
+            EXPECT_EQ(x0, c.x0) << c.name;
+            EXPECT_EQ(x1, c.x1) << c.name;
+        }
+    }
+}
+
+TEST(AsmOptionTexts, DeviceSectorNamesAreAWordAndTwoNumbersOfAnyLength) {
+    struct CASE {
+        std::string name;
+        bool read;
+        std::string word;
+        int x0;
+        int x1;
+    };
+    const CASE cases[] = {
+        {"HSSI_1_0_z1234x", true, "HSSI", 1, 0},
+        {"HSSI_2_1", true, "HSSI", 2, 1},
+        {"core_3_4", true, "core", 3, 4},
+        {std::string(3000, 'H') + "_7_8", true, std::string(3000, 'H'), 7, 8},
+        {"HSSI_X_0", false, "", 0, 0},
+        {"HSSI_1x_0", false, "", 0, 0},
+        {"HSSI_1", false, "", 0, 0},
+        {"", false, "", 0, 0},
+    };
+    for (const CASE& c : cases) {
+        ASM_SECTOR_WORDS words;
+        EXPECT_EQ(asm_scan_sector_words(c.name, &words), c.read) << c.name.substr(0, 40);
+        if (c.read) {
+            EXPECT_EQ(words.word, c.word);
+            EXPECT_EQ(words.x0, c.x0);
+            EXPECT_EQ(words.x1, c.x1);
+        }
+    }
+}
+
+TEST(AsmOptionTexts, TheUnpoweredTileListKeepsWellFormedPositionsOnly) {
+    using LIST = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(asm_scan_unpowered_hssi_list("\"0_0\",3_1,-1_0"), (LIST{{0, 0}}));
+    EXPECT_EQ(asm_scan_unpowered_hssi_list("1_0,2_1"), (LIST{{1, 0}, {2, 1}}));
+    EXPECT_EQ(asm_scan_unpowered_hssi_list(" ,\"2_2 0_ 1x_1 1_1x\" "), (LIST{{1, 1}}));
+    EXPECT_EQ(asm_scan_unpowered_hssi_list(""), LIST{});
+    EXPECT_EQ(asm_scan_unpowered_hssi_list("4294967296_0,0_4294967297"), LIST{});
+}
+
 // Runs one input of the fuzz target; an internal error is a refusal, as there.
 bool fuzz_input_holds(const std::string& bytes) {
     try {
