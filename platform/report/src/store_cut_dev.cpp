@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core_cfg_ini.h"
+#include "devstore_dsym.h"
 
 std::pair<int, int> CUT_DEV_DRIVER_LOCATION_UTIL::get_driver_location(const DYGR_ROUTE_INFO* rt_info,
                                                                       unsigned gid) const {
@@ -100,4 +101,11 @@ void CUT_DEV_VEPI_UTIL::set_veltra_retimer_fast_forward_emulate_enabled(bool ena
 bool CUT_DEV_VEPI_UTIL::is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
     const DYGR_ROUTE_INFO* rt_info = die_info != nullptr ? die_info->get_route_info() : nullptr;
     return rt_info != nullptr && rt_info->get_vepi_partner(gid) != DEV_ILLEGAL_GLOBAL_ID;
+}
+
+bool CUT_DEV_VEPI_UTIL::is_vepi_lab_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
+    if (!is_vepi_gid(die_info, gid))
+        return false;
+    const DYGR_ROUTE_ELEMENT* e = die_info->get_route_info()->get_route_element(gid);
+    return e != nullptr && dsym_enum_to_symbol(e->get_element_enum()).find("LAB") != std::string::npos;
 }
