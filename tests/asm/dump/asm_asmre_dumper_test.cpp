@@ -337,15 +337,154 @@ TEST_F(AsmAsmre, AMappedOutputTakesItsBcmPortUnlessTheDirectGidRoots) {
     EXPECT_EQ(dumper->get_source_gids(src->get_output_term(0)).size(), 2u);
 }
 
-TEST_F(AsmAsmre, FormatsNameElementsInTheirCoordinates) {
+TEST_F(AsmAsmre, SoftwareNamesCarryTheIcElement) {
+    const unsigned bus = m_builder->add_routing_element(k_bus, 6, 6, "B");
+    const unsigned bad = m_builder->add_routing_element(k_bus, 6, 7, "X");
     m_builder->add_ic_element(k_wire, 0, k_wire, "abc[12]");
-    m_builder->add_ic_element(k_wire, 1, dsym_get_generic_dev_element_enum(), "gen[3]");
+    m_builder->add_ic_element(k_lab_port, 0, k_lab_port, "pq[3]");
+    m_builder->add_ic_element(k_bus, 0, dsym_get_generic_dev_element_enum(), "gen[4]");
     build_routed_design();
     auto dumper = make_dumper();
     dumper->set_mode(0, 0);
     EXPECT_EQ(dumper->get_element_name(S), "S (H4_RE:abc[12])");
-    EXPECT_EQ(dumper->get_element_name(W1), "W1 (H4_RE:abc[12])");  // index 0 at its place too
-    EXPECT_EQ(dumper->get_element_name(in_b), name(in_b));
+    EXPECT_EQ(dumper->get_element_name(bus), "B ( DEV_ELEMENT_GENERIC :gen[4])");
+    // A top-level BLC port names the instance of the block that owns it.
+    EXPECT_EQ(dumper->get_element_name(in_b), name(in_b) + " (LAB_RE:lab_1_0:pq[3])");
+    EXPECT_EQ(dumper->get_block_instance_name(dumper->get_top_level_blc_port_block_gid(in_c)), "lab_2_0");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(dumper->get_top_level_blc_port_block_gid(S)),
+              "m_dygr_route_info->is_top_level_blc_port(re_gid)");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(dumper->get_block_instance_name(DEV_ILLEGAL_GLOBAL_ID)),
+              "block_gid != DEV_ILLEGAL_GLOBAL_ID");
+    (void)bad;
+}
+
+TEST_F(AsmAsmre, IcDesignFormatsNamePadsAndSchematicsWithTheirPrefix) {
+    build_routed_design();
+    DEV_BASIC_INFO::set_string_data_for_test(m_part, 8, "a.map");
+    const DEV_PAD* pad = DMGR_UTILITY::get_current_device()->get_pad_info()->get_pad(0);
+    DEV_PAD_DATA_OVERRIDE override(pad);
+    override.set_int(0, static_cast<int>(W2));
+    override.set_string(DEV_PAD_STRING_IC_DESIGN_NAME, "PAD_ICD");
+    auto dumper = make_dumper();
+    struct CASE {
+        int format;
+        unsigned gid;
+        std::string name;
+    };
+    const CASE cases[] = {
+        {1, S, "ICD_S"},
+        {2, S, "ICD_S"},
+        {1, W2, "PAD_ICD"},
+        {2, W2, "PAD_ICD"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.format);
+        dumper->set_mode(0, c.format);
+        dumper->build_pad_map();
+        EXPECT_EQ(dumper->get_element_name(c.gid), c.name);
+    }
+    override.erase_string(DEV_PAD_STRING_IC_DESIGN_NAME);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(dumper->get_element_name(W2)),
+              "dev_pad->is_valid_string_enum(DEV_PAD_STRING_IC_DESIGN_NAME)");
+}
+
+TEST_F(AsmAsmre, SchematicNamesFallBackToTheIcDesignName) {
+    build_routed_design();
+    DEV_BASIC_INFO::set_string_data_for_test(m_part, 8, "a.map");
+    auto dumper = make_dumper();
+    dumper->set_mode(0, 2);
+    // The die's schematic names are empty unless set: the IC-design name stands without "SCH:".
+    EXPECT_EQ(dumper->get_element_name(W1), "ICD_W1");
+    dumper->set_mode(0, 1);
+    EXPECT_EQ(dumper->get_element_name(W1), "ICD_W1");
+}
+
+TEST_F(AsmAsmre, PinsNameTheirPadAndOnlyTheirFirstFanout) {
+    const unsigned p = add_lab(4, 0);
+    const unsigned q = add_lab(5, 0);
+    const unsigned r = add_lab(6, 0);
+    build_routed_design();
+    auto pin = [&](const std::string& pin_name, unsigned site) {
+        CDB_ATOM_NODE* atom = add_atom(CDB_ATOM_TYPE_PIN, pin_name, site);
+        if (atom->begin_oterm() == atom->end_oterm())
+            atom->add_oterm(DB_PORT_COMBOUT)->set_instance_name(atom->get_instance_name());
+        return atom;
+    };
+    CDB_ATOM_NODE* on_pad = pin("pin_a", p);
+    CDB_ATOM_NODE* off_pad = pin("pin_b", q);
+    CDB_ATOM_NODE* out_pin = pin("pin_c", r);
+    cdb_connect(on_pad->get_output_term(0), dst1->get_input_term(1));
+    cdb_connect(on_pad->get_output_term(0), dst2->get_input_term(1));
+    cdb_connect(off_pad->get_output_term(0), dst1->get_input_term(2));
+    cdb_connect(dst1->get_output_term(0), out_pin->add_iterm(DB_PORT_DATA_IN));
+    const DEV_PAD_INFO* pads = DMGR_UTILITY::get_current_device()->get_pad_info();
+    DEV_PAD_DATA_OVERRIDE first(pads->get_pad(0));
+    first.set_int(0, static_cast<int>(p));
+    first.set_string(DEV_PAD_STRING_IC_IO_BLOCK_CELL_NAME, "IOCELL0");
+    DEV_PAD_DATA_OVERRIDE second(pads->get_pad(1));
+    second.set_int(0, static_cast<int>(r));
+    second.set_string(DEV_PAD_STRING_IC_IO_BLOCK_CELL_NAME, "IOCELL1");
+    const std::string user_pin_0 = DMGR_UTILITY::get_current_device()->get_pkg_info()->get_pin_string_data(
+        0, DEV_PIN_STRING_USER_PIN_NAME);
+    const std::string user_pin_1 = DMGR_UTILITY::get_current_device()->get_pkg_info()->get_pin_string_data(
+        1, DEV_PIN_STRING_USER_PIN_NAME);
+    auto dumper = make_dumper();
+    const std::string body = body_of(dump_text(*dumper));
+    std::string expected = routed_record();
+    expected.insert(expected.find("dst1 : DATAA") + 12, " --> IOCELL1 : " + user_pin_1);
+    EXPECT_EQ(body.substr(0, expected.size()), expected);
+    EXPECT_NE(body.find("\nIOCELL0 : " + user_pin_0 + " --> dst1 : DATAB\n"), std::string::npos) << body;
+    EXPECT_EQ(body.find("dst2 : DATAB"), std::string::npos) << body;
+    EXPECT_EQ(body.find("pin_b"), std::string::npos) << body;
+    first.erase_string(DEV_PAD_STRING_IC_IO_BLOCK_CELL_NAME);
+    auto failing = make_dumper();
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(dump_text(*failing)),
+              "dev_pad->is_valid_string_enum(DEV_PAD_STRING_IC_IO_BLOCK_CELL_NAME)");
+}
+
+TEST_F(AsmAsmre, VepiBlackBoxAndBoundaryAtomsFollowTheirRules) {
+    const unsigned plain = m_builder->add_routing_element(k_wire, 7, 7, "VP");
+    const unsigned plain_partner = m_builder->add_routing_element(k_wire, 7, 6, "VQ");
+    const unsigned lab = m_builder->add_routing_element(k_lab_port, 7, 5, "VL");
+    m_builder->add_vepi_pair(plain, plain_partner);
+    m_builder->add_vepi_pair(lab, plain_partner);
+    build_routed_design();
+    struct CASE {
+        const char* name;
+        unsigned location;
+        bool written;
+    };
+    const CASE cases[] = {
+        {"vepi_plain", plain, false}, {"vepi_lab", lab, true}, {"unplaced", DEV_ILLEGAL_GLOBAL_ID, false}};
+    int literal = 0;
+    for (const CASE& c : cases) {
+        CDB_ATOM_NODE* atom = add_atom(CDB_ATOM_TYPE_LCELL_COMB, c.name, 0);
+        atom->set_location(k_lab, c.location);
+        cdb_connect(atom->get_output_term(0), dst2->add_iterm(DB_PORT_LUT_DATA0, ++literal));
+    }
+    // A black box's child netlist is walked; a boundary port writes nothing of its own.
+    CDB_ATOM_NETLIST& child = *m_children.emplace_back(std::make_unique<CDB_ATOM_NETLIST>());
+    CDB_ATOM_NODE* inner = add_atom(CDB_ATOM_TYPE_LCELL_COMB, "inner", site_d, &child);
+    CDB_ATOM_NODE* inner_sink = add_atom(CDB_ATOM_TYPE_LCELL_COMB, "inner_sink", site_d, &child);
+    cdb_connect(inner->get_output_term(0), inner_sink->get_input_term(0));
+    auto* box = static_cast<CDB_ATOM_BLACKBOX*>(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_BLACKBOX));
+    box->set_instance_name(m_ns->create_instance_name_from_path("box"));
+    box->set_child_netlist(&child);
+    m_netlist->add_node(box);
+    CDB_ATOM_BOUNDARY_PORT* port = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0);
+    port->set_instance_name(m_ns->create_instance_name_from_path("port"));
+    port->set_location(k_lab, 0);
+    m_netlist->add_node(port);
+    cdb_connect(port->get_data_oterm(), dst1->get_input_term(3));
+    auto dumper = make_dumper();
+    const std::string body = body_of(dump_text(*dumper));
+    for (const CASE& c : cases)
+        EXPECT_EQ(body.find(std::string(c.name) + " --> COMBOUT dst2") != std::string::npos, c.written)
+            << c.name;
+    EXPECT_NE(body.find("inner --> COMBOUT inner_sink : DATAA NO ROUTING BETWEEN TWO NODES<DEBUG>\n"),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("port -->"), std::string::npos) << body;
 }
 
 TEST_F(AsmAsmre, ConstructionAndDumpFailuresAreInternalErrors) {

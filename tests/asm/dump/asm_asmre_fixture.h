@@ -152,6 +152,7 @@ class ASMRE_TEST : public testing::Test {
     U2B2_PORT_MAP_DB m_port_maps;
     std::unique_ptr<HDB_NAMESPACE> m_ns;
     std::unique_ptr<CDB_CHIP_DB_ENTRY> m_entry;
+    std::vector<std::unique_ptr<CDB_ATOM_NETLIST>> m_children;  // black boxes' netlists, after m_netlist
     std::unique_ptr<CDB_ATOM_NETLIST> m_netlist;
     std::unique_ptr<DYGR_DIE_BUILDER> m_builder;
     unsigned m_sites = 0;
