@@ -171,7 +171,8 @@ class HOST_KASM_ACCESSOR : public KASM_ACCESSOR_PROXY {
     // The CRAM columns of the current device.
     unsigned get_row_length(unsigned) override {
         const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-        const int columns = device != nullptr ? device->get_basic_info()->get_int_data(DEV_BASIC_INFO_INT_CRAM_COLS) : 0;
+        const int columns =
+            device != nullptr ? device->get_basic_info()->get_int_data(DEV_BASIC_INFO_INT_CRAM_COLS) : 0;
         return columns > 0 ? static_cast<unsigned>(columns) : 0;
     }
     // Takes the CRAM image of the first SOF of the folder (by name); false when there is none to read.

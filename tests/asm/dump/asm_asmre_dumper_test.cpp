@@ -131,6 +131,8 @@ TEST_F(AsmAsmre, TheHeaderFollowsTheDeviceDataAndTheFormat) {
             EXPECT_FALSE(die()->is_loaded(DEV_DIE_INFO_TYPE_ICNAME));
         }
     }
+    // Bits mode 0 never loads the route assembler information, whatever the format.
+    EXPECT_EQ(die()->get_route_asm_info()->get_num_loads(), 0);
 }
 
 TEST_F(AsmAsmre, OutputLocationPrintsTheDirectoryAndThePath) {
@@ -510,6 +512,12 @@ TEST_F(AsmAsmre, ConstructionAndDumpFailuresAreInternalErrors) {
     DBCM_DB_MANAGER::set_instance_for_khd(nullptr);
     delete manager;
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(held->dump(m_netlist.get())), "dumper's DBCM manager was released");
+    // A manager without chip 0.
+    auto* empty = new DBCM_DB_MANAGER("empty");
+    DBCM_DB_MANAGER::set_instance_for_khd(empty);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(ASM_ASMRE_DUMPER(m_entry.get(), 0)), "m_dbcm_chip!=NULL");
+    DBCM_DB_MANAGER::set_instance_for_khd(nullptr);
+    delete empty;
     DMGR_UTILITY::destroy_device();
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(ASM_ASMRE_DUMPER(m_entry.get(), 0)), "m_die_info!=NULL");
     ASSERT_TRUE(DMGR_UTILITY::create_device(m_part));
@@ -527,6 +535,25 @@ TEST_F(AsmAsmre, EdgeAnnotationsComeFromTheEmulator) {
     const std::string body = body_of(dump_text(*dumper));
     EXPECT_NE(body.find("-> 1,W1 DYGR_SUBGRAPH_CRF : e10_11 : input = in3 -> 2,"), std::string::npos) << body;
     EXPECT_TRUE(dumper->has_edge_information());
+}
+
+TEST_F(AsmAsmre, EdgeAnnotationsInKdlModeNameTheEdgeAndItsSinglePorts) {
+    build_routed_design();
+    DYGR_KDL::EMULATOR::install_for_test(std::make_shared<DYGR_KDL::EMULATOR>(0));
+    auto translator = std::make_shared<DYGR_KDL_TRANSLATOR>();
+    for (unsigned gid : {S, W1, W2, W3})
+        translator->add_gid(gid, gid & 0xFFFF);
+    translator->add_edge(S & 0xFFFF, W1 & 0xFFFF, {"S_W1", {"a"}, {"b"}});
+    translator->add_edge(W1 & 0xFFFF, W2 & 0xFFFF, {"W1_W2", {"a", "c"}, {}});
+    DYGR_KDL_TRANSLATOR::install_for_test(translator);
+    auto dumper = make_dumper();
+    const std::string body = body_of(dump_text(*dumper));
+    EXPECT_NE(
+        body.find("-> 1,W1 DYGR_SUBGRAPH_CRF : S_W1 : input = a : output = b -> 2,W2 DYGR_SUBGRAPH_CRF : "
+                  "W1_W2 -> 3,"),
+        std::string::npos)
+        << body;
+    EXPECT_NE(body.find("-> 2,W3 DYGR_SUBGRAPH_CRF -> 3,"), std::string::npos) << body;
 }
 
 class AsmAsmreFamily50 : public AsmAsmre {
