@@ -160,6 +160,9 @@ void ASM_ASMRE_DUMPER::walk_trees(const CDB_ATOM_OTERM* oterm, const NETWORK_SET
         }
     };
     push_roots(roots, 4, 1, true);
+    // A path of a well-formed forest is shorter than the networks are large; a longer one follows links
+    // that loop and is cut there.
+    const int longest = m_crf_network->size() + m_blc_network->size() + m_fcd_network->size() + 1;
     while (!stack.empty()) {
         const TASK task = stack.back();
         stack.pop_back();
@@ -175,6 +178,8 @@ void ASM_ASMRE_DUMPER::walk_trees(const CDB_ATOM_OTERM* oterm, const NETWORK_SET
                 m_stream << std::string(static_cast<size_t>(task.prefix), ' ');
             continue;
         }
+        if (task.hops > longest)
+            continue;
         const NETWORK& network = *task.network;
         const int node = task.node;
         if (network.get_parent(node) == KGL::NONE)
