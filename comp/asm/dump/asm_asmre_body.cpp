@@ -231,7 +231,10 @@ void ASM_ASMRE_DUMPER::write_hop(unsigned parent_gid, unsigned gid, int hops) {
 
 void ASM_ASMRE_DUMPER::write_leaf_end(const CDB_ATOM_OTERM* oterm, unsigned gid) {
     for (const CDB_ATOM_ITERM* fanout : oterm->cfanout(CDB_TRAVERSE::FLATTEN)) {
-        const GID_LIST gids = get_iterm_gids(fanout);
+        auto known = m_iterm_gids.find(fanout);
+        if (known == m_iterm_gids.end())
+            known = m_iterm_gids.emplace(fanout, get_iterm_gids(fanout)).first;
+        const GID_LIST& gids = known->second;
         if (std::find(gids.begin(), gids.end(), gid) == gids.end())
             continue;
         write_destination_text(fanout);

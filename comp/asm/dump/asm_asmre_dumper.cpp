@@ -128,7 +128,9 @@ void ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST* netlist) {
         ASM_INTERNAL_ERROR("Unable to dump out asm routing info");
     write_header();
     set_up_edge_information();
+    m_iterm_gids.clear();
     write_body();
+    m_iterm_gids.clear();
     if (m_icname_loaded)
         if (DYGR_DIE_INFO* dygr = m_die_info->get_dygr_die_info())
             dygr->unload_data(DEV_DIE_INFO_TYPE_ICNAME);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -131,4 +132,6 @@ class ASM_ASMRE_DUMPER : public ASM_IASMRE_DUMPER {
     std::unique_ptr<DYGR_KDL::NODE_API> m_node_api;
     std::unique_ptr<U2B2_TIMING_UTIL> m_timing_util;
     DEV_DEVICE* m_device = nullptr;
+    // The GIDs of input terms, computed once per dump.
+    std::unordered_map<const CDB_ATOM_ITERM*, GID_LIST> m_iterm_gids;
 };
