@@ -17,6 +17,10 @@ class KASM_ACCESSOR_PROXY {
     virtual ~KASM_ACCESSOR_PROXY();
     // The device the next assembly is for: the base device and the part.
     virtual void select_device(DEV_DEVICE_ENUM base_device, DEV_PART_ENUM part) = 0;
+    // The value of the configuration bit at the flat address of the device; false unless overridden.
+    virtual bool get_bit_value(unsigned flat_address, unsigned& device_handle);
+    // The length of a row of the device's bit array (its CRAM columns); 0 unless overridden.
+    virtual unsigned get_row_length(unsigned device_handle);
 
   protected:
     KASM_ACCESSOR_PROXY() = default;

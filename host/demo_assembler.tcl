@@ -201,3 +201,62 @@ host_ini_set hps_dump_handoff_data off
 report_output_directory $hps_output
 project_close
 file delete -force $hps_dir
+
+# Routing information of the fitted sample. The dumper serves the first design of a process, and this
+# shell's dumper took the "synthesized" load above, so each dump runs in a shell of its own: the first
+# assembles the final snapshot (its SOF gives the configuration bits) and dumps in software coordinates,
+# the second dumps with the bits by flat address.
+puts "-- Routing information of the fitted sample"
+catch {asm_dump_re_network -snapshot final pre_asm mcfs} refusal
+puts "a second dump in this shell: $refusal"
+set asmre_dir [demo_fresh_sample assembler_asmre --flat-final]
+set asmre_prologue "cd [list $asmre_dir]
+project_open [list $asmre_dir]
+package require ::korvane::kcu
+kcu_report_framework -app_name Compile -prepare
+report_output_directory [list $asmre_dir]
+"
+proc demo_asmre_child {script} {
+    global asmre_dir asmre_prologue
+    set step_file [file join $asmre_dir asmre_step.tcl]
+    write_file $step_file "$asmre_prologue$script\nproject_close\n"
+    catch {exec [info nameofexecutable] $step_file 2>@1} output
+    file delete $step_file
+    return $output
+}
+proc demo_asmre_lines {} {
+    global asmre_dir
+    set files [glob -nocomplain -directory $asmre_dir *.asmre]
+    if {[llength $files] == 0} {
+        return {}
+    }
+    set f [open [lindex [lsort $files] 0] r]
+    set lines [split [read $f] "\n"]
+    close $f
+    return $lines
+}
+set asmre_output [demo_asmre_child {
+puts [lindex [split [asm_assemble_design] "\n"] 0]
+puts [asm_dump_re_network -snapshot final pre_asm mcfs]
+}]
+foreach line [split $asmre_output "\n"] {
+    if {[string match "asm_assemble result:*" $line] || [string match "dump file: *" $line]} {
+        puts $line
+    }
+}
+# The file's lines are shown indented.
+set asmre_lines [demo_asmre_lines]
+foreach line [lrange $asmre_lines 0 1] {
+    puts "  $line"
+}
+# A pin record names the pad's cell and pin before its arrow.
+set asmre_pin [lsearch -inline -regexp $asmre_lines {^[^>]* : \S+ -->}]
+puts "first pin record:\n  $asmre_pin"
+puts "first routed record:\n  [lsearch -inline -glob $asmre_lines {* -> 1,*}]"
+puts "first unrouted record:\n  [lsearch -inline -glob $asmre_lines {* NO ROUTING BETWEEN TWO NODES*}]"
+foreach file [glob -nocomplain -directory $asmre_dir *.asmre] {
+    file delete $file
+}
+demo_asmre_child {puts [asm_dump_re_network -snapshot final pre_asm_with_bits mcfs]}
+puts "first bit annotation:\n  [lsearch -inline -glob [demo_asmre_lines] {* (b: *}]"
+file delete -force $asmre_dir

@@ -156,16 +156,52 @@ class BOUND_DESIGN {
     DEV_FAMILY_ENUM m_previous_family = DEV_FAMILY_INVALID;
 };
 
-// The host's accessor: it records the devices the assemblies were for.
+// The host's accessor: it records the devices the assemblies were for and answers configuration bits
+// from the CRAM image of a SOF it read (bit a is bit a % 8 of byte a / 8; none beyond the image).
 class HOST_KASM_ACCESSOR : public KASM_ACCESSOR_PROXY {
   public:
     void select_device(DEV_DEVICE_ENUM base_device, DEV_PART_ENUM part) override {
         m_selected.emplace_back(base_device, part);
     }
     const std::vector<std::pair<DEV_DEVICE_ENUM, DEV_PART_ENUM>>& selected() const { return m_selected; }
+    bool get_bit_value(unsigned flat_address, unsigned&) override {
+        const size_t byte = flat_address / 8;
+        return byte < m_cram.size() && ((m_cram[byte] >> (flat_address % 8)) & 1) != 0;
+    }
+    // The CRAM columns of the current device.
+    unsigned get_row_length(unsigned) override {
+        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        const int columns =
+            device != nullptr ? device->get_basic_info()->get_int_data(DEV_BASIC_INFO_INT_CRAM_COLS) : 0;
+        return columns > 0 ? static_cast<unsigned>(columns) : 0;
+    }
+    // Takes the CRAM image of the first SOF of the folder (by name); false when there is none to read.
+    bool read_sof_of(const std::string& folder) {
+        std::vector<std::string> sofs;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".sof")
+                sofs.push_back(entry.path().string());
+        std::sort(sofs.begin(), sofs.end());
+        PGMIO_BITFIELD* image = nullptr;
+        PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
+        PGMIO_PR_MASK* pr_mask = nullptr;
+        PGMIO_REGION_MASK* region_mask = nullptr;
+        std::string part;
+        if (sofs.empty() ||
+            !PGMIO_ASSEMBLER_SCRIBE::read_pof(sofs.front(), image, sensitivity, pr_mask, region_mask, part))
+            return false;
+        m_cram = image != nullptr ? image->cram : std::vector<uint8_t>();
+        delete image;
+        delete sensitivity;
+        delete pr_mask;
+        delete region_mask;
+        return true;
+    }
 
   private:
     std::vector<std::pair<DEV_DEVICE_ENUM, DEV_PART_ENUM>> m_selected;
+    std::vector<uint8_t> m_cram;
 };
 
 // asm_assemble_design ?-snapshot S? ?-mask M?: loads design "" at S (default "final") unless it is
@@ -238,6 +274,11 @@ int cmd_dump_re_network(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
         words.emplace_back(Tcl_GetString(objv[i]));
     if (words.size() < 2)
         return fail(interp, "usage: asm_dump_re_network ?-snapshot S? BITS FORMAT ?HANDLE?");
+    // The dumper keeps the first design's networks and databases for the process, and the design is
+    // unloaded after each dump.
+    static bool dumped = false;
+    if (dumped)
+        return fail(interp, "the routing dumper serves the first design of a process: start a new shell");
     BOUND_DESIGN bound;
     if (const std::string refusal = bound.bind(snapshot_name); !refusal.empty())
         return fail(interp, refusal);
@@ -253,6 +294,10 @@ int cmd_dump_re_network(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     std::vector<const char*> list;
     for (const std::string& word : words)
         list.push_back(word.c_str());
+    auto* accessor = new HOST_KASM_ACCESSOR();
+    accessor->read_sof_of(gen_get_project_output_directory());
+    set_and_get_asm_kasm_accessor(accessor, true);
+    dumped = true;
     asm_dump_re_network(&list);
     registry->set_facade(previous);
     if (name_manager_here)

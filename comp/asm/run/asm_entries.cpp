@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "dump/asm_asmre_dumper.h"
+#include "asm_iasmre_dumper_sys.h"
 #include "asm_assert.h"
 #include "asm_entries_sys.h"
 #include "options/asm_options.h"
@@ -42,6 +42,14 @@ DEVICE_ASM_DATA load_device_asm_data(DEV_DEVICE* device) {
 }  // namespace
 
 KASM_ACCESSOR_PROXY::~KASM_ACCESSOR_PROXY() = default;
+
+bool KASM_ACCESSOR_PROXY::get_bit_value(unsigned, unsigned&) {
+    return false;
+}
+
+unsigned KASM_ACCESSOR_PROXY::get_row_length(unsigned) {
+    return 0;
+}
 
 bool asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files) {
     asm_debug_print(2, "ASM Begin");
@@ -170,8 +178,8 @@ void asm_dump_re_network(const std::vector<const char*>* str_list) {
     FIO_PATH design_path;
     asm_get_design_file_path(cmp, chip, design_path, true);
     const FIO_PATH dump_directory(gen_get_project_output_directory());
-    ASM_IASMRE_DUMPER* dumper = get_dumper_instance(chip, device_handle);
-    dumper->set_output_paths(design_path, dump_directory);
-    dumper->set_dump_mode(bit_mode, file_kind);
-    dumper->dump_netlist(netlist);
+    ASM_IASMRE_DUMPER& dumper = get_dumper_instance(chip, device_handle);
+    dumper.set_output_location(design_path, dump_directory);
+    dumper.set_mode(bit_mode, file_kind);
+    dumper.dump(netlist);
 }

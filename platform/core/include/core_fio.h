@@ -39,6 +39,8 @@ class FIO_PATH {
     bool empty() const { return m_text.empty(); }
 
     std::string filename() const;   // last component: "dir/a.txt" -> "a.txt"; "" for "dir/"
+    // The character that separates a directory from its entries: "/".
+    char path_separator() const { return '/'; }
     std::string base() const;       // file name without extension: "a"
     std::string extension() const;  // "txt"; "" when none
     // A name followed by the extension text of the type: "fit" and 131 -> "fit.rpt".

@@ -96,6 +96,9 @@ void gen_set_customer_build(bool on);
 // ("Mon Dec 14 04:30:53 2026").
 std::string gen_get_host_name();
 std::string gen_get_current_date_and_time();
+// Test support: a fixed text that gen_get_current_date_and_time gives from now on ("" goes back to the
+// clock), so that files carrying the date compare.
+void gen_set_fixed_date_and_time(const std::string& text);
 // A run time in whole seconds: "HH:MM:SS" below a day, "D:HH:MM:SS" from one day on; negative is 0.
 std::string gen_format_elapsed_time(int64_t seconds);
 // The running program's full path (from /proc/self/exe unless set).

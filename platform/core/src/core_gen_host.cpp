@@ -35,7 +35,18 @@ std::string gen_get_host_name() {
     return name.data();
 }
 
+static std::string& fixed_date_and_time() {
+    static std::string text;
+    return text;
+}
+
+void gen_set_fixed_date_and_time(const std::string& text) {
+    fixed_date_and_time() = text;
+}
+
 std::string gen_get_current_date_and_time() {
+    if (!fixed_date_and_time().empty())
+        return fixed_date_and_time();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

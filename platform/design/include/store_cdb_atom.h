@@ -138,6 +138,7 @@ enum CDB_ATOM_TYPE : uint16_t {
 // from input 0 to output 0; an output phase alignment (atom type 27) drives output 3 from input 20;
 // an output delay chain (atom type 28) passes input 20 to output 3.
 constexpr auto CDB_ATOM_BASIC_TYPE_PIN = static_cast<CDB_ATOM_BASIC_TYPE>(10);
+constexpr auto CDB_ATOM_BASIC_TYPE_GENERIC = static_cast<CDB_ATOM_BASIC_TYPE>(1);
 constexpr auto CDB_ATOM_BASIC_TYPE_IO_IBUF = static_cast<CDB_ATOM_BASIC_TYPE>(12);
 constexpr auto CDB_ATOM_BASIC_TYPE_IO_OBUF = static_cast<CDB_ATOM_BASIC_TYPE>(13);
 constexpr auto CDB_ATOM_BASIC_TYPE_DQS_ENABLE = static_cast<CDB_ATOM_BASIC_TYPE>(14);
@@ -424,6 +425,8 @@ class CDB_ATOM_OTERM {
     // Null while the name read from a file is not resolved (see CDB_ATOM_NETLIST::set_namespace).
     HDB_INSTANCE_NAME* get_instance_name() const { return (m_name_bits & 1u) != 0 ? nullptr : m_name; }
     void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
+    // The port usage the term is used as: its port type.
+    DB_OUTPUT_PORT_TYPE get_any_usage_as() const { return get_port_type(); }
     std::string get_string_hpath() const;
     // A signal on a global network: some input term of its fan-out (LOCAL) is marked global.
     bool is_global() const;
@@ -700,6 +703,12 @@ class CDB_ATOM_NODE {
     // connected input terms, or output terms with a fan-out.
     CDB_ATOM_ITERM* get_single_iterm(bool connected_only) const;
     CDB_ATOM_OTERM* get_single_oterm(bool connected_only) const;
+    // Whether the atom has more than one valid output term; the first valid one (null without any).
+    bool has_multiple_oterms() const;
+    CDB_ATOM_OTERM* get_first_valid_oterm() const;
+    // A generic atom (basic type CDB_ATOM_BASIC_TYPE_GENERIC) stands for logic not yet mapped to the
+    // device; the compiler removes such atoms before routing.
+    bool is_generic_atom() const { return m_basic_type == CDB_ATOM_BASIC_TYPE_GENERIC; }
     CDB_ATOM_ITERM* add_iterm(DB_INPUT_PORT_TYPE type, int literal = 0);
     CDB_ATOM_OTERM* add_oterm(DB_OUTPUT_PORT_TYPE type, int literal = 0);
     // Empties the slot (disconnecting the term first).

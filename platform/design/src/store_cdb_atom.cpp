@@ -564,6 +564,20 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::get_single_oterm(bool connected_only) const {
     return found;
 }
 
+bool CDB_ATOM_NODE::has_multiple_oterms() const {
+    size_t valid = 0;
+    for (CDB_ATOM_OTERM* t : oterms())
+        valid += t != nullptr ? 1 : 0;
+    return valid > 1;
+}
+
+CDB_ATOM_OTERM* CDB_ATOM_NODE::get_first_valid_oterm() const {
+    for (CDB_ATOM_OTERM* t : oterms())
+        if (t != nullptr)
+            return t;
+    return nullptr;
+}
+
 namespace {
 
 // Length of a slot array holding count slots.

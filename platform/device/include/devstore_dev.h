@@ -118,7 +118,8 @@ enum DEV_OUTPUT_DUTY_CYCLE_ENUM : int { DEV_OUTPUT_DUTY_CYCLE_DEFAULT = 0 };
 enum DEV_DIE_INFO_TYPE : int {
     DEV_DIE_INFO_TYPE_CONFIG = 1,
     DEV_DIE_INFO_TYPE_ROUTE = 2,
-    DEV_DIE_INFO_TYPE_PLACE = 4
+    DEV_DIE_INFO_TYPE_PLACE = 4,
+    DEV_DIE_INFO_TYPE_ICNAME = 3,  // the IC-design and schematic names of the routing elements
 };
 enum DEV_DIRECTION_ENUM : int {
     DEV_DIRECTION_INVALID = 0,
@@ -161,6 +162,11 @@ enum DEV_PAD_BOOL_ENUM : int {
     DEV_PAD_BOOL_IS_HSSI_OUTPUT = 75,
     DEV_PAD_BOOL_IS_HSSI_POSITIVE = 76,
 };
+
+// The pad's IC-design name (format 1 of the routing-information dump); package pin string 0 is the
+// user pin name.
+constexpr auto DEV_PAD_STRING_IC_DESIGN_NAME = static_cast<DEV_PAD_STRING_ENUM>(15);
+enum DEV_PIN_STRING_ENUM : int { DEV_PIN_STRING_USER_PIN_NAME = 0 };
 
 class DEV_PAD {
   public:
@@ -633,10 +639,14 @@ class DEV_BASIC_INFO {
     const DEV_LOCATION_DESC* get_location_by_enum(DEV_LOCATION_ENUM location) const;
     // The device's texts by kind: 0 is "Typical" for the typical device of a family (made by the
     // device manager's create_typical_device); other devices have none.
-    bool is_valid_string_enum(int kind) const { return kind == 0 && m_typical; }
+    // Texts 4, 6 and 8 (the MCF, RBA and MCFS-to-MCFD file names) come from set_string_data_for_test.
+    bool is_valid_string_enum(int kind) const { return (kind == 0 && m_typical) || has_test_string(kind); }
     std::string get_string_data(int kind) const;  // "" when the device has no such text
+    // Test hook: a text of the part's basic information (process-wide); an empty text removes it.
+    static void set_string_data_for_test(DEV_PART_ENUM part, int kind, const std::string& text);
 
   private:
+    bool has_test_string(int kind) const;
     friend class DEV_DEVICE;
     DEV_PART_ENUM m_part;
     DEV_FAMILY_ENUM m_family;

@@ -154,6 +154,14 @@ class DYGR_PLACE_INFO {
     const DYGR_TILE_REGION_INFO* get_tile_region_info() const { return &m_tiles; }
     // Location index -> location index of its enclosing block (sites inside a larger block only).
     const std::unordered_map<unsigned, unsigned>& get_block_map() const { return m_block_map; }
+    // ---- lookups of the routing-information dump ----
+    // The block id of the site at (x, y) with sub-location z (the die is die 0; another is none);
+    // DEV_ILLEGAL_GLOBAL_ID when there is none.
+    unsigned get_block_id(int die, int x, int y, int z) const;
+    // The outermost block enclosing the location through the block map (the location itself when no
+    // larger block holds it); the walk ends on a cycle.
+    unsigned get_outermost_block(unsigned location_index) const;
+    // ---- end of the lookups of the routing-information dump ----
 
   private:
     friend struct DYGR_DIE_DATA_READER;
@@ -285,6 +293,32 @@ class DYGR_ROUTE_INFO {
     // The graph's text of a gid: the element's name (its type symbol and place when it has none);
     // "(no element)" for a gid that names none.
     std::string gid_to_string(unsigned gid) const;
+    // ---- lookups of the routing-information dump ----
+    // The gid of an atom's output port (usage, literal index) at a block: the element the die names
+    // for it (DYGR_DIE_BUILDER::add_atom_port), else the block's OUTPUT port "o<usage>.<literal>";
+    // DEV_ILLEGAL_GLOBAL_ID when neither exists.
+    unsigned get_port_gid(unsigned block_gid, int usage, int literal) const;
+    // The IC lookup: the IC element and its raw IC name ("abc[12]") for an element type at a
+    // coordinate; false when the die names none (DYGR_DIE_BUILDER::add_ic_element).
+    bool get_ic_element(DEV_ELEMENT_ENUM element, int coordinate, DEV_ELEMENT_ENUM* ic_element,
+                        std::string* ic_name) const;
+    // The IC-design (form 1) and schematic (form 2) names of a gid: the ones set for it, else
+    // "ICD_<element name>" and "" (a die without schematic names).
+    std::string get_ic_name(unsigned gid, int form) const;
+
+  private:
+    struct IC_KEY_HASH {
+        size_t operator()(const std::pair<int, int>& k) const {
+            return std::hash<uint64_t>()(uint64_t(uint32_t(k.first)) << 32 | uint32_t(k.second));
+        }
+    };
+    std::unordered_map<std::pair<int, int>, std::pair<DEV_ELEMENT_ENUM, std::string>, IC_KEY_HASH>
+        m_ic_elements;
+    std::unordered_map<unsigned, std::pair<std::string, std::string>> m_ic_names;
+    std::unordered_map<uint64_t, unsigned> m_atom_ports;  // (block gid, usage << 16 | literal) -> gid
+
+  public:
+    // ---- end of the lookups of the routing-information dump ----
 
   private:
     friend struct DYGR_DIE_DATA_READER;
@@ -377,6 +411,8 @@ class DYGR_CROSSTALK_INFO {
     std::unordered_map<unsigned, std::vector<DYGR_AGGRESSOR_INFO>> m_by_victim;
 };
 
+class DYGR_ROUTE_ASM_INFO;
+
 class DYGR_DIE_INFO : public DEV_DIE_INFO {
   public:
     // Reads the die file; a malformed file is an internal error naming it and the entry.
@@ -419,6 +455,31 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     const DYGR_BLACKLISTING* get_blacklisting() const {
         return m_blacklisting_ready ? m_blacklisting.get() : nullptr;
     }
+    // ---- the routing-information dump's view of the die ----
+    // The route assembler information of the die (its bit groups); never null.
+    DYGR_ROUTE_ASM_INFO* get_route_asm_info();
+    // The element description, the location (13 x, 14 y, 1 the element's index) and the name of a
+    // routing gid; null, an empty location and "" for a gid that names no element or before the
+    // routing data is loaded.
+    const DEV_ELEMENT_DESC* get_element_desc(unsigned gid) const;
+    DEV_LOCATION get_location(unsigned gid) const;
+    std::string get_element_name(unsigned gid) const;
+    // The IC name of a gid in form 1 (IC design) or 2 (schematic); "" until the ICNAME data (kind 3) is
+    // loaded.
+    std::string get_ic_name(unsigned gid, int form) const;
+    // How often the ICNAME data was loaded and released.
+    int get_icname_loads() const { return m_icname_loads; }
+    int get_icname_releases() const { return m_icname_releases; }
+
+  private:
+    std::unique_ptr<DYGR_ROUTE_ASM_INFO> m_route_asm;
+    bool m_icname_loaded = false;
+    bool m_fail_icname = false;
+    int m_icname_loads = 0;
+    int m_icname_releases = 0;
+
+  public:
+    // ---- end of the routing-information dump's view of the die ----
 
   private:
     friend struct DYGR_DIE_DATA_READER;
@@ -505,6 +566,15 @@ class DYGR_DIE_BUILDER {
     void enable_crosstalk_info();
     // An identifier (location index or gid) the device leaves disabled; install() replaces the die's list.
     void disable_id(unsigned id) { m_disabled_ids.insert(id); }
+    // ---- data of the routing-information dump ----
+    // The element of an atom's output port (usage, literal index) at a block (a location index).
+    void add_atom_port(unsigned block_gid, int usage, int literal, unsigned gid);
+    // An IC lookup entry: the element type at the coordinate is the IC element with the raw name.
+    void add_ic_element(DEV_ELEMENT_ENUM element, int coordinate, DEV_ELEMENT_ENUM ic_element,
+                        const std::string& ic_name);
+    // The IC-design and schematic names of a routing element.
+    void set_ic_names(unsigned gid, const std::string& ic_design, const std::string& schematic);
+    // ---- end of the data of the routing-information dump ----
     void install(DYGR_DIE_INFO& die);
 
   private:
@@ -535,3 +605,58 @@ class DYGR_UDM_TRANSLATOR {
   private:
     const DEV_DEVICE* m_device;
 };
+
+// ---- route assembler information: the configuration bits of the routing connections ----
+// Stand-in model: the connection from one routing element to another on a CRF edge has the bit group
+// given by the position of the destination in the source's fan-out, holding one bit at the flat address
+// (source element index * 64 + group). Tests replace the bits of a connection (set_bit_group). The data
+// is "not loaded" until load_data; tests can make the load fail.
+class DYGR_ROUTE_ASM_BIT {
+  public:
+    explicit DYGR_ROUTE_ASM_BIT(unsigned address) : m_address(address) {}
+    unsigned get_flat_address() const { return m_address; }
+
+  private:
+    unsigned m_address;
+};
+
+class DYGR_ROUTE_ASM_INFO;
+
+class DYGR_ROUTE_ASM_NODE {
+  public:
+    DYGR_ROUTE_ASM_NODE(const DYGR_ROUTE_ASM_INFO* info, unsigned gid) : m_info(info), m_gid(gid) {}
+    int get_num_bits_in_group(int group) const;
+    // The bit at the position of the group (the group's bits in order).
+    DYGR_ROUTE_ASM_BIT get_single_bit(int group, int position) const;
+
+  private:
+    const DYGR_ROUTE_ASM_INFO* m_info;
+    unsigned m_gid;
+};
+
+class DYGR_ROUTE_ASM_INFO {
+  public:
+    explicit DYGR_ROUTE_ASM_INFO(const DYGR_DIE_INFO* die) : m_die(die) {}
+    // False when the load fails or the die's routing data is not loaded.
+    bool load_data(const std::string& path);
+    bool is_loaded() const { return m_loaded; }
+    void set_load_failure(bool fail) { m_fail = fail; }
+    int get_num_loads() const { return m_loads; }
+    // The bit group of the connection; negative when the connection has none.
+    int get_destination_bit_group(unsigned from_gid, unsigned to_gid) const;
+    DYGR_ROUTE_ASM_NODE get_asm_node(unsigned gid) const { return DYGR_ROUTE_ASM_NODE(this, gid); }
+    // Replaces the bits of the connection (its group stays the default one when it has one).
+    void set_bit_group(unsigned from_gid, unsigned to_gid, std::vector<unsigned> addresses);
+    void clear_bit_groups() { m_overrides.clear(); }
+
+  private:
+    friend class DYGR_ROUTE_ASM_NODE;
+    const std::vector<unsigned>* overridden(unsigned from_gid, int group) const;
+    const DYGR_DIE_INFO* m_die;
+    bool m_loaded = false;
+    bool m_fail = false;
+    int m_loads = 0;
+    std::unordered_map<uint64_t, std::vector<unsigned>> m_overrides;  // (from gid, group) -> addresses
+    std::unordered_map<uint64_t, int> m_override_groups;              // (from gid, to gid) -> group
+};
+// ---- end of the route assembler information ----

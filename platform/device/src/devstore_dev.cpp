@@ -928,9 +928,31 @@ const DEV_LOCATION_DESC* DEV_BASIC_INFO::get_location_by_enum(DEV_LOCATION_ENUM 
     return dev_catalogue().find_location(location);
 }
 
+namespace {
+std::map<std::pair<int, int>, std::string>& basic_test_strings() {
+    static std::map<std::pair<int, int>, std::string> texts;
+    return texts;
+}
+}  // namespace
+
 std::string DEV_BASIC_INFO::get_string_data(int kind) const {
+    if (has_test_string(kind))
+        return basic_test_strings().at({m_part, kind});
     return is_valid_string_enum(kind) ? "Typical" : std::string();
 }
+
+// ---- basic-information texts set by tests ----
+void DEV_BASIC_INFO::set_string_data_for_test(DEV_PART_ENUM part, int kind, const std::string& text) {
+    if (text.empty())
+        basic_test_strings().erase({part, kind});
+    else
+        basic_test_strings()[{part, kind}] = text;
+}
+
+bool DEV_BASIC_INFO::has_test_string(int kind) const {
+    return kind != 0 && basic_test_strings().count({m_part, kind}) != 0;
+}
+// ---- end of the basic-information texts set by tests ----
 
 DEV_DIE_INFO::~DEV_DIE_INFO() = default;
 

@@ -540,6 +540,8 @@ bool DYGR_DIE_INFO::is_loaded(DEV_DIE_INFO_TYPE kind) const {
             return m_route_loaded;
         case DEV_DIE_INFO_TYPE_CONFIG:
             return m_config_loaded;
+        case DEV_DIE_INFO_TYPE_ICNAME:
+            return m_icname_loaded;
     }
     return false;
 }
@@ -554,6 +556,9 @@ bool DYGR_DIE_INFO::load_data(DEV_DIE_INFO_TYPE kind, const std::string&) {
             return load(!m_fail_route && m_route != nullptr, m_route_loaded);
         case DEV_DIE_INFO_TYPE_CONFIG:
             return load(!m_fail_config, m_config_loaded);
+        case DEV_DIE_INFO_TYPE_ICNAME:
+            m_icname_loads += m_fail_icname ? 0 : 1;
+            return load(!m_fail_icname, m_icname_loaded);
     }
     return false;
 }
@@ -565,6 +570,8 @@ void DYGR_DIE_INFO::unload_data(DEV_DIE_INFO_TYPE kind) {
         m_route_loaded = false;
     else if (kind == DEV_DIE_INFO_TYPE_CONFIG)
         m_config_loaded = false;
+    else if (kind == DEV_DIE_INFO_TYPE_ICNAME && m_icname_loaded)
+        m_icname_loaded = false, ++m_icname_releases;
 }
 
 void DYGR_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE kind, bool fail) {
@@ -574,6 +581,8 @@ void DYGR_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE kind, bool fail) {
         m_fail_route = fail;
     else if (kind == DEV_DIE_INFO_TYPE_CONFIG)
         m_fail_config = fail;
+    else if (kind == DEV_DIE_INFO_TYPE_ICNAME)
+        m_fail_icname = fail;
 }
 
 bool DYGR_DIE_INFO::is_router_id(unsigned gid) const {
@@ -902,3 +911,142 @@ void DYGR_DIE_INFO::set_up_graph_type(int type, const std::string&) {
         if (type == kind && !is_loaded(kind))
             load_data(kind);
 }
+
+// ---- lookups and data of the routing-information dump ----
+unsigned DYGR_PLACE_INFO::get_block_id(int die, int x, int y, int z) const {
+    if (die != 0)
+        return DEV_ILLEGAL_GLOBAL_ID;
+    for (unsigned index : get_location_indexes(x, y))
+        if (m_sites[index].z == z)
+            return index;
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
+unsigned DYGR_PLACE_INFO::get_outermost_block(unsigned location_index) const {
+    unsigned block = location_index;
+    for (size_t steps = 0; steps <= m_block_map.size(); ++steps) {
+        auto it = m_block_map.find(block);
+        if (it == m_block_map.end())
+            break;
+        block = it->second;
+    }
+    return block;
+}
+
+unsigned DYGR_ROUTE_INFO::get_port_gid(unsigned block_gid, int usage, int literal) const {
+    const uint64_t key = uint64_t{block_gid} << 32 | (uint32_t(usage) << 16 | (uint32_t(literal) & 0xFFFFu));
+    if (auto it = m_atom_ports.find(key); it != m_atom_ports.end())
+        return it->second;
+    return get_block_icd_port_gid(block_gid, "o" + std::to_string(usage) + "." + std::to_string(literal),
+                                  BLC_PORT_TYPE_OUTPUT);
+}
+
+bool DYGR_ROUTE_INFO::get_ic_element(DEV_ELEMENT_ENUM element, int coordinate, DEV_ELEMENT_ENUM* ic_element,
+                                     std::string* ic_name) const {
+    auto it = m_ic_elements.find({static_cast<int>(element), coordinate});
+    if (it == m_ic_elements.end())
+        return false;
+    *ic_element = it->second.first;
+    *ic_name = it->second.second;
+    return true;
+}
+
+std::string DYGR_ROUTE_INFO::get_ic_name(unsigned gid, int form) const {
+    if (auto it = m_ic_names.find(gid); it != m_ic_names.end())
+        return form == 1 ? it->second.first : form == 2 ? it->second.second : std::string();
+    return form == 1 && is_valid_gid(gid) ? "ICD_" + gid_to_string(gid) : std::string();
+}
+
+void DYGR_DIE_BUILDER::add_atom_port(unsigned block_gid, int usage, int literal, unsigned gid) {
+    check_gid(gid);
+    const uint64_t key = uint64_t{block_gid} << 32 | (uint32_t(usage) << 16 | (uint32_t(literal) & 0xFFFFu));
+    m_route->m_atom_ports[key] = gid;
+}
+
+void DYGR_DIE_BUILDER::add_ic_element(DEV_ELEMENT_ENUM element, int coordinate, DEV_ELEMENT_ENUM ic_element,
+                                      const std::string& ic_name) {
+    m_route->m_ic_elements[{static_cast<int>(element), coordinate}] = {ic_element, ic_name};
+}
+
+void DYGR_DIE_BUILDER::set_ic_names(unsigned gid, const std::string& ic_design, const std::string& schematic) {
+    check_gid(gid);
+    m_route->m_ic_names[gid] = {ic_design, schematic};
+}
+
+DYGR_ROUTE_ASM_INFO* DYGR_DIE_INFO::get_route_asm_info() {
+    if (m_route_asm == nullptr)
+        m_route_asm = std::make_unique<DYGR_ROUTE_ASM_INFO>(this);
+    return m_route_asm.get();
+}
+
+const DEV_ELEMENT_DESC* DYGR_DIE_INFO::get_element_desc(unsigned gid) const {
+    const DYGR_ROUTE_INFO* route = get_route_info();
+    const DYGR_ROUTE_ELEMENT* e = route != nullptr ? route->get_route_element(gid) : nullptr;
+    return e != nullptr ? dev_catalogue().find_element(e->get_element_enum()) : nullptr;
+}
+
+DEV_LOCATION DYGR_DIE_INFO::get_location(unsigned gid) const {
+    DEV_LOCATION location;
+    const DYGR_ROUTE_INFO* route = get_route_info();
+    if (const DYGR_ROUTE_ELEMENT* e = route != nullptr ? route->get_route_element(gid) : nullptr) {
+        location.set(static_cast<DEV_LOCATION_ENUM>(13), e->get_x());
+        location.set(static_cast<DEV_LOCATION_ENUM>(14), e->get_y());
+        location.set(static_cast<DEV_LOCATION_ENUM>(1), e->get_index());
+    }
+    return location;
+}
+
+std::string DYGR_DIE_INFO::get_element_name(unsigned gid) const {
+    const DYGR_ROUTE_INFO* route = get_route_info();
+    return route != nullptr && route->is_valid_gid(gid) ? route->gid_to_string(gid) : std::string();
+}
+
+std::string DYGR_DIE_INFO::get_ic_name(unsigned gid, int form) const {
+    const DYGR_ROUTE_INFO* route = get_route_info();
+    return m_icname_loaded && route != nullptr ? route->get_ic_name(gid, form) : std::string();
+}
+
+bool DYGR_ROUTE_ASM_INFO::load_data(const std::string&) {
+    if (m_fail || m_die->get_route_info() == nullptr)
+        return false;
+    ++m_loads;
+    m_loaded = true;
+    return true;
+}
+
+int DYGR_ROUTE_ASM_INFO::get_destination_bit_group(unsigned from_gid, unsigned to_gid) const {
+    if (auto it = m_override_groups.find(uint64_t{from_gid} << 32 | to_gid); it != m_override_groups.end())
+        return it->second;
+    const DYGR_ROUTE_INFO* route = m_die->get_route_info();
+    if (route == nullptr ||
+        route->get_top_level_graph_from_edge(from_gid, to_gid, DEV_ELEMENT_INVALID) != DYGR_SUBGRAPH_CRF)
+        return -1;
+    const std::vector<unsigned>& fanout = route->fanout(from_gid);
+    return static_cast<int>(std::find(fanout.begin(), fanout.end(), to_gid) - fanout.begin());
+}
+
+void DYGR_ROUTE_ASM_INFO::set_bit_group(unsigned from_gid, unsigned to_gid, std::vector<unsigned> addresses) {
+    int group = get_destination_bit_group(from_gid, to_gid);
+    if (group < 0)
+        group = 1000 + static_cast<int>(m_override_groups.size());
+    m_override_groups[uint64_t{from_gid} << 32 | to_gid] = group;
+    m_overrides[uint64_t{from_gid} << 32 | uint32_t(group)] = std::move(addresses);
+}
+
+const std::vector<unsigned>* DYGR_ROUTE_ASM_INFO::overridden(unsigned from_gid, int group) const {
+    auto it = m_overrides.find(uint64_t{from_gid} << 32 | uint32_t(group));
+    return it != m_overrides.end() ? &it->second : nullptr;
+}
+
+int DYGR_ROUTE_ASM_NODE::get_num_bits_in_group(int group) const {
+    if (const std::vector<unsigned>* bits = m_info->overridden(m_gid, group))
+        return static_cast<int>(bits->size());
+    return group >= 0 ? 1 : 0;
+}
+
+DYGR_ROUTE_ASM_BIT DYGR_ROUTE_ASM_NODE::get_single_bit(int group, int position) const {
+    if (const std::vector<unsigned>* bits = m_info->overridden(m_gid, group))
+        return DYGR_ROUTE_ASM_BIT(bits->at(static_cast<size_t>(position)));
+    return DYGR_ROUTE_ASM_BIT(DYGR_ROUTE_INFO::get_node_id(m_gid) * 64u + static_cast<unsigned>(group));
+}
+// ---- end of the lookups and data of the routing-information dump ----

@@ -28,6 +28,8 @@ class CUT_DEV_VEPI_UTIL {
     // Whether the location (a gid) is a vepi register location of the die; false before the routing
     // data is loaded.
     static bool is_vepi_gid(const DYGR_DIE_INFO* die_info, unsigned gid);
+    // Whether the location is a vepi register location inside a LAB (its element's symbol names a LAB).
+    static bool is_vepi_lab_gid(const DYGR_DIE_INFO* die_info, unsigned gid);
     // INI fit_veltra_retimer_debugging_flow (default off), read at each call.
     static bool is_veltra_retimer_debugging_flow_enabled();
     // Whether the retimer runs in the fitter flow of the facade's design: off unless set.

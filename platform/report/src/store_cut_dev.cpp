@@ -4,6 +4,7 @@
 
 #include "core_cfg_ini.h"
 #include "devstore_dbcm.h"
+#include "devstore_dsym.h"
 
 std::pair<int, int> CUT_DEV_DRIVER_LOCATION_UTIL::get_driver_location(const DYGR_ROUTE_INFO* rt_info,
                                                                       unsigned gid) const {
@@ -110,4 +111,11 @@ int CUT_DEV_DYGR_DBCM_UTIL::get_top_level_dbcm_instance_id(unsigned gid) const {
         return -1;
     const int id = m_dbcm_device->get_intent_instance_id(site->x, site->y, site->z);
     return id >= 0 ? id : m_dbcm_device->get_intent_instance_id(site->x, site->y, 0);
+}
+
+bool CUT_DEV_VEPI_UTIL::is_vepi_lab_gid(const DYGR_DIE_INFO* die_info, unsigned gid) {
+    if (!is_vepi_gid(die_info, gid))
+        return false;
+    const DYGR_ROUTE_ELEMENT* e = die_info->get_route_info()->get_route_element(gid);
+    return e != nullptr && dsym_enum_to_symbol(e->get_element_enum()).find("LAB") != std::string::npos;
 }

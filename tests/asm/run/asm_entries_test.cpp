@@ -255,15 +255,16 @@ TEST_F(AsmEntries, TheRoutingDumpDecodesItsWordsAndKeepsItsFirstDumper) {
         EXPECT_EQ(out.substr(0, out.find("asmre dump")),
                   std::string("_____DBG_____ Calling asm_dump_re_network()\n") + c.handle_line);
         int handle = 99;
-        ASM_IASMRE_DUMPER* dumper = get_dumper_instance(nullptr, handle);
-        first = first != nullptr ? first : dumper;
-        EXPECT_EQ(dumper, first);
-        EXPECT_EQ(dumper->get_bit_mode(), c.bit_mode);
-        EXPECT_EQ(dumper->get_file_kind(), 0);
-        EXPECT_NE(dumper->get_chip(), nullptr);
-        EXPECT_EQ(dumper->get_dump_path().fullpath(),
+        ASM_IASMRE_DUMPER& dumper = get_dumper_instance(nullptr, handle);
+        first = first != nullptr ? first : &dumper;
+        EXPECT_EQ(&dumper, first);
+        auto& concrete = dynamic_cast<ASM_ASMRE_DUMPER&>(dumper);
+        EXPECT_EQ(concrete.get_bits_mode(), c.bit_mode);
+        EXPECT_EQ(concrete.get_format(), 0);
+        EXPECT_EQ(concrete.get_device_handle(), -1);
+        EXPECT_EQ(concrete.get_dump_path().fullpath(),
                   (m_dir / (chip()->get_chip()->get_name() + ".asmre")).string());
-        EXPECT_TRUE(std::filesystem::exists(dumper->get_dump_path().fullpath()));
+        EXPECT_TRUE(std::filesystem::exists(concrete.get_dump_path().fullpath()));
     }
     const std::vector<const char*> one = {"pre_asm"};
     testing::internal::CaptureStdout();
@@ -274,26 +275,29 @@ TEST_F(AsmEntries, TheRoutingDumpDecodesItsWordsAndKeepsItsFirstDumper) {
     HDB_NAME_MGR::uninit();
 }
 
-TEST_F(AsmEntries, FrameCoordinateKindsNeedADeviceThatGivesThem) {
-    // Part 3 has assembler data with CRAM rows; part 2 has none, so its dumps stay "asmre".
+TEST_F(AsmEntries, FrameCoordinateKindsNeedTheMcfsToMcfdDatum) {
+    // Formats 1 and 2 need the device's MCFS-to-MCFD datum (basic string 8); without it, and for other
+    // formats, the format stays.
     struct CASE {
-        int part;
-        int kind;
+        bool datum;
+        int format;
         const char* extension;
     };
-    const CASE cases[] = {{3, 0, ".asmre"}, {3, 1, ".mcfd.asmre"}, {3, 2, ".sch.asmre"},
-                          {2, 1, ".asmre"}, {2, 2, ".asmre"},      {3, 3, ".asmre"}};
-    CDB_CHIP_DB_ENTRY* entry = chip();
-    const DEV_PART_ENUM part = entry->get_part_enum();
+    const CASE cases[] = {{true, 0, ".asmre"},  {true, 1, ".mcfd.asmre"}, {true, 2, ".sch.asmre"},
+                          {false, 1, ".asmre"}, {false, 2, ".asmre"},      {true, 3, ".asmre"}};
+    const DEV_PART_ENUM part = DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum();
     for (const CASE& c : cases) {
-        SCOPED_TRACE(std::to_string(c.part) + " kind " + std::to_string(c.kind));
-        entry->set_part_enum(static_cast<DEV_PART_ENUM>(c.part));
-        ASM_IASMRE_DUMPER dumper(entry, 0);
-        dumper.set_output_paths(FIO_PATH((m_dir / "design").string()), FIO_PATH(""));
-        dumper.set_dump_mode(0, c.kind);
+        SCOPED_TRACE(std::to_string(c.datum) + " format " + std::to_string(c.format));
+        DEV_BASIC_INFO::set_string_data_for_test(part, 8, c.datum ? "map.mcfs" : "");
+        ASM_ASMRE_DUMPER dumper(chip(), 0);
+        testing::internal::CaptureStdout();
+        dumper.set_output_location(FIO_PATH((m_dir / "design").string()), FIO_PATH(""));
+        dumper.set_mode(0, c.format);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "asmre dump directory is \n" + (m_dir / "design").string() + "\n");
         EXPECT_EQ(dumper.get_dump_path().fullpath(), (m_dir / "design").string() + c.extension);
     }
-    entry->set_part_enum(part);
+    DEV_BASIC_INFO::set_string_data_for_test(part, 8, "");
 }
 
 }  // namespace asm_entries_test
