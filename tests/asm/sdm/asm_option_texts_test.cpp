@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../../fuzz/asm_option_text_fuzz.h"
+#include "fuzz_seed_mutation.h"
 #include "sdm/asm_option_texts.h"
 #include "testkit.h"
 
@@ -414,28 +415,9 @@ TEST(AsmOptionTextFuzz, MutatedSeedsKeepEveryScannersPromise) {
     ASSERT_GE(seeds.size(), 20u) << seed_folder;
     std::mt19937 random(7731);
     const std::string alphabet = "0123456789aAfFxX;: -+\t\nSDMWACHRTEOD_";
-    for (int round = 0; round < 20000; ++round) {
-        std::string bytes = seeds[static_cast<size_t>(round) % seeds.size()];
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = 1 + random() % bytes.size();  // the mode byte stays
-            switch (random() % 4) {
-                case 0:
-                    if (at < bytes.size())
-                        bytes[at] = static_cast<char>(random());
-                    break;
-                case 1:
-                    if (at < bytes.size())
-                        bytes.erase(at, 1 + random() % 4);
-                    break;
-                case 2:
-                    bytes.insert(at, std::string(1 + random() % 24, alphabet[random() % alphabet.size()]));
-                    break;
-                default:
-                    bytes.insert(at, seeds[random() % seeds.size()].substr(1));
-                    break;
-            }
-        }
+    const FUZZ_SEED_MUTATION how{alphabet, 24, 6, false};
+    for (size_t round = 0; round < 20000; ++round) {
+        const std::string bytes = fuzz_mutate_seed(seeds, round, random, how);
         ASSERT_TRUE(fuzz_input_holds(bytes)) << "round " << round << ": " << bytes;
     }
 }

@@ -12,6 +12,7 @@
 
 #include "../../../fuzz/bsgi_bb_nets_fuzz.h"
 #include "bsgi_bridge_fixture.h"
+#include "fuzz_seed_mutation.h"
 #include "testkit.h"
 
 namespace bsgi_bb_nets_fuzz_test {
@@ -75,35 +76,9 @@ TEST_F(BsgiBbNetsFuzz, MutatedSeedsKeepTheLoadersAndParsersPromise) {
         EXPECT_TRUE(holds(seed)) << seed;
     std::mt19937 random(8105);
     const std::string alphabet = std::string("0123456789[]():_nx-+ ") + '\0' + "\xff";
-    for (int round = 0; round < 6000; ++round) {
-        std::string bytes = all[static_cast<size_t>(round) % all.size()];
-        const int edits = 1 + static_cast<int>(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = 1 + random() % bytes.size();  // the mode byte stays
-            switch (random() % 5) {
-                case 0:
-                    if (at < bytes.size())
-                        bytes[at] = static_cast<char>(random());
-                    break;
-                case 1:
-                    if (at < bytes.size())
-                        bytes.erase(at, 1 + random() % 4);
-                    break;
-                case 2:
-                    bytes.insert(at, std::string(1 + random() % 12, alphabet[random() % alphabet.size()]));
-                    break;
-                case 3:
-                    // A count or length word made large.
-                    if (at + 4 <= bytes.size()) {
-                        const uint32_t large = 1073741822u - static_cast<uint32_t>(random() % 3);
-                        std::memcpy(bytes.data() + at, &large, 4);
-                    }
-                    break;
-                default:
-                    bytes.insert(at, all[random() % all.size()].substr(1));
-                    break;
-            }
-        }
+    const FUZZ_SEED_MUTATION how{alphabet, 12, 4, true};
+    for (size_t round = 0; round < 6000; ++round) {
+        const std::string bytes = fuzz_mutate_seed(all, round, random, how);
         ASSERT_TRUE(holds(bytes)) << "round " << round;
     }
 }
