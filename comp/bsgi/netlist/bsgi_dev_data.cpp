@@ -114,6 +114,7 @@ BSGI_BORROWED_BIT_NETS* read_table(PDB_SEGMENT& segment) {
 // A vector of 64-bit indices as one collection of one block.
 void archive_indices(PDB_SEGMENT& segment, const char* name, std::vector<uint64_t>& values) {
     segment.announce_member(name);
+    segment.announce_collection("Val");
     const uint32_t count = segment.collection(values.size(), sizeof(uint64_t));
     if (segment.is_reading())
         values.resize(count);
@@ -202,6 +203,7 @@ void BSGI_BORROWED_BIT_NETS::operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& 
     segment.begin_object(CLASS_ID);
 
     segment.announce_member("m_uids");
+    segment.announce_collection("Val");
     uint32_t count = segment.collection(m_uids.size(), sizeof(int32_t) + sizeof(uint32_t));
     if (reading)
         m_uids.resize(count);
@@ -212,6 +214,7 @@ void BSGI_BORROWED_BIT_NETS::operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& 
     segment.collection_end();
 
     segment.announce_member("m_ports");
+    segment.announce_collection("Val");
     count = segment.collection(m_ports.size(), sizeof(uint32_t));
     if (reading)
         m_ports.resize(count);

@@ -192,9 +192,13 @@ class PDB_SEGMENT {
     void text(std::string& value);
     // count 64-bit values as one block.
     void block64(uint64_t* values, size_t count);
-    // Diagnostics: the member being passed, and its elements by running index (reset after a
-    // collection); an archive error raised while reading names them.
-    void announce_member(const char* name) { m_member = name; }
+    // Diagnostics: the member being passed, its collection, and its elements by running index (reset
+    // after a collection); an archive error raised while reading names them.
+    void announce_member(const char* name) {
+        m_member = name;
+        m_collection = nullptr;
+    }
+    void announce_collection(const char* name) { m_collection = name; }
     void announce_element(const char* name) {
         m_element = name;
         ++m_element_index;
@@ -203,7 +207,8 @@ class PDB_SEGMENT {
         m_element = nullptr;
         m_element_index = 0;
     }
-    // "<member>" or "<member> <element> <index>", empty before any announcement.
+    // "<member>", "<member> <collection>" or "<member> <element> <index>", empty before any
+    // announcement.
     std::string announced() const;
 
   private:
@@ -219,6 +224,7 @@ class PDB_SEGMENT {
     const char* m_member = nullptr;
     const char* m_element = nullptr;
     uint64_t m_element_index = 0;
+    const char* m_collection = nullptr;
 };
 
 // The largest count a collection may have, plus one.

@@ -298,6 +298,8 @@ std::string PDB_SEGMENT::announced() const {
     std::string text = m_member;
     if (m_element != nullptr)
         text += std::string(" ") + m_element + " " + std::to_string(m_element_index - 1);
+    else if (m_collection != nullptr)
+        text += std::string(" ") + m_collection;
     return text;
 }
 
@@ -363,6 +365,7 @@ void PDB_SEGMENT::collection_end() {
     else if (read<uint32_t>() != k_collection_end)
         raise_corrupt("a collection without its end mark in " + announced());
     reset_element_index();
+    m_collection = nullptr;
 }
 
 void PDB_SEGMENT::text(std::string& value) {

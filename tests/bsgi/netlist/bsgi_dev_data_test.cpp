@@ -260,7 +260,7 @@ TEST_F(BsgiBorrowedBitNets, ACountTheRecordCannotHoldIsAReadFailure) {
     expect_equal(*read, table);
 }
 
-TEST_F(BsgiBorrowedBitNets, ADamagedTextOrSymbolNamesItsElement) {
+TEST_F(BsgiBorrowedBitNets, ADamagedCountTextOrSymbolNamesItsCollectionOrElement) {
     BSGI_BORROWED_BIT_NETS table = small_table();
     const std::string good = archive_of(table);
     // The second port's length, and the first symbol's namespace.
@@ -270,9 +270,9 @@ TEST_F(BsgiBorrowedBitNets, ADamagedTextOrSymbolNamesItsElement) {
         uint32_t value;
         const char* named;
     } cases[] = {
-        {ports + 8 + 4 + 8, 1000000, "m_ports val 1"},
-        {8 + 8, 1000, "m_uids val 0"},
-        {8 + 8, 0x7FFFFFFF, "m_uids val 0"},
+        {ports + 8 + 4 + 8, 1000000, "m_ports val 1"}, {8 + 8, 1000, "m_uids val 0"},
+        {8 + 8, 0x7FFFFFFF, "m_uids val 0"},           {8, 1073741823, "m_uids Val"},
+        {109, 1073741823, "m_borrowers Val"},
     };
     for (const auto& c : cases) {
         std::string bad = good;
