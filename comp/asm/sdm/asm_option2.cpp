@@ -43,6 +43,16 @@ ACF_ENUM_VALUE_ENUM value(int number) {
 constexpr const char* k_part_is_real =
     "(dev_part_enum != DEV_PART_INVALID) && (dev_part_enum != DEV_PART_GENERIC)";
 constexpr const char* k_dump_file = "asm_option_data_dump.txt";
+
+// The transceiver tile steps' preconditions: a real part, the current device with its basic
+// information, the chip's configuration-bit device.
+void check_hssi_inputs(DEV_PART_ENUM dev_part_enum, const DBCM_CHIP* dbcm_chip) {
+    ASM_ASSERT_TEXT(dev_part_enum != DEV_PART_INVALID && dev_part_enum != DEV_PART_GENERIC, k_part_is_real);
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    ASM_ASSERT(device != NULL);
+    ASM_ASSERT(device->get_basic_info() != NULL);
+    ASM_ASSERT(dbcm_chip->get_device() != NULL);
+}
 // The file beside the program that holds the access key and code of the locked VID bypass switch.
 constexpr const char* k_access_file = "asm_sdm_access.txt";
 constexpr const char* k_vid_bypass = "bypass_vid_when_pmbus_mode_master_all_slave_address_3f";
@@ -1099,13 +1109,8 @@ void ASM_OPTION2::add_hssi_options() {
 
 void ASM_OPTION2::populate_hssi_bcm_data() {
     const DEV_PART_ENUM dev_part_enum = m_inputs.m_chip->get_part_enum();
-    ASM_ASSERT_TEXT(dev_part_enum != DEV_PART_INVALID && dev_part_enum != DEV_PART_GENERIC, k_part_is_real);
-    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    ASM_ASSERT(device != NULL);
-    const DEV_BASIC_INFO* basic_info = device->get_basic_info();
-    ASM_ASSERT(basic_info != NULL);
+    check_hssi_inputs(dev_part_enum, m_inputs.m_dbcm_chip);
     const DBCM_DEVICE* dbcm_device = m_inputs.m_dbcm_chip->get_device();
-    ASM_ASSERT(dbcm_device != NULL);
     KSYM_MODIFY_NAMESPACE_SCOPE scope(1);
     const KSYM is_active = dbcm_symbol("is_active");
     const KSYM is_cvp_capable = dbcm_symbol("is_cvp_capable");
@@ -1201,12 +1206,7 @@ void ASM_OPTION2::populate_hssi_bcm_data() {
 
 void ASM_OPTION2::populate_hssi_option_data() {
     const DEV_PART_ENUM dev_part_enum = m_inputs.m_chip->get_part_enum();
-    ASM_ASSERT_TEXT(dev_part_enum != DEV_PART_INVALID && dev_part_enum != DEV_PART_GENERIC, k_part_is_real);
-    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    ASM_ASSERT(device != NULL);
-    const DEV_BASIC_INFO* basic_info = device->get_basic_info();
-    ASM_ASSERT(basic_info != NULL);
-    ASM_ASSERT(m_inputs.m_dbcm_chip->get_device() != NULL);
+    check_hssi_inputs(dev_part_enum, m_inputs.m_dbcm_chip);
     for (int x1 = 0; x1 <= 1; ++x1)
         for (int x0 = 0; x0 <= 2; ++x0) {
             const std::string key = "hssi_" + std::to_string(x0) + "_" + std::to_string(x1);
