@@ -76,7 +76,7 @@ set demo_scratch [file join $tmp korvane_scratch_[pid]]
 file mkdir $demo_scratch
 set demo_cwd [pwd]
 cd $demo_scratch
-foreach section {constraints netlist_rules sdc export metadata vfs reports synthesis fit_report stages fitter assembler fitter_flow bridge} {
+foreach section {constraints netlist_rules sdc export metadata vfs reports synthesis fit_report stages fitter assembler fitter_flow bridge bitstream} {
     set section_file [file join $demo_here demo_$section.tcl]
     if {[file exists $section_file]} {
         source $section_file
