@@ -243,6 +243,27 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
         fill(*m_chip->get_crf_re_network(), crf);
     }
 
+    // A compiler proxy answering only its families, for code that reads nothing else of the design; it
+    // is the registered proxy until bsgi_unload_project (TearDown unloads it).
+    class BASE_FAMILY_PROXY : public BSGI_COMPILER_PROXY {
+      public:
+        explicit BASE_FAMILY_PROXY(int family) : m_family(static_cast<DEV_FAMILY_ENUM>(family)) {}
+        DEV_FAMILY_ENUM get_internal_family_enum() override { return m_family; }
+        DEV_FAMILY_ENUM get_base_family_enum() override { return m_family; }
+        BSGI_ATOM_NAME_PROXY* get_atom_name_proxy() override { return nullptr; }
+        CDB_CHIP_DB_ENTRY* get_chip_db_entry() override { return nullptr; }
+        std::string get_design_name() override { return ""; }
+
+      private:
+        DEV_FAMILY_ENUM m_family;
+    };
+    // Replaces the registered compiler proxy, if any, by one of the base family.
+    static void use_base_family(int family) {
+        if (BSGI_COMPILER_PROXY::s_instance != nullptr)
+            bsgi_unload_project();
+        new BASE_FAMILY_PROXY(family);
+    }
+
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     HDB_NAMESPACE* m_top_ns = nullptr;
     CDB_DB_ENTRIES* m_own_top_entries = nullptr;

@@ -41,8 +41,9 @@ class BSGI_TIE_OFF_MANAGER {
     // A manager of the mode that reads no rule file (tests and the rule-file fuzz target).
     explicit BSGI_TIE_OFF_MANAGER(bool use_mz_tables) : m_use_mz_tables(use_mz_tables) {}
 
-    // The device's rules folder: "<family data>/../not_shipped/devinfo/<family>/bcm_sim_tie_offs/<base
-    // device, lower case>/".
+    // The device's rules folder: the base family's device-data folder with its first "/devinfo/" turned
+    // into "/not_shipped/devinfo/", then "bcm_sim_tie_offs/<base device, lower case>/". A family folder
+    // without "/devinfo/" names none: the internal error of a missing folder.
     std::string get_rules_folder();
     void load_rule_files(const std::string& folder);
     // The file's rules into the map; internal error naming the file when it does not parse or a vector
