@@ -1,10 +1,13 @@
 // The modes of the borrowed-bit nets fuzz target, shared with its replay test: the first byte picks what the
 // rest feeds. 'a': the bytes of a borrowed-bit nets file's record, written as a table file and loaded; a
 // table read back must be frozen and archive again to the same bytes. 'p': a port text through the port-text
-// parser; 'i': an instance-port text through its constructor. An internal error reaches the caller as
-// whatever its internal-error handler raises.
+// parser; 'i': an instance-port text through its constructor; 'b': the bytes of a table, read as its
+// archive form without the loader's checks, indexed by a borrowed-bit processor: a table is kept only when
+// every index names an entry of its list, and each borrower's pairs then name blocks and ports of the
+// table. An internal error reaches the caller as whatever its internal-error handler raises.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "core_msg.h"
+#include "fabric/bsgi_routing_fcl_importer.h"
 #include "netlist/bsgi_dev_data.h"
 #include "netlist/bsgi_icd_block_instance.h"
 #include "netlist/bsgi_port_text.h"
@@ -75,6 +79,31 @@ inline bool instance_port_holds(const std::string& text) {
            port.to_string().compare(0, block.size() + 1, block + ":") == 0 && !port.get_bus_indices().empty();
 }
 
+inline bool borrow_maps_hold(const std::string& bytes) {
+    auto table = std::make_unique<BSGI_BORROWED_BIT_NETS>();
+    try {
+        PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE> segment(PDB_SEGMENT(bytes, "fuzz"));
+        *table << segment;
+    } catch (const KORVANE_EXCEPTION&) {
+        return true;  // bytes the archive form refuses
+    }
+    const bool consistent = table->has_consistent_nets();
+    std::vector<std::string> uids;
+    for (uint64_t i = 0; i < table->get_num_uids(); ++i)
+        uids.push_back(table->get_uid(i).str());
+    const BSGI_ROUTING_FCL_PROCESSOR processor(table.release(), "fuzz");
+    if (processor.has_bb_nets() != consistent)
+        return false;
+    for (const std::string& uid : uids)
+        for (const auto& [borrow, lend] : processor.get_borrowed_port_pairs(uid)) {
+            const size_t colon = lend.find(':');
+            if (borrow.compare(0, uid.size() + 1, uid + ":") != 0 || colon == std::string::npos ||
+                std::find(uids.begin(), uids.end(), lend.substr(0, colon)) == uids.end())
+                return false;
+        }
+    return true;
+}
+
 inline bool run_one(std::string_view bytes, const std::string& folder) {
     if (bytes.empty())
         return true;
@@ -89,6 +118,8 @@ inline bool run_one(std::string_view bytes, const std::string& folder) {
             return port_text_holds(text);
         case 'i':
             return instance_port_holds(text);
+        case 'b':
+            return borrow_maps_hold(text);
         default:
             return true;
     }

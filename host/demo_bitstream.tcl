@@ -16,3 +16,11 @@ proc bitstream_part {heading body} {
     puts [string trimright $output]
     file delete -force $dir $step
 }
+
+bitstream_part "-- Routing flow" {
+bsgi_flow_defaults
+bsgi_netlist_new w
+bsgi_run_flows w -routing
+bsgi_routing_cleanup w
+bsgi_netlist_info w
+}

@@ -520,4 +520,90 @@ int register_export_commands(Tcl_Interp* interp) {
 
 const HOST_COMMAND_GROUP k_export_group(register_export_commands);
 
+// ---- borrowed-bit nets file and the routing clean-up ----
+
+// bsgi_bb_nets_write FILE ?{BORROWER BPORT LENDER LPORT} ...?: the process-wide table built from the
+// entries (each block and port name added once) and written to the file.
+int cmd_bb_nets_write(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const char* text = "bsgi_bb_nets_write file ?{borrower bport lender lport} ...?";
+    if (objc < 2)
+        return usage(interp, text);
+    std::vector<std::vector<std::string>> entries;
+    for (int i = 2; i < objc; ++i) {
+        int count = 0;
+        Tcl_Obj** words = nullptr;
+        if (Tcl_ListObjGetElements(nullptr, objv[i], &count, &words) != TCL_OK || count != 4)
+            return usage(interp, text);
+        std::vector<std::string>& entry = entries.emplace_back();
+        for (int w = 0; w < count; ++w) {
+            entry.emplace_back(Tcl_GetString(words[w]));
+            if (entry.back().empty())
+                return usage(interp, text);
+        }
+    }
+    const std::string file = Tcl_GetString(objv[1]);
+    // A write the archive cannot make ends the process: the folder must take the file.
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    if (file.empty() || file.back() == '/' || ::access(folder.c_str(), W_OK) != 0)
+        return fail(interp, "cannot write the borrowed-bit nets file " + file);
+    if (BSGI_DEV_DATA_SINGLETON::get_borrowed_bit_nets() != nullptr)
+        return fail(interp, "a borrowed-bit nets table is being built already");
+    BSGI_DEV_DATA_SINGLETON::create_borrowed_bit_nets();
+    BSGI_BORROWED_BIT_NETS* table = BSGI_DEV_DATA_SINGLETON::get_borrowed_bit_nets();
+    std::map<std::string, uint64_t> uids;
+    std::map<std::string, uint64_t> ports;
+    const auto uid_index = [&](const std::string& name) {
+        auto [it, added] = uids.emplace(name, uids.size());
+        if (added)
+            table->add_uid(KSYM::use(0, name));
+        return it->second;
+    };
+    const auto port_index = [&](const std::string& name) {
+        auto [it, added] = ports.emplace(name, ports.size());
+        if (added)
+            table->add_port(name);
+        return it->second;
+    };
+    for (const std::vector<std::string>& entry : entries) {
+        const uint64_t borrower = uid_index(entry[0]);
+        const uint64_t borrower_port = port_index(entry[1]);
+        const uint64_t lender = uid_index(entry[2]);
+        const uint64_t lender_port = port_index(entry[3]);
+        table->add_net(borrower, borrower_port, lender, lender_port);
+    }
+    table->write_to_file(file);
+    const uint64_t nets = table->get_num_nets();
+    BSGI_DEV_DATA_SINGLETON::destroy_borrowed_bit_nets();
+    std::cout << "borrowed-bit nets written: " << nets << " nets\n";
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_routing_cleanup NAME: ports left connected without a net set unconnected.
+int cmd_routing_cleanup(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2)
+        return usage(interp, "bsgi_routing_cleanup name");
+    const std::string name = Tcl_GetString(objv[1]);
+    BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    size_t dangling = 0;
+    for (const BSG_NODE* node : netlist->get_nodes())
+        for (const BSG_PORT* port : node->get_ports())
+            if (port->get_net() == nullptr && port->get_connection_type() == BSG_PORT::CONNECTED)
+                ++dangling;
+    bsgi_routing_cleanup_netlist(netlist);
+    std::cout << "clean-up of " << name << ": " << dangling << " ports set unconnected\n";
+    return finish(interp, TCL_OK);
+}
+
+int register_routing_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "bsgi_bb_nets_write", cmd_bb_nets_write, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_routing_cleanup", cmd_routing_cleanup, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_routing_group(register_routing_commands);
+
 }  // namespace host_cmd_bsgi

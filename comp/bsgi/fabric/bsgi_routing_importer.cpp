@@ -3,8 +3,8 @@
 #include "bsgi_assert.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_import_sys.h"
+#include "cmp_bsg.h"
 #include "core_cfg_ini.h"
-#include "fabric/bsgi_routing_fcl_importer.h"
 #include "netlist/bsgi_u2b2_portmap.h"
 #include "store_u2b2_cdb.h"
 
@@ -23,13 +23,10 @@ void BSGI_ROUTING_IMPORTER::run() {
     (void)m_recipe;
 }
 
-void bsgi_routing_cleanup_netlist(BSG_NETLIST*) {
-    // Only the atoms the switch converts to virtual pins need a pass of their own.
-    if (!bsgi_convert_bp_to_virtual_io())
-        return;
-    bsgi_debug_printf(2, "Routing clean-up: boundary ports imported as virtual pins");
-}
-
-void bsgi_routing_connect_block_borrowed_bits(BSG_NETLIST*, BSG_RECIPE*, const BSGI_ICD_BLOCK_INSTANCE&) {
-    // The borrower-to-lender connections join the recipe with the borrowed-bit import.
+// A port left without a net but still marked connected would claim a connection that does not exist.
+void bsgi_routing_cleanup_netlist(BSG_NETLIST* netlist) {
+    for (BSG_NODE* node : netlist->get_nodes())
+        for (BSG_PORT* port : node->get_ports())
+            if (port->get_net() == nullptr && port->get_connection_type() == BSG_PORT::CONNECTED)
+                port->set_connection_type(BSG_PORT::UNCONNECTED);
 }

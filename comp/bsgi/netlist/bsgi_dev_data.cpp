@@ -15,12 +15,10 @@
 
 namespace {
 
-// An archive error becomes its message; anything else goes on.
-void post_archive_error(const KORVANE_EXCEPTION& exception) {
+// Whether the exception carries an error of the archive library, which the caller posts.
+bool is_archive_error(const KORVANE_EXCEPTION& exception) {
     const KORVANE_ERROR* error = exception.get_error();
-    if (error == nullptr || !error->is<PDB_ERRC>())
-        throw;
-    error->msg_post();
+    return error != nullptr && error->is<PDB_ERRC>();
 }
 
 // ---- the thunk's factories and hooks ----
@@ -271,19 +269,24 @@ void BSGI_BORROWED_BIT_NETS::write_to_file(const std::string& filename) {
     BSGI_ASSERT(!m_frozen);
     BSGI_ASSERT(!filename.empty());
     m_frozen = true;
-    // The archive is written under a name beside the file's and renamed over it once closed.
+    // The archive is written under a name beside the file's and renamed over it once the record is out.
     const std::string& extension = PDB_DDB_SEG_BASE::extension();
     const std::string temp = filename + ".tmp" + std::to_string(::getpid());
+    const std::string temp_file = temp + "." + extension;
     bool written = false;
     try {
         PDB_ARCHIVE archive(temp);
         pdb_write_ptr<BSGI_BORROWED_BIT_NETS>(archive, "", extension, write_table, this, 0, 7, 0);
-        archive.close();
+        // The record is complete once written; a failing close is reported but loses nothing.
         written = true;
+        archive.close();
     } catch (const KORVANE_EXCEPTION& exception) {
-        post_archive_error(exception);
+        if (!is_archive_error(exception)) {
+            FIO_FILE_SYSTEM::remove(temp_file);
+            throw;
+        }
+        exception.get_error()->msg_post();
     }
-    const std::string temp_file = temp + "." + extension;
     if (written && !FIO_FILE_SYSTEM::rename(temp_file, filename + "." + extension))
         written = false;
     if (!written) {
@@ -297,18 +300,26 @@ void BSGI_BORROWED_BIT_NETS::write_to_file(const std::string& filename) {
 BSGI_BORROWED_BIT_NETS* BSGI_BORROWED_BIT_NETS::load_from_file(const std::string& filename) {
     BSGI_ASSERT(!filename.empty());
     BSGI_BORROWED_BIT_NETS* table = nullptr;
+    bool opened = false;
+    bool read = false;
     try {
         PDB_ARCHIVE archive(filename);
+        opened = true;
         pdb_read_ptr<BSGI_BORROWED_BIT_NETS>(archive, "", PDB_DDB_SEG_BASE::extension(), read_table, table);
+        read = true;
         archive.close();
     } catch (const KORVANE_EXCEPTION& exception) {
-        post_archive_error(exception);
-        delete table;
-        table = nullptr;
-        bsgi_debug_printf(2, "Could not read %s", filename.c_str());
-        return nullptr;
+        if (!is_archive_error(exception)) {
+            delete table;
+            throw;
+        }
+        // A file that is not there is an ordinary answer of the read: no message.
+        const bool missing = opened && !read && exception.get_error()->is<PDB_INVALID_PATH_ERRC>();
+        if (!missing)
+            exception.get_error()->msg_post();
     }
-    if (table == nullptr) {
+    if (!read || table == nullptr) {
+        delete table;
         bsgi_debug_printf(2, "Could not read %s", filename.c_str());
         return nullptr;
     }

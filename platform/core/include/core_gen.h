@@ -73,6 +73,11 @@ std::string gen_get_project_output_directory();
 // the environment, else "/opt/korvane/common/tcl/internal". Never empty.
 std::string gen_get_tcl_internal_fullpath();
 void gen_set_tcl_internal_fullpath(const std::string& directory);
+// The device data that is not shipped ("<device data>/not_shipped"): the folder set (tests), else
+// KORVANE_DEVICE_DATA of the environment, else the device group's data folder, each with
+// "/not_shipped" appended. Never empty.
+std::string gen_get_unshipped_data_fullpath();
+void gen_set_unshipped_data_fullpath(const std::string& directory);
 
 // Case-ignoring comparison in which runs of digits compare by their value ("a2" before "A10"); equal
 // values of different spelling ("07", "7") and then the exact texts break ties. Negative, 0 or positive.

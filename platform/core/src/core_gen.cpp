@@ -137,6 +137,27 @@ std::string gen_get_tcl_internal_fullpath() {
     return "/opt/korvane/common/tcl/internal";
 }
 
+namespace {
+std::string& unshipped_data_directory() {
+    static std::string directory;
+    return directory;
+}
+}  // namespace
+
+void gen_set_unshipped_data_fullpath(const std::string& directory) {
+    std::lock_guard<std::mutex> lock(dirs().mutex);
+    unshipped_data_directory() = directory;
+}
+
+std::string gen_get_unshipped_data_fullpath() {
+    std::lock_guard<std::mutex> lock(dirs().mutex);
+    if (!unshipped_data_directory().empty())
+        return unshipped_data_directory();
+    if (const char* dir = std::getenv("KORVANE_DEVICE_DATA"); dir != nullptr && *dir != '\0')
+        return std::string(dir) + "/not_shipped";
+    return std::string(KV_DEVICE_DATA_DIR) + "/not_shipped";
+}
+
 std::string gen_get_legal_text(const std::string& line_prefix) {
     static const char* const k_lines[] = {
         "Copyright (C) Korvane Systems. All rights reserved.",

@@ -82,3 +82,32 @@ TEST_F(BsgiBbNetsFuzz, MutatedSeedsKeepTheLoadersAndParsersPromise) {
         ASSERT_TRUE(holds(bytes)) << "round " << round;
     }
 }
+
+// The borrowed-bit maps' seeds: the small table kept whole, and tables with an index one past its list
+// dropped by the processor.
+TEST_F(BsgiBbNetsFuzz, TheBorrowMapSeedsKeepTheSmallTableAndDropTheDamagedOnes) {
+    const std::filesystem::path folder =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
+        "seeds" / "bsgi_bb_nets";
+    const auto seed = [&](const char* name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string good = seed("borrow_maps_two_uids_three_ports_one_net");
+    ASSERT_EQ(good.substr(1), seed("archive_two_uids_three_ports_one_net").substr(1));
+    EXPECT_TRUE(holds(good));
+    for (const char* name :
+         {"borrow_maps_borrower_one_past_its_list", "borrow_maps_lender_port_one_past_its_list"}) {
+        SCOPED_TRACE(name);
+        const std::string damaged = seed(name);
+        ASSERT_EQ(damaged.size(), good.size());
+        msg_clear_debug_lines();
+        PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE> segment(PDB_SEGMENT(damaged.substr(1), "seed"));
+        auto table = std::make_unique<BSGI_BORROWED_BIT_NETS>();
+        *table << segment;
+        EXPECT_FALSE(table->has_consistent_nets());
+        const BSGI_ROUTING_FCL_PROCESSOR processor(table.release(), "seed");
+        EXPECT_FALSE(processor.has_bb_nets());
+        EXPECT_TRUE(holds(damaged));
+    }
+}

@@ -1,10 +1,15 @@
 // The borrowed-bit nets table: accessors, additions, its archive form, its file and the holder.
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/dynamic_message.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -199,11 +204,13 @@ TEST_F(BsgiBorrowedBitNets, AnUnreadableFileGivesNull) {
     msg_clear_debug_lines();
     EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file("missing"), nullptr);
     EXPECT_TRUE(has_debug("Could not read missing"));
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.size(), 0u) << "a path the archive cannot find is no error";
+    EXPECT_FALSE(std::filesystem::exists("missing.ddbx")) << "a read creates no file";
 
     std::ofstream("garbage.ddbx") << "not an archive";
     EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file("garbage"), nullptr);
     EXPECT_TRUE(has_debug("Could not read garbage"));
+    EXPECT_EQ(messages.size(), 1u) << "a damaged file is";
 
     // A record of another class, and a record that holds null.
     write_record("other", std::string("\x01\x00\x00\x00", 4));
@@ -365,6 +372,164 @@ TEST_F(BsgiBorrowedBitNets, TheClassIsRegisteredWithTheArchiveLibrary) {
     delete[] counted;
 }
 
+// The archive's errors while writing: posted, then the write stops, unless the record was out.
+TEST_F(BsgiBorrowedBitNets, ArchiveFaultsWhileWriting) {
+    const struct {
+        PDB_FAULT_POINT point;
+        bool written;
+    } cases[] = {{PDB_FAULT_OPEN, false}, {PDB_FAULT_WRITE, false}, {PDB_FAULT_CLOSE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        const std::string file = "faulted" + std::to_string(c.point);
+        BSGI_BORROWED_BIT_NETS table = small_table();
+        TK_MESSAGES messages;
+        msg_clear_debug_lines();
+        pdb_inject_fault(c.point, PDB_IO_ERRC::get());
+        if (c.written) {
+            table.write_to_file(file);
+            std::unique_ptr<BSGI_BORROWED_BIT_NETS> read(BSGI_BORROWED_BIT_NETS::load_from_file(file));
+            ASSERT_NE(read, nullptr);
+            expect_equal(*read, table);
+        } else {
+            EXPECT_EQ(TK_INTERNAL_ERROR_OF(table.write_to_file(file)),
+                      "Could not write " + file + " to disk");
+            EXPECT_FALSE(std::filesystem::exists(file + ".ddbx"));
+        }
+        pdb_clear_faults();
+        EXPECT_TRUE(table.is_frozen());
+        EXPECT_EQ(messages.count(EPDB_INJECTED_FAULT), 1u);
+        EXPECT_EQ(has_debug("Successfully wrote " + file + " to file"), c.written);
+    }
+}
+
+// The archive's errors while reading: a path the read cannot find is quiet, any other error is
+// posted; a close that fails after the record was read keeps the table.
+TEST_F(BsgiBorrowedBitNets, ArchiveFaultsWhileReading) {
+    BSGI_BORROWED_BIT_NETS table = small_table();
+    table.write_to_file("bb_nets");
+    const struct {
+        PDB_FAULT_POINT point;
+        const PDB_ERRC* category;
+        size_t messages;
+        bool read;
+    } cases[] = {
+        {PDB_FAULT_READ, &PDB_INVALID_PATH_ERRC::get(), 0, false},
+        {PDB_FAULT_READ, &PDB_CORRUPT_ERRC::get(), 1, false},
+        {PDB_FAULT_READ, &PDB_FORMAT_VERSION_ERRC::get(), 1, false},
+        {PDB_FAULT_OPEN, &PDB_INVALID_PATH_ERRC::get(), 1, false},
+        {PDB_FAULT_OPEN, &PDB_IO_ERRC::get(), 1, false},
+        {PDB_FAULT_CLOSE, &PDB_IO_ERRC::get(), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.point) + " " + c.category->name());
+        TK_MESSAGES messages;
+        msg_clear_debug_lines();
+        pdb_inject_fault(c.point, *c.category);
+        std::unique_ptr<BSGI_BORROWED_BIT_NETS> read(BSGI_BORROWED_BIT_NETS::load_from_file("bb_nets"));
+        pdb_clear_faults();
+        EXPECT_EQ(messages.size(), c.messages);
+        EXPECT_EQ(read != nullptr, c.read);
+        EXPECT_EQ(has_debug("Successfully read bb_nets"), c.read);
+        EXPECT_EQ(has_debug("Could not read bb_nets"), !c.read);
+        if (read != nullptr) {
+            EXPECT_TRUE(read->is_frozen());
+            expect_equal(*read, table);
+        }
+    }
+}
+
+// A table written by one process is read whole by another.
+TEST_F(BsgiBorrowedBitNets, AnEmptyTableWrittenByOneProcessIsReadByAnother) {
+    std::cout.flush();
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        BSGI_BORROWED_BIT_NETS empty;
+        empty.write_to_file("empty");
+        std::_Exit(std::filesystem::exists("empty.ddbx") ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::unique_ptr<BSGI_BORROWED_BIT_NETS> read(BSGI_BORROWED_BIT_NETS::load_from_file("empty"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->is_frozen());
+    EXPECT_EQ(read->get_num_uids(), 0u);
+    EXPECT_EQ(read->get_num_ports(), 0u);
+    EXPECT_EQ(read->get_num_nets(), 0u);
+}
+
+TEST_F(BsgiBorrowedBitNets, RepeatedNamesTakeIndicesOfTheirOwnAndTheLastIndexIsAccepted) {
+    BSGI_BORROWED_BIT_NETS table;
+    table.add_uid(KSYM::use(0, "LAB"));
+    table.add_uid(KSYM::use(0, "LAB"));
+    table.add_port("p");
+    table.add_port("p");
+    EXPECT_EQ(table.get_num_uids(), 2u);
+    EXPECT_EQ(table.get_num_ports(), 2u);
+    table.add_net(1, 1, 0, 0);
+    table.add_net(0, 0, 1, 1);
+    EXPECT_EQ(table.get_num_nets(), 2u);
+    EXPECT_EQ(table.get_borrower(0), 1u);
+    EXPECT_EQ(table.get_lender_port(1), 1u);
+    EXPECT_EQ(table.get_uid(0), table.get_uid(1));
+
+    table.write_to_file("repeated");
+    std::unique_ptr<BSGI_BORROWED_BIT_NETS> read(BSGI_BORROWED_BIT_NETS::load_from_file("repeated"));
+    ASSERT_NE(read, nullptr);
+    expect_equal(*read, table);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(read->add_uid(KSYM::use(0, "x"))), "!m_frozen");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(read->add_port("x")), "!m_frozen");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(read->add_net(0, 0, 0, 0)), "!m_frozen");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(read->write_to_file("again")), "!m_frozen");
+}
+
+// The message form of the table, registered when the library loads.
+TEST_F(BsgiBorrowedBitNets, TheMessageFormOfTheTable) {
+    const google::protobuf::Descriptor* table =
+        google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName("PB.BorrowedBitNet");
+    ASSERT_NE(table, nullptr);
+    const google::protobuf::Descriptor* net = table->FindNestedTypeByName("NET");
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->full_name(), "PB.BorrowedBitNet.NET");
+    using FD = google::protobuf::FieldDescriptor;
+    const struct {
+        const google::protobuf::Descriptor* message;
+        const char* name;
+        int number;
+        FD::Label label;
+        FD::Type type;
+    } fields[] = {
+        {table, "uid", 1, FD::LABEL_REPEATED, FD::TYPE_STRING},
+        {table, "port", 2, FD::LABEL_REPEATED, FD::TYPE_STRING},
+        {table, "net", 3, FD::LABEL_REPEATED, FD::TYPE_MESSAGE},
+        {net, "borrow_uid_index", 1, FD::LABEL_REQUIRED, FD::TYPE_UINT32},
+        {net, "borrow_port_index", 2, FD::LABEL_REQUIRED, FD::TYPE_UINT32},
+        {net, "lend_uid_index", 3, FD::LABEL_REQUIRED, FD::TYPE_UINT32},
+        {net, "lend_port_index", 4, FD::LABEL_REQUIRED, FD::TYPE_UINT32},
+    };
+    EXPECT_EQ(table->field_count(), 3);
+    EXPECT_EQ(net->field_count(), 4);
+    for (const auto& f : fields) {
+        const FD* field = f.message->FindFieldByName(f.name);
+        ASSERT_NE(field, nullptr) << f.name;
+        EXPECT_EQ(field->number(), f.number) << f.name;
+        EXPECT_EQ(field->label(), f.label) << f.name;
+        EXPECT_EQ(field->type(), f.type) << f.name;
+    }
+    EXPECT_EQ(table->FindFieldByName("net")->message_type(), net);
+
+    // A net is complete only with all four indices.
+    google::protobuf::DynamicMessageFactory factory;
+    std::unique_ptr<google::protobuf::Message> entry(factory.GetPrototype(net)->New());
+    const google::protobuf::Reflection* reflection = entry->GetReflection();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FALSE(entry->IsInitialized()) << k;
+        reflection->SetUInt32(entry.get(), net->field(k), static_cast<uint32_t>(k));
+    }
+    EXPECT_TRUE(entry->IsInitialized());
+}
+
 TEST_F(BsgiBorrowedBitNets, TheProcessWideTableIsMadeOrSetOnce) {
     ASSERT_EQ(BSGI_DEV_DATA_SINGLETON::get_borrowed_bit_nets(), nullptr);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(BSGI_DEV_DATA_SINGLETON::destroy_borrowed_bit_nets()),
@@ -387,6 +552,11 @@ TEST_F(BsgiBorrowedBitNets, TheProcessWideTableIsMadeOrSetOnce) {
     BSGI_DEV_DATA_SINGLETON::set_borrowed_bit_nets(BSGI_BORROWED_BIT_NETS::load_from_file("bb_nets"));
     ASSERT_NE(BSGI_DEV_DATA_SINGLETON::get_borrowed_bit_nets(), nullptr);
     EXPECT_EQ(BSGI_DEV_DATA_SINGLETON::get_borrowed_bit_nets()->get_num_nets(), 1u);
+    BSGI_DEV_DATA_SINGLETON::destroy_borrowed_bit_nets();
+
+    BSGI_DEV_DATA_SINGLETON::set_borrowed_bit_nets(nullptr);
+    EXPECT_EQ(BSGI_DEV_DATA_SINGLETON::get_borrowed_bit_nets(), nullptr);
+    BSGI_DEV_DATA_SINGLETON::create_borrowed_bit_nets();
     BSGI_DEV_DATA_SINGLETON::destroy_borrowed_bit_nets();
 }
 
