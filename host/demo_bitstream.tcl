@@ -16,3 +16,14 @@ proc bitstream_part {heading body} {
     puts [string trimright $output]
     file delete -force $dir $step
 }
+
+# The normal flow's block nodes: la_lab blocks in the "bcm" flow, la_mlab blocks forced to "bits";
+# their nodes' recipes, the port maps and the fixed-connection nets.
+bitstream_part "-- Normal flow" {
+    bsgi_flow_add la_lab
+    bsgi_flow_force_bits
+    bsgi_flow_add la_mlab
+    bsgi_netlist_new n
+    bsgi_run_flows n
+    bsgi_netlist_info n
+}
