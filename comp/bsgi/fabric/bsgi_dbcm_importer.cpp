@@ -12,6 +12,7 @@
 #include "core_put.h"
 #include "devstore_dbcm.h"
 #include "fabric/bsgi_fcd_importer.h"
+#include "fabric/bsgi_tie_off.h"
 #include "netlist/bsgi_asm_bits_converter.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_compiler_proxy.h"
@@ -134,12 +135,15 @@ const DBCM_INSTANCE* dbcm_instance_of(const BSGI_ICD_BLOCK_INSTANCE& block) {
 
 BSGI_DBCM_ICD_BLOCK_IMPORTER::BSGI_DBCM_ICD_BLOCK_IMPORTER() {
     BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    m_tie_off_manager = new BSGI_TIE_OFF_MANAGER();
     m_use_dynamic_flattener =
         (cfg_is_on("bsgi_use_dynamic_dbcm_flattener", false) || proxy->is_udm_based_device()) &&
         proxy->get_base_family_enum() != static_cast<DEV_FAMILY_ENUM>(50);
 }
 
-BSGI_DBCM_ICD_BLOCK_IMPORTER::~BSGI_DBCM_ICD_BLOCK_IMPORTER() = default;
+BSGI_DBCM_ICD_BLOCK_IMPORTER::~BSGI_DBCM_ICD_BLOCK_IMPORTER() {
+    delete m_tie_off_manager;
+}
 
 BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_INSTANCE& block,
                                                           BSG_NETLIST* netlist, BSG_RECIPE* recipe) {
@@ -190,6 +194,7 @@ BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_I
         BSGI_INTERNAL_ERROR(text.c_str());
     }
     netlist->get_properties().set_string(node_type, flow);
+    m_tie_off_manager->apply_tie_offs(node, recipe);
     m_uid_bsg_node_map.emplace(block, node);
     return node;
 }

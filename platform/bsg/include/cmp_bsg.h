@@ -269,6 +269,33 @@ struct BSG_INVERT_PORT_OP : BSG_RECIPE_OPERATION {
     explicit BSG_INVERT_PORT_OP(const BSG_END_POINT* port)
         : BSG_RECIPE_OPERATION("BSG_INVERT_PORT_OP", {port}) {}
 };
+// A tie-off setting's text: "VCC", "GND", "HI_Z", "UNKNOWN_X", else its number.
+inline std::string bsg_tie_off_setting_text(BSG_PORT::CONNECTION_TYPE setting) {
+    switch (setting) {
+        case BSG_PORT::VCC:
+            return "VCC";
+        case BSG_PORT::GND:
+            return "GND";
+        case BSG_PORT::HI_Z:
+            return "HI_Z";
+        case BSG_PORT::UNKNOWN_X:
+            return "UNKNOWN_X";
+        default:
+            return std::to_string(static_cast<int>(setting));
+    }
+}
+// to_string: "BSG_TIE_OFF_CONNECTED_PORT_OP <node>:<port>[i]... <setting text>".
+struct BSG_TIE_OFF_CONNECTED_PORT_OP : BSG_RECIPE_OPERATION {
+    BSG_TIE_OFF_CONNECTED_PORT_OP(const BSG_PORT* port, BSG_PORT::CONNECTION_TYPE setting)
+        : BSG_RECIPE_OPERATION("BSG_TIE_OFF_CONNECTED_PORT_OP", {port}, {},
+                               bsg_tie_off_setting_text(setting)) {}
+};
+// to_string: "BSG_TIE_OFF_UNCONNECTED_PORT_OP <node>:<port>[i]... <setting text>".
+struct BSG_TIE_OFF_UNCONNECTED_PORT_OP : BSG_RECIPE_OPERATION {
+    BSG_TIE_OFF_UNCONNECTED_PORT_OP(const BSG_PORT* port, BSG_PORT::CONNECTION_TYPE setting)
+        : BSG_RECIPE_OPERATION("BSG_TIE_OFF_UNCONNECTED_PORT_OP", {port}, {},
+                               bsg_tie_off_setting_text(setting)) {}
+};
 
 class BSG_RECIPE {
   public:

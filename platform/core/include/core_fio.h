@@ -158,3 +158,6 @@ struct FIO_FIND_DATA {
 int fio_get_file_type(const std::string& filename);
 // The description of a file-system type ("Verilog HDL File", ...); "" for a type without one.
 std::string fio_get_file_description(int type);
+// The full path (absolute, "." and ".." resolved lexically) of a path, as the wide text files are opened
+// with; a relative path is taken from the current directory.
+std::wstring fio_get_unc_full_path(const std::string& path);

@@ -351,3 +351,11 @@ bool FIO_FILE_SYSTEM::write_replacing(const std::string& path, const std::string
     ::unlink(temporary.c_str());
     return false;
 }
+
+std::wstring fio_get_unc_full_path(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error)
+        full = path;
+    return full.lexically_normal().wstring();
+}

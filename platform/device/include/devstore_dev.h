@@ -497,6 +497,8 @@ class DEV_FAMILY_MANAGER {
     // The part chosen for the device "AUTO"; DEV_PART_INVALID when the family has none.
     DEV_PART_ENUM get_auto_default_part_of(DEV_FAMILY_ENUM family) const;
     bool has_new_ddb_support(DEV_FAMILY_ENUM family) const;
+    // The family's device-data folder, "<device data>/devinfo/<family code>/"; "" for an unknown family.
+    void get_ddb_fullpath_of(DEV_FAMILY_ENUM family, std::string& path) const;
 };
 
 class DEV_PART_MANAGER {

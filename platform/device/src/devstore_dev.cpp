@@ -439,6 +439,11 @@ DEV_FAMILY_ENUM DEV_FAMILY_MANAGER::get_base_family_enum(DEV_FAMILY_ENUM family)
     return info ? info->base_family : DEV_FAMILY_NONE;
 }
 
+void DEV_FAMILY_MANAGER::get_ddb_fullpath_of(DEV_FAMILY_ENUM family, std::string& path) const {
+    const DEV_FAMILY_INFO* info = find(family);
+    path = info != nullptr ? dev_data_directory() + "/devinfo/" + info->debug_name + "/" : std::string();
+}
+
 DEV_PART_ENUM DEV_FAMILY_MANAGER::get_auto_default_part_of(DEV_FAMILY_ENUM family) const {
     const DEV_FAMILY_INFO* info = find(family);
     return info ? static_cast<DEV_PART_ENUM>(info->auto_default_part) : DEV_PART_INVALID;
