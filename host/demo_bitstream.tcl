@@ -24,3 +24,14 @@ bsgi_run_flows w -routing
 bsgi_routing_cleanup w
 bsgi_netlist_info w
 }
+
+# The normal flow's block nodes: la_lab blocks in the "bcm" flow, la_mlab blocks forced to "bits";
+# their nodes' recipes, the port maps and the fixed-connection nets.
+bitstream_part "-- Normal flow" {
+    bsgi_flow_add la_lab
+    bsgi_flow_force_bits
+    bsgi_flow_add la_mlab
+    bsgi_netlist_new n
+    bsgi_run_flows n
+    bsgi_netlist_info n
+}

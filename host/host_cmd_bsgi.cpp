@@ -605,5 +605,21 @@ int register_routing_commands(Tcl_Interp* interp) {
 }
 
 const HOST_COMMAND_GROUP k_routing_group(register_routing_commands);
+// ---- flow forcing ----
+
+// bsgi_flow_force_bits: block types without a tracked flow, and those tracked from now on, take "bits".
+int cmd_flow_force_bits(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_flow_force_bits");
+    BSGI_FLOW_TRACKER::get_instance().force_all_flows_to_bits();
+    return finish(interp, TCL_OK);
+}
+
+int register_force_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "bsgi_flow_force_bits", cmd_flow_force_bits, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_force_group(register_force_commands);
 
 }  // namespace host_cmd_bsgi

@@ -122,6 +122,11 @@ ASM2_ABITS* BSGI_ASM_BITS_CONVERTER::get_abits_unflattened(const DBCM_INSTANCE& 
     return convert(instance, intent, false);
 }
 
+ASM2_ABITS* BSGI_ASM_BITS_CONVERTER::get_abits_unflattened(const DBCM_INSTANCE& instance,
+                                                           const DBCM_FLAT_INSTANCE& intent) {
+    return convert(instance, intent, false);
+}
+
 std::string BSGI_ASM_BITS_CONVERTER::get_bit_text(int i, int j, const ASM2_ABITS_FIELD& field) const {
     if (field.is_defined(i, j))
         return field.is_set(i, j) ? "1" : "0";

@@ -10,6 +10,7 @@
 #include "cmp_asm2.h"
 
 class DBCM_FLATTENED_INSTANCE;
+class DBCM_FLAT_INSTANCE;
 class DBCM_INSTANCE;
 
 class BSGI_ASM_BITS_CONVERTER {
@@ -27,6 +28,8 @@ class BSGI_ASM_BITS_CONVERTER {
     ASM2_ABITS* get_abits(const DBCM_INSTANCE& instance, const DBCM_FLATTENED_INSTANCE& flattened);
     // The same for an instance that was not flattened: the intent is read from the given instance.
     ASM2_ABITS* get_abits_unflattened(const DBCM_INSTANCE& instance, const DBCM_INSTANCE& intent);
+    // The same with the intent read from a flat instance of the dynamic flattener.
+    ASM2_ABITS* get_abits_unflattened(const DBCM_INSTANCE& instance, const DBCM_FLAT_INSTANCE& intent);
 
     // "1", "0", or for an undefined value "x" ("0" with INI bsgi_set_undefined_bit_to_0).
     std::string get_bit_text(int i, int j, const ASM2_ABITS_FIELD& field) const;

@@ -315,8 +315,12 @@ uint32_t asm2_image_checksum(const std::vector<uint8_t>& cram);
 //   conflict: the position keeps the first value in name order. The conflict report has one line per
 //   conflict: "conflict: <type> field <kind> position <position>: <name>=<value> against
 //   <name>=<value>".
+// - Fields of the word kinds 2, 4 and 9 are read as words: one word per segment, each as wide as the
+//   first segment (0 without segments); bit (r, j) is position r * width + j, and the field holds
+//   words * width positions.
 
 class DBCM_FLATTENED_INSTANCE;
+class DBCM_FLAT_INSTANCE;
 class DBCM_INSTANCE;
 class KSYM;
 
@@ -351,6 +355,18 @@ class ASM2_ABITS_FIELD {
   private:
     std::vector<int> m_widths;
     std::vector<VALUE> m_values;
+
+  public:
+    static bool is_word_kind(int kind) { return kind == 2 || kind == 4 || kind == 9; }
+    // Makes the field one of words (all undefined).
+    void make_word_field();
+    bool is_word_field() const { return m_word_width >= 0; }
+    // Without words: one word of width 1 per position.
+    int get_word_count() const { return is_word_field() ? static_cast<int>(m_widths.size()) : get_size(); }
+    int get_word_width() const { return is_word_field() ? m_word_width : 1; }
+
+  private:
+    int m_word_width = -1;
 };
 
 // The assembled bits of a block: fields by kind.
@@ -377,6 +393,8 @@ class ASM2_IATTRIBUTE_READER {
   public:
     ASM2_ATTRIBUTE_HANDLE* make_handle(KSYM type, const DBCM_FLATTENED_INSTANCE& instance);
     ASM2_ATTRIBUTE_HANDLE* make_handle(KSYM type, const DBCM_INSTANCE& instance);
+    // The flat instance's defined custom attributes as parameters.
+    ASM2_ATTRIBUTE_HANDLE* make_handle(KSYM type, const DBCM_FLAT_INSTANCE& instance);
     void release(ASM2_ATTRIBUTE_HANDLE* handle);
     // Handles made and not released.
     int get_open_handles() const { return m_open; }

@@ -40,6 +40,11 @@ ASM2_ABITS_FIELD::ASM2_ABITS_FIELD(std::vector<int> segment_widths) : m_widths(s
 }
 
 ASM2_ABITS_FIELD::VALUE ASM2_ABITS_FIELD::get_value(int i, int j) const {
+    if (is_word_field()) {
+        if (i < 0 || j < 0 || i >= get_word_count() || j >= m_word_width)
+            return UNDEFINED;
+        return m_values[static_cast<size_t>(i) * static_cast<size_t>(m_word_width) + static_cast<size_t>(j)];
+    }
     if (j != 0 || i < 0 || i >= get_size())
         return UNDEFINED;
     return m_values[static_cast<size_t>(i)];
@@ -69,6 +74,15 @@ std::vector<int> ASM2_ABITS::get_segment_widths(int kind) const {
 
 void ASM2_ABITS::add_field(int kind, std::vector<int> segment_widths) {
     m_fields.insert_or_assign(kind, ASM2_ABITS_FIELD(std::move(segment_widths)));
+    if (ASM2_ABITS_FIELD::is_word_kind(kind))
+        m_fields.at(kind).make_word_field();
+}
+
+void ASM2_ABITS_FIELD::make_word_field() {
+    m_word_width = m_widths.empty() ? 0 : m_widths.front();
+    const long long size = static_cast<long long>(m_widths.size()) * m_word_width;
+    m_values.assign(static_cast<size_t>(std::min<long long>(size, std::numeric_limits<int>::max())),
+                    UNDEFINED);
 }
 
 // ---- attribute reader ----
@@ -103,6 +117,16 @@ ASM2_ATTRIBUTE_HANDLE* ASM2_IATTRIBUTE_READER::make_handle(KSYM type,
 ASM2_ATTRIBUTE_HANDLE* ASM2_IATTRIBUTE_READER::make_handle(KSYM type, const DBCM_INSTANCE& instance) {
     ++m_open;
     return new ASM2_ATTRIBUTE_HANDLE{type.str(), parameter_texts(instance.get_parameters())};
+}
+
+ASM2_ATTRIBUTE_HANDLE* ASM2_IATTRIBUTE_READER::make_handle(KSYM type, const DBCM_FLAT_INSTANCE& instance) {
+    std::map<KSYM, KSYM> parameters;
+    const DBCM_FLAT_INTENT& intent = instance.get_intent();
+    for (int i = 0; i < intent.get_nattributes(); ++i)
+        if (intent.get_attribute_type(i) == 0 && instance.is_attribute_defined(i))
+            parameters.emplace(intent.get_attribute_symbol(i), instance.get_custom_attribute_value(i));
+    ++m_open;
+    return new ASM2_ATTRIBUTE_HANDLE{type.str(), parameter_texts(parameters)};
 }
 
 void ASM2_IATTRIBUTE_READER::release(ASM2_ATTRIBUTE_HANDLE* handle) {

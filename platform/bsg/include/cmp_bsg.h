@@ -189,6 +189,22 @@ class BSG_NODE {
     std::string m_type;
     BSG_PROPERTY_SET m_properties;
     std::vector<std::unique_ptr<BSG_PORT>> m_ports;
+
+  public:
+    // String parameters of the node {name, value, type text}, in the order added; a repeated name is
+    // kept as a further entry.
+    struct PARAM {
+        std::string name;
+        std::string value;
+        std::string type;
+    };
+    void add_param(const std::string& name, const std::string& value, const std::string& type) {
+        m_params.push_back({name, value, type});
+    }
+    const std::vector<PARAM>& get_params() const { return m_params; }
+
+  private:
+    std::vector<PARAM> m_params;
 };
 
 // One recipe operation: its name, end points, nodes and text.
@@ -247,6 +263,11 @@ struct BSG_DELETE_NODE_OP : BSG_RECIPE_OPERATION {
 struct BSG_CHANGE_NODE_TYPE_OP : BSG_RECIPE_OPERATION {
     BSG_CHANGE_NODE_TYPE_OP(const BSG_NODE* node, const std::string& new_type)
         : BSG_RECIPE_OPERATION("BSG_CHANGE_NODE_TYPE_OP", {}, {node}, new_type) {}
+};
+// Inverts the port's connection.
+struct BSG_INVERT_PORT_OP : BSG_RECIPE_OPERATION {
+    explicit BSG_INVERT_PORT_OP(const BSG_END_POINT* port)
+        : BSG_RECIPE_OPERATION("BSG_INVERT_PORT_OP", {port}) {}
 };
 // A tie-off setting's text: "VCC", "GND", "HI_Z", "UNKNOWN_X", else its number.
 inline std::string bsg_tie_off_setting_text(BSG_PORT::CONNECTION_TYPE setting) {
@@ -348,4 +369,9 @@ class BSG_NETLIST {
     std::vector<std::unique_ptr<BSG_PIN>> m_pins;
     std::map<std::string, std::unique_ptr<BSG_NET>> m_nets;
     BSG_RECIPE_VECTOR m_recipes;
+
+  public:
+    // The hierarchical-intent flag: set by the host, read directly by the bridge.
+    bool m_hierarchical_intent = false;
+    void set_hierarchical_intent(bool on) { m_hierarchical_intent = on; }
 };

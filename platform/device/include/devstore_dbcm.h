@@ -31,11 +31,29 @@
 //   block-type table), its intent instances (name, type, place, valid attributes, flag), sectors and
 //   ports, and the chip's configuration instances with their children and attribute symbols (each
 //   child's parent comes before it). A file that is unreadable or inconsistent is refused as a whole.
+// - Intents (the configuration data a block is made from): every configuration instance has one until
+//   a test removes it. Role-only names chosen here: the intent's name text get_intent_name, its IHC
+//   port list get_ihc_ports (the instance's port list), its attribute table get_attribute_table (each
+//   entry the attribute and type symbols, custom?, direct?, and the path the dynamic flattener files
+//   it under, "" for none) and its child table get_child_table (child instance symbols, in order); a
+//   child symbol may name a linked instance elsewhere in the chip (link_child_instance), so that data
+//   can lead back to an ancestor. Custom attributes are the instance's parameter symbols; direct ones
+//   its bit vectors. An instance's "__" path is its name below its parents' (get_path_str ignores its
+//   two flags).
+// - The flattener files an intent's attributes in table order under their paths (path index in the
+//   order paths first occur); a flat instance reads their values from the chip's instance of its name.
+//   Standard settings are the symbols "auto", "on", "off", "true", "false", "none" and "default".
+// - RPI: a location's table is a list of {key, bit} in the order added; the device's key of (location,
+//   port-map name symbol) is location * 2^32 + the name symbol's id, and the full port text of a key
+//   is that name. The device's location kind (get_location_kind) is 0 unless set; LOC_BCM_SETTING is 1.
+// - A chip's firmware-bit table is null until created: entries {hexadecimal text, pairs (UID symbol,
+//   RTL path)} in the order added.
 // - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
 //   catalogue ships none, so none is loaded unless a test puts one there.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,6 +64,7 @@
 #include <vector>
 
 #include "core_ksym.h"
+#include "core_ktl.h"
 #include "devstore_dev.h"
 #include "devstore_ihc.h"
 #include "store_kdb.h"
@@ -244,6 +263,18 @@ class DBCM_DEVICE {
 
   public:
     static std::vector<std::string> dbcm_default_block_types();
+
+    // RPI keys and the location kind.
+    static constexpr int LOC_BCM_SETTING = 1;
+    int get_location_kind() const { return m_location_kind; }
+    void set_location_kind(int kind) { m_location_kind = kind; }
+    // The key of the port-map name at the location; its full port text ("" for a key never made).
+    uint64_t get_rpi_key(int location, KSYM port_map_name) const;
+    std::string get_rpi_port_text(uint64_t key) const;
+
+  private:
+    int m_location_kind = 0;
+    mutable std::map<uint64_t, std::string> m_rpi_port_texts;
 };
 
 // ---- the chip implementation: configuration-bit instances and blocks ----
@@ -306,6 +337,36 @@ class DBCM_BLOCK {
     std::vector<std::unique_ptr<DBCM_BLOCK>> m_children;
 };
 
+// The intent of a configuration instance (see the header's comment for the role-only names).
+class DBCM_INTENT {
+  public:
+    struct ATTRIBUTE {
+        KSYM attribute;
+        KSYM type;
+        bool custom = false;
+        bool direct = false;
+        std::string path;
+    };
+    const std::string& get_intent_name() const { return m_name; }
+    void set_intent_name(const std::string& name) { m_name = name; }
+    // The port list of the intent's instance; null for an intent of no instance.
+    const IHC_BLOCK* get_ihc_ports() const { return m_ports; }
+    const std::vector<ATTRIBUTE>& get_attribute_table() const { return m_attributes; }
+    void add_attribute(const std::string& name, const std::string& type, bool custom, bool direct,
+                       const std::string& path = "") {
+        m_attributes.push_back({dbcm_symbol(name), dbcm_symbol(type), custom, direct, path});
+    }
+    const std::vector<KSYM>& get_child_table() const { return m_children; }
+    void add_child(const std::string& name) { m_children.push_back(dbcm_symbol(name)); }
+
+  private:
+    friend class DBCM_INSTANCE;
+    std::string m_name;
+    std::vector<ATTRIBUTE> m_attributes;
+    std::vector<KSYM> m_children;
+    const IHC_BLOCK* m_ports = nullptr;
+};
+
 // A configuration instance: its attribute symbols by name (has_parameter tells whether one is valid),
 // its type, its child instances by name and its block's port list.
 class DBCM_INSTANCE {
@@ -328,13 +389,16 @@ class DBCM_INSTANCE {
     // The child of the name; null when there is none.
     const DBCM_INSTANCE* get_child_instance(KSYM name) const {
         auto it = m_children.find(name);
-        return it == m_children.end() ? nullptr : it->second.get();
+        if (it == m_children.end())
+            return find_linked_child(name);
+        return it->second.get();
     }
     // The child of the name, made when there is none.
     DBCM_INSTANCE* add_child_instance(KSYM name) {
         std::unique_ptr<DBCM_INSTANCE>& child = m_children[name];
         if (child == nullptr)
             child = std::make_unique<DBCM_INSTANCE>(name);
+        child->m_parent = this;
         return child.get();
     }
     const IHC_BLOCK& get_ihc_block() const { return m_ports; }
@@ -346,6 +410,46 @@ class DBCM_INSTANCE {
     std::map<KSYM, KSYM> m_parameters;
     std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
     IHC_BLOCK m_ports;
+
+  public:
+    // The intent; null once removed.
+    const DBCM_INTENT* get_intent() const {
+        if (!m_has_intent)
+            return nullptr;
+        m_intent.m_ports = &m_ports;
+        return &m_intent;
+    }
+    DBCM_INTENT* edit_intent() {
+        m_has_intent = true;
+        m_intent.m_ports = &m_ports;
+        return &m_intent;
+    }
+    void remove_intent() { m_has_intent = false; }
+    // The names from the top instance down to this one, joined by the separator.
+    std::string get_path_str(const std::string& separator, bool, bool) const;
+    bool custom_attr_exists_and_set(KSYM attribute) const { return !get_symbol(attribute).is_null(); }
+    bool direct_attr_exists_and_set(KSYM attribute) const { return m_bitvecs.count(attribute) != 0; }
+    // The direct attribute's bits; none for an attribute that is not set.
+    const KTL_BOOL_VECTOR& get_bitvec(KSYM attribute) const;
+    void set_bitvec(KSYM attribute, KTL_BOOL_VECTOR bits) { m_bitvecs[attribute] = std::move(bits); }
+    const std::map<KSYM, KTL_BOOL_VECTOR>& get_bitvecs() const { return m_bitvecs; }
+    // The location number that the chip's RPI tables are kept by.
+    int get_location() const { return m_location; }
+    void set_location(int location) { m_location = location; }
+    // Makes the child symbol name the target instance (not owned), unless an own child has the name.
+    void link_child_instance(KSYM name, const DBCM_INSTANCE* target) { m_child_links[name] = target; }
+
+  private:
+    const DBCM_INSTANCE* find_linked_child(KSYM name) const {
+        auto it = m_child_links.find(name);
+        return it == m_child_links.end() ? nullptr : it->second;
+    }
+    mutable DBCM_INTENT m_intent;
+    bool m_has_intent = true;
+    const DBCM_INSTANCE* m_parent = nullptr;
+    std::map<KSYM, KTL_BOOL_VECTOR> m_bitvecs;
+    int m_location = 0;
+    std::map<KSYM, const DBCM_INSTANCE*> m_child_links;
 };
 
 // A configuration instance flattened for reading: its name, type and parameters as they were when it
@@ -362,6 +466,120 @@ class DBCM_FLATTENED_INSTANCE {
     KSYM m_name;
     KSYM m_type;
     std::map<KSYM, KSYM> m_parameters;
+
+  public:
+    // The intent and the direct attributes, as DBCM_CHIP::flatten copies them from the instance.
+    void set_flattened_data(const DBCM_INTENT& intent, std::map<KSYM, KTL_BOOL_VECTOR> bitvecs) {
+        m_intent = intent;
+        m_bitvecs = std::move(bitvecs);
+    }
+    const DBCM_INTENT* get_intent() const { return &m_intent; }
+    bool custom_attr_exists_and_set(KSYM attribute) const { return !get_symbol(attribute).is_null(); }
+    KSYM get_symbol(KSYM attribute) const {
+        auto it = m_parameters.find(attribute);
+        return it == m_parameters.end() ? KSYM() : it->second;
+    }
+    bool direct_attr_exists_and_set(KSYM attribute) const { return m_bitvecs.count(attribute) != 0; }
+    const KTL_BOOL_VECTOR& get_bitvec(KSYM attribute) const;
+
+  private:
+    DBCM_INTENT m_intent;
+    std::map<KSYM, KTL_BOOL_VECTOR> m_bitvecs;
+};
+
+class DBCM_CHIP;
+
+// An intent flattened by DBCM_FLATTENER: its type and its attributes with their paths.
+class DBCM_FLAT_INTENT {
+  public:
+    const std::string& get_type() const { return m_type; }
+    int get_nattributes() const { return static_cast<int>(m_attributes.size()); }
+    // -1 and "" for an index out of range.
+    int get_path_index_for_attribute(int index) const;
+    std::string get_path_name(int path_index) const;
+    std::string get_attribute_name(int index) const;
+    // 0 custom, 1 direct, -1 for an index out of range.
+    int get_attribute_type(int index) const;
+    KSYM get_attribute_symbol(int index) const;
+
+  private:
+    friend class DBCM_FLATTENER;
+    struct ATTRIBUTE {
+        KSYM name;
+        int type;
+        int path_index;
+    };
+    std::string m_type;
+    std::vector<ATTRIBUTE> m_attributes;
+    std::vector<std::string> m_paths;
+};
+
+class DBCM_FLATTENER {
+  public:
+    enum MODE_ENUM : int { MODE_STATIC = 0, MODE_DYNAMIC = 1 };
+    explicit DBCM_FLATTENER(MODE_ENUM mode) : m_mode(mode) {}
+    MODE_ENUM get_mode() const { return m_mode; }
+    // The intent's attributes (custom ones as type 0, direct ones as 1); its type is the intent's name.
+    DBCM_FLAT_INTENT flatten(const DBCM_INTENT& intent) const;
+    // Recorded: the number of flattenings made.
+    int get_flatten_count() const { return m_flatten_count; }
+
+  private:
+    MODE_ENUM m_mode;
+    mutable int m_flatten_count = 0;
+};
+
+// A flat intent bound to the chip's instance of the name, which gives the attributes' values.
+class DBCM_FLAT_INSTANCE {
+  public:
+    DBCM_FLAT_INSTANCE(const DBCM_FLAT_INTENT& intent, const DBCM_CHIP* chip, KSYM name)
+        : m_intent(&intent), m_chip(chip), m_name(name) {}
+    const DBCM_FLAT_INTENT& get_intent() const { return *m_intent; }
+    KSYM get_name() const { return m_name; }
+    // Whether the instance sets the attribute of the index.
+    bool is_attribute_defined(int index) const;
+    KSYM get_custom_attribute_value(int index) const;
+    KTL_BOOL_VECTOR get_direct_attribute_value(int index) const;
+    // The chip's instance of the name; null when there is none.
+    const DBCM_INSTANCE* get_instance() const;
+
+  private:
+    const DBCM_FLAT_INTENT* m_intent;
+    const DBCM_CHIP* m_chip;
+    KSYM m_name;
+};
+
+namespace DBCM {
+bool is_standard_setting(KSYM value);
+}
+
+// The RPI settings of one location: {key, bit} entries in the order added.
+class DBCM_RPI {
+  public:
+    using ENTRY = std::pair<uint64_t, bool>;
+    std::vector<ENTRY>::const_iterator rpi_begin() const { return m_entries.begin(); }
+    std::vector<ENTRY>::const_iterator rpi_end() const { return m_entries.end(); }
+    bool has_rpi_setting(uint64_t key) const;
+    // False for a key without setting.
+    bool get_rpi_bit(uint64_t key) const;
+    void add_setting(uint64_t key, bool bit) { m_entries.emplace_back(key, bit); }
+
+  private:
+    std::vector<ENTRY> m_entries;
+};
+
+// Firmware bits of a chip: entries of a hexadecimal text and pairs (block UID symbol, RTL path).
+class DBCM_FW_BITS_TABLE {
+  public:
+    struct ENTRY {
+        std::string hex;
+        std::vector<std::pair<KSYM, std::string>> pairs;
+    };
+    const std::vector<ENTRY>& get_entries() const { return m_entries; }
+    void add_entry(ENTRY entry) { m_entries.push_back(std::move(entry)); }
+
+  private:
+    std::vector<ENTRY> m_entries;
 };
 
 class DBCM_CHIP_IMPL {
@@ -447,7 +665,22 @@ class DBCM_CHIP {
     void copy_borrowed_bits_to_lent_bits(int threads) { m_borrowed_bit_copies.push_back(threads); }
     const std::vector<int>& get_borrowed_bit_copies() const { return m_borrowed_bit_copies; }
 
+    // The RPI settings of the location (none when it has no table).
+    const DBCM_RPI& get_rpi(int location) const;
+    DBCM_RPI& edit_rpi(int location) { return m_rpi[location]; }
+    // A new flattened copy of the instance (owned by the caller).
+    DBCM_FLATTENED_INSTANCE* flatten(const DBCM_INSTANCE& instance) const;
+    // The firmware-bit table; null when the chip has none.
+    const DBCM_FW_BITS_TABLE* get_fw_bits_table() const { return m_fw_bits.get(); }
+    DBCM_FW_BITS_TABLE* create_fw_bits_table() {
+        if (m_fw_bits == nullptr)
+            m_fw_bits = std::make_unique<DBCM_FW_BITS_TABLE>();
+        return m_fw_bits.get();
+    }
+
   private:
+    std::map<int, DBCM_RPI> m_rpi;
+    std::unique_ptr<DBCM_FW_BITS_TABLE> m_fw_bits;
     DEV_PART_ENUM m_part;
     DBCM_DEVICE m_device;
     DBCM_CHIP_IMPL m_impl;
