@@ -94,7 +94,9 @@ bool BSGI_ROUTING_FCL_PROCESSOR::has_indices_in_range() const {
 
 void BSGI_ROUTING_FCL_PROCESSOR::build_borrow_maps() {
     clear_maps();
-    if (m_bb_nets == nullptr || !has_indices_in_range()) {
+    if (m_bb_nets == nullptr)
+        return;
+    if (!has_indices_in_range()) {
         // A damaged file: the routing flow goes on without borrowed-bit nets.
         bsgi_debug_printf(2, "Borrowed bit nets file %s has indices out of range", m_path.c_str());
         delete m_bb_nets;
