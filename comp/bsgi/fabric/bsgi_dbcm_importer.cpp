@@ -164,8 +164,24 @@ BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_I
     const std::string node_type =
         instance->get_type().is_null() ? block.get_block_type() : instance->get_type().str();
     node->set_node_type(node_type);
-    if (const DBCM_INTENT* intent = instance->get_intent())
+    const DBCM_INTENT* intent = instance->get_intent();
+    if (intent != nullptr && intent->get_ihc_ports() != nullptr &&
+        intent->get_ihc_ports()->get_num_ports() != 0) {
         import_ports(node, *intent);
+    } else {
+        // Data without IHC lists: the device's ports of the intent instance, bidirectional.
+        const DBCM_DEVICE* device = chip->get_device();
+        for (DBCM_PORT_HANDLE port{0}; !device->get_port_name(port).empty(); ++port.index) {
+            if (device->get_port_instance(port) != uid)
+                continue;
+            std::string name;
+            std::vector<int> bus_indices;
+            bsgi_parse_port_text(device->get_port_name(port), name, bus_indices);
+            if (node->lookup_port(name, bus_indices) == nullptr)
+                node->add_port(
+                    new BSG_PORT(node, name, BSG_END_POINT::INOUT, bus_indices, BSG_PORT::UNCONNECTED));
+        }
+    }
     import_rpi_inversions(node, recipe, *instance);
 
     const std::string flow = BSGI_FLOW_TRACKER::get_instance().get_flow_type(node_type);

@@ -173,6 +173,7 @@ TEST_F(BsgiDbcmBlockImporter, DynamicFlattenerByFamilyDeviceAndSwitch) {
         SCOPED_TRACE(testing::Message() << c.family << " " << c.udm << " " << c.ini);
         TK_INI_SCOPE ini;
         ini.set("bsgi_use_dynamic_dbcm_flattener", c.ini);
+        ini.set_on("bsgi_use_mz_tie_off_manager");  // no rule files for these families
         const std::unique_ptr<FAMILY_PROXY> proxy = std::make_unique<FAMILY_PROXY>(c.family, c.udm);
         const BSGI_DBCM_ICD_BLOCK_IMPORTER importer;
         EXPECT_EQ(importer.uses_dynamic_flattener(), c.dynamic);
@@ -182,14 +183,14 @@ TEST_F(BsgiDbcmBlockImporter, DynamicFlattenerByFamilyDeviceAndSwitch) {
 // One port per IHC port, classes 1, 2 and 3 in that order, unconnected, with the IHC direction; the
 // flow's wrapper type and the netlist's record of the flow.
 TEST_F(BsgiDbcmBlockImporter, PortsFromTheIhcListAndTheFlowsWrapper) {
-    DBCM_INSTANCE* blk = add_block("BLK_PORTS", "la_lab");
+    DBCM_INSTANCE* blk = add_block("BLK_PORTS", "port_type");
     IHC_BLOCK& ihc = blk->get_ihc_block();
     ihc.add_port(3, "io", IHC_PORT::INOUT);
     ihc.add_port(1, "labclka", IHC_PORT::INPUT);
     ihc.add_port(1, "d[3][1]", IHC_PORT::INPUT);
     ihc.add_port(2, "upndn_b[11]", IHC_PORT::OUTPUT);
     add_block("BLK_BITS", "bits_type");
-    record_flow(tracker(), "la_lab", "bcm");
+    record_flow(tracker(), "port_type", "bcm");
     record_flow(tracker(), "bits_type", "bits");
     record_flow(tracker(), "odd_type", "xyz");
 
@@ -205,8 +206,8 @@ TEST_F(BsgiDbcmBlockImporter, PortsFromTheIhcListAndTheFlowsWrapper) {
     EXPECT_EQ(ports, (std::vector<std::string>{"BLK_PORTS:labclka[0] input", "BLK_PORTS:d[3][1] input",
                                                "BLK_PORTS:upndn_b[11] output", "BLK_PORTS:io[0] inout"}));
     EXPECT_EQ(node->lookup_port("d", {3, 1}), node->get_ports()[1]);
-    EXPECT_EQ(recipe.to_string(), "BSG_CHANGE_NODE_TYPE_OP BLK_PORTS la_lab_sw_wrapper\n");
-    EXPECT_EQ(netlist.get_properties().get_string("la_lab"), "bcm");
+    EXPECT_EQ(recipe.to_string(), "BSG_CHANGE_NODE_TYPE_OP BLK_PORTS port_type_sw_wrapper\n");
+    EXPECT_EQ(netlist.get_properties().get_string("port_type"), "bcm");
 
     CaptureStdout();
     BSG_RECIPE bits;
@@ -225,7 +226,9 @@ TEST_F(BsgiDbcmBlockImporter, PortsFromTheIhcListAndTheFlowsWrapper) {
         "BSG_NODE with node type odd_type has unsupported flow type xyz");
     EXPECT_NE(netlist.lookup_node("BLK_ODD"), nullptr);
     EXPECT_EQ(importer.lookup_block_node(BSGI_ICD_BLOCK_INSTANCE("BLK_ODD")), nullptr);
-    add_block("BLK_NODIR", "la_lab")->get_ihc_block().add_port(1, "q", static_cast<IHC_PORT::DIRECTION>(7));
+    add_block("BLK_NODIR", "port_type")
+        ->get_ihc_block()
+        .add_port(1, "q", static_cast<IHC_PORT::DIRECTION>(7));
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(
                   importer.create_block_node(BSGI_ICD_BLOCK_INSTANCE("BLK_NODIR"), &netlist, &odd)),
               "Unexpected IHC port type");

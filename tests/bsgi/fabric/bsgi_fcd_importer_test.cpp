@@ -32,6 +32,7 @@ using testing::internal::GetCapturedStdout;
 //   A.i1.0 -BLC-> wb -BLC-> A.o1.0, crf -CRF-> A.i1.0, crf -CRF-> B.i1.0   (two boundary GIDs)
 //   C.i1.0 -BLC-> wc -BLC-> C.o1.0 -CRF-> crf2        (C.i1.0's destination meets it at C.o1.0)
 //   E.o0.0 -> E.i1.0, D.i1.0 -BLC-> we -BLC-> E.o0.0, crf -CRF-> D.i1.0  (E.i1.0's source meets it at D)
+//   a ring: R.o0.0 -> E.i0.0 -BLC-> E.o1.0 -> R.i0.0 -BLC-> R.o0.0
 // The CRF network holds R.i1.0; the FCD network has A.o0.0 as source of B.i0.0.
 class BsgiFcdImporter : public BSGI_BRIDGE_FIXTURE {
   protected:
@@ -81,6 +82,10 @@ class BsgiFcdImporter : public BSGI_BRIDGE_FIXTURE {
         builder.add_fanout(port(D, "i1.0"), we, DYGR_SUBGRAPH_BLC);
         builder.add_fanout(we, port(E, "o0.0"), DYGR_SUBGRAPH_BLC);
         builder.add_fanout(crf, port(D, "i1.0"), DYGR_SUBGRAPH_CRF);
+        builder.add_fanout(port(R, "o0.0"), port(E, "i0.0"), DYGR_SUBGRAPH_FCD);
+        builder.add_fanout(port(E, "i0.0"), port(E, "o1.0"), DYGR_SUBGRAPH_BLC);
+        builder.add_fanout(port(E, "o1.0"), port(R, "i0.0"), DYGR_SUBGRAPH_FCD);
+        builder.add_fanout(port(R, "i0.0"), port(R, "o0.0"), DYGR_SUBGRAPH_BLC);
         builder.install(current_die());
 
         DBCM_DEVICE* device = dbcm_chip()->get_device();
@@ -128,6 +133,18 @@ class BsgiFcdImporter : public BSGI_BRIDGE_FIXTURE {
         BSG_RECIPE recipe;
         for (int block : nodes)
             m_importer->create_block_node(BSGI_ICD_BLOCK_INSTANCE(k_names[block]), &m_netlist, &recipe);
+    }
+
+    // A new flow: no nodes, mapper, importer or logical map; the la_lab flow tracked.
+    void restart() {
+        m_importer.reset();
+        m_mapper.reset();
+        m_map.reset();
+        m_map = std::make_unique<BSGI_LOGICAL_PHYSICAL_MAP>();
+        for (BSG_NODE* node : m_netlist.get_nodes())
+            m_netlist.delete_node(node->get_name());
+        BSGI_FLOW_TRACKER::get_instance().reset();
+        BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
     }
 
     BSG_PORT* bsg_port(int block, const std::string& name) const {
@@ -256,14 +273,7 @@ TEST_F(BsgiFcdImporter, LogicalConnectionsThroughTheFabricAreBridged) {
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
-        m_importer.reset();
-        m_mapper.reset();
-        m_map.reset();
-        m_map = std::make_unique<BSGI_LOGICAL_PHYSICAL_MAP>();
-        for (BSG_NODE* node : m_netlist.get_nodes())
-            m_netlist.delete_node(node->get_name());
-        BSGI_FLOW_TRACKER::get_instance().reset();
-        BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
+        restart();
         make_nodes(c.used, c.nodes);
         int k = 0;
         for (const auto& [block, name] : c.net)
@@ -317,4 +327,47 @@ TEST_F(BsgiFcdImporter, APortWithoutEndPointIsRefused) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(importer.import_block(&recipe, BSGI_ICD_BLOCK_INSTANCE("LAB_A"))), "ep");
     EXPECT_EQ(importer.lookup_end_point(port(NONE, "i0.0")), nullptr);
     EXPECT_EQ(importer.lookup_end_point(port(B, "o1.0")), bsg_port(B, "o1.0"));
+}
+
+// An input fed through fixed connections from a block the design does not use inherits the RPI
+// inversions of the fabric boundary ports behind it: one inversion however many are set; none when
+// the source block is used.
+TEST_F(BsgiFcdImporter, InversionsInheritedFromUnusedSourceBlocks) {
+    DBCM_CHIP* chip = dbcm_chip();
+    chip->get_impl()->add_instance("LAB_A")->set_location(11);
+    chip->get_impl()->add_instance("LAB_B")->set_location(12);
+    const DBCM_DEVICE* device = chip->get_device();
+    chip->edit_rpi(11).add_setting(device->get_rpi_key(11, dbcm_symbol("i1.0")), true);
+    chip->edit_rpi(12).add_setting(device->get_rpi_key(12, dbcm_symbol("i1.0")), true);
+    chip->edit_rpi(11).add_setting(device->get_rpi_key(11, dbcm_symbol("i0.0")), false);
+    const struct {
+        const char* what;
+        std::vector<int> used;
+        std::vector<std::string> inversions;
+    } cases[] = {
+        // B's own setting of i1.0, then one inherited from the two boundary ports B.i1.0 and A.i1.0.
+        {"unused source", {}, {"BSG_INVERT_PORT_OP LAB_B:i1.0[0]", "BSG_INVERT_PORT_OP LAB_B:i1.0[0]"}},
+        {"used source", {A}, {"BSG_INVERT_PORT_OP LAB_B:i1.0[0]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        make_nodes(c.used, {});
+        BSG_RECIPE recipe;
+        m_importer->create_block_node(BSGI_ICD_BLOCK_INSTANCE("LAB_B"), &m_netlist, &recipe);
+        std::vector<std::string> inversions;
+        for (const BSG_RECIPE_OPERATION& operation : recipe.get_operations())
+            if (operation.get_name() == "BSG_INVERT_PORT_OP")
+                inversions.push_back(operation.to_string());
+        EXPECT_EQ(inversions, c.inversions);
+    }
+}
+
+// The tracers' walks end on a ring of fixed connections through a block the design does not use.
+TEST_F(BsgiFcdImporter, WalksEndOnARingThroughAnUnusedBlock) {
+    make_nodes({R}, {R, E});
+    EXPECT_EQ(import(R), "BSG_CREATE_NET_OP LAB_R:o0.0[0] LAB_E:i0.0[0]\n");
+    EXPECT_EQ(import(E),
+              "BSG_CREATE_NET_OP LAB_E:o0.0[0] LAB_E:i1.0[0]\n"
+              "BSG_CREATE_NET_OP LAB_E:o1.0[0] LAB_R:i0.0[0]\n");
 }
