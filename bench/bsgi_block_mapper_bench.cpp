@@ -1,143 +1,275 @@
-// The bridge's block mapping and the tie-offs of its block nodes.
-// Tie-offs: generated netlists of 5,000 and 20,000 block nodes (LABs, MLABs, DSPs and routing LABs in
-// turn, named by their site so that the last digits run through 0-9, each with the ports its tables and
-// rules name and a 12-bit up/down bus), tied off in both modes: the compiled-in tables and rule files
-// (one rule per type, read from text). Every type gets its tables or rule without the CRF fan-in default,
-// which the device's routing graph decides. Timed, best of three, on a fresh netlist each time.
+// The atom-to-block mapper of the bitstream-generator bridge on generated placed designs: 50,000 atoms on
+// 5,000 blocks and 200,000 atoms on 20,000 blocks (a DYGR_DIE_BUILDER die, one LAB site with one intent
+// instance of 8 ports per block, ten registers per block chained through the design, each register's
+// data input and output mapped (type 1) onto its block's ports). One size per child process (the
+// bridge's device and configuration-bit views live for a process). Timed, best of three: mapper
+// construction plus complete_mapping, and a plain walk that reads every atom's location, every term's
+// source or fan-out and makes one port-map lookup per connected term.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bsgi_compiler_proxy_sys.h"
-#include "cmp_bsg.h"
-#include "fabric/bsgi_tie_off.h"
+#include "bsgi_flow_tracker_sys.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+#include "khd_bench_project.h"
+#include "netlist/bsgi_cdb_block_mapper.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_u2b2_cdb.h"
 
-namespace {
+namespace block_mapper_bench {
 
-double best_of_three(const std::function<void()>& prepare, const std::function<void()>& timed) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        timed();
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+constexpr DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(28);
+constexpr int k_atoms_per_block = 10;
+constexpr int k_ports = 4;  // inputs and outputs each
+
+DEV_ELEMENT_ENUM T(int value) {
+    return static_cast<DEV_ELEMENT_ENUM>(value);
 }
 
-// ---- tie-offs ----
+std::string block_name(int x, int y) {
+    return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
+}
 
-// The compiler proxy answers the base family alone: the tie-offs read nothing else of the design.
-class TIE_OFF_BENCH_PROXY : public BSGI_COMPILER_PROXY {
+class BENCH_NAMES : public BSGI_ATOM_NAME_PROXY {
   public:
-    DEV_FAMILY_ENUM get_internal_family_enum() override { return static_cast<DEV_FAMILY_ENUM>(28); }
-    DEV_FAMILY_ENUM get_base_family_enum() override { return static_cast<DEV_FAMILY_ENUM>(28); }
-    BSGI_ATOM_NAME_PROXY* get_atom_name_proxy() override { return nullptr; }
-    CDB_CHIP_DB_ENTRY* get_chip_db_entry() override { return nullptr; }
+    std::string get_atom_name(const CDB_ATOM_NODE* atom) const override {
+        return "a" + std::to_string(atom->get_id());
+    }
+    std::string get_pin_name(const CDB_ATOM_NODE* atom) const override { return get_atom_name(atom); }
+    std::string get_oterm_name(const CDB_ATOM_OTERM* oterm) const override {
+        return get_atom_name(oterm->get_atom()) + "~q";
+    }
+};
+
+// The compiler proxy over the generated chip entry.
+class BENCH_PROXY : public BSGI_COMPILER_PROXY {
+  public:
+    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
+    DEV_FAMILY_ENUM get_internal_family_enum() override { return FAMILY; }
+    DEV_FAMILY_ENUM get_base_family_enum() override { return FAMILY; }
+    BSGI_ATOM_NAME_PROXY* get_atom_name_proxy() override { return &m_names; }
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() override { return m_chip; }
     std::string get_design_name() override { return "bench_top"; }
+    CDB_ATOM_NETLIST* get_atom_netlist() override { return m_chip->get_atom_netlist(); }
+    const KGL::FOREST<int, int>& get_re_network(DYGR_GRAPH_TYPE type) override {
+        return type == DYGR_SUBGRAPH_CRF   ? *m_chip->get_crf_re_network()
+               : type == DYGR_SUBGRAPH_FCD ? *m_chip->get_fcd_re_network()
+                                           : *m_chip->get_blc_re_network();
+    }
+    bool bcm_data_available() override { return true; }
+
+  private:
+    CDB_CHIP_DB_ENTRY* m_chip;
+    BENCH_NAMES m_names;
 };
 
-// A manager of the mode that reads its rules from text instead of the device's folder.
-class TIE_OFF_BENCH_MANAGER : public BSGI_TIE_OFF_MANAGER {
+// The compiler proxy over the generated chip entry.
+class BENCH_PROXY : public BSGI_COMPILER_PROXY {
   public:
-    TIE_OFF_BENCH_MANAGER(bool use_mz_tables, const std::string& rules)
-        : BSGI_TIE_OFF_MANAGER(use_mz_tables) {
-        std::istringstream is(rules);
-        parse_rule_file(is, "bench.pb.txt");
+    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
+    DEV_FAMILY_ENUM get_internal_family_enum() override { return FAMILY; }
+    DEV_FAMILY_ENUM get_base_family_enum() override { return FAMILY; }
+    BSGI_ATOM_NAME_PROXY* get_atom_name_proxy() override { return &m_names; }
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() override { return m_chip; }
+    std::string get_design_name() override { return "bench_top"; }
+    CDB_ATOM_NETLIST* get_atom_netlist() override { return m_chip->get_atom_netlist(); }
+    const KGL::FOREST<int, int>& get_re_network(DYGR_GRAPH_TYPE type) override {
+        return type == DYGR_SUBGRAPH_CRF   ? *m_chip->get_crf_re_network()
+               : type == DYGR_SUBGRAPH_FCD ? *m_chip->get_fcd_re_network()
+                                           : *m_chip->get_blc_re_network();
     }
+    bool bcm_data_available() override { return true; }
+
+  private:
+    CDB_CHIP_DB_ENTRY* m_chip;
+    BENCH_NAMES m_names;
 };
 
-const char* const k_tie_off_rules =
-    "tie_off_rule { block_type: 'la_lab' tie_off_port { port_name: 'leima' value: VCC } "
-    "  tie_off_port { port_name: 's_frzlogic' value: GND separate_net: true } "
-    "  tie_off_port { port_name: 'regscan' value: GND } "
-    "  tie_off_vector { port_name: 'upndn_b' location: 3 initial_bit: 0 last_bit: 11 value: 7 } "
-    "  tie_off_vector { port_name: 'upndn_b' location: 6 initial_bit: 0 last_bit: 11 value: 63 override: "
-    "true } }"
-    "tie_off_rule { block_type: 'la_mlab' tie_off_port { port_name: 'lsim' value: VCC } "
-    "  tie_off_port { port_name: 's_nfrzdrv' value: VCC separate_net: true } }"
-    "tie_off_rule { block_type: 'ds_dsp' tie_off_port { port_name: 'cascade_in' value: UNKNOWN_X } }"
-    "tie_off_rule { block_type: 'rt_lab_base' tie_off_port { port_name: 'nfrzdrv' value: VCC separate_net: "
-    "true } "
-    "  tie_off_port { port_name: 'frzlogic' value: GND separate_net: true } }";
+struct MAPPING_RESULT {
+    int blocks = 0;
+    int atoms = 0;
+    double mapping_seconds = 0;
+    double walk_seconds = 0;
+    size_t mapped = 0;
+    size_t walked = 0;
+};
 
-const char* const k_node_types[] = {"la_lab", "la_mlab", "ds_dsp", "rt_lab_base"};
-
-// The block nodes: 24 named ports of the tables and the rules, and upndn_b[0..11].
-void make_block_nodes(BSG_NETLIST& netlist, int blocks, std::vector<BSG_NODE*>& nodes) {
-    static const char* const port_names[] = {
-        "leima",     "leimb",      "lsim",     "lsima",     "clkmx",       "labnccin",
-        "labatscin", "s_frzlogic", "s_frzreg", "s_nfrzdrv", "clk0regscan", "regscan",
-        "t_regscan", "vcchg_la",   "leimc0",   "leime",     "cascade_in",  "chainin",
-        "leim",      "nfrzdrv",    "frzlogic", "shfrw",     "rowclk_buf0", "csren"};
-    nodes.clear();
-    nodes.reserve(static_cast<size_t>(blocks));
-    for (int b = 0; b < blocks; ++b) {
-        BSG_NODE* node =
-            netlist.create_node_if_needed("LAB_X" + std::to_string(b / 10) + "_Y0_N" + std::to_string(b % 10))
-                .node;
-        node->set_node_type(k_node_types[b % 4]);
-        for (const char* name : port_names)
-            node->add_port(new BSG_PORT(node, name, BSG_END_POINT::INPUT, {0}));
-        for (int i = 0; i < 12; ++i)
-            node->add_port(new BSG_PORT(node, "upndn_b", BSG_END_POINT::INPUT, {i}));
-        nodes.push_back(node);
+size_t plain_walk(const CDB_ATOM_NETLIST& netlist, const U2B2_PORT_MAP_CONTAINER& maps) {
+    size_t sum = 0;
+    for (const CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        sum += atom->get_location_index();
+        for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
+            sum += reinterpret_cast<uintptr_t>((*it)->get_source()) & 1;
+            if ((*it)->is_connected())
+                sum += maps.get(U2B2_LOGICAL_PORT_FACTORY::create(*it), U2B2_PORT_MAP_TYPE_ROUTING).size();
+        }
+        for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
+            if ((*it)->has_fanout(CDB_TRAVERSE::FLATTEN))
+                sum += maps.get(U2B2_LOGICAL_PORT_FACTORY::create(*it), U2B2_PORT_MAP_TYPE_ROUTING).size();
     }
+    return sum;
 }
 
-struct TIE_OFF_RESULT {
-    int blocks = 0;
-    double tables_seconds = 0;
-    double rules_seconds = 0;
-    size_t operations = 0;
-};
-
-TIE_OFF_RESULT time_tie_offs(int blocks) {
-    TIE_OFF_RESULT r;
-    r.blocks = blocks;
-    std::unique_ptr<BSG_NETLIST> netlist;
-    std::vector<BSG_NODE*> nodes;
-    BSG_RECIPE recipe;
-    const auto prepare = [&] {
-        netlist = std::make_unique<BSG_NETLIST>();
-        make_block_nodes(*netlist, blocks, nodes);
-        recipe = BSG_RECIPE();
+// The configuration-bit data file of the blocks: each block a tree node whose path is its name, its
+// intent instance and its ports on that node.
+void write_dbcm_data(const std::string& path, int width, int height) {
+    std::ofstream out(path);
+    auto each_block = [&](const std::function<void(const std::string&, int, int, int)>& write) {
+        int node = 1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y, ++node)
+                write(block_name(x, y), x, y, node);
     };
-    for (const bool tables : {true, false}) {
-        TIE_OFF_BENCH_MANAGER manager(tables, tables ? "" : k_tie_off_rules);
-        const double seconds = best_of_three(prepare, [&] {
-            for (BSG_NODE* node : nodes)
-                manager.apply_tie_offs(node, &recipe);
-        });
-        (tables ? r.tables_seconds : r.rules_seconds) = seconds;
-        if (!tables)
-            r.operations = recipe.get_operations().size();
+    out << "{\"tree\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        out << (node == 1 ? "" : ",") << "{\"parent\":0,\"type\":\"la_lab\",\"symbol\":\"" << name
+            << "\",\"path\":\"" << name << "\"}";
+    });
+    out << "],\"intent_instances\":[";
+    each_block([&](const std::string& name, int x, int y, int node) {
+        out << (node == 1 ? "" : ",") << "{\"name\":\"" << name << "\",\"type\":\"la_lab\",\"x\":" << x
+            << ",\"y\":" << y << ",\"z\":0,\"node\":" << node << ",\"flagged\":true}";
+    });
+    out << "],\"sectors\":[],\"ports\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        for (const char* direction : {"i", "o"})
+            for (int p = 0; p < k_ports; ++p)
+                out << (node == 1 && *direction == 'i' && p == 0 ? "" : ",") << "{\"instance\":\"" << name
+                    << "\",\"name\":\"" << direction << p << ".0\",\"node\":" << node << "}";
+    });
+    out << "],\"instances\":[]}";
+}
+
+MAPPING_RESULT run_mapping(int width, int height) {
+    MAPPING_RESULT r;
+    r.blocks = width * height;
+    {
+        DYGR_DIE_BUILDER b(width, height);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                b.add_site(T(226), x, y);
+        b.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
     }
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_PART_ENUM part = device->get_basic_info()->get_part_enum();
+    DBCM_CHIP* dbcm_chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(part);
+    const std::string data = (std::filesystem::temp_directory_path() /
+                              ("bsgi_block_mapper_bench_" + std::to_string(::getpid()) + ".json"))
+                                 .string();
+    write_dbcm_data(data, width, height);
+    if (!dbcm_chip->get_device()->read_data_file(data, nullptr)) {
+        std::fprintf(stderr, "configuration-bit data: %s\n",
+                     dbcm_chip->get_device()->get_data_error().c_str());
+        std::exit(1);
+    }
+    std::filesystem::remove(data);
+
+    auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    chip->set_part_enum(part);
+    chip->set_base_family_enum(FAMILY);
+    chip->set_user_family_enum(FAMILY);
+    auto* atoms = new CDB_ATOM_NETLIST();
+    chip->set_atom_netlist(atoms);
+    U2B2_PORT_MAP_DB port_maps;
+    const DYGR_PLACE_INFO* place = device->get_die_info()->get_dygr_die_info()->get_place_info();
+    CDB_ATOM_OTERM* previous = nullptr;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            const unsigned site = place->get_location_indexes(x, y).front();
+            const std::string prefix = block_name(x, y) + ".";
+            for (int a = 0; a < k_atoms_per_block; ++a) {
+                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+                atoms->add_node(atom);
+                atom->set_location(0, site);
+                CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_PORT_DATA_IN);
+                CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_PORT_REGOUT);
+                if (previous != nullptr)
+                    cdb_connect(previous, in);
+                previous = out;
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(in),
+                              prefix + "i" + std::to_string(a % k_ports) + ".0");
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(out),
+                              prefix + "o" + std::to_string(a % k_ports) + ".0");
+                ++r.atoms;
+            }
+        }
+    DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(dbcm_chip, atoms, &port_maps));
+    BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
+    BENCH_PROXY proxy(chip.get());
+
+    const U2B2_PORT_MAP_CONTAINER maps(&port_maps, dbcm_chip->get_device());
+    r.walk_seconds = best_of_three([&] { r.walked = plain_walk(*atoms, maps); });
+    r.mapping_seconds = best_of_three([&] {
+        BSGI_CDB_BLOCK_MAPPER mapper;
+        mapper.complete_mapping();
+        r.mapped = mapper.get_mapped_blocks().size();
+    });
     return r;
 }
 
-void bench_tie_offs() {
-    TIE_OFF_BENCH_PROXY proxy;
-    const TIE_OFF_RESULT small = time_tie_offs(5000);
-    const TIE_OFF_RESULT large = time_tie_offs(20000);
-    for (const TIE_OFF_RESULT* r : {&small, &large})
-        std::printf(
-            "%6d block nodes: tie-offs from the tables %.4f s, from rule files %.4f s (%zu recipe "
-            "operations)\n",
-            r->blocks, r->tables_seconds, r->rules_seconds, r->operations);
-    std::printf("tie-off time ratio 20K/5K: tables %.2f, rule files %.2f (goal <= 4.4; node ratio 4.0)\n",
-                large.tables_seconds / small.tables_seconds, large.rules_seconds / small.rules_seconds);
+// The size run in a child process; its figures come back through a pipe.
+bool mapping_in_child(int width, int height, MAPPING_RESULT* result) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (!DMGR_UTILITY::create_typical_device(FAMILY))
+            _exit(2);
+        const MAPPING_RESULT r = run_mapping(width, height);
+        if (write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r))
+            _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    const bool read_all = read(fds[0], result, sizeof *result) == static_cast<ssize_t>(sizeof *result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return read_all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
+}  // namespace block_mapper_bench
 
-int main() {
-    bench_tie_offs();
-    return 0;
+// Mapping of 50K atoms on 5K blocks and 200K atoms on 20K blocks against a plain walk of each; false when
+// a size run failed. The divisor makes the designs smaller (a quick run).
+bool bench_mapping(int divisor) {
+    using namespace block_mapper_bench;
+    MAPPING_RESULT small, large;
+    if (!mapping_in_child(100 / divisor, 50, &small) || !mapping_in_child(200 / divisor, 100, &large)) {
+        std::printf("a mapping size run failed\n");
+        return false;
+    }
+    for (const MAPPING_RESULT* r : {&small, &large})
+        std::printf(
+            "%7d atoms on %6d blocks: mapping %.3f s (%zu blocks), plain walk %.3f s "
+            "(mapping / walk %.2f, goal <= 3)\n",
+            r->atoms, r->blocks, r->mapping_seconds, r->mapped, r->walk_seconds,
+            r->mapping_seconds / r->walk_seconds);
+    std::printf("time ratio large/small: mapping %.2f (goal <= 4.4), plain walk %.2f (atom ratio %.1f)\n",
+                large.mapping_seconds / small.mapping_seconds, large.walk_seconds / small.walk_seconds,
+                static_cast<double>(large.atoms) / small.atoms);
+    return true;
+}
+
+// An optional argument divides the column counts (a quick run of smaller designs).
+int main(int argc, char** argv) {
+    const int divisor = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    return bench_mapping(divisor) ? 0 : 1;
 }

@@ -35,3 +35,17 @@ bitstream_part "-- Normal flow" {
     bsgi_run_flows n
     bsgi_netlist_info n
 }
+
+# The device's DBCM block types, then one programmable edge of the routing block RT_X0_Y0_N2
+# (V4_X0 -> H4_X0Y0) and one plain edge (LAB_RE_X0Y0 -> H4_X0Y0) of the sample's device.
+bitstream_part "-- DBCM block types and routing connections" {
+bsgi_dbcm_block_types
+bsgi_routing_connect 2147483825 2147483763
+bsgi_routing_connect 2147483715 2147483763
+}
+
+bitstream_part "-- Blocks used by the design" {
+bsgi_flow_defaults
+bsgi_used_blocks
+bsgi_used_blocks -routing
+}

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <list>
@@ -16,13 +18,16 @@
 #include <vector>
 
 #include "bsgi_asm_bits_sys.h"
+#include "bsgi_block_mapper_sys.h"
 #include "bsgi_borrowed_bit_nets_sys.h"
 #include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_dbcm_proxy_sys.h"
 #include "bsgi_debug_exports_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "bsgi_flows_sys.h"
 #include "bsgi_import_sys.h"
 #include "bsgi_netlist_simplifier_sys.h"
+#include "bsgi_routing_processor_sys.h"
 #include "cmp_bsg.h"
 #include "core_fio.h"
 #include "devstore_dbcm.h"
@@ -621,5 +626,94 @@ int register_force_commands(Tcl_Interp* interp) {
 }
 
 const HOST_COMMAND_GROUP k_force_group(register_force_commands);
+// ---- the device's configuration-bit block types and routing edges ----
+
+// bsgi_dbcm_block_types: "DBCM block types: <n>", then the names one a line.
+int cmd_dbcm_block_types(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return usage(interp, "bsgi_dbcm_block_types");
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    std::set<std::string> types;
+    bsgi_get_dbcm_block_types(types);
+    std::cout << "DBCM block types: " << types.size() << "\n";
+    for (const std::string& type : types)
+        std::cout << "  " << type << "\n";
+    return finish(interp, TCL_OK);
+}
+
+// A routing gid typed as a decimal or "0x" number with the global-id bit; false for any other text.
+bool parse_gid(const char* text, unsigned& gid) {
+    if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || value > 0xFFFFFFFFull || (value & 0x80000000ull) == 0 ||
+        value == 0xFFFFFFFFull)
+        return false;
+    gid = static_cast<unsigned>(value);
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+// bsgi_routing_connect SRC DST: whether the edge is a programmable connection, and of which block.
+int cmd_routing_connect(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const char* text = "bsgi_routing_connect src_gid dst_gid";
+    unsigned src = 0, dst = 0;
+    if (objc != 3 || !parse_gid(Tcl_GetString(objv[1]), src) || !parse_gid(Tcl_GetString(objv[2]), dst))
+        return usage(interp, text);
+    if (const std::string refusal = no_project(); !refusal.empty())
+        return fail(interp, refusal);
+    if (!bsgi_routing_processor_answers_edges())
+        return fail(interp, "the device has no routing emulator: no edge can be asked about");
+    const BSGI_ROUTING_CONNECTION c = bsgi_routing_connect(src, dst);
+    std::cout << "connect " << src << " -> " << dst << ": " << (c.connected ? 1 : 0);
+    if (c.connected)
+        std::cout << " uid " << c.uid << " outputs {" << joined(c.outputs) << "} inputs {" << joined(c.inputs)
+                  << "}";
+    std::cout << "\n";
+    return finish(interp, TCL_OK);
+}
+
+// bsgi_used_blocks ?-routing?: the blocks a mapper finds for the flow, one a line with its type, its atom
+// count and " name-index" for the blocks the fan-in services leave out.
+int cmd_used_blocks(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const char* text = "bsgi_used_blocks ?-routing?";
+    bool routing = false;
+    for (int i = 1; i < objc; ++i) {
+        const std::string option = Tcl_GetString(objv[i]);
+        if (routing || option.size() < 2 || std::string("-routing").rfind(option, 0) != 0)
+            return usage(interp, text);
+        routing = true;
+    }
+    if (const std::string stale = stale_bridge(); !stale.empty())
+        return fail(interp, stale);
+    if (BSGI_COMPILER_PROXY::s_instance == nullptr)
+        return fail(interp, "no design bound: call bsgi_init_project first");
+    std::vector<BSGI_USED_BLOCK> blocks;
+    if (const std::string refusal = bsgi_map_used_blocks(routing, blocks); !refusal.empty())
+        return fail(interp, refusal);
+    std::cout << "used blocks (" << (routing ? "routing" : "normal") << "): " << blocks.size() << "\n";
+    for (const BSGI_USED_BLOCK& block : blocks)
+        std::cout << "  " << block.uid << " " << block.type << " atoms " << block.atoms
+                  << (block.name_index ? " name-index" : "") << "\n";
+    return finish(interp, TCL_OK);
+}
+
+int register_fabric_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "bsgi_dbcm_block_types", cmd_dbcm_block_types, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_routing_connect", cmd_routing_connect, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "bsgi_used_blocks", cmd_used_blocks, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_fabric_group(register_fabric_commands);
 
 }  // namespace host_cmd_bsgi

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "bsgi_assert.h"
+#include "bsgi_dbcm_proxy_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "cmp_bsg.h"
 #include "core_cfg_ini.h"
-#include "core_put.h"
 #include "devstore_dbcm.h"
 #include "fabric/bsgi_fcd_importer.h"
 #include "fabric/bsgi_tie_off.h"
@@ -36,7 +36,9 @@ BSGI_DBCM_PROXY::BSGI_DBCM_PROXY() {
     BSGI_ASSERT(m_dbcm_chip);
     m_dbcm_db_manager->load_asm_data();
     bsgi_debug_printf(2, "Copying borrowed bits to lent bits");
-    m_dbcm_chip->copy_borrowed_bits_to_lent_bits(PUT_PROCESSOR_MANAGER::get_max_threads());
+    DBCM_CHIP* first_chip = m_dbcm_db_manager->get_chip(0);
+    BSGI_ASSERT(first_chip);
+    first_chip->copy_borrowed_bits_to_lent_bits(2);
 }
 
 void bsgi_check_dbcm_manager(const DBCM_DB_MANAGER* manager) {
@@ -58,16 +60,16 @@ DBCM_DEVICE* BSGI_DBCM_PROXY::get_device() const {
 }
 
 void BSGI_DBCM_PROXY::get_block_types(std::set<std::string>& types) const {
-    types.clear();
     const DBCM_DEVICE* device = get_device();
     if (device == nullptr)
         return;
-    const bool skip_io_blocks = cfg_is_on("skip_io_blocks", false);
     const DBCM_TREE& tree = device->get_tree();
     for (DBCM_TREE::NODE child : tree.get_children(DBCM_TREE::ROOT)) {
-        const std::string type(tree.get_type(child).str());
-        if (!(skip_io_blocks && type.rfind(k_io_block_prefix, 0) == 0))
-            types.insert(type);
+        const BCM_SCOPED_SYMBOL symbol = tree.get_type(child);  // a foreign symbol is an internal error
+        const std::string type(symbol.get().str());
+        if (cfg_is_on("skip_io_blocks", false) && type.rfind(k_io_block_prefix, 0) == 0)
+            continue;
+        types.insert(type);
     }
 }
 
@@ -144,6 +146,10 @@ BSGI_DBCM_ICD_BLOCK_IMPORTER::BSGI_DBCM_ICD_BLOCK_IMPORTER() {
 BSGI_DBCM_ICD_BLOCK_IMPORTER::~BSGI_DBCM_ICD_BLOCK_IMPORTER() {
     delete m_tie_off_manager;
 }
+void bsgi_get_dbcm_block_types(std::set<std::string>& types) {
+    BSGI_DBCM_PROXY::get_instance().get_block_types(types);
+}
+
 
 BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_INSTANCE& block,
                                                           BSG_NETLIST* netlist, BSG_RECIPE* recipe) {

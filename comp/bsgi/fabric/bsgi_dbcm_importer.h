@@ -24,18 +24,22 @@ class DBCM_DEVICE;
 class BSGI_DBCM_PROXY {
   public:
     static BSGI_DBCM_PROXY& get_instance();
+    // Attaches to the process's manager and the chip of the current part, loads the assembler data and
+    // copies chip 0's borrowed bits to its lent bits. Outside get_instance only in tests.
+    BSGI_DBCM_PROXY();
+    virtual ~BSGI_DBCM_PROXY() = default;
     BSGI_DBCM_PROXY(const BSGI_DBCM_PROXY&) = delete;
     BSGI_DBCM_PROXY& operator=(const BSGI_DBCM_PROXY&) = delete;
 
     DBCM_CHIP* get_chip() const;
     // The chip's device; null when the chip has none.
     DBCM_DEVICE* get_device() const;
-    // The type names of the children of the device's configuration-bit tree, sorted; with INI
-    // skip_io_blocks on, none that begins with "io48tilelvds_".
+    // Adds the type names of the root's children of the device's configuration-bit tree to the set
+    // (nothing removed); with INI skip_io_blocks on (read per child), none that begins with
+    // "io48tilelvds_".
     void get_block_types(std::set<std::string>& types) const;
 
   private:
-    BSGI_DBCM_PROXY();
     // Internal error when the manager the proxy was made from is gone.
     void check_manager() const;
     DBCM_DB_MANAGER* m_dbcm_db_manager = nullptr;

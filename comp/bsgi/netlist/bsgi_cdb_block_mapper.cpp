@@ -1,84 +1,146 @@
 #include "netlist/bsgi_cdb_block_mapper.h"
 
-#include <memory>
+#include <unordered_set>
 
 #include "bsgi_assert.h"
+#include "bsgi_block_mapper_sys.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "cmp_bsg.h"
+#include "core_cfg_ini.h"
+#include "core_kgl.h"
 #include "devstore_dbcm.h"
 #include "devstore_dygr.h"
 #include "fabric/bsgi_dbcm_importer.h"
-#include "kcl_vepi.h"
+#include "fabric/bsgi_routing_processor.h"
 #include "netlist/bsgi_compiler_proxy.h"
 #include "netlist/bsgi_dygr_proxy.h"
+#include "netlist/bsgi_re_network_proxy.h"
 #include "netlist/bsgi_u2b2_portmap.h"
 #include "store_cdb_atom.h"
+#include "store_cut_dev.h"
 #include "store_u2b2_cdb.h"
 
 namespace {
+
+constexpr DEV_ELEMENT_ENUM k_chain_element = static_cast<DEV_ELEMENT_ENUM>(266);
+constexpr const char* k_filler_type = "cc_dcm_io_filler_1lab";
 
 BSGI_FLOW_TRACKER& tracker() {
     return BSGI_FLOW_TRACKER::get_instance();
 }
 
+const U2B2_PORT_MAP_DB* port_map_db() {
+    return BSGI_U2B_PORTMAP_SINGLETON::get_instance().get_port_map_db();
+}
+
+// The DBCM port handles of the logical port's routing (type 1) entries, in the database's order.
+std::vector<DBCM_PORT_HANDLE> routing_handles(const U2B2_PORT_MAP_DB* db, const U2B2_LOGICAL_PORT& port) {
+    const U2B2_PORT_MAP_CONTAINER container(db, BSGI_DBCM_PROXY::get_instance().get_device());
+    return container.get(port, U2B2_PORT_MAP_TYPE_ROUTING);
+}
+
+// Calls visit with every node of the forest in depth-first pre-order. The walk follows the forest's links
+// and takes at most as many steps as the forest has slots, so damaged links cannot keep it going.
+template <class VISIT>
+void walk_forest(const KGL::FOREST<int, int>& forest, VISIT visit) {
+    int steps = forest.size();
+    int node = forest.get_first_root();
+    while (forest.is_valid(node) && steps-- > 0) {
+        visit(node);
+        if (forest.is_valid(forest.get_first_child(node))) {
+            node = forest.get_first_child(node);
+            continue;
+        }
+        while (forest.is_valid(node) && !forest.is_valid(forest.get_next_sibling(node)))
+            node = forest.get_parent(node);
+        if (forest.is_valid(node))
+            node = forest.get_next_sibling(node);
+    }
+}
+
+unsigned gid_of_node(const KGL::FOREST<int, int>& forest, int node) {
+    return DYGR_ROUTE_INFO::get_global_id(0, static_cast<unsigned>(forest.get_value(node)));
+}
+
 }  // namespace
 
-CDB_ATOM_NODE* BSGI_ATOM_ID_ATOM_NODE_MAP::get_atom(int32_t id) const {
+// ---- atoms by id ----
+
+BSGI_ATOM_ID_ATOM_NODE_MAP::BSGI_ATOM_ID_ATOM_NODE_MAP() {
+    fill(BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist());
+}
+
+BSGI_ATOM_ID_ATOM_NODE_MAP::BSGI_ATOM_ID_ATOM_NODE_MAP(const CDB_ATOM_NETLIST* atom_netlist) {
+    fill(atom_netlist);
+}
+
+void BSGI_ATOM_ID_ATOM_NODE_MAP::fill(const CDB_ATOM_NETLIST* atom_netlist) {
+    BSGI_ASSERT(atom_netlist != NULL);
+    for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        m_id_node_map[static_cast<int32_t>(atom->get_id())] = atom;
+}
+
+CDB_ATOM_NODE* BSGI_ATOM_ID_ATOM_NODE_MAP::get_atom_node(int32_t id) const {
     auto it = m_id_node_map.find(id);
     BSGI_ASSERT(it != m_id_node_map.end());
     return it->second;
 }
 
+// ---- atoms by block ----
+
 BSGI_UID_ATOM_MAP::BSGI_UID_ATOM_MAP() {
-    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
-    CDB_ATOM_NETLIST* atom_netlist = proxy->get_atom_netlist();
-    BSGI_ASSERT(atom_netlist != NULL);
-    DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
-    BSGI_ASSERT(die_info);
-    const DYGR_DIE_INFO* dygr_die_info = die_info->get_dygr_die_info();
-    BSGI_ASSERT(dygr_die_info);
-    const DYGR_PLACE_INFO* place = dygr_die_info->get_place_info();
-    const VEPI::UTIL vepi(BSGI_DEV_PROXY::get_instance().get_dev_device());
-    for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
-        m_atoms.add(static_cast<int32_t>(atom->get_id()), atom);
-        if (atom->is_boundary_port() || proxy->is_virtual_pin(atom) || !atom->is_placed())
-            continue;
-        const uint32_t location = atom->get_location_index();
-        const DYGR_PLACE_SITE* place_block = place != nullptr ? place->get_place_block(location) : nullptr;
-        // A vepi register sits in a block only at a block's own site; routers and the blocks the die
-        // excludes hold none.
-        if ((vepi.get_vepi_loc_type(location) == 0 && place_block == nullptr) ||
-            dygr_die_info->is_router_id(location) ||
-            (place_block != nullptr && place_block->get_exclusion() != nullptr))
-            continue;
-        BSGI_ICD_BLOCK_INSTANCE block(atom);
-        if (block.get_name().empty())
-            continue;
-        m_blocks.insert_or_assign(static_cast<int32_t>(atom->get_id()), block);
-    }
-    for (const auto& [id, block] : m_blocks)
-        m_block_atoms[block.get_name()].push_back(id);
+    build_atom_id_uid_map();
 }
 
 BSGI_UID_ATOM_MAP::~BSGI_UID_ATOM_MAP() = default;
 
+void BSGI_UID_ATOM_MAP::build_atom_id_uid_map() {
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    const CDB_ATOM_NETLIST* atom_netlist = proxy->get_atom_netlist();
+    BSGI_ASSERT(atom_netlist != NULL);
+    for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_boundary_port() || proxy->is_virtual_pin(atom))
+            continue;
+        const unsigned location = atom->get_location_index();
+        const DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
+        BSGI_ASSERT(die_info);
+        const DYGR_DIE_INFO* dygr_die_info = die_info->get_dygr_die_info();
+        BSGI_ASSERT(dygr_die_info);
+        if ((CUT_DEV_VEPI_UTIL::is_vepi_gid(dygr_die_info, location) &&
+             !CUT_DEV_VEPI_UTIL::is_vepi_lab_gid(dygr_die_info, location)) ||
+            dygr_die_info->is_router_id(location))
+            continue;
+        BSGI_ICD_BLOCK_INSTANCE block(atom);  // an unplaced atom is an internal error
+        if (!block.get_uid().empty())
+            m_atom_id_uid_map.insert_or_assign(static_cast<int32_t>(atom->get_id()), block);
+    }
+    for (const auto& [id, block] : m_atom_id_uid_map)
+        m_block_atom_ids[block.get_uid()].push_back(id);
+}
+
 std::vector<int32_t> BSGI_UID_ATOM_MAP::get_atom_ids(const BSGI_ICD_BLOCK_INSTANCE& block) const {
-    auto it = m_block_atoms.find(block.get_name());
-    return it != m_block_atoms.end() ? it->second : std::vector<int32_t>();
+    auto it = m_block_atom_ids.find(block.get_uid());
+    return it != m_block_atom_ids.end() ? it->second : std::vector<int32_t>();
 }
 
 void BSGI_UID_ATOM_MAP::get_blocks(BSGI_BLOCK_SET& blocks) const {
     blocks.clear();
-    for (const auto& [id, block] : m_blocks)
+    for (const auto& [id, block] : m_atom_id_uid_map)
         blocks.insert(block);
+}
+
+std::string BSGI_UID_ATOM_MAP::get_uid(int32_t atom_id) const {
+    auto it = m_atom_id_uid_map.find(atom_id);
+    BSGI_ASSERT(m_atom_id_uid_map.find(atom_id) != m_atom_id_uid_map.end());
+    return it->second.get_uid();
 }
 
 void BSGI_UID_ATOM_MAP::annotate_block_node(BSG_NODE* node, const BSGI_ICD_BLOCK_INSTANCE& block) const {
     BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
     const BSGI_ATOM_NAME_PROXY* names = proxy->get_atom_name_proxy();
     for (int32_t id : get_atom_ids(block)) {
-        const CDB_ATOM_NODE* atom = m_atoms.get_atom(id);
+        const CDB_ATOM_NODE* atom = m_atom_node_map.get_atom_node(id);
         std::string value = names->get_atom_type_name(atom) + " " + names->get_atom_name(atom);
         const std::string location = proxy->get_user_location_string(atom);
         if (!location.empty())
@@ -87,24 +149,20 @@ void BSGI_UID_ATOM_MAP::annotate_block_node(BSG_NODE* node, const BSGI_ICD_BLOCK
     }
 }
 
+// ---- the mapper ----
+
 BSGI_CDB_BLOCK_MAPPER* BSGI_CDB_BLOCK_MAPPER::s_instance = nullptr;
 
-BSGI_CDB_BLOCK_MAPPER::BSGI_CDB_BLOCK_MAPPER() {
-    auto atom_map = std::make_unique<BSGI_UID_ATOM_MAP>();
+BSGI_CDB_BLOCK_MAPPER::BSGI_CDB_BLOCK_MAPPER() : m_block_name_index(8) {
+    m_block_name_index.max_load_factor(1.0f);
     BSGI_ASSERT(s_instance == NULL);
     s_instance = this;
-    m_uid_atom_map = atom_map.release();
-    for (const BSGI_ICD_BLOCK_INSTANCE& block : tracker().get_enabled_block_set()) {
-        m_blocks.insert(block);
-        if (!block.is_valid_dbcm_block())
-            m_block_name_index.insert(block.get_name());
-    }
+    initialize_mapped_blocks();
 }
 
 BSGI_CDB_BLOCK_MAPPER::~BSGI_CDB_BLOCK_MAPPER() {
     BSGI_ASSERT(s_instance != NULL);
     s_instance = nullptr;
-    delete m_uid_atom_map;
 }
 
 BSGI_CDB_BLOCK_MAPPER* BSGI_CDB_BLOCK_MAPPER::get_instance() {
@@ -112,12 +170,35 @@ BSGI_CDB_BLOCK_MAPPER* BSGI_CDB_BLOCK_MAPPER::get_instance() {
     return s_instance;
 }
 
+void BSGI_CDB_BLOCK_MAPPER::initialize_mapped_blocks() {
+    const bool skip_invalid_blocks = cfg_is_on("bsgi_skip_invalid_blocks", false);
+    const std::set<std::string> flows = tracker().get_all_flows();
+    std::set<std::string> dbcm_types;
+    BSGI_DBCM_PROXY::get_instance().get_block_types(dbcm_types);
+    for (const std::string& type : flows) {
+        if (dbcm_types.count(type) != 0)
+            continue;
+        if (!skip_invalid_blocks) {
+            // Ends the construction: the mapper is not left registered.
+            s_instance = nullptr;
+            MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__,
+                                            "%s is not a valid block type in DBCM", type.c_str());
+        }
+        bsgi_debug_printf(2, "WARNING: Skipping unknown block %s", type.c_str());
+    }
+    const std::set<BSGI_ICD_BLOCK_INSTANCE>& enabled = tracker().get_enabled_block_set();
+    m_mapped_blocks.insert(enabled.begin(), enabled.end());
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : enabled)
+        if (!block.is_valid_dbcm_block())
+            m_block_name_index.insert(block.get_uid());
+}
+
 bool BSGI_CDB_BLOCK_MAPPER::in_block_name_index(std::string name) const {
     return m_block_name_index.count(name) != 0;
 }
 
 bool BSGI_CDB_BLOCK_MAPPER::is_mapped_block(const BSGI_ICD_BLOCK_INSTANCE& block) const {
-    return m_blocks.count(block) != 0;
+    return m_mapped_blocks.count(block) != 0;
 }
 
 bool BSGI_CDB_BLOCK_MAPPER::contains_all_blocks(const BSGI_BLOCK_SET& blocks) const {
@@ -127,88 +208,227 @@ bool BSGI_CDB_BLOCK_MAPPER::contains_all_blocks(const BSGI_BLOCK_SET& blocks) co
     return true;
 }
 
-void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_atoms() {
-    BSGI_BLOCK_SET blocks;
-    m_uid_atom_map->get_blocks(blocks);
-    for (const BSGI_ICD_BLOCK_INSTANCE& block : blocks)
-        if (!is_mapped_block(block) && tracker().is_block_uid_in_flow_list(block))
-            m_blocks.insert(block);
-}
-
-void BSGI_CDB_BLOCK_MAPPER::map_atoms_of_blocks() const {
-    for (const BSGI_ICD_BLOCK_INSTANCE& block : m_blocks)
-        for (int32_t id : m_uid_atom_map->get_atom_ids(block))
-            m_uid_atom_map->get_atom(id);
-}
-
-void BSGI_CDB_BLOCK_MAPPER::add_routing_block(const BSGI_ICD_BLOCK_INSTANCE& block) {
-    if (block.is_null() || block.get_name().empty() || is_mapped_block(block) ||
-        !tracker().is_block_uid_in_flow_list(block))
-        return;
-    m_blocks.insert(block);
-    m_block_name_index.insert(block.get_name());
-}
-
-void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_port_maps() {
-    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
-    if (device == nullptr)
-        return;
-    const U2B2_PORT_MAP_CONTAINER maps(BSGI_U2B_PORTMAP_SINGLETON::get_instance().get_port_map_db(), device);
-    BSGI_BLOCK_SET reached;
-    auto add_reached = [&](const U2B2_LOGICAL_PORT& port) {
-        for (DBCM_PORT_HANDLE handle : maps.get(port, U2B2_PORT_MAP_TYPE_ROUTING))
-            reached.insert(BSGI_ICD_BLOCK_INSTANCE(std::string(device->get_port_instance(handle).str())));
-    };
-    for (const BSGI_ICD_BLOCK_INSTANCE& block : m_blocks) {
-        for (int32_t id : m_uid_atom_map->get_atom_ids(block)) {
-            const CDB_ATOM_NODE* atom = m_uid_atom_map->get_atom(id);
-            if (atom->is_io_pad())
-                continue;
-            for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
-                if ((*it)->is_connected())
-                    add_reached(U2B2_LOGICAL_PORT_FACTORY::create(*it));
-            for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
-                add_reached(U2B2_LOGICAL_PORT_FACTORY::create(*it));
-        }
-    }
-    for (const BSGI_ICD_BLOCK_INSTANCE& block : reached)
-        add_routing_block(block);
-}
-
-void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_networks() {
-    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
-    const DYGR_ROUTE_INFO* route = bsgi_dygr_get_route_info();
-    if (route == nullptr)
-        return;
-    for (DYGR_GRAPH_TYPE type : {DYGR_SUBGRAPH_CRF, DYGR_SUBGRAPH_FCD}) {
-        const KGL::FOREST<int, int>& forest = proxy->get_re_network(type);
-        BSGI_BLOCK_SET reached;
-        std::vector<int> stack;
-        for (int root = forest.get_first_root(); forest.is_valid(root); root = forest.get_next_sibling(root))
-            stack.push_back(root);
-        while (!stack.empty()) {
-            const int node = stack.back();
-            stack.pop_back();
-            const unsigned gid = static_cast<unsigned>(forest.get_value(node));
-            if (route->is_top_level_blc_port(gid))
-                reached.insert(BSGI_ICD_BLOCK_INSTANCE(gid));
-            for (int child = forest.get_first_child(node); forest.is_valid(child);
-                 child = forest.get_next_sibling(child))
-                stack.push_back(child);
-        }
-        for (const BSGI_ICD_BLOCK_INSTANCE& block : reached)
-            add_routing_block(block);
-    }
-}
-
 void BSGI_CDB_BLOCK_MAPPER::complete_mapping() {
     add_flow_blocks_of_atoms();
-    map_atoms_of_blocks();
+    add_blocks_reached_from_connected_ports();
 }
 
 void BSGI_CDB_BLOCK_MAPPER::complete_mapping_routing() {
     add_flow_blocks_of_atoms();
-    add_flow_blocks_of_port_maps();
-    add_flow_blocks_of_networks();
-    map_atoms_of_blocks();
+    add_blocks_of_tied_input_chains();
+    add_blocks_of_routing_networks();
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_atoms() {
+    BSGI_BLOCK_SET blocks;
+    m_uid_atom_map.get_blocks(blocks);
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : blocks)
+        if (!is_mapped_block(block) && tracker().is_block_uid_in_flow_list(block))
+            m_mapped_blocks.insert(block);
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_connected_ports() {
+    const BSGI_BLOCK_SET blocks = m_mapped_blocks;  // blocks added now are not visited in this pass
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : blocks)
+        for (int32_t id : m_uid_atom_map.get_atom_ids(block))
+            add_blocks_reached_from_atom(m_uid_atom_map.get_atom_node(id), id);
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_atom(const CDB_ATOM_NODE* atom, int32_t) {
+    if (atom->is_io_pad())
+        return;
+    for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
+        if ((*it)->is_connected() && (*it)->get_source() != nullptr)
+            add_blocks_reached_from_logical_port(U2B2_LOGICAL_PORT_FACTORY::create(*it));
+    for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
+        if ((*it)->has_fanout(CDB_TRAVERSE::FLATTEN))
+            add_blocks_reached_from_logical_port(U2B2_LOGICAL_PORT_FACTORY::create(*it));
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_logical_port(const U2B2_LOGICAL_PORT& port) {
+    BSGI_BLOCK_SET reached;
+    for (DBCM_PORT_HANDLE handle : routing_handles(port_map_db(), port)) {
+        const BSGI_FCD_RE_NETWORK_TRACER tracer(BSGI_ICD_INSTANCE_PORT(static_cast<uint64_t>(handle.index)));
+        reached.insert(tracer.m_blocks.begin(), tracer.m_blocks.end());
+    }
+    for (auto it = reached.begin(); it != reached.end();) {
+        if (is_mapped_block(*it) || tracker().is_block_uid_in_flow_list(*it)) {
+            ++it;
+            continue;
+        }
+        if (it->get_block_type() != k_filler_type)
+            return;  // a block no flow takes: this port adds nothing
+        it = reached.erase(it);
+    }
+    m_mapped_blocks.insert(reached.begin(), reached.end());
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_blocks_of_tied_input_chains() {
+    const U2B2_PORT_MAP_DB* port_maps = port_map_db();
+    const DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
+    BSGI_BLOCK_SET found;
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : m_mapped_blocks) {
+        for (int32_t id : m_uid_atom_map.get_atom_ids(block)) {
+            const CDB_ATOM_NODE* atom = m_uid_atom_map.get_atom_node(id);
+            if (!atom->is_io_pad())
+                add_tied_input_chain_blocks_of_atom(found, port_maps, die_info, atom);
+        }
+    }
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : found) {
+        m_mapped_blocks.insert(block);
+        m_block_name_index.insert(block.get_uid());
+    }
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_tied_input_chain_blocks_of_atom(BSGI_BLOCK_SET& found,
+                                                                const U2B2_PORT_MAP_DB* port_maps,
+                                                                const DEV_DIE_INFO* die_info,
+                                                                const CDB_ATOM_NODE* atom) {
+    for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
+        if (!(*it)->is_connected() || (*it)->get_source(CDB_TRAVERSE::FLATTEN) != nullptr)
+            continue;
+        for (DBCM_PORT_HANDLE handle : routing_handles(port_maps, U2B2_LOGICAL_PORT_FACTORY::create(*it))) {
+            const unsigned gid = BSGI_ICD_INSTANCE_PORT(static_cast<uint64_t>(handle.index)).get_re_gid();
+            if (gid == DEV_ILLEGAL_GLOBAL_ID)
+                continue;
+            std::vector<int> chain;
+            if (!bsgi_cdb_trace_single_fanin_chain(&chain, die_info, gid) || chain.size() <= 1)
+                continue;
+            BSGI_ROUTING_PROCESSOR* processor = BSGI_ROUTING_PROCESSOR::get_instance();
+            for (size_t i = 0; i + 1 < chain.size(); ++i)
+                if (processor->connect(static_cast<unsigned>(chain[i + 1]), static_cast<unsigned>(chain[i])))
+                    found.insert(BSGI_ICD_BLOCK_INSTANCE(processor->get_uid()));
+        }
+    }
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_blocks_of_routing_networks() {
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    const KGL::FOREST<int, int>& crf = proxy->get_re_network(DYGR_SUBGRAPH_CRF);
+    const KGL::FOREST<int, int>& fcd = proxy->get_re_network(DYGR_SUBGRAPH_FCD);
+    add_flow_blocks_of_network_ports(crf);
+    add_routing_blocks_of_network_edges(crf);
+    add_flow_blocks_of_network_ports(fcd);
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_network_ports(const KGL::FOREST<int, int>& forest) {
+    const DYGR_ROUTE_INFO* route = bsgi_dygr_get_route_info();
+    walk_forest(forest, [&](int node) {
+        const unsigned gid = gid_of_node(forest, node);
+        if (!route->is_top_level_blc_port(gid))
+            return;
+        const BSGI_ICD_BLOCK_INSTANCE block(gid);
+        if (tracker().is_block_uid_in_flow_list(block) && !is_mapped_block(block))
+            m_mapped_blocks.insert(block);
+    });
+}
+
+void BSGI_CDB_BLOCK_MAPPER::add_routing_blocks_of_network_edges(const KGL::FOREST<int, int>& forest) {
+    walk_forest(forest, [&](int node) {
+        const int parent = forest.get_parent(node);
+        if (!forest.is_valid(parent))
+            return;
+        const unsigned dest_gid = gid_of_node(forest, node);
+        BSGI_ASSERT(dest_gid != DEV_ILLEGAL_GLOBAL_ID);
+        const unsigned src_gid = gid_of_node(forest, parent);
+        BSGI_ASSERT(src_gid != DEV_ILLEGAL_GLOBAL_ID);
+        BSGI_ROUTING_PROCESSOR* processor = BSGI_ROUTING_PROCESSOR::get_instance();
+        if (!processor->connect(src_gid, dest_gid))
+            return;
+        const std::string uid = processor->get_uid();
+        const BSGI_ICD_BLOCK_INSTANCE block(uid);
+        if (!block.exists_in_dbcm()) {
+            bsgi_debug_printf(2, "WARNING: Routing block %s missing intent instance", uid.c_str());
+            return;
+        }
+        if (tracker().is_block_uid_in_flow_list(block) && !is_mapped_block(block)) {
+            m_mapped_blocks.insert(block);
+            m_block_name_index.insert(uid);
+        }
+    });
+}
+
+// ---- single fan-in chains ----
+
+bool bsgi_cdb_trace_single_fanin_chain(std::vector<int>* re_gids, const DEV_DIE_INFO* die_info,
+                                       unsigned dst_re_gid) {
+    BSGI_ASSERT(re_gids != nullptr && die_info != nullptr && dst_re_gid != DEV_ILLEGAL_GLOBAL_ID);
+    const DYGR_DIE_INFO* dygr_die_info = die_info->get_dygr_die_info();
+    BSGI_ASSERT(dygr_die_info);
+    re_gids->clear();
+    re_gids->push_back(static_cast<int>(dst_re_gid));
+    std::unordered_set<unsigned> met{dst_re_gid};
+    bool seen = false;
+    std::vector<unsigned> fanin;
+    dygr_die_info->get_fanin_gids(dst_re_gid, fanin);
+    while (fanin.size() == 1) {
+        const unsigned gid = fanin.front();
+        if (!met.insert(gid).second)
+            return false;  // a ring of single fan-ins
+        re_gids->push_back(static_cast<int>(gid));
+        if (const DEV_ELEMENT_DESC* desc = dygr_die_info->get_element_desc(gid)) {
+            if (desc->get_element_enum() == k_chain_element)
+                seen = true;
+            else if (seen)
+                return true;
+        }
+        dygr_die_info->get_fanin_gids(gid, fanin);
+    }
+    return false;
+}
+
+// ---- the host's view ----
+
+namespace {
+
+// Why a mapper cannot be made and completed now; "" when it can.
+std::string mapping_refusal(bool routing) {
+    if (BSGI_CDB_BLOCK_MAPPER::s_instance != nullptr)
+        return "a block mapper is alive: a flow is running";
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    const CDB_ATOM_NETLIST* atom_netlist = proxy->get_atom_netlist();
+    if (atom_netlist == nullptr)
+        return "the design has no atom netlist";
+    const DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
+    const DYGR_DIE_INFO* dygr_die_info = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
+    if (dygr_die_info == nullptr)
+        return "the device has no routing-graph die information";
+    for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_boundary_port() || proxy->is_virtual_pin(atom))
+            continue;
+        const unsigned location = atom->get_location_index();
+        if (location == DEV_ILLEGAL_GLOBAL_ID)
+            return "atom " + proxy->get_atom_name_proxy()->get_atom_name(atom) +
+                   " is not placed: the blocks of an unplaced design cannot be mapped";
+    }
+    if (!cfg_is_on("bsgi_skip_invalid_blocks", false)) {
+        std::set<std::string> dbcm_types;
+        BSGI_DBCM_PROXY::get_instance().get_block_types(dbcm_types);
+        for (const std::string& type : tracker().get_all_flows())
+            if (dbcm_types.count(type) == 0)
+                return type + " is not a valid block type in DBCM";
+    }
+    if (routing && !BSGI_ROUTING_PROCESSOR::get_instance()->answers_edges())
+        return "the device has no routing emulator: the routing flow's blocks cannot be mapped";
+    return "";
+}
+
+}  // namespace
+
+std::string bsgi_map_used_blocks(bool routing, std::vector<BSGI_USED_BLOCK>& blocks) {
+    if (std::string refusal = mapping_refusal(routing); !refusal.empty())
+        return refusal;
+    BSGI_CDB_BLOCK_MAPPER* mapper = new BSGI_CDB_BLOCK_MAPPER();
+    if (routing)
+        mapper->complete_mapping_routing();
+    else
+        mapper->complete_mapping();
+    std::vector<BSGI_USED_BLOCK> used;
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : mapper->get_mapped_blocks())
+        used.push_back({block.get_uid(), block.get_block_type(),
+                        mapper->get_uid_atom_map()->get_atom_ids(block).size(),
+                        mapper->in_block_name_index(block.get_uid())});
+    delete mapper;
+    blocks = std::move(used);
+    return "";
 }

@@ -722,6 +722,9 @@ class DBCM_DB_MANAGER {
     static bool is_alive(const DBCM_DB_MANAGER* manager);
     // Whether a DBCM_MODEL holds the manager (a design's manager).
     bool is_held_by_model() const { return m_model != nullptr; }
+    // Test seam: while set, get_or_create_instance answers null (manager) or read_or_create_chip does
+    // (chip), as when the manager or the chip cannot be made.
+    static void refuse_for_test(bool manager, bool chip);
 
   private:
     friend class DBCM_MODEL;

@@ -319,6 +319,14 @@ class DYGR_ROUTE_INFO {
 
   public:
     // ---- end of the lookups of the routing-information dump ----
+    // Whether the die describes the element of the gid (DYGR_DIE_INFO::get_element_desc is null for one
+    // it does not; DYGR_DIE_BUILDER::withhold_element_description makes such elements).
+    bool is_element_described(unsigned gid) const { return m_undescribed.count(gid) == 0; }
+
+  private:
+    std::unordered_set<unsigned> m_undescribed;
+
+  public:
 
   private:
     friend struct DYGR_DIE_DATA_READER;
@@ -462,6 +470,9 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     // routing gid; null, an empty location and "" for a gid that names no element or before the
     // routing data is loaded.
     const DEV_ELEMENT_DESC* get_element_desc(unsigned gid) const;
+    // The die's fan-in query: fills the vector with the fan-in gids of a routing gid, in graph order
+    // (none for a gid that names no element or before the routing data is loaded).
+    void get_fanin_gids(unsigned gid, std::vector<unsigned>& fanin) const;
     DEV_LOCATION get_location(unsigned gid) const;
     std::string get_element_name(unsigned gid) const;
     // The IC name of a gid in form 1 (IC design) or 2 (schematic); "" until the ICNAME data (kind 3) is
@@ -539,6 +550,8 @@ class DYGR_DIE_BUILDER {
     void add_fanout(unsigned from_gid, unsigned to_gid, DYGR_GRAPH_TYPE graph = DYGR_SUBGRAPH_CRF);
     // The element's sub-location (0 unless set).
     void set_routing_element_z(unsigned gid, int z);
+    // The die describes the element of the gid no more: its element description is null.
+    void withhold_element_description(unsigned gid);
     // A port class: elements of the element type are the ports, in index order, of the blocks of the
     // block type. A second class of one element type replaces the first.
     void add_blc_port_class(DEV_ELEMENT_ENUM element, DEV_ELEMENT_ENUM block_type,

@@ -21,8 +21,14 @@ std::vector<const DEV_DEVICE*> dygr_kdl_get_unload_permissions();
 void dygr_kdl_clear_unload_permissions();
 
 // ---- the die graph's KDL translator and emulator, as the routing-information dump reads them ----
-// Stand-in model: no device has an emulator or a translator unless a test installs one (process-wide,
-// for every device). An emulator in mode 0 (KDL mode) goes with the installed translator; another mode
+// Stand-in model: a test may install an emulator or a translator (process-wide, for every device).
+// Without an installed emulator, a catalogue device whose entry in "devices.json" has "emulator" data
+// gets one built from it over the device's loaded routing data: {"mode" (default 1; 0 is KDL mode, a
+// test seam), "edges": [{"from", "to" (routing element names), "uid", "inputs", "outputs", "hops"
+// ("instance:port" texts)}], "nodes": [{"element", "uid", "port_path"}]}. Each named element's emulator
+// gid is its element index; an edge's mux input is the node of its first input, its mux output the node
+// of its first output, mapping to all its outputs. A device whose routing data names none of the edges'
+// elements (its die was replaced, or is not loaded) has no emulator; malformed data is an internal error. An emulator in mode 0 (KDL mode) goes with the installed translator; another mode
 // answers edges itself. Both are tables that tests fill: a routing gid's emulator or KDL gid, and per
 // edge (from, to) its name or unique id with its ports.
 // An emulator gid; -1 is invalid.
@@ -50,6 +56,9 @@ class EDGE_API {
     std::string get_uid() const;
     EM_HIER_NODE get_mux_input() const;
     EM_HIER_NODE get_mux_output() const;
+    // The hierarchical nodes the edge between two routing gids passes, in order; none for an edge the
+    // emulator does not know.
+    std::vector<EM_HIER_NODE> trace_edge(unsigned from, unsigned to) const;
 
   private:
     const EMULATOR* m_emulator;
@@ -64,6 +73,11 @@ class NODE_API {
     EM_HIER_NODE get_mapped_port(EM_HIER_NODE node, int port_map_type) const;
     // The instance and port names of a node; two empty texts for one the emulator does not name.
     std::pair<std::string, std::string> get_inst_port_pair(EM_HIER_NODE node) const;
+    // The nodes a hierarchical node maps to for the port-map type, in order (as listed, invalid ones
+    // kept); a named node without such a list maps to itself, any other to none.
+    std::vector<EM_HIER_NODE> get_mapped_ports(EM_HIER_NODE node, int port_map_type) const;
+    // The UID of the node an emulator gid belongs to; "" for one the emulator does not name.
+    std::string get_uid(EM_GID gid) const;
 
   private:
     const EMULATOR* m_emulator;
@@ -97,7 +111,26 @@ class EMULATOR {
     const EDGE* find_edge(long long from, long long to) const;
     const std::pair<std::string, std::string>* find_node(long long node) const;
 
+    // The port path of a routing gid, "<uid>:<port>" as the device data gives it; "" for one without.
+    // The flag is not read.
+    std::string get_port_path(unsigned gid, bool flag) const;
+    // More tables: the mapped-port list of a node, the nodes an edge passes, the UID of an emulator gid's
+    // node and the port path of a routing gid.
+    void add_mapped_ports(long long node, std::vector<EM_HIER_NODE> ports) { m_mapped[node] = std::move(ports); }
+    void add_hops(long long from, long long to, std::vector<EM_HIER_NODE> hops) {
+        m_hops[{from, to}] = std::move(hops);
+    }
+    void set_node_uid(long long emulator_gid, const std::string& uid) { m_uids[emulator_gid] = uid; }
+    void set_port_path(unsigned gid, const std::string& path) { m_port_paths[gid] = path; }
+    const std::vector<EM_HIER_NODE>* find_mapped_ports(long long node) const;
+    const std::vector<EM_HIER_NODE>* find_hops(long long from, long long to) const;
+    const std::string* find_node_uid(long long emulator_gid) const;
+
   private:
+    std::map<long long, std::vector<EM_HIER_NODE>> m_mapped;
+    std::map<std::pair<long long, long long>, std::vector<EM_HIER_NODE>> m_hops;
+    std::map<long long, std::string> m_uids;
+    std::map<unsigned, std::string> m_port_paths;
     int m_mode;
     std::map<unsigned, long long> m_gids;
     std::map<std::pair<long long, long long>, EDGE> m_edges;
@@ -105,6 +138,66 @@ class EMULATOR {
 };
 
 }  // namespace DYGR_KDL
+
+// ---- the description layer (mxlkdl) as the routing processor reads it ----
+// Stand-in model: a KDL gid is the translator's number of a routing gid; the routing model's edges are
+// the translator's edges (the edge's name is its UID symbol); port ids number the translator's port
+// names in the order first met, all of id kind 0.
+namespace UTIL {
+// A 64-bit identifier of the description layer; invalid when all its bits are set.
+struct GID64 {
+    GID64(long long value = -1) : m_value(static_cast<unsigned long long>(value)) {}
+    bool is_valid() const { return m_value != ~0ULL; }
+    unsigned long long get_value() const { return m_value; }
+
+  private:
+    unsigned long long m_value;
+};
+}  // namespace UTIL
+
+namespace NS_SYMBOL {
+class SYM {
+  public:
+    explicit SYM(std::string name = "") : m_name(std::move(name)) {}
+    const std::string& get_name() const { return m_name; }
+
+  private:
+    std::string m_name;
+};
+}  // namespace NS_SYMBOL
+
+namespace KDL {
+// The design model: names of port ids.
+class IDESIGN_MODEL {
+  public:
+    virtual ~IDESIGN_MODEL() = default;
+    // The name symbol of the port id within the id kind; an empty name for an unknown id.
+    virtual NS_SYMBOL::SYM get_port_name(int id_kind, int port_id) const = 0;
+};
+
+// The routing model: programmable edges, one of them current.
+class IROUTING_MODEL {
+  public:
+    virtual ~IROUTING_MODEL() = default;
+    // Whether the edge between two KDL gids is a programmable one; it becomes the current edge.
+    virtual bool find_edge(UTIL::GID64 from, UTIL::GID64 to, int flag) = 0;
+    // The UID symbol of the current edge.
+    virtual NS_SYMBOL::SYM get_edge_uid() const = 0;
+    // The output and input port ids of the current edge; null when it has none.
+    virtual const std::vector<int>* get_edge_output_ports() const = 0;
+    virtual const std::vector<int>* get_edge_input_ports() const = 0;
+    // The id kind of the port ids the routing model gives.
+    virtual int get_port_id_kind() const = 0;
+};
+
+class ITRANSLATE {
+  public:
+    virtual ~ITRANSLATE() = default;
+    virtual IDESIGN_MODEL* get_design_model() = 0;
+    virtual IROUTING_MODEL* get_routing_model() = 0;
+};
+}  // namespace KDL
+// ---- end of the description layer ----
 
 // The KDL translator of a device: KDL gids of routing gids and the edges between them.
 class DYGR_KDL_TRANSLATOR {
@@ -125,8 +218,12 @@ class DYGR_KDL_TRANSLATOR {
     void add_gid(unsigned gid, long long kdl_gid) { m_gids[gid] = kdl_gid; }
     void add_edge(long long from, long long to, EDGE edge) { m_edges[{from, to}] = std::move(edge); }
 
+    // The description layer's interface over the translator's tables (owned by the translator).
+    KDL::ITRANSLATE* get_kdl_translator();
+
   private:
     std::map<unsigned, long long> m_gids;
     std::map<std::pair<long long, long long>, EDGE> m_edges;
+    std::shared_ptr<KDL::ITRANSLATE> m_kdl;
 };
 // ---- end of the KDL translator and emulator ----

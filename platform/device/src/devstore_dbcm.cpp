@@ -39,6 +39,21 @@ DBCM_PROCESS_OBJECTS& dbcm_process_objects() {
 
 // ---- manager and chips ----
 
+namespace {
+struct DBCM_REFUSALS {
+    bool manager = false;
+    bool chip = false;
+};
+DBCM_REFUSALS& dbcm_refusals() {
+    static DBCM_REFUSALS refusals;
+    return refusals;
+}
+}  // namespace
+
+void DBCM_DB_MANAGER::refuse_for_test(bool manager, bool chip) {
+    dbcm_refusals() = {manager, chip};
+}
+
 DBCM_DB_MANAGER::DBCM_DB_MANAGER(std::string name) : m_name(std::move(name)) {
     DBCM_PROCESS_OBJECTS& objects = dbcm_process_objects();
     std::lock_guard<std::mutex> lock(objects.mutex);
@@ -116,6 +131,8 @@ DBCM_CHIP* DBCM_DB_MANAGER::create_chip(DEV_PART_ENUM part) {
 }
 
 DBCM_CHIP* DBCM_DB_MANAGER::read_or_create_chip(DEV_PART_ENUM part) {
+    if (dbcm_refusals().chip)
+        return nullptr;
     for (const auto& chip : m_chips)
         if (chip->get_part_enum() == part)
             return chip.get();
@@ -139,6 +156,8 @@ void DBCM_DB_MANAGER::set_instance_for_khd(DBCM_DB_MANAGER* manager) {
 }
 
 DBCM_DB_MANAGER* DBCM_DB_MANAGER::get_or_create_instance() {
+    if (dbcm_refusals().manager)
+        return nullptr;
     if (DBCM_DB_MANAGER* current = get_instance())
         return current;
     auto manager = std::make_unique<DBCM_DB_MANAGER>("asm");

@@ -697,6 +697,10 @@ void DYGR_DIE_BUILDER::add_clock_region(int type, const std::string& name, DYGR_
     add_by_type(m_place->m_clock_regions.m_by_type, type).push_back(region);
 }
 
+void DYGR_DIE_BUILDER::withhold_element_description(unsigned gid) {
+    m_route->m_undescribed.insert(gid);
+}
+
 unsigned DYGR_DIE_BUILDER::add_routing_element(DEV_ELEMENT_ENUM type, int x, int y, const std::string& name,
                                                int length, DEV_DIRECTION_ENUM direction) {
     if (dev_catalogue().find_element(type) == nullptr)
@@ -982,7 +986,18 @@ DYGR_ROUTE_ASM_INFO* DYGR_DIE_INFO::get_route_asm_info() {
 const DEV_ELEMENT_DESC* DYGR_DIE_INFO::get_element_desc(unsigned gid) const {
     const DYGR_ROUTE_INFO* route = get_route_info();
     const DYGR_ROUTE_ELEMENT* e = route != nullptr ? route->get_route_element(gid) : nullptr;
+    if (e != nullptr && !route->is_element_described(gid))
+        return nullptr;
     return e != nullptr ? dev_catalogue().find_element(e->get_element_enum()) : nullptr;
+}
+
+void DYGR_DIE_INFO::get_fanin_gids(unsigned gid, std::vector<unsigned>& fanin) const {
+    const DYGR_ROUTE_INFO* route = get_route_info();
+    if (route == nullptr) {
+        fanin.clear();
+        return;
+    }
+    fanin = route->fanin(gid);
 }
 
 DEV_LOCATION DYGR_DIE_INFO::get_location(unsigned gid) const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bsgi_bridge_fixture.h"
 #include "devstore_dbcm.h"
@@ -19,6 +20,7 @@ class BsgiDbcmProxy : public BSGI_BRIDGE_FIXTURE {};
 
 }  // namespace bsgi_dbcm_proxy_test
 
+using bsgi_bridge_fixture::internal_error_of;
 using bsgi_dbcm_proxy_test::BsgiDbcmProxy;
 
 // The proxy serves the design current at its first use: one test per process uses it.
@@ -27,15 +29,15 @@ TEST_F(BsgiDbcmProxy, ServesTheChipOfTheLoadedDesign) {
     ASSERT_NE(manager, nullptr);
     DBCM_CHIP* chip = manager->get_chip(0);
     ASSERT_NE(chip, nullptr);
-    chip->get_device()->set_block_types(
-        {"la_lab", "io48tilelvds_1", "hssi_tile", "io48tilelvds_0", "la_lab"});
+    chip->get_device()->set_block_types({"la_lab", "io48tilelvds_1", "hssi_tile", "io48tilelvds_0", "la_lab",
+                                         "my_io48tilelvds_x", "io48tilelvds"});
     msg_clear_debug_lines();
 
     const BSGI_DBCM_PROXY& proxy = BSGI_DBCM_PROXY::get_instance();
     EXPECT_EQ(&BSGI_DBCM_PROXY::get_instance(), &proxy);
     EXPECT_EQ(proxy.get_chip(), chip);
     EXPECT_EQ(proxy.get_device(), chip->get_device());
-    EXPECT_EQ(chip->get_borrowed_bit_copies().size(), 1u);  // once, at the making
+    EXPECT_EQ(chip->get_borrowed_bit_copies(), std::vector<int>{2});  // once, at the making
     EXPECT_EQ(manager->get_asm_data_loads(), 1);
     bool copying = false;
     for (const MSG_DEBUG_LINE& line : msg_debug_lines())
@@ -46,13 +48,16 @@ TEST_F(BsgiDbcmProxy, ServesTheChipOfTheLoadedDesign) {
         const char* skip;
         std::set<std::string> types;
     } cases[] = {
-        {"off", {"hssi_tile", "io48tilelvds_0", "io48tilelvds_1", "la_lab"}},
-        {"on", {"hssi_tile", "la_lab"}},
+        // Names already in the set stay.
+        {"off",
+         {"earlier", "hssi_tile", "io48tilelvds", "io48tilelvds_0", "io48tilelvds_1", "la_lab",
+          "my_io48tilelvds_x"}},
+        {"on", {"earlier", "hssi_tile", "io48tilelvds", "la_lab", "my_io48tilelvds_x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.skip);
         TK_INI_SCOPE ini{{"skip_io_blocks", c.skip}};
-        std::set<std::string> types{"stale"};
+        std::set<std::string> types{"earlier", "la_lab"};
         proxy.get_block_types(types);
         EXPECT_EQ(types, c.types);
     }
@@ -141,4 +146,33 @@ TEST_F(BsgiDbcmProxy, RoutingPortMapsOfThePlacedDesignResolveThroughItsChip) {
     ASSERT_NE(util, nullptr);
     EXPECT_EQ(util->get_base_family(), compiler->get_base_family_enum());
     EXPECT_TRUE(compiler->bcm_data_available());
+}
+
+// A manager or a chip that cannot be had stops the making; a proxy made outside get_instance copies chip
+// 0's borrowed bits again.
+TEST_F(BsgiDbcmProxy, AMissingManagerOrChipIsAnInternalError) {
+    const struct {
+        const char* what;
+        bool manager, chip;
+        const char* error;
+    } cases[] = {
+        {"no manager", true, false, "m_dbcm_db_manager"},
+        {"no chip", false, true, "m_dbcm_chip"},
+        {"both: the manager first", true, true, "m_dbcm_db_manager"},
+        {"neither", false, false, ""},
+    };
+    DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
+    ASSERT_NE(manager, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int loads = manager->get_asm_data_loads();
+        DBCM_DB_MANAGER::refuse_for_test(c.manager, c.chip);
+        EXPECT_EQ(internal_error_of([] { BSGI_DBCM_PROXY proxy; }), c.error);
+        DBCM_DB_MANAGER::refuse_for_test(false, false);
+        EXPECT_EQ(manager->get_asm_data_loads(), loads + (*c.error == '\0' ? 1 : 0));
+    }
+    const std::vector<int>& copies = manager->get_chip(0)->get_borrowed_bit_copies();
+    ASSERT_FALSE(copies.empty());
+    for (int argument : copies)
+        EXPECT_EQ(argument, 2);
 }

@@ -261,6 +261,7 @@ TEST_F(BsgiU2b2RecipeGenSmallDie, AnOutputReachingTwoBlockOutputsMapsAnEdgePerFa
                     {{m_die.port(2, "o0.0"), {m_die.port(0, "i0.0"), m_die.port(1, "i0.0")}},
                      {m_die.port(1, "o0.0"), {m_die.port(1, "i0.0")}}});
     CDB_ATOM_NODE* s = add_atom(CDB_ATOM_TYPE_LCELL_COMB, "top|s");
+    s->set_location(0, site(0, 1, 0));  // the block mapper needs a placed design
     CDB_ATOM_OTERM* lc_out = m_design.lc->get_output_term_by_type(DB_PORT_COMBOUT);
     cdb_connect(lc_out, s->get_input_term(0));
     map_routing(lc_out, "LAB_X0_Y0_N0.o0.0");

@@ -1,0 +1,20 @@
+// bitbridge's blocks used by the design, for the host.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A mapped block: its UID, its type, how many atoms it carries and whether it is in the block-name index.
+struct BSGI_USED_BLOCK {
+    std::string uid;
+    std::string type;
+    size_t atoms = 0;
+    bool name_index = false;
+};
+
+// The blocks a mapper made as the flow manager makes it finds for the normal or the routing flow, in
+// UID order; the mapper is deleted before the return. "" on success, else why the design cannot be
+// mapped now (a mapper alive, an unplaced atom, a flow type the device lacks, no routing emulator for
+// the routing flow), blocks untouched.
+std::string bsgi_map_used_blocks(bool routing, std::vector<BSGI_USED_BLOCK>& blocks);
