@@ -16,3 +16,12 @@ proc bitstream_part {heading body} {
     puts [string trimright $output]
     file delete -force $dir $step
 }
+
+bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells" {
+    bsgi_extract_json -extend lab.json LAB_X0_Y0_N0
+    set f [open lab.json]
+    set text [read $f]
+    close $f
+    file delete lab.json
+    puts "json lab.json: [string range $text 0 59]"
+}
