@@ -18,7 +18,7 @@ proc bitstream_part {heading body} {
 }
 
 bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells" {
-    bsgi_extract_json -extend lab.json LAB_X0_Y0_N0
+    bsgi_extract_json -extend lab.json ALM_X1_Y1_N1
     set f [open lab.json]
     set text [read $f]
     close $f
