@@ -49,3 +49,12 @@ bsgi_flow_defaults
 bsgi_used_blocks
 bsgi_used_blocks -routing
 }
+
+bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells" {
+    bsgi_extract_json -extend lab.json ALM_X1_Y1_N1
+    set f [open lab.json]
+    set text [read $f]
+    close $f
+    file delete lab.json
+    puts "json lab.json: [string range $text 0 59]"
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +206,8 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
         builder.add_fanout(die.crf_wire2, die.port(0, "d[1]"), DYGR_SUBGRAPH_CRF);
         builder.add_fanout(die.port(0, "o0.0"), die.blc_wire, DYGR_SUBGRAPH_BLC);
         builder.add_fanout(die.blc_wire, die.port(2, "i0.0"), DYGR_SUBGRAPH_BLC);
+        if (m_small_die_extra)
+            m_small_die_extra(builder, die);
         builder.install(current_die());
 
         DBCM_DEVICE* device = dbcm_chip()->get_device();
@@ -263,6 +266,8 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
             bsgi_unload_project();
         new BASE_FAMILY_PROXY(family);
     }
+    // Elements and edges a test adds to the small die before install_small_die installs it.
+    std::function<void(DYGR_DIE_BUILDER&, SMALL_DIE&)> m_small_die_extra;
 
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     HDB_NAMESPACE* m_top_ns = nullptr;

@@ -607,6 +607,9 @@ class DEV_LOCATION_DESC {
 // A placement location by its coordinates: location enumeration 13 the column, 14 the row, 1 the
 // site's number at that place; other enumerations do not exist.
 constexpr auto DEV_LOCATION_INVALID = static_cast<DEV_LOCATION_ENUM>(0);
+constexpr auto DEV_LOCATION_X = static_cast<DEV_LOCATION_ENUM>(13);
+constexpr auto DEV_LOCATION_Y = static_cast<DEV_LOCATION_ENUM>(14);
+constexpr auto DEV_LOCATION_SUB_LOCATION = static_cast<DEV_LOCATION_ENUM>(15);
 class DEV_LOCATION {
   public:
     bool location_exists(DEV_LOCATION_ENUM e) const { return m_coordinates.count(e) != 0; }
@@ -675,6 +678,9 @@ class DEV_DIE_INFO {
     // The coordinates the text names; false for a text that names no site. The flag (cells or debug
     // text) gives the same coordinates here.
     bool string_to_location(const std::string& text, DEV_LOCATION& location, bool flag) const;
+    // The location record of a placement site: 13 its column, 14 its row, 15 its sub-location; an empty
+    // record for an index that names no site or before the placement data is loaded.
+    DEV_LOCATION get_site_location(uint32_t location_index) const;
     // The site of the kind at a location index; false when the index names none of that kind (kind 5:
     // a memory LAB site, element 645, of the loaded placement data; its site id is its index).
     virtual bool get_site_of_kind(uint32_t location_index, int kind, uint32_t& site) const;

@@ -305,6 +305,26 @@ class DYGR_ROUTE_INFO {
     // The IC-design (form 1) and schematic (form 2) names of a gid: the ones set for it, else
     // "ICD_<element name>" and "" (a die without schematic names).
     std::string get_ic_name(unsigned gid, int form) const;
+    // ---- lookups of the FCL queries ----
+    // The gid of the element of the kind with the index at (x, y) whose sub-location is z;
+    // DEV_ILLEGAL_GLOBAL_ID when there is none.
+    unsigned get_global_id(DEV_ELEMENT_ENUM kind, int x, int y, int z, int index) const {
+        const unsigned gid = get_gid(kind, index, x, y);
+        const DYGR_ROUTE_ELEMENT* e = get_route_element(gid);
+        return e != nullptr && e->get_z() == z ? gid : DEV_ILLEGAL_GLOBAL_ID;
+    }
+    // Whether the gid names a routing element: every element of the graph unless the die marks it as
+    // none (DYGR_DIE_BUILDER::set_not_routing_element).
+    bool is_routing_element(unsigned gid) const {
+        return is_valid_gid(gid) && m_not_routing_elements.count(gid) == 0;
+    }
+
+  private:
+    friend class DYGR_DIE_BUILDER;
+    std::unordered_set<unsigned> m_not_routing_elements;
+
+  public:
+    // ---- end of the lookups of the FCL queries ----
 
   private:
     struct IC_KEY_HASH {
@@ -588,6 +608,11 @@ class DYGR_DIE_BUILDER {
     // The IC-design and schematic names of a routing element.
     void set_ic_names(unsigned gid, const std::string& ic_design, const std::string& schematic);
     // ---- end of the data of the routing-information dump ----
+    // An element of the graph that is no routing element (FCL queries).
+    void set_not_routing_element(unsigned gid) {
+        check_gid(gid);
+        m_route->m_not_routing_elements.insert(gid);
+    }
     void install(DYGR_DIE_INFO& die);
 
   private:

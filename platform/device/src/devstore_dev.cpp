@@ -780,6 +780,19 @@ std::string DEV_DIE_INFO::location_index_to_string(unsigned location_index) cons
     return "X" + std::to_string(site.x) + "_Y" + std::to_string(site.y) + "_N" + std::to_string(site.z);
 }
 
+DEV_LOCATION DEV_DIE_INFO::get_site_location(uint32_t location_index) const {
+    DEV_LOCATION location;
+    const DYGR_DIE_INFO* die = get_dygr_die_info();
+    const DYGR_PLACE_INFO* place = die != nullptr ? die->get_place_info() : nullptr;
+    if (place == nullptr || location_index >= place->size())
+        return location;
+    const DYGR_PLACE_SITE& site = place->sites()[location_index];
+    location.set(DEV_LOCATION_X, site.x);
+    location.set(DEV_LOCATION_Y, site.y);
+    location.set(DEV_LOCATION_SUB_LOCATION, site.z);
+    return location;
+}
+
 bool DEV_DIE_INFO::location_text_to_index(const std::string& text, unsigned& location_index) const {
     int x = 0;
     int y = 0;

@@ -1,0 +1,131 @@
+// FCL connectivity files: one fixed connection of device block ports per line, source first. The reader
+// splits each line with byte-flag tokenizers and makes one end point per port text.
+//
+//   # comment                        a first token beginning with "#"
+//   <label> src dst...               any other first token is skipped
+//   route <name> src dst...          the name is skipped
+//   tieoff <value> src dst...        src is the tie-off source with the value (read like atoi)
+//
+// An end point is block ":" port ["[" index "]"] ["{" attributes "}"]; "dir=bi" among the attributes makes
+// it bidirectional. Lines end at a line feed only, so a byte 13 before it stays in the last token.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BSGI_FCL_TOKENIZER_STATE {
+  public:
+    // The text must outlive the state.
+    BSGI_FCL_TOKENIZER_STATE(const std::string& text, bool skip_delimiters)
+        : m_text(text), m_position(0), m_skip_delimiters(skip_delimiters) {}
+
+    const std::string& m_text;
+    size_t m_position;
+    bool m_skip_delimiters;
+};
+
+class BSGI_FCL_TOKENIZER {
+  public:
+    // The delimiters are the given bytes below 128 and byte 0.
+    explicit BSGI_FCL_TOKENIZER(const char* delimiters);
+
+    bool is_delimiter(unsigned char byte) const { return m_delimiters[byte]; }
+    // The next token (never empty when delimiters are skipped) and the state past it and exactly one
+    // delimiter; false, the token unchanged, when none is left.
+    bool get_token(BSGI_FCL_TOKENIZER_STATE& state, std::string& token) const;
+
+  private:
+    std::array<bool, 256> m_delimiters{};
+};
+
+enum BSGI_FCL_PORT_TYPE : int32_t {
+    NORMAL = 1,
+    PIN = 2,
+    TIEOFF = 3,
+};
+
+// "NORMAL", "PIN", "TIEOFF"; "" for another value.
+const char* bsgi_fcl_port_type_name(int32_t port_type);
+
+// One end point of an FCL line.
+class BSGI_FCL_NODE {
+  public:
+    BSGI_FCL_NODE(std::string block_name, std::string port_name, std::vector<int32_t> bus_indices,
+                  int32_t tie_off, int32_t port_type, bool is_inout, bool has_bus)
+        : m_block_name(std::move(block_name)),
+          m_port_name(std::move(port_name)),
+          m_bus_indices(std::move(bus_indices)),
+          m_tie_off(tie_off),
+          m_port_type(port_type),
+          m_is_inout(is_inout),
+          m_has_bus(has_bus) {}
+    virtual ~BSGI_FCL_NODE() = default;
+    BSGI_FCL_NODE(const BSGI_FCL_NODE&) = default;
+    BSGI_FCL_NODE& operator=(const BSGI_FCL_NODE&) = default;
+
+    std::string get_block_name() const { return m_block_name; }
+    std::string get_port_name() const { return m_port_name; }
+    std::vector<int32_t> get_bus_indices() const { return m_bus_indices; }
+    int32_t get_tie_off() const { return m_tie_off; }
+    int32_t get_port_type() const { return m_port_type; }
+    bool is_inout() const { return m_is_inout; }
+    bool has_bus() const { return m_has_bus; }
+    // The first bus index; 0 for a node without any.
+    int32_t first_bus_index() const { return m_bus_indices.empty() ? 0 : m_bus_indices[0]; }
+    // "<port>[i]", "[j]" added for a second index.
+    std::string get_indexed_name() const;
+    // "<block>:<port>[i]".
+    std::string to_string() const;
+    // "<block>:<port>[i]" when the file gave the index, else "<block>:<port>".
+    std::string to_display_string() const;
+    // The port name followed by the first bus index in decimal ("data3"): the key of the port in its block.
+    std::string get_port_key() const;
+    // Everything but the has-bus flag.
+    bool operator==(const BSGI_FCL_NODE& other) const;
+    // PIN for "PIN", TIEOFF for "tieoff", NORMAL otherwise.
+    static int32_t port_type_of(const std::string& text);
+
+  private:
+    std::string m_block_name;
+    std::string m_port_name;
+    std::vector<int32_t> m_bus_indices;
+    int32_t m_tie_off;
+    int32_t m_port_type;
+    bool m_is_inout;
+    bool m_has_bus;
+};
+
+// The end points of one line in line order: the source first, then the destinations. The list owns them.
+using BSGI_FCL_CONNECTION = std::vector<std::unique_ptr<BSGI_FCL_NODE>>;
+using BSGI_FCL_CONNECTION_LIST = std::vector<BSGI_FCL_CONNECTION>;
+
+class BSGI_FCL_PARSER {
+  public:
+    // The stream is not owned.
+    explicit BSGI_FCL_PARSER(std::istream& stream);
+    virtual ~BSGI_FCL_PARSER() = default;
+    BSGI_FCL_PARSER(const BSGI_FCL_PARSER&) = delete;
+    BSGI_FCL_PARSER& operator=(const BSGI_FCL_PARSER&) = delete;
+
+    // Appends one connection per line with end points, in file order, until the stream ends or fails.
+    void parse(BSGI_FCL_CONNECTION_LIST& connections);
+    // The node list is cleared, then given the line's end points.
+    void parse_line(const std::string& line, BSGI_FCL_CONNECTION& nodes);
+
+  private:
+    std::istream& m_stream;
+    // The reader splits with the whitespace, colon, brace and bracket tokenizers only.
+    BSGI_FCL_TOKENIZER m_whitespace_tokenizer;
+    BSGI_FCL_TOKENIZER m_colon_tokenizer;
+    [[maybe_unused]] BSGI_FCL_TOKENIZER m_dash_tokenizer;
+    BSGI_FCL_TOKENIZER m_left_brace_tokenizer;
+    BSGI_FCL_TOKENIZER m_right_brace_tokenizer;
+    [[maybe_unused]] BSGI_FCL_TOKENIZER m_equal_tokenizer;
+    BSGI_FCL_TOKENIZER m_open_bracket_tokenizer;
+    BSGI_FCL_TOKENIZER m_close_bracket_tokenizer;
+    [[maybe_unused]] BSGI_FCL_TOKENIZER m_underscore_tokenizer;
+};

@@ -1,0 +1,424 @@
+// The FCL connectivity model and its device-graph queries.
+#include "fabric/bsgi_fcl_processor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <unordered_set>
+
+#include "bsgi_assert.h"
+#include "devstore_dbcm.h"
+#include "fabric/bsgi_dbcm_importer.h"
+#include "netlist/bsgi_compiler_proxy.h"
+#include "netlist/bsgi_dygr_proxy.h"
+#include "netlist/bsgi_port_text.h"
+
+size_t BSGI_FCL_KEY_HASH::operator()(const std::string& key) const {
+    uint64_t h = 0;
+    for (const char c : key) {
+        if (c == '\0')
+            break;
+        h = h * 17 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(c)));
+    }
+    return static_cast<size_t>(h);
+}
+
+// ---- blocks ----
+
+void BSGI_FCL_BLOCK::add_port(const BSGI_FCL_NODE* port) {
+    if (port == nullptr)
+        BSGI_INTERNAL_ERROR("port!=NULL");
+    m_ports.emplace(port->get_port_key(), port);
+}
+
+void BSGI_FCL_BLOCK::add_fanout(const BSGI_FCL_NODE* source_port, const BSGI_FCL_BLOCK* dest_block,
+                                const BSGI_FCL_NODE* dest_port) {
+    if (source_port == nullptr)
+        BSGI_INTERNAL_ERROR("source_port!=NULL");
+    if (dest_block == nullptr)
+        BSGI_INTERNAL_ERROR("dest_block!=NULL");
+    if (dest_port == nullptr)
+        BSGI_INTERNAL_ERROR("dest_port!=NULL");
+    m_fanouts[source_port->get_port_key()].push_back(*dest_port);
+}
+
+void BSGI_FCL_BLOCK::add_fanin(const BSGI_FCL_NODE* source_port, const BSGI_FCL_NODE* dest_port) {
+    if (source_port == nullptr)
+        BSGI_INTERNAL_ERROR("source_port!=NULL");
+    if (dest_port == nullptr)
+        BSGI_INTERNAL_ERROR("dest_port!=NULL");
+    m_fanins[dest_port->get_port_key()].push_back(*source_port);
+}
+
+const BSGI_FCL_NODE* BSGI_FCL_BLOCK::get_port(const std::string& port_key) const {
+    const auto it = m_ports.find(port_key);
+    return it == m_ports.end() ? nullptr : it->second;
+}
+
+const BSGI_FCL_FAN_VECTOR* BSGI_FCL_BLOCK::get_fanouts(const BSGI_FCL_NODE& node) const {
+    const auto it = m_fanouts.find(node.get_port_key());
+    return it == m_fanouts.end() ? nullptr : &it->second;
+}
+
+const BSGI_FCL_FAN_VECTOR* BSGI_FCL_BLOCK::get_fanins(const BSGI_FCL_NODE& node) const {
+    const auto it = m_fanins.find(node.get_port_key());
+    return it == m_fanins.end() ? nullptr : &it->second;
+}
+
+// ---- orders ----
+
+namespace {
+
+// The three keys of the FCL and device port orders: -1, 0 or 1 as a's key is smaller, equal or greater.
+int compare_port_keys(int a_index, const std::string& a_port, const std::string& a_block, int b_index,
+                      const std::string& b_port, const std::string& b_block) {
+    if (a_index != b_index)
+        return a_index > b_index ? 1 : -1;
+    // std::string compares bytes as unsigned values, a proper beginning being the smaller.
+    if (const int c = a_port.compare(b_port); c != 0)
+        return c > 0 ? 1 : -1;
+    if (const int c = a_block.compare(b_block); c != 0)
+        return c > 0 ? 1 : -1;
+    return 0;
+}
+
+int first_index(const std::vector<int>& indices) {
+    return indices.empty() ? 0 : indices[0];
+}
+
+}  // namespace
+
+bool bsgi_fcl_icd_port_before(const BSGI_ICD_INSTANCE_PORT* a, const BSGI_ICD_INSTANCE_PORT* b) {
+    return compare_port_keys(first_index(a->get_bus_indices()), a->get_port_name(), a->get_block_name(),
+                             first_index(b->get_bus_indices()), b->get_port_name(), b->get_block_name()) > 0;
+}
+
+bool bsgi_fcl_node_before(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) {
+    return compare_port_keys(a.first_bus_index(), a.get_port_name(), a.get_block_name(), b.first_bus_index(),
+                             b.get_port_name(), b.get_block_name()) > 0;
+}
+
+bool bsgi_fcl_node_after_icd_port(const BSGI_FCL_NODE& node, const BSGI_ICD_INSTANCE_PORT& port) {
+    return compare_port_keys(node.first_bus_index(), node.get_port_name(), node.get_block_name(),
+                             first_index(port.get_bus_indices()), port.get_port_name(),
+                             port.get_block_name()) > 0;
+}
+
+void BSGI_FCL_DEVICE_FAN_MAP::set(std::unique_ptr<BSGI_ICD_INSTANCE_PORT> port, DYGR_GRAPH_TYPE type) {
+    const auto [it, inserted] = m_entries.emplace(port.get(), type);
+    if (!inserted) {
+        it->second = type;
+        return;
+    }
+    m_ports.push_back(std::move(port));
+}
+
+// ---- the processor ----
+
+BSGI_FCL_PROCESSOR::BSGI_FCL_PROCESSOR(std::ostream& out)
+    : m_out(&out),
+      m_underscore_tokenizer("_"),
+      m_colon_tokenizer(":"),
+      m_open_bracket_tokenizer("["),
+      m_close_bracket_tokenizer("]") {}
+
+BSGI_FCL_PROCESSOR::BSGI_FCL_PROCESSOR() : BSGI_FCL_PROCESSOR(std::cout) {}
+
+BSGI_FCL_PROCESSOR::~BSGI_FCL_PROCESSOR() = default;
+
+// The model alone judges no connection; the connectivity checks give these slots their bodies.
+bool BSGI_FCL_PROCESSOR::check_connection(const BSGI_FCL_NODE*, const BSGI_FCL_NODE*) {
+    return false;
+}
+
+bool BSGI_FCL_PROCESSOR::find_bidir_connection(const BSGI_FCL_NODE*, const BSGI_ICD_INSTANCE_PORT*,
+                                               bool& found) {
+    found = false;
+    return false;
+}
+
+void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in, BSGI_FCL_CONNECTION_LIST& connections) {
+    BSGI_FCL_PARSER parser(in);
+    parser.parse(connections);
+    *m_out << "process file_Stream successfully\n";
+    if (connections.empty())
+        return;
+    *m_out << "connectivity is correct\n"
+           << "size of the connectivity " << connections.size() << "\n";
+    for (const BSGI_FCL_CONNECTION& connection : connections) {
+        const BSGI_FCL_NODE* source = connection.front().get();
+        add_port(source);
+        for (size_t k = 1; k < connection.size(); ++k) {
+            add_port(connection[k].get());
+            add_connection(source, connection[k].get());
+        }
+    }
+    *m_out << "end of processor\n"
+           << "Size of m_blocks map in processor is " << m_blocks.size() << "\n";
+}
+
+void BSGI_FCL_PROCESSOR::add_port(const BSGI_FCL_NODE* port) {
+    if (port == nullptr)
+        BSGI_INTERNAL_ERROR("port!=NULL");
+    std::unique_ptr<BSGI_FCL_BLOCK>& block = m_blocks[port->get_block_name()];
+    if (block == nullptr)
+        block = std::make_unique<BSGI_FCL_BLOCK>(port->get_block_name());
+    block->add_port(port);
+}
+
+void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest) {
+    if (source == nullptr)
+        BSGI_INTERNAL_ERROR("source_port!=NULL");
+    if (dest == nullptr)
+        BSGI_INTERNAL_ERROR("dest_port!=NULL");
+    BSGI_FCL_BLOCK* source_block = get_block(source->get_block_name());
+    if (source_block == nullptr)
+        BSGI_INTERNAL_ERROR("source_block!= NULL");
+    BSGI_FCL_BLOCK* dest_block = get_block(dest->get_block_name());
+    if (dest_block == nullptr)
+        BSGI_INTERNAL_ERROR("dest_block!=NULL");
+    source_block->add_fanout(source, dest_block, dest);
+    dest_block->add_fanin(source, dest);
+}
+
+BSGI_FCL_BLOCK* BSGI_FCL_PROCESSOR::get_block(const std::string& block_name) const {
+    const auto it = m_blocks.find(block_name);
+    return it == m_blocks.end() ? nullptr : it->second.get();
+}
+
+// ---- names in device terms ----
+
+int32_t BSGI_FCL_PROCESSOR::get_re_gid(const BSGI_FCL_NODE& node) const {
+    const std::string block_name = node.get_block_name();
+    BSGI_FCL_TOKENIZER_STATE source_state(block_name, true);
+    std::string token1, token2, row_str, col_str;
+    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, token1));
+    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, token2));
+    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, row_str));
+    if (row_str[0] != 'r')
+        return -1;
+    const std::string row_no = row_str.substr(1);
+    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, col_str));
+    const size_t c = col_str.find('c');
+    if (c == std::string::npos)
+        return -1;
+    const std::string col_no = col_str.substr(c + 1);
+
+    // Element kinds of the device library's enumeration, the first match winning.
+    static const struct {
+        const char* port_text;
+        int kind;
+    } k_kinds[] = {{"hcoreoutdata", 281}, {"io_datain", 270}, {"hio_clkout", 911}};
+    const std::string port_name = node.get_port_name();
+    int kind = 0;
+    for (const auto& entry : k_kinds)
+        if (port_name.find(entry.port_text) != std::string::npos) {
+            kind = entry.kind;
+            break;
+        }
+    BSGI_ASSERT(col_no != "" && row_no != "");
+    if (kind == 0)
+        return -1;
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    return static_cast<int32_t>(
+        route_info->get_global_id(static_cast<DEV_ELEMENT_ENUM>(kind), bsgi_read_int(col_no.c_str()),
+                                  bsgi_read_int(row_no.c_str()), 0, node.first_bus_index()));
+}
+
+void BSGI_FCL_PROCESSOR::split_port_text(const std::string& text, std::string& block_name,
+                                         std::string& port_key) const {
+    BSGI_FCL_TOKENIZER_STATE source_state(text, true);
+    std::string block_uid, port_full_name, port_name, bus_text, bus_index_str = "0";
+    BSGI_ASSERT(m_colon_tokenizer.get_token(source_state, block_uid));
+    BSGI_ASSERT(m_colon_tokenizer.get_token(source_state, port_full_name));
+    BSGI_FCL_TOKENIZER_STATE port_state(port_full_name, true);
+    BSGI_ASSERT(m_open_bracket_tokenizer.get_token(port_state, port_name));
+    if (m_open_bracket_tokenizer.get_token(port_state, bus_text)) {
+        BSGI_FCL_TOKENIZER_STATE bus_state(bus_text, true);
+        BSGI_ASSERT(m_close_bracket_tokenizer.get_token(bus_state, bus_index_str));
+    }
+    block_name = block_uid;
+    port_key = port_name + bus_index_str;
+}
+
+bool BSGI_FCL_PROCESSOR::has_fanin_or_fanout(int32_t re_gid) const {
+    const unsigned gid = static_cast<unsigned>(re_gid);
+    std::vector<uint32_t> gids;
+    bsgi_dygr_get_fanin_gids(nullptr, gid, gids);
+    if (!gids.empty())
+        return true;
+    bsgi_dygr_get_fanout_gids(nullptr, gid, gids);
+    return !gids.empty();
+}
+
+bool BSGI_FCL_PROCESSOR::is_feedthrough_block(const std::string& block_name) {
+    return block_name.find("tr_red") != std::string::npos;
+}
+
+bool BSGI_FCL_PROCESSOR::is_block_modeled(const std::string& block_name) {
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    return device != nullptr && device->instance_exists(dbcm_symbol(block_name));
+}
+
+// ---- device-graph queries ----
+
+namespace {
+
+const BSGI_DBCM_RE_GID_PORT_MAP& port_map_of(const std::string& block_name) {
+    BSGI_RE_PORTMAP_CACHE* cache = BSGI_DEV_PROXY::get_instance().get_re_portmap_cache();
+    BSGI_ASSERT(cache != NULL);
+    return cache->get_port_map_by_name(block_name);
+}
+
+}  // namespace
+
+int32_t BSGI_FCL_PROCESSOR::get_port_re_gid(const BSGI_FCL_NODE& node) const {
+    const BSGI_DBCM_RE_GID_PORT_MAP& port_map = port_map_of(node.get_block_name());
+    return static_cast<int32_t>(
+        port_map.lookup_gid(node.has_bus() ? node.get_indexed_name() : node.get_port_name()));
+}
+
+std::vector<std::string> BSGI_FCL_PROCESSOR::get_device_port_names(const std::string& block_name) const {
+    std::vector<std::string> names;
+    port_map_of(block_name).get_all_port_names(names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+BSGI_FCL_DEVICE_PORTS BSGI_FCL_PROCESSOR::get_device_ports(const std::vector<std::string>& port_names,
+                                                           const std::string& block_name) const {
+    const BSGI_DBCM_RE_GID_PORT_MAP& port_map = port_map_of(block_name);
+    BSGI_FCL_DEVICE_PORTS ports;
+    ports.reserve(port_names.size());
+    for (const std::string& name : port_names) {
+        const unsigned gid = port_map.lookup_gid(name);
+        port_map.get_port_name(gid);  // the map names the GID it gives
+        ports.push_back(std::make_unique<BSGI_ICD_INSTANCE_PORT>(gid));
+    }
+    return ports;
+}
+
+std::unique_ptr<BSGI_ICD_INSTANCE_PORT> BSGI_FCL_PROCESSOR::make_device_port(uint32_t gid) const {
+    const DYGR_DIE_INFO* dygr_die_info = bsgi_get_current_die_info()->get_dygr_die_info();
+    if (dygr_die_info == nullptr)
+        BSGI_INTERNAL_ERROR("dygr_die_info!=NULL");
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    if (dygr_die_info->is_router_id(gid) && !route_info->is_routing_element(gid))
+        return nullptr;
+    // A GID that is no block's top-level port is no configuration-block port either.
+    if (!route_info->is_top_level_blc_port(gid) || !bsgi_dygr_is_dbcm_port_gid(gid))
+        return nullptr;
+    return std::make_unique<BSGI_ICD_INSTANCE_PORT>(gid);
+}
+
+BSGI_FCL_DEVICE_PORTS BSGI_FCL_PROCESSOR::make_device_ports(const std::vector<uint32_t>& gids) const {
+    BSGI_FCL_DEVICE_PORTS ports;
+    for (uint32_t gid : gids)
+        if (std::unique_ptr<BSGI_ICD_INSTANCE_PORT> port = make_device_port(gid))
+            ports.push_back(std::move(port));
+    return ports;
+}
+
+BSGI_FCL_DEVICE_FAN_MAP BSGI_FCL_PROCESSOR::get_device_fan_ports(uint32_t gid, bool fanout) const {
+    BSGI_FCL_DEVICE_FAN_MAP map;
+    std::vector<uint32_t> fans, filtered;
+    if (fanout)
+        bsgi_dygr_get_fanout_gids(nullptr, gid, fans);
+    else
+        bsgi_dygr_get_fanin_gids(nullptr, gid, fans);
+    for (DYGR_GRAPH_TYPE type : {DYGR_SUBGRAPH_FCD, DYGR_SUBGRAPH_CRF}) {
+        if (fanout)
+            bsgi_dygr_filter_fanout_by_graph_type(nullptr, gid, fans, type, filtered);
+        else
+            bsgi_dygr_filter_fanin_by_graph_type(nullptr, gid, fans, type, filtered);
+        for (std::unique_ptr<BSGI_ICD_INSTANCE_PORT>& port : make_device_ports(filtered))
+            map.set(std::move(port), type);
+    }
+    return map;
+}
+
+BSGI_FCL_DEVICE_FAN_MAP BSGI_FCL_PROCESSOR::get_device_fanout_ports(uint32_t gid) const {
+    return get_device_fan_ports(gid, true);
+}
+
+BSGI_FCL_DEVICE_FAN_MAP BSGI_FCL_PROCESSOR::get_device_fanin_ports(uint32_t gid) const {
+    return get_device_fan_ports(gid, false);
+}
+
+int32_t BSGI_FCL_PROCESSOR::trace_feedthrough(uint32_t gid, bool fanout) const {
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    // Each step's result is that of its last CRF edge, so the trace is a walk along one chain; an element
+    // met again lies on the current path and gives -1, which every step before it passes on.
+    std::unordered_set<uint32_t> on_path;
+    std::vector<uint32_t> fans, blc, crf;
+    for (uint32_t current = gid;;) {
+        if (!on_path.insert(current).second)
+            return -1;
+        if (fanout) {
+            bsgi_dygr_get_fanout_gids(nullptr, current, fans);
+            bsgi_dygr_filter_fanout_by_graph_type(nullptr, current, fans, DYGR_SUBGRAPH_BLC, blc);
+            bsgi_dygr_filter_fanout_by_graph_type(nullptr, current, fans, DYGR_SUBGRAPH_CRF, crf);
+        } else {
+            bsgi_dygr_get_fanin_gids(nullptr, current, fans);
+            bsgi_dygr_filter_fanin_by_graph_type(nullptr, current, fans, DYGR_SUBGRAPH_BLC, blc);
+            bsgi_dygr_filter_fanin_by_graph_type(nullptr, current, fans, DYGR_SUBGRAPH_CRF, crf);
+        }
+        if (!blc.empty() && route_info->is_routing_element(current))
+            return static_cast<int32_t>(current);
+        if (crf.empty())
+            return -1;
+        current = crf.back();
+    }
+}
+
+int32_t BSGI_FCL_PROCESSOR::trace_feedthrough_fanout(uint32_t gid) const {
+    return trace_feedthrough(gid, true);
+}
+
+int32_t BSGI_FCL_PROCESSOR::trace_feedthrough_fanin(uint32_t gid) const {
+    return trace_feedthrough(gid, false);
+}
+
+const BSGI_FCL_NODE* BSGI_FCL_PROCESSOR::find_fcl_relation(const BSGI_FCL_NODE& a,
+                                                           const BSGI_FCL_NODE& b) const {
+    const BSGI_FCL_BLOCK* src_block = get_block(a.get_block_name());
+    if (src_block == nullptr)
+        BSGI_INTERNAL_ERROR("src_block != NULL");
+    const BSGI_FCL_BLOCK* dest_block = get_block(b.get_block_name());
+    if (dest_block == nullptr)
+        BSGI_INTERNAL_ERROR("dest_block != NULL");
+    const BSGI_FCL_FAN_VECTOR* a_fanins = src_block->get_fanins(a);
+    const BSGI_FCL_FAN_VECTOR* b_fanins = dest_block->get_fanins(b);
+    if (b_fanins != nullptr && std::find(b_fanins->begin(), b_fanins->end(), a) != b_fanins->end())
+        return &a;
+    if (a_fanins == nullptr)
+        return nullptr;
+    if (std::find(a_fanins->begin(), a_fanins->end(), b) != a_fanins->end())
+        return &b;
+    if (b_fanins == nullptr)
+        return nullptr;
+    for (const BSGI_FCL_NODE& driver : *a_fanins)
+        for (const BSGI_FCL_NODE& other : *b_fanins)
+            if (other == driver)
+                return &other;
+    return nullptr;
+}
+
+std::string BSGI_FCL_PROCESSOR::get_subgraph_name(int graph_type) {
+    switch (graph_type) {
+        case DYGR_SUBGRAPH_BLC:
+            return "DYGR_SUBGRAPH_BLC";
+        case DYGR_SUBGRAPH_CRF:
+            return "DYGR_SUBGRAPH_CRF";
+        case DYGR_SUBGRAPH_FCD:
+            return "DYGR_SUBGRAPH_FCD";
+        default:
+            return "INVALID";
+    }
+}
+
+std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
+    char buffer[100];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    return buffer;
+}

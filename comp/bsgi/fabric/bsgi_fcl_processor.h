@@ -1,0 +1,181 @@
+// The FCL connectivity model: the blocks an FCL file names, each with its ports and, per port key (port name
+// and first bus index, "data3"), copies of the end points the port drives and of those that drive it; and
+// the queries that put FCL end points into device terms (routing-element GIDs, device ports, device fan
+// maps by subgraph, feedthrough traces along the configurable routing fabric).
+//
+// Ownership: the processor owns its blocks, a block its fan vectors with their node copies; the caller's
+// connection list owns the nodes the blocks' port entries point at, so it must outlive the processor's
+// queries. Device port vectors and fan maps own their device ports. Everything is freed with its owner.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "devstore_dygr.h"
+#include "fabric/bsgi_fcl_parser.h"
+#include "netlist/bsgi_icd_block_instance.h"
+
+// The hash of the model's keys: h = h * 17 + byte (as a signed 8-bit value) over the bytes before the first
+// byte 0, from 0, in 64 bits. The maps start with 8 buckets and a maximum load factor of 1.
+struct BSGI_FCL_KEY_HASH {
+    size_t operator()(const std::string& key) const;
+};
+template <class VALUE>
+class BSGI_FCL_MAP : public std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH> {
+  public:
+    BSGI_FCL_MAP() : std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH>(8) {
+        this->max_load_factor(1.0f);
+    }
+};
+
+using BSGI_FCL_FAN_VECTOR = std::vector<BSGI_FCL_NODE>;
+
+class BSGI_FCL_BLOCK {
+  public:
+    explicit BSGI_FCL_BLOCK(std::string name) : m_name(std::move(name)) {}
+    virtual ~BSGI_FCL_BLOCK() = default;
+    BSGI_FCL_BLOCK(const BSGI_FCL_BLOCK&) = delete;
+    BSGI_FCL_BLOCK& operator=(const BSGI_FCL_BLOCK&) = delete;
+
+    const std::string& get_name() const { return m_name; }
+    // Registers the node under its port key unless a node holds the key already.
+    void add_port(const BSGI_FCL_NODE* port);
+    // Appends a copy of the destination to the fan-outs of the source's key.
+    void add_fanout(const BSGI_FCL_NODE* source_port, const BSGI_FCL_BLOCK* dest_block,
+                    const BSGI_FCL_NODE* dest_port);
+    // Appends a copy of the source to the fan-ins of the destination's key.
+    void add_fanin(const BSGI_FCL_NODE* source_port, const BSGI_FCL_NODE* dest_port);
+    // The node registered under the key; null when none is.
+    const BSGI_FCL_NODE* get_port(const std::string& port_key) const;
+    // The fan list of the node's port key; null when the key has none.
+    const BSGI_FCL_FAN_VECTOR* get_fanouts(const BSGI_FCL_NODE& node) const;
+    const BSGI_FCL_FAN_VECTOR* get_fanins(const BSGI_FCL_NODE& node) const;
+
+    // The maps, walked in their hash order by the listings.
+    const BSGI_FCL_MAP<const BSGI_FCL_NODE*>& ports() const { return m_ports; }
+    const BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR>& fanouts() const { return m_fanouts; }
+    const BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR>& fanins() const { return m_fanins; }
+
+  private:
+    std::string m_name;
+    BSGI_FCL_MAP<const BSGI_FCL_NODE*> m_ports;
+    BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR> m_fanouts;
+    BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR> m_fanins;
+};
+
+// Device ports sort by first bus index, then port name, then block name, all descending (bytes unsigned,
+// a proper beginning the smaller); a port without bus index counts as index 0.
+bool bsgi_fcl_icd_port_before(const BSGI_ICD_INSTANCE_PORT* a, const BSGI_ICD_INSTANCE_PORT* b);
+struct BSGI_FCL_ICD_PORT_ORDER {
+    bool operator()(const BSGI_ICD_INSTANCE_PORT* a, const BSGI_ICD_INSTANCE_PORT* b) const {
+        return bsgi_fcl_icd_port_before(a, b);
+    }
+};
+// FCL nodes in the same order (the fan lists handed to the comparisons are sorted with it).
+bool bsgi_fcl_node_before(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b);
+// Whether the node's key comes before the device port's in that order: a walk over two lists sorted this
+// way is ahead on the node's side.
+bool bsgi_fcl_node_after_icd_port(const BSGI_FCL_NODE& node, const BSGI_ICD_INSTANCE_PORT& port);
+
+using BSGI_FCL_DEVICE_PORTS = std::vector<std::unique_ptr<BSGI_ICD_INSTANCE_PORT>>;
+
+// Device ports by the subgraph of their edge (DYGR_SUBGRAPH_FCD or DYGR_SUBGRAPH_CRF), in the device port
+// order; ports equal in the three keys share one entry. The map owns its ports.
+class BSGI_FCL_DEVICE_FAN_MAP {
+  public:
+    using MAP = std::map<const BSGI_ICD_INSTANCE_PORT*, DYGR_GRAPH_TYPE, BSGI_FCL_ICD_PORT_ORDER>;
+
+    // Sets the port's value; a port equal to one held updates that entry and is dropped.
+    void set(std::unique_ptr<BSGI_ICD_INSTANCE_PORT> port, DYGR_GRAPH_TYPE type);
+    const MAP& entries() const { return m_entries; }
+    MAP::const_iterator begin() const { return m_entries.begin(); }
+    MAP::const_iterator end() const { return m_entries.end(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+
+  private:
+    MAP m_entries;
+    std::vector<std::unique_ptr<BSGI_ICD_INSTANCE_PORT>> m_ports;
+};
+
+class BSGI_FCL_PROCESSOR {
+  public:
+    explicit BSGI_FCL_PROCESSOR(std::ostream& out);
+    BSGI_FCL_PROCESSOR();  // on standard output
+    virtual ~BSGI_FCL_PROCESSOR();
+    BSGI_FCL_PROCESSOR(const BSGI_FCL_PROCESSOR&) = delete;
+    BSGI_FCL_PROCESSOR& operator=(const BSGI_FCL_PROCESSOR&) = delete;
+
+    // ---- the connection checks' slots ----
+    // One FCL connection against the compiler's model of the device.
+    virtual bool check_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest);
+    // The FCL counterpart of a device port for a bidirectional end point.
+    virtual bool find_bidir_connection(const BSGI_FCL_NODE* node, const BSGI_ICD_INSTANCE_PORT* device_port,
+                                       bool& found);
+
+    // ---- the model ----
+    // Reads the stream into the caller's list and the model, with the progress texts on the output.
+    void process_file_stream(std::istream& in, BSGI_FCL_CONNECTION_LIST& connections);
+    // Registers the node with its block, making the block on first use.
+    void add_port(const BSGI_FCL_NODE* port);
+    void add_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest);
+    // Null for a name the file does not use.
+    BSGI_FCL_BLOCK* get_block(const std::string& block_name) const;
+    const BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>>& blocks() const { return m_blocks; }
+    std::ostream& out() const { return *m_out; }
+
+    // ---- names in device terms ----
+    // The routing-element GID the end point's names decode to ("<a>_<b>_r<row>_c<column>" and a port name
+    // of a feedthrough kind), or -1.
+    int32_t get_re_gid(const BSGI_FCL_NODE& node) const;
+    // "blk:p[i]" -> "blk" and the port key "p<i as written>" ("p0" without index).
+    void split_port_text(const std::string& text, std::string& block_name, std::string& port_key) const;
+    bool has_fanin_or_fanout(int32_t re_gid) const;
+    static bool is_feedthrough_block(const std::string& block_name);
+    // Whether the configuration-bit device holds a block instance of the name.
+    static bool is_block_modeled(const std::string& block_name);
+
+    // ---- device-graph queries ----
+    // The GID of the port in its block's routing-element port map (the indexed name when the file gave an
+    // index, else the bare name); -1 when the map lacks it.
+    int32_t get_port_re_gid(const BSGI_FCL_NODE& node) const;
+    // The block's port names in its port map, ascending.
+    std::vector<std::string> get_device_port_names(const std::string& block_name) const;
+    // One device port per name, in the names' order.
+    BSGI_FCL_DEVICE_PORTS get_device_ports(const std::vector<std::string>& port_names,
+                                           const std::string& block_name) const;
+    // The device ports of the GIDs that are ports of configuration blocks, in the GIDs' order.
+    BSGI_FCL_DEVICE_PORTS make_device_ports(const std::vector<uint32_t>& gids) const;
+    // Null when the GID is no port of a configuration block.
+    std::unique_ptr<BSGI_ICD_INSTANCE_PORT> make_device_port(uint32_t gid) const;
+    // The device ports at the other end of the GID's FCD and CRF edges (CRF wins for a port on both).
+    BSGI_FCL_DEVICE_FAN_MAP get_device_fanout_ports(uint32_t gid) const;
+    BSGI_FCL_DEVICE_FAN_MAP get_device_fanin_ports(uint32_t gid) const;
+    // The routing element that a chain of CRF fan-outs (fan-ins) from the GID reaches and that has a BLC
+    // fan-out (fan-in): the last CRF edge of each step decides; -1 when the chain ends, or comes back to an
+    // element of itself, first.
+    int32_t trace_feedthrough_fanout(uint32_t gid) const;
+    int32_t trace_feedthrough_fanin(uint32_t gid) const;
+    // The end point that drives the other (a first), else the first common driver in a's fan-in order;
+    // null when there is none.
+    const BSGI_FCL_NODE* find_fcl_relation(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) const;
+    // "DYGR_SUBGRAPH_BLC", "DYGR_SUBGRAPH_CRF", "DYGR_SUBGRAPH_FCD"; "INVALID" for another value.
+    static std::string get_subgraph_name(int graph_type);
+    static std::string int_to_string(int32_t value);
+
+  private:
+    int32_t trace_feedthrough(uint32_t gid, bool fanout) const;
+    BSGI_FCL_DEVICE_FAN_MAP get_device_fan_ports(uint32_t gid, bool fanout) const;
+
+    BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>> m_blocks;
+    std::ostream* m_out;
+    BSGI_FCL_TOKENIZER m_underscore_tokenizer;
+    BSGI_FCL_TOKENIZER m_colon_tokenizer;
+    BSGI_FCL_TOKENIZER m_open_bracket_tokenizer;
+    BSGI_FCL_TOKENIZER m_close_bracket_tokenizer;
+};

@@ -1,0 +1,422 @@
+// The FCL model: loading with its progress texts, blocks, ports and fan lists, and the name decoding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bsgi_bridge_fixture.h"
+#include "fabric/bsgi_fcl_processor.h"
+#include "testkit.h"
+
+namespace bsgi_fcl_processor_test {
+
+using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
+
+// A model loaded from a text, with what it wrote.
+struct LOADED {
+    std::ostringstream out;
+    BSGI_FCL_CONNECTION_LIST connections;
+    BSGI_FCL_PROCESSOR processor{out};
+    explicit LOADED(const std::string& text) {
+        std::istringstream in(text);
+        processor.process_file_stream(in, connections);
+    }
+};
+
+std::vector<std::string> texts(const BSGI_FCL_FAN_VECTOR* nodes) {
+    std::vector<std::string> result;
+    if (nodes != nullptr)
+        for (const BSGI_FCL_NODE& node : *nodes)
+            result.push_back(node.to_display_string());
+    return result;
+}
+
+BSGI_FCL_NODE node(const std::string& block, const std::string& port, int index = 0, bool has_bus = false) {
+    return BSGI_FCL_NODE(block, port, {index}, -1, NORMAL, false, has_bus);
+}
+
+// Route queries over a die built by the test.
+class BsgiFclDevice : public BSGI_BRIDGE_FIXTURE {};
+
+}  // namespace bsgi_fcl_processor_test
+
+using bsgi_fcl_processor_test::BsgiFclDevice;
+using bsgi_fcl_processor_test::LOADED;
+using bsgi_fcl_processor_test::node;
+using bsgi_fcl_processor_test::texts;
+using V = std::vector<std::string>;
+
+TEST(BsgiFclModel, AnEmptyOrCommentOnlyFileWritesOneLineAndLeavesNoBlock) {
+    for (const char* text : {"", "# one\n#\n# three"}) {
+        LOADED loaded(text);
+        EXPECT_EQ(loaded.out.str(), "process file_Stream successfully\n") << text;
+        EXPECT_TRUE(loaded.processor.blocks().empty());
+        EXPECT_EQ(loaded.processor.get_block("a"), nullptr);
+    }
+}
+
+TEST(BsgiFclModel, BlocksPortsAndFanListsOfTwoLines) {
+    LOADED loaded("w1 a:x b:y c:z\nw2 a:x d:y\n");
+    EXPECT_EQ(loaded.out.str(),
+              "process file_Stream successfully\n"
+              "connectivity is correct\n"
+              "size of the connectivity 2\n"
+              "end of processor\n"
+              "Size of m_blocks map in processor is 4\n");
+    const BSGI_FCL_PROCESSOR& p = loaded.processor;
+    ASSERT_EQ(p.blocks().size(), 4u);
+    const BSGI_FCL_BLOCK* a = p.get_block("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->get_name(), "a");
+    ASSERT_EQ(a->ports().size(), 1u);
+    // The port entry is the first line's node itself.
+    EXPECT_EQ(a->get_port("x0"), loaded.connections[0][0].get());
+    EXPECT_EQ(a->get_port("x"), nullptr);
+    EXPECT_EQ(texts(a->get_fanouts(node("a", "x"))), (V{"b:y", "c:z", "d:y"}));
+    EXPECT_EQ(a->get_fanins(node("a", "x")), nullptr);
+    const BSGI_FCL_BLOCK* d = p.get_block("d");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(texts(d->get_fanins(node("d", "y"))), (V{"a:x"}));
+    EXPECT_EQ(d->get_fanouts(node("d", "y")), nullptr);
+    EXPECT_EQ(texts(p.get_block("b")->get_fanins(node("b", "y"))), (V{"a:x"}));
+    EXPECT_EQ(p.get_block("e"), nullptr);
+}
+
+TEST(BsgiFclModel, RepeatsSingleEndPointsAndSharedPortKeys) {
+    LOADED repeated("w a:x b:y\nw a:x b:y\n");
+    EXPECT_EQ(texts(repeated.processor.get_block("a")->get_fanouts(node("a", "x"))), (V{"b:y", "b:y"}));
+    EXPECT_EQ(texts(repeated.processor.get_block("b")->get_fanins(node("b", "y"))), (V{"a:x", "a:x"}));
+
+    LOADED single("w a:x[3]\n");
+    EXPECT_EQ(single.out.str(),
+              "process file_Stream successfully\nconnectivity is correct\nsize of the connectivity 1\n"
+              "end of processor\nSize of m_blocks map in processor is 1\n");
+    const BSGI_FCL_BLOCK* a = single.processor.get_block("a");
+    EXPECT_NE(a->get_port("x3"), nullptr);
+    EXPECT_TRUE(a->fanouts().empty());
+    EXPECT_TRUE(a->fanins().empty());
+
+    // a1 index 1 and a index 11 share the key a11: the first holds the port entry, both fill its lists.
+    LOADED shared("w k:a1[1] m:p\nw k:a[11] m:q\nw n:r k:a[11]\n");
+    const BSGI_FCL_BLOCK* k = shared.processor.get_block("k");
+    ASSERT_EQ(k->ports().size(), 1u);
+    EXPECT_EQ(k->get_port("a11"), shared.connections[0][0].get());
+    EXPECT_EQ(texts(k->get_fanouts(node("k", "a", 11))), (V{"m:p", "m:q"}));
+    EXPECT_EQ(texts(k->get_fanins(node("k", "a1", 1))), (V{"n:r"}));
+}
+
+TEST(BsgiFclModel, NullEndPointsAndMissingBlocksStop) {
+    std::ostringstream out;
+    BSGI_FCL_PROCESSOR p(out);
+    const BSGI_FCL_NODE a = node("a", "x");
+    const BSGI_FCL_NODE b = node("b", "y");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_port(nullptr)), "port!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(&a, &b)), "source_block!= NULL");
+    p.add_port(&a);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(&a, &b)), "dest_block!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(nullptr, &b)), "source_port!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(&a, nullptr)), "dest_port!=NULL");
+    BSGI_FCL_BLOCK block("a");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_port(nullptr)), "port!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(nullptr, &block, &b)), "source_port!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(&a, nullptr, &b)), "dest_block!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(&a, &block, nullptr)), "dest_port!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanin(nullptr, &a)), "source_port!=NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanin(&b, nullptr)), "dest_port!=NULL");
+    try {
+        p.add_port(nullptr);
+    } catch (const TK_INTERNAL_ERROR& e) {
+        EXPECT_EQ(e.tag(), "BSGI");
+        EXPECT_EQ(e.file(), "comp/bsgi/fabric/bsgi_fcl_processor");
+    }
+}
+
+TEST(BsgiFclModel, KeyHashAndMapGrowth) {
+    const BSGI_FCL_KEY_HASH hash;
+    EXPECT_EQ(hash(""), 0u);
+    EXPECT_EQ(hash("ab"), size_t{'a'} * 17 + 'b');
+    // Bytes count as signed values; the hash stops at a byte 0.
+    EXPECT_EQ(hash("\xff"), static_cast<size_t>(-1));
+    EXPECT_EQ(hash(std::string("ab\0cd", 5)), hash("ab"));
+    BSGI_FCL_MAP<int> map;
+    EXPECT_GE(map.bucket_count(), 8u);
+    EXPECT_FLOAT_EQ(map.max_load_factor(), 1.0f);
+}
+
+TEST(BsgiFclModel, PortTextsSplitIntoBlockAndPortKey) {
+    const BSGI_FCL_PROCESSOR p;
+    const struct {
+        const char* text;
+        const char* block;
+        const char* key;
+    } cases[] = {
+        {"blk:data[4]", "blk", "data4"}, {"blk:data", "blk", "data0"}, {"blk:p[03]", "blk", "p03"},
+        {"blk:p[2][5]", "blk", "p2"},    {"::blk::p", "blk", "p0"},    {"blk:p[x]", "blk", "px"},
+    };
+    for (const auto& c : cases) {
+        std::string block = "old", key = "old";
+        p.split_port_text(c.text, block, key);
+        EXPECT_EQ(block, c.block) << c.text;
+        EXPECT_EQ(key, c.key) << c.text;
+    }
+    const struct {
+        const char* text;
+        const char* condition;
+    } failures[] = {
+        {":::", "m_colon_tokenizer.get_token(source_state, block_uid)"},
+        {"", "m_colon_tokenizer.get_token(source_state, block_uid)"},
+        {"blk", "m_colon_tokenizer.get_token(source_state, port_full_name)"},
+        {"blk:", "m_colon_tokenizer.get_token(source_state, port_full_name)"},
+        {"blk:[[", "m_open_bracket_tokenizer.get_token(port_state, port_name)"},
+        {"blk:p[]", "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)"},
+    };
+    for (const auto& f : failures) {
+        std::string block, key;
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.split_port_text(f.text, block, key)), f.condition) << f.text;
+    }
+    EXPECT_TRUE(BSGI_FCL_PROCESSOR::is_feedthrough_block("x_tr_red_y"));
+    EXPECT_TRUE(BSGI_FCL_PROCESSOR::is_feedthrough_block("tr_red"));
+    EXPECT_FALSE(BSGI_FCL_PROCESSOR::is_feedthrough_block("x_TR_RED_y"));
+    EXPECT_FALSE(BSGI_FCL_PROCESSOR::is_feedthrough_block("x_tr_re"));
+}
+
+TEST(BsgiFclModel, DevicePortsAndNodesSortByIndexPortAndBlockDescending) {
+    std::vector<BSGI_ICD_INSTANCE_PORT> ports;
+    for (const char* text : {"a:p[0]", "a:p[2]", "a:p[1]", "a:q[1]", "b:p[1]", "a:p[1][7]", "a:pp[1]"})
+        ports.emplace_back(text);
+    std::vector<const BSGI_ICD_INSTANCE_PORT*> sorted;
+    for (const auto& port : ports)
+        sorted.push_back(&port);
+    std::stable_sort(sorted.begin(), sorted.end(), BSGI_FCL_ICD_PORT_ORDER());
+    V order;
+    for (const auto* port : sorted)
+        order.push_back(port->to_string());
+    // Ports equal in the three keys keep their places (a:p[1], a:p[1][7]).
+    EXPECT_EQ(order, (V{"a:p[2]", "a:q[1]", "a:pp[1]", "b:p[1]", "a:p[1]", "a:p[1][7]", "a:p[0]"}));
+    EXPECT_FALSE(bsgi_fcl_icd_port_before(&ports[2], &ports[5]));
+    EXPECT_FALSE(bsgi_fcl_icd_port_before(&ports[5], &ports[2]));
+    // Port names compare bytes as unsigned values.
+    const BSGI_ICD_INSTANCE_PORT high("a:\xe9[0]"), low("a:z[0]");
+    EXPECT_TRUE(bsgi_fcl_icd_port_before(&high, &low));
+
+    std::vector<BSGI_FCL_NODE> nodes = {node("x", "a", 0), node("x", "a", 2), node("x", "a", 1),
+                                        node("x", "b", 1), node("y", "a", 1)};
+    std::sort(nodes.begin(), nodes.end(), bsgi_fcl_node_before);
+    V node_order;
+    for (const BSGI_FCL_NODE& n : nodes)
+        node_order.push_back(n.to_string());
+    EXPECT_EQ(node_order, (V{"x:a[2]", "x:b[1]", "y:a[1]", "x:a[1]", "x:a[0]"}));
+    EXPECT_TRUE(bsgi_fcl_node_after_icd_port(node("a", "p", 2), ports[2]));
+    EXPECT_FALSE(bsgi_fcl_node_after_icd_port(node("a", "p", 1), ports[2]));
+    EXPECT_FALSE(bsgi_fcl_node_after_icd_port(node("a", "p", 0), ports[2]));
+    EXPECT_TRUE(bsgi_fcl_node_after_icd_port(node("b", "p", 1), ports[2]));
+}
+
+TEST(BsgiFclModel, RelationsOfEndPointsThroughTheirFanIns) {
+    LOADED loaded("w a:x b:y\nw c:z p:q r:s\nw e:f r:s\n");
+    const BSGI_FCL_PROCESSOR& p = loaded.processor;
+    const BSGI_FCL_NODE ax = node("a", "x"), by = node("b", "y"), pq = node("p", "q"), rs = node("r", "s"),
+                        ef = node("e", "f"), zz = node("zz", "x");
+    const BSGI_FCL_NODE ax_bidir("a", "x", {0}, -1, NORMAL, true, false);
+    // The driver itself when one drives the other, else a common driver from the fan lists.
+    EXPECT_EQ(p.find_fcl_relation(ax, by), &ax);
+    EXPECT_EQ(p.find_fcl_relation(by, ax), &ax);
+    const BSGI_FCL_NODE* common = p.find_fcl_relation(pq, rs);
+    ASSERT_NE(common, nullptr);
+    EXPECT_EQ(common->to_string(), "c:z[0]");
+    EXPECT_EQ(p.find_fcl_relation(ax, rs), nullptr);
+    EXPECT_EQ(p.find_fcl_relation(ef, pq), nullptr);
+    // The in-out flag takes part: a bidirectional a:x is not the one that drives b:y.
+    EXPECT_EQ(p.find_fcl_relation(ax_bidir, by), nullptr);
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.find_fcl_relation(zz, ax)), "src_block != NULL");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.find_fcl_relation(ax, zz)), "dest_block != NULL");
+}
+
+TEST(BsgiFclModel, SubgraphNamesAndNumbers) {
+    const struct {
+        int type;
+        const char* name;
+    } cases[] = {{0, "INVALID"},           {1, "DYGR_SUBGRAPH_BLC"}, {2, "DYGR_SUBGRAPH_CRF"},
+                 {3, "DYGR_SUBGRAPH_FCD"}, {4, "INVALID"},           {-1, "INVALID"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BSGI_FCL_PROCESSOR::get_subgraph_name(c.type), c.name);
+    EXPECT_EQ(BSGI_FCL_PROCESSOR::int_to_string(-1), "-1");
+    EXPECT_EQ(BSGI_FCL_PROCESSOR::int_to_string(INT_MIN), "-2147483648");
+    EXPECT_EQ(BSGI_FCL_PROCESSOR::int_to_string(42), "42");
+}
+
+TEST(BsgiFclModel, FanMapEntriesOfEqualPortsMerge) {
+    BSGI_FCL_DEVICE_FAN_MAP map;
+    map.set(std::make_unique<BSGI_ICD_INSTANCE_PORT>("p:a[0]"), DYGR_SUBGRAPH_FCD);
+    map.set(std::make_unique<BSGI_ICD_INSTANCE_PORT>("q:b[1]"), DYGR_SUBGRAPH_FCD);
+    map.set(std::make_unique<BSGI_ICD_INSTANCE_PORT>("q:b[1]"), DYGR_SUBGRAPH_CRF);
+    V entries;
+    for (const auto& [port, type] : map)
+        entries.push_back(port->to_string() + " " + std::to_string(type));
+    EXPECT_EQ(entries, (V{"q:b[1] 2", "p:a[0] 3"}));
+}
+
+TEST_F(BsgiFclDevice, RoutingElementGidsOfFeedthroughNames) {
+    DYGR_DIE_BUILDER builder(5, 13);
+    const DEV_ELEMENT_ENUM spine = static_cast<DEV_ELEMENT_ENUM>(911);
+    const unsigned clk0 = builder.add_routing_element(spine, 3, 12);
+    const unsigned clk1 = builder.add_routing_element(spine, 3, 12);
+    const unsigned clk2 = builder.add_routing_element(spine, 3, 12);
+    builder.set_routing_element_z(clk2, 1);
+    const unsigned core = builder.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(281), 3, 12);
+    const unsigned io = builder.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(270), 3, 12);
+    builder.install(current_die());
+    const BSGI_FCL_PROCESSOR p;
+    const auto gid = [&](const std::string& block, const std::string& port, int index) {
+        return p.get_re_gid(BSGI_FCL_NODE(block, port, {index}, -1, NORMAL, false, index != 0));
+    };
+    const struct {
+        const char* block;
+        const char* port;
+        int index;
+        int32_t gid;
+    } cases[] = {
+        {"aa_bb_r12_c3", "xx_hio_clkout", 1, static_cast<int32_t>(clk1)},
+        {"aa_bb_r12_c3", "xx_hio_clkout", 0, static_cast<int32_t>(clk0)},
+        {"aa_bb_r12_xc3_more", "hio_clkout", 0, static_cast<int32_t>(clk0)},
+        {"aa_bb_r12_c3", "xx_hio_clkout", 2, -1},  // at z 1
+        {"aa_bb_r12_c3", "xx_hio_clkout", 3, -1},
+        {"aa_bb_r12_c3", "hcoreoutdata_hio_clkout", 0, static_cast<int32_t>(core)},
+        {"aa_bb_r12_c3", "io_datain", 0, static_cast<int32_t>(io)},
+        {"aa_bb_r11_c3", "io_datain", 0, -1},
+        {"aa_bb_x12_c3", "xx_hio_clkout", 1, -1},
+        {"aa_bb_r12_x3", "xx_hio_clkout", 1, -1},
+        {"aa_bb_r12_c3", "data", 0, -1},
+        {"aa_bb_r99999999999_c3", "io_datain", 0, -1},
+        {"aa_bb_r12_c-99999999999", "io_datain", 0, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gid(c.block, c.port, c.index), c.gid) << c.block << ":" << c.port << "[" << c.index << "]";
+    const struct {
+        const char* block;
+        const char* condition;
+    } failures[] = {
+        {"aa_bb_r_c3", "col_no != \"\" && row_no != \"\""},
+        {"aa_bb_r12_c", "col_no != \"\" && row_no != \"\""},
+        {"", "m_underscore_tokenizer.get_token(source_state, token1)"},
+        {"__", "m_underscore_tokenizer.get_token(source_state, token1)"},
+        {"aa", "m_underscore_tokenizer.get_token(source_state, token2)"},
+        {"aa_bb", "m_underscore_tokenizer.get_token(source_state, row_str)"},
+        {"aa_bb_r12", "m_underscore_tokenizer.get_token(source_state, col_str)"},
+    };
+    for (const auto& f : failures)
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(gid(f.block, "xx_hio_clkout", 0)), f.condition) << f.block;
+}
+
+namespace bsgi_fcl_processor_test {
+
+// The device-data proxy's port maps are made once: one test per process.
+class BsgiFclDeviceQueries : public BSGI_BRIDGE_FIXTURE {};
+
+}  // namespace bsgi_fcl_processor_test
+
+using bsgi_fcl_processor_test::BsgiFclDeviceQueries;
+
+TEST_F(BsgiFclDeviceQueries, PortsFanMapsAndTracesOverTheSmallDie) {
+    struct {
+        unsigned fan, step, two, dead_end, cycle1, cycle2, into_cycle, not_re, diamond, left, right, join;
+    } e{};
+    m_small_die_extra = [&e](DYGR_DIE_BUILDER& b, SMALL_DIE& die) {
+        for (unsigned* gid : {&e.fan, &e.step, &e.two, &e.dead_end, &e.cycle1, &e.cycle2, &e.into_cycle,
+                              &e.not_re, &e.diamond, &e.left, &e.right, &e.join})
+            *gid = b.add_routing_element(k_wire, 2, 1);
+        b.add_fanout(e.fan, die.port(0, "d[0]"), DYGR_SUBGRAPH_FCD);
+        b.add_fanout(e.fan, die.port(2, "d"), DYGR_SUBGRAPH_FCD);
+        b.add_fanout(e.fan, die.port(0, "d[1]"), DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.fan, die.crf_wire2, DYGR_SUBGRAPH_CRF);  // a wire: no device port
+        b.add_fanout(e.fan, e.dead_end, DYGR_SUBGRAPH_BLC);
+        b.add_fanout(e.step, die.port(0, "o0.0"), DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.two, e.step, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.two, e.dead_end, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.cycle1, e.cycle2, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.cycle2, e.cycle1, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.into_cycle, e.cycle1, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.not_re, die.blc_wire, DYGR_SUBGRAPH_BLC);
+        b.set_not_routing_element(e.not_re);
+        b.add_fanout(e.diamond, e.left, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.diamond, e.right, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.left, e.join, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.right, e.join, DYGR_SUBGRAPH_CRF);
+        b.add_fanout(e.join, die.port(0, "o0.0"), DYGR_SUBGRAPH_CRF);
+    };
+    const SMALL_DIE die = install_small_die();
+    const BSGI_FCL_PROCESSOR p;
+
+    // Port GIDs through the blocks' port maps: the indexed name only when the file gave an index.
+    EXPECT_EQ(p.get_port_re_gid(node("LAB_X0_Y0_N0", "d", 0, true)),
+              static_cast<int32_t>(die.port(0, "d[0]")));
+    EXPECT_EQ(p.get_port_re_gid(node("LAB_X1_Y0_N0", "d")), static_cast<int32_t>(die.port(2, "d")));
+    EXPECT_EQ(p.get_port_re_gid(node("LAB_X1_Y0_N0", "d", 0, true)), -1);
+    EXPECT_EQ(p.get_port_re_gid(node("LAB_X0_Y0_N0", "nothing")), -1);
+    EXPECT_EQ(p.get_port_re_gid(node("NO_SUCH_BLOCK", "d")), -1);
+
+    const V names = p.get_device_port_names("LAB_X0_Y0_N0");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const char* name : {"d[0]", "d[1]", "i0.0", "o0.0"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    const BSGI_FCL_DEVICE_PORTS by_name = p.get_device_ports({"i0.0", "d[1]"}, "LAB_X0_Y0_N0");
+    ASSERT_EQ(by_name.size(), 2u);
+    EXPECT_EQ(by_name[0]->to_string(), "LAB_X0_Y0_N0:i0.0[0]");
+    EXPECT_EQ(by_name[1]->to_string(), "LAB_X0_Y0_N0:d[1]");
+
+    // Wires and ports outside the blocks' port lists are left out.
+    const BSGI_FCL_DEVICE_PORTS made = p.make_device_ports(
+        {die.port(0, "i0.0"), die.port(0, "d"), die.crf_wire, die.router, die.port(1, "o0.0")});
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->to_string(), "LAB_X0_Y0_N0:i0.0[0]");
+    EXPECT_EQ(made[1]->to_string(), "LAB_X0_Y1_N0:o0.0[0]");
+    EXPECT_EQ(p.make_device_port(die.crf_wire), nullptr);
+    EXPECT_EQ(p.make_device_port(DEV_ILLEGAL_GLOBAL_ID), nullptr);
+    ASSERT_NE(p.make_device_port(die.port(0, "d[1]")), nullptr);
+
+    const auto entries = [](const BSGI_FCL_DEVICE_FAN_MAP& map) {
+        V result;
+        for (const auto& [port, type] : map)
+            result.push_back(port->to_string() + " " + std::to_string(type));
+        return result;
+    };
+    EXPECT_EQ(entries(p.get_device_fanout_ports(e.fan)),
+              (V{"LAB_X0_Y0_N0:d[1] 2", "LAB_X1_Y0_N0:d[0] 3", "LAB_X0_Y0_N0:d[0] 3"}));
+    EXPECT_EQ(entries(p.get_device_fanin_ports(die.port(0, "d[0]"))), (V{"LAB_X0_Y1_N0:o0.0[0] 3"}));
+    EXPECT_EQ(entries(p.get_device_fanin_ports(die.port(0, "d[1]"))), V{});   // wires only
+    EXPECT_EQ(entries(p.get_device_fanout_ports(die.port(0, "o0.0"))), V{});  // BLC only
+
+    const struct {
+        const char* what;
+        int32_t trace;
+        int32_t expected;
+    } traces[] = {
+        {"BLC fan-out on a routing element", p.trace_feedthrough_fanout(die.port(0, "o0.0")),
+         static_cast<int32_t>(die.port(0, "o0.0"))},
+        {"no fan-out", p.trace_feedthrough_fanout(e.dead_end), -1},
+        {"one CRF step", p.trace_feedthrough_fanout(e.step), static_cast<int32_t>(die.port(0, "o0.0"))},
+        {"the last CRF fan-out decides", p.trace_feedthrough_fanout(e.two), -1},
+        {"a cycle", p.trace_feedthrough_fanout(e.cycle1), -1},
+        {"into a cycle", p.trace_feedthrough_fanout(e.into_cycle), -1},
+        {"BLC fan-out on no routing element", p.trace_feedthrough_fanout(e.not_re), -1},
+        {"a diamond", p.trace_feedthrough_fanout(e.diamond), static_cast<int32_t>(die.port(0, "o0.0"))},
+        {"none", p.trace_feedthrough_fanout(DEV_ILLEGAL_GLOBAL_ID), -1},
+        {"BLC fan-in", p.trace_feedthrough_fanin(die.blc_wire), static_cast<int32_t>(die.blc_wire)},
+        {"CRF fan-in back to a BLC fan-in", p.trace_feedthrough_fanin(e.step), -1},
+        {"a cycle of fan-ins", p.trace_feedthrough_fanin(e.cycle2), -1},
+    };
+    for (const auto& t : traces)
+        EXPECT_EQ(t.trace, t.expected) << t.what;
+
+    EXPECT_TRUE(p.has_fanin_or_fanout(static_cast<int32_t>(die.crf_wire)));
+    EXPECT_TRUE(p.has_fanin_or_fanout(static_cast<int32_t>(die.port(2, "i0.0"))));
+    EXPECT_FALSE(p.has_fanin_or_fanout(static_cast<int32_t>(die.router)));
+    EXPECT_FALSE(p.has_fanin_or_fanout(-1));
+
+    EXPECT_TRUE(BSGI_FCL_PROCESSOR::is_block_modeled("LAB_X0_Y0_N0"));
+    EXPECT_TRUE(BSGI_FCL_PROCESSOR::is_block_modeled("LAB_X1_Y0_N0"));
+    EXPECT_FALSE(BSGI_FCL_PROCESSOR::is_block_modeled("LAB_X9_Y9_N0"));
+}
