@@ -16,3 +16,13 @@ proc bitstream_part {heading body} {
     puts [string trimright $output]
     file delete -force $dir $step
 }
+
+bitstream_part "-- Atom import" {
+bsgi_netlist_new a
+bsgi_import a
+bsgi_netlist_info a
+bsgi_netlist_new r
+bsgi_import r -routing
+bsgi_netlist_info r
+bsgi_netlist_report a -node bs_cell -node bs_reg -node bs_ram -pin dio -pin uib_dq -properties
+}
