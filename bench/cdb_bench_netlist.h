@@ -76,12 +76,18 @@ inline std::unique_ptr<CDB_ATOM_NETLIST> cdb_bench_mixed_netlist(HDB_NAMESPACE& 
         made.push_back(atom);
         if (i <= 997)
             continue;
+        // Pads drive nothing: an output pin's only net is the one it takes.
+        const auto source = [&made](size_t from) {
+            while (made[from]->is_io_pad())
+                --from;
+            return made[from]->get_output_term(0);
+        };
         if (atom->is_lcell_comb()) {
             const size_t from[3] = {i - 1, i - 7, i - 997};
             for (int k = 0; k < 3; ++k)
-                cdb_connect(made[from[k]]->get_output_term(0), atom->get_input_term(k));
+                cdb_connect(source(from[k]), atom->get_input_term(k));
         } else {
-            cdb_connect(made[i - 1]->get_output_term(0), atom->get_input_term_by_type(DB_PORT_DATA_IN));
+            cdb_connect(source(i - 1), atom->get_input_term_by_type(DB_PORT_DATA_IN));
         }
     }
     return netlist;
