@@ -17,12 +17,27 @@ proc bitstream_part {heading body} {
     file delete -force $dir $step
 }
 
-bitstream_part "-- Routing flow" {
+# The atoms as generator nodes (a normal and a routing import), a logic cell, a register, the RAM, the
+# bidirectional and the UIB pin as the generator sees them; the device's DBCM block types, then one
+# programmable edge of the routing block RT_X0_Y0_N2 (V4_X0 -> H4_X0Y0) and one plain edge
+# (LAB_RE_X0Y0 -> H4_X0Y0) of the sample's device.
+bitstream_part "-- Atom import" {
+bsgi_netlist_new a
+bsgi_import a
+bsgi_netlist_info a
+bsgi_netlist_new r
+bsgi_import r -routing
+bsgi_netlist_info r
+bsgi_netlist_report a -node bs_cell -node bs_reg -node bs_ram -pin dio -pin uib_dq -properties
+bsgi_dbcm_block_types
+bsgi_routing_connect 2147483825 2147483763
+bsgi_routing_connect 2147483715 2147483763
+}
+
+bitstream_part "-- Blocks used by the design" {
 bsgi_flow_defaults
-bsgi_netlist_new w
-bsgi_run_flows w -routing
-bsgi_routing_cleanup w
-bsgi_netlist_info w
+bsgi_used_blocks
+bsgi_used_blocks -routing
 }
 
 # The normal flow's block nodes: la_lab blocks in the "bcm" flow, la_mlab blocks forced to "bits";
@@ -36,18 +51,12 @@ bitstream_part "-- Normal flow" {
     bsgi_netlist_info n
 }
 
-# The device's DBCM block types, then one programmable edge of the routing block RT_X0_Y0_N2
-# (V4_X0 -> H4_X0Y0) and one plain edge (LAB_RE_X0Y0 -> H4_X0Y0) of the sample's device.
-bitstream_part "-- DBCM block types and routing connections" {
-bsgi_dbcm_block_types
-bsgi_routing_connect 2147483825 2147483763
-bsgi_routing_connect 2147483715 2147483763
-}
-
-bitstream_part "-- Blocks used by the design" {
+bitstream_part "-- Routing flow" {
 bsgi_flow_defaults
-bsgi_used_blocks
-bsgi_used_blocks -routing
+bsgi_netlist_new w
+bsgi_run_flows w -routing
+bsgi_routing_cleanup w
+bsgi_netlist_info w
 }
 
 bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells" {
@@ -57,4 +66,3 @@ bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells
     close $f
     file delete lab.json
     puts "json lab.json: [string range $text 0 59]"
-}

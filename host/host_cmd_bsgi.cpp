@@ -221,6 +221,9 @@ int run_import(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char* 
         return fail(interp, refusal);
     if (BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist() == nullptr)
         return fail(interp, "no design loaded: call khd_design_load first");
+    // An atom imported twice would find its node and keep it, but add its pin again.
+    if (!listed_flows && (!netlist->get_nodes().empty() || !netlist->get_pins().empty()))
+        return fail(interp, "netlist " + name + " is not empty");
     if (listed_flows &&
         (!netlist->get_nodes().empty() || !netlist->get_pins().empty() || netlist->get_recipes().size() != 0))
         return fail(interp, "netlist " + name + " is not empty: bsgi_netlist_new " + name + " first");
@@ -715,5 +718,66 @@ int register_fabric_commands(Tcl_Interp* interp) {
 }
 
 const HOST_COMMAND_GROUP k_fabric_group(register_fabric_commands);
+// ---- netlist reports ----
+
+// The option the word names exactly or as the unique prefix of one of the options; "" for none.
+std::string report_option(const std::string& word) {
+    static const char* const k_options[] = {"-node", "-pin", "-properties"};
+    std::string found;
+    for (const char* option : k_options) {
+        if (word == option)
+            return option;
+        if (word.size() > 1 && std::string(option).compare(0, word.size(), word) == 0) {
+            if (!found.empty())
+                return "";
+            found = option;
+        }
+    }
+    return found;
+}
+
+// bsgi_netlist_report NAME ?-node N? ?-pin P? ?-properties?: the netlist's design, then the report text
+// of each named node and pin in the order given, then the netlist's own properties.
+int cmd_netlist_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const char* text = "bsgi_netlist_report name ?-node name? ?-pin name? ?-properties?";
+    if (objc < 2)
+        return usage(interp, text);
+    const std::string name = Tcl_GetString(objv[1]);
+    std::vector<std::pair<std::string, std::string>> items;  // option and its name
+    bool properties = false;
+    for (int i = 2; i < objc; ++i) {
+        const std::string option = report_option(Tcl_GetString(objv[i]));
+        if (option == "-properties") {
+            properties = true;
+        } else if (!option.empty() && i + 1 < objc) {
+            items.emplace_back(option, Tcl_GetString(objv[++i]));
+        } else {
+            return usage(interp, text);
+        }
+    }
+    BSG_NETLIST* netlist = netlist_of(name);
+    if (netlist == nullptr)
+        return fail(interp, "no netlist " + name);
+    for (const auto& [option, item] : items) {
+        if (option == "-node" && netlist->lookup_node(item) == nullptr)
+            return fail(interp, "no node " + item);
+        if (option == "-pin" && netlist->lookup_pin(item) == nullptr)
+            return fail(interp, "no pin " + item);
+    }
+    std::cout << "netlist " << name << " design " << netlist->get_design_name() << "\n";
+    for (const auto& [option, item] : items)
+        std::cout << (option == "-node" ? netlist->lookup_node(item)->report_str()
+                                        : netlist->lookup_pin(item)->report_str());
+    if (properties)
+        std::cout << "properties " << netlist->get_properties().convert_to_string() << "\n";
+    return finish(interp, TCL_OK);
+}
+
+int register_report_commands(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "bsgi_netlist_report", cmd_netlist_report, nullptr, nullptr);
+    return TCL_OK;
+}
+
+const HOST_COMMAND_GROUP k_report_group(register_report_commands);
 
 }  // namespace host_cmd_bsgi

@@ -24,6 +24,7 @@
 #include "store_cdb_constraints.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
+#include "store_cut.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
 #include "store_u2b2_cdb.h"
@@ -771,6 +772,55 @@ void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions,
                     error, FDRGN_FIT_ATOMS::ALL);
 }
 
+// ---- atoms for the bitstream generator's netlist ----
+// Added to the fitted root when its flat block is kept at "final", after placement and left unplaced (so
+// no block, port map or route sees them): a logic cell of the WYSIWYG map with one tied input and datae
+// missing, a register with sdata and a tied clear carrying parameters of every type but Boolean, a RAM
+// block whose initial content gives 525 hexadecimal characters, a virtual pin, and a UIB pad at a
+// routing element, where the device has no pad.
+constexpr auto k_sdata_port = static_cast<DB_INPUT_PORT_TYPE>(30);
+constexpr uint32_t k_no_pad_location = 0x80000000u;
+
+void add_bitstream_atoms(PARTITION& root) {
+    CDB_ATOM_NODE* cell = root.add(CDB_ATOM_TYPE_LCELL_COMB, "bs_cell");
+    cell->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_DATAA + 1))->tie_to_vcc();
+    CDB_ATOM_NODE* reg = root.add(CDB_ATOM_TYPE_FF, "bs_reg");
+    reg->add_iterm(k_sdata_port);
+    reg->add_iterm(DB_PORT_ACLR)->tie_to_vcc();
+    CUT_PARAMETER_UTIL::set_parameter_list(reg,
+                                           {
+                                               {"power_up", CUT_ATOM_PARAMETER::ENUM, 0, "LOW"},
+                                               {"lut_offset", CUT_ATOM_PARAMETER::INTEGER, -3, ""},
+                                               {"mode_name", CUT_ATOM_PARAMETER::STRING, 0, "Sample_Mode"},
+                                               {"select_bits", CUT_ATOM_PARAMETER::BIT_VECTOR, 0, "0110"},
+                                               {"init_word", CUT_ATOM_PARAMETER::HEX_STRING, 0, "1F"},
+                                           });
+
+    constexpr unsigned depth = 2100;
+    CDB_ATOM_NODE* ram = root.add(CDB_ATOM_TYPE_RAM_BLOCK, "bs_ram");
+    CGA_INTERFACE* cga = cga_current_interface();
+    CGA_FLAGS mode;
+    mode.set(2);
+    mode.set(4);
+    cga->set_parameter(ram, CGA_PARAM_MODE_FLAGS, mode);
+    cga->set_uint_data(ram, CGA_PARAM_PORT_A_DATA_WIDTH, 1);
+    cga->set_uint_data(ram, CGA_PARAM_PORT_A_LAST_ADDRESS, depth - 1);
+    std::string content(depth, '0');
+    for (unsigned i = 0; i < depth; i += 3)
+        content[i] = '1';
+    cga->set_parameter(ram, CGA_PARAM_RAM_CONTENT, content);
+    CUT_PARAMETER_UTIL::set_parameter_list(ram, {{"operation_mode", CUT_ATOM_PARAMETER::ENUM, 0, "ROM"}});
+
+    CDB_ATOM_NODE* virtual_pin = root.add(CDB_ATOM_TYPE_LCELL_COMB, "bs_vpin[1]");
+    virtual_pin->set_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+
+    CDB_ATOM_NODE* uib = root.add(CDB_ATOM_TYPE_IO_PAD, "uib_dq[0]");
+    uib->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    cga->set_atom_attribute(uib, CUT_ATOM_IO::ATTR_UIB_PAD, true);
+    uib->set_location(0, k_no_pad_location);
+    name_output_terms(*root.netlist);
+}
+
 // The constraints synthesis leaves with the flat block, their targets stored as (partition, atom id):
 // a clock from the sample's constraints file, a path from a logic cell's output to a register of the
 // reconfigurable partition, and a delay to that register's data input.
@@ -1115,6 +1165,8 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             place_assigned_atoms(*partitions[0], *place);
         if (fitted) {
             place_atoms(partitions, *place);
+            if (options.flat_final)
+                add_bitstream_atoms(*partitions[0]);
         } else {
             flat.put_model(sample_constraints(model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()),
                                               *partitions[2]));

@@ -6,10 +6,14 @@
 #include "bsgi_assert.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_import_sys.h"
+#include "core_big.h"
+#include "core_cfg_ini.h"
+#include "core_ksym.h"
+#include "core_mem.h"
 #include "devstore_dev.h"
+#include "devstore_dsym.h"
 #include "netlist/bsgi_compiler_proxy.h"
 #include "netlist/bsgi_port_text.h"
-#include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 #include "store_hdb.h"
@@ -21,6 +25,11 @@ constexpr int k_pad_icd_name = 6;              // the pad's string datum of its 
 constexpr uint32_t k_name_flag_input_pin = 4;  // the virtual pin is an input
 constexpr int k_pin_input_skipped = 3649;      // DB_INPUT_PORT_TYPE no pin net comes from
 constexpr int k_pin_output_skipped = 4821;     // DB_OUTPUT_PORT_TYPE no pin net comes from
+constexpr int k_register_primitive = 31;       // basic atom type of the family's register primitive
+constexpr int k_ram_mode_initialised = 2;      // CDB_RAM_FLAG_ENUM: the port has initial content
+constexpr int k_port_symbol_space = 8;         // namespace of the port-type symbols
+constexpr int k_phys_impl_register_pair = 401;
+constexpr size_t k_mem_init_chunk = 512;
 
 BSGI_ATOM_NAME_PROXY& names() {
     return *BSGI_COMPILER_PROXY::get_instance()->get_atom_name_proxy();
@@ -36,18 +45,13 @@ bool is_driven(const CDB_ATOM_ITERM* term) {
     return term->is_connected() && term->get_source(CDB_TRAVERSE::FLATTEN) != nullptr;
 }
 
-// The port made, or null when the node already has one of the name and bus index.
-BSG_PORT* add_port(BSG_NODE* node, const std::string& name, BSG_END_POINT::DIRECTION direction, int index) {
-    if (node->lookup_port(name, {index}) != nullptr)
-        return nullptr;
-    auto* port = new BSG_PORT(node, name, direction, {index}, BSG_PORT::CONNECTED);
-    node->add_port(port);
-    return port;
+bool is_pad(const CDB_ATOM_NODE* atom) {
+    return atom != nullptr && atom->is_io_pad();
 }
 
-// Boundary ports become nodes with the virtual-pin properties only with the load-time switch on.
-bool is_converted_boundary_port(const CDB_ATOM_NODE* atom) {
-    return atom->is_boundary_port() && bsgi_convert_bp_to_virtual_io();
+// Base families whose register primitive is "dffeas" with an active-low clear.
+bool has_dffeas_registers(DEV_FAMILY_ENUM family) {
+    return family == 50 || family == 15;
 }
 
 CDB_ATOM_NETLIST* design_atom_netlist() {
@@ -56,7 +60,148 @@ CDB_ATOM_NETLIST* design_atom_netlist() {
     BSGI_ASSERT(atom_netlist != NULL);
     return atom_netlist;
 }
+
+// INI bsgi_skip_import_atom_input_port_for_io_ibuf_in_routing_flow (default on), read on first use.
+bool skip_ibuf_driven_obuf_inputs() {
+    static const bool on = cfg_is_on("bsgi_skip_import_atom_input_port_for_io_ibuf_in_routing_flow", true);
+    return on;
+}
+
 }  // namespace
+
+// ---- parameters ----
+
+std::string& BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_integer(std::string& out,
+                                                              const CUT_ATOM_PARAMETER& param) {
+    BSGI_ASSERT(param.get_type() == CUT_ATOM_PARAMETER::INTEGER);
+    MEM_DETAIL::stl_raw_sprintf(out, "%d", param.get_int_value());
+    return out;
+}
+
+std::string& BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_string(std::string& out,
+                                                             const CUT_ATOM_PARAMETER& param) {
+    BSGI_ASSERT(param.get_type() == CUT_ATOM_PARAMETER::STRING);
+    MEM_DETAIL::stl_raw_sprintf(out, "\"%s\"", param.get_string_value().c_str());
+    stl_tolower(out);
+    return out;
+}
+
+std::string& BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_bit_vector(std::string& out,
+                                                                 const CUT_ATOM_PARAMETER& param) {
+    BSGI_ASSERT(param.get_type() == CUT_ATOM_PARAMETER::BIT_VECTOR);
+    const std::string& value = param.get_string_value();
+    MEM_DETAIL::stl_raw_sprintf(out, "%d'b%s", static_cast<int>(value.size()), value.c_str());
+    return out;
+}
+
+std::string& BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_enum(std::string& out,
+                                                           const CUT_ATOM_PARAMETER& param) {
+    BSGI_ASSERT(param.get_type() == CUT_ATOM_PARAMETER::ENUM);
+    MEM_DETAIL::stl_raw_sprintf(out, "\"%s\"", param.get_string_value().c_str());
+    stl_tolower(out);
+    return out;
+}
+
+std::string& BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_hex_string(std::string& out,
+                                                                 const CUT_ATOM_PARAMETER& param) {
+    BSGI_ASSERT(param.get_type() == CUT_ATOM_PARAMETER::HEX_STRING);
+    const std::string& value = param.get_string_value();
+    // The bit count of a text too long for an int is no number the generator can read.
+    BSGI_ASSERT(value.size() <= static_cast<size_t>(INT32_MAX / 4));
+    MEM_DETAIL::stl_raw_sprintf(out, "%d'h%s", static_cast<int>(value.size() * 4), value.c_str());
+    return out;
+}
+
+std::string& BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_bool(std::string& out, const CUT_ATOM_PARAMETER&) {
+    BSGI_INTERNAL_ERROR("bool parameters not supported yet");
+    return out;
+}
+
+bool BSGI_CDB_ATOM_PARAMETER_IMPORTER::get_ram_content(CDB_ATOM_NODE* ram_atom, std::string& out) {
+    BSGI_ASSERT(ram_atom != NULL);
+    if (!CUT_RAM_UTIL::ram_mode_is(ram_atom, 0, k_ram_mode_initialised) &&
+        !CUT_RAM_UTIL::ram_mode_is(ram_atom, 1, k_ram_mode_initialised))
+        return false;
+    const KTL_BOOL_VECTOR content = CUT_RAM_UTIL::get_content(ram_atom);
+    const int view = CUT_RAM_UTIL::get_content_view(ram_atom);
+    const int64_t first = CUT_RAM_UTIL::get_first_address(ram_atom, view);
+    const int64_t last = CUT_RAM_UTIL::get_last_address(ram_atom, view);
+    const int64_t data_width = CUT_RAM_UTIL::get_data_width(ram_atom, view);
+    const int64_t depth = last - first + 1;
+    const auto content_size = static_cast<int64_t>(content.size());
+    // The condition is the error's text.
+    // clang-format off
+    BSGI_ASSERT((depth*data_width) == content_size);
+    // clang-format on
+    out.clear();
+    std::string tmp_mem;
+    tmp_mem.reserve(content.size());
+    for (int64_t j = 0; j < depth; ++j)
+        for (int64_t i = 0; i < data_width; ++i)
+            tmp_mem += content.test(static_cast<size_t>((data_width - i) * depth - j - 1)) ? '1' : '0';
+    {
+        const size_t content_size = content.size();
+        BSGI_ASSERT(content_size == tmp_mem.size());
+    }
+    const BIG_CONVERT_RESULT convert_result = big_radix_conversion(
+        tmp_mem, BIG_RADIX_VALUE_BINARY, BIG_RADIX_VALUE_HEX, (content.size() + 3) / 4 * 4, out);
+    BSGI_ASSERT(convert_result == BIG_CONVERT_OK);
+    return true;
+}
+
+void BSGI_CDB_ATOM_PARAMETER_IMPORTER::import_parameters(BSG_NODE* node, CDB_ATOM_NODE* atom) {
+    CUT_UTIL util(BSGI_COMPILER_PROXY::get_instance()->get_base_family_enum(), nullptr);
+    const CUT_PARAMETER_UTIL param_util(util);
+    std::vector<CUT_ATOM_PARAMETER> params;
+    param_util.get_parameter_list(atom, params, false, true);
+    std::string value;
+    for (const CUT_ATOM_PARAMETER& param : params) {
+        switch (param.get_type()) {
+            case CUT_ATOM_PARAMETER::INTEGER:
+                format_integer(value, param);
+                break;
+            case CUT_ATOM_PARAMETER::STRING:
+                format_string(value, param);
+                break;
+            case CUT_ATOM_PARAMETER::HEX_STRING:
+                format_hex_string(value, param);
+                break;
+            case CUT_ATOM_PARAMETER::BOOLEAN:
+                format_bool(value, param);
+                break;
+            case CUT_ATOM_PARAMETER::BIT_VECTOR:
+                format_bit_vector(value, param);
+                break;
+            case CUT_ATOM_PARAMETER::ENUM:
+                format_enum(value, param);
+                break;
+            default:
+                BSGI_INTERNAL_ERROR("Unsupported parameter type");
+        }
+        node->add_param(param.get_name(), value, "");
+    }
+
+    std::string hex;
+    if (!atom->is_ram() || !get_ram_content(atom, hex))
+        return;
+    if (hex.size() <= k_mem_init_chunk) {
+        node->add_param("mem_init0", "\"" + hex + "\"", "");
+        return;
+    }
+    size_t num_of_init_param = (hex.size() + k_mem_init_chunk - 1) / k_mem_init_chunk;
+    size_t at = 0;
+    size_t chunk = hex.size() % k_mem_init_chunk == 0 ? k_mem_init_chunk : hex.size() % k_mem_init_chunk;
+    while (at < hex.size() && num_of_init_param > 0) {
+        --num_of_init_param;
+        node->add_param("mem_init" + std::to_string(num_of_init_param), "\"" + hex.substr(at, chunk) + "\"",
+                        "");
+        at += chunk;
+        chunk = k_mem_init_chunk;
+    }
+    BSGI_ASSERT(num_of_init_param == 0);
+}
+
+// ---- the import ----
 
 void bsgi_import_atom_netlist(BSG_NETLIST* netlist) {
     BSGI_CDB_ATOM_IMPORTER importer(netlist);
@@ -77,7 +222,6 @@ void BSGI_CDB_ATOM_IMPORTER::import_netlist(CDB_ATOM_NETLIST* atom_netlist) {
 
 void BSGI_CDB_ATOM_IMPORTER::import_netlist_routing(CDB_ATOM_NETLIST* atom_netlist) {
     BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
-    auto is_pad = [](const CDB_ATOM_NODE* atom) { return atom != nullptr && atom->is_io_pad(); };
     for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_boundary_port())
             continue;
@@ -104,8 +248,70 @@ void BSGI_CDB_ATOM_IMPORTER::import_netlist_routing(CDB_ATOM_NETLIST* atom_netli
 }
 
 void BSGI_CDB_ATOM_IMPORTER::import_atom(CDB_ATOM_NODE* atom, bool connect) {
+    const DEV_FAMILY_ENUM family = BSGI_COMPILER_PROXY::get_instance()->get_base_family_enum();
     if (atom->is_io_pad()) {
         import_pin(atom);
+        return;
+    }
+    if (atom->is_lcell_comb()) {
+        const BSG_NETLIST::CREATE_NODE_RETURN_VALUE made = create_node(atom, connect, false);
+        if (!made.created)
+            return;
+        static const char* const k_tied_inputs[] = {"dataa", "datab", "datac", "datad",  "datae",
+                                                    "dataf", "datag", "cin",   "sharein"};
+        for (const char* name : k_tied_inputs) {
+            BSG_PORT* port = made.node->lookup_port(name, {0});
+            BSGI_ASSERT(port != NULL);
+            if (port->get_connection_type() == BSG_PORT::UNCONNECTED) {
+                BSGI_ASSERT(port->get_net() == NULL);
+                port->set_connection_type(BSG_PORT::GND);
+            }
+        }
+        for (const char* name : {"propagatein", "propagateout"})
+            if (BSG_PORT* port = made.node->lookup_port(name, {0}))
+                made.node->delete_port(port);
+        return;
+    }
+    if (atom->is_register()) {
+        const BSG_NETLIST::CREATE_NODE_RETURN_VALUE made = create_node(atom, connect, false);
+        if (!made.created)
+            return;
+        BSG_NODE* node = made.node;
+        if (has_dffeas_registers(family)) {
+            node->set_node_type("dffeas");
+        } else {
+            const CDB_ATOM_NODE* prototype = CDB_ATOM_FACTORY_SINGLETON_POOL::get_atom(
+                0, cdb_get_atom_type(family, k_register_primitive, false));
+            BSGI_ASSERT(prototype != NULL);
+            node->set_node_type(names().get_atom_type_name(prototype));
+        }
+        if (BSG_PORT* sdata = node->lookup_port("sdata", {0}))
+            sdata->set_name("asdata");
+        if (BSG_PORT* asdata = node->lookup_port("asdata", {0});
+            asdata != nullptr && asdata->get_connection_type() == BSG_PORT::UNCONNECTED)
+            asdata->set_connection_type(BSG_PORT::VCC);
+        BSG_PORT* port = node->lookup_port("clrn", {0});
+        if (has_dffeas_registers(family))
+            BSGI_ASSERT(port != NULL);
+        else if (port == nullptr)
+            return;
+        // The generator's clear is active low: the connection is seen through an inversion.
+        switch (port->get_connection_type()) {
+            case BSG_PORT::CONNECTED:
+                port->set_connection_type(BSG_PORT::CONNECTED_INVERTED);
+                break;
+            case BSG_PORT::CONNECTED_INVERTED:
+                port->set_connection_type(BSG_PORT::CONNECTED);
+                break;
+            case BSG_PORT::VCC:
+                port->set_connection_type(BSG_PORT::GND);
+                break;
+            case BSG_PORT::GND:
+                port->set_connection_type(BSG_PORT::VCC);
+                break;
+            default:
+                break;
+        }
         return;
     }
     if (atom->is_boundary_port() && !bsgi_convert_bp_to_virtual_io())
@@ -114,47 +320,91 @@ void BSGI_CDB_ATOM_IMPORTER::import_atom(CDB_ATOM_NODE* atom, bool connect) {
 }
 
 BSG_NETLIST::CREATE_NODE_RETURN_VALUE BSGI_CDB_ATOM_IMPORTER::create_node(CDB_ATOM_NODE* atom, bool connect,
-                                                                          bool /*routing*/) {
+                                                                          bool routing) {
     const BSG_NETLIST::CREATE_NODE_RETURN_VALUE result =
         m_netlist->create_node_if_needed(names().get_atom_name(atom));
     if (result.created) {
         result.node->set_node_type(names().get_atom_type_name(atom));
-        import_ports(result.node, atom, connect);
+        BSGI_CDB_ATOM_PARAMETER_IMPORTER().import_parameters(result.node, atom);
+        import_ports(result.node, atom, connect, routing);
         import_properties(result.node, atom);
     }
     return result;
 }
 
-void BSGI_CDB_ATOM_IMPORTER::import_ports(BSG_NODE* node, CDB_ATOM_NODE* atom, bool connect) {
-    for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it) {
-        const CDB_ATOM_ITERM* term = *it;
-        BSG_PORT* port = add_port(node, WYS_INFO::get_input_port_name(term->get_port_type()),
-                                  BSG_END_POINT::INPUT, term->get_literal_index());
-        if (port == nullptr)
-            continue;
-        if (!term->is_connected()) {
-            port->set_connection_type(BSG_PORT::UNCONNECTED);
-        } else if (!is_driven(term)) {
-            port->set_connection_type(term->is_logical_vcc() ? BSG_PORT::VCC : BSG_PORT::GND);
-        } else {
-            if (connect)
-                port->connect_net(source_net_name(term));
-            port->set_connection_type(term->is_inverted() ? BSG_PORT::CONNECTED_INVERTED
-                                                          : BSG_PORT::CONNECTED);
-        }
-        port->get_properties().set_int("db_input_port_type", term->get_port_type());
+void BSGI_CDB_ATOM_IMPORTER::import_ports(BSG_NODE* node, CDB_ATOM_NODE* atom, bool connect, bool routing) {
+    const CDB_WYSIWYG_TYPE type = atom->get_atom_type();
+    const int impl = atom->has_physical_implementation() ? atom->get_physical_implementation() : 1;
+    const CDB_WYSIWYG_PORT_MAP* map = WYS_INFO::get_port_map(type, impl);
+    const int size = WYS_INFO::get_port_map_size(type, impl);
+    for (int k = 0; k < size; ++k) {
+        const CDB_WYSIWYG_PORT_MAP& record = map[k];
+        if (record.kind == 0)
+            import_input_ports(node, atom, static_cast<DB_INPUT_PORT_TYPE>(record.port_type),
+                               record.bit_count, connect, routing);
+        else if (record.kind == 1)
+            import_output_ports(node, atom, static_cast<DB_OUTPUT_PORT_TYPE>(record.port_type),
+                                record.bit_count, connect);
+        else
+            BSGI_INTERNAL_ERROR("Unrecognized port type");
     }
-    for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it) {
-        const CDB_ATOM_OTERM* term = *it;
-        BSG_PORT* port = add_port(node, WYS_INFO::get_output_port_name(term->get_port_type()),
-                                  BSG_END_POINT::OUTPUT, term->get_literal_index());
-        if (port == nullptr)
+}
+
+void BSGI_CDB_ATOM_IMPORTER::import_input_ports(BSG_NODE* node, CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE type,
+                                                int bit_count, bool connect, bool routing) {
+    if (type >= 51 && type <= 54)
+        return;
+    if (atom->is_register() && atom->get_physical_implementation() == k_phys_impl_register_pair &&
+        type != 7 && type != 20)
+        return;
+    std::string name = WYS_INFO::get_input_port_name(type);
+    stl_tolower(name);
+    const KSYM symbol = KSYM::use(k_port_symbol_space, dsym_enum_to_string(type));
+    const bool polarity = atom->get_port_polarity(type);
+    for (int i = 0; i < bit_count; ++i) {
+        if (node->lookup_port(name, {i}) != nullptr)
             continue;
-        if (!cdb_is_connected(term, CDB_TRAVERSE::FLATTEN))
+        auto* port = new BSG_PORT(node, name, BSG_END_POINT::INPUT, {i}, BSG_PORT::CONNECTED);
+        const CDB_ATOM_ITERM* term = atom->get_input_term(symbol, i);
+        if (term == nullptr || !term->is_connected()) {
+            port->set_connection_type(BSG_PORT::UNCONNECTED);
+        } else {
+            const bool inverted = term->is_inverted();
+            const CDB_ATOM_OTERM* source = term->get_source(CDB_TRAVERSE::FLATTEN);
+            if (source == nullptr) {
+                port->set_connection_type(inverted != polarity ? BSG_PORT::VCC : BSG_PORT::GND);
+            } else {
+                const bool skip = connect && routing && skip_ibuf_driven_obuf_inputs() &&
+                                  atom->is_io_obuf() && source->get_atom()->is_io_ibuf();
+                if (connect && !skip)
+                    port->connect_net(source_net_name(term));
+                if (!skip)
+                    port->set_connection_type(inverted == polarity ? BSG_PORT::CONNECTED_INVERTED
+                                                                   : BSG_PORT::CONNECTED);
+            }
+        }
+        port->get_properties().set_int("db_input_port_type", type);
+        node->add_port(port);
+    }
+}
+
+void BSGI_CDB_ATOM_IMPORTER::import_output_ports(BSG_NODE* node, CDB_ATOM_NODE* atom,
+                                                 DB_OUTPUT_PORT_TYPE type, int bit_count, bool connect) {
+    if (atom->skip_output_port_type(type))
+        return;
+    std::string name = WYS_INFO::get_output_port_name(type);
+    stl_tolower(name);
+    for (int i = 0; i < bit_count; ++i) {
+        const CDB_ATOM_OTERM* term = atom->get_output_term_by_type(type, i);
+        if (node->lookup_port(name, {i}) != nullptr)
+            continue;
+        auto* port = new BSG_PORT(node, name, BSG_END_POINT::OUTPUT, {i}, BSG_PORT::CONNECTED);
+        node->add_port(port);
+        if (term == nullptr || !cdb_is_connected(term, CDB_TRAVERSE::FLATTEN))
             port->set_connection_type(BSG_PORT::UNCONNECTED);
         else if (connect)
             port->connect_net(names().get_oterm_name(term));
-        port->get_properties().set_int("db_output_port_type", term->get_port_type());
+        port->get_properties().set_int("db_output_port_type", type);
     }
 }
 
@@ -162,7 +412,7 @@ void BSGI_CDB_ATOM_IMPORTER::import_properties(BSG_NODE* node, CDB_ATOM_NODE* at
     BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
     BSG_PROPERTY_SET& properties = node->get_properties();
     properties.set_int("atom_id", static_cast<int>(atom->get_id()));
-    const bool converted = is_converted_boundary_port(atom);
+    const bool converted = atom->is_boundary_port() && bsgi_convert_bp_to_virtual_io();
     if (!converted) {
         const std::string location = proxy->get_user_location_string(atom);
         if (!location.empty())
@@ -183,9 +433,9 @@ void BSGI_CDB_ATOM_IMPORTER::import_properties(BSG_NODE* node, CDB_ATOM_NODE* at
 
 void BSGI_CDB_ATOM_IMPORTER::import_pin(CDB_ATOM_NODE* atom) {
     BSGI_ASSERT(atom->is_pin());
-    BSG_END_POINT::DIRECTION port_direction;
+    BSG_END_POINT::DIRECTION port_direction = BSG_END_POINT::INPUT;
     if (atom->is_input() && atom->is_output())
-        port_direction = BSG_END_POINT::INOUT;
+        port_direction = BSG_PORT::INOUT;
     else if (atom->is_input())
         port_direction = BSG_END_POINT::INPUT;
     else if (atom->is_output())
@@ -212,12 +462,11 @@ void BSGI_CDB_ATOM_IMPORTER::import_pin(CDB_ATOM_NODE* atom) {
                               "icd_name: %s\n",
                               path.c_str(), icd.c_str());
         } else {
-            const std::string path = atom->get_string_hpath();
             if (!proxy->is_pintable_optional())
                 BSGI_INTERNAL_ERROR("Could not get dev_pad for atom!");
-            icd = path;
+            icd = atom->get_string_hpath();
             bsgi_debug_printf(2, "Warning: ignoring missing DEV_PAD for the atom: %s! Using icd_name: %s\n",
-                              path.c_str(), icd.c_str());
+                              icd.c_str(), icd.c_str());
         }
         new_pin->get_properties().set_string("icd_name", icd);
     }

@@ -1,11 +1,38 @@
 // The import of the compiled atom netlist into the bitstream generator's netlist: one node per atom
-// (a pin per I/O pad) with its ports, nets and properties.
+// (a pin per I/O pad) with its parameters, ports, nets and properties.
 #pragma once
 
-#include "cmp_bsg.h"
+#include <string>
 
-class CDB_ATOM_NETLIST;
-class CDB_ATOM_NODE;
+#include "cmp_bsg.h"
+#include "store_cdb_atom.h"
+
+class CUT_ATOM_PARAMETER;
+
+// The atom's parameters as name/value texts of the bitstream generator, and a RAM's initial content as
+// "mem_init<k>" parameters of at most 512 hexadecimal characters each, "mem_init0" the last.
+class BSGI_CDB_ATOM_PARAMETER_IMPORTER {
+  public:
+    virtual ~BSGI_CDB_ATOM_PARAMETER_IMPORTER() = default;
+
+    void import_parameters(BSG_NODE* node, CDB_ATOM_NODE* atom);
+
+    // "%d" of the integer.
+    virtual std::string& format_integer(std::string& out, const CUT_ATOM_PARAMETER& param);
+    // The text in double quotes, all in lower case.
+    virtual std::string& format_string(std::string& out, const CUT_ATOM_PARAMETER& param);
+    // "<bits>'b<text>".
+    virtual std::string& format_bit_vector(std::string& out, const CUT_ATOM_PARAMETER& param);
+    // As a string.
+    virtual std::string& format_enum(std::string& out, const CUT_ATOM_PARAMETER& param);
+    // "<4 x digits>'h<text>", the digits as written.
+    virtual std::string& format_hex_string(std::string& out, const CUT_ATOM_PARAMETER& param);
+    // Boolean parameters cannot be imported: always an internal error.
+    virtual std::string& format_bool(std::string& out, const CUT_ATOM_PARAMETER& param);
+    // The initial content of the RAM atom as hexadecimal text; false (out untouched) when neither port
+    // is initialised.
+    virtual bool get_ram_content(CDB_ATOM_NODE* ram_atom, std::string& out);
+};
 
 class BSGI_CDB_ATOM_IMPORTER {
   public:
@@ -13,13 +40,18 @@ class BSGI_CDB_ATOM_IMPORTER {
     virtual ~BSGI_CDB_ATOM_IMPORTER() = default;
 
     void import_netlist(CDB_ATOM_NETLIST* atom_netlist);
-    // Pins, virtual pins and the atoms next to pins only.
+    // Pins, virtual pins and the atoms next to pins only, without fix-ups.
     void import_netlist_routing(CDB_ATOM_NETLIST* atom_netlist);
-    // One atom; with connect false no net is joined.
+    // One atom with the fix-ups of its kind; with connect false no net is joined.
     void import_atom(CDB_ATOM_NODE* atom, bool connect);
-    // The atom's node, made with its ports and properties unless it exists.
+    // The atom's node, made with its parameters, ports and properties unless one of its name exists
+    // (which is returned untouched).
     BSG_NETLIST::CREATE_NODE_RETURN_VALUE create_node(CDB_ATOM_NODE* atom, bool connect, bool routing);
-    void import_ports(BSG_NODE* node, CDB_ATOM_NODE* atom, bool connect);
+    void import_ports(BSG_NODE* node, CDB_ATOM_NODE* atom, bool connect, bool routing);
+    void import_input_ports(BSG_NODE* node, CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE type, int bit_count,
+                            bool connect, bool routing);
+    void import_output_ports(BSG_NODE* node, CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE type, int bit_count,
+                             bool connect);
     void import_properties(BSG_NODE* node, CDB_ATOM_NODE* atom);
     void import_pin(CDB_ATOM_NODE* atom);
 

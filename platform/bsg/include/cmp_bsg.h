@@ -10,6 +10,17 @@
 // - A recipe is an ordered list of operations. Its text has one line per operation: the operation's
 //   name, then the debug_str of each end point, the name of each node and the operation's text, each
 //   after one blank. Recipes are kept, never applied.
+// - A node keeps its parameters {name, value, type} in the order added, repeats included.
+// - The report text of a node (report_str), one line each, ended by "\n":
+//     "node <name> type <type>"
+//     "  param <name> = <value>" (" (<type>)" appended when the type text is not empty), in order;
+//     "  port <name>[i]... <direction> <connection> net <net name or ->" for each port in order, with
+//       " {<property set text>}" appended when the port has properties;
+//     "  properties <property set text>" when the node has properties.
+//   Connection texts are the CONNECTION_TYPE names ("CONNECTED", "CONNECTED_INVERTED", "UNCONNECTED",
+//   "VCC", "GND", "HI_Z", "UNKNOWN_X"); directions those of direction_to_str. A pin's report text is
+//   "pin <name>[i]... <direction> net <net or -> bidir <net or ->" and, when it has properties,
+//   "  properties <property set text>", each line ended by "\n".
 #pragma once
 
 #include <map>
@@ -112,6 +123,7 @@ class BSG_PORT : public BSG_END_POINT {
     void set_connection_type(CONNECTION_TYPE type) { m_connection_type = type; }
     BSG_PORT* cast_to_port() override { return this; }
     std::string debug_str() const override;
+    static const char* connection_type_to_str(CONNECTION_TYPE type);
 
   private:
     BSG_NODE* m_node;
@@ -130,6 +142,7 @@ class BSG_PIN : public BSG_END_POINT {
     void set_has_rtl_names(bool on) { m_rtl_names = on; }
     BSG_PIN* cast_to_pin() override { return this; }
     std::string debug_str() const override { return indexed_name(); }
+    std::string report_str() const;
 
   private:
     friend class BSG_NET;
@@ -183,16 +196,6 @@ class BSG_NODE {
     // The ports on a net.
     int get_num_connected_ports() const;
 
-  private:
-    BSG_NETLIST* m_netlist;
-    std::string m_name;
-    std::string m_type;
-    BSG_PROPERTY_SET m_properties;
-    std::vector<std::unique_ptr<BSG_PORT>> m_ports;
-
-  public:
-    // String parameters of the node {name, value, type text}, in the order added; a repeated name is
-    // kept as a further entry.
     struct PARAM {
         std::string name;
         std::string value;
@@ -202,8 +205,14 @@ class BSG_NODE {
         m_params.push_back({name, value, type});
     }
     const std::vector<PARAM>& get_params() const { return m_params; }
+    std::string report_str() const;
 
   private:
+    BSG_NETLIST* m_netlist;
+    std::string m_name;
+    std::string m_type;
+    BSG_PROPERTY_SET m_properties;
+    std::vector<std::unique_ptr<BSG_PORT>> m_ports;
     std::vector<PARAM> m_params;
 };
 

@@ -316,3 +316,45 @@ BSG_NET* BSG_NETLIST::get_or_create_net(const std::string& name) {
 void BSG_NETLIST::delete_net(const std::string& name) {
     m_nets.erase(name);
 }
+
+// ---- report texts ----
+
+namespace {
+std::string net_name_or_dash(const BSG_NET* net) {
+    return net != nullptr ? net->get_name() : "-";
+}
+}  // namespace
+
+const char* BSG_PORT::connection_type_to_str(CONNECTION_TYPE type) {
+    static const char* const k_names[] = {"CONNECTED", "CONNECTED_INVERTED", "UNCONNECTED", "VCC", "GND",
+                                          "HI_Z",      "UNKNOWN_X"};
+    return type >= CONNECTED && type <= UNKNOWN_X ? k_names[type] : "UNKNOWN_X";
+}
+
+std::string BSG_NODE::report_str() const {
+    std::string text = "node " + m_name + " type " + m_type + "\n";
+    for (const PARAM& param : m_params)
+        text += "  param " + param.name + " = " + param.value +
+                (param.type.empty() ? "" : " (" + param.type + ")") + "\n";
+    for (const auto& port : m_ports) {
+        const std::string indexed = port->debug_str().substr(m_name.size() + 1);
+        text += "  port " + indexed + " " + BSG_END_POINT::direction_to_str(port->get_direction()) + " " +
+                BSG_PORT::connection_type_to_str(port->get_connection_type()) + " net " +
+                net_name_or_dash(port->get_net());
+        const std::string properties = port->get_properties().convert_to_string();
+        text += properties.empty() ? "\n" : " {" + properties + "}\n";
+    }
+    const std::string properties = m_properties.convert_to_string();
+    if (!properties.empty())
+        text += "  properties " + properties + "\n";
+    return text;
+}
+
+std::string BSG_PIN::report_str() const {
+    std::string text = "pin " + debug_str() + " " + direction_to_str(get_direction()) + " net " +
+                       net_name_or_dash(get_net()) + " bidir " + net_name_or_dash(m_bidir_net) + "\n";
+    const std::string properties = get_properties().convert_to_string();
+    if (!properties.empty())
+        text += "  properties " + properties + "\n";
+    return text;
+}

@@ -38,6 +38,24 @@ bool big_string_is_legal(const std::string& text, int radix);
 // when the text is not legal in radix from or a radix is outside 2 to 36.
 bool big_radix_conversion(const std::string& text, int from, int to, std::string& result);
 
+// The conversion of number texts of any length between radix values (0 binary, 2 hexadecimal; 1
+// decimal is not converted here). A binary text becomes hexadecimal digit group by group from the
+// right: upper-case digits, zero-padded on the left to width rounded up to a multiple of 4, counted in
+// bits (a longer text keeps all its digits). A hexadecimal text becomes binary, four digits per
+// hexadecimal digit, zero-padded to width. result is replaced only on BIG_CONVERT_OK.
+enum BIG_RADIX_VALUE_ENUM : int {
+    BIG_RADIX_VALUE_BINARY = 0,
+    BIG_RADIX_VALUE_DECIMAL = 1,
+    BIG_RADIX_VALUE_HEX = 2
+};
+enum BIG_CONVERT_RESULT : int {
+    BIG_CONVERT_OK = 0,
+    BIG_CONVERT_ILLEGAL_DIGIT = 1,  // a character that is no digit of the from radix, or an empty text
+    BIG_CONVERT_UNSUPPORTED_RADIX = 2,
+};
+BIG_CONVERT_RESULT big_radix_conversion(const std::string& text, BIG_RADIX_VALUE_ENUM from,
+                                        BIG_RADIX_VALUE_ENUM to, size_t width, std::string& result);
+
 class BIG_TIME {
   public:
     BIG_TIME() = default;

@@ -58,3 +58,5 @@ namespace MEM_DETAIL {
 // The printf-style text, of any length, into text (replaced).
 void stl_raw_sprintf(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 }  // namespace MEM_DETAIL
+// The text with its ASCII letters in lower case, in place.
+void stl_tolower(std::string& text);

@@ -61,6 +61,51 @@ bool big_radix_conversion(const std::string& text, int from, int to, std::string
     return true;
 }
 
+BIG_CONVERT_RESULT big_radix_conversion(const std::string& text, BIG_RADIX_VALUE_ENUM from,
+                                        BIG_RADIX_VALUE_ENUM to, size_t width, std::string& result) {
+    if (text.empty())
+        return BIG_CONVERT_ILLEGAL_DIGIT;
+    if (from == BIG_RADIX_VALUE_BINARY && to == BIG_RADIX_VALUE_HEX) {
+        const size_t digits = std::max((width + 3) / 4, (text.size() + 3) / 4);
+        std::string out(digits, '0');
+        size_t at = text.size();
+        for (size_t d = digits; d-- > 0 && at > 0;) {
+            int value = 0;
+            for (int shift = 0; shift < 4 && at > 0; ++shift) {
+                const char c = text[--at];
+                if (c != '0' && c != '1')
+                    return BIG_CONVERT_ILLEGAL_DIGIT;
+                value |= (c - '0') << shift;
+            }
+            out[d] = "0123456789ABCDEF"[value];
+        }
+        result = std::move(out);
+        return BIG_CONVERT_OK;
+    }
+    if (from == BIG_RADIX_VALUE_HEX && to == BIG_RADIX_VALUE_BINARY) {
+        std::string out;
+        out.reserve(std::max(width, text.size() * 4));
+        for (const char c : text) {
+            int value = -1;
+            if (c >= '0' && c <= '9')
+                value = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                value = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f')
+                value = c - 'a' + 10;
+            if (value < 0)
+                return BIG_CONVERT_ILLEGAL_DIGIT;
+            for (int shift = 3; shift >= 0; --shift)
+                out += ((value >> shift) & 1) != 0 ? '1' : '0';
+        }
+        if (out.size() < width)
+            out.insert(0, width - out.size(), '0');
+        result = std::move(out);
+        return BIG_CONVERT_OK;
+    }
+    return BIG_CONVERT_UNSUPPORTED_RADIX;
+}
+
 BIG_TIME::BIG_TIME(const std::string& value, const std::string& unit, bool is_frequency)
     : m_frequency(is_frequency) {
     char* end = nullptr;

@@ -103,3 +103,9 @@ void MEM_DETAIL::stl_raw_sprintf(std::string& text, const char* format, ...) {
         std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
 }
+
+void stl_tolower(std::string& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}

@@ -184,6 +184,12 @@ constexpr auto CDB_ATOM_BASIC_TYPE_IO_SERDES_DPA = static_cast<CDB_ATOM_BASIC_TY
 constexpr auto CDB_ATOM_BASIC_TYPE_LVDS_CLOCK = static_cast<CDB_ATOM_BASIC_TYPE>(177);
 constexpr auto CDB_ATOM_BASIC_TYPE_LVDS_CHANNEL = static_cast<CDB_ATOM_BASIC_TYPE>(179);
 
+// The register primitive every family's registers are made of (atom type 14, basic type 203).
+constexpr auto CDB_ATOM_TYPE_FF_PRIMITIVE = static_cast<CDB_ATOM_TYPE>(14);
+// The atom type of the family's primitive of the basic atom type; basic type 31 is the register
+// primitive (CDB_ATOM_TYPE_FF_PRIMITIVE in every family); CDB_ATOM_TYPE_NONE for other basic types.
+CDB_ATOM_TYPE cdb_get_atom_type(DEV_FAMILY_ENUM family, int basic_type, bool flag);
+
 // The atom type of a transceiver block of the node type.
 constexpr CDB_ATOM_TYPE cdb_hssi_atom_type_of_node_type(int node_type) {
     return static_cast<CDB_ATOM_TYPE>(CDB_ATOM_TYPE_HSSI_NODE_TYPE_BASE + node_type);
@@ -736,6 +742,15 @@ class CDB_ATOM_NODE {
     }
     int get_physical_implementation() const { return m_phys_impl; }
     void set_physical_implementation(int impl) { m_phys_impl = static_cast<uint16_t>(impl); }
+    // Whether the atom names a physical implementation (any value but 0).
+    bool has_physical_implementation() const { return m_phys_impl != 0; }
+    // The input term of the port named by the symbol (devstore_dsym's name of the input port type,
+    // interned in namespace 8) and literal index; null for another symbol or a missing term.
+    CDB_ATOM_ITERM* get_input_term(KSYM port_name, int literal) const;
+    // Whether the atom's primitive leaves the output port type out of its netlist view; the stand-in's
+    // atoms skip the types listed in their node trait "skipped_output_port_types" (decimal numbers,
+    // each followed by one blank).
+    bool skip_output_port_type(DB_OUTPUT_PORT_TYPE type) const;
 
     bool is_modifiable() const;
     // Internal error "is_modifiable()" when the atom's netlist may not change.
@@ -1159,6 +1174,9 @@ class CDB_ATOM_FACTORY {
 
 class CDB_ATOM_FACTORY_SINGLETON_POOL {
   public:
+    // The pool's prototype atom of the physical implementation and atom type (made on first request,
+    // kept for the process; null for a type the factory has no atoms of).
+    static const CDB_ATOM_NODE* get_atom(int physical_implementation, CDB_ATOM_TYPE type);
     // Recorded: the pool of made atoms is released (the stand-in keeps no pool).
     static void release_singleton_pool();
     static int release_count();

@@ -9,6 +9,7 @@
 
 #include "core_msg.h"
 #include "devstore_dmgr.h"
+#include "devstore_dsym.h"
 #include "store_cdb_atom_internal.h"
 #include "store_cdb_mgr.h"
 
@@ -51,6 +52,8 @@ const TYPE_INFO k_types[] = {
     {CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_BASIC_TYPE_LCELL_COMB,
      bit(1) | bit(10) | bit(11) | bit(41) | bit(50) | bit(55), "LCELL_COMB"},
     {CDB_ATOM_TYPE_FF, CDB_ATOM_BASIC_TYPE_REGISTER, bit(1) | bit(10) | bit(11) | bit(41) | bit(50), "FF"},
+    {CDB_ATOM_TYPE_FF_PRIMITIVE, CDB_ATOM_BASIC_TYPE_REGISTER, bit(1) | bit(10) | bit(11) | bit(41) | bit(50),
+     "FF"},
     {CDB_ATOM_TYPE_IO_PAD, CDB_ATOM_BASIC_TYPE_IO, bit(4) | bit(5) | bit(6) | bit(13) | bit(14) | bit(15),
      "IO_PAD"},
     {CDB_ATOM_TYPE_RAM_BLOCK, CDB_ATOM_BASIC_TYPE_RAM, 0, "RAM_BLOCK"},
@@ -1231,4 +1234,49 @@ const std::vector<CDB_ATOM_NETLIST::COMPILER_PLACED_REGION>& CDB_ATOM_NETLIST::g
 
 void CDB_ATOM_NETLIST::add_compiler_placed_region(int type, int key, const KTL::BBOX<2, int>& rectangle) {
     m_compiler_placed_regions[type].emplace_back(key, rectangle);
+}
+
+// ---- port lookups by name, skipped outputs and primitives ----
+
+CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term(KSYM port_name, int literal) const {
+    const int type = dsym_string_to_input_port_type(port_name.str());
+    return type < 0 ? nullptr : get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(type), literal);
+}
+
+bool CDB_ATOM_NODE::skip_output_port_type(DB_OUTPUT_PORT_TYPE type) const {
+    const std::string* listed = find_trait("skipped_output_port_types");
+    if (listed == nullptr)
+        return false;
+    const std::string wanted = std::to_string(static_cast<int>(type)) + " ";
+    for (size_t at = 0; at < listed->size();) {
+        const size_t end = listed->find(' ', at);
+        if (end == std::string::npos)
+            return false;
+        if (listed->compare(at, end - at + 1, wanted) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+CDB_ATOM_TYPE cdb_get_atom_type(DEV_FAMILY_ENUM, int basic_type, bool) {
+    return basic_type == 31 ? CDB_ATOM_TYPE_FF_PRIMITIVE : CDB_ATOM_TYPE_NONE;
+}
+
+const CDB_ATOM_NODE* CDB_ATOM_FACTORY_SINGLETON_POOL::get_atom(int physical_implementation,
+                                                               CDB_ATOM_TYPE type) {
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, std::unique_ptr<CDB_ATOM_NODE>> pool;
+    if (CDB_ATOM_FACTORY::basic_type_of(type) == CDB_ATOM_BASIC_TYPE_NONE)
+        return nullptr;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<CDB_ATOM_NODE>& atom = pool[{physical_implementation, static_cast<int>(type)}];
+    if (atom == nullptr) {
+        // Prototypes take no id from the design's id space.
+        const CDB_ATOM_ID next = CDB_ATOM_NODE::s_next_id;
+        atom.reset(CDB_ATOM_FACTORY::create_node(type));
+        CDB_ATOM_NODE::s_next_id = next;
+        atom->set_physical_implementation(physical_implementation);
+    }
+    return atom.get();
 }

@@ -21,3 +21,9 @@ std::string dsym_enum_to_symbol(DEV_ELEMENT_ENUM element);  // "" for an unknown
 // table does not have); element 0 or one at or above the generic element is an internal error.
 KSYM dsym_enum_to_ksym(DEV_ELEMENT_ENUM element);
 int dsym_get_max_enum();
+
+// Names of the netlist's input port types (DB_INPUT_PORT_TYPE of store_cdb_atom): "INPUT_PORT_<n>".
+enum DB_INPUT_PORT_TYPE : int;
+std::string dsym_enum_to_string(DB_INPUT_PORT_TYPE type);
+// The input port type a name of dsym_enum_to_string stands for; -1 for any other text.
+int dsym_string_to_input_port_type(const std::string& text);

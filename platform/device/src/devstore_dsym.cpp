@@ -40,3 +40,24 @@ KSYM dsym_enum_to_ksym(DEV_ELEMENT_ENUM element) {
 int dsym_get_max_enum() {
     return 1000;
 }
+
+namespace {
+const std::string k_input_port_prefix = "INPUT_PORT_";
+}
+
+std::string dsym_enum_to_string(DB_INPUT_PORT_TYPE type) {
+    return k_input_port_prefix + std::to_string(static_cast<int>(type));
+}
+
+int dsym_string_to_input_port_type(const std::string& text) {
+    if (text.size() <= k_input_port_prefix.size() || text.size() > k_input_port_prefix.size() + 5 ||
+        text.compare(0, k_input_port_prefix.size(), k_input_port_prefix) != 0)
+        return -1;
+    int value = 0;
+    for (size_t i = k_input_port_prefix.size(); i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value <= 0xffff ? value : -1;
+}

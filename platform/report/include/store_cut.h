@@ -239,6 +239,7 @@ class CUT_DEV_RESOURCE_UTIL {
                                                           const DEV_PAD_INFO* pad_info);
 };
 enum CUT_ATOM_CTRL_PORT_ENUM : int { CUT_ATOM_CTRL_PORT_NOT_LISTED = 13 };
+class MEM_SEGMENT;
 
 class CUT_UTIL {
   public:
@@ -252,6 +253,51 @@ class CUT_UTIL {
     static std::string get_user_string(CDB_MGR_PROGRAMMING_MODE_ENUM mode);
     // A DQS atom: the stand-in netlist's DQS enable atoms (type 24) are its DQS strobes.
     static bool is_dqs(const CDB_ATOM_NODE* atom) { return atom != nullptr && atom->is_dqs_enable(); }
+
+    // A utility object for the family, charging its memory to the segment (null: the default one).
+    CUT_UTIL() = default;
+    CUT_UTIL(DEV_FAMILY_ENUM family, MEM_SEGMENT* segment) : m_family(family), m_segment(segment) {}
+    DEV_FAMILY_ENUM get_family() const { return m_family; }
+    MEM_SEGMENT* get_segment() const { return m_segment; }
+
+  private:
+    DEV_FAMILY_ENUM m_family{};
+    MEM_SEGMENT* m_segment = nullptr;
+};
+
+// A parameter of an atom as synthesis wrote it: a name, a value type and the value (an integer for
+// INTEGER, the text for the other types; type 4 is the Boolean type, written as "0" or "1"). Stand-in
+// model: an atom's parameter list is kept in order, in its node trait "cut_parameters" (so it travels
+// with the netlist file); a trait text that does not decode gives the parameters before the fault.
+class CUT_ATOM_PARAMETER {
+  public:
+    enum VALUE_TYPE : int { INTEGER = 1, STRING = 2, HEX_STRING = 3, BOOLEAN = 4, BIT_VECTOR = 5, ENUM = 6 };
+    CUT_ATOM_PARAMETER() = default;
+    CUT_ATOM_PARAMETER(std::string name, VALUE_TYPE type, int int_value, std::string string_value)
+        : m_name(std::move(name)), m_type(type), m_int(int_value), m_string(std::move(string_value)) {}
+    const std::string& get_name() const { return m_name; }
+    VALUE_TYPE get_type() const { return m_type; }
+    int get_int_value() const { return m_int; }
+    const std::string& get_string_value() const { return m_string; }
+
+  private:
+    std::string m_name;
+    VALUE_TYPE m_type = INTEGER;
+    int m_int = 0;
+    std::string m_string;
+};
+
+class CUT_PARAMETER_UTIL {
+  public:
+    explicit CUT_PARAMETER_UTIL(CUT_UTIL& util) : m_util(util) {}
+    // The atom's parameters in order, appended to params; the two flags are accepted.
+    void get_parameter_list(const CDB_ATOM_NODE* atom, std::vector<CUT_ATOM_PARAMETER>& params, bool flag1,
+                            bool flag2) const;
+    // Replaces the atom's parameter list (writers of netlists and tests).
+    static void set_parameter_list(CDB_ATOM_NODE* atom, const std::vector<CUT_ATOM_PARAMETER>& params);
+
+  private:
+    CUT_UTIL& m_util;
 };
 
 class CDB_RAM_SLICE_INFO {

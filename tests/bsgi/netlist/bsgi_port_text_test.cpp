@@ -27,6 +27,12 @@ TEST(BsgiPortText, NamesAndBusIndices) {
         {"q[99999999999]", "q", {INT_MAX}},
         {"q[-99999999999]", "q", {INT_MIN}},
         {"q[1][99999999999999999999999]", "q", {1, INT_MAX}},
+        {"dataa", "dataa", {0}},
+        {"q[3]", "q", {3}},
+        {"pad(n)", "pad_n_", {0}},
+        {"a[1]b", "a", {1}},
+        {"(n)", "_n_", {0}},
+        {"x[2][3](n)", "x_n_", {2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -56,6 +62,12 @@ TEST(BsgiPortText, MalformedTextsAreInternalErrors) {
               "negative_pin_start == tmp.size() - 3");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(bsgi_parse_port_text("a[1]]]", name, indices)),
               "no_of_closing_brackets <= 2");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(bsgi_parse_port_text("a[1][2][3]", name, indices)),
+              "no_of_closing_brackets <= 2");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(bsgi_parse_port_text("x(n)y", name, indices)),
+              "negative_pin_start == tmp.size() - 3");
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(bsgi_parse_port_text("p(n)(n)", name, indices)),
+              "negative_pin_start == tmp.size() - 3");
 }
 
 TEST(BsgiPortText, NumbersReadAsAtoiReadsThem) {
