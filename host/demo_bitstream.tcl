@@ -66,3 +66,4 @@ bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells
     close $f
     file delete lab.json
     puts "json lab.json: [string range $text 0 59]"
+}

@@ -773,9 +773,9 @@ void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions,
 }
 
 // ---- atoms for the bitstream generator's netlist ----
-// Added to the fitted root when its flat block is kept at "final", after placement and left unplaced (so
-// no block, port map or route sees them): a logic cell of the WYSIWYG map with one tied input and datae
-// missing, a register with sdata and a tied clear carrying parameters of every type but Boolean, a RAM
+// Added to the fitted root when its flat block is kept at "final", after placement, then placed on the
+// sites left free (no port map or route sees them): a logic cell of the WYSIWYG map with one tied input and
+// datae missing, a register with sdata and a tied clear carrying parameters of every type but Boolean, a RAM
 // block whose initial content gives 525 hexadecimal characters, a virtual pin, and a UIB pad at a
 // routing element, where the device has no pad.
 constexpr auto k_sdata_port = static_cast<DB_INPUT_PORT_TYPE>(30);
@@ -1165,8 +1165,10 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             place_assigned_atoms(*partitions[0], *place);
         if (fitted) {
             place_atoms(partitions, *place);
-            if (options.flat_final)
+            if (options.flat_final) {
                 add_bitstream_atoms(*partitions[0]);
+                place_atoms(partitions, *place);
+            }
         } else {
             flat.put_model(sample_constraints(model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()),
                                               *partitions[2]));

@@ -31,7 +31,7 @@ source [list [file join $demo_here demo_support.tcl]]
 source [list [file join $demo_here demo_bitstream.tcl]]"]
 foreach line {
     "== Bitstream-generator netlist of the fitted sample"
-    "-- DBCM block types and routing connections"
+    "-- Atom import"
     "DBCM block types: 6"
     "la_lab"
     "connect 2147483825 -> 2147483763: 1 uid RT_X0_Y0_N2 outputs {h4_out\[0\] h4_out\[1\]} inputs {v4_in\[0\]}"

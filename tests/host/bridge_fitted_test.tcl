@@ -135,7 +135,7 @@ foreach line {
     "bsgi_rename_pins: 1 no netlist nope"
     "Block name is LAB_X0_Y0_N0"
     "Port name is i0.0"
-    "port used: 1"
+    "port used: 0"
     "bsgi_port_used: 1 Cannot find block in the netlist, please check the name!"
     "bsgi_port_used: 1 Cannot find port on the block, please check the name!"
     "bsgi_port_used: 1 no netlist nope"

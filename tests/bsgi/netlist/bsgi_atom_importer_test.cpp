@@ -542,10 +542,20 @@ TEST_F(BsgiAtomImport, BoundaryPortsBecomeVirtualPinsWithTheSwitchOnAtLoad) {
     const DEV_PAD_INFO* pads = DMGR_UTILITY::get_current_device()->get_pad_info();
     din->set_location(0, pads->get_pad(0)->get_global_id());
     dout->set_location(0, pads->get_pad(1)->get_global_id());
-    CDB_ATOM_NODE* in_port = add_atom(CDB_ATOM_TYPE_BOUNDARY_PORT, "bp_in[2]");
+    // Boundary ports of port indices 0 and 1 of the black box, one input and one output.
+    const auto add_port = [&](CDB_PORT_DIRECTION direction, int index, const std::string& path) {
+        CDB_ATOM_NODE* atom = new CDB_ATOM_BOUNDARY_PORT(direction, index);
+        m_chip->get_atom_netlist()->add_node(atom);
+        HDB_INSTANCE_NAME* name = m_top_ns->create_instance_name_from_path(path);
+        atom->set_instance_name(name);
+        for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
+            (*it)->set_instance_name(name);
+        return atom;
+    };
+    CDB_ATOM_NODE* in_port = add_port(CDB_PORT_INPUT, 0, "bp_in[2]");
     in_port->get_instance_name()->add_flag(4);
     in_port->set_location(0, site(0, 0, 0));
-    CDB_ATOM_NODE* out_port = add_atom(CDB_ATOM_TYPE_BOUNDARY_PORT, "bp_out");
+    CDB_ATOM_NODE* out_port = add_port(CDB_PORT_OUTPUT, 1, "bp_out");
     bsgi_import_atom_netlist(&netlist);
     const struct {
         CDB_ATOM_NODE* atom;
