@@ -77,28 +77,6 @@ class BENCH_PROXY : public BSGI_COMPILER_PROXY {
     BENCH_NAMES m_names;
 };
 
-// The compiler proxy over the generated chip entry.
-class BENCH_PROXY : public BSGI_COMPILER_PROXY {
-  public:
-    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
-    DEV_FAMILY_ENUM get_internal_family_enum() override { return FAMILY; }
-    DEV_FAMILY_ENUM get_base_family_enum() override { return FAMILY; }
-    BSGI_ATOM_NAME_PROXY* get_atom_name_proxy() override { return &m_names; }
-    CDB_CHIP_DB_ENTRY* get_chip_db_entry() override { return m_chip; }
-    std::string get_design_name() override { return "bench_top"; }
-    CDB_ATOM_NETLIST* get_atom_netlist() override { return m_chip->get_atom_netlist(); }
-    const KGL::FOREST<int, int>& get_re_network(DYGR_GRAPH_TYPE type) override {
-        return type == DYGR_SUBGRAPH_CRF   ? *m_chip->get_crf_re_network()
-               : type == DYGR_SUBGRAPH_FCD ? *m_chip->get_fcd_re_network()
-                                           : *m_chip->get_blc_re_network();
-    }
-    bool bcm_data_available() override { return true; }
-
-  private:
-    CDB_CHIP_DB_ENTRY* m_chip;
-    BENCH_NAMES m_names;
-};
-
 struct MAPPING_RESULT {
     int blocks = 0;
     int atoms = 0;

@@ -70,7 +70,10 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
 
     // A new atom of the type named by the path in the top partition's netlist.
     CDB_ATOM_NODE* add_atom(CDB_ATOM_TYPE type, const std::string& path) {
-        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(type);
+        return adopt_atom(CDB_ATOM_FACTORY::create_node(type), path);
+    }
+    // The atom, made by the caller, named by the path in the top partition's netlist.
+    CDB_ATOM_NODE* adopt_atom(CDB_ATOM_NODE* atom, const std::string& path) {
         m_chip->get_atom_netlist()->add_node(atom);
         HDB_INSTANCE_NAME* name = m_top_ns->create_instance_name_from_path(path);
         atom->set_instance_name(name);

@@ -5,9 +5,23 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+// The bodies of the seed files in folder (none when it cannot be read).
+inline std::vector<std::string> fuzz_read_seeds(const std::filesystem::path& folder) {
+    std::vector<std::string> result;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        result.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return result;
+}
 
 struct FUZZ_SEED_MUTATION {
     std::string alphabet;      // bytes of inserted runs

@@ -25,13 +25,7 @@ class BsgiTieOffRulesFuzz : public BSGI_BRIDGE_FIXTURE {
                "fuzz" / "seeds" / "tie_off_rules";
     }
     static std::vector<std::string> seeds() {
-        std::vector<std::string> result;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(seed_folder(), error)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            result.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return result;
+        return fuzz_read_seeds(seed_folder());
     }
     // Whether the input holds, and whether an internal error refused it.
     static bool holds(const std::string& bytes, bool* refused = nullptr) {

@@ -544,13 +544,7 @@ TEST_F(BsgiAtomImport, BoundaryPortsBecomeVirtualPinsWithTheSwitchOnAtLoad) {
     dout->set_location(0, pads->get_pad(1)->get_global_id());
     // Boundary ports of port indices 0 and 1 of the black box, one input and one output.
     const auto add_port = [&](CDB_PORT_DIRECTION direction, int index, const std::string& path) {
-        CDB_ATOM_NODE* atom = new CDB_ATOM_BOUNDARY_PORT(direction, index);
-        m_chip->get_atom_netlist()->add_node(atom);
-        HDB_INSTANCE_NAME* name = m_top_ns->create_instance_name_from_path(path);
-        atom->set_instance_name(name);
-        for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
-            (*it)->set_instance_name(name);
-        return atom;
+        return adopt_atom(new CDB_ATOM_BOUNDARY_PORT(direction, index), path);
     };
     CDB_ATOM_NODE* in_port = add_port(CDB_PORT_INPUT, 0, "bp_in[2]");
     in_port->get_instance_name()->add_flag(4);

@@ -25,13 +25,7 @@ class BsgiBbNetsFuzz : public BSGI_BRIDGE_FIXTURE {
         const std::filesystem::path folder =
             std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
             "seeds" / "bsgi_bb_nets";
-        std::vector<std::string> result;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            result.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return result;
+        return fuzz_read_seeds(folder);
     }
     // The input holds, an internal error counting as a refusal.
     static bool holds(const std::string& bytes) {
