@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_import_sys.h"
 #include "cdb_bench_netlist.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(28);
+using bsgi_bench::FAMILY;
 
 // Nodes by the atom's path, nets by the driving atom's path and the term's position.
 class BENCH_NAMES : public BSGI_ATOM_NAME_PROXY {
@@ -105,28 +106,9 @@ RESULT run(size_t atoms) {
     return r;
 }
 
-// The size run in a child process; its figures come back through a pipe.
+// The size run in a child process of its own.
 bool run_in_child(size_t atoms, RESULT* result) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        if (!DMGR_UTILITY::create_typical_device(FAMILY))
-            _exit(2);
-        const RESULT r = run(atoms);
-        if (write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r))
-            _exit(3);
-        _exit(0);
-    }
-    close(fds[1]);
-    const bool read_all = read(fds[0], result, sizeof *result) == static_cast<ssize_t>(sizeof *result);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return read_all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bsgi_bench::run_in_child([&] { return run(atoms); }, result);
 }
 
 }  // namespace

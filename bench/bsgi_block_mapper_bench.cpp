@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "devstore_dbcm.h"
@@ -32,7 +33,8 @@
 
 namespace block_mapper_bench {
 
-constexpr DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(28);
+using bsgi_bench::BENCH_PROXY;
+using bsgi_bench::FAMILY;
 constexpr int k_atoms_per_block = 10;
 constexpr int k_ports = 4;  // inputs and outputs each
 
@@ -43,39 +45,6 @@ DEV_ELEMENT_ENUM T(int value) {
 std::string block_name(int x, int y) {
     return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
 }
-
-class BENCH_NAMES : public BSGI_ATOM_NAME_PROXY {
-  public:
-    std::string get_atom_name(const CDB_ATOM_NODE* atom) const override {
-        return "a" + std::to_string(atom->get_id());
-    }
-    std::string get_pin_name(const CDB_ATOM_NODE* atom) const override { return get_atom_name(atom); }
-    std::string get_oterm_name(const CDB_ATOM_OTERM* oterm) const override {
-        return get_atom_name(oterm->get_atom()) + "~q";
-    }
-};
-
-// The compiler proxy over the generated chip entry.
-class BENCH_PROXY : public BSGI_COMPILER_PROXY {
-  public:
-    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY* chip) : m_chip(chip) {}
-    DEV_FAMILY_ENUM get_internal_family_enum() override { return FAMILY; }
-    DEV_FAMILY_ENUM get_base_family_enum() override { return FAMILY; }
-    BSGI_ATOM_NAME_PROXY* get_atom_name_proxy() override { return &m_names; }
-    CDB_CHIP_DB_ENTRY* get_chip_db_entry() override { return m_chip; }
-    std::string get_design_name() override { return "bench_top"; }
-    CDB_ATOM_NETLIST* get_atom_netlist() override { return m_chip->get_atom_netlist(); }
-    const KGL::FOREST<int, int>& get_re_network(DYGR_GRAPH_TYPE type) override {
-        return type == DYGR_SUBGRAPH_CRF   ? *m_chip->get_crf_re_network()
-               : type == DYGR_SUBGRAPH_FCD ? *m_chip->get_fcd_re_network()
-                                           : *m_chip->get_blc_re_network();
-    }
-    bool bcm_data_available() override { return true; }
-
-  private:
-    CDB_CHIP_DB_ENTRY* m_chip;
-    BENCH_NAMES m_names;
-};
 
 struct MAPPING_RESULT {
     int blocks = 0;
@@ -199,28 +168,9 @@ MAPPING_RESULT run_mapping(int width, int height) {
     return r;
 }
 
-// The size run in a child process; its figures come back through a pipe.
+// The size run in a child process of its own.
 bool mapping_in_child(int width, int height, MAPPING_RESULT* result) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        if (!DMGR_UTILITY::create_typical_device(FAMILY))
-            _exit(2);
-        const MAPPING_RESULT r = run_mapping(width, height);
-        if (write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r))
-            _exit(3);
-        _exit(0);
-    }
-    close(fds[1]);
-    const bool read_all = read(fds[0], result, sizeof *result) == static_cast<ssize_t>(sizeof *result);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return read_all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bsgi_bench::run_in_child([&] { return run_mapping(width, height); }, result);
 }
 
 }  // namespace block_mapper_bench
