@@ -67,3 +67,19 @@ bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells
     file delete lab.json
     puts "json lab.json: [string range $text 0 59]"
 }
+
+# The bridge's debug dumps: the block ports of the routing-element networks, the CRF tie-offs of a LAB,
+# the routing graph from one of its ports, the fan-in and fan-out of two LABs' ports, then the atoms of
+# a block as JSON extended along the drivers of its logic cells.
+bitstream_part "-- Dumps" {
+    bsgi_dump_re_block_mappings
+    bsgi_dump_crf_tie_offs LAB_X0_Y0_N0
+    bsgi_dump_dygr_connectivity LAB_X0_Y0_N0:i0.0\[0\]
+    bsgi_dump_dygr_fcd_block_info LAB_X0_Y0_N0 LAB_X0_Y1_N0
+    bsgi_extract_json -extend lab.json ALM_X1_Y1_N1
+    set f [open lab.json]
+    set text [read $f]
+    close $f
+    file delete lab.json
+    puts "json lab.json: [string range $text 0 59]"
+}

@@ -521,12 +521,12 @@ void bsgi_dump_re_node(unsigned gid, const std::string& graph_name) {
 
 std::string bsgi_dygr_graph_type_name(DYGR_GRAPH_TYPE type) {
     switch (type) {
-    case DYGR_SUBGRAPH_BLC:
-        return "BLC";
-    case DYGR_SUBGRAPH_CRF:
-        return "CRF";
-    case DYGR_SUBGRAPH_FCD:
-        return "FCD";
+        case DYGR_SUBGRAPH_BLC:
+            return "BLC";
+        case DYGR_SUBGRAPH_CRF:
+            return "CRF";
+        case DYGR_SUBGRAPH_FCD:
+            return "FCD";
     }
     BSGI_INTERNAL_ERROR("unexpected DYGR_GRAPH_TYPE");
 }
