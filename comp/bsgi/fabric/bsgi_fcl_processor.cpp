@@ -829,3 +829,316 @@ std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
     std::snprintf(buffer, sizeof buffer, "%d", value);
     return buffer;
 }
+
+// ---- whole-file and single-block checks, and the FCL and device-graph dumps ----
+
+#include <fstream>
+#include <list>
+
+#include "bsgi_debug_exports_sys.h"
+#include "core_ksym.h"
+
+std::vector<const BSGI_FCL_NODE*> BSGI_FCL_BLOCK::get_ports() const {
+    std::vector<const BSGI_FCL_NODE*> ports;
+    ports.reserve(m_ports.size());
+    for (const auto& [key, node] : m_ports)
+        ports.push_back(node);
+    return ports;
+}
+
+bool bsgi_fcl_node_ptr_before(const BSGI_FCL_NODE* a, const BSGI_FCL_NODE* b) {
+    return bsgi_fcl_node_before(*a, *b);
+}
+
+std::vector<BSGI_FCL_BLOCK*> BSGI_FCL_PROCESSOR::get_all_blocks() const {
+    std::vector<BSGI_FCL_BLOCK*> blocks;
+    blocks.reserve(m_blocks.size());
+    for (const auto& [name, block] : m_blocks)
+        blocks.push_back(block.get());
+    return blocks;
+}
+
+std::string BSGI_FCL_PROCESSOR::get_block_type_text(const std::string& block_name) const {
+    if (!is_block_modeled(block_name))
+        return "unknown";
+    BSGI_DYGR_PLACEMENT_PROXY* placement = BSGI_DEV_PROXY::get_instance().get_placement_proxy();
+    BSGI_ASSERT(placement != NULL);
+    const DBCM_INTENT_INSTANCE* intent =
+        placement->get_intent_instance(placement->get_gid_by_name(block_name));
+    // The configuration-bit device holds the instance but no place block of the die stands at its site.
+    if (intent == nullptr)
+        return "unknown";
+    return intent->get_type().cname();
+}
+
+std::string BSGI_FCL_PROCESSOR::single_port_key(const std::string& port_text) {
+    const size_t open = port_text.find('[');
+    if (open == std::string::npos)
+        return port_text + "0";
+    const size_t close = port_text.find(']', open + 1);
+    return port_text.substr(0, open) +
+           port_text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+void BSGI_FCL_PROCESSOR::split_single_port_text(const std::string& port_text, std::string& port_name,
+                                                std::string& index_text) const {
+    BSGI_FCL_TOKENIZER_STATE port_name_state(port_text, true);
+    std::string name, bus_text, bus_index_str = "0";
+    if (!m_open_bracket_tokenizer.get_token(port_name_state, name))
+        BSGI_INTERNAL_ERROR("m_open_bracket_tokenizer.get_token(port_name_state, port_name)");
+    if (m_open_bracket_tokenizer.get_token(port_name_state, bus_text)) {
+        BSGI_FCL_TOKENIZER_STATE bus_state(bus_text, true);
+        if (!m_close_bracket_tokenizer.get_token(bus_state, bus_index_str))
+            BSGI_INTERNAL_ERROR("m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)");
+    }
+    port_name = name;
+    index_text = bus_index_str;
+}
+
+namespace {
+
+// The export's words, each checked: a null list or entry is an internal error, as is a list with fewer
+// than the entries the export reads (the condition names the count); only those entries are read.
+std::vector<std::string> fcl_words(const std::list<const char*>* value_list, size_t read,
+                                   const char* short_condition) {
+    if (value_list == nullptr)
+        BSGI_INTERNAL_ERROR("value_list != NULL");
+    if (value_list->size() < read)
+        BSGI_INTERNAL_ERROR(short_condition);
+    std::vector<std::string> words;
+    words.reserve(read);
+    for (const char* word : *value_list) {
+        if (words.size() == read)
+            break;
+        if (word == nullptr)
+            BSGI_INTERNAL_ERROR("value_list entry != NULL");
+        words.emplace_back(word);
+    }
+    return words;
+}
+
+// The words of an export that takes exactly the count.
+std::vector<std::string> fcl_exact_words(const std::list<const char*>* value_list, size_t count,
+                                         const char* condition) {
+    if (value_list == nullptr)
+        BSGI_INTERNAL_ERROR("value_list != NULL");
+    if (value_list->size() != count)
+        BSGI_INTERNAL_ERROR(condition);
+    return fcl_words(value_list, count, condition);
+}
+
+void open_fcl_file(std::ifstream& input_stream, const std::string& path) {
+    if (input_stream.is_open())
+        BSGI_INTERNAL_ERROR("!input_stream.is_open()");
+    input_stream.open(path);
+    if (!input_stream.is_open())
+        MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "Can not open file %s",
+                                        path.c_str());
+}
+
+const char* fcl_port_type_text(int32_t port_type) {
+    switch (port_type) {
+        case TIEOFF:
+            return "TIEOFF";
+        case PIN:
+            return "PIN";
+        default:
+            return "NORMAL";
+    }
+}
+
+// A model loaded from the file: the stream, the end points and the processor on standard output.
+struct FCL_LOADED_FILE {
+    std::ifstream input_stream;
+    BSGI_FCL_CONNECTION_LIST connections;
+    BSGI_FCL_PROCESSOR processor;
+
+    void open(const std::string& path) { open_fcl_file(input_stream, path); }
+    void load() { processor.process_file_stream(input_stream, connections); }
+    void open_and_load(const std::string& path) {
+        open(path);
+        load();
+    }
+};
+
+}  // namespace
+
+void bsgi_dump_connectivities_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 2, "value_list->size() ==2");
+    const std::string& block_name = words[1];
+    FCL_LOADED_FILE file;
+    file.open_and_load(words[0]);
+    std::ostream& out = file.processor.out();
+    out << "Block name is " << block_name << "\n";
+    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+    if (block == nullptr) {
+        out << "No such block " << block_name << " in fcl file\n";
+        return;
+    }
+    const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
+    if (ports.empty()) {
+        out << "No ports on block " << block_name << "\n";
+        return;
+    }
+    for (const BSGI_FCL_NODE* fcl_node : ports) {
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+        const std::string label =
+            fcl_node->get_port_name() + "[" + std::to_string(fcl_node->first_bus_index()) + "]";
+        const struct {
+            const BSGI_FCL_FAN_VECTOR* list;
+            const char* count_text;
+            const char* none_text;
+        } fans[] = {{block->get_fanouts(*fcl_node), "No of fanout of block ", "No fanout for block "},
+                    {block->get_fanins(*fcl_node), "No of fanin of block ", "No fanin for block "}};
+        for (const auto& fan : fans) {
+            if (fan.list == nullptr || fan.list->empty()) {
+                out << fan.none_text << block_name << " port " << label << "\n";
+                continue;
+            }
+            out << fan.count_text << block_name << " port " << label << " is " << fan.list->size() << "\n";
+            for (const BSGI_FCL_NODE& element : *fan.list)
+                out << element.to_string();
+        }
+    }
+}
+
+void bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
+    const std::string& block_name = words[1];
+    std::cout << "inside fcl ports dumper\n";
+    FCL_LOADED_FILE file;
+    file.open_and_load(words[0]);
+    std::ostream& out = file.processor.out();
+    out << "block name is " << block_name << std::endl;
+    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+    if (block == nullptr)
+        BSGI_INTERNAL_ERROR("No such block\n");
+    const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
+    out << "size of ports on this block is " << ports.size() << "\n";
+    if (ports.empty()) {
+        out << "NO ports on the givien block " << block_name << "\n";
+        return;
+    }
+    out << "On block " << block_name << ", there are following FCL ports\n";
+    for (const BSGI_FCL_NODE* fcl_node : ports) {
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+        out << "port name " << fcl_node->get_port_name() << ", bus index is " << fcl_node->first_bus_index()
+            << ", tie_off is " << fcl_node->get_tie_off() << ",port type is "
+            << fcl_port_type_text(fcl_node->get_port_type())
+            << ", is INOUT: " << (fcl_node->is_inout() ? 1 : 0) << "\n";
+    }
+}
+
+void bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 3, "value_list->size() == 3");
+    const std::string& block_name = words[1];
+    const std::string& port_text = words[2];
+    std::cout << "Block name is " << block_name << "\n"
+              << "Port name is " << port_text << "\n";
+    FCL_LOADED_FILE file;
+    std::string port_name, index_text;
+    file.processor.split_single_port_text(port_text, port_name, index_text);
+    file.open_and_load(words[0]);
+    std::ostream& out = file.processor.out();
+    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+    if (block == nullptr) {
+        out << "No such block in fcl file"
+            << "\n";
+        return;
+    }
+    const BSGI_FCL_NODE* port = block->get_port(port_name + index_text);
+    if (port == nullptr) {
+        out << "No such port on block\n";
+        return;
+    }
+    const BSGI_FCL_FAN_VECTOR* fanouts = block->get_fanouts(*port);
+    if (fanouts != nullptr && !fanouts->empty()) {
+        out << "No of fanout of block " << block_name << " port " << port_name << " is " << fanouts->size()
+            << "\n";
+        for (const BSGI_FCL_NODE& element : *fanouts)
+            out << element.to_string() << "\n";
+    } else {
+        out << "No fanout for block " << block_name << " port " << port_name << "\n";
+    }
+    const BSGI_FCL_FAN_VECTOR* fanins = block->get_fanins(*port);
+    if (fanins != nullptr && !fanins->empty()) {
+        out << "No of fanin of block " << block_name << "port " << port_name << " is " << fanins->size()
+            << "\n";
+        for (const BSGI_FCL_NODE& element : *fanins) {
+            out << element.get_block_name() << ":" << element.get_port_name();
+            if (element.first_bus_index() != -1)
+                out << "[" << element.first_bus_index() << "]";
+            out << "\n";
+        }
+    } else {
+        out << "No fanin for block " << block_name << " port " << port_name << "\n";
+    }
+}
+
+bool BSGI_FCL_PROCESSOR::check_block_ports(std::istream& in, const std::string& block_name) {
+    process_file_stream(in, m_loaded_connections);
+    *m_out << "block name is " << block_name << "\n";
+    const BSGI_FCL_BLOCK* block = get_block(block_name);
+    if (block == nullptr) {
+        // Without the block there is no FCL port list to compare.
+        *m_out << "No such block in fcl file\n";
+        return false;
+    }
+    std::vector<const BSGI_FCL_NODE*> fcl_ports = block->get_ports();
+    for (const BSGI_FCL_NODE* fcl_node : fcl_ports)
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+    std::sort(fcl_ports.begin(), fcl_ports.end(), bsgi_fcl_node_ptr_before);
+    if (!is_block_modeled(block_name)) {
+        *m_out << "No such block " << block_name << " in Korvane\n";
+        return false;
+    }
+    const std::vector<std::string> port_names = get_device_port_names(block_name);
+    BSGI_FCL_DEVICE_PORTS device_ports = get_device_ports(port_names, block_name);
+    std::sort(device_ports.begin(), device_ports.end(),
+              [](const std::unique_ptr<BSGI_ICD_INSTANCE_PORT>& a,
+                 const std::unique_ptr<BSGI_ICD_INSTANCE_PORT>& b) {
+                  return bsgi_fcl_icd_port_before(a.get(), b.get());
+              });
+    bool result = true;
+    if (port_names.size() == fcl_ports.size()) {
+        *m_out << "size equal\n";
+    } else {
+        *m_out << "size not matching\n";
+        result = false;
+    }
+    size_t j = 0;
+    for (size_t i = 0; i < fcl_ports.size();) {
+        const BSGI_FCL_NODE& fcl_port = *fcl_ports[i];
+        if (j < device_ports.size() && fcl_port.get_indexed_name() == device_ports[j]->get_indexed_name()) {
+            ++i;
+            ++j;
+        } else if (j == device_ports.size() || bsgi_fcl_node_after_icd_port(fcl_port, *device_ports[j])) {
+            *m_out << "FCL file has extra port " << fcl_port.to_display_string() << "\n";
+            result = false;
+            ++i;
+        } else {
+            *m_out << "FCL file missing port " << device_ports[j]->to_string() << "\n";
+            result = false;
+            ++j;
+        }
+    }
+    for (; j < device_ports.size(); ++j) {
+        *m_out << "FCL file missing port " << device_ports[j]->to_string() << "\n";
+        result = false;
+    }
+    return result;
+}
+
+void bsgi_check_ports_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
+    const std::string& block_name = words[1];
+    std::cout << "Block name is " << block_name << "\n";
+    std::ifstream input_stream;
+    open_fcl_file(input_stream, words[0]);
+    BSGI_FCL_PROCESSOR processor;
+    if (processor.check_block_ports(input_stream, block_name))
+        std::cout << "FCL and FCD data match for Block " << block_name << "\n";
+}
