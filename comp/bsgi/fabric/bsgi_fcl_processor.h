@@ -124,7 +124,8 @@ class BSGI_FCL_PROCESSOR {
 
     // ---- the connection checks ----
     // Each writes one line per finding on the output and is true when the FCL agrees with the device;
-    // "WARNING" lines leave the result true.
+    // "WARNING" lines leave the result true. find_bidir_connection sets its flag when the relation it finds
+    // is the node itself and never clears it.
     // A bidirectional end point: every FCL destination, then the end point itself, must share a device
     // port with the destinations in the right direction. Every candidate is examined.
     bool check_bidir_fanout(const BSGI_FCL_NODE& node);

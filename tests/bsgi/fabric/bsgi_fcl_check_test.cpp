@@ -208,6 +208,13 @@ TEST(BsgiFclCheckModel, FeedthroughCrossingsFromTheIoSide) {
             EXPECT_EQ(loaded.processor.cross_feedthrough(node), c.result) << c.node;
         EXPECT_EQ(loaded.out.str(), c.out) << c.node;
     }
+    try {
+        loaded.processor.cross_feedthrough(nodes_of("ft_tr_red_0:hioin[3]").at(0));
+        ADD_FAILURE() << "no internal error";
+    } catch (const TK_INTERNAL_ERROR& e) {
+        EXPECT_EQ(e.tag(), "BSGI");
+        EXPECT_EQ(e.file(), "comp/bsgi/fabric/bsgi_fcl_processor");
+    }
 }
 
 TEST(BsgiFclCheckModel, FeedthroughNamesFromTheFirstCoreSideElement) {
