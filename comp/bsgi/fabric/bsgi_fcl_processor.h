@@ -122,6 +122,31 @@ class BSGI_FCL_PROCESSOR {
     virtual bool find_bidir_connection(const BSGI_FCL_NODE* node, const BSGI_ICD_INSTANCE_PORT* device_port,
                                        bool& found);
 
+    // ---- the connection checks ----
+    // Each writes one line per finding on the output and is true when the FCL agrees with the device;
+    // "WARNING" lines leave the result true.
+    // A bidirectional end point: every FCL destination, then the end point itself, must share a device
+    // port with the destinations in the right direction. Every candidate is examined.
+    bool check_bidir_fanout(const BSGI_FCL_NODE& node);
+    // Whether the text of some device port of the map is that of one of the nodes.
+    bool has_common_port(const BSGI_FCL_DEVICE_FAN_MAP& map, const BSGI_FCL_FAN_VECTOR& nodes) const;
+    // The port's FCL fan-out (sorted in place with bsgi_fcl_node_before) against its device fan-out.
+    bool check_port_fanout(const BSGI_FCL_NODE& node);
+    // As check_port_fanout, then the FCL fan-in (in file order) against the device fan-in; both run.
+    bool check_port_connectivity(const BSGI_FCL_NODE& node);
+    // The FCL fan list (null: none) against the device fan map, which the call consumes; an FCL element
+    // no device port confirms is judged by check_connection, the last such call deciding the result.
+    bool compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts, BSGI_FCL_DEVICE_FAN_MAP device_fanouts,
+                        const BSGI_FCL_NODE& node);
+    bool compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins, BSGI_FCL_DEVICE_FAN_MAP device_fanins,
+                       const BSGI_FCL_NODE& node);
+    // The one FCL end point beyond a feedthrough block from its io-side port (hioin, hioout, hclkout);
+    // "" for another port.
+    std::string cross_feedthrough(const BSGI_FCL_NODE& node) const;
+    // The io-side end points of the first core-side element (corein, coreout, hioclkout) of the list
+    // whose io-side port has the fan list to follow.
+    std::vector<std::string> get_feedthrough_names(const BSGI_FCL_FAN_VECTOR& fans) const;
+
     // ---- the model ----
     // Reads the stream into the caller's list and the model, with the progress texts on the output.
     void process_file_stream(std::istream& in, BSGI_FCL_CONNECTION_LIST& connections);
