@@ -17,6 +17,23 @@ std::set<std::string> bsgi_get_used_uids();
 // The routing port maps (type 1) as text in "u2b2_top_level_port_map.txt" of the working directory.
 void bsgi_dump_u2b2_port_mapping();
 
+// ---- device-graph and block-mapping dumps, on standard output ----
+// Every atom with its location and block, in atom order; internal error at the first atom that sits in
+// no block (a virtual pin, a boundary port), after the lines before it.
+void bsgi_dump_atom_block_mappings();
+// The name of the first atom, in the atom dump's order, that sits in no block; "" when none.
+std::string bsgi_atom_without_block();
+// The top-level BLC ports of the chip's FCD, BLC and CRF routing-element forests, with their GIDs.
+void bsgi_dump_re_block_mappings();
+// The block's ports with CRF fan-in, then its FCD-fed ports with the CRF sources that reach them.
+void bsgi_dump_crf_tie_offs(const char* uid);
+// Whether the bridge's configuration-bit device has an instance of the UID: the blocks the dumps take.
+bool bsgi_is_device_block(const char* uid);
+// The routing graph from one port ("<block>:<port>[i][j]") through its fixed and block-internal edges.
+void bsgi_dump_dygr_connectivity(const char* port_text);
+// The fan-in and fan-out of every port of the named blocks, in list order.
+void bsgi_dump_dygr_fcd_block_info(const std::list<const char*>* value_list);
+
 // ---- FCL checks and dumps ----
 // Each prints its findings on standard output and returns nothing. The lists are the caller's words, the
 // FCL file's path first (block and port names for the device-graph dump); a list shorter than the entries
