@@ -41,14 +41,17 @@ bsgi_used_blocks -routing
 }
 
 # The normal flow's block nodes: la_lab blocks in the "bcm" flow, la_mlab blocks forced to "bits";
-# their nodes' recipes, the port maps and the fixed-connection nets.
+# their nodes' recipes, the port maps and the fixed-connection nets. The MLAB block MLAB_X6_Y5_N1 holds
+# no atom and is imported as a single block. Then a LAB's intent attributes ("P_" parameters), its
+# ports tied by the device's rule files (some on separate nets) and the MLAB's assembler bits.
 bitstream_part "-- Normal flow" {
     bsgi_flow_add la_lab
     bsgi_flow_force_bits
-    bsgi_flow_add la_mlab
+    bsgi_flow_add la_mlab instance:MLAB_X6_Y5_N1
     bsgi_netlist_new n
     bsgi_run_flows n
     bsgi_netlist_info n
+    bsgi_netlist_report n -node ALM_X1_Y1_N1 -node MLAB_X6_Y5_N1 -properties
 }
 
 bitstream_part "-- Routing flow" {

@@ -83,6 +83,9 @@ TEST_F(BsgiCrfTieOffDump, CrfFedPortsAndTheCrfSourcesOfFcdInputs) {
         EXPECT_EQ(bsgi_bridge_fixture::internal_error_of([] { bsgi_dump_crf_tie_offs(nullptr); }),
                   "uid != NULL");
     }
+    EXPECT_TRUE(bsgi_is_device_block("LAB_X1_Y0_N0"));
+    EXPECT_FALSE(bsgi_is_device_block("LAB_X9_Y9_N9"));
+    EXPECT_FALSE(bsgi_is_device_block(nullptr));
     SCOPED_TRACE("a block of the name index: the header alone");
     BSGI_FLOW_TRACKER::get_instance().add_flow("instance:LAB_X0_Y0_N0");
     BSGI_CDB_BLOCK_MAPPER mapper;
