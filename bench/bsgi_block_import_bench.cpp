@@ -1,7 +1,7 @@
 // The block importer of the bitstream-generator bridge on generated devices of 5,000 and 20,000 LAB
 // blocks (a DYGR_DIE_BUILDER die, one LAB site per block). Every block lists 40 IHC ports, each on a BLC
-// port element: 20 inputs (labclka, s_frzlogic, s_nfrzdrv, regscan, upndn_b[0..11], i0.0..i3.0) and 20
-// outputs (o0.0..o19.0). Fixed connections run to the right-hand neighbour (o0.0 -> i0.0, o1.0 -> i1.0);
+// port element: 24 inputs (labclka, s_frzlogic, s_nfrzdrv, regscan, upndn_b[0..11], upndn_t[4..7],
+// i0.0..i3.0: every port the device's rule files name) and 16 outputs (o0.0..o15.0). Fixed connections run to the right-hand neighbour (o0.0 -> i0.0, o1.0 -> i1.0);
 // inside a block i2.0 and i3.0 drive o0.0 and o1.0, and a CRF wire drives i2.0 and i3.0, so every fixed
 // net meets the fabric one block upstream. Each block's configuration instance has two custom and one
 // direct intent attribute and two RPI settings; every other block holds a register. "bcm" flow with
@@ -49,7 +49,7 @@ using bsgi_bench::FAMILY;
 constexpr DEV_ELEMENT_ENUM k_lab = static_cast<DEV_ELEMENT_ENUM>(226);
 constexpr DEV_ELEMENT_ENUM k_blc_port = static_cast<DEV_ELEMENT_ENUM>(282);
 constexpr DEV_ELEMENT_ENUM k_wire = static_cast<DEV_ELEMENT_ENUM>(1931);
-constexpr int k_outputs = 20;
+constexpr int k_outputs = 16;
 
 std::string block_name(int x, int y) {
     return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
@@ -62,6 +62,8 @@ std::vector<std::pair<std::string, BLC_PORT_TYPE>> block_ports() {
         ports.emplace_back(name, BLC_PORT_TYPE_INPUT);
     for (int i = 0; i < 12; ++i)
         ports.emplace_back("upndn_b[" + std::to_string(i) + "]", BLC_PORT_TYPE_INPUT);
+    for (int i = 4; i < 8; ++i)
+        ports.emplace_back("upndn_t[" + std::to_string(i) + "]", BLC_PORT_TYPE_INPUT);
     for (int i = 0; i < 4; ++i)
         ports.emplace_back("i" + std::to_string(i) + ".0", BLC_PORT_TYPE_INPUT);
     for (int i = 0; i < k_outputs; ++i)

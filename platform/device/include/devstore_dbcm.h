@@ -46,10 +46,11 @@
 // - RPI: a location's table is a list of {key, bit} in the order added; the device's key of (location,
 //   port-map name symbol) is location * 2^32 + the name symbol's id, and the full port text of a key
 //   is that name. The device's location kind (get_location_kind) is 0 unless set; LOC_BCM_SETTING is 1.
-// - The data file's "configurations" give top-level instances their intent (name, attribute table,
-//   child table), IHC port lists (inputs class 1, outputs 2, bidirectional ports 3), direct attributes
-//   (bit texts, bit 0 last), location and the RPI settings there (port-map name -> bit), which the
-//   chip a manager creates takes over.
+// - The data file's "configurations" give top-level instances (made when "instances" lacks them) their
+//   type, custom attribute values, intent (name, attribute table, child table), IHC port lists (inputs
+//   class 1, outputs 2, bidirectional ports 3), direct attributes (bit texts, bit 0 last), location and
+//   the RPI settings there (port-map name -> bit, in name order), which the chip a manager creates
+//   takes over.
 // - A chip's firmware-bit table is null until created: entries {hexadecimal text, pairs (UID symbol,
 //   RTL path)} in the order added.
 // - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
