@@ -76,9 +76,9 @@ bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells
 # a block as JSON extended along the drivers of its logic cells.
 bitstream_part "-- Dumps" {
     bsgi_dump_re_block_mappings
-    bsgi_dump_crf_tie_offs LAB_X0_Y0_N0
-    bsgi_dump_dygr_connectivity LAB_X0_Y0_N0:i0.0\[0\]
-    bsgi_dump_dygr_fcd_block_info LAB_X0_Y0_N0 LAB_X0_Y1_N0
+    bsgi_dump_crf_tie_offs ALM_X1_Y2_N1
+    bsgi_dump_dygr_connectivity ALM_X1_Y1_N1:d\[3\]\[1\]
+    bsgi_dump_dygr_fcd_block_info ALM_X1_Y1_N1 ALM_X1_Y2_N1
     bsgi_extract_json -extend lab.json ALM_X1_Y1_N1
     set f [open lab.json]
     set text [read $f]

@@ -33,8 +33,10 @@ if {$next >= 0} {
 expect "part: network header" [expr {[lsearch -exact $part "RE_NETWORK_HEADER graph_type gid location uid"] > 0}] 1
 foreach {what pattern} {
     "network sizes" {[A-Z][A-Z][A-Z] size = [0-9]*}
-    "CRF tie-off header" {CRF_DUMP for block_uid:LAB_X0_Y0_N0}
-    "walk" {NODE: *}
+    "CRF tie-off header" {CRF_DUMP for block_uid:ALM_X1_Y2_N1}
+    "CRF-fed port" {CRF: ALM_X1_Y2_N1:*}
+    "walk" {NODE: FCD ALM_X1_Y1_N1:d\[3\]\[1\]}
+    "port report" {DYGR_DUMP: d\[3\]\[1\] num_fanout=* num_fanin=*}
     "json" {json lab.json: *}
 } {
     expect "part: $what" [expr {[lsearch -glob $part $pattern] > 0}] 1

@@ -303,7 +303,9 @@ std::string dygr_graph_label(unsigned gid) {
 
 std::string dygr_node_text(unsigned gid) {
     const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
-    if (route_info->is_top_level_blc_port(gid))
+    // A port its block does not list (a filler's, or one of a block without intent instance) has no
+    // instance port: it is named like any other element.
+    if (route_info->is_top_level_blc_port(gid) && bsgi_dygr_is_dbcm_port_gid(gid))
         return BSGI_ICD_INSTANCE_PORT(gid).to_string();
     return "(BLC)" + route_info->gid_to_string(gid);
 }

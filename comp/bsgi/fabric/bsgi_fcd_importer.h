@@ -82,7 +82,8 @@ void dygr_print_edge(unsigned a, unsigned b);
 void collect_graph_neighbours(unsigned gid, DYGR_GRAPH_TYPE type, std::vector<uint32_t>& neighbours);
 // "BLC ", "FCD ", "CRF " for each graph the GID has neighbours in, in that order.
 std::string dygr_graph_label(unsigned gid);
-// The instance-port text of a top-level BLC port, "(BLC)" and the element's name for any other GID.
+// The instance-port text of a top-level BLC port its block lists, "(BLC)" and the element's name for any
+// other GID.
 std::string dygr_node_text(unsigned gid);
 // The GIDs' node texts separated by one blank.
 std::string dygr_port_list_text(const std::vector<uint32_t>& gids);

@@ -10,6 +10,7 @@
 #include "bsgi_bridge_fixture.h"
 #include "bsgi_debug_exports_sys.h"
 #include "fabric/bsgi_fcd_importer.h"
+#include "netlist/bsgi_dygr_proxy.h"
 #include "testkit.h"
 
 namespace bsgi_dygr_debug_dump_test {
@@ -173,4 +174,10 @@ TEST_F(BsgiDygrDebugDump, NullArgumentsAndEdgesOfNoGraph) {
     EXPECT_EQ(dygr_graph_label(m_die.port(0, "d[1]")), "FCD CRF ");
     EXPECT_EQ(dygr_graph_label(m_die.port(0, "o0.0")), "BLC ");
     EXPECT_EQ(dygr_port_list_text({}), "");
+    SCOPED_TRACE("ports their blocks do not list are named like other elements");
+    for (unsigned gid : {m_die.port(0, "d"), m_die.port(3, "i0.0")})
+        EXPECT_EQ(dygr_node_text(gid), "(BLC)" + bsgi_dygr_get_route_info()->gid_to_string(gid));
+    EXPECT_EQ(
+        dygr_port_list_text({m_die.port(0, "d"), m_die.port(0, "io")}),
+        "(BLC)" + bsgi_dygr_get_route_info()->gid_to_string(m_die.port(0, "d")) + " LAB_X0_Y0_N0:io[0]");
 }
