@@ -14,7 +14,7 @@
 
 namespace host_cmd_bsgi {
 
-// Defined with the bridge's commands.
+// The bridge commands' shared steps (host_cmd_bsgi.cpp).
 int finish(Tcl_Interp* interp, int code, const std::string& text);
 int fail(Tcl_Interp* interp, const std::string& text);
 int usage(Tcl_Interp* interp, const std::string& text);
@@ -39,9 +39,18 @@ struct FCL_COMMAND {
 };
 
 const FCL_COMMAND k_commands[] = {
+    {"bsgi_check_connectivities", "file", 1, 1, true, nullptr, bsgi_check_connectivities},
+    {"bsgi_check_single_port_connectivity", "file block port", 3, 3, true,
+     bsgi_check_single_port_connectivity, nullptr},
+    {"bsgi_check_single_block_connectivity", "file block", 2, 2, true, bsgi_check_single_block_connectivity,
+     nullptr},
+    {"bsgi_check_block_type_connectivity", "file ?block ...?", 1, -1, true,
+     bsgi_check_block_type_connectivity, nullptr},
     {"bsgi_check_ports_on_single_block", "file block", 2, 2, true, bsgi_check_ports_on_single_block, nullptr},
     {"bsgi_dump_connectivities_on_single_block", "file block", 2, 2, true,
      bsgi_dump_connectivities_on_single_block, nullptr},
+    {"bsgi_dump_dygr_fcd_port_connectivity", "block port", 2, 2, false, bsgi_dump_dygr_fcd_port_connectivity,
+     nullptr},
     {"bsgi_dump_fcl_ports_on_single_block", "file block", 2, 2, true, bsgi_dump_fcl_ports_on_single_block,
      nullptr},
     {"bsgi_dump_single_port_connectivity", "file block port", 3, 3, true, bsgi_dump_single_port_connectivity,
