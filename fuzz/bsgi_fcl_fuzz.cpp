@@ -1,5 +1,5 @@
-// libFuzzer target: FCL files through the reader, the model's loading, the port-text split and the
-// routing-element GID decoding (bsgi_fcl_fuzz.h). An internal error is thrown, as under the test kit, and
+// libFuzzer target: FCL files through the reader, the model's loading, the port-text splits, the
+// routing-element GID decoding and the whole-file check over the bridge's small die (bsgi_fcl_fuzz.h). An internal error is thrown, as under the test kit, and
 // counts as a refusal; a crash, hang, leak, sanitizer report or broken result does not.
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +18,14 @@ struct REFUSED {};
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     MSG_INTERNAL_ERROR::set_handler(
         [](const std::string&, const std::string&, const std::string&, int) { throw REFUSED{}; });
-    if (!DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(3)))
+    const auto part = static_cast<DEV_PART_ENUM>(3);
+    if (!DMGR_UTILITY::create_device(part))
         std::abort();
-    bsgi_fcl_fuzz::install_die(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_or_create_instance();
+    DBCM_CHIP* chip = manager != nullptr ? manager->read_or_create_chip(part) : nullptr;
+    if (chip == nullptr)
+        std::abort();
+    bsgi_fcl_fuzz::install_die(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info(), *chip);
     return 0;
 }
 

@@ -1,29 +1,35 @@
 // The FCL reader fuzz target's one run, shared with its replay test: the bytes as an FCL file through the
 // reader and the model's loading (output discarded), then every end point's text split back into its block
-// and port key, and, once the model is checked, its routing-element GID decoded on a small die of feedthrough
-// elements. An internal error reaches the caller as whatever its internal-error handler raises.
+// and port key and its port text into the single-port checks' key, and, once the model is checked, its
+// routing-element GID decoded and the whole-file check walked over the bridge's small die with feedthrough
+// elements added; last the input's first line as a single-port text. An internal error reaches the caller
+// as whatever its internal-error handler raises.
 #pragma once
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "devstore_dbcm.h"
 #include "devstore_dygr.h"
 #include "fabric/bsgi_fcl_processor.h"
 #include "netlist/bsgi_dygr_proxy.h"
+#include "bsgi_small_die.h"
 
 namespace bsgi_fcl_fuzz {
 
-// Feedthrough elements of the three kinds the names decode to, two of each at every place of a 4 x 4 die.
-inline void install_die(DYGR_DIE_INFO& die) {
-    DYGR_DIE_BUILDER builder(4, 4);
-    for (int x = 0; x < 4; ++x)
-        for (int y = 0; y < 4; ++y)
-            for (int kind : {911, 281, 270})
-                for (int index = 0; index < 2; ++index)
-                    builder.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(kind), x, y);
-    builder.install(die);
+// The small die of the bridge's tests with feedthrough elements of the three kinds the names decode to,
+// two of each at every place of its 4 x 2 grid.
+inline void install_die(DYGR_DIE_INFO& die, DBCM_CHIP& chip) {
+    bsgi_small_die::install(die, chip, [](DYGR_DIE_BUILDER& builder, bsgi_small_die::SMALL_DIE&) {
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 2; ++y)
+                for (int kind : {911, 281, 270})
+                    for (int index = 0; index < 2; ++index)
+                        builder.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(kind), x, y);
+    });
 }
 
 inline bool run_one(std::string_view bytes) {
@@ -45,6 +51,13 @@ inline bool run_one(std::string_view bytes) {
             processor.split_port_text(node->to_string(), block_name, port_key);
             if (block_name != node->get_block_name() || port_key != node->get_port_key())
                 return false;
+            // The single-port checks find the port under the key of its indexed name.
+            const std::string port_text = node->get_indexed_name();
+            std::string port_name, index_text;
+            processor.split_single_port_text(port_text, port_name, index_text);
+            if (BSGI_FCL_PROCESSOR::single_port_key(port_text) != node->get_port_key() ||
+                port_name + index_text != node->get_port_key())
+                return false;
         }
     }
     // Every connection put one copy on each side of each of its edges.
@@ -64,7 +77,14 @@ inline bool run_one(std::string_view bytes) {
             if (gid != -1 && !bsgi_dygr_get_route_info()->is_valid_gid(static_cast<unsigned>(gid)))
                 return false;
         }
-    return true;
+    if (!processor.blocks().empty())
+        processor.check_connectivities();
+    // The input's first line as a port text typed for the single-port check and dump.
+    const std::string first_line(bytes.substr(0, std::min(bytes.find('\n'), size_t{256})));
+    BSGI_FCL_PROCESSOR::single_port_key(first_line);
+    std::string port_name, index_text;
+    processor.split_single_port_text(first_line, port_name, index_text);
+    return !port_name.empty();
 }
 
 }  // namespace bsgi_fcl_fuzz

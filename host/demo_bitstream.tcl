@@ -86,3 +86,34 @@ bitstream_part "-- Dumps" {
     file delete lab.json
     puts "json lab.json: [string range $text 0 59]"
 }
+# An FCL file over the sample's blocks, written in the scratch folder: connections between its LABs, a
+# port and a block the device lacks, a wrong destination, a feedthrough block with its port pairs, an
+# hio block whose output drives and whose input is driven, a tie-off and comments; then the whole-file,
+# single-port, port-list and block checks, and the dumps of a port, a block's ports and the device graph.
+bitstream_part "-- FCL checks" [string map [list @FCL@ [list [file join $demo_scratch sample.fcl]]] {
+set fcl @FCL@
+set f [open $fcl w]
+puts -nonewline $f "# the fitted sample's blocks
+w1 LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:i0.0
+w2 LAB_X0_Y0_N0:o1.0 LAB_X0_Y1_N0:i0.0 ALM_X1_Y1_N1:i12.0
+# a port the device lacks, a block it lacks, a wrong destination
+w3 LAB_X0_Y0_N0:nowire\[2\] LAB_X0_Y1_N0:i0.0
+w4 zz_unknown_r1_c1:q LAB_X0_Y0_N0:i0.0
+w5 ALM_X1_Y1_N1:o0.0 ALM_X1_Y2_N1:i8.0
+# the feedthrough block's pairs and the hio block
+route r1 LAB_X0_Y0_N0:o1.0 ft_tr_red_0:hioin\[0\]
+w6 ft_tr_red_0:corein\[0\] ALM_X1_Y1_N1:i13.0
+w7 iort_hio_r0_c0:hio_clkout\[0\] ft_tr_red_0:hioout\[0\]
+w8 ft_tr_red_0:coreout\[0\] iort_hio_r0_c0:io_datain\[0\]
+tieoff 1 tieoff:one LAB_X0_Y0_N0:d\[1\]
+"
+close $f
+bsgi_check_connectivities $fcl
+bsgi_check_single_port_connectivity $fcl LAB_X0_Y1_N0 o0.0
+bsgi_check_ports_on_single_block $fcl LAB_X0_Y0_N0
+bsgi_check_block_type_connectivity $fcl LAB_X0_Y0_N0 LAB_X0_Y1_N0
+bsgi_dump_single_port_connectivity $fcl LAB_X0_Y0_N0 o1.0
+bsgi_dump_fcl_ports_on_single_block $fcl ft_tr_red_0
+bsgi_dump_dygr_fcd_port_connectivity LAB_X0_Y0_N0 i0.0
+file delete $fcl
+}]

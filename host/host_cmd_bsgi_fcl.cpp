@@ -10,17 +10,8 @@
 #include <vector>
 
 #include "bsgi_debug_exports_sys.h"
+#include "host_cmd_bsgi.h"
 #include "host_commands.h"
-
-namespace host_cmd_bsgi {
-
-// Defined with the bridge's commands.
-int finish(Tcl_Interp* interp, int code, const std::string& text);
-int fail(Tcl_Interp* interp, const std::string& text);
-int usage(Tcl_Interp* interp, const std::string& text);
-std::string no_project();
-
-}  // namespace host_cmd_bsgi
 
 namespace host_cmd_bsgi_fcl {
 
@@ -39,9 +30,18 @@ struct FCL_COMMAND {
 };
 
 const FCL_COMMAND k_commands[] = {
+    {"bsgi_check_connectivities", "file", 1, 1, true, nullptr, bsgi_check_connectivities},
+    {"bsgi_check_single_port_connectivity", "file block port", 3, 3, true,
+     bsgi_check_single_port_connectivity, nullptr},
+    {"bsgi_check_single_block_connectivity", "file block", 2, 2, true, bsgi_check_single_block_connectivity,
+     nullptr},
+    {"bsgi_check_block_type_connectivity", "file ?block ...?", 1, -1, true,
+     bsgi_check_block_type_connectivity, nullptr},
     {"bsgi_check_ports_on_single_block", "file block", 2, 2, true, bsgi_check_ports_on_single_block, nullptr},
     {"bsgi_dump_connectivities_on_single_block", "file block", 2, 2, true,
      bsgi_dump_connectivities_on_single_block, nullptr},
+    {"bsgi_dump_dygr_fcd_port_connectivity", "block port", 2, 2, false, bsgi_dump_dygr_fcd_port_connectivity,
+     nullptr},
     {"bsgi_dump_fcl_ports_on_single_block", "file block", 2, 2, true, bsgi_dump_fcl_ports_on_single_block,
      nullptr},
     {"bsgi_dump_single_port_connectivity", "file block port", 3, 3, true, bsgi_dump_single_port_connectivity,

@@ -837,6 +837,7 @@ std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
 
 #include "bsgi_debug_exports_sys.h"
 #include "core_ksym.h"
+#include "fabric/bsgi_fcd_importer.h"
 
 std::vector<const BSGI_FCL_NODE*> BSGI_FCL_BLOCK::get_ports() const {
     std::vector<const BSGI_FCL_NODE*> ports;
@@ -1141,4 +1142,196 @@ void bsgi_check_ports_on_single_block(const std::list<const char*>* value_list) 
     BSGI_FCL_PROCESSOR processor;
     if (processor.check_block_ports(input_stream, block_name))
         std::cout << "FCL and FCD data match for Block " << block_name << "\n";
+}
+
+void BSGI_FCL_PROCESSOR::check_hio_block(const BSGI_FCL_BLOCK* block) {
+    for (const BSGI_FCL_NODE* fcl_node : block->get_ports()) {
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+        const BSGI_FCL_BLOCK* fcl_block = get_block(fcl_node->get_block_name());
+        if (fcl_block == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_block != NULL");
+        const std::string port_text = fcl_node->to_display_string();
+        const int32_t gid = get_re_gid(*fcl_node);
+        if (gid == -1) {
+            *m_out << "WARNING: Port " << port_text << " is not in Korvane\n";
+            continue;
+        }
+        const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+        if (route_info == nullptr)
+            BSGI_INTERNAL_ERROR("route_info");
+        const DYGR_ROUTE_ELEMENT* element = route_info->get_route_element(static_cast<unsigned>(gid));
+        const int kind = element != nullptr ? static_cast<int>(element->get_element_enum()) : 0;
+        const bool output = kind == 281 || kind == 911;
+        if (!output && kind != 270) {
+            *m_out << "WARNING: Port " << port_text << " is not Feedthrough \n";
+            continue;
+        }
+        const int32_t traced = output ? trace_feedthrough_fanout(static_cast<unsigned>(gid))
+                                      : trace_feedthrough_fanin(static_cast<unsigned>(gid));
+        const BSGI_FCL_FAN_VECTOR* fan_vec =
+            output ? fcl_block->get_fanouts(*fcl_node) : fcl_block->get_fanins(*fcl_node);
+        if (fan_vec == nullptr)
+            BSGI_INTERNAL_ERROR(output ? "fanout_vec != NULL" : "fanin_vec != NULL");
+        const std::vector<std::string> names = get_feedthrough_names(*fan_vec);
+        if (traced == -1 || !bsgi_dygr_is_dbcm_port_gid(static_cast<unsigned>(traced)))
+            continue;
+        const std::string device_text = BSGI_ICD_INSTANCE_PORT(static_cast<uint32_t>(traced)).to_string();
+        for (const std::string& name : names) {
+            if (name == device_text)
+                continue;
+            if (output)
+                *m_out << port_text << " -> " << name << " in FCL but -> " << device_text << "in Korvane\n";
+            else
+                *m_out << name << " in FCL but " << device_text << " in Korvane "
+                       << " -> " << port_text << "\n";
+        }
+    }
+}
+
+// A port the device lacks: its warning with the count of its FCL fan-out, then each connection's verdict
+// (all are asked; false when one is false).
+namespace {
+
+bool check_missing_port(BSGI_FCL_PROCESSOR& processor, const BSGI_FCL_BLOCK& block, const BSGI_FCL_NODE& port,
+                        const std::string& port_text) {
+    const BSGI_FCL_FAN_VECTOR* fanouts = block.get_fanouts(port);
+    processor.out() << "WARNING: Port " << port_text << " not in Korvane and the number of fanout is "
+                    << (fanouts != nullptr ? fanouts->size() : 0) << "\n";
+    if (fanouts == nullptr)
+        return true;
+    // Each connection is judged on a copy of its destination.
+    const BSGI_FCL_FAN_VECTOR dests(*fanouts);
+    bool result = true;
+    for (const BSGI_FCL_NODE& dest : dests)
+        if (!processor.check_connection(&port, &dest))
+            result = false;
+    return result;
+}
+
+}  // namespace
+
+bool BSGI_FCL_PROCESSOR::check_block_connectivity(const std::string& block_name) {
+    const BSGI_FCL_BLOCK* block = get_block(block_name);
+    if (block == nullptr)
+        BSGI_INTERNAL_ERROR("block != NULL");
+    bool result = true;
+    for (const BSGI_FCL_NODE* fcl_node : block->get_ports()) {
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+        if (get_port_re_gid(*fcl_node) == -1) {
+            if (!check_missing_port(*this, *block, *fcl_node, fcl_node->to_display_string()))
+                result = false;
+        } else if (!check_port_connectivity(*fcl_node)) {
+            result = false;
+        }
+    }
+    return result;
+}
+
+void BSGI_FCL_PROCESSOR::check_connectivities() {
+    const std::vector<BSGI_FCL_BLOCK*> all_blocks = get_all_blocks();
+    if (all_blocks.empty())
+        BSGI_INTERNAL_ERROR("all_blocks.size() !=0");
+    for (const BSGI_FCL_BLOCK* block : all_blocks) {
+        if (block == nullptr)
+            BSGI_INTERNAL_ERROR("block != NULL");
+        const std::string& block_name = block->get_name();
+        const bool modeled = is_block_modeled(block_name);
+        const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
+        if (block_name.find("rt_hio") != std::string::npos) {
+            check_hio_block(block);
+            continue;
+        }
+        if (!modeled) {
+            *m_out << "WARNING: Block " << block_name << "{" << get_block_type_text(block_name)
+                   << "} is not in KORVANE and the number of ports on it is " << ports.size() << "\n";
+            continue;
+        }
+        for (const BSGI_FCL_NODE* fcl_node : ports) {
+            if (fcl_node == nullptr)
+                BSGI_INTERNAL_ERROR("fcl_node != NULL");
+            if (get_port_re_gid(*fcl_node) == -1)
+                check_missing_port(*this, *block, *fcl_node, fcl_node->to_string());
+            else
+                check_port_fanout(*fcl_node);
+        }
+    }
+}
+
+void bsgi_check_connectivities(const char* path) {
+    if (path == nullptr)
+        BSGI_INTERNAL_ERROR("path != NULL");
+    FCL_LOADED_FILE file;
+    file.open_and_load(path);
+    file.processor.check_connectivities();
+}
+
+void bsgi_check_single_port_connectivity(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 3, "value_list->size() == 3");
+    const std::string& block_name = words[1];
+    const std::string& port_text = words[2];
+    std::cout << "Block name is " << block_name << "\n"
+              << "Port name is " << port_text << "\n";
+    FCL_LOADED_FILE file;
+    file.open_and_load(words[0]);
+    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+    if (block == nullptr) {
+        std::cout << "Block " << block_name << " is not in FCL\n";
+        return;
+    }
+    const BSGI_FCL_NODE* port = block->get_port(BSGI_FCL_PROCESSOR::single_port_key(port_text));
+    if (port == nullptr) {
+        std::cout << "Port " << block_name << ":" << port_text << " not in FCL\n";
+        return;
+    }
+    const bool same = file.processor.check_port_fanout(*port);
+    std::cout << "Port connectivity for " << block_name << ":" << port_text << " in fcl and fcd is "
+              << (same ? "same" : "different") << "\n";
+}
+
+void bsgi_check_single_block_connectivity(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
+    FCL_LOADED_FILE file;
+    file.open(words[0]);
+    const std::string& block_name = words[1];
+    std::cout << "Block name is " << block_name << "\n";
+    file.load();
+    if (file.processor.check_block_connectivity(block_name))
+        std::cout << "FCL and FCD are identical\n";
+    else
+        std::cout << "FCL and FCD are not match to each other\n";
+}
+
+void bsgi_check_block_type_connectivity(const std::list<const char*>* value_list) {
+    if (value_list == nullptr)
+        BSGI_INTERNAL_ERROR("value_list != NULL");
+    const std::vector<std::string> words =
+        fcl_words(value_list, value_list->size(), "value_list->size() >= 1");
+    if (words.empty())
+        BSGI_INTERNAL_ERROR("value_list->size() >= 1");
+    FCL_LOADED_FILE file;
+    file.open_and_load(words[0]);
+    bool match = true;
+    for (size_t k = 1; k < words.size(); ++k) {
+        std::cout << "Block uid is " << words[k] << std::endl;
+        std::cout << "Running bsgi_check_block_type_connectivity" << std::endl;
+        if (!file.processor.check_block_connectivity(words[k]))
+            match = false;
+    }
+    std::cout << (match ? "FCL and FCD are match\n" : "FCL and FCD does not match\n");
+}
+
+void bsgi_dump_dygr_fcd_port_connectivity(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 2, "value_list->size() == 2");
+    const std::string& block_name = words[0];
+    const std::string& port_text = words[1];
+    std::cout << "block name is " << block_name << "\n"
+              << "port name is " << port_text << "\n";
+    if (!BSGI_FCL_PROCESSOR::is_block_modeled(block_name)) {
+        std::cout << "Block " << block_name << "is not in KORVANE\n";
+        return;
+    }
+    const unsigned gid = port_map_of(block_name).lookup_gid(port_text);
+    BSGI_FCD_DEBUG_DUMP().dump_port(gid, port_text.c_str(), static_cast<BLC_PORT_TYPE>(1));
 }

@@ -387,3 +387,211 @@ TEST_F(BsgiFclPortsCheck, FclPortListsAgainstTheDevicesPortLists) {
     EXPECT_EQ(BSGI_FCL_PROCESSOR().get_block_type_text("LAB_X0_Y0_N0"), "la_lab");
     EXPECT_EQ(BSGI_FCL_PROCESSOR().get_block_type_text("LAB_X9_Y9_N0"), "unknown");
 }
+
+namespace bsgi_fcl_exports_test {
+
+class BsgiFclWholeFileCheck : public BSGI_BRIDGE_FIXTURE {};
+class BsgiFclHioCheck : public BSGI_BRIDGE_FIXTURE {};
+class BsgiFclBlockChecks : public BSGI_BRIDGE_FIXTURE {};
+
+// The lines after the loading texts.
+inline V after_loading(const std::string& out) {
+    V lines = lines_of(out);
+    const auto end = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Size of m_blocks map", 0) == 0;
+    });
+    return end == lines.end() ? lines : V(end + 1, lines.end());
+}
+
+}  // namespace bsgi_fcl_exports_test
+
+using bsgi_fcl_exports_test::after_loading;
+using bsgi_fcl_exports_test::BsgiFclBlockChecks;
+using bsgi_fcl_exports_test::BsgiFclHioCheck;
+using bsgi_fcl_exports_test::BsgiFclWholeFileCheck;
+
+TEST(BsgiFclWholeFile, CommentsOnlyMissingFilesAndNullPaths) {
+    const FCL_FILE comments("comments_only", "# one\n# two\n");
+    RUN r = run([&] { bsgi_check_connectivities(comments.path().c_str()); });
+    EXPECT_EQ(r.error, "all_blocks.size() !=0");
+    EXPECT_EQ(r.out, "process file_Stream successfully\n");
+    const std::string missing = comments.path() + ".missing";
+    r = run([&] { bsgi_check_connectivities(missing.c_str()); });
+    EXPECT_EQ(r.error, "Can not open file " + missing);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run([] { bsgi_check_connectivities(nullptr); }).error, "path != NULL");
+}
+
+TEST_F(BsgiFclWholeFileCheck, BlocksPortsAndConnectionsTheDeviceLacks) {
+    install_small_die();
+    const FCL_FILE file("whole_file",
+                        "# the small die's LABs\n"
+                        "w zz_unknown_r1_c1:q LAB_X0_Y0_N0:nothing\n"
+                        "w LAB_X0_Y0_N0:missing LAB_X0_Y0_N0:x LAB_X9_Y9_N0:z\n"
+                        "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\n"
+                        "w iort_hio_x3:p LAB_X1_Y0_N0:o0.0\n");
+    const RUN r = run([&] { bsgi_check_connectivities(file.path().c_str()); });
+    EXPECT_EQ(r.error, "");
+    ASSERT_EQ(r.out.rfind(loading(4, 6), 0), 0u) << r.out;
+    V lines = after_loading(r.out);
+    // The missing source's warning, then its connections in file order.
+    const auto missing =
+        std::find(lines.begin(), lines.end(),
+                  "WARNING: Port LAB_X0_Y0_N0:missing[0] not in Korvane and the number of fanout is 2");
+    ASSERT_NE(missing, lines.end()) << r.out;
+    ASSERT_GE(lines.end() - missing, 3);
+    EXPECT_EQ(missing[1],
+              "MISTAKE: Ports LAB_X0_Y0_N0:missing -> LAB_X0_Y0_N0:x Src port missing from KORVANE, dest in "
+              "Korvane, but is unconnected");
+    EXPECT_EQ(missing[2], "WARNING: Block LAB_X9_Y9_N0 Dest block not modeled in KORVANE");
+    std::sort(lines.begin(), lines.end());
+    // Known ports that agree with the device print nothing; an unmodelled block one line, also when the
+    // hio check would decode its name, which only a block named "...rt_hio..." gets.
+    V expected = {
+        "WARNING: Block zz_unknown_r1_c1{unknown} is not in KORVANE and the number of ports on it is 1",
+        "WARNING: Port LAB_X0_Y0_N0:nothing[0] not in Korvane and the number of fanout is 0",
+        "WARNING: Port LAB_X0_Y0_N0:missing[0] not in Korvane and the number of fanout is 2",
+        "MISTAKE: Ports LAB_X0_Y0_N0:missing -> LAB_X0_Y0_N0:x Src port missing from KORVANE, dest in "
+        "Korvane, but is "
+        "unconnected",
+        "WARNING: Block LAB_X9_Y9_N0 Dest block not modeled in KORVANE",
+        "WARNING: Block LAB_X9_Y9_N0{unknown} is not in KORVANE and the number of ports on it is 1",
+        "WARNING: Port iort_hio_x3:p is not in Korvane",
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected) << r.out;
+}
+
+TEST_F(BsgiFclHioCheck, FeedthroughPortsAgainstTheirDeviceTraces) {
+    unsigned core0 = 0, core1 = 0, io = 0;
+    m_small_die_extra = [&](DYGR_DIE_BUILDER& b, SMALL_DIE& die) {
+        core0 = b.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(281), 2, 1);
+        core1 = b.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(281), 2, 1);
+        io = b.add_routing_element(static_cast<DEV_ELEMENT_ENUM>(270), 2, 1);
+        b.add_fanout(core0, die.port(0, "o0.0"), DYGR_SUBGRAPH_CRF);
+        b.add_fanout(core1, die.port(0, "o0.0"), DYGR_SUBGRAPH_CRF);
+        b.add_fanout(die.port(2, "i0.0"), io, DYGR_SUBGRAPH_CRF);
+    };
+    install_small_die();
+    const FCL_FILE file("hio",
+                        "w iort_hio_r1_c2:hcoreoutdata x_tr_red_0:corein[0]\n"
+                        "w LAB_X0_Y1_N0:o0.0 x_tr_red_0:hioin[0]\n"
+                        "w iort_hio_r1_c2:hcoreoutdata[1] x_tr_red_0:corein[1]\n"
+                        "w LAB_X0_Y0_N0:o0.0 x_tr_red_0:hioin[1]\n"
+                        "w x_tr_red_0:corein[1] core_x_r0_c0:q\n"
+                        "w x_tr_red_0:coreout[0] iort_hio_r1_c2:io_datain\n"
+                        "w x_tr_red_0:hioout[0] LAB_X0_Y1_N0:i0.0\n"
+                        "w iort_hio_r1_c2:other LAB_X0_Y1_N0:i0.0\n");
+    RUN r = run([&] { bsgi_check_connectivities(file.path().c_str()); });
+    EXPECT_EQ(r.error, "");
+    V lines = after_loading(r.out);
+    for (const char* line : {
+             "iort_hio_r1_c2:hcoreoutdata -> LAB_X0_Y1_N0:o0.0[0] in FCL but -> LAB_X0_Y0_N0:o0.0[0]in "
+             "Korvane",
+             "LAB_X0_Y1_N0:i0.0[0] in FCL but LAB_X1_Y0_N0:i0.0[0] in Korvane  -> iort_hio_r1_c2:io_datain",
+             "WARNING: Port iort_hio_r1_c2:other is not in Korvane",
+         })
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << r.out;
+    // The port whose trace is the file's end prints nothing.
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("hcoreoutdata[1]"), std::string::npos) << line;
+
+    // An output without FCL fan-out, an input without fan-in.
+    const struct {
+        const char* text;
+        const char* condition;
+    } failures[] = {{"w LAB_X0_Y1_N0:o0.0 iort_hio_r1_c2:hcoreoutdata\n", "fanout_vec != NULL"},
+                    {"w iort_hio_r1_c2:io_datain LAB_X0_Y1_N0:i0.0\n", "fanin_vec != NULL"}};
+    for (const auto& f : failures) {
+        const FCL_FILE failing("hio_failing", f.text);
+        EXPECT_EQ(run([&] { bsgi_check_connectivities(failing.path().c_str()); }).error, f.condition)
+            << f.text;
+    }
+}
+
+TEST_F(BsgiFclBlockChecks, SinglePortSingleBlockAndBlockTypeVerdicts) {
+    install_small_die();
+    const FCL_FILE file("block_checks",
+                        "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\n"
+                        "w LAB_X0_Y0_N0:missing LAB_X0_Y0_N0:x\n"
+                        "w LAB_X1_Y0_N0:o0.0 zz:q\n"
+                        "w LAB_X0_Y0_N0:p[3] zz:q\n");
+    const std::string& f = file.path();
+    const std::string load = loading(4, 4);
+
+    // One port: the key of the port text as written, the verdict naming the text.
+    const struct {
+        const char* block;
+        const char* port;
+        std::string last;
+    } ports[] = {
+        {"LAB_X0_Y1_N0", "o0.0", "Port connectivity for LAB_X0_Y1_N0:o0.0 in fcl and fcd is same"},
+        {"LAB_X0_Y1_N0", "o0.0[0]", "Port connectivity for LAB_X0_Y1_N0:o0.0[0] in fcl and fcd is same"},
+        {"LAB_X0_Y0_N0", "p[3]", "Port connectivity for LAB_X0_Y0_N0:p[3] in fcl and fcd is same"},
+        {"LAB_X0_Y0_N0", "p[03]", "Port LAB_X0_Y0_N0:p[03] not in FCL"},
+        {"LAB_X0_Y0_N0", "p", "Port LAB_X0_Y0_N0:p not in FCL"},
+        {"QQ", "p", "Block QQ is not in FCL"},
+    };
+    for (const auto& p : ports) {
+        const RUN r = run_list(bsgi_check_single_port_connectivity, {f, p.block, p.port});
+        EXPECT_EQ(r.error, "") << p.port;
+        EXPECT_EQ(r.out.rfind(
+                      std::string("Block name is ") + p.block + "\nPort name is " + p.port + "\n" + load, 0),
+                  0u)
+            << r.out;
+        ASSERT_FALSE(lines_of(r.out).empty());
+        EXPECT_EQ(lines_of(r.out).back(), p.last) << r.out;
+    }
+    for (const V& words : {V{f, "LAB_X0_Y1_N0"}, V{f, "LAB_X0_Y1_N0", "o0.0", "x"}}) {
+        const RUN r = run_list(bsgi_check_single_port_connectivity, words);
+        EXPECT_EQ(r.error, "value_list->size() == 3");
+        EXPECT_EQ(r.out, "");
+    }
+
+    // One block: the verdicts of the three blocks; the name is printed before the file is loaded.
+    const struct {
+        const char* block;
+        const char* verdict;
+    } blocks[] = {{"LAB_X0_Y1_N0", "FCL and FCD are identical"},
+                  {"LAB_X0_Y0_N0", "FCL and FCD are not match to each other"},
+                  {"LAB_X1_Y0_N0", "FCL and FCD are identical"}};
+    for (const auto& b : blocks) {
+        const RUN r = run_list(bsgi_check_single_block_connectivity, {f, b.block});
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.out.rfind(std::string("Block name is ") + b.block + "\n" + load, 0), 0u) << r.out;
+        EXPECT_EQ(lines_of(r.out).back(), b.verdict) << r.out;
+    }
+    RUN r = run_list(bsgi_check_single_block_connectivity, {f, "QQ"});
+    EXPECT_EQ(r.error, "block != NULL");
+
+    // Block types: every name checked after a failure, one verdict.
+    r = run_list(bsgi_check_block_type_connectivity, {f, "LAB_X0_Y1_N0", "LAB_X0_Y0_N0", "LAB_X1_Y0_N0"});
+    EXPECT_EQ(r.error, "");
+    V names;
+    for (const std::string& line : lines_of(r.out))
+        if (line.rfind("Block uid is ", 0) == 0)
+            names.push_back(line.substr(13));
+    EXPECT_EQ(names, (V{"LAB_X0_Y1_N0", "LAB_X0_Y0_N0", "LAB_X1_Y0_N0"}));
+    EXPECT_EQ(lines_of(r.out).back(), "FCL and FCD does not match");
+    r = run_list(bsgi_check_block_type_connectivity, {f, "LAB_X1_Y0_N0", "LAB_X0_Y1_N0"});
+    EXPECT_EQ(lines_of(r.out).back(), "FCL and FCD are match");
+    r = run_list(bsgi_check_block_type_connectivity, {f});
+    EXPECT_EQ(r.out, load + "FCL and FCD are match\n");
+    r = run_list(bsgi_check_block_type_connectivity, {f, "LAB_X1_Y0_N0", "QQ"});
+    EXPECT_EQ(r.error, "block != NULL");
+
+    // The short lists and the device-graph dump.
+    EXPECT_EQ(run_list(bsgi_check_single_block_connectivity, {f}).error, "value_list->size() >= 2");
+    EXPECT_EQ(run_list(bsgi_check_block_type_connectivity, {}).error, "value_list->size() >= 1");
+    EXPECT_EQ(run([] { bsgi_check_block_type_connectivity(nullptr); }).error, "value_list != NULL");
+    EXPECT_EQ(run([] { bsgi_check_single_port_connectivity(nullptr); }).error, "value_list != NULL");
+    EXPECT_EQ(run_list(bsgi_dump_dygr_fcd_port_connectivity, {"LAB_X0_Y0_N0"}).error,
+              "value_list->size() == 2");
+    r = run_list(bsgi_dump_dygr_fcd_port_connectivity, {"zz", "a"});
+    EXPECT_EQ(r.out, "block name is zz\nport name is a\nBlock zzis not in KORVANE\n");
+    r = run_list(bsgi_dump_dygr_fcd_port_connectivity, {"LAB_X0_Y0_N0", "d[1]"});
+    EXPECT_EQ(r.error, "");
+    ASSERT_EQ(r.out.rfind("block name is LAB_X0_Y0_N0\nport name is d[1]\nDYGR_DUMP: ", 0), 0u) << r.out;
+    r = run_list(bsgi_dump_dygr_fcd_port_connectivity, {"LAB_X0_Y0_N0", "none"});
+    EXPECT_TRUE(has_line(r.out, "DYGR_DUMP: top level port not found none")) << r.out;
+}

@@ -41,7 +41,7 @@ class BsgiFclFuzz : public BSGI_BRIDGE_FIXTURE {
 using bsgi_fcl_fuzz_test::BsgiFclFuzz;
 
 TEST_F(BsgiFclFuzz, MutatedSeedsKeepTheReadersPromise) {
-    bsgi_fcl_fuzz::install_die(current_die());
+    bsgi_fcl_fuzz::install_die(current_die(), *dbcm_chip());
     const std::vector<std::string> all = seeds();
     ASSERT_GE(all.size(), 15u);
     int refusals = 0;
