@@ -1,3 +1,13 @@
+// The routing import on generated routed designs: forests of 200,000 and 800,000 routed edges (one size
+// per child process: the bridge's device and configuration-bit views live for a process). A DYGR_DIE_BUILDER
+// die of LAB sites with eight BLC ports each and a pool of routing wires; four registers per block chained
+// through the design, each register's data input and output mapped (type 1) onto its block's ports; every
+// output's port roots a tree of ten wires, the trees dealt round the CRF, BLC and FCD forests. Standard
+// output goes to a file. Timed once each, in one run: the routing import (construction and run, its recipe
+// and trace account) and a plain pre-order walk of the same three forests that writes the same number of
+// bytes with the same number of flushes to the same file. Goals: import at most 3x the walk, 800K at most
+// 4.4x 200K.
+//
 // The routing flow's borrowed-bit connections: a table of 100,000 nets over 25,000 block uids and 8 ports,
 // the borrowers 20,000 blocks of a netlist whose nodes carry the 8 ports (each block borrows 5 ports). The
 // table is indexed once; then timed, best of three, in one run: every block's pairs looked up and each
@@ -5,15 +15,265 @@
 // lender counted as used: the flow's used-block test, one ordered-set look-up per pair, is left out), and
 // one plain pass over the table's nets that builds the same two "<block>:<port>" texts per net.
 // Goal: connections at most 3x the plain pass.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "bsgi_bench_support.h"
 #include "bsgi_borrowed_bit_nets_sys.h"
+#include "bsgi_flow_tracker_sys.h"
 #include "cmp_bsg.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
+#include "devstore_dygr_kdl.h"
 #include "fabric/bsgi_routing_fcl_importer.h"
+#include "fabric/bsgi_routing_importer.h"
 #include "khd_bench_project.h"
+#include "netlist/bsgi_cdb_block_mapper.h"
+#include "store_cdb_atom.h"
+#include "store_cdb_mgr.h"
+#include "store_u2b2_cdb.h"
+
+namespace routing_import_bench {
+
+using bsgi_bench::BENCH_PROXY;
+using bsgi_bench::FAMILY;
+constexpr int k_atoms_per_block = 4;  // one per output port
+constexpr int k_edges_per_tree = 10;
+constexpr int k_wires = 1000;
+const DEV_ELEMENT_ENUM k_lab = static_cast<DEV_ELEMENT_ENUM>(226);
+const DEV_ELEMENT_ENUM k_blc_port = static_cast<DEV_ELEMENT_ENUM>(282);
+const DEV_ELEMENT_ENUM k_wire = static_cast<DEV_ELEMENT_ENUM>(1931);
+
+std::string lab_name(int x, int y) {
+    return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
+}
+std::string port_name(bool output, int k) {
+    return std::string(output ? "o" : "i") + std::to_string(k) + ".0";
+}
+
+// Standard output's buffer while timed: the file's, counting bytes and flushes.
+class COUNTING_BUF : public std::streambuf {
+  public:
+    explicit COUNTING_BUF(std::streambuf* file) : m_file(file) {}
+    size_t bytes = 0, flushes = 0;
+
+  protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof())
+            return 0;
+        ++bytes;
+        return m_file->sputc(static_cast<char>(c));
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        bytes += static_cast<size_t>(n);
+        return m_file->sputn(s, n);
+    }
+    int sync() override {
+        ++flushes;
+        return m_file->pubsync();
+    }
+
+  private:
+    std::streambuf* m_file;
+};
+
+struct IMPORT_RESULT {
+    int atoms = 0;
+    size_t edges = 0;
+    double import_seconds = 0;
+    double walk_seconds = 0;
+    size_t bytes = 0, flushes = 0, walk_bytes = 0, walk_flushes = 0, operations = 0;
+};
+
+// The configuration-bit data of the blocks: each block a tree node whose path is its name, its intent
+// instance and its eight ports on that node.
+void write_dbcm_data(const std::string& path, int width, int height) {
+    std::ofstream out(path);
+    const auto each_block = [&](const std::function<void(const std::string&, int, int, int)>& write) {
+        int node = 1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y, ++node)
+                write(lab_name(x, y), x, y, node);
+    };
+    out << "{\"tree\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        out << (node == 1 ? "" : ",") << "{\"parent\":0,\"type\":\"la_lab\",\"symbol\":\"" << name
+            << "\",\"path\":\"" << name << "\"}";
+    });
+    out << "],\"intent_instances\":[";
+    each_block([&](const std::string& name, int x, int y, int node) {
+        out << (node == 1 ? "" : ",") << "{\"name\":\"" << name << "\",\"type\":\"la_lab\",\"x\":" << x
+            << ",\"y\":" << y << ",\"z\":0,\"node\":" << node << ",\"flagged\":true}";
+    });
+    out << "],\"sectors\":[],\"ports\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        for (const bool output : {false, true})
+            for (int k = 0; k < k_atoms_per_block; ++k)
+                out << (node == 1 && !output && k == 0 ? "" : ",") << "{\"instance\":\"" << name
+                    << "\",\"name\":\"" << port_name(output, k) << "\",\"node\":" << node << "}";
+    });
+    out << "],\"instances\":[]}";
+}
+
+// Pre-order over every tree of the forest; the callback gets each node's value.
+template <class VISIT>
+void walk_forest(const KGL::FOREST<int, int>& forest, VISIT visit) {
+    for (int id = forest.get_first_root(); id != KGL::NONE; id = forest.next_pre_order(id))
+        visit(forest.get_value(id));
+}
+
+IMPORT_RESULT run_import(int width, int height, const std::string& output_file) {
+    IMPORT_RESULT r;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    std::vector<std::vector<unsigned>> ports;
+    std::vector<unsigned> wires;
+    {
+        DYGR_DIE_BUILDER b(width, height);
+        std::vector<std::pair<std::string, BLC_PORT_TYPE>> names;
+        for (const bool output : {false, true})
+            for (int k = 0; k < k_atoms_per_block; ++k)
+                names.emplace_back(port_name(output, k), output ? BLC_PORT_TYPE_OUTPUT : BLC_PORT_TYPE_INPUT);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                b.add_site(k_lab, x, y);
+        b.add_blc_port_class(k_blc_port, k_lab, names);
+        for (unsigned site = 0; site < static_cast<unsigned>(width * height); ++site)
+            ports.push_back(b.add_blc_ports(k_blc_port, site));
+        for (int w = 0; w < k_wires; ++w)
+            wires.push_back(b.add_routing_element(k_wire, w % width, 0, "w" + std::to_string(w)));
+        b.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+    }
+    const DEV_PART_ENUM part = device->get_basic_info()->get_part_enum();
+    DBCM_CHIP* dbcm_chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(part);
+    const std::string data = (std::filesystem::temp_directory_path() /
+                              ("bsgi_routing_import_bench_" + std::to_string(::getpid()) + ".json"))
+                                 .string();
+    write_dbcm_data(data, width, height);
+    if (!dbcm_chip->get_device()->read_data_file(data, nullptr)) {
+        std::fprintf(stderr, "configuration-bit data: %s\n",
+                     dbcm_chip->get_device()->get_data_error().c_str());
+        std::exit(1);
+    }
+    std::filesystem::remove(data);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            IHC_BLOCK& ihc = dbcm_chip->get_impl()->add_instance(lab_name(x, y))->get_ihc_block();
+            for (int k = 0; k < k_atoms_per_block; ++k)
+                ihc.add_port(1, port_name(false, k), IHC_PORT::INPUT);
+            for (int k = 0; k < k_atoms_per_block; ++k)
+                ihc.add_port(2, port_name(true, k), IHC_PORT::OUTPUT);
+        }
+
+    auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    chip->set_part_enum(part);
+    chip->set_base_family_enum(FAMILY);
+    chip->set_user_family_enum(FAMILY);
+    auto* atoms = new CDB_ATOM_NETLIST();
+    chip->set_atom_netlist(atoms);
+    U2B2_PORT_MAP_DB port_maps;
+    const DYGR_PLACE_INFO* place = device->get_die_info()->get_dygr_die_info()->get_place_info();
+    KGL::FOREST<int, int>* forests[] = {chip->get_crf_re_network(), chip->get_blc_re_network(),
+                                        chip->get_fcd_re_network()};
+    CDB_ATOM_OTERM* previous = nullptr;
+    size_t block = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y, ++block) {
+            const unsigned site = place->get_location_indexes(x, y).front();
+            const std::string prefix = lab_name(x, y) + ".";
+            for (int a = 0; a < k_atoms_per_block; ++a) {
+                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+                atoms->add_node(atom);
+                atom->set_location(0, site);
+                CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_PORT_DATA_IN);
+                CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_PORT_REGOUT);
+                if (previous != nullptr)
+                    cdb_connect(previous, in);
+                previous = out;
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(in),
+                              prefix + port_name(false, a));
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(out),
+                              prefix + port_name(true, a));
+                const unsigned root_gid = ports[block][static_cast<size_t>(k_atoms_per_block + a)];
+                KGL::FOREST<int, int>& forest = *forests[r.atoms % 3];
+                const int root = forest.add_root(static_cast<int>(DYGR_ROUTE_INFO::get_node_id(root_gid)));
+                for (int e = 0; e < k_edges_per_tree; ++e) {
+                    const unsigned wire =
+                        wires[static_cast<size_t>(r.atoms * k_edges_per_tree + e) % wires.size()];
+                    forest.add_child(root, static_cast<int>(DYGR_ROUTE_INFO::get_node_id(wire)));
+                    ++r.edges;
+                }
+                ++r.atoms;
+            }
+        }
+    // The last register drives the first, so that every output fans out.
+    cdb_connect(previous, (*atoms->nodes().begin())->get_input_term_by_type(DB_PORT_DATA_IN));
+    DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(dbcm_chip, atoms, &port_maps));
+    DYGR_KDL::EMULATOR::install_for_test(std::make_shared<DYGR_KDL::EMULATOR>(1));
+    BENCH_PROXY proxy(chip.get());
+    BSGI_CDB_BLOCK_MAPPER mapper;
+
+    std::ofstream file(output_file, std::ios::trunc);
+    COUNTING_BUF counting(file.rdbuf());
+    std::streambuf* const console = std::cout.rdbuf(&counting);
+    {
+        BSG_NETLIST netlist;
+        BSG_RECIPE recipe;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            BSGI_ROUTING_IMPORTER importer(&netlist, &recipe);
+            importer.run();
+        }
+        std::cout << recipe.to_string() << std::flush;
+        r.import_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r.operations = recipe.get_operations().size();
+    }
+    r.bytes = counting.bytes;
+    r.flushes = counting.flushes;
+
+    // The plain walk: every node of the three forests in pre-order, the same bytes in the same flushes.
+    file.close();
+    file.open(output_file, std::ios::trunc);
+    COUNTING_BUF plain(file.rdbuf());
+    std::cout.rdbuf(&plain);
+    const size_t nodes = r.edges + static_cast<size_t>(r.atoms);
+    const auto start = std::chrono::steady_clock::now();
+    size_t visited = 0, written = 0, flushed = 0;
+    std::string line;
+    for (const KGL::FOREST<int, int>* forest : forests)
+        walk_forest(*forest, [&](int value) {
+            ++visited;
+            // This node's share of the bytes and flushes, spread evenly over the nodes.
+            const size_t bytes_due = r.bytes * visited / nodes, flushes_due = r.flushes * visited / nodes;
+            line =
+                "node " + std::to_string(DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(value))) + "\n";
+            line.resize(bytes_due - written, '.');
+            std::cout << line;
+            written = bytes_due;
+            for (; flushed < flushes_due; ++flushed)
+                std::cout.flush();
+        });
+    r.walk_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.walk_bytes = plain.bytes;
+    r.walk_flushes = plain.flushes;
+    std::cout.rdbuf(console);
+    file.close();
+    std::filesystem::remove(output_file);
+    return r;
+}
+
+}  // namespace routing_import_bench
 
 namespace {
 
@@ -39,7 +299,34 @@ BSGI_BORROWED_BIT_NETS* make_table() {
 
 }  // namespace
 
+// The routing import of 200K and 800K routed edges against a plain walk of each; false when a size run
+// failed.
+bool bench_import() {
+    using namespace routing_import_bench;
+    IMPORT_RESULT small, large;
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("bsgi_routing_import_" + std::to_string(::getpid())))
+            .string();
+    if (!bsgi_bench::run_in_child([&] { return run_import(100, 50, file + "_s"); }, &small) ||
+        !bsgi_bench::run_in_child([&] { return run_import(200, 100, file + "_l"); }, &large)) {
+        std::printf("a routing import size run failed\n");
+        return false;
+    }
+    for (const IMPORT_RESULT* r : {&small, &large})
+        std::printf(
+            "%7zu routed edges from %6d outputs: import %.3f s (%zu operations, %zu bytes, %zu flushes), "
+            "plain walk "
+            "%.3f s (%zu bytes, %zu flushes), import / walk %.2f (goal <= 3)\n",
+            r->edges, r->atoms, r->import_seconds, r->operations, r->bytes, r->flushes, r->walk_seconds,
+            r->walk_bytes, r->walk_flushes, r->import_seconds / r->walk_seconds);
+    std::printf("time ratio 800K/200K: import %.2f (goal <= 4.4), plain walk %.2f (edge ratio %.1f)\n",
+                large.import_seconds / small.import_seconds, large.walk_seconds / small.walk_seconds,
+                static_cast<double>(large.edges) / small.edges);
+    return true;
+}
+
 int main() {
+    const bool import_ran = bench_import();
     BSG_NETLIST netlist;
     for (uint64_t i = 0; i < k_uids; ++i) {
         BSG_NODE* node = netlist.create_node_if_needed(block_name(i)).node;
@@ -80,5 +367,5 @@ int main() {
         "over the nets %.4f s (%zu characters), ratio %.2f (goal <= 3)\n",
         static_cast<unsigned long long>(k_blocks), static_cast<unsigned long long>(k_nets), operations,
         connect, plain, characters, ratio);
-    return operations == k_nets && ratio <= 3.0 ? 0 : 1;
+    return import_ran && operations == k_nets && ratio <= 3.0 ? 0 : 1;
 }

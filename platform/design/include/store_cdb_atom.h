@@ -317,6 +317,8 @@ class CDB_ATOM_ITERM {
     bool is_logical_gnd() const { return is_gnd(); }
     bool is_used_as(DB_INPUT_PORT_TYPE type) const { return is_connected() && m_port_type == type; }
     bool has_negative_polarity() const { return (m_marks & MARK_NEGATIVE_POLARITY) != 0; }
+    // The port usage as a symbol: its port type's debug name (store_dbs) in the "DB_PORT_USAGES" namespace.
+    KSYM get_any_usage_as_symbol() const;
 
     void set_global(bool on) { set_mark(MARK_GLOBAL, on); }
     // The kind of global network a global input is on (CDB_ATOM_ITERM_GLOBAL_TYPE_ENUM; 0 none; kept in
@@ -433,6 +435,8 @@ class CDB_ATOM_OTERM {
     void set_instance_name(HDB_INSTANCE_NAME* name) { m_name = name; }
     // The port usage the term is used as: its port type.
     DB_OUTPUT_PORT_TYPE get_any_usage_as() const { return get_port_type(); }
+    // The same as a symbol: the port type's debug name (store_dbs) in the "DB_PORT_USAGES" namespace.
+    KSYM get_any_usage_as_symbol() const;
     std::string get_string_hpath() const;
     // A signal on a global network: some input term of its fan-out (LOCAL) is marked global.
     bool is_global() const;

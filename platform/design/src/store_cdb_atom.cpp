@@ -12,6 +12,7 @@
 #include "devstore_dsym.h"
 #include "store_cdb_atom_internal.h"
 #include "store_cdb_mgr.h"
+#include "store_dbs.h"
 
 namespace {
 
@@ -293,6 +294,21 @@ std::string CDB_ATOM_OTERM::get_string_hpath() const {
     if (HDB_INSTANCE_NAME* name = get_instance_name())
         return name->get_short_hpath(HDB_HPATH_FORMAT_0);
     return m_atom != nullptr ? m_atom->get_hpath() : std::string();
+}
+
+namespace {
+KSYM usage_symbol(const std::string& name) {
+    static const KSYM space = KSYM::use_namespace("DB_PORT_USAGES");
+    return KSYM::use(space, name);
+}
+}  // namespace
+
+KSYM CDB_ATOM_OTERM::get_any_usage_as_symbol() const {
+    return usage_symbol(DBS_TRANSLATOR::get_debug_string_name(get_any_usage_as()));
+}
+
+KSYM CDB_ATOM_ITERM::get_any_usage_as_symbol() const {
+    return usage_symbol(DBS_TRANSLATOR::get_debug_string_name(get_port_type()));
 }
 
 bool CDB_ATOM_OTERM::is_global() const {

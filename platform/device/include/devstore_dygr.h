@@ -473,6 +473,9 @@ class DYGR_DIE_INFO : public DEV_DIE_INFO {
     }
     // Whether the gid names a router element (its element type is a router in the element table).
     bool is_router_id(unsigned gid) const;
+    // The die's descriptive text of a gid: the routing graph's text (DYGR_ROUTE_INFO::gid_to_string);
+    // "" before the routing data is loaded.
+    std::string gid_to_string(unsigned gid) const;
     // Prepares the graph of the type for queries: types 1, 2 and 4 load the die's data of that kind
     // (configuration, routing, placement) when it is not loaded. Recorded: the types asked for, in order.
     void set_up_graph_type(int type, const std::string& text);

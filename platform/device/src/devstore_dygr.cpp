@@ -591,6 +591,11 @@ bool DYGR_DIE_INFO::is_router_id(unsigned gid) const {
     return desc != nullptr && desc->is_router();
 }
 
+std::string DYGR_DIE_INFO::gid_to_string(unsigned gid) const {
+    const DYGR_ROUTE_INFO* route = get_route_info();
+    return route != nullptr ? route->gid_to_string(gid) : std::string();
+}
+
 size_t DYGR_DIE_INFO::get_num_tiles() const {
     return m_place
                ? static_cast<size_t>(m_place->get_num_cols()) * static_cast<size_t>(m_place->get_num_rows())
