@@ -16,3 +16,45 @@ void bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend);
 std::set<std::string> bsgi_get_used_uids();
 // The routing port maps (type 1) as text in "u2b2_top_level_port_map.txt" of the working directory.
 void bsgi_dump_u2b2_port_mapping();
+
+// ---- device-graph and block-mapping dumps, on standard output ----
+// Every atom with its location and block, in atom order; internal error at the first atom that sits in
+// no block (a virtual pin, a boundary port), after the lines before it.
+void bsgi_dump_atom_block_mappings();
+// The name of the first atom, in the atom dump's order, that sits in no block; "" when none.
+std::string bsgi_atom_without_block();
+// The top-level BLC ports of the chip's FCD, BLC and CRF routing-element forests, with their GIDs.
+void bsgi_dump_re_block_mappings();
+// The block's ports with CRF fan-in, then its FCD-fed ports with the CRF sources that reach them.
+void bsgi_dump_crf_tie_offs(const char* uid);
+// Whether the bridge's configuration-bit device has an instance of the UID: the blocks the dumps take.
+bool bsgi_is_device_block(const char* uid);
+// The routing graph from one port ("<block>:<port>[i][j]") through its fixed and block-internal edges.
+void bsgi_dump_dygr_connectivity(const char* port_text);
+// The fan-in and fan-out of every port of the named blocks, in list order.
+void bsgi_dump_dygr_fcd_block_info(const std::list<const char*>* value_list);
+
+// ---- FCL checks and dumps ----
+// Each prints its findings on standard output and returns nothing. The lists are the caller's words, the
+// FCL file's path first (block and port names for the device-graph dump); a list shorter than the entries
+// an export reads, a null list or entry, and a file that does not open are internal errors.
+
+// Every block of the FCL file against the device: blocks, ports and connections the device lacks or
+// connects differently.
+void bsgi_check_connectivities(const char* path);
+// {file block port}: one port's fan-out against the device, with a verdict line.
+void bsgi_check_single_port_connectivity(const std::list<const char*>* value_list);
+// {file block}: one block's ports against the device, with a verdict line.
+void bsgi_check_single_block_connectivity(const std::list<const char*>* value_list);
+// {file block ...}: each block in turn, with one overall verdict line.
+void bsgi_check_block_type_connectivity(const std::list<const char*>* value_list);
+// {file block}: the block's FCL port list against its device port list.
+void bsgi_check_ports_on_single_block(const std::list<const char*>* value_list);
+// {file block}: every FCL port of the block with its fan-out and fan-in.
+void bsgi_dump_connectivities_on_single_block(const std::list<const char*>* value_list);
+// {block port}: the device routing graph's view of the port.
+void bsgi_dump_dygr_fcd_port_connectivity(const std::list<const char*>* value_list);
+// {file block}: the block's FCL ports with their attributes.
+void bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_list);
+// {file block port}: one FCL port's fan-out and fan-in.
+void bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list);

@@ -41,14 +41,17 @@ bsgi_used_blocks -routing
 }
 
 # The normal flow's block nodes: la_lab blocks in the "bcm" flow, la_mlab blocks forced to "bits";
-# their nodes' recipes, the port maps and the fixed-connection nets.
+# their nodes' recipes, the port maps and the fixed-connection nets. The MLAB block MLAB_X6_Y5_N1 holds
+# no atom and is imported as a single block. Then a LAB's intent attributes ("P_" parameters), its
+# ports tied by the device's rule files (some on separate nets) and the MLAB's assembler bits.
 bitstream_part "-- Normal flow" {
     bsgi_flow_add la_lab
     bsgi_flow_force_bits
-    bsgi_flow_add la_mlab
+    bsgi_flow_add la_mlab instance:MLAB_X6_Y5_N1
     bsgi_netlist_new n
     bsgi_run_flows n
     bsgi_netlist_info n
+    bsgi_netlist_report n -node ALM_X1_Y1_N1 -node MLAB_X6_Y5_N1 -properties
 }
 
 bitstream_part "-- Routing flow" {
@@ -60,6 +63,22 @@ bsgi_netlist_info w
 }
 
 bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells" {
+    bsgi_extract_json -extend lab.json ALM_X1_Y1_N1
+    set f [open lab.json]
+    set text [read $f]
+    close $f
+    file delete lab.json
+    puts "json lab.json: [string range $text 0 59]"
+}
+
+# The bridge's debug dumps: the block ports of the routing-element networks, the CRF tie-offs of a LAB,
+# the routing graph from one of its ports, the fan-in and fan-out of two LABs' ports, then the atoms of
+# a block as JSON extended along the drivers of its logic cells.
+bitstream_part "-- Dumps" {
+    bsgi_dump_re_block_mappings
+    bsgi_dump_crf_tie_offs LAB_X0_Y0_N0
+    bsgi_dump_dygr_connectivity LAB_X0_Y0_N0:i0.0\[0\]
+    bsgi_dump_dygr_fcd_block_info LAB_X0_Y0_N0 LAB_X0_Y1_N0
     bsgi_extract_json -extend lab.json ALM_X1_Y1_N1
     set f [open lab.json]
     set text [read $f]

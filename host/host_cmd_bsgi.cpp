@@ -33,6 +33,7 @@
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "host_cmd_bsgi.h"
 #include "host_commands.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"

@@ -5,8 +5,8 @@
 // configuration-bit chip holds the die's configuration-bit data (intent instances LAB_X0_Y0_N0 and
 // LAB_X0_Y1_N0 at the LAB sites (0,0,0) and (0,1,0)); add_placed_design places a small design on them
 // with routing (type 1) port maps of its terms in the design's port-map database. install_small_die
-// replaces the die with a small built one whose blocks have BLC ports, routing between them and port
-// lists in the configuration-bit chip.
+// replaces the die with the small one of bsgi_small_die.h, whose blocks have BLC ports, routing between
+// them and port lists in the configuration-bit chip.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_small_die.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
@@ -151,85 +152,20 @@ class BSGI_BRIDGE_FIXTURE : public kv_test_support::RPT_REPORT_FIXTURE {
         return d;
     }
 
-    // The small die: LAB sites (element 226) at (0,0,0) LAB_X0_Y0_N0, (0,1,0) LAB_X0_Y1_N0, (1,0,0)
-    // LAB_X1_Y0_N0, (2,0,0) without intent instance and (3,0,0) excluded from the die's blocks (intent
-    // instance LAB_X3_Y0_N0), in location order 0..4. Every LAB has the BLC ports (element 282) of
-    // k_small_die_ports, one routing element each. The chip's IHC port lists: LAB_X0_Y0_N0 type 1 i0.0,
-    // d[0], d[1], x, io, nowire (no such BLC port), type 2 o0.0, type 3 io; LAB_X0_Y1_N0 type 1 i0.0,
-    // type 2 o0.0; LAB_X1_Y0_N0 type 1 i0.0, d, type 2 o0.0. Edges: crf_wire -CRF-> port(0, i0.0);
-    // port(1, o0.0) -FCD-> port(0, d[0]); into port(0, d[1]) from crf_wire (CRF), fcd_wire (FCD) and
-    // crf_wire2 (CRF), in that order; port(0, o0.0) -BLC-> blc_wire -BLC-> port(2, i0.0). router is a
-    // router element (283).
-    static constexpr DEV_ELEMENT_ENUM k_lab = static_cast<DEV_ELEMENT_ENUM>(226);
-    static constexpr DEV_ELEMENT_ENUM k_blc_port = static_cast<DEV_ELEMENT_ENUM>(282);
-    static constexpr DEV_ELEMENT_ENUM k_wire = static_cast<DEV_ELEMENT_ENUM>(1931);
-    static constexpr DEV_ELEMENT_ENUM k_router = static_cast<DEV_ELEMENT_ENUM>(283);
+    // The small die of bsgi_small_die.h, with the test's extra elements and edges.
+    static constexpr DEV_ELEMENT_ENUM k_lab = bsgi_small_die::k_lab;
+    static constexpr DEV_ELEMENT_ENUM k_blc_port = bsgi_small_die::k_blc_port;
+    static constexpr DEV_ELEMENT_ENUM k_wire = bsgi_small_die::k_wire;
+    static constexpr DEV_ELEMENT_ENUM k_router = bsgi_small_die::k_router;
     static std::vector<std::pair<std::string, BLC_PORT_TYPE>> small_die_ports() {
-        return {{"i0.0", BLC_PORT_TYPE_INPUT}, {"o0.0", BLC_PORT_TYPE_OUTPUT}, {"io", BLC_PORT_TYPE_BIDIR},
-                {"d[0]", BLC_PORT_TYPE_INPUT}, {"d[1]", BLC_PORT_TYPE_INPUT},  {"d", BLC_PORT_TYPE_INPUT},
-                {"x", BLC_PORT_TYPE_BIDIR},    {"x", BLC_PORT_TYPE_INPUT}};
+        return bsgi_small_die::ports();
     }
-    struct SMALL_DIE {
-        std::vector<std::vector<unsigned>> ports;  // [LAB location][port of small_die_ports]
-        unsigned crf_wire = 0, crf_wire2 = 0, fcd_wire = 0, blc_wire = 0, router = 0;
-        // The gid of a LAB's port by name (the first of the name).
-        unsigned port(unsigned lab, const std::string& name) const {
-            const auto names = small_die_ports();
-            for (size_t k = 0; k < names.size(); ++k)
-                if (names[k].first == name)
-                    return ports[lab][k];
-            ADD_FAILURE() << "no port " << name;
-            return DEV_ILLEGAL_GLOBAL_ID;
-        }
-    };
+    using SMALL_DIE = bsgi_small_die::SMALL_DIE;
     static DYGR_DIE_INFO& current_die() {
         return *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
     }
     SMALL_DIE install_small_die() {
-        SMALL_DIE die;
-        DYGR_DIE_BUILDER builder(4, 2);
-        builder.add_site(k_lab, 0, 0);
-        builder.add_site(k_lab, 0, 1);
-        builder.add_site(k_lab, 1, 0);
-        builder.add_site(k_lab, 2, 0);
-        builder.add_site(k_lab, 3, 0);
-        builder.exclude_site(4);
-        builder.add_blc_port_class(k_blc_port, k_lab, small_die_ports());
-        for (unsigned lab = 0; lab < 5; ++lab)
-            die.ports.push_back(builder.add_blc_ports(k_blc_port, lab));
-        die.crf_wire = builder.add_routing_element(k_wire, 0, 0, "crf_wire");
-        die.crf_wire2 = builder.add_routing_element(k_wire, 0, 0, "crf_wire2");
-        die.fcd_wire = builder.add_routing_element(k_wire, 1, 0, "fcd_wire");
-        die.blc_wire = builder.add_routing_element(k_wire, 1, 0, "blc_wire");
-        die.router = builder.add_routing_element(k_router, 2, 1, "router");
-        builder.add_fanout(die.crf_wire, die.port(0, "i0.0"), DYGR_SUBGRAPH_CRF);
-        builder.add_fanout(die.port(1, "o0.0"), die.port(0, "d[0]"), DYGR_SUBGRAPH_FCD);
-        builder.add_fanout(die.crf_wire, die.port(0, "d[1]"), DYGR_SUBGRAPH_CRF);
-        builder.add_fanout(die.fcd_wire, die.port(0, "d[1]"), DYGR_SUBGRAPH_FCD);
-        builder.add_fanout(die.crf_wire2, die.port(0, "d[1]"), DYGR_SUBGRAPH_CRF);
-        builder.add_fanout(die.port(0, "o0.0"), die.blc_wire, DYGR_SUBGRAPH_BLC);
-        builder.add_fanout(die.blc_wire, die.port(2, "i0.0"), DYGR_SUBGRAPH_BLC);
-        if (m_small_die_extra)
-            m_small_die_extra(builder, die);
-        builder.install(current_die());
-
-        DBCM_DEVICE* device = dbcm_chip()->get_device();
-        device->add_intent_instance("LAB_X1_Y0_N0", "la_lab", 1, 0, 0);
-        device->add_intent_instance("LAB_X3_Y0_N0", "la_lab", 3, 0, 0);
-        const auto list_ports = [](const std::string& instance, int type,
-                                   std::initializer_list<const char*> names) {
-            IHC_BLOCK& block = dbcm_chip()->get_impl()->add_instance(instance)->get_ihc_block();
-            for (const char* name : names)
-                block.add_port(type, name, type == 2 ? IHC_PORT::OUTPUT : IHC_PORT::INPUT);
-        };
-        list_ports("LAB_X0_Y0_N0", 1, {"i0.0", "d[0]", "d[1]", "x", "io", "nowire"});
-        list_ports("LAB_X0_Y0_N0", 2, {"o0.0"});
-        list_ports("LAB_X0_Y0_N0", 3, {"io"});
-        list_ports("LAB_X0_Y1_N0", 1, {"i0.0"});
-        list_ports("LAB_X0_Y1_N0", 2, {"o0.0"});
-        list_ports("LAB_X1_Y0_N0", 1, {"i0.0", "d"});
-        list_ports("LAB_X1_Y0_N0", 2, {"o0.0"});
-        return die;
+        return bsgi_small_die::install(current_die(), *dbcm_chip(), m_small_die_extra);
     }
 
     // Replaces the chip's three routing-element networks by trees of one level: each entry a source GID

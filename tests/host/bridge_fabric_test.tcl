@@ -45,6 +45,42 @@ expect "section: routing blocks" [llength [lsearch -all -glob $lines "used block
 # The routing flow maps the routing block of the sample's programmable CRF edge into the name index.
 expect "section: routing block" [has_line $lines "RT_X0_Y0_N2 rt_lab_base atoms 0 name-index"] 1
 
+# The normal flow: the block nodes' recipes (an RPI inversion, the wrappers of both flows, a CRF fan-in
+# tie-off), fixed-connection nets between two LABs and through the filler, in UID order; then a LAB's
+# intent parameters and rule-file tie-offs and the MLAB's assembler bits.
+set normal [lsearch -exact $lines "-- Normal flow"]
+expect "normal: part" [expr {$normal >= 0}] 1
+set part [lrange $lines $normal [lsearch -exact $lines "-- Routing flow"]]
+set at {}
+foreach line {
+    "BLOCK_IMPORT: ALM_X1_Y1_N1"
+    "BSG_INVERT_PORT_OP ALM_X1_Y1_N1:d[3][1]"
+    "BSG_CHANGE_NODE_TYPE_OP ALM_X1_Y1_N1 la_lab_sw_wrapper"
+    "BSG_TIE_OFF_UNCONNECTED_PORT_OP ALM_X1_Y2_N1:i7.0[0] VCC"
+    "BSG_CHANGE_NODE_TYPE_OP MLAB_X6_Y5_N1 la_mlab_bit_wrapper"
+    "FCD_IMPORT: ALM_X0_Y4_N1"
+    "BSG_CREATE_NET_OP ALM_X1_Y1_N1:d[3][1] ALM_X0_Y4_N1:o0.0[0]"
+    "FCD_IMPORT: ALM_X1_Y1_N1"
+    "BSG_CREATE_NET_OP ALM_X1_Y1_N1:o0.0[0] ALM_X1_Y2_N1:d[3][1]"
+    "FCD_IMPORT: MLAB_X6_Y5_N1"
+} {
+    set index [lsearch -exact [lmap l $part {string trim $l}] $line]
+    expect "normal: $line" [expr {$index >= 0}] 1
+    lappend at $index
+}
+expect "normal: in order" [expr {$at eq [lsort -integer $at]}] 1
+foreach line {
+    "param P_LAB_CLK_SEL = \"clk1\" (OOO)"
+    "param P_LAB_DELAY = 3'b010 (OOO)"
+    "port labclka\[0\] input VCC net -"
+    "port s_frzlogic\[0\] input GND net - {needs_separate_net=1}"
+    "param CFF_SEGMENT0 = 4'b1101"
+    "param CRAM_DATA0 = 4'bx0x1"
+    "properties la_lab=bcm; la_mlab=bits"
+} {
+    expect "normal: $line" [has_line $part $line] 1
+}
+
 # Refusals: usage texts first, then the missing design.
 set lines [in_shell refusals {
 foreach command {

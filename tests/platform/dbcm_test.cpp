@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devstore_dbcm.h"
@@ -409,4 +411,92 @@ TEST(DbcmDeviceData, AnUnsoundFileIsRefusedWholeWithItsReason) {
     std::filesystem::resize_file(large, (64u << 20) + 1);
     EXPECT_FALSE(chip.get_device()->read_data_file(large, nullptr));
     EXPECT_NE(chip.get_device()->get_data_error().find("larger than"), std::string::npos);
+}
+
+// Configurations: a top-level instance's type, values, intent, IHC port lists, direct attributes and
+// RPI settings (taken over by the chip); unsound ones refuse the whole file. The sample device's LAB
+// carries them.
+TEST(DbcmDeviceData, ConfigurationsGiveIntentsPortListsBitsAndRpiSettings) {
+    TEST_FOLDER folder;
+    const std::string text = R"({"configurations": [{"instance": "CFG", "type": "la_lab", "location": 7,
+        "attributes": {"mode": "fast"}, "bits": {"dsel": "001"}, "rpi": {"d[3][1]": true, "x": false},
+        "intent": {"name": "la_lab", "children": ["sub"], "attributes": [
+            {"name": "mode", "type": "mode_t", "custom": true},
+            {"name": "dsel", "type": "dsel_t", "direct": true, "path": "top"}]},
+        "ihc_ports": {"inout": ["io"], "input": ["labclka", "d[3][1]"], "output": ["q"]}}]})";
+    DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+    ASSERT_TRUE(chip.get_device()->read_data_file(dbcm_test::write_data_file(folder, "cfg.json", text),
+                                                  chip.get_impl()))
+        << chip.get_device()->get_data_error();
+    const DBCM_INSTANCE* instance = chip.get_instance(dbcm_symbol("CFG"));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->get_type(), dbcm_symbol("la_lab"));
+    EXPECT_EQ(instance->get_symbol(dbcm_symbol("mode")), dbcm_symbol("fast"));
+    EXPECT_EQ(instance->get_location(), 7);
+    ASSERT_EQ(instance->get_bitvec(dbcm_symbol("dsel")).size(), 3u);
+    EXPECT_TRUE(instance->get_bitvec(dbcm_symbol("dsel")).test(0));
+    EXPECT_FALSE(instance->get_bitvec(dbcm_symbol("dsel")).test(2));
+    const DBCM_INTENT* intent = instance->get_intent();
+    ASSERT_NE(intent, nullptr);
+    EXPECT_EQ(intent->get_intent_name(), "la_lab");
+    EXPECT_EQ(intent->get_child_table(), std::vector<KSYM>{dbcm_symbol("sub")});
+    ASSERT_EQ(intent->get_attribute_table().size(), 2u);
+    EXPECT_TRUE(intent->get_attribute_table()[0].custom);
+    EXPECT_TRUE(intent->get_attribute_table()[1].direct);
+    EXPECT_EQ(intent->get_attribute_table()[1].type, dbcm_symbol("dsel_t"));
+    EXPECT_EQ(intent->get_attribute_table()[1].path, "top");
+    std::vector<std::string> ports;
+    const IHC_BLOCK* ihc = intent->get_ihc_ports();
+    for (int port_class = 1; port_class <= 3; ++port_class)
+        for (int id = ihc->begin_port_id(port_class); id != ihc->end_port_id(port_class); ++id)
+            ports.push_back(std::to_string(port_class) + ihc->get_port_from_id(id)->get_name());
+    EXPECT_EQ(ports, (std::vector<std::string>{"1labclka", "1d[3][1]", "2q", "3io"}));
+    EXPECT_TRUE(ihc->get_port_from_id(3)->is_inout());
+
+    // The chip takes the RPI settings over once.
+    EXPECT_EQ(chip.get_rpi(7).rpi_begin(), chip.get_rpi(7).rpi_end());
+    chip.take_data_rpi_settings();
+    chip.take_data_rpi_settings();
+    std::vector<std::pair<std::string, bool>> settings;
+    for (auto it = chip.get_rpi(7).rpi_begin(); it != chip.get_rpi(7).rpi_end(); ++it)
+        settings.emplace_back(chip.get_device()->get_rpi_port_text(it->first), it->second);
+    EXPECT_EQ(settings, (std::vector<std::pair<std::string, bool>>{{"d[3][1]", true}, {"x", false}}));
+
+    const struct {
+        const char* label;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"twice", R"({"configurations": [{"instance": "A"}, {"instance": "A"}]})", "configured twice"},
+        {"no name", R"({"configurations": [{"type": "la_lab"}]})", "missing \"instance\""},
+        {"port class", R"({"configurations": [{"instance": "A", "ihc_ports": {"in": ["p"]}}]})",
+         "port class \"in\" is not input, output or inout"},
+        {"empty port", R"({"configurations": [{"instance": "A", "ihc_ports": {"input": [""]}}]})",
+         "an IHC port name is empty"},
+        {"bits", R"({"configurations": [{"instance": "A", "bits": {"d": "01x"}}]})",
+         "bits are a text of 0 and 1"},
+        {"rpi", R"({"configurations": [{"instance": "A", "rpi": {"p": 1}}]})", "\"rpi\" has the wrong type"},
+        {"intent", R"({"configurations": [{"instance": "A", "intent": []}]})",
+         "\"intent\" must be an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        DBCM_CHIP bad(static_cast<DEV_PART_ENUM>(3));
+        EXPECT_FALSE(bad.get_device()->read_data_file(dbcm_test::write_data_file(folder, "bad.json", c.text),
+                                                      bad.get_impl()));
+        EXPECT_NE(bad.get_device()->get_data_error().find(c.reason), std::string::npos)
+            << bad.get_device()->get_data_error();
+        EXPECT_EQ(bad.get_instance(dbcm_symbol("A")), nullptr);
+    }
+
+    // The sample device: a LAB with its port list, and its RPI setting in the chip a manager makes.
+    DBCM_DB_MANAGER manager("dbcm_configurations");
+    const DBCM_CHIP* sample = manager.create_chip(static_cast<DEV_PART_ENUM>(3));
+    ASSERT_NE(sample, nullptr);
+    const DBCM_INSTANCE* lab = sample->get_instance(dbcm_symbol("ALM_X1_Y1_N1"));
+    ASSERT_NE(lab, nullptr);
+    EXPECT_EQ(lab->get_intent()->get_ihc_ports()->get_num_ports(), 22u);
+    const DBCM_RPI& rpi = sample->get_rpi(lab->get_location());
+    ASSERT_EQ(std::distance(rpi.rpi_begin(), rpi.rpi_end()), 2);
+    EXPECT_EQ(sample->get_device()->get_rpi_port_text(rpi.rpi_begin()->first), "d[3][1]");
 }

@@ -1,12 +1,15 @@
 #include "fabric/bsgi_fcd_importer.h"
 
 #include <iostream>
+#include <list>
 #include <set>
 #include <string>
 
 #include "bsgi_assert.h"
+#include "bsgi_debug_exports_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "cmp_bsg.h"
+#include "devstore_dbcm.h"
 #include "fabric/bsgi_dbcm_importer.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_compiler_proxy.h"
@@ -253,4 +256,203 @@ void BSGI_FCD_IMPORTER::add_crf_bridge_net(BSG_PORT* dest_boundary, BSG_PORT* ph
     recipe->add_operation(BSG_DISCONNECT_END_POINT_OP(end_point));
     for (BSG_PORT* port : others)
         recipe->add_operation(BSG_DISCONNECT_END_POINT_OP(port));
+}
+
+// ---- device-graph debug dumps ----
+
+namespace {
+
+const std::string& dygr_dump_prefix() {
+    static const std::string s_prefix = "DYGR_DUMP: ";
+    return s_prefix;
+}
+
+// The graph of the edge from a to b, else of the one from b to a (a neighbour met as a fan-in); 0 when
+// there is neither.
+int edge_graph(unsigned a, unsigned b) {
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    const int graph = route_info->get_top_level_graph_from_edge(a, b, static_cast<DEV_ELEMENT_ENUM>(0));
+    return graph != 0 ? graph
+                      : route_info->get_top_level_graph_from_edge(b, a, static_cast<DEV_ELEMENT_ENUM>(0));
+}
+
+}  // namespace
+
+void collect_graph_neighbours(unsigned gid, DYGR_GRAPH_TYPE type, std::vector<uint32_t>& neighbours) {
+    std::vector<uint32_t> fans;
+    std::vector<uint32_t> filtered;
+    bsgi_dygr_get_fanout_gids(route_proxy(), gid, fans);
+    bsgi_dygr_filter_fanout_by_graph_type(route_proxy(), gid, fans, type, neighbours);
+    bsgi_dygr_get_fanin_gids(route_proxy(), gid, fans);
+    bsgi_dygr_filter_fanin_by_graph_type(route_proxy(), gid, fans, type, filtered);
+    neighbours.insert(neighbours.end(), filtered.begin(), filtered.end());
+}
+
+std::string dygr_graph_label(unsigned gid) {
+    std::string label;
+    std::vector<uint32_t> neighbours;
+    for (const auto& [type, text] :
+         {std::pair{DYGR_SUBGRAPH_BLC, "BLC "}, std::pair{DYGR_SUBGRAPH_FCD, "FCD "},
+          std::pair{DYGR_SUBGRAPH_CRF, "CRF "}}) {
+        collect_graph_neighbours(gid, type, neighbours);
+        if (!neighbours.empty())
+            label += text;
+    }
+    return label;
+}
+
+std::string dygr_node_text(unsigned gid) {
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    if (route_info->is_top_level_blc_port(gid))
+        return BSGI_ICD_INSTANCE_PORT(gid).to_string();
+    return "(BLC)" + route_info->gid_to_string(gid);
+}
+
+std::string dygr_port_list_text(const std::vector<uint32_t>& gids) {
+    std::string text;
+    for (uint32_t gid : gids)
+        text += (text.empty() ? "" : " ") + dygr_node_text(gid);
+    return text;
+}
+
+void dygr_print_edge(unsigned a, unsigned b) {
+    const char* graph = nullptr;
+    switch (edge_graph(a, b)) {
+        case DYGR_SUBGRAPH_BLC:
+            graph = "BLC ";
+            break;
+        case DYGR_SUBGRAPH_CRF:
+            graph = "CRF ";
+            break;
+        case DYGR_SUBGRAPH_FCD:
+            graph = "FCD ";
+            break;
+        default:
+            BSGI_INTERNAL_ERROR("unexpected DYGR_GRAPH_TYPE");
+    }
+    std::cout << "EDGE: " << graph << dygr_node_text(a) << " <--> " << dygr_node_text(b) << "\n";
+}
+
+void BSGI_DYGR_DEBUG_DUMP::dump_node(unsigned gid) {
+    walk(gid, true);
+}
+
+void BSGI_DYGR_DEBUG_DUMP::dump_blc_node(unsigned gid) {
+    walk(gid, false);
+}
+
+// A frame per node entered: the neighbours still to print an edge to and enter, each as a node or as a
+// BLC node. A neighbour is entered to its end before the next one's edge is printed.
+void BSGI_DYGR_DEBUG_DUMP::walk(unsigned start_gid, bool start_as_node) {
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    struct FRAME {
+        unsigned gid;
+        std::vector<std::pair<unsigned, bool>> next;
+        size_t pos = 0;
+    };
+    std::vector<FRAME> stack;
+    std::vector<uint32_t> neighbours;
+    const auto enter = [&](unsigned gid, bool as_node) {
+        if (!m_visited.insert(gid).second)
+            return;
+        FRAME frame{gid, {}};
+        if (as_node) {
+            collect_graph_neighbours(gid, DYGR_SUBGRAPH_FCD, neighbours);
+            for (uint32_t x : neighbours)
+                frame.next.emplace_back(x, true);
+            collect_graph_neighbours(gid, DYGR_SUBGRAPH_BLC, neighbours);
+            for (uint32_t x : neighbours)
+                frame.next.emplace_back(x, false);
+            std::cout << "NODE: " << dygr_graph_label(gid) << dygr_node_text(gid) << "\n";
+        } else {
+            collect_graph_neighbours(gid, DYGR_SUBGRAPH_BLC, neighbours);
+            for (uint32_t x : neighbours)
+                frame.next.emplace_back(x, route_info->is_top_level_blc_port(x));
+            std::cout << "BLC NODE: " << dygr_node_text(gid) << "\n";
+        }
+        stack.push_back(std::move(frame));
+    };
+    enter(start_gid, start_as_node);
+    while (!stack.empty()) {
+        FRAME& top = stack.back();
+        if (top.pos == top.next.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const unsigned from = top.gid;
+        const auto [gid, as_node] = top.next[top.pos++];
+        dygr_print_edge(from, gid);
+        enter(gid, as_node);
+    }
+}
+
+void BSGI_FCD_DEBUG_DUMP::dump_block(const char* uid) {
+    BSGI_ASSERT(uid != NULL);
+    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
+        BSGI_DEV_PROXY::get_instance().get_re_portmap_cache()->get_port_map_by_name(uid);
+    std::vector<std::string> names;
+    port_map.get_all_port_names(names);
+    for (const std::string& name : names)
+        dump_port(port_map.lookup_gid(name), name.c_str(), BLC_PORT_TYPE_INPUT);
+}
+
+void BSGI_FCD_DEBUG_DUMP::dump_port(unsigned gid, const char* port_text, BLC_PORT_TYPE type) {
+    BSGI_ASSERT(port_text != NULL);
+    const std::string& prefix = dygr_dump_prefix();
+    if (gid == DEV_ILLEGAL_GLOBAL_ID) {
+        std::cout << prefix << "top level port not found " << port_text << "\n";
+        return;
+    }
+    std::vector<uint32_t> fanouts;
+    std::vector<uint32_t> fanins;
+    bsgi_dygr_get_fanout_gids(route_proxy(), gid, fanouts);
+    bsgi_dygr_get_fanin_gids(route_proxy(), gid, fanins);
+    const int type_index = type >= BLC_PORT_TYPE_INPUT && type <= BLC_PORT_TYPE_BIDIR ? type : 0;
+    std::cout << prefix << "found " << BLC_PORT_TYPE_ENUM_TO_STRING[type_index] << " " << port_text << "\n";
+    std::cout << prefix << port_text << " num_fanout=" << fanouts.size() << " num_fanin=" << fanins.size()
+              << "\n";
+    std::vector<uint32_t> filtered;
+    const auto ins = [&](DYGR_GRAPH_TYPE graph) -> const std::vector<uint32_t>& {
+        bsgi_dygr_filter_fanin_by_graph_type(route_proxy(), gid, fanins, graph, filtered);
+        return filtered;
+    };
+    const auto outs = [&](DYGR_GRAPH_TYPE graph) -> const std::vector<uint32_t>& {
+        bsgi_dygr_filter_fanout_by_graph_type(route_proxy(), gid, fanouts, graph, filtered);
+        return filtered;
+    };
+    if (!ins(DYGR_SUBGRAPH_FCD).empty())
+        std::cout << prefix << port_text << " num_fcd_fanin=" << filtered.size() << " ("
+                  << dygr_port_list_text(filtered) << ")\n";
+    if (!outs(DYGR_SUBGRAPH_FCD).empty())
+        std::cout << prefix << port_text << " num_fcd_fanout=" << filtered.size() << " ("
+                  << dygr_port_list_text(filtered) << ")\n";
+    if (!outs(DYGR_SUBGRAPH_BLC).empty())
+        std::cout << prefix << port_text << " num_blc_fanout=" << filtered.size() << "\n";
+    if (!outs(DYGR_SUBGRAPH_CRF).empty())
+        std::cout << prefix << port_text << " num_crf_fanout=" << filtered.size() << "\n";
+    if (!ins(DYGR_SUBGRAPH_BLC).empty())
+        std::cout << prefix << port_text << " num_blc_fanin=" << filtered.size() << "\n";
+    if (!ins(DYGR_SUBGRAPH_CRF).empty())
+        std::cout << prefix << port_text << " num_crf_fanin=" << filtered.size() << "\n";
+}
+
+void bsgi_dump_dygr_connectivity(const char* port_text) {
+    BSGI_ASSERT(port_text != NULL);
+    const unsigned gid = BSGI_ICD_INSTANCE_PORT(std::string(port_text)).get_re_gid();
+    BSGI_DYGR_DEBUG_DUMP dump;
+    dump.dump_node(gid);
+}
+
+void bsgi_dump_dygr_fcd_block_info(const std::list<const char*>* value_list) {
+    BSGI_ASSERT(value_list != NULL);
+    BSGI_FCD_DEBUG_DUMP dump;
+    for (const char* uid : *value_list)
+        dump.dump_block(uid);
+}
+
+bool bsgi_is_device_block(const char* uid) {
+    if (uid == nullptr)
+        return false;
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    return device != nullptr && device->instance_exists(dbcm_symbol(uid));
 }

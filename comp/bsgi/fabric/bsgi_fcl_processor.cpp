@@ -126,15 +126,422 @@ BSGI_FCL_PROCESSOR::BSGI_FCL_PROCESSOR() : BSGI_FCL_PROCESSOR(std::cout) {}
 
 BSGI_FCL_PROCESSOR::~BSGI_FCL_PROCESSOR() = default;
 
-// The model alone judges no connection; the connectivity checks give these slots their bodies.
-bool BSGI_FCL_PROCESSOR::check_connection(const BSGI_FCL_NODE*, const BSGI_FCL_NODE*) {
+// ---- the connection checks ----
+
+bool BSGI_FCL_PROCESSOR::check_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest) {
+    BSGI_ASSERT(source != NULL);
+    BSGI_ASSERT(dest != NULL);
+    if (!is_block_modeled(source->get_block_name())) {
+        *m_out << "WARNING: Block " << source->get_block_name() << " Source block not modeled in KORVANE\n";
+        return true;
+    }
+    if (!is_block_modeled(dest->get_block_name())) {
+        *m_out << "WARNING: Block " << dest->get_block_name() << " Dest block not modeled in KORVANE\n";
+        return true;
+    }
+    const int32_t source_gid = get_port_re_gid(*source);
+    const int32_t dest_gid = get_port_re_gid(*dest);
+    const std::string ports = source->to_display_string() + " -> " + dest->to_display_string();
+    if (source_gid == -1) {
+        if (dest_gid == -1) {
+            *m_out << "WARNING: Ports " << ports
+                   << " Both ports of this FCL connection are not in Korvane (blocks exist)\n";
+            return true;
+        }
+        if (has_fanin_or_fanout(dest_gid)) {
+            *m_out << "WARNING: Ports " << ports
+                   << " Src port missing from KORVANE, dest in Korvane and connected to something else\n";
+            return true;
+        }
+        *m_out << "MISTAKE: Ports " << ports
+               << " Src port missing from KORVANE, dest in Korvane, but is unconnected\n";
+        return false;
+    }
+    if (dest_gid == -1) {
+        if (has_fanin_or_fanout(source_gid)) {
+            *m_out << "WARNING: Ports " << ports
+                   << " Src port is connected in KORVANE, dest port missing from Korvane\n";
+            return true;
+        }
+        *m_out << "MISTAKE: Ports " << ports
+               << " Src in KORVANE but unconnected, dest missing from Korvane\n";
+        return false;
+    }
+    // Two existing ports pass only through a bidirectional relation of the file; the routing graph is not
+    // asked whether one drives the other.
+    const uint32_t dest_re_gid = static_cast<uint32_t>(dest_gid);
+    if (const std::unique_ptr<BSGI_ICD_INSTANCE_PORT> dest_port = make_device_port(dest_re_gid)) {
+        bool direct = false;
+        if (find_bidir_connection(source, dest_port.get(), direct))
+            return true;
+    }
+    *m_out << "MISTAKE :" << ports << "(" << dest_re_gid << ")"
+           << " connection not in Korvane\n";
     return false;
 }
 
-bool BSGI_FCL_PROCESSOR::find_bidir_connection(const BSGI_FCL_NODE*, const BSGI_ICD_INSTANCE_PORT*,
-                                               bool& found) {
-    found = false;
+bool BSGI_FCL_PROCESSOR::find_bidir_connection(const BSGI_FCL_NODE* node,
+                                               const BSGI_ICD_INSTANCE_PORT* device_port, bool& found) {
+    BSGI_ASSERT(node != NULL);
+    BSGI_ASSERT(device_port != NULL);
+    const BSGI_FCL_BLOCK* block = get_block(device_port->get_block_name());
+    if (block == nullptr)
+        return false;
+    const BSGI_FCL_NODE* port = block->get_port(device_port->get_port_name() +
+                                                std::to_string(first_index(device_port->get_bus_indices())));
+    if (port == nullptr)
+        return false;
+    if (!node->is_inout() && !port->is_inout())
+        return false;
+    const BSGI_FCL_NODE* relation = find_fcl_relation(*node, *port);
+    if (relation == nullptr)
+        return false;
+    if (*relation == *node)
+        found = true;
+    return true;
+}
+
+bool BSGI_FCL_PROCESSOR::has_common_port(const BSGI_FCL_DEVICE_FAN_MAP& map,
+                                         const BSGI_FCL_FAN_VECTOR& nodes) const {
+    if (map.empty() || nodes.empty())
+        return false;
+    std::unordered_set<std::string> node_texts;
+    node_texts.reserve(nodes.size());
+    for (const BSGI_FCL_NODE& node : nodes)
+        node_texts.insert(node.to_string());
+    for (const auto& entry : map)
+        if (node_texts.count(entry.first->to_string()) != 0)
+            return true;
     return false;
+}
+
+bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
+    const std::string display = node.to_display_string();
+    const std::string key = node.to_string();
+    const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
+    if (block == nullptr || !is_block_modeled(node.get_block_name())) {
+        *m_out << "WARNING: " << display << " = Block out of KORVANE\n";
+        return true;
+    }
+    if (get_port_re_gid(node) == -1) {
+        *m_out << "WARNING: " << display << " = out of KORVANE\n";
+        return true;
+    }
+    const BSGI_FCL_FAN_VECTOR* fanouts = block->get_fanouts(node);
+    if (fanouts == nullptr || fanouts->empty())
+        return true;
+    BSGI_FCL_FAN_VECTOR candidates;
+    candidates.reserve(fanouts->size() + 1);
+    candidates.insert(candidates.end(), fanouts->begin(), fanouts->end());
+    candidates.push_back(node);
+    bool result = true;
+    for (const BSGI_FCL_NODE& candidate : candidates) {
+        const std::string candidate_display = candidate.to_display_string();
+        if (!is_block_modeled(candidate.get_block_name())) {
+            *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate_display
+                   << " = Block out of KORVNAE\n";
+            continue;
+        }
+        const int32_t gid = get_port_re_gid(candidate);
+        if (gid == -1) {
+            *m_out << "WARNING: " << display << " = in KORVANE -> " << candidate_display
+                   << " = out of KORVANE\n";
+            continue;
+        }
+        // The end point itself must drive a destination, a destination be driven by one of the list; a
+        // bidirectional candidate may do either.
+        bool passes;
+        if (candidate.is_inout())
+            passes = has_common_port(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidates) ||
+                     has_common_port(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidates);
+        else if (candidate.to_string() == key)
+            passes = has_common_port(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidates);
+        else
+            passes = has_common_port(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidates);
+        if (!passes) {
+            *m_out << "Mistake: " << display << " -> " << candidate_display
+                   << " connection not in KORVANE (BIDIR)\n";
+            result = false;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// The node's fan-out list in the processor's own block, sorted in place: later checks see that order.
+const BSGI_FCL_FAN_VECTOR* sort_fanouts(const BSGI_FCL_BLOCK* block, const BSGI_FCL_NODE& node) {
+    if (block == nullptr)
+        return nullptr;
+    const BSGI_FCL_FAN_VECTOR* fanouts = block->get_fanouts(node);
+    if (fanouts != nullptr) {
+        // The processor's blocks are never const; the block hands out its lists read-only.
+        BSGI_FCL_FAN_VECTOR& sorted = const_cast<BSGI_FCL_FAN_VECTOR&>(*fanouts);
+        std::sort(sorted.begin(), sorted.end(), bsgi_fcl_node_before);
+    }
+    return fanouts;
+}
+
+}  // namespace
+
+bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node) {
+    const BSGI_FCL_FAN_VECTOR* fanouts = sort_fanouts(get_block(node.get_block_name()), node);
+    const uint32_t gid = static_cast<uint32_t>(get_port_re_gid(node));
+    return compare_fanout(fanouts, get_device_fanout_ports(gid), node);
+}
+
+bool BSGI_FCL_PROCESSOR::check_port_connectivity(const BSGI_FCL_NODE& node) {
+    const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
+    const BSGI_FCL_FAN_VECTOR* fanouts = sort_fanouts(block, node);
+    const BSGI_FCL_FAN_VECTOR* fanins = block != nullptr ? block->get_fanins(node) : nullptr;
+    const uint32_t gid = static_cast<uint32_t>(get_port_re_gid(node));
+    BSGI_FCL_DEVICE_FAN_MAP device_fanouts = get_device_fanout_ports(gid);
+    BSGI_FCL_DEVICE_FAN_MAP device_fanins = get_device_fanin_ports(gid);
+    const bool fanout_ok = compare_fanout(fanouts, std::move(device_fanouts), node);
+    const bool fanin_ok = compare_fanin(fanins, std::move(device_fanins), node);
+    return fanout_ok && fanin_ok;
+}
+
+namespace {
+
+// The element of a fan list that a device port stands for: the first one with its text; -1 for none.
+int find_matching_element(const BSGI_FCL_FAN_VECTOR& fans, const BSGI_ICD_INSTANCE_PORT& port) {
+    const std::string text = port.to_string();
+    for (size_t k = 0; k < fans.size(); ++k)
+        if (fans[k].to_string() == text)
+            return static_cast<int>(k);
+    return -1;
+}
+
+// Whether the routing element of the tested end point (its text) has a CRF edge to the one the FCL
+// reaches beyond the feedthrough element, in the direction of the fan list.
+bool feedthrough_confirmed(const BSGI_FCL_PROCESSOR& processor, const BSGI_FCL_NODE& element,
+                           const std::string& node_text, bool fanout) {
+    const std::string far_end = processor.cross_feedthrough(element);
+    if (far_end.empty())
+        return false;
+    std::string block_name, port_key;
+    processor.split_port_text(far_end, block_name, port_key);
+    const BSGI_FCL_BLOCK* feedthrough_block = processor.get_block(block_name);
+    if (feedthrough_block == nullptr)
+        BSGI_INTERNAL_ERROR("feedthrough_block !=NULL");
+    const BSGI_FCL_NODE* feedthrough_fcl_node = feedthrough_block->get_port(port_key);
+    if (feedthrough_fcl_node == nullptr)
+        BSGI_INTERNAL_ERROR("feedthrough_fcl_node != NULL");
+    const uint32_t far_gid = static_cast<uint32_t>(processor.get_re_gid(*feedthrough_fcl_node));
+    const unsigned node_gid = BSGI_ICD_INSTANCE_PORT(node_text).get_re_gid();
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    if (route_info == nullptr)
+        BSGI_INTERNAL_ERROR("route_info");
+    std::vector<uint32_t> fans, subset_crf_gid_list;
+    if (fanout) {
+        bsgi_dygr_get_fanout_gids(nullptr, node_gid, fans);
+        bsgi_dygr_filter_fanout_by_graph_type(nullptr, node_gid, fans, DYGR_SUBGRAPH_CRF,
+                                              subset_crf_gid_list);
+    } else {
+        bsgi_dygr_get_fanin_gids(nullptr, node_gid, fans);
+        bsgi_dygr_filter_fanin_by_graph_type(nullptr, node_gid, fans, DYGR_SUBGRAPH_CRF, subset_crf_gid_list);
+    }
+    for (size_t i = 0; i < subset_crf_gid_list.size(); ++i) {
+        if (subset_crf_gid_list.at(i) == DEV_ILLEGAL_GLOBAL_ID)
+            BSGI_INTERNAL_ERROR("subset_crf_gid_list.at(i) != DEV_ILLEGAL_GLOBAL_ID");
+        if (subset_crf_gid_list.at(i) == far_gid)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool BSGI_FCL_PROCESSOR::compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts,
+                                        BSGI_FCL_DEVICE_FAN_MAP device_fanouts, const BSGI_FCL_NODE& node) {
+    const std::string display = node.to_display_string();
+    bool verdict = true;
+    if (fanouts == nullptr) {
+        if (device_fanouts.empty())
+            return true;
+        verdict = false;
+        for (const auto& [port, type] : device_fanouts) {
+            bool direct = false;
+            verdict = find_bidir_connection(&node, port, direct);
+            if (!verdict)
+                *m_out << "Mistake: FCL file missing " << display << " -> " << port->to_string()
+                       << " with edge type " << get_subgraph_name(type) << "\n";
+        }
+        return verdict;
+    }
+    if (device_fanouts.empty()) {
+        for (const BSGI_FCL_NODE& element : *fanouts) {
+            if (is_feedthrough_block(element.get_block_name())) {
+                if (feedthrough_confirmed(*this, element, node.to_string(), true))
+                    verdict = true;
+                if (!verdict)
+                    verdict = check_connection(&node, &element);
+            } else {
+                verdict = check_connection(&node, &element);
+            }
+        }
+        return verdict;
+    }
+    std::vector<char> matched(fanouts->size(), 0);
+    for (const auto& [icd_port, type] : device_fanouts) {
+        if (icd_port == nullptr)
+            BSGI_INTERNAL_ERROR("icd_port != NULL");
+        bool direct = false;
+        const bool related = find_bidir_connection(&node, icd_port, direct);
+        if (direct) {
+            verdict = check_bidir_fanout(node);
+            continue;
+        }
+        const int k = find_matching_element(*fanouts, *icd_port);
+        if (k >= 0) {
+            matched[static_cast<size_t>(k)] = 1;
+            continue;
+        }
+        if (!related)
+            *m_out << "Mistake: FCL FCD mismatch file missing " << display << " -> " << icd_port->to_string()
+                   << " with edge type " << get_subgraph_name(type) << "\n";
+        verdict = false;
+    }
+    // Each unconfirmed element replaces the verdict: the last one decides.
+    for (size_t k = 0; k < fanouts->size(); ++k)
+        if (!matched[k])
+            verdict = check_connection(&node, &(*fanouts)[k]);
+    return verdict;
+}
+
+bool BSGI_FCL_PROCESSOR::compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins,
+                                       BSGI_FCL_DEVICE_FAN_MAP device_fanins, const BSGI_FCL_NODE& node) {
+    const std::string display = node.to_display_string();
+    bool verdict = true;
+    if (fanins == nullptr) {
+        if (device_fanins.empty())
+            return true;
+        for (const auto& [port, type] : device_fanins)
+            *m_out << "MISTAKE: FCL file missing " << port->to_string() << " -> " << display
+                   << " with edge type " << get_subgraph_name(type) << "\n";
+        return false;
+    }
+    if (device_fanins.empty()) {
+        for (const BSGI_FCL_NODE& element : *fanins) {
+            if (is_feedthrough_block(element.get_block_name())) {
+                if (feedthrough_confirmed(*this, element, node.to_string(), false))
+                    verdict = true;
+                if (!verdict)
+                    verdict = check_connection(&element, &node);
+            } else {
+                verdict = check_connection(&element, &node);
+            }
+        }
+        return verdict;
+    }
+    const bool node_modeled = is_block_modeled(node.get_block_name());
+    std::vector<char> matched(fanins->size(), 0);
+    for (const auto& [icd_port, type] : device_fanins) {
+        if (icd_port == nullptr)
+            BSGI_INTERNAL_ERROR("icd_port != NULL");
+        const BSGI_FCL_BLOCK* src_fcl_block = get_block(icd_port->get_block_name());
+        if (src_fcl_block == nullptr)
+            BSGI_INTERNAL_ERROR("src_fcl_block != NULL");
+        const BSGI_FCL_NODE* fcl_port = src_fcl_block->get_port(
+            icd_port->get_port_name() + std::to_string(first_index(icd_port->get_bus_indices())));
+        if (fcl_port == nullptr) {
+            // No line end: the next text continues the line.
+            *m_out << "WARNING : Port " << icd_port->to_string() << " -> " << display
+                   << " dest is not in FCL but in Korvane";
+            continue;
+        }
+        bool related = false;
+        if (node_modeled) {
+            const std::unique_ptr<BSGI_ICD_INSTANCE_PORT> dest_icd_port =
+                std::make_unique<BSGI_ICD_INSTANCE_PORT>(node.to_string());
+            bool direct = false;
+            related = find_bidir_connection(fcl_port, dest_icd_port.get(), direct);
+            if (direct) {
+                verdict = check_bidir_fanout(*fcl_port);
+                continue;
+            }
+        }
+        const int k = find_matching_element(*fanins, *icd_port);
+        if (k >= 0) {
+            matched[static_cast<size_t>(k)] = 1;
+            continue;
+        }
+        if (!related)
+            *m_out << "Mistake: FCL file missing " << fcl_port->to_display_string() << " -> " << display
+                   << " with edge type " << get_subgraph_name(type) << "\n";
+        verdict = false;
+    }
+    for (size_t k = 0; k < fanins->size(); ++k)
+        if (!matched[k])
+            verdict = check_connection(&(*fanins)[k], &node);
+    return verdict;
+}
+
+std::string BSGI_FCL_PROCESSOR::cross_feedthrough(const BSGI_FCL_NODE& node) const {
+    // The io-side port, its core-side partner and the partner's list that leads on.
+    static const struct {
+        const char* io_side;
+        const char* core_side;
+        bool fanout;
+    } k_crossings[] = {
+        {"hioin", "corein", true}, {"hioout", "coreout", false}, {"hclkout", "hioclkout", false}};
+    const std::string port_name = node.get_port_name();
+    const auto* crossing = std::find_if(std::begin(k_crossings), std::end(k_crossings),
+                                        [&](const auto& c) { return port_name == c.io_side; });
+    if (crossing == std::end(k_crossings)) {
+        *m_out << "Port " << node.to_string() << "not handled" << std::endl;
+        return "";
+    }
+    const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
+    if (block == nullptr)
+        BSGI_INTERNAL_ERROR("block != NULL");
+    const BSGI_FCL_NODE* feedthrough_node =
+        block->get_port(crossing->core_side + std::to_string(node.first_bus_index()));
+    if (feedthrough_node == nullptr)
+        BSGI_INTERNAL_ERROR("feedthrough_node != NULL");
+    if (crossing->fanout) {
+        const BSGI_FCL_FAN_VECTOR* fanout_vec = block->get_fanouts(*feedthrough_node);
+        if (fanout_vec == nullptr || fanout_vec->size() != 1)
+            BSGI_INTERNAL_ERROR("fanout_vec->size() == 1");
+        return fanout_vec->front().to_string();
+    }
+    const BSGI_FCL_FAN_VECTOR* fanin_vec = block->get_fanins(*feedthrough_node);
+    if (fanin_vec == nullptr || fanin_vec->size() != 1)
+        BSGI_INTERNAL_ERROR("fanin_vec->size() == 1");
+    return fanin_vec->front().to_string();
+}
+
+std::vector<std::string> BSGI_FCL_PROCESSOR::get_feedthrough_names(const BSGI_FCL_FAN_VECTOR& fans) const {
+    // Core-side port -> io-side port; an io-side name with "out" is followed through its fan-out.
+    static const std::pair<const char*, const char*> k_io_sides[] = {
+        {"coreout", "hioout"}, {"hioclkout", "hclkout"}, {"corein", "hioin"}};
+    std::vector<std::string> names;
+    for (const BSGI_FCL_NODE& element : fans) {
+        const std::string port_name = element.get_port_name();
+        const auto* io_side = std::find_if(std::begin(k_io_sides), std::end(k_io_sides),
+                                           [&](const auto& entry) { return port_name == entry.first; });
+        if (io_side == std::end(k_io_sides))
+            continue;
+        const std::string io_name = io_side->second;
+        const std::string port_key = io_name + std::to_string(element.first_bus_index());
+        const BSGI_FCL_BLOCK* feedthrough_block = get_block(element.get_block_name());
+        if (feedthrough_block == nullptr)
+            BSGI_INTERNAL_ERROR("feedthrough_block != NULL");
+        const BSGI_FCL_NODE* io_node = feedthrough_block->get_port(port_key);
+        if (io_node == nullptr)
+            continue;
+        const BSGI_FCL_FAN_VECTOR* list = io_name.find("out") != std::string::npos
+                                              ? feedthrough_block->get_fanouts(*io_node)
+                                              : feedthrough_block->get_fanins(*io_node);
+        if (list == nullptr)
+            continue;
+        names.reserve(list->size());
+        for (const BSGI_FCL_NODE& far_end : *list)
+            names.push_back(far_end.to_string());
+        return names;
+    }
+    return names;
 }
 
 void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in, BSGI_FCL_CONNECTION_LIST& connections) {
@@ -421,4 +828,317 @@ std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
     char buffer[100];
     std::snprintf(buffer, sizeof buffer, "%d", value);
     return buffer;
+}
+
+// ---- whole-file and single-block checks, and the FCL and device-graph dumps ----
+
+#include <fstream>
+#include <list>
+
+#include "bsgi_debug_exports_sys.h"
+#include "core_ksym.h"
+
+std::vector<const BSGI_FCL_NODE*> BSGI_FCL_BLOCK::get_ports() const {
+    std::vector<const BSGI_FCL_NODE*> ports;
+    ports.reserve(m_ports.size());
+    for (const auto& [key, node] : m_ports)
+        ports.push_back(node);
+    return ports;
+}
+
+bool bsgi_fcl_node_ptr_before(const BSGI_FCL_NODE* a, const BSGI_FCL_NODE* b) {
+    return bsgi_fcl_node_before(*a, *b);
+}
+
+std::vector<BSGI_FCL_BLOCK*> BSGI_FCL_PROCESSOR::get_all_blocks() const {
+    std::vector<BSGI_FCL_BLOCK*> blocks;
+    blocks.reserve(m_blocks.size());
+    for (const auto& [name, block] : m_blocks)
+        blocks.push_back(block.get());
+    return blocks;
+}
+
+std::string BSGI_FCL_PROCESSOR::get_block_type_text(const std::string& block_name) const {
+    if (!is_block_modeled(block_name))
+        return "unknown";
+    BSGI_DYGR_PLACEMENT_PROXY* placement = BSGI_DEV_PROXY::get_instance().get_placement_proxy();
+    BSGI_ASSERT(placement != NULL);
+    const DBCM_INTENT_INSTANCE* intent =
+        placement->get_intent_instance(placement->get_gid_by_name(block_name));
+    // The configuration-bit device holds the instance but no place block of the die stands at its site.
+    if (intent == nullptr)
+        return "unknown";
+    return intent->get_type().cname();
+}
+
+std::string BSGI_FCL_PROCESSOR::single_port_key(const std::string& port_text) {
+    const size_t open = port_text.find('[');
+    if (open == std::string::npos)
+        return port_text + "0";
+    const size_t close = port_text.find(']', open + 1);
+    return port_text.substr(0, open) +
+           port_text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+void BSGI_FCL_PROCESSOR::split_single_port_text(const std::string& port_text, std::string& port_name,
+                                                std::string& index_text) const {
+    BSGI_FCL_TOKENIZER_STATE port_name_state(port_text, true);
+    std::string name, bus_text, bus_index_str = "0";
+    if (!m_open_bracket_tokenizer.get_token(port_name_state, name))
+        BSGI_INTERNAL_ERROR("m_open_bracket_tokenizer.get_token(port_name_state, port_name)");
+    if (m_open_bracket_tokenizer.get_token(port_name_state, bus_text)) {
+        BSGI_FCL_TOKENIZER_STATE bus_state(bus_text, true);
+        if (!m_close_bracket_tokenizer.get_token(bus_state, bus_index_str))
+            BSGI_INTERNAL_ERROR("m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)");
+    }
+    port_name = name;
+    index_text = bus_index_str;
+}
+
+namespace {
+
+// The export's words, each checked: a null list or entry is an internal error, as is a list with fewer
+// than the entries the export reads (the condition names the count); only those entries are read.
+std::vector<std::string> fcl_words(const std::list<const char*>* value_list, size_t read,
+                                   const char* short_condition) {
+    if (value_list == nullptr)
+        BSGI_INTERNAL_ERROR("value_list != NULL");
+    if (value_list->size() < read)
+        BSGI_INTERNAL_ERROR(short_condition);
+    std::vector<std::string> words;
+    words.reserve(read);
+    for (const char* word : *value_list) {
+        if (words.size() == read)
+            break;
+        if (word == nullptr)
+            BSGI_INTERNAL_ERROR("value_list entry != NULL");
+        words.emplace_back(word);
+    }
+    return words;
+}
+
+// The words of an export that takes exactly the count.
+std::vector<std::string> fcl_exact_words(const std::list<const char*>* value_list, size_t count,
+                                         const char* condition) {
+    if (value_list == nullptr)
+        BSGI_INTERNAL_ERROR("value_list != NULL");
+    if (value_list->size() != count)
+        BSGI_INTERNAL_ERROR(condition);
+    return fcl_words(value_list, count, condition);
+}
+
+void open_fcl_file(std::ifstream& input_stream, const std::string& path) {
+    if (input_stream.is_open())
+        BSGI_INTERNAL_ERROR("!input_stream.is_open()");
+    input_stream.open(path);
+    if (!input_stream.is_open())
+        MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "Can not open file %s",
+                                        path.c_str());
+}
+
+const char* fcl_port_type_text(int32_t port_type) {
+    switch (port_type) {
+        case TIEOFF:
+            return "TIEOFF";
+        case PIN:
+            return "PIN";
+        default:
+            return "NORMAL";
+    }
+}
+
+// A model loaded from the file: the stream, the end points and the processor on standard output.
+struct FCL_LOADED_FILE {
+    std::ifstream input_stream;
+    BSGI_FCL_CONNECTION_LIST connections;
+    BSGI_FCL_PROCESSOR processor;
+
+    void open(const std::string& path) { open_fcl_file(input_stream, path); }
+    void load() { processor.process_file_stream(input_stream, connections); }
+    void open_and_load(const std::string& path) {
+        open(path);
+        load();
+    }
+};
+
+}  // namespace
+
+void bsgi_dump_connectivities_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 2, "value_list->size() ==2");
+    const std::string& block_name = words[1];
+    FCL_LOADED_FILE file;
+    file.open_and_load(words[0]);
+    std::ostream& out = file.processor.out();
+    out << "Block name is " << block_name << "\n";
+    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+    if (block == nullptr) {
+        out << "No such block " << block_name << " in fcl file\n";
+        return;
+    }
+    const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
+    if (ports.empty()) {
+        out << "No ports on block " << block_name << "\n";
+        return;
+    }
+    for (const BSGI_FCL_NODE* fcl_node : ports) {
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+        const std::string label =
+            fcl_node->get_port_name() + "[" + std::to_string(fcl_node->first_bus_index()) + "]";
+        const struct {
+            const BSGI_FCL_FAN_VECTOR* list;
+            const char* count_text;
+            const char* none_text;
+        } fans[] = {{block->get_fanouts(*fcl_node), "No of fanout of block ", "No fanout for block "},
+                    {block->get_fanins(*fcl_node), "No of fanin of block ", "No fanin for block "}};
+        for (const auto& fan : fans) {
+            if (fan.list == nullptr || fan.list->empty()) {
+                out << fan.none_text << block_name << " port " << label << "\n";
+                continue;
+            }
+            out << fan.count_text << block_name << " port " << label << " is " << fan.list->size() << "\n";
+            for (const BSGI_FCL_NODE& element : *fan.list)
+                out << element.to_string();
+        }
+    }
+}
+
+void bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
+    const std::string& block_name = words[1];
+    std::cout << "inside fcl ports dumper\n";
+    FCL_LOADED_FILE file;
+    file.open_and_load(words[0]);
+    std::ostream& out = file.processor.out();
+    out << "block name is " << block_name << std::endl;
+    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+    if (block == nullptr)
+        BSGI_INTERNAL_ERROR("No such block\n");
+    const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
+    out << "size of ports on this block is " << ports.size() << "\n";
+    if (ports.empty()) {
+        out << "NO ports on the givien block " << block_name << "\n";
+        return;
+    }
+    out << "On block " << block_name << ", there are following FCL ports\n";
+    for (const BSGI_FCL_NODE* fcl_node : ports) {
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+        out << "port name " << fcl_node->get_port_name() << ", bus index is " << fcl_node->first_bus_index()
+            << ", tie_off is " << fcl_node->get_tie_off() << ",port type is "
+            << fcl_port_type_text(fcl_node->get_port_type())
+            << ", is INOUT: " << (fcl_node->is_inout() ? 1 : 0) << "\n";
+    }
+}
+
+void bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 3, "value_list->size() == 3");
+    const std::string& block_name = words[1];
+    const std::string& port_text = words[2];
+    std::cout << "Block name is " << block_name << "\n"
+              << "Port name is " << port_text << "\n";
+    FCL_LOADED_FILE file;
+    std::string port_name, index_text;
+    file.processor.split_single_port_text(port_text, port_name, index_text);
+    file.open_and_load(words[0]);
+    std::ostream& out = file.processor.out();
+    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+    if (block == nullptr) {
+        out << "No such block in fcl file"
+            << "\n";
+        return;
+    }
+    const BSGI_FCL_NODE* port = block->get_port(port_name + index_text);
+    if (port == nullptr) {
+        out << "No such port on block\n";
+        return;
+    }
+    const BSGI_FCL_FAN_VECTOR* fanouts = block->get_fanouts(*port);
+    if (fanouts != nullptr && !fanouts->empty()) {
+        out << "No of fanout of block " << block_name << " port " << port_name << " is " << fanouts->size()
+            << "\n";
+        for (const BSGI_FCL_NODE& element : *fanouts)
+            out << element.to_string() << "\n";
+    } else {
+        out << "No fanout for block " << block_name << " port " << port_name << "\n";
+    }
+    const BSGI_FCL_FAN_VECTOR* fanins = block->get_fanins(*port);
+    if (fanins != nullptr && !fanins->empty()) {
+        out << "No of fanin of block " << block_name << "port " << port_name << " is " << fanins->size()
+            << "\n";
+        for (const BSGI_FCL_NODE& element : *fanins) {
+            out << element.get_block_name() << ":" << element.get_port_name();
+            if (element.first_bus_index() != -1)
+                out << "[" << element.first_bus_index() << "]";
+            out << "\n";
+        }
+    } else {
+        out << "No fanin for block " << block_name << " port " << port_name << "\n";
+    }
+}
+
+bool BSGI_FCL_PROCESSOR::check_block_ports(std::istream& in, const std::string& block_name) {
+    process_file_stream(in, m_loaded_connections);
+    *m_out << "block name is " << block_name << "\n";
+    const BSGI_FCL_BLOCK* block = get_block(block_name);
+    if (block == nullptr) {
+        // Without the block there is no FCL port list to compare.
+        *m_out << "No such block in fcl file\n";
+        return false;
+    }
+    std::vector<const BSGI_FCL_NODE*> fcl_ports = block->get_ports();
+    for (const BSGI_FCL_NODE* fcl_node : fcl_ports)
+        if (fcl_node == nullptr)
+            BSGI_INTERNAL_ERROR("fcl_node != NULL");
+    std::sort(fcl_ports.begin(), fcl_ports.end(), bsgi_fcl_node_ptr_before);
+    if (!is_block_modeled(block_name)) {
+        *m_out << "No such block " << block_name << " in Korvane\n";
+        return false;
+    }
+    const std::vector<std::string> port_names = get_device_port_names(block_name);
+    BSGI_FCL_DEVICE_PORTS device_ports = get_device_ports(port_names, block_name);
+    std::sort(device_ports.begin(), device_ports.end(),
+              [](const std::unique_ptr<BSGI_ICD_INSTANCE_PORT>& a,
+                 const std::unique_ptr<BSGI_ICD_INSTANCE_PORT>& b) {
+                  return bsgi_fcl_icd_port_before(a.get(), b.get());
+              });
+    bool result = true;
+    if (port_names.size() == fcl_ports.size()) {
+        *m_out << "size equal\n";
+    } else {
+        *m_out << "size not matching\n";
+        result = false;
+    }
+    size_t j = 0;
+    for (size_t i = 0; i < fcl_ports.size();) {
+        const BSGI_FCL_NODE& fcl_port = *fcl_ports[i];
+        if (j < device_ports.size() && fcl_port.get_indexed_name() == device_ports[j]->get_indexed_name()) {
+            ++i;
+            ++j;
+        } else if (j == device_ports.size() || bsgi_fcl_node_after_icd_port(fcl_port, *device_ports[j])) {
+            *m_out << "FCL file has extra port " << fcl_port.to_display_string() << "\n";
+            result = false;
+            ++i;
+        } else {
+            *m_out << "FCL file missing port " << device_ports[j]->to_string() << "\n";
+            result = false;
+            ++j;
+        }
+    }
+    for (; j < device_ports.size(); ++j) {
+        *m_out << "FCL file missing port " << device_ports[j]->to_string() << "\n";
+        result = false;
+    }
+    return result;
+}
+
+void bsgi_check_ports_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
+    const std::string& block_name = words[1];
+    std::cout << "Block name is " << block_name << "\n";
+    std::ifstream input_stream;
+    open_fcl_file(input_stream, words[0]);
+    BSGI_FCL_PROCESSOR processor;
+    if (processor.check_block_ports(input_stream, block_name))
+        std::cout << "FCL and FCD data match for Block " << block_name << "\n";
 }

@@ -66,6 +66,10 @@ class BSGI_FCL_BLOCK {
     BSGI_FCL_MAP<const BSGI_FCL_NODE*> m_ports;
     BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR> m_fanouts;
     BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR> m_fanins;
+
+  public:
+    // Every registered node, in the port map's walk order.
+    std::vector<const BSGI_FCL_NODE*> get_ports() const;
 };
 
 // Device ports sort by first bus index, then port name, then block name, all descending (bytes unsigned,
@@ -117,6 +121,32 @@ class BSGI_FCL_PROCESSOR {
     // The FCL counterpart of a device port for a bidirectional end point.
     virtual bool find_bidir_connection(const BSGI_FCL_NODE* node, const BSGI_ICD_INSTANCE_PORT* device_port,
                                        bool& found);
+
+    // ---- the connection checks ----
+    // Each writes one line per finding on the output and is true when the FCL agrees with the device;
+    // "WARNING" lines leave the result true. find_bidir_connection sets its flag when the relation it finds
+    // is the node itself and never clears it.
+    // A bidirectional end point: every FCL destination, then the end point itself, must share a device
+    // port with the destinations in the right direction. Every candidate is examined.
+    bool check_bidir_fanout(const BSGI_FCL_NODE& node);
+    // Whether the text of some device port of the map is that of one of the nodes.
+    bool has_common_port(const BSGI_FCL_DEVICE_FAN_MAP& map, const BSGI_FCL_FAN_VECTOR& nodes) const;
+    // The port's FCL fan-out (sorted in place with bsgi_fcl_node_before) against its device fan-out.
+    bool check_port_fanout(const BSGI_FCL_NODE& node);
+    // As check_port_fanout, then the FCL fan-in (in file order) against the device fan-in; both run.
+    bool check_port_connectivity(const BSGI_FCL_NODE& node);
+    // The FCL fan list (null: none) against the device fan map, which the call consumes; an FCL element
+    // no device port confirms is judged by check_connection, the last such call deciding the result.
+    bool compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts, BSGI_FCL_DEVICE_FAN_MAP device_fanouts,
+                        const BSGI_FCL_NODE& node);
+    bool compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins, BSGI_FCL_DEVICE_FAN_MAP device_fanins,
+                       const BSGI_FCL_NODE& node);
+    // The one FCL end point beyond a feedthrough block from its io-side port (hioin, hioout, hclkout);
+    // "" for another port.
+    std::string cross_feedthrough(const BSGI_FCL_NODE& node) const;
+    // The io-side end points of the first core-side element (corein, coreout, hioclkout) of the list
+    // whose io-side port has the fan list to follow.
+    std::vector<std::string> get_feedthrough_names(const BSGI_FCL_FAN_VECTOR& fans) const;
 
     // ---- the model ----
     // Reads the stream into the caller's list and the model, with the progress texts on the output.
@@ -178,4 +208,34 @@ class BSGI_FCL_PROCESSOR {
     BSGI_FCL_TOKENIZER m_colon_tokenizer;
     BSGI_FCL_TOKENIZER m_open_bracket_tokenizer;
     BSGI_FCL_TOKENIZER m_close_bracket_tokenizer;
+
+    // ---- whole-file and single-block checks ----
+  public:
+    // Every block, in the block map's walk order.
+    std::vector<BSGI_FCL_BLOCK*> get_all_blocks() const;
+    // The whole-file check over the loaded model: each block, port and connection the device lacks or
+    // connects differently, as lines on the output; internal error for a model without blocks.
+    void check_connectivities();
+    // The type of the configuration-bit intent instance of the block; "unknown" for a block not modelled.
+    std::string get_block_type_text(const std::string& block_name) const;
+    // The feedthrough check of a block named after its row and column: each port's device trace through
+    // the feedthrough against the FCL ends reached through the block.
+    void check_hio_block(const BSGI_FCL_BLOCK* block);
+    // Whether every port of the block agrees with the device; internal error for a block the file lacks.
+    bool check_block_connectivity(const std::string& block_name);
+    // Loads the stream, then whether the block's FCL ports and its device ports are the same.
+    bool check_block_ports(std::istream& in, const std::string& block_name);
+    // The key the single-port check looks a port text up with: "p[3]" -> "p3", "p[03]" -> "p03", "p" -> "p0".
+    static std::string single_port_key(const std::string& port_text);
+    // The port name and index text of a port text for the single-port dump (the index text "0" when the text
+    // has no bracket); internal errors for a text without port name or with an empty index.
+    void split_single_port_text(const std::string& port_text, std::string& port_name,
+                                std::string& index_text) const;
+
+  private:
+    // The end points of the stream check_block_ports loads, alive as long as the model.
+    BSGI_FCL_CONNECTION_LIST m_loaded_connections;
 };
+
+// FCL port lists sort by first bus index, then port name, then block name, all descending.
+bool bsgi_fcl_node_ptr_before(const BSGI_FCL_NODE* a, const BSGI_FCL_NODE* b);

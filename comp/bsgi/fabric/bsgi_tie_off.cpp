@@ -7,16 +7,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 
 #include "bsgi_assert.h"
 #include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_debug_exports_sys.h"
 #include "core_cfg_ini.h"
 #include "core_fio.h"
 #include "core_gen.h"
 #include "devstore_dev.h"
 #include "devstore_dstr.h"
+#include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_compiler_proxy.h"
 #include "netlist/bsgi_dygr_proxy.h"
 #include "netlist/bsgi_icd_block_instance.h"
@@ -801,5 +805,36 @@ void BSGI_MZ_TIE_OFF_MANAGER::apply_setting(BSG_NODE* node, const BSGI_TIE_OFF_S
             port->set_connection_type(value);
         if (setting.m_shared_net == 0)
             mark_separate_net(port);
+    }
+}
+
+// ---- CRF tie-off dump ----
+
+void bsgi_dump_crf_tie_offs(const char* uid) {
+    BSGI_ASSERT(uid != NULL);
+    // The fan-in services leave out the blocks of the mapper's name index: without a flow running, those
+    // of a mapper of the tracked flows, made for the dump.
+    std::unique_ptr<BSGI_CDB_BLOCK_MAPPER> own_mapper;
+    if (BSGI_CDB_BLOCK_MAPPER::s_instance == nullptr)
+        own_mapper = std::make_unique<BSGI_CDB_BLOCK_MAPPER>();
+    const BSGI_DYGR_ROUTE_PROXY* route_proxy = BSGI_DEV_PROXY::get_instance().get_route_proxy();
+    std::cout << "CRF_DUMP for block_uid:" << uid << "\n";
+    std::vector<uint32_t> gids;
+    bsgi_dygr_get_block_ports_with_crf_fanin(route_proxy, uid, gids);
+    for (uint32_t gid : gids)
+        std::cout << "CRF: " << BSGI_ICD_INSTANCE_PORT(gid).to_string() << "\n";
+    bsgi_dygr_get_block_ports_with_fcd_fanin(route_proxy, uid, gids);
+    for (uint32_t gid : gids) {
+        const BSGI_ICD_INSTANCE_PORT port(gid);
+        const BSGI_DYGR_CRF_SRC_TRACER tracer(port);
+        if (tracer.m_crf_port_gids.empty()) {
+            std::cout << "FCD: " << port.to_string() << "\n";
+            continue;
+        }
+        std::cout << "FCD_CRF: " << (tracer.m_crf_port_gids.size() > 1 ? "MULTIPLE_CRF_FANIN " : "")
+                  << port.to_string() << " <-- ";
+        for (unsigned source : tracer.m_crf_port_gids)
+            std::cout << BSGI_ICD_INSTANCE_PORT(source).to_string() << " ";
+        std::cout << "\n";
     }
 }

@@ -1,10 +1,12 @@
 #include "netlist/bsgi_cdb_block_mapper.h"
 
+#include <iostream>
 #include <unordered_set>
 
 #include "bsgi_assert.h"
 #include "bsgi_block_mapper_sys.h"
 #include "bsgi_compiler_proxy_sys.h"
+#include "bsgi_debug_exports_sys.h"
 #include "bsgi_flow_tracker_sys.h"
 #include "cmp_bsg.h"
 #include "core_cfg_ini.h"
@@ -431,4 +433,100 @@ std::string bsgi_map_used_blocks(bool routing, std::vector<BSGI_USED_BLOCK>& blo
     delete mapper;
     blocks = std::move(used);
     return "";
+}
+
+// ---- block-mapping dumps ----
+
+void bsgi_dump_atom_block_mappings() {
+    const BSGI_UID_ATOM_MAP uid_map;
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    const BSGI_ATOM_NAME_PROXY* names = proxy->get_atom_name_proxy();
+    std::cout << "ATOM_HEADER block_type node_name atom_id location uid uid_type\n";
+    for (CDB_ATOM_NODE* atom : proxy->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN)) {
+        // The lines before an atom without block stay visible when its internal error ends the process.
+        std::cout.flush();
+        const int32_t id = static_cast<int32_t>(atom->get_id());
+        const std::string uid = uid_map.get_uid(id);
+        std::cout << "ATOM: " << names->get_atom_type_name(atom) << " " << names->get_atom_name(atom) << " "
+                  << id << " " << proxy->get_user_location_string(atom) << " " << uid << " "
+                  << BSGI_ICD_BLOCK_INSTANCE(uid).get_block_type() << "\n";
+    }
+    std::cout.flush();
+}
+
+std::string bsgi_atom_without_block() {
+    const BSGI_UID_ATOM_MAP uid_map;
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    for (CDB_ATOM_NODE* atom : proxy->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        if (!uid_map.has_uid(static_cast<int32_t>(atom->get_id())))
+            return proxy->get_atom_name_proxy()->get_atom_name(atom);
+    return "";
+}
+
+void bsgi_dump_re_block_mappings() {
+    std::cout << "RE_NETWORK_HEADER graph_type gid location uid\n";
+    for (DYGR_GRAPH_TYPE type : {DYGR_SUBGRAPH_FCD, DYGR_SUBGRAPH_BLC, DYGR_SUBGRAPH_CRF})
+        bsgi_dump_re_network_block_mappings(type);
+}
+
+void bsgi_dump_re_network_block_mappings(DYGR_GRAPH_TYPE type) {
+    const std::string name = bsgi_dygr_graph_type_name(type);
+    const KGL::FOREST<int, int>& forest = BSGI_COMPILER_PROXY::get_instance()->get_re_network(type);
+    const BSGI_RE_NETWORK_PROXY& networks = BSGI_RE_NETWORK_PROXY::get_instance();
+    std::cout << name << " size = " << forest.num_used() << "\n";
+    // At most one step per slot: damaged sibling links cannot keep the walk going.
+    int steps = forest.size();
+    for (int root = forest.get_first_root(); forest.is_valid(root) && steps-- > 0;
+         root = forest.get_next_sibling(root)) {
+        bsgi_dump_re_node(networks.get_gid(type, root), name);
+        bsgi_dump_re_subtree(root, type);
+    }
+}
+
+// Post-order over the node's descendants with a stack of the child current at each level.
+void bsgi_dump_re_subtree(int index, DYGR_GRAPH_TYPE type) {
+    const std::string name = bsgi_dygr_graph_type_name(type);
+    const KGL::FOREST<int, int>& forest = BSGI_COMPILER_PROXY::get_instance()->get_re_network(type);
+    const BSGI_RE_NETWORK_PROXY& networks = BSGI_RE_NETWORK_PROXY::get_instance();
+    std::vector<int> stack{forest.get_first_child(index)};
+    // Every node is entered and printed once in a sound forest: damaged links end the walk.
+    int steps = 2 * forest.size();
+    while (!stack.empty() && steps-- > 0) {
+        const int child = stack.back();
+        if (!forest.is_valid(child)) {
+            stack.pop_back();
+            if (!stack.empty()) {
+                bsgi_dump_re_node(networks.get_gid(type, stack.back()), name);
+                stack.back() = forest.get_next_sibling(stack.back());
+            }
+            continue;
+        }
+        const int first_child = forest.get_first_child(child);
+        if (forest.is_valid(first_child)) {
+            stack.push_back(first_child);
+            continue;
+        }
+        bsgi_dump_re_node(networks.get_gid(type, child), name);
+        stack.back() = forest.get_next_sibling(child);
+    }
+}
+
+void bsgi_dump_re_node(unsigned gid, const std::string& graph_name) {
+    const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
+    if (!route_info->is_top_level_blc_port(gid))
+        return;
+    std::cout << "RE_NODE: " << graph_name << " " << route_info->gid_to_string(gid) << " "
+              << BSGI_ICD_INSTANCE_PORT(gid).to_string() << "\n";
+}
+
+std::string bsgi_dygr_graph_type_name(DYGR_GRAPH_TYPE type) {
+    switch (type) {
+        case DYGR_SUBGRAPH_BLC:
+            return "BLC";
+        case DYGR_SUBGRAPH_CRF:
+            return "CRF";
+        case DYGR_SUBGRAPH_FCD:
+            return "FCD";
+    }
+    BSGI_INTERNAL_ERROR("unexpected DYGR_GRAPH_TYPE");
 }

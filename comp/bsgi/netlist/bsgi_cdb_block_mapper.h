@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "devstore_dygr.h"
 #include "netlist/bsgi_icd_block_instance.h"
 #include "store_u2b2_cdb.h"
 
@@ -61,6 +62,7 @@ class BSGI_UID_ATOM_MAP {
     void get_blocks(BSGI_BLOCK_SET& blocks) const;
     // The UID of the atom's block; internal error for an atom without one.
     std::string get_uid(int32_t atom_id) const;
+    bool has_uid(int32_t atom_id) const { return m_atom_id_uid_map.count(atom_id) != 0; }
     // One string property "atom_<id>" per atom of the block on the node: type name, blank, atom name
     // and, when the atom has one, a blank and its user location.
     void annotate_block_node(BSG_NODE* node, const BSGI_ICD_BLOCK_INSTANCE& block) const;
@@ -132,3 +134,11 @@ class BSGI_CDB_BLOCK_MAPPER {
 // with false. Internal error for a null vector or die, or an illegal destination.
 bool bsgi_cdb_trace_single_fanin_chain(std::vector<int>* re_gids, const DEV_DIE_INFO* die_info,
                                        unsigned dst_re_gid);
+
+// The block-mapping dumps' steps, on standard output: one forest's size line and its top-level BLC
+// ports, each root before its descendants and a node's descendants before the node; one node's line.
+void bsgi_dump_re_network_block_mappings(DYGR_GRAPH_TYPE type);
+void bsgi_dump_re_subtree(int index, DYGR_GRAPH_TYPE type);
+void bsgi_dump_re_node(unsigned gid, const std::string& graph_name);
+// "BLC", "CRF", "FCD"; internal error "unexpected DYGR_GRAPH_TYPE" for any other type.
+std::string bsgi_dygr_graph_type_name(DYGR_GRAPH_TYPE type);

@@ -46,6 +46,10 @@
 // - RPI: a location's table is a list of {key, bit} in the order added; the device's key of (location,
 //   port-map name symbol) is location * 2^32 + the name symbol's id, and the full port text of a key
 //   is that name. The device's location kind (get_location_kind) is 0 unless set; LOC_BCM_SETTING is 1.
+// - The data file's "configurations" give top-level instances their intent (name, attribute table,
+//   child table), IHC port lists (inputs class 1, outputs 2, bidirectional ports 3), direct attributes
+//   (bit texts, bit 0 last), location and the RPI settings there (port-map name -> bit), which the
+//   chip a manager creates takes over.
 // - A chip's firmware-bit table is null until created: entries {hexadecimal text, pairs (UID symbol,
 //   RTL path)} in the order added.
 // - The power-down database of a device is the file "<device data folder>/<part name>.pdn"; the
@@ -596,6 +600,21 @@ class DBCM_CHIP_IMPL {
   private:
     std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_instances;
     std::map<KSYM, std::unique_ptr<DBCM_BLOCK>> m_blocks;
+
+  public:
+    // An RPI setting of the data file, kept until the chip takes it over: its location, the port-map
+    // name its key is made of, and its bit.
+    struct RPI_SETTING {
+        int location;
+        std::string port;
+        bool bit;
+    };
+    void add_data_rpi_setting(RPI_SETTING setting) { m_data_rpi.push_back(std::move(setting)); }
+    // The settings added, in order; none are kept.
+    std::vector<RPI_SETTING> take_data_rpi_settings() { return std::exchange(m_data_rpi, {}); }
+
+  private:
+    std::vector<RPI_SETTING> m_data_rpi;
 };
 
 // One virtual section of a chip: its name, two integers, its bytes and a flag.
@@ -668,6 +687,8 @@ class DBCM_CHIP {
     // The RPI settings of the location (none when it has no table).
     const DBCM_RPI& get_rpi(int location) const;
     DBCM_RPI& edit_rpi(int location) { return m_rpi[location]; }
+    // Adds the RPI settings the data file gave the implementation to the tables of their locations.
+    void take_data_rpi_settings();
     // A new flattened copy of the instance (owned by the caller).
     DBCM_FLATTENED_INSTANCE* flatten(const DBCM_INSTANCE& instance) const;
     // The firmware-bit table; null when the chip has none.

@@ -127,6 +127,7 @@ DBCM_CHIP* DBCM_DB_MANAGER::create_chip(DEV_PART_ENUM part) {
     const std::string data_file = DBCM_DEVICE::data_file_path(part);
     if (!data_file.empty() && std::filesystem::exists(data_file))
         m_chips.back()->get_device()->read_data_file(data_file, m_chips.back()->get_impl());
+    m_chips.back()->take_data_rpi_settings();
     return m_chips.back().get();
 }
 
@@ -429,6 +430,95 @@ struct DBCM_DATA_FILE_READER : DEV_SECTION_READER {
             instances.push_back(std::move(instance));
         }
     }
+
+    // The configuration data of a top-level instance (one of "instances" or a new one): its type and
+    // custom attribute values, its intent (name, attribute table, child table), IHC port lists, direct
+    // attributes, RPI location and the RPI settings there.
+    struct CONFIGURATION {
+        std::string instance;
+        std::string type;
+        std::map<std::string, std::string> values;
+        std::string intent_name;
+        std::vector<DBCM_INTENT::ATTRIBUTE> attributes;
+        std::vector<std::string> children;
+        std::vector<std::pair<int, IHC_PORT>> ports;
+        std::vector<std::pair<std::string, KTL_BOOL_VECTOR>> bitvecs;
+        int location = 0;
+        std::vector<std::pair<std::string, bool>> rpi;
+    };
+
+    // The "configurations" section, each naming a top-level instance once.
+    void read_configurations(std::vector<CONFIGURATION>& out) const {
+        const nlohmann::json doc = load();
+        const nlohmann::json& entries = section(doc, "configurations");
+        std::set<std::string> configured;
+        const char* const where = "configurations";
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const nlohmann::json& e = entries[i];
+            CONFIGURATION c;
+            c.instance = text(e, "instance", where, i);
+            if (!configured.insert(c.instance).second)
+                fail(where, i, c.instance, "configured twice");
+            c.type = get_or<std::string>(e, "type", "", where, i);
+            c.values = get_or<std::map<std::string, std::string>>(
+                e, "attributes", std::map<std::string, std::string>(), where, i);
+            c.location = get_or<int>(e, "location", 0, where, i);
+            const nlohmann::json intent =
+                get_or<nlohmann::json>(e, "intent", nlohmann::json::object(), where, i);
+            if (!intent.is_object())
+                fail(where, i, c.instance, "\"intent\" must be an object");
+            c.intent_name = get_or<std::string>(intent, "name", "", where, i);
+            const nlohmann::json& attributes = section(intent, "attributes");
+            for (const nlohmann::json& a : attributes) {
+                DBCM_INTENT::ATTRIBUTE attribute;
+                attribute.attribute = dbcm_symbol(text(a, "name", where, i));
+                attribute.type = dbcm_symbol(text(a, "type", where, i));
+                attribute.custom = get_or<bool>(a, "custom", false, where, i);
+                attribute.direct = get_or<bool>(a, "direct", false, where, i);
+                attribute.path = get_or<std::string>(a, "path", "", where, i);
+                c.attributes.push_back(std::move(attribute));
+            }
+            c.children = texts(intent, "children", where, i);
+            // Port classes 1, 2 and 3 hold the inputs, outputs and bidirectional ports, in that order.
+            const nlohmann::json ports =
+                get_or<nlohmann::json>(e, "ihc_ports", nlohmann::json::object(), where, i);
+            if (!ports.is_object())
+                fail(where, i, c.instance, "\"ihc_ports\" must be an object");
+            const std::pair<const char*, IHC_PORT::DIRECTION> classes[] = {
+                {"input", IHC_PORT::INPUT}, {"output", IHC_PORT::OUTPUT}, {"inout", IHC_PORT::INOUT}};
+            for (auto it = ports.begin(); it != ports.end(); ++it)
+                if (std::none_of(std::begin(classes), std::end(classes),
+                                 [&](const auto& known) { return it.key() == known.first; }))
+                    fail(where, i, c.instance,
+                         "port class \"" + it.key() + "\" is not input, output or inout");
+            for (size_t k = 0; k < std::size(classes); ++k)
+                for (const std::string& name : texts(ports, classes[k].first, where, i)) {
+                    if (name.empty())
+                        fail(where, i, c.instance, "an IHC port name is empty");
+                    c.ports.emplace_back(static_cast<int>(k) + 1, IHC_PORT(name, classes[k].second));
+                }
+            const auto bits = get_or<std::map<std::string, std::string>>(
+                e, "bits", std::map<std::string, std::string>(), where, i);
+            for (const auto& [attribute, value] : bits) {
+                // The text holds bit 0 last.
+                if (value.size() > k_dbcm_max_entries || value.find_first_not_of("01") != std::string::npos)
+                    fail(where, i, attribute, "bits are a text of 0 and 1");
+                KTL_BOOL_VECTOR vector(value.size());
+                for (size_t b = 0; b < value.size(); ++b)
+                    if (value[value.size() - 1 - b] == '1')
+                        vector.set_bit(b);
+                c.bitvecs.emplace_back(attribute, std::move(vector));
+            }
+            const auto rpi =
+                get_or<std::map<std::string, bool>>(e, "rpi", std::map<std::string, bool>(), where, i);
+            for (const auto& [port, bit] : rpi) {
+                if (port.empty())
+                    fail(where, i, c.instance, "an RPI port name is empty");
+                c.rpi.emplace_back(port, bit);
+            }
+            out.push_back(std::move(c));
+        }
+    }
 };
 
 bool DBCM_DEVICE::read_data_file(const std::string& path, DBCM_CHIP_IMPL* impl) {
@@ -437,6 +527,13 @@ bool DBCM_DEVICE::read_data_file(const std::string& path, DBCM_CHIP_IMPL* impl) 
     std::vector<DBCM_DATA_FILE_READER::INSTANCE> instances;
     try {
         DBCM_DATA_FILE_READER{{path}}.read(scratch, instances);
+    } catch (const DEV_DATA_ERROR& e) {
+        m_data_error = e.what();
+        return false;
+    }
+    std::vector<DBCM_DATA_FILE_READER::CONFIGURATION> configurations;
+    try {
+        DBCM_DATA_FILE_READER{{path}}.read_configurations(configurations);
     } catch (const DEV_DATA_ERROR& e) {
         m_data_error = e.what();
         return false;
@@ -455,6 +552,29 @@ bool DBCM_DEVICE::read_data_file(const std::string& path, DBCM_CHIP_IMPL* impl) 
         for (const auto& [attribute, value] : record.attributes)
             instance->set_symbol(dbcm_symbol(attribute), dbcm_symbol(value));
         made.push_back(instance);
+    }
+    for (const DBCM_DATA_FILE_READER::CONFIGURATION& c : configurations) {
+        DBCM_INSTANCE* instance = impl->add_instance(c.instance);
+        if (!c.type.empty())
+            instance->set_type(dbcm_symbol(c.type));
+        for (const auto& [attribute, value] : c.values)
+            instance->set_symbol(dbcm_symbol(attribute), dbcm_symbol(value));
+        DBCM_INTENT* intent = instance->edit_intent();
+        intent->set_intent_name(c.intent_name);
+        for (const DBCM_INTENT::ATTRIBUTE& a : c.attributes)
+            intent->add_attribute(a.attribute.str(), a.type.str(), a.custom, a.direct, a.path);
+        for (const std::string& child : c.children)
+            intent->add_child(child);
+        for (const auto& [port_class, port] : c.ports)
+            instance->get_ihc_block().add_port(port_class, port.get_name(),
+                                               port.is_input()    ? IHC_PORT::INPUT
+                                               : port.is_output() ? IHC_PORT::OUTPUT
+                                                                  : IHC_PORT::INOUT);
+        for (const auto& [attribute, bits] : c.bitvecs)
+            instance->set_bitvec(dbcm_symbol(attribute), bits);
+        instance->set_location(c.location);
+        for (const auto& [port, bit] : c.rpi)
+            impl->add_data_rpi_setting({c.location, port, bit});
     }
     return true;
 }

@@ -140,6 +140,12 @@ const DBCM_RPI& DBCM_CHIP::get_rpi(int location) const {
     return it == m_rpi.end() ? s_none : it->second;
 }
 
+void DBCM_CHIP::take_data_rpi_settings() {
+    for (const DBCM_CHIP_IMPL::RPI_SETTING& setting : m_impl.take_data_rpi_settings())
+        edit_rpi(setting.location)
+            .add_setting(m_device.get_rpi_key(setting.location, dbcm_symbol(setting.port)), setting.bit);
+}
+
 DBCM_FLATTENED_INSTANCE* DBCM_CHIP::flatten(const DBCM_INSTANCE& instance) const {
     auto* flattened = new DBCM_FLATTENED_INSTANCE(instance);
     const DBCM_INTENT* intent = instance.get_intent();

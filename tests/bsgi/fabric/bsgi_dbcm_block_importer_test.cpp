@@ -378,6 +378,27 @@ TEST_F(BsgiDbcmBlockImporter, AssemblerBitsAsSegmentAndWordParameters) {
               "BSG_CHANGE_NODE_TYPE_OP FIVE_BLK five_type_bit_wrapper\n");
 }
 
+// Two settings of one assembler bit that disagree: the converter's report on standard output, then the
+// internal error; the node made stays, without bit parameters or type change.
+TEST_F(BsgiDbcmBlockImporter, ConflictingAssemblerBitsAreRefused) {
+    use_static_flattener();
+    set_asm_type("five_type", {{3, {5}}});
+    tracker().force_all_flows_to_bits();
+    set_bits(add_block("CLASH_BLK", "five_type"), {{"3.1", "1"}, {"3.01", "0"}, {"3.0", "1"}});
+    BSGI_DBCM_ICD_BLOCK_IMPORTER importer;
+    BSG_NETLIST netlist;
+    BSG_RECIPE recipe;
+    CaptureStdout();
+    const std::string error = TK_INTERNAL_ERROR_OF(
+        importer.create_block_node(BSGI_ICD_BLOCK_INSTANCE("CLASH_BLK"), &netlist, &recipe));
+    EXPECT_EQ(GetCapturedStdout(), "conflict: five_type field 3 position 1: 3.01=0 against 3.1=1\n");
+    EXPECT_EQ(error, "Assembler bit conflict (see above for details)");
+    ASSERT_NE(netlist.lookup_node("CLASH_BLK"), nullptr);
+    EXPECT_TRUE(netlist.lookup_node("CLASH_BLK")->get_params().empty());
+    EXPECT_TRUE(recipe.get_operations().empty());
+    EXPECT_EQ(importer.lookup_block_node(BSGI_ICD_BLOCK_INSTANCE("CLASH_BLK")), nullptr);
+}
+
 // With INI bsgi_set_undefined_bit_to_0 (read when the converter is made) undefined bits are 0.
 TEST_F(BsgiDbcmBlockImporter, UndefinedBitsAreZeroWithTheSwitch) {
     use_static_flattener();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -86,6 +87,8 @@ class BsgiFcdImporter : public BSGI_BRIDGE_FIXTURE {
         builder.add_fanout(port(E, "i0.0"), port(E, "o1.0"), DYGR_SUBGRAPH_BLC);
         builder.add_fanout(port(E, "o1.0"), port(R, "i0.0"), DYGR_SUBGRAPH_FCD);
         builder.add_fanout(port(R, "i0.0"), port(R, "o0.0"), DYGR_SUBGRAPH_BLC);
+        if (m_extra_die)
+            m_extra_die(builder);
         builder.install(current_die());
 
         DBCM_DEVICE* device = dbcm_chip()->get_device();
@@ -177,15 +180,32 @@ class BsgiFcdImporter : public BSGI_BRIDGE_FIXTURE {
     }
 
     std::vector<std::vector<unsigned>> m_ports;
+    // Elements and edges a derived fixture adds before the die is installed.
+    std::function<void(DYGR_DIE_BUILDER&)> m_extra_die;
     std::unique_ptr<BSGI_CDB_BLOCK_MAPPER> m_mapper;
     std::unique_ptr<BSGI_DBCM_ICD_BLOCK_IMPORTER> m_importer;
     std::unique_ptr<BSGI_LOGICAL_PHYSICAL_MAP> m_map = std::make_unique<BSGI_LOGICAL_PHYSICAL_MAP>();
     BSG_NETLIST m_netlist;
 };
 
+// The row with device data out of step with the design: C.o0.0 -FCD-> a BLC port at (9, 3), where the
+// die has no block; A.o0.0 -FCD-> D.o1.0, an output fed through fixed connections from A.
+class BsgiFcdImporterStaleDevice : public BsgiFcdImporter {
+  protected:
+    void SetUp() override {
+        m_extra_die = [this](DYGR_DIE_BUILDER& builder) {
+            const unsigned orphan = builder.add_routing_element(k_blc_port, 9, 3, "orphan");
+            builder.add_fanout(port(C, "o0.0"), orphan, DYGR_SUBGRAPH_FCD);
+            builder.add_fanout(port(A, "o0.0"), port(D, "o1.0"), DYGR_SUBGRAPH_FCD);
+        };
+        BsgiFcdImporter::SetUp();
+    }
+};
+
 }  // namespace bsgi_fcd_importer_test
 
 using bsgi_fcd_importer_test::BsgiFcdImporter;
+using bsgi_fcd_importer_test::BsgiFcdImporterStaleDevice;
 
 // Plain fixed nets in UID order: fan-outs into blocks without intent instance or without node are left
 // out; a filler passes its block's fixed connections through to a net of their own.
@@ -370,4 +390,33 @@ TEST_F(BsgiFcdImporter, WalksEndOnARingThroughAnUnusedBlock) {
     EXPECT_EQ(import(E),
               "BSG_CREATE_NET_OP LAB_E:o0.0[0] LAB_E:i1.0[0]\n"
               "BSG_CREATE_NET_OP LAB_E:o1.0[0] LAB_R:i0.0[0]\n");
+}
+
+// Device data out of step with the design stop the import with the internal errors of their checks: a
+// fixed connection into a place without block; an input fed through fixed connections from an unused
+// block whose node lacks the port (the block's data without intent gives its node no IHC ports); an
+// output so fed.
+TEST_F(BsgiFcdImporterStaleDevice, DeviceDataOutOfStepWithTheDesignAreRefused) {
+    make_nodes({C}, {C});
+    BSGI_FCD_IMPORTER importer(m_importer.get(), &m_netlist);
+    BSG_RECIPE recipe;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(importer.import_block(&recipe, BSGI_ICD_BLOCK_INSTANCE("LAB_C"))),
+              "block_gid != DEV_ILLEGAL_GLOBAL_ID");
+
+    const struct {
+        const char* block;
+        const char* error;
+    } cases[] = {
+        {"LAB_B", "bsg_port"},
+        {"LAB_D", "bsg_port->get_direction() != BSG_END_POINT::OUTPUT"},
+    };
+    dbcm_chip()->get_impl()->add_instance("LAB_B")->remove_intent();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        BSG_RECIPE block_recipe;
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(m_importer->create_block_node(BSGI_ICD_BLOCK_INSTANCE(c.block),
+                                                                     &m_netlist, &block_recipe)),
+                  c.error);
+        EXPECT_TRUE(block_recipe.get_operations().empty());
+    }
 }

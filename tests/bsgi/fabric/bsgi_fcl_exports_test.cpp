@@ -1,0 +1,389 @@
+// The FCL check and dump exports: their argument lists and file opening, the texts of the dumps, the
+// whole-file, single-block, block-type, single-port and port-list checks over FCL files the tests write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bsgi_bridge_fixture.h"
+#include "bsgi_debug_exports_sys.h"
+#include "fabric/bsgi_fcl_processor.h"
+#include "testkit.h"
+
+namespace bsgi_fcl_exports_test {
+
+using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
+using V = std::vector<std::string>;
+
+// What a call printed on standard output and the internal error that stopped it ("" for none).
+struct RUN {
+    std::string out;
+    std::string error;
+};
+inline RUN run(const std::function<void()>& call) {
+    RUN result;
+    testing::internal::CaptureStdout();
+    try {
+        call();
+    } catch (const TK_INTERNAL_ERROR& e) {
+        result.error = e.condition();
+    }
+    result.out = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// An FCL file of the text in the test's temporary folder, removed with the object.
+class FCL_FILE {
+  public:
+    FCL_FILE(const std::string& name, const std::string& text)
+        : m_path((std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".fcl"))
+                     .string()) {
+        std::ofstream(m_path) << text;
+    }
+    ~FCL_FILE() { std::filesystem::remove(m_path); }
+    const std::string& path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
+
+// The export called with the words as its list.
+inline RUN run_list(void (*fn)(const std::list<const char*>*), const V& words) {
+    return run([&] {
+        std::list<const char*> list;
+        for (const std::string& word : words)
+            list.push_back(word.c_str());
+        fn(&list);
+    });
+}
+
+// The lines of a text.
+inline V lines_of(const std::string& text) {
+    V lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+inline bool has_line(const std::string& text, const std::string& line) {
+    const V lines = lines_of(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The loading texts of a file of c connections over b blocks.
+inline std::string loading(int connections, int blocks) {
+    return "process file_Stream successfully\nconnectivity is correct\nsize of the connectivity " +
+           std::to_string(connections) + "\nend of processor\nSize of m_blocks map in processor is " +
+           std::to_string(blocks) + "\n";
+}
+
+// The one-line file of the dump examples.
+const char* const k_dump_file = "w blk:data x:a y:b[2]\n";
+
+// The checks over the small die; the device-data proxy's port maps are made once, so each runs in a
+// process of its own.
+class BsgiFclPortsCheck : public BSGI_BRIDGE_FIXTURE {};
+
+}  // namespace bsgi_fcl_exports_test
+
+using bsgi_fcl_exports_test::BsgiFclPortsCheck;
+using bsgi_fcl_exports_test::FCL_FILE;
+using bsgi_fcl_exports_test::has_line;
+using bsgi_fcl_exports_test::k_dump_file;
+using bsgi_fcl_exports_test::lines_of;
+using bsgi_fcl_exports_test::loading;
+using bsgi_fcl_exports_test::run;
+using bsgi_fcl_exports_test::RUN;
+using bsgi_fcl_exports_test::run_list;
+using bsgi_fcl_exports_test::V;
+
+TEST(BsgiFclListings, BlocksAndPortsInTheirMapsWalkOrder) {
+    std::ostringstream out;
+    BSGI_FCL_CONNECTION_LIST connections;
+    BSGI_FCL_PROCESSOR p(out);
+    std::istringstream in("w a:x b:y c:z\nw a:x[1] d:y\nw a:x b:y\n");
+    p.process_file_stream(in, connections);
+    const std::vector<BSGI_FCL_BLOCK*> blocks = p.get_all_blocks();
+    ASSERT_EQ(blocks.size(), p.blocks().size());
+    V names;
+    for (const auto& [name, block] : p.blocks())
+        names.push_back(name);
+    for (size_t k = 0; k < blocks.size(); ++k)
+        EXPECT_EQ(blocks[k]->get_name(), names[k]);
+    const std::vector<const BSGI_FCL_NODE*> ports = p.get_block("a")->get_ports();
+    ASSERT_EQ(ports.size(), 2u);
+    size_t k = 0;
+    for (const auto& [key, node] : p.get_block("a")->ports())
+        EXPECT_EQ(ports[k++], node) << key;
+    // The registered nodes are the first lines' own.
+    EXPECT_NE(std::find(ports.begin(), ports.end(), connections[0][0].get()), ports.end());
+    EXPECT_NE(std::find(ports.begin(), ports.end(), connections[1][0].get()), ports.end());
+    EXPECT_TRUE(BSGI_FCL_PROCESSOR().get_all_blocks().empty());
+
+    const BSGI_FCL_NODE a("x", "a", {0}, -1, NORMAL, false, false),
+        b("x", "b", {0}, -1, NORMAL, false, false), a1("x", "a", {1}, -1, NORMAL, false, true),
+        ya("y", "a", {0}, -1, NORMAL, false, false);
+    std::vector<const BSGI_FCL_NODE*> sorted = {&a, &ya, &b, &a1};
+    std::sort(sorted.begin(), sorted.end(), bsgi_fcl_node_ptr_before);
+    V order;
+    for (const BSGI_FCL_NODE* node : sorted)
+        order.push_back(node->to_string());
+    EXPECT_EQ(order, (V{"x:a[1]", "x:b[0]", "y:a[0]", "x:a[0]"}));
+}
+
+TEST(BsgiFclListings, PortKeysOfTheSinglePortTexts) {
+    const struct {
+        const char* text;
+        const char* key;
+    } keys[] = {{"x[2]", "x2"}, {"x", "x0"},  {"p[03]", "p03"},  {"x[]", "x"},
+                {"p[3", "p3"},  {"[4]", "4"}, {"p[1][2]", "p1"}, {"", "0"}};
+    for (const auto& k : keys)
+        EXPECT_EQ(BSGI_FCL_PROCESSOR::single_port_key(k.text), k.key) << k.text;
+
+    const BSGI_FCL_PROCESSOR p;
+    const struct {
+        const char* text;
+        const char* name;
+        const char* index;
+    } splits[] = {{"data", "data", "0"}, {"data[3]", "data", "3"}, {"data[03]", "data", "03"},
+                  {"[[d[2", "d", "2"},   {"d[2]]x", "d", "2"},     {"d[]2]", "d", "2"}};
+    for (const auto& s : splits) {
+        std::string name, index;
+        p.split_single_port_text(s.text, name, index);
+        EXPECT_EQ(name, s.name) << s.text;
+        EXPECT_EQ(index, s.index) << s.text;
+    }
+    const struct {
+        const char* text;
+        const char* condition;
+    } failures[] = {{"[", "m_open_bracket_tokenizer.get_token(port_name_state, port_name)"},
+                    {"", "m_open_bracket_tokenizer.get_token(port_name_state, port_name)"},
+                    {"x[]", "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)"},
+                    {"x[]]", "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)"}};
+    for (const auto& f : failures) {
+        std::string name, index;
+        EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.split_single_port_text(f.text, name, index)), f.condition) << f.text;
+    }
+}
+
+TEST(BsgiFclDumps, SinglePortFanOutsAndFanIns) {
+    const FCL_FILE file("single_port", k_dump_file);
+    const std::string names = "Block name is blk\nPort name is data\n";
+    const struct {
+        V words;
+        std::string out;
+    } cases[] = {
+        {{file.path(), "blk", "data"},
+         names + loading(1, 3) +
+             "No of fanout of block blk port data is 2\nx:a[0]\ny:b[2]\nNo fanin for block blk port data\n"},
+        {{file.path(), "x", "a"},
+         "Block name is x\nPort name is a\n" + loading(1, 3) +
+             "No fanout for block x port a\nNo of fanin of block xport a is 1\nblk:data[0]\n"},
+        {{file.path(), "y", "b[2]"},
+         "Block name is y\nPort name is b[2]\n" + loading(1, 3) +
+             "No fanout for block y port b\nNo of fanin of block yport b is 1\nblk:data[0]\n"},
+        {{file.path(), "zz", "data"},
+         "Block name is zz\nPort name is data\n" + loading(1, 3) + "No such block in fcl file\n"},
+        {{file.path(), "y", "b[02]"},
+         "Block name is y\nPort name is b[02]\n" + loading(1, 3) + "No such port on block\n"},
+        {{file.path(), "blk", "nothing"},
+         "Block name is blk\nPort name is nothing\n" + loading(1, 3) + "No such port on block\n"},
+    };
+    for (const auto& c : cases) {
+        const RUN r = run_list(bsgi_dump_single_port_connectivity, c.words);
+        EXPECT_EQ(r.error, "") << c.words[1];
+        EXPECT_EQ(r.out, c.out) << c.words[1];
+    }
+    // A fan-in whose first index is -1 is written without brackets.
+    const FCL_FILE negative("single_port_negative", "w s:q[-1] blk:data\n");
+    const RUN r = run_list(bsgi_dump_single_port_connectivity, {negative.path(), "blk", "data"});
+    EXPECT_TRUE(has_line(r.out, "No of fanin of block blkport data is 1")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "s:q")) << r.out;
+}
+
+TEST(BsgiFclDumps, BlockConnectivitiesRunTogether) {
+    const FCL_FILE file("block_dump", k_dump_file);
+    RUN r = run_list(bsgi_dump_connectivities_on_single_block, {file.path(), "blk"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.out, loading(1, 3) +
+                         "Block name is blk\nNo of fanout of block blk port data[0] is 2\n"
+                         "x:a[0]y:b[2]No fanin for block blk port data[0]\n");
+    r = run_list(bsgi_dump_connectivities_on_single_block, {file.path(), "y"});
+    EXPECT_EQ(r.out,
+              loading(1, 3) +
+                  "Block name is y\nNo fanout for block y port b[2]\nNo of fanin of block y port b[2] is "
+                  "1\nblk:data[0]");
+    r = run_list(bsgi_dump_connectivities_on_single_block, {file.path(), "zz"});
+    EXPECT_EQ(r.out, loading(1, 3) + "Block name is zz\nNo such block zz in fcl file\n");
+}
+
+TEST(BsgiFclDumps, PortsOfABlockWithTheirAttributes) {
+    const FCL_FILE file("ports_dump",
+                        std::string(k_dump_file) + "tieoff 7 y:t[4] x:c\nw y:io{dir=bi} PIN:p\n");
+    RUN r = run_list(bsgi_dump_fcl_ports_on_single_block, {file.path(), "y"});
+    EXPECT_EQ(r.error, "");
+    ASSERT_EQ(r.out.rfind("inside fcl ports dumper\n" + loading(3, 4) + "block name is y\n", 0), 0u) << r.out;
+    const V lines = lines_of(r.out);
+    EXPECT_TRUE(has_line(r.out, "size of ports on this block is 3"));
+    EXPECT_TRUE(has_line(r.out, "On block y, there are following FCL ports"));
+    for (const char* line : {"port name b, bus index is 2, tie_off is -1,port type is NORMAL, is INOUT: 0",
+                             "port name t, bus index is 4, tie_off is 7,port type is TIEOFF, is INOUT: 0",
+                             "port name io, bus index is 0, tie_off is -1,port type is NORMAL, is INOUT: 1"})
+        EXPECT_TRUE(has_line(r.out, line)) << line;
+    EXPECT_EQ(lines.size(), 12u);
+    r = run_list(bsgi_dump_fcl_ports_on_single_block, {file.path(), "PIN"});
+    EXPECT_TRUE(has_line(r.out, "port name p, bus index is 0, tie_off is -1,port type is PIN, is INOUT: 0"))
+        << r.out;
+
+    // The example's block y alone; more words are not read.
+    const FCL_FILE example("ports_dump_example", k_dump_file);
+    r = run_list(bsgi_dump_fcl_ports_on_single_block, {example.path(), "y", "ignored"});
+    EXPECT_EQ(r.out, "inside fcl ports dumper\n" + loading(1, 3) +
+                         "block name is y\nsize of ports on this block is 1\n"
+                         "On block y, there are following FCL ports\n"
+                         "port name b, bus index is 2, tie_off is -1,port type is NORMAL, is INOUT: 0\n");
+    r = run_list(bsgi_dump_fcl_ports_on_single_block, {example.path(), "zz"});
+    EXPECT_EQ(r.error, "No such block\n");
+    EXPECT_EQ(r.out, "inside fcl ports dumper\n" + loading(1, 3) + "block name is zz\n");
+}
+
+TEST(BsgiFclExportArguments, ListsPathsAndFilesAreCheckedBeforeUse) {
+    const FCL_FILE file("arguments", k_dump_file);
+    const std::string& f = file.path();
+    const std::string missing = f + ".missing";
+    using EXPORT = void (*)(const std::list<const char*>*);
+    const struct {
+        const char* what;
+        EXPORT fn;
+        V words;
+        std::string condition;
+    } cases[] = {
+        {"block dump, three",
+         bsgi_dump_connectivities_on_single_block,
+         {f, "blk", "x"},
+         "value_list->size() ==2"},
+        {"block dump, one", bsgi_dump_connectivities_on_single_block, {f}, "value_list->size() ==2"},
+        {"port dump, two", bsgi_dump_single_port_connectivity, {f, "blk"}, "value_list->size() == 3"},
+        {"port dump, four",
+         bsgi_dump_single_port_connectivity,
+         {f, "blk", "data", "x"},
+         "value_list->size() == 3"},
+        {"port dump, \"[\"",
+         bsgi_dump_single_port_connectivity,
+         {f, "blk", "["},
+         "m_open_bracket_tokenizer.get_token(port_name_state, port_name)"},
+        {"port dump, \"x[]\"",
+         bsgi_dump_single_port_connectivity,
+         {f, "blk", "x[]"},
+         "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)"},
+        {"ports dump, one", bsgi_dump_fcl_ports_on_single_block, {f}, "value_list->size() >= 2"},
+        {"ports dump, none", bsgi_dump_fcl_ports_on_single_block, {}, "value_list->size() >= 2"},
+        {"block dump, no file",
+         bsgi_dump_connectivities_on_single_block,
+         {missing, "blk"},
+         "Can not open file " + missing},
+        {"port dump, no file",
+         bsgi_dump_single_port_connectivity,
+         {missing, "blk", "data"},
+         "Can not open file " + missing},
+        {"ports dump, no file",
+         bsgi_dump_fcl_ports_on_single_block,
+         {missing, "blk"},
+         "Can not open file " + missing},
+        {"ports check, one", bsgi_check_ports_on_single_block, {f}, "value_list->size() >= 2"},
+        {"ports check, no file",
+         bsgi_check_ports_on_single_block,
+         {missing, "blk"},
+         "Can not open file " + missing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run_list(c.fn, c.words).error, c.condition) << c.what;
+
+    // Null lists and entries.
+    for (EXPORT fn : {bsgi_dump_connectivities_on_single_block, bsgi_dump_single_port_connectivity,
+                      bsgi_dump_fcl_ports_on_single_block, bsgi_check_ports_on_single_block}) {
+        EXPECT_EQ(run([fn] { fn(nullptr); }).error, "value_list != NULL");
+        const std::list<const char*> with_null = {f.c_str(), nullptr, "data"};
+        const std::list<const char*> two_with_null = {f.c_str(), nullptr};
+        const RUN r =
+            run([&] { fn(fn == bsgi_dump_single_port_connectivity ? &with_null : &two_with_null); });
+        EXPECT_EQ(r.error, "value_list entry != NULL");
+        EXPECT_EQ(r.out, "");
+    }
+    // The port dump's count is checked before anything is written; the names before the port text's split.
+    RUN r = run_list(bsgi_dump_single_port_connectivity, {f, "blk"});
+    EXPECT_EQ(r.out, "");
+    r = run_list(bsgi_dump_single_port_connectivity, {missing, "blk", "["});
+    EXPECT_EQ(r.error, "m_open_bracket_tokenizer.get_token(port_name_state, port_name)");
+    EXPECT_EQ(r.out, "Block name is blk\nPort name is [\n");
+}
+
+TEST_F(BsgiFclPortsCheck, FclPortListsAgainstTheDevicesPortLists) {
+    install_small_die();
+    // LAB_X1_Y0_N0's device ports: o0.0[0], i0.0[0], d[0] in the port order.
+    const struct {
+        const char* what;
+        std::string text;
+        std::string block;
+        V findings;  // after "block name is", up to the verdict
+        bool match;
+    } cases[] = {
+        {"the same ports",
+         "w LAB_X1_Y0_N0:o0.0 LAB_X1_Y0_N0:i0.0 LAB_X1_Y0_N0:d[0]\n",
+         "LAB_X1_Y0_N0",
+         {"size equal"},
+         true},
+        {"one extra, one missing",
+         "w LAB_X1_Y0_N0:o0.0 LAB_X1_Y0_N0:io LAB_X1_Y0_N0:d\n",
+         "LAB_X1_Y0_N0",
+         {"size equal", "FCL file has extra port LAB_X1_Y0_N0:io",
+          "FCL file missing port LAB_X1_Y0_N0:i0.0[0]"},
+         false},
+        {"more FCL ports",
+         "w LAB_X1_Y0_N0:o0.0 LAB_X1_Y0_N0:i0.0 LAB_X1_Y0_N0:d x:y\nw LAB_X1_Y0_N0:c[0] LAB_X1_Y0_N0:b\n",
+         "LAB_X1_Y0_N0",
+         {"size not matching", "FCL file has extra port LAB_X1_Y0_N0:c[0]",
+          "FCL file has extra port LAB_X1_Y0_N0:b"},
+         false},
+        {"a greater index first",
+         "w LAB_X1_Y0_N0:x[1] LAB_X1_Y0_N0:d\n",
+         "LAB_X1_Y0_N0",
+         {"size not matching", "FCL file has extra port LAB_X1_Y0_N0:x[1]",
+          "FCL file missing port LAB_X1_Y0_N0:o0.0[0]", "FCL file missing port LAB_X1_Y0_N0:i0.0[0]"},
+         false},
+        {"not modelled",
+         "w LAB_X9_Y9_N0:a x:y\n",
+         "LAB_X9_Y9_N0",
+         {"No such block LAB_X9_Y9_N0 in Korvane"},
+         false},
+        {"not in the file", "w a:b x:y\n", "LAB_X1_Y0_N0", {"No such block in fcl file"}, false},
+    };
+    for (const auto& c : cases) {
+        const FCL_FILE file("ports_check", c.text);
+        const RUN r = run_list(bsgi_check_ports_on_single_block, {file.path(), c.block});
+        EXPECT_EQ(r.error, "") << c.what;
+        V lines = lines_of(r.out);
+        ASSERT_GE(lines.size(), 2u) << c.what;
+        EXPECT_EQ(lines.front(), "Block name is " + c.block) << c.what;
+        const auto from = std::find(lines.begin(), lines.end(), "block name is " + c.block);
+        ASSERT_NE(from, lines.end()) << c.what;
+        V findings(from + 1, lines.end());
+        if (c.match) {
+            ASSERT_FALSE(findings.empty());
+            EXPECT_EQ(findings.back(), "FCL and FCD data match for Block " + c.block) << c.what;
+            findings.pop_back();
+        }
+        EXPECT_EQ(findings, c.findings) << c.what;
+    }
+    EXPECT_EQ(BSGI_FCL_PROCESSOR().get_block_type_text("LAB_X1_Y0_N0"), "la_lab");
+    EXPECT_EQ(BSGI_FCL_PROCESSOR().get_block_type_text("LAB_X0_Y0_N0"), "la_lab");
+    EXPECT_EQ(BSGI_FCL_PROCESSOR().get_block_type_text("LAB_X9_Y9_N0"), "unknown");
+}
