@@ -373,7 +373,7 @@ TEST(DbcmDeviceData, AnUnsoundFileIsRefusedWholeWithItsReason) {
          "{\"intent_instances\": [" + intent + R"(, {"name": "B", "type": "t", "x": 0, "y": 0, "z": 0}]})",
          "a second intent instance at its place"},
         {"bad node",
-         "{\"intent_instances\": [" + intent + R"(], "ports": [{"instance": "A", "name": "p", "node": 7}]})",
+         "{\"intent_instances\": [" + intent + R"(], "ports": [{"instance": "A", "name": "p", "node": 99}]})",
          "\"node\" names no tree node"},
         {"port without owner", R"({"ports": [{"instance": "A", "name": "p"}]})", "names no intent instance"},
         {"instance cycle", R"({"instances": [{"name": "a", "parent": 1}, {"name": "b", "parent": 0}]})",

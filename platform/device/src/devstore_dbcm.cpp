@@ -688,7 +688,7 @@ KSYM DBCM_DEVICE::get_port_instance(DBCM_PORT_HANDLE port) const {
 }
 
 std::vector<std::string> DBCM_DEVICE::dbcm_default_block_types() {
-    return {"la_lab", "la_mlab", "iopll_top", "hssi_tile", "io48tilelvds_0", "ufi_esramt"};
+    return {"la_lab", "la_mlab", "iopll_top", "hssi_tile", "io48tilelvds_0", "ufi_esramt", "rt_lab_base"};
 }
 
 // ---- models ----

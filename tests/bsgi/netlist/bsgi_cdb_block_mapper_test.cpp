@@ -389,3 +389,94 @@ TEST_F(BsgiBlockMapper, RoutingBlocksOfProgrammableCrfEdges) {
                   "dest_gid != DEV_ILLEGAL_GLOBAL_ID");
     }
 }
+
+// A rerun starts from the blocks the last run mapped: a block the tracker lists only after the first run
+// joins with its atoms, and the blocks its connected ports reach join with it; what the first run mapped
+// stays, and a rerun with nothing newly listed adds nothing.
+TEST_F(BsgiBlockMapper, ASecondRunAddsTheBlocksReachedFromTheNewOnes) {
+    small_die_design();
+    set_re_networks({}, {}, {});
+    BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
+    tracker.add_flow("instance:LAB_X0_Y0_N0");
+    bsgi_init_project();
+    BSGI_CDB_BLOCK_MAPPER mapper;
+    mapper.complete_mapping();
+    EXPECT_EQ(names(mapper.get_mapped_blocks()), (std::vector<std::string>{"LAB_X0_Y0_N0"}));
+    // lc sits in LAB_X1_Y0_N0; its data input maps to LAB_X0_Y1_N0's i0.0, a block without atoms.
+    tracker.add_flow("instance:LAB_X1_Y0_N0");
+    tracker.add_flow("instance:LAB_X0_Y1_N0");
+    mapper.complete_mapping();
+    const std::vector<std::string> all{"LAB_X0_Y0_N0", "LAB_X0_Y1_N0", "LAB_X1_Y0_N0"};
+    EXPECT_EQ(names(mapper.get_mapped_blocks()), all);
+    // Only the block enabled at construction, no flagged one, is in the index.
+    for (const std::string& uid : all)
+        EXPECT_EQ(mapper.in_block_name_index(uid), uid == "LAB_X0_Y0_N0") << uid;
+    mapper.complete_mapping();
+    EXPECT_EQ(names(mapper.get_mapped_blocks()), all);
+}
+
+// The routing flow: a constant input of a mapped block's atom whose port is fed by a run of kind 266
+// from a programmable edge brings that edge's routing block into the set and the index; a chain ending
+// inside the run brings nothing, and the normal flow follows no chain.
+TEST_F(BsgiBlockMapper, RoutingBlocksOfTiedInputChains) {
+    const auto k266 = static_cast<DEV_ELEMENT_ENUM>(266), k283 = static_cast<DEV_ELEMENT_ENUM>(283);
+    // LAB_X0_Y0_N0's input x <- a <- b <- vcc; LAB_X1_Y0_N0's input d <- c <- {e, f}. The emulator's
+    // programmable edges: vcc -> b (RT_TIE_0) and e -> c (RT_TIE_1).
+    unsigned vcc = 0, a = 0, b = 0, c = 0, e = 0, x_port = 0, d_port = 0;
+    m_small_die_extra = [&](DYGR_DIE_BUILDER& builder, SMALL_DIE& die) {
+        x_port = die.ports[0][7];  // the input x
+        d_port = die.ports[2][5];
+        vcc = builder.add_routing_element(k283, 1, 1, "vcc");
+        b = builder.add_routing_element(k266, 0, 1, "b");
+        a = builder.add_routing_element(k266, 0, 1, "a");
+        builder.add_fanout(vcc, b, DYGR_SUBGRAPH_CRF);
+        builder.add_fanout(b, a, DYGR_SUBGRAPH_CRF);
+        builder.add_fanout(a, x_port, DYGR_SUBGRAPH_CRF);
+        c = builder.add_routing_element(k266, 1, 1, "c");
+        e = builder.add_routing_element(k283, 2, 1, "e");
+        const unsigned f = builder.add_routing_element(k283, 3, 1, "f");
+        builder.add_fanout(e, c, DYGR_SUBGRAPH_CRF);
+        builder.add_fanout(f, c, DYGR_SUBGRAPH_CRF);
+        builder.add_fanout(c, d_port, DYGR_SUBGRAPH_CRF);
+    };
+    small_die_design();
+    auto emulator = std::make_shared<DYGR_KDL::EMULATOR>(1);
+    long long next = 1;
+    for (unsigned gid : {vcc, b, a, x_port, e, c, d_port})
+        emulator->add_gid(gid, next++);
+    emulator->add_edge(1, 2, {"RT_TIE_0", EM_HIER_NODE{}, EM_HIER_NODE{}});
+    emulator->add_edge(5, 6, {"RT_TIE_1", EM_HIER_NODE{}, EM_HIER_NODE{}});
+    DYGR_KDL::EMULATOR::install_for_test(emulator);
+    set_re_networks({}, {}, {});
+
+    // r's clear and lc's datab are constant inputs whose routing maps name the chains' ports.
+    DBCM_DEVICE* device = dbcm_chip()->get_device();
+    const DBCM_TREE::NODE lab_node =
+        device->get_port_tree_index(device->find_port(dbcm_symbol("LAB_X0_Y0_N0"), "i0.0"));
+    const DBCM_TREE::NODE other_node =
+        device->edit_tree().add_node(DBCM_TREE::ROOT, "la_lab", "LAB_X1_Y0_N0", "LAB_X1_Y0_N0");
+    ASSERT_TRUE(device->add_port("LAB_X0_Y0_N0", "x", lab_node).is_valid());
+    ASSERT_TRUE(device->add_port("LAB_X1_Y0_N0", "d", other_node).is_valid());
+    CDB_ATOM_ITERM* clear = d.reg->add_iterm(DB_PORT_ACLR);
+    clear->tie_to_vcc();
+    map_routing(clear, "LAB_X0_Y0_N0.x");
+    CDB_ATOM_ITERM* datab = d.lc->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_DATAA + 1));
+    ASSERT_NE(datab, nullptr);
+    datab->tie_to_vcc();
+    map_routing(datab, "LAB_X1_Y0_N0.d");
+    BSGI_FLOW_TRACKER::get_instance().add_flow(lab_type());
+    bsgi_init_project();
+    {
+        BSGI_CDB_BLOCK_MAPPER mapper;
+        mapper.complete_mapping_routing();
+        EXPECT_EQ(names(mapper.get_mapped_blocks()),
+                  (std::vector<std::string>{"LAB_X0_Y0_N0", "LAB_X1_Y0_N0", "RT_TIE_0"}));
+        EXPECT_TRUE(mapper.in_block_name_index("RT_TIE_0"));
+        EXPECT_FALSE(mapper.in_block_name_index("RT_TIE_1"));
+        EXPECT_FALSE(mapper.in_block_name_index("LAB_X0_Y0_N0"));
+    }
+    BSGI_CDB_BLOCK_MAPPER mapper;
+    mapper.complete_mapping();
+    EXPECT_FALSE(mapper.is_mapped_block(BSGI_ICD_BLOCK_INSTANCE("RT_TIE_0")));
+    EXPECT_FALSE(mapper.in_block_name_index("RT_TIE_0"));
+}
