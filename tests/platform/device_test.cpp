@@ -208,12 +208,18 @@ TEST(DevCurrentDevice, DieWithSitesClockRegionsAndRoutingGraph) {
     // The row clocks drive the vepi tree down to the leaves.
     const auto& row_clocks = route->gids(dsym_symbol_to_enum("SCLKMUX_RE"));
     ASSERT_EQ(static_cast<int>(row_clocks.size()), place->get_num_rows());
+    // Besides the leaves, the die has one tied chain of two runs fed by a tie-off mux.
+    int chain_runs = 0;
     for (unsigned leaf : route->gids(element(266))) {
         unsigned spine = route->fanin(leaf).at(0);
-        EXPECT_EQ(route->get_route_element(spine)->get_element_enum(), element(911));
+        if (route->get_route_element(spine)->get_element_enum() != element(911)) {
+            ++chain_runs;
+            continue;
+        }
         EXPECT_EQ(route->get_route_element(route->fanin(spine).at(0))->get_y(),
                   route->get_route_element(leaf)->get_y());
     }
+    EXPECT_EQ(chain_runs, 2);
     ASSERT_NE(route->get_begin_itr_vepi_hash(), route->get_end_itr_vepi_hash());
     auto pair = *route->get_begin_itr_vepi_hash();
     EXPECT_EQ(route->get_vepi_partner(pair.second), pair.first);
