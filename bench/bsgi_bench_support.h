@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "bsgi_compiler_proxy_sys.h"
@@ -75,6 +77,44 @@ bool run_in_child(RUN run, RESULT* result) {
     int status = 0;
     waitpid(child, &status, 0);
     return read_all && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The generated grid's LAB blocks and their ports ("i<k>.0" inputs, "o<k>.0" outputs).
+inline std::string lab_name(int x, int y) {
+    return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
+}
+inline std::string lab_port_name(bool output, int k) {
+    return std::string(output ? "o" : "i") + std::to_string(k) + ".0";
+}
+
+// The configuration-bit data of a width x height grid of LAB blocks: each block a tree node whose path is
+// its name, its intent instance and its ports (ports inputs, then as many outputs) on that node.
+inline void write_lab_dbcm_data(const std::string& path, int width, int height, int ports) {
+    std::ofstream out(path);
+    const auto each_block = [&](const std::function<void(const std::string&, int, int, int)>& write) {
+        int node = 1;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y, ++node)
+                write(lab_name(x, y), x, y, node);
+    };
+    out << "{\"tree\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        out << (node == 1 ? "" : ",") << "{\"parent\":0,\"type\":\"la_lab\",\"symbol\":\"" << name
+            << "\",\"path\":\"" << name << "\"}";
+    });
+    out << "],\"intent_instances\":[";
+    each_block([&](const std::string& name, int x, int y, int node) {
+        out << (node == 1 ? "" : ",") << "{\"name\":\"" << name << "\",\"type\":\"la_lab\",\"x\":" << x
+            << ",\"y\":" << y << ",\"z\":0,\"node\":" << node << ",\"flagged\":true}";
+    });
+    out << "],\"sectors\":[],\"ports\":[";
+    each_block([&](const std::string& name, int, int, int node) {
+        for (const bool output : {false, true})
+            for (int k = 0; k < ports; ++k)
+                out << (node == 1 && !output && k == 0 ? "" : ",") << "{\"instance\":\"" << name
+                    << "\",\"name\":\"" << lab_port_name(output, k) << "\",\"node\":" << node << "}";
+    });
+    out << "],\"instances\":[]}";
 }
 
 }  // namespace bsgi_bench

@@ -48,9 +48,7 @@ DEV_ELEMENT_ENUM T(int value) {
     return static_cast<DEV_ELEMENT_ENUM>(value);
 }
 
-std::string block_name(int x, int y) {
-    return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
-}
+const auto block_name = bsgi_bench::lab_name;
 
 struct RESULT {
     int blocks = 0;
@@ -112,36 +110,6 @@ size_t plain_walk(const CDB_CHIP_DB_ENTRY& chip) {
     return sum;
 }
 
-// The configuration-bit data file of the blocks: each block a tree node whose path is its name, its
-// intent instance and its ports on that node.
-void write_dbcm_data(const std::string& path, int width, int height) {
-    std::ofstream out(path);
-    auto each_block = [&](const std::function<void(const std::string&, int, int, int)>& write) {
-        int node = 1;
-        for (int x = 0; x < width; ++x)
-            for (int y = 0; y < height; ++y, ++node)
-                write(block_name(x, y), x, y, node);
-    };
-    out << "{\"tree\":[";
-    each_block([&](const std::string& name, int, int, int node) {
-        out << (node == 1 ? "" : ",") << "{\"parent\":0,\"type\":\"la_lab\",\"symbol\":\"" << name
-            << "\",\"path\":\"" << name << "\"}";
-    });
-    out << "],\"intent_instances\":[";
-    each_block([&](const std::string& name, int x, int y, int node) {
-        out << (node == 1 ? "" : ",") << "{\"name\":\"" << name << "\",\"type\":\"la_lab\",\"x\":" << x
-            << ",\"y\":" << y << ",\"z\":0,\"node\":" << node << ",\"flagged\":true}";
-    });
-    out << "],\"sectors\":[],\"ports\":[";
-    each_block([&](const std::string& name, int, int, int node) {
-        for (const char* direction : {"i", "o"})
-            for (int p = 0; p < k_ports; ++p)
-                out << (node == 1 && *direction == 'i' && p == 0 ? "" : ",") << "{\"instance\":\"" << name
-                    << "\",\"name\":\"" << direction << p << ".0\",\"node\":" << node << "}";
-    });
-    out << "],\"instances\":[]}";
-}
-
 RESULT run(int width, int height) {
     RESULT r;
     r.blocks = width * height;
@@ -170,7 +138,7 @@ RESULT run(int width, int height) {
     const std::string data = (std::filesystem::temp_directory_path() /
                               ("bsgi_flows_bench_" + std::to_string(::getpid()) + ".json"))
                                  .string();
-    write_dbcm_data(data, width, height);
+    bsgi_bench::write_lab_dbcm_data(data, width, height, k_ports);
     if (!dbcm_chip->get_device()->read_data_file(data, nullptr)) {
         std::fprintf(stderr, "configuration-bit data: %s\n",
                      dbcm_chip->get_device()->get_data_error().c_str());

@@ -56,12 +56,8 @@ const DEV_ELEMENT_ENUM k_lab = static_cast<DEV_ELEMENT_ENUM>(226);
 const DEV_ELEMENT_ENUM k_blc_port = static_cast<DEV_ELEMENT_ENUM>(282);
 const DEV_ELEMENT_ENUM k_wire = static_cast<DEV_ELEMENT_ENUM>(1931);
 
-std::string lab_name(int x, int y) {
-    return "LAB_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N0";
-}
-std::string port_name(bool output, int k) {
-    return std::string(output ? "o" : "i") + std::to_string(k) + ".0";
-}
+using bsgi_bench::lab_name;
+const auto port_name = bsgi_bench::lab_port_name;
 
 // Standard output's buffer while timed: the file's, counting bytes and flushes.
 class COUNTING_BUF : public std::streambuf {
@@ -97,36 +93,6 @@ struct IMPORT_RESULT {
     size_t bytes = 0, flushes = 0, walk_bytes = 0, walk_flushes = 0, operations = 0;
 };
 
-// The configuration-bit data of the blocks: each block a tree node whose path is its name, its intent
-// instance and its eight ports on that node.
-void write_dbcm_data(const std::string& path, int width, int height) {
-    std::ofstream out(path);
-    const auto each_block = [&](const std::function<void(const std::string&, int, int, int)>& write) {
-        int node = 1;
-        for (int x = 0; x < width; ++x)
-            for (int y = 0; y < height; ++y, ++node)
-                write(lab_name(x, y), x, y, node);
-    };
-    out << "{\"tree\":[";
-    each_block([&](const std::string& name, int, int, int node) {
-        out << (node == 1 ? "" : ",") << "{\"parent\":0,\"type\":\"la_lab\",\"symbol\":\"" << name
-            << "\",\"path\":\"" << name << "\"}";
-    });
-    out << "],\"intent_instances\":[";
-    each_block([&](const std::string& name, int x, int y, int node) {
-        out << (node == 1 ? "" : ",") << "{\"name\":\"" << name << "\",\"type\":\"la_lab\",\"x\":" << x
-            << ",\"y\":" << y << ",\"z\":0,\"node\":" << node << ",\"flagged\":true}";
-    });
-    out << "],\"sectors\":[],\"ports\":[";
-    each_block([&](const std::string& name, int, int, int node) {
-        for (const bool output : {false, true})
-            for (int k = 0; k < k_atoms_per_block; ++k)
-                out << (node == 1 && !output && k == 0 ? "" : ",") << "{\"instance\":\"" << name
-                    << "\",\"name\":\"" << port_name(output, k) << "\",\"node\":" << node << "}";
-    });
-    out << "],\"instances\":[]}";
-}
-
 // Pre-order over every tree of the forest; the callback gets each node's value.
 template <class VISIT>
 void walk_forest(const KGL::FOREST<int, int>& forest, VISIT visit) {
@@ -160,7 +126,7 @@ IMPORT_RESULT run_import(int width, int height, const std::string& output_file) 
     const std::string data = (std::filesystem::temp_directory_path() /
                               ("bsgi_routing_import_bench_" + std::to_string(::getpid()) + ".json"))
                                  .string();
-    write_dbcm_data(data, width, height);
+    bsgi_bench::write_lab_dbcm_data(data, width, height, k_atoms_per_block);
     if (!dbcm_chip->get_device()->read_data_file(data, nullptr)) {
         std::fprintf(stderr, "configuration-bit data: %s\n",
                      dbcm_chip->get_device()->get_data_error().c_str());
