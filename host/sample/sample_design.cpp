@@ -899,14 +899,6 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
             routing->add_child(element, routing->port_word(*in));
         }
     }
-    // A CRF tree over the programmable edge V4_X0 -> H4_X0Y0 of the routing block RT_X0_Y0_N2, which the
-    // routing flow maps through that edge.
-    const unsigned vertical = rt_info.get_gid(static_cast<DEV_ELEMENT_ENUM>(284), 0, 0, 0);
-    const unsigned horizontal = rt_info.get_gid(static_cast<DEV_ELEMENT_ENUM>(283), 0, 0, 0);
-    if (vertical == DEV_ILLEGAL_GLOBAL_ID || horizontal == DEV_ILLEGAL_GLOBAL_ID)
-        return nullptr;
-    crf->add_child(crf->add_root(static_cast<int>(DYGR_ROUTE_INFO::get_node_id(vertical))),
-                   static_cast<int>(DYGR_ROUTE_INFO::get_node_id(horizontal)));
     auto fcd = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     constexpr auto k_lab_expansion_bus = static_cast<DEV_ELEMENT_ENUM>(45);
     for (const char* cell : {"f0", "f1"}) {
