@@ -874,6 +874,9 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
         {1, "r[1]", {{283, 0, 1}}, 2, "a[0]~wirelut", false},
         {2, "f0", {{283, 0, 2}}, 2, "q0", false},
         {2, "f1", {{283, 4, 2}}, 2, "q1", false},
+        // Over the programmable edge V4_X0 -> H4_X0Y0 of the routing block RT_X0_Y0_N2, which the
+        // bridge's routing flow maps through that edge.
+        {0, "sys_pll", {{284, 0, 0}, {283, 0, 0}}, 0, "", false},
     };
     auto routing = std::make_unique<CDB_RE_ROUTING>();
     auto blc = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();

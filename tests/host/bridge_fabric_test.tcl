@@ -42,6 +42,8 @@ foreach line {
 }
 expect "section: normal blocks" [llength [lsearch -all -glob $lines "used blocks (normal): *"]] 1
 expect "section: routing blocks" [llength [lsearch -all -glob $lines "used blocks (routing): *"]] 1
+# The routing flow maps the routing block of the sample's programmable CRF edge into the name index.
+expect "section: routing block" [has_line $lines "RT_X0_Y0_N2 rt_lab_base atoms 0 name-index"] 1
 
 # The normal flow: the block nodes' recipes (an RPI inversion, the wrappers of both flows, a CRF fan-in
 # tie-off), fixed-connection nets between two LABs and through the filler, in UID order; then a LAB's

@@ -30,7 +30,7 @@ source [list [file join $demo_here demo_bridge.tcl]]"]
 foreach line {
     "== Bitstream-generator bridge on the fitted sample"
     "bsgi design sample_top device VT6 families 28/0"
-    "bsgi networks BLC 1 CRF 3 FCD 2"
+    "bsgi networks BLC 1 CRF 4 FCD 2"
     "bsgi bcm data 1"
     "netlist n: 55 nodes, 13 pins, 49 nets, 0 recipes"
     "-- Listed flows"
