@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "bsgi_compiler_proxy_sys.h"
+#include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
@@ -115,6 +118,20 @@ inline void write_lab_dbcm_data(const std::string& path, int width, int height, 
                     << "\",\"name\":\"" << lab_port_name(output, k) << "\",\"node\":" << node << "}";
     });
     out << "],\"instances\":[]}";
+}
+
+// The grid's configuration-bit data read into the chip's device through a temporary file named after the
+// bench; a file the device refuses ends the bench with its reason.
+inline void load_lab_dbcm_data(DBCM_CHIP* chip, const std::string& bench, int width, int height, int ports) {
+    const std::string data =
+        (std::filesystem::temp_directory_path() / (bench + "_" + std::to_string(::getpid()) + ".json"))
+            .string();
+    write_lab_dbcm_data(data, width, height, ports);
+    if (!chip->get_device()->read_data_file(data, nullptr)) {
+        std::fprintf(stderr, "configuration-bit data: %s\n", chip->get_device()->get_data_error().c_str());
+        std::exit(1);
+    }
+    std::filesystem::remove(data);
 }
 
 }  // namespace bsgi_bench

@@ -82,16 +82,7 @@ MAPPING_RESULT run_mapping(int width, int height) {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     const DEV_PART_ENUM part = device->get_basic_info()->get_part_enum();
     DBCM_CHIP* dbcm_chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(part);
-    const std::string data = (std::filesystem::temp_directory_path() /
-                              ("bsgi_block_mapper_bench_" + std::to_string(::getpid()) + ".json"))
-                                 .string();
-    bsgi_bench::write_lab_dbcm_data(data, width, height, k_ports);
-    if (!dbcm_chip->get_device()->read_data_file(data, nullptr)) {
-        std::fprintf(stderr, "configuration-bit data: %s\n",
-                     dbcm_chip->get_device()->get_data_error().c_str());
-        std::exit(1);
-    }
-    std::filesystem::remove(data);
+    bsgi_bench::load_lab_dbcm_data(dbcm_chip, "bsgi_block_mapper_bench", width, height, k_ports);
 
     auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
     chip->set_part_enum(part);

@@ -123,16 +123,7 @@ IMPORT_RESULT run_import(int width, int height, const std::string& output_file) 
     }
     const DEV_PART_ENUM part = device->get_basic_info()->get_part_enum();
     DBCM_CHIP* dbcm_chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(part);
-    const std::string data = (std::filesystem::temp_directory_path() /
-                              ("bsgi_routing_import_bench_" + std::to_string(::getpid()) + ".json"))
-                                 .string();
-    bsgi_bench::write_lab_dbcm_data(data, width, height, k_atoms_per_block);
-    if (!dbcm_chip->get_device()->read_data_file(data, nullptr)) {
-        std::fprintf(stderr, "configuration-bit data: %s\n",
-                     dbcm_chip->get_device()->get_data_error().c_str());
-        std::exit(1);
-    }
-    std::filesystem::remove(data);
+    bsgi_bench::load_lab_dbcm_data(dbcm_chip, "bsgi_routing_import_bench", width, height, k_atoms_per_block);
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y) {
             IHC_BLOCK& ihc = dbcm_chip->get_impl()->add_instance(lab_name(x, y))->get_ihc_block();
