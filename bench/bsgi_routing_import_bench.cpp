@@ -5,7 +5,8 @@
 // output's port roots a tree of ten wires, the trees dealt round the CRF, BLC and FCD forests. Standard
 // output goes to a file. Timed once each, in one run: the routing import (construction and run, its recipe
 // and trace account) and a plain pre-order walk of the same three forests that writes the same number of
-// bytes with the same number of flushes to the same file. Goals: import at most 3x the walk, 800K at most
+// bytes with the same number of flushes to the same file, every flush carrying bytes as the account's
+// flushed lines do. Goals: import at most 3x the walk, 800K at most
 // 4.4x 200K.
 //
 // The routing flow's borrowed-bit connections: a table of 100,000 nets over 25,000 block uids and 8 ports,
@@ -216,10 +217,19 @@ IMPORT_RESULT run_import(int width, int height, const std::string& output_file) 
             line =
                 "node " + std::to_string(DYGR_ROUTE_INFO::get_global_id(static_cast<unsigned>(value))) + "\n";
             line.resize(bytes_due - written, '.');
-            std::cout << line;
-            written = bytes_due;
-            for (; flushed < flushes_due; ++flushed)
+            // Each flush takes its piece of the node's bytes along, as each flushed line of the account
+            // does; the rest follows unflushed.
+            const size_t pieces = flushes_due - flushed;
+            size_t from = 0;
+            for (size_t k = 1; k <= pieces; ++k) {
+                const size_t to = line.size() * k / pieces;
+                std::cout.write(line.data() + from, static_cast<std::streamsize>(to - from));
                 std::cout.flush();
+                from = to;
+            }
+            std::cout.write(line.data() + from, static_cast<std::streamsize>(line.size() - from));
+            written = bytes_due;
+            flushed = flushes_due;
         });
     r.walk_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.walk_bytes = plain.bytes;

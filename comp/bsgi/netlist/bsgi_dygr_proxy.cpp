@@ -80,7 +80,7 @@ unsigned BSGI_DYGR_PLACEMENT_PROXY::get_gid_by_name(const std::string& name) {
     DBCM_INSTANCE_LOCATION place;
     if (device != nullptr && device->get_instance_location(symbol, &place))
         location = {place.x, place.y, place.z, 0};
-    return m_coord_gid_map.emplace(location, 0u).first->second;
+    return m_coord_gid_map.try_emplace(location, 0u).first->second;
 }
 
 namespace {
@@ -295,12 +295,12 @@ BSGI_RE_PORTMAP_CACHE::~BSGI_RE_PORTMAP_CACHE() {
 const BSGI_DBCM_RE_GID_PORT_MAP& BSGI_RE_PORTMAP_CACHE::get_port_map(unsigned block_gid) {
     // The maps came from the bridge's configuration-bit data: its manager must still be there.
     BSGI_DBCM_PROXY::get_instance().get_chip();
-    if (m_block_gid_portmap_map.find(block_gid) == m_block_gid_portmap_map.end()) {
-        auto* port_map = new BSGI_DBCM_RE_GID_PORT_MAP(block_gid);
-        m_block_gid_portmap_map.emplace(block_gid, port_map);
-    }
-    BSGI_ASSERT(m_block_gid_portmap_map[block_gid]);
-    return *m_block_gid_portmap_map[block_gid];
+    auto it = m_block_gid_portmap_map.find(block_gid);
+    if (it == m_block_gid_portmap_map.end())
+        it = m_block_gid_portmap_map.emplace(block_gid, new BSGI_DBCM_RE_GID_PORT_MAP(block_gid)).first;
+    if (it->second == nullptr)
+        BSGI_INTERNAL_ERROR("m_block_gid_portmap_map[block_gid]");
+    return *it->second;
 }
 
 const BSGI_DBCM_RE_GID_PORT_MAP& BSGI_RE_PORTMAP_CACHE::get_port_map_by_name(const std::string& block_name) {
@@ -417,7 +417,7 @@ BSG_PORT* BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(const BSG_NETLIST* netlist) co
     const BSG_NODE* node = netlist->lookup_node(m_block_name);
     if (node == nullptr)
         return nullptr;
-    return node->lookup_port(m_port_name, std::vector<int>(m_bus_indices));
+    return node->lookup_port(m_port_name, m_bus_indices);
 }
 
 bool BSGI_ICD_INSTANCE_PORT::operator<(const BSGI_ICD_INSTANCE_PORT& other) const {

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class BSG_NETLIST;
@@ -310,6 +311,8 @@ class BSG_RECIPE {
   public:
     // Copies the operation to the end.
     void add_operation(const BSG_RECIPE_OPERATION& operation) { m_operations.push_back(operation); }
+    // A temporary operation is moved to the end instead.
+    void add_operation(BSG_RECIPE_OPERATION&& operation) { m_operations.push_back(std::move(operation)); }
     // Copies every operation of the other recipe to the end.
     void add_recipe(const BSG_RECIPE& other);
     const std::vector<BSG_RECIPE_OPERATION>& get_operations() const { return m_operations; }
@@ -374,7 +377,7 @@ class BSG_NETLIST {
     std::string m_device_name;
     BSG_PROPERTY_SET m_properties;
     std::vector<std::unique_ptr<BSG_NODE>> m_nodes;
-    std::map<std::string, BSG_NODE*> m_node_index;
+    std::unordered_map<std::string, BSG_NODE*> m_node_index;
     std::vector<std::unique_ptr<BSG_PIN>> m_pins;
     std::map<std::string, std::unique_ptr<BSG_NET>> m_nets;
     BSG_RECIPE_VECTOR m_recipes;
