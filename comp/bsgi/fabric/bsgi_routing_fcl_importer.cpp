@@ -35,6 +35,14 @@ std::string join_path(std::initializer_list<std::string> elements) {
     return path;
 }
 
+// "<block>:<port>", made in one allocation.
+std::string port_text(const std::string& block, const std::string& port) {
+    std::string text;
+    text.reserve(block.size() + 1 + port.size());
+    text.append(block).append(1, ':').append(port);
+    return text;
+}
+
 // The maps keep indices as 32-bit values.
 constexpr uint64_t k_max_index = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 
@@ -146,8 +154,8 @@ std::vector<BSGI_ROUTING_FCL_PROCESSOR::PORT_PAIR> BSGI_ROUTING_FCL_PROCESSOR::g
         BSGI_ASSERT(lend_block_it != m_block_uids.right.end());
         const auto lend_port_it = m_port_names.right.find(lender.second);
         BSGI_ASSERT(lend_port_it != m_port_names.right.end());
-        pairs.emplace_back(block_name + ":" + borrow_port_it->second,
-                           lend_block_it->second + ":" + lend_port_it->second);
+        pairs.emplace_back(port_text(block_name, borrow_port_it->second),
+                           port_text(lend_block_it->second, lend_port_it->second));
     }
     return pairs;
 }

@@ -317,16 +317,17 @@ BSG_PORT* BSGI_ATOM_NETLIST_ADAPTER::get_iterm_port(const CDB_ATOM_ITERM* iterm)
     int port_type = iterm->get_port_type();
     if (port_type == k_register_remapped_input_type && atom->is_register())
         port_type = 0;
-    return find_port(get_atom_node(atom)->get_ports(), port_type, {iterm->get_literal_index()},
-                     "db_input_port_type");
+    static const std::string k_key = "db_input_port_type";
+    return find_port(get_atom_node(atom)->get_ports(), port_type, {iterm->get_literal_index()}, k_key);
 }
 
 BSG_PORT* BSGI_ATOM_NETLIST_ADAPTER::get_oterm_port(const CDB_ATOM_OTERM* oterm) const {
     BSGI_ASSERT(oterm);
     const CDB_ATOM_NODE* atom = oterm->get_atom();
     BSGI_ASSERT(atom);
+    static const std::string k_key = "db_output_port_type";
     return find_port(get_atom_node(atom)->get_ports(), oterm->get_port_type(), {oterm->get_literal_index()},
-                     "db_output_port_type");
+                     k_key);
 }
 
 BSG_PORT* BSGI_ATOM_NETLIST_ADAPTER::find_port(const std::vector<BSG_PORT*>& ports, int port_type,
@@ -334,8 +335,9 @@ BSG_PORT* BSGI_ATOM_NETLIST_ADAPTER::find_port(const std::vector<BSG_PORT*>& por
     BSG_PORT* found_port = nullptr;
     for (BSG_PORT* port : ports) {
         const BSG_PROPERTY_SET& properties = port->get_properties();
-        if (properties.has_int_key(key) && properties.get_int(key) == port_type &&
-            port->get_bus_index() == bus_indices[0]) {
+        // The bus index first: it costs no property look-up.
+        if (port->get_bus_index() == bus_indices[0] && properties.has_int_key(key) &&
+            properties.get_int(key) == port_type) {
             found_port = port;
             break;
         }
