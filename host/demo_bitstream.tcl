@@ -54,6 +54,9 @@ bitstream_part "-- Normal flow" {
     bsgi_netlist_report n -node ALM_X1_Y1_N1 -node MLAB_X6_Y5_N1 -properties
 }
 
+# The routing flow: the used blocks with the routing block RT_X0_Y0_N2, the routing recipe with the
+# trace account of mix[0]'s net from its pin o9.0 over the block's programmable edge to r[0]'s pin i8.0,
+# the fixed-connection nets and the borrowed-bit nets; then the clean-up of the netlist.
 bitstream_part "-- Routing flow" {
 bsgi_flow_defaults
 bsgi_netlist_new w

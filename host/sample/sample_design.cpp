@@ -850,11 +850,13 @@ KDB_MODEL* sample_constraints(const KDB_PATH& path, const PARTITION& pr) {
 
 // The router's part of the fitted snapshot, kept in the root partition's "routing" model: the clock
 // from the clock buffer through the clock control to a sector clock tap (a BLC tree), a static net from
-// core's r[1] into the reconfigurable partition's wire LUT of a[0], and two nets inside that partition (CRF
-// trees), each over the die's length-4 wires at fixed places (the local wires pair as vepi partners with
-// elements of their own kind, which a signal's attribution does not take). With fixed connections, the
-// FCD network holds one tree per logic cell of the reconfigurable partition: the LAB expansion bus at the
-// cell's place and the block ports it drives. Null when the die lacks one of them.
+// core's r[1] into the reconfigurable partition's wire LUT of a[0], two nets inside that partition, and
+// core's mix[0] into r[0] over a routing block's programmable edge (CRF trees), each over the die's
+// wires at fixed places (the local wires pair as vepi partners with elements of their own kind, which a
+// signal's attribution does not take). A tree starts at the source's output pin and ends at the sink's
+// input pin where the die has port elements for them (the pins the routing port maps name). With fixed
+// connections, the FCD network holds one tree per logic cell of the reconfigurable partition: the LAB
+// expansion bus at the cell's place and the block ports it drives. Null when the die lacks one of them.
 std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
     const KDB_PATH& path, const std::vector<std::unique_ptr<PARTITION>>& partitions,
     const DYGR_ROUTE_INFO& rt_info, const DYGR_PLACE_INFO& place, bool fixed_connections) {
@@ -875,8 +877,14 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
         {2, "f0", {{283, 0, 2}}, 2, "q0", false},
         {2, "f1", {{283, 4, 2}}, 2, "q1", false},
         // Over the programmable edge V4_X0 -> H4_X0Y0 of the routing block RT_X0_Y0_N2, which the
-        // bridge's routing flow maps through that edge.
-        {0, "sys_pll", {{284, 0, 0}, {283, 0, 0}}, 0, "", false},
+        // bridge's routing flow maps through that edge, from the pin o9.0 of ALM_X1_Y1_N1 to the pin
+        // i8.0 of ALM_X1_Y2_N1.
+        {1, "mix[0]", {{284, 0, 0}, {283, 0, 0}, {290, 1, 2}}, 1, "r[0]", false},
+    };
+    // The die's port element of an atom term's pin at the atom's site, DEV_ILLEGAL_GLOBAL_ID for none.
+    auto pin_gid = [&](const CDB_ATOM_NODE& atom, const std::string& port, BLC_PORT_TYPE type) {
+        return atom.is_placed() ? rt_info.get_block_icd_port_gid(atom.get_location_index(), port, type)
+                                : DEV_ILLEGAL_GLOBAL_ID;
     };
     auto routing = std::make_unique<CDB_RE_ROUTING>();
     auto blc = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
@@ -887,20 +895,36 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
         if (source == nullptr || (*net.sink && sink == nullptr))
             return nullptr;
         CDB_ROUTING_MODEL::NETWORK& network = net.clock ? *blc : *crf;
-        int element = routing->add_root(routing->port_word(*source->get_output_term(0)));
-        int node = -1;
+        const CDB_ATOM_OTERM* out = source->get_output_term(0);
+        CDB_ATOM_ITERM* in = sink == nullptr       ? nullptr
+                             : sink->is_register() ? data_in(sink)
+                                                   : sink->get_input_term(0);
+        std::vector<unsigned> gids;
+        if (unsigned pin =
+                pin_gid(*source, U2B2_LOGICAL_PORT_FACTORY::create(out).second, BLC_PORT_TYPE_OUTPUT);
+            pin != DEV_ILLEGAL_GLOBAL_ID)
+            gids.push_back(pin);
         for (const WIRE& w : net.wires) {
             unsigned gid = rt_info.get_gid(static_cast<DEV_ELEMENT_ENUM>(w.type), 0, w.x, w.y);
             if (gid == DEV_ILLEGAL_GLOBAL_ID)
                 return nullptr;
+            gids.push_back(gid);
+        }
+        if (in != nullptr) {
+            if (unsigned pin =
+                    pin_gid(*sink, U2B2_LOGICAL_PORT_FACTORY::create(in).second, BLC_PORT_TYPE_INPUT);
+                pin != DEV_ILLEGAL_GLOBAL_ID)
+                gids.push_back(pin);
+        }
+        int element = routing->add_root(routing->port_word(*out));
+        int node = -1;
+        for (unsigned gid : gids) {
             element = routing->add_child(element, cdb_re_word_of_gid(gid));
             int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
             node = node < 0 ? network.add_root(index) : network.add_child(node, index);
         }
-        if (sink != nullptr) {
-            CDB_ATOM_ITERM* in = sink->is_register() ? data_in(sink) : sink->get_input_term(0);
+        if (in != nullptr)
             routing->add_child(element, routing->port_word(*in));
-        }
     }
     auto fcd = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     constexpr auto k_lab_expansion_bus = static_cast<DEV_ELEMENT_ENUM>(45);

@@ -33,6 +33,20 @@ expect "loading line path" [llength [lsearch -all -glob $part \
 expect "used pair" [llength [lsearch -all -exact $part \
     "BSG_CREATE_NET_OP ALM_X1_Y1_N1:i12.0\[0\] ALM_X1_Y2_N1:i8.0\[0\]"]] 1
 expect "unused lender" [llength [lsearch -all -glob $part "*LAB_X0_Y0_N0:o0.0*"]] 0
+# The trace of mix[0]'s routed net from its pin o9.0 over the routing block's programmable edge to r[0]'s
+# pin i8.0: its account and the two nets it makes through the block.
+expect "trace account" [expr {[lsearch -glob $part "Begin of trace from parent -- node_id: *"] >= 0}] 1
+foreach line {
+    "- Parent_RE is top level with port: ALM_X1_Y1_N1:o9.0\[0\]"
+    "Parent_RE is not top level and not routing, Node_RE is routing and enabled"
+    "WARNING: Number of output ports is 2 for BLOCK RT_X0_Y0_N2"
+    "- Node_RE is top level with port: ALM_X1_Y2_N1:i8.0\[0\]"
+    "BSG_CREATE_NET_OP RT_X0_Y0_N2:v4_in\[0\] ALM_X1_Y1_N1:o9.0\[0\]"
+    "BSG_CREATE_NET_OP ALM_X1_Y2_N1:i8.0\[0\] RT_X0_Y0_N2:h4_out\[0\]"
+} {
+    expect "trace: $line" [expr {[lsearch -exact $part $line] >= 0}] 1
+}
+expect "trace nets once" [llength [lsearch -all -glob $part "BSG_CREATE_NET_OP RT_X0_Y0_N2:*"]] 1
 expect "clean-up" [llength [lsearch -all -regexp $part {^clean-up of w: [0-9]+ ports set unconnected$}]] 1
 expect "info" [llength [lsearch -all -glob $part "netlist w: * nodes, * pins, * nets, * recipes"]] 1
 
