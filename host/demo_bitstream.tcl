@@ -89,34 +89,38 @@ bitstream_part "-- Dumps" {
     file delete lab.json
     puts "json lab.json: [string range $text 0 59]"
 }
-# An FCL file over the sample's blocks, written in the scratch folder: connections between its LABs, a
-# port and a block the device lacks, a wrong destination, a feedthrough block with its port pairs, an
-# hio block whose output drives and whose input is driven, a tie-off and comments; then the whole-file,
-# single-port, port-list and block checks, and the dumps of a port, a block's ports and the device graph.
+# An FCL file over the sample's blocks, written in the scratch folder: the device's fixed connection
+# from ALM_X1_Y2_N1 to ALM_X0_Y4_N1, a port and a block the device lacks, a wrong destination (the device
+# drives ALM_X1_Y2_N1:d[3][1], which no FCL end point can name), a feedthrough block with its port pairs,
+# an hio block whose output drives and whose input is driven, a tie-off and comments. Then the checks of
+# the whole file, a port and blocks that agree with the device, the block with the wrong destination, a
+# LAB's port list (the port-list check wants every IHC port of a block to have a routing element, so it
+# runs on a LAB without configuration data), and the dumps of a port, a block's ports and the device graph.
 bitstream_part "-- FCL checks" [string map [list @FCL@ [list [file join $demo_scratch sample.fcl]]] {
 set fcl @FCL@
 set f [open $fcl w]
-puts -nonewline $f "# the fitted sample's blocks
-w1 LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:i0.0
-w2 LAB_X0_Y0_N0:o1.0 LAB_X0_Y1_N0:i0.0 ALM_X1_Y1_N1:i12.0
+puts -nonewline $f "# the fitted sample's blocks: the device's fixed connection between two LABs
+w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0
 # a port the device lacks, a block it lacks, a wrong destination
-w3 LAB_X0_Y0_N0:nowire\[2\] LAB_X0_Y1_N0:i0.0
-w4 zz_unknown_r1_c1:q LAB_X0_Y0_N0:i0.0
-w5 ALM_X1_Y1_N1:o0.0 ALM_X1_Y2_N1:i8.0
+w2 ALM_X1_Y1_N1:nowire\[2\] LAB_X0_Y0_N0:i0.0
+w3 zz_unknown_r1_c1:q LAB_X0_Y0_N0:i0.0
+w4 ALM_X1_Y1_N1:o0.0 ALM_X1_Y2_N1:i7.0
 # the feedthrough block's pairs and the hio block
-route r1 LAB_X0_Y0_N0:o1.0 ft_tr_red_0:hioin\[0\]
-w6 ft_tr_red_0:corein\[0\] ALM_X1_Y1_N1:i13.0
-w7 iort_hio_r0_c0:hio_clkout\[0\] ft_tr_red_0:hioout\[0\]
-w8 ft_tr_red_0:coreout\[0\] iort_hio_r0_c0:io_datain\[0\]
+route r1 ALM_X0_Y4_N1:o0.0 ft_tr_red_0:hioin\[0\]
+w5 ft_tr_red_0:corein\[0\] LAB_X0_Y1_N0:i0.0
+w6 iort_hio_r0_c0:hio_clkout\[0\] ft_tr_red_0:hioout\[0\]
+w7 ft_tr_red_0:coreout\[0\] iort_hio_r0_c0:io_datain\[0\]
 tieoff 1 tieoff:one LAB_X0_Y0_N0:d\[1\]
 "
 close $f
 bsgi_check_connectivities $fcl
-bsgi_check_single_port_connectivity $fcl LAB_X0_Y1_N0 o0.0
+bsgi_check_single_port_connectivity $fcl ALM_X1_Y2_N1 o0.0
+bsgi_check_single_block_connectivity $fcl ALM_X0_Y4_N1
+bsgi_check_single_block_connectivity $fcl ALM_X1_Y2_N1
+bsgi_check_block_type_connectivity $fcl ALM_X0_Y4_N1 LAB_X0_Y1_N0
 bsgi_check_ports_on_single_block $fcl LAB_X0_Y0_N0
-bsgi_check_block_type_connectivity $fcl LAB_X0_Y0_N0 LAB_X0_Y1_N0
-bsgi_dump_single_port_connectivity $fcl LAB_X0_Y0_N0 o1.0
+bsgi_dump_single_port_connectivity $fcl ALM_X1_Y2_N1 o0.0
 bsgi_dump_fcl_ports_on_single_block $fcl ft_tr_red_0
-bsgi_dump_dygr_fcd_port_connectivity LAB_X0_Y0_N0 i0.0
+bsgi_dump_dygr_fcd_port_connectivity ALM_X1_Y2_N1 o0.0
 file delete $fcl
 }]

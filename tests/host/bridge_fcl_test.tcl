@@ -1,5 +1,6 @@
-# The demo's FCL checks, run in a shell of its own, and the FCL commands' refusals: usage texts before
-# anything else, then the missing bridge project, then a file that does not open.
+# The demo's FCL checks, run in a shell of its own, with the seed of the FCL fuzz target that holds its
+# file, and the FCL commands' refusals: usage texts before anything else, then the missing bridge
+# project, then a file that does not open.
 #
 #   korvane_shell bridge_fcl_test.tcl SAMPLE_WRITER DEMO_DIR SCRATCH
 lassign $argv sample demo_here scratch
@@ -33,20 +34,87 @@ set next [lsearch -glob [lrange $part 1 end] "-- *"]
 if {$next >= 0} {
     set part [lrange $part 0 $next]
 }
+# Whether a line of the lines holds the text.
+proc has_text {lines text} {
+    expr {[lsearch -glob $lines "*[string map {\[ \\\[ \] \\\] * \\* ? \\?} $text]*"] >= 0}
+}
 foreach text {
     "process file_Stream successfully"
     "WARNING: Block zz_unknown_r1_c1{unknown} is not in KORVANE and the number of ports on it is 1"
-    "Port connectivity for LAB_X0_Y1_N0:o0.0 in fcl and fcd is "
+    "Port connectivity for "
     "inside fcl ports dumper"
     "DYGR_DUMP: "
-    "Block name is LAB_X0_Y0_N0"
-    "On block ft_tr_red_0, there are following FCL ports"
-    "Running bsgi_check_block_type_connectivity"
-    "FCL and FCD "
+    "MISTAKE :ALM_X1_Y1_N1:o0.0 -> ALM_X1_Y2_N1:i7.0("
 } {
-    expect "section: $text" [expr {[lsearch -glob $part "*[string map {\[ \\\[ \] \\\] * \\* ? \\?} $text]*"] >= 0}] 1
+    expect "section: $text" [has_text $part $text] 1
 }
+# The whole-file check, up to the single-port check: the device's own connection passes silently; the
+# port and the block the device lacks, the wrong destination and the hio block's input are reported.
+set whole [lrange $part 0 [lsearch -exact $part "Block name is ALM_X1_Y2_N1"]]
+expect "whole file: the device's connection silent" \
+    [expr {[has_text $whole "ALM_X1_Y2_N1:o0.0"] || [has_text $whole "ALM_X0_Y4_N1:i8.0"]}] 0
+foreach line {
+    "WARNING: Block zz_unknown_r1_c1{unknown} is not in KORVANE and the number of ports on it is 1"
+    "WARNING: Port ALM_X1_Y1_N1:nowire[2] not in Korvane and the number of fanout is 1"
+    "WARNING: Ports ALM_X1_Y1_N1:nowire[2] -> LAB_X0_Y0_N0:i0.0 Both ports of this FCL connection are not in Korvane (blocks exist)"
+    "Mistake: FCL FCD mismatch file missing ALM_X1_Y1_N1:o0.0 -> ALM_X1_Y2_N1:d[3][1] with edge type DYGR_SUBGRAPH_FCD"
+    "WARNING: Block ft_tr_red_0{unknown} is not in KORVANE and the number of ports on it is 4"
+    "WARNING: Port iort_hio_r0_c0:io_datain[0] is not in Korvane"
+} {
+    expect "whole file: $line" [expr {$line in $whole}] 1
+}
+# The checks that agree with the device, the block with the wrong destination, the port list of a LAB
+# without configuration data, and the dumps.
+foreach line {
+    "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"
+    "FCL and FCD are identical"
+    "FCL and FCD are not match to each other"
+    "Block uid is ALM_X0_Y4_N1"
+    "Block uid is LAB_X0_Y1_N0"
+    "WARNING: Port LAB_X0_Y1_N0:i0.0 not in Korvane and the number of fanout is 0"
+    "FCL and FCD are match"
+    "block name is LAB_X0_Y0_N0"
+    "size not matching"
+    "FCL file has extra port LAB_X0_Y0_N0:d[1]"
+    "FCL file has extra port LAB_X0_Y0_N0:i0.0"
+    "No of fanout of block ALM_X1_Y2_N1 port o0.0 is 1"
+    "ALM_X0_Y4_N1:i8.0[0]"
+    "No fanin for block ALM_X1_Y2_N1 port o0.0"
+    "On block ft_tr_red_0, there are following FCL ports"
+    "port name hioin, bus index is 0, tie_off is -1,port type is NORMAL, is INOUT: 0"
+    "DYGR_DUMP: found INPUT o0.0"
+    "DYGR_DUMP: o0.0 num_fcd_fanout=1 (ALM_X0_Y4_N1:i8.0[0])"
+} {
+    expect "section: $line" [expr {$line in $part}] 1
+}
+# The port and the block agree without a finding: their verdicts follow the loading lines.
+foreach verdict {
+    "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"
+    "FCL and FCD are identical"
+} {
+    set at [lsearch -exact $part $verdict]
+    expect "section: silent before \"$verdict\"" [lindex $part [expr {$at - 1}]] \
+        "Size of m_blocks map in processor is 9"
+}
+# The single-block check of ALM_X1_Y2_N1 names the wrong destination before its verdict; the block-type
+# check's blocks agree.
+set block [lsearch -exact $part "FCL and FCD are not match to each other"]
+expect "section: wrong destination before the verdict" \
+    [has_text [lrange $part [expr {$block - 1}] $block] "MISTAKE :ALM_X1_Y1_N1:o0.0 -> ALM_X1_Y2_N1:i7.0("] 1
+expect "section: no failing block-type verdict" [expr {"FCL and FCD does not match" in $part}] 0
 expect "section: the file is removed" [file exists [file join $scratch sample.fcl]] 0
+
+# The demo's file is a seed of the FCL fuzz target: the seed holds the text the part writes.
+set demo [open [file join $demo_here demo_bitstream.tcl]]
+set demo_text [read $demo]
+close $demo
+set start [string first "puts -nonewline \$f \"" $demo_text [string first "\"-- FCL checks\"" $demo_text]]
+set end [string first "\"\nclose \$f" $demo_text $start]
+set written [subst -nocommands -novariables \
+    [string range $demo_text [expr {$start + [string length "puts -nonewline \$f \""]}] [expr {$end - 1}]]]
+set seed [open [file join $demo_here .. fuzz seeds bsgi_fcl demo_sample]]
+expect "seed: the demo's file" [read $seed] $written
+close $seed
 
 # Refusals.
 set fcl [file join $scratch refusals.fcl]
