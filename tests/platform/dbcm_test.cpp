@@ -495,7 +495,7 @@ TEST(DbcmDeviceData, ConfigurationsGiveIntentsPortListsBitsAndRpiSettings) {
     ASSERT_NE(sample, nullptr);
     const DBCM_INSTANCE* lab = sample->get_instance(dbcm_symbol("ALM_X1_Y1_N1"));
     ASSERT_NE(lab, nullptr);
-    EXPECT_EQ(lab->get_intent()->get_ihc_ports()->get_num_ports(), 22u);
+    EXPECT_EQ(lab->get_intent()->get_ihc_ports()->get_num_ports(), 23u);
     const DBCM_RPI& rpi = sample->get_rpi(lab->get_location());
     ASSERT_EQ(std::distance(rpi.rpi_begin(), rpi.rpi_end()), 2);
     EXPECT_EQ(sample->get_device()->get_rpi_port_text(rpi.rpi_begin()->first), "d[3][1]");
