@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,17 +126,17 @@ class FCL_DESCRIPTION {
     // The differences: the device's FCD edge of one line goes to another input; another line's source has a
     // third device fan-out; a third line names a destination port the device lacks; two more lines name a
     // source port and a block the device lacks.
-    size_t wrong_destination_line() const { return m_lines / 5; }
+    size_t wrong_destination_line() const { return m_lines / 5 + 11; }
     END_POINT wrong_destination() const {
         END_POINT e = line(wrong_destination_line()).fcd;
         e.index = (e.index + 1) % 4;
         return e;
     }
-    size_t extra_edge_line() const { return 2 * m_lines / 5; }
+    size_t extra_edge_line() const { return 2 * m_lines / 5 + 23; }
     END_POINT extra_destination() const {
         return {(line(extra_edge_line()).source.block + 1) % k_blocks, false, 3};
     }
-    size_t missing_port_line() const { return 3 * m_lines / 5; }
+    size_t missing_port_line() const { return 3 * m_lines / 5 + 37; }
     static constexpr size_t k_difference_lines = 9;  // the findings the differences give
     static constexpr size_t k_loading_lines = 5;
 
@@ -252,13 +253,20 @@ CHECK_RESULT run_check(const FCL_DESCRIPTION& d, const std::string& file, const 
         DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum());
     r.build = seconds([&] { d.build_device(chip); }, 1);
     BSGI_FCL_PROCESSOR::is_block_modeled(block_text(0));  // the bridge's device views
-    std::ifstream in(file);
     std::ostream discarded(nullptr);
-    BSGI_FCL_CONNECTION_LIST connections;
-    BSGI_FCL_PROCESSOR model(discarded);
-    model.process_file_stream(in, connections);
-    r.plain = seconds([&] { r.ports = plain_pass(model); });
-    r.load = seconds([&] { load(file); });
+    // The last load's model is the plain pass's.
+    std::unique_ptr<BSGI_FCL_CONNECTION_LIST> connections;
+    std::unique_ptr<BSGI_FCL_PROCESSOR> model;
+    r.load = seconds([&] {
+        model.reset();
+        connections = std::make_unique<BSGI_FCL_CONNECTION_LIST>();
+        model = std::make_unique<BSGI_FCL_PROCESSOR>(discarded);
+        std::ifstream in(file);
+        model->process_file_stream(in, *connections);
+    });
+    r.plain = seconds([&] { r.ports = plain_pass(*model); });
+    model.reset();
+    connections.reset();
     r.check = seconds([&] { check(file, output); });
     std::printf("  %zu lines, findings after the %zu loading lines:\n", d.lines(),
                 FCL_DESCRIPTION::k_loading_lines);
@@ -288,9 +296,12 @@ MEMORY_RESULT run_checks(const FCL_DESCRIPTION& d, const std::string& file, cons
 
 }  // namespace
 
-// An optional argument divides the line counts (a quick run of smaller files).
+// An optional argument divides the line counts (a quick run of smaller files); a second one, "load", "check"
+// or "memory", runs that part only.
 int main(int argc, char** argv) {
     const size_t divisor = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 1;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto runs = [&](const char* part) { return only.empty() || only == part; };
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bsgi_fcl_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -302,75 +313,82 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
 
-    // Peak memory first, before the larger file raises it.
-    size_t blocks = load(files[0]);
-    const long one = peak_kib();
-    for (int k = 0; k < 4; ++k)
-        blocks = load(files[0]);
-    const long five = peak_kib();
-    const double memory_ratio = static_cast<double>(five) / static_cast<double>(one);
-    std::printf("peak memory: one load %ld KiB, five loads %ld KiB, ratio %.3f (goal <= 1.1), %zu blocks\n",
-                one, five, memory_ratio, blocks);
-    failures += memory_ratio > 1.1;
-
-    double load_time[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        const double read_time = seconds([&] { read_lines(files[k]); });
-        load_time[k] = seconds([&] { load(files[k]); });
-        const double ratio = load_time[k] / read_time;
-        std::printf("%zu lines: getline read %.3f s, load %.3f s, ratio %.2f (goal <= 3)\n", sizes[k],
-                    read_time, load_time[k], ratio);
-        failures += ratio > 3.0;
-    }
-    const double scaling = load_time[1] / load_time[0];
-    std::printf("2M / 500K load: %.2f (goal <= 4.4)\n", scaling);
-    failures += scaling > 4.4;
-
-    // The whole-file check, one size per child process.
-    CHECK_RESULT checked[2];
-    for (int k = 0; k < 2; ++k) {
-        const FCL_DESCRIPTION d(sizes[k]);
-        const std::string output = (folder / ("check_" + std::to_string(sizes[k]))).string();
-        if (!bsgi_bench::run_in_child([&] { return run_check(d, files[k], output); }, &checked[k])) {
-            std::printf("%zu lines: the check's child process failed\n", sizes[k]);
-            ++failures;
-            continue;
-        }
-        const CHECK_RESULT& r = checked[k];
-        const size_t expected = FCL_DESCRIPTION::k_loading_lines + FCL_DESCRIPTION::k_difference_lines;
-        const double ratio = r.check / (r.plain + r.load);
+    if (runs("load")) {
+        // Peak memory first, before the larger file raises it.
+        size_t blocks = load(files[0]);
+        const long one = peak_kib();
+        for (int k = 0; k < 4; ++k)
+            blocks = load(files[0]);
+        const long five = peak_kib();
+        const double memory_ratio = static_cast<double>(five) / static_cast<double>(one);
         std::printf(
-            "%zu lines: device %.3f s, load %.3f s, plain pass %.3f s (%zu ports), check %.3f s, "
-            "check / (plain + load) %.2f (goal <= 3); output %zu lines (expected %zu); child peak %ld KiB\n",
-            sizes[k], r.build, r.load, r.plain, r.ports, r.check, ratio, r.lines, expected, r.peak);
-        failures += ratio > 3.0;
-        failures += r.lines != expected;
-    }
-    if (checked[0].check > 0 && checked[1].check > 0) {
-        const double check_scaling = checked[1].check / checked[0].check;
-        std::printf("2M / 500K check: %.2f (goal <= 4.4)\n", check_scaling);
-        failures += check_scaling > 4.4;
-    }
+            "peak memory: one load %ld KiB, five loads %ld KiB, ratio %.3f (goal <= 1.1), %zu blocks\n", one,
+            five, memory_ratio, blocks);
+        failures += memory_ratio > 1.1;
 
-    // Ten checks in one process against one, each count in a child process of its own.
-    MEMORY_RESULT memory[2];
-    const int counts[2] = {1, 10};
-    bool memory_ran = true;
-    for (int k = 0; k < 2; ++k) {
-        const FCL_DESCRIPTION d(sizes[0]);
-        const std::string output = (folder / ("memory_" + std::to_string(counts[k]))).string();
-        memory_ran =
-            memory_ran &&
-            bsgi_bench::run_in_child([&] { return run_checks(d, files[0], output, counts[k]); }, &memory[k]);
+        double load_time[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const double read_time = seconds([&] { read_lines(files[k]); });
+            load_time[k] = seconds([&] { load(files[k]); });
+            const double ratio = load_time[k] / read_time;
+            std::printf("%zu lines: getline read %.3f s, load %.3f s, ratio %.2f (goal <= 3)\n", sizes[k],
+                        read_time, load_time[k], ratio);
+            failures += ratio > 3.0;
+        }
+        const double scaling = load_time[1] / load_time[0];
+        std::printf("2M / 500K load: %.2f (goal <= 4.4)\n", scaling);
+        failures += scaling > 4.4;
     }
-    if (memory_ran) {
-        const double ratio = static_cast<double>(memory[1].peak) / static_cast<double>(memory[0].peak);
-        std::printf("peak memory of %zu-line checks: one %ld KiB, ten %ld KiB, ratio %.3f (goal <= 1.1)\n",
-                    sizes[0], memory[0].peak, memory[1].peak, ratio);
-        failures += ratio > 1.1;
-    } else {
-        std::printf("a memory child process failed\n");
-        ++failures;
+    if (runs("check")) {
+        // The whole-file check, one size per child process.
+        CHECK_RESULT checked[2];
+        for (int k = 0; k < 2; ++k) {
+            const FCL_DESCRIPTION d(sizes[k]);
+            const std::string output = (folder / ("check_" + std::to_string(sizes[k]))).string();
+            if (!bsgi_bench::run_in_child([&] { return run_check(d, files[k], output); }, &checked[k])) {
+                std::printf("%zu lines: the check's child process failed\n", sizes[k]);
+                ++failures;
+                continue;
+            }
+            const CHECK_RESULT& r = checked[k];
+            const size_t expected = FCL_DESCRIPTION::k_loading_lines + FCL_DESCRIPTION::k_difference_lines;
+            const double ratio = r.check / (r.plain + r.load);
+            std::printf(
+                "%zu lines: device %.3f s, load %.3f s, plain pass %.3f s (%zu ports), check %.3f s, "
+                "check / (plain + load) %.2f (goal <= 3); output %zu lines (expected %zu); child peak %ld "
+                "KiB\n",
+                sizes[k], r.build, r.load, r.plain, r.ports, r.check, ratio, r.lines, expected, r.peak);
+            failures += ratio > 3.0;
+            failures += r.lines != expected;
+        }
+        if (checked[0].check > 0 && checked[1].check > 0) {
+            const double check_scaling = checked[1].check / checked[0].check;
+            std::printf("2M / 500K check: %.2f (goal <= 4.4)\n", check_scaling);
+            failures += check_scaling > 4.4;
+        }
+    }
+    if (runs("memory")) {
+        // Ten checks in one process against one, each count in a child process of its own.
+        MEMORY_RESULT memory[2];
+        const int counts[2] = {1, 10};
+        bool memory_ran = true;
+        for (int k = 0; k < 2; ++k) {
+            const FCL_DESCRIPTION d(sizes[0]);
+            const std::string output = (folder / ("memory_" + std::to_string(counts[k]))).string();
+            memory_ran =
+                memory_ran && bsgi_bench::run_in_child(
+                                  [&] { return run_checks(d, files[0], output, counts[k]); }, &memory[k]);
+        }
+        if (memory_ran) {
+            const double ratio = static_cast<double>(memory[1].peak) / static_cast<double>(memory[0].peak);
+            std::printf(
+                "peak memory of %zu-line checks: one %ld KiB, ten %ld KiB, ratio %.3f (goal <= 1.1)\n",
+                sizes[0], memory[0].peak, memory[1].peak, ratio);
+            failures += ratio > 1.1;
+        } else {
+            std::printf("a memory child process failed\n");
+            ++failures;
+        }
     }
     std::filesystem::remove_all(folder);
     std::printf("%s\n", failures == 0 ? "all goals met" : "GOALS MISSED");
