@@ -1,43 +1,56 @@
-// The FCL model's loading on generated files of 500K and 2M lines (three end points a line over 50,000
-// blocks, bus indices, a comment every 100 lines). Timed, best of three, in one run: process_file_stream
-// with its output discarded, and a plain read of the same file line by line with std::getline. Goals: load
-// at most 3x the plain read; 2M/500K load at most 4.4; five loads in one process keep the peak memory within
+// The FCL model's loading and the whole-file check on generated files of 500K and 2M lines (a comment every
+// 100 lines) over 50,000 blocks.
+//
+// Loading: three end points a line, bus indices. Timed, best of three, in one run: process_file_stream with
+// its output discarded, and a plain read of the same file line by line with std::getline. Goals: load at
+// most 3x the plain read; 2M/500K load at most 4.4; five loads in one process keep the peak memory within
 // 1.1x of one load's.
+//
+// Check: bsgi_check_connectivities of the same files against a generated device that matches them, one size
+// per child process (the bridge's device views live for a process). One description gives the file and the
+// device: a DYGR_DIE_BUILDER die of 250 x 200 LAB sites, each block with output ports dout[0..] (one per
+// 50,000 lines) and input ports din[0..7] as BLC ports, intent instances and IHC port lists; file line n
+// drives two inputs of other blocks from output dout[n / 50,000] of block n % 50,000, the device the first
+// over an FCD edge, the second over a CRF edge. A few deliberate differences (a wrong destination, a device
+// edge the file lacks, a destination port and a source port the device lacks, a block it does not model)
+// give the check's only findings, each counted. Standard output goes to a file. Timed, best of three: the
+// check (its load included) and a plain pass over the loaded model's ports that looks up each port's GID in
+// its block's port map and reads its device fan-outs. Goals: check at most 3x the plain pass plus the load;
+// 2M/500K check at most 4.4; ten checks in one process within 1.1x the peak memory of one.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "bsgi_bench_support.h"
+#include "bsgi_debug_exports_sys.h"
+#include "devstore_dbcm.h"
+#include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "fabric/bsgi_fcl_processor.h"
+#include "netlist/bsgi_compiler_proxy.h"
+#include "netlist/bsgi_dygr_proxy.h"
 
 namespace {
 
-std::string fcl_file(const std::filesystem::path& folder, size_t lines) {
-    const std::string file = (folder / ("fcl_" + std::to_string(lines))).string();
-    std::ofstream out(file);
-    const size_t blocks = 50000;
-    for (size_t n = 0; n < lines; ++n) {
-        if (n % 100 == 0)
-            out << "# block group " << n / 100 << "\n";
-        const size_t a = n % blocks, b = (n * 7 + 1) % blocks, c = (n * 13 + 5) % blocks;
-        out << "w" << n << " io_lab_r" << a / 250 << "_c" << a % 250 << ":dout[" << n % 16 << "] io_lab_r" << b / 250
-            << "_c" << b % 250 << ":din[" << n % 8 << "] io_lab_r" << c / 250 << "_c" << c % 250 << ":clk\n";
-    }
-    return file;
-}
-
-double seconds(const std::function<void()>& work) {
+double seconds(const std::function<void()>& work, int rounds = 3) {
     double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -66,41 +79,317 @@ long peak_kib() {
     return usage.ru_maxrss;
 }
 
+// ---- the file and the device of one description ----
+
+constexpr int k_width = 250;
+constexpr int k_height = 200;
+constexpr size_t k_blocks = static_cast<size_t>(k_width) * k_height;
+constexpr int k_inputs = 8;
+const DEV_ELEMENT_ENUM k_lab = static_cast<DEV_ELEMENT_ENUM>(226);
+const DEV_ELEMENT_ENUM k_blc_port = static_cast<DEV_ELEMENT_ENUM>(282);
+
+// A port of block <block> (x-major over the grid: the die's site index).
+struct END_POINT {
+    size_t block;
+    bool output;
+    int index;
+    bool operator==(const END_POINT& o) const {
+        return block == o.block && output == o.output && index == o.index;
+    }
+};
+
+std::string block_text(size_t block) {
+    return bsgi_bench::lab_name(static_cast<int>(block / k_height), static_cast<int>(block % k_height));
+}
+
+std::string port_text(const END_POINT& e) {
+    return block_text(e.block) + (e.output ? ":dout[" : ":din[") + std::to_string(e.index) + "]";
+}
+
+class FCL_DESCRIPTION {
+  public:
+    explicit FCL_DESCRIPTION(size_t lines) : m_lines(lines) {}
+
+    size_t lines() const { return m_lines; }
+    int outputs() const { return static_cast<int>((m_lines + k_blocks - 1) / k_blocks); }
+
+    // Line n: its source and its two destinations (the device's FCD and CRF fan-outs of the source).
+    struct LINE {
+        END_POINT source, fcd, crf;
+    };
+    LINE line(size_t n) const {
+        return {{n % k_blocks, true, static_cast<int>(n / k_blocks)},
+                {(n * 7 + 1) % k_blocks, false, static_cast<int>(n % 4)},
+                {(n * 13 + 5) % k_blocks, false, 4 + static_cast<int>((n / 4) % 4)}};
+    }
+
+    // The differences: the device's FCD edge of one line goes to another input; another line's source has a
+    // third device fan-out; a third line names a destination port the device lacks; two more lines name a
+    // source port and a block the device lacks.
+    size_t wrong_destination_line() const { return m_lines / 5 + 11; }
+    END_POINT wrong_destination() const {
+        END_POINT e = line(wrong_destination_line()).fcd;
+        e.index = (e.index + 1) % 4;
+        return e;
+    }
+    size_t extra_edge_line() const { return 2 * m_lines / 5 + 23; }
+    END_POINT extra_destination() const {
+        return {(line(extra_edge_line()).source.block + 1) % k_blocks, false, 3};
+    }
+    size_t missing_port_line() const { return 3 * m_lines / 5 + 37; }
+    static constexpr size_t k_difference_lines = 9;  // the findings the differences give
+    static constexpr size_t k_loading_lines = 5;
+
+    void write_file(const std::string& file) const {
+        std::ofstream out(file);
+        for (size_t n = 0; n < m_lines; ++n) {
+            if (n % 100 == 0)
+                out << "# block group " << n / 100 << "\n";
+            const LINE l = line(n);
+            out << "w" << n << " " << port_text(l.source) << " " << port_text(l.fcd) << " "
+                << port_text(l.crf);
+            if (n == missing_port_line())
+                out << " " << block_text(l.crf.block) << ":din[42]";
+            out << "\n";
+        }
+        const LINE first = line(0), second = line(1);
+        out << "w_missing_port " << block_text(first.source.block) << ":dout[99] " << port_text(first.fcd)
+            << " " << port_text(first.crf) << "\n";
+        out << "w_missing_block zz_unknown_r1_c1:dout[0] " << port_text(second.fcd) << "\n";
+    }
+
+    // The die, the configuration-bit data and the port lists of the chip's block instances.
+    void build_device(DBCM_CHIP* chip) const {
+        std::vector<std::pair<std::string, BLC_PORT_TYPE>> names;
+        for (int k = 0; k < outputs(); ++k)
+            names.emplace_back("dout[" + std::to_string(k) + "]", BLC_PORT_TYPE_OUTPUT);
+        for (int k = 0; k < k_inputs; ++k)
+            names.emplace_back("din[" + std::to_string(k) + "]", BLC_PORT_TYPE_INPUT);
+        {
+            DYGR_DIE_BUILDER b(k_width, k_height);
+            for (int x = 0; x < k_width; ++x)
+                for (int y = 0; y < k_height; ++y)
+                    b.add_site(k_lab, x, y);
+            b.add_blc_port_class(k_blc_port, k_lab, names);
+            b.reserve_routing(k_blocks * names.size());
+            std::vector<std::vector<unsigned>> ports;
+            ports.reserve(k_blocks);
+            for (size_t site = 0; site < k_blocks; ++site)
+                ports.push_back(b.add_blc_ports(k_blc_port, static_cast<unsigned>(site)));
+            const auto gid = [&](const END_POINT& e) {
+                return ports[e.block][static_cast<size_t>(e.output ? e.index : outputs() + e.index)];
+            };
+            for (size_t n = 0; n < m_lines; ++n) {
+                const LINE l = line(n);
+                b.add_fanout(gid(l.source), gid(n == wrong_destination_line() ? wrong_destination() : l.fcd),
+                             DYGR_SUBGRAPH_FCD);
+                b.add_fanout(gid(l.source), gid(l.crf), DYGR_SUBGRAPH_CRF);
+                if (n == extra_edge_line())
+                    b.add_fanout(gid(l.source), gid(extra_destination()), DYGR_SUBGRAPH_FCD);
+            }
+            b.install(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info());
+        }
+        bsgi_bench::load_lab_dbcm_data(chip, "bsgi_fcl_bench", k_width, k_height, 0);
+        for (size_t block = 0; block < k_blocks; ++block) {
+            IHC_BLOCK& ihc = chip->get_impl()->add_instance(block_text(block))->get_ihc_block();
+            for (const auto& [name, type] : names)
+                ihc.add_port(type == BLC_PORT_TYPE_OUTPUT ? 2 : 1, name,
+                             type == BLC_PORT_TYPE_OUTPUT ? IHC_PORT::OUTPUT : IHC_PORT::INPUT);
+        }
+    }
+
+  private:
+    size_t m_lines;
+};
+
+// Every port of the loaded model: its GID in its block's port map and its device fan-outs.
+size_t plain_pass(const BSGI_FCL_PROCESSOR& model) {
+    BSGI_RE_PORTMAP_CACHE* cache = BSGI_DEV_PROXY::get_instance().get_re_portmap_cache();
+    const DYGR_ROUTE_INFO* route = bsgi_dygr_get_route_info();
+    size_t sum = 0;
+    for (const auto& [name, block] : model.blocks()) {
+        const BSGI_DBCM_RE_GID_PORT_MAP& port_map = cache->get_port_map_by_name(name);
+        for (const auto& [key, node] : block->ports()) {
+            const unsigned gid = port_map.lookup_gid(node->get_indexed_name());
+            if (gid == DEV_ILLEGAL_GLOBAL_ID)
+                continue;
+            for (auto it = route->begin_fanout_gids(gid); it != route->end_fanout_gids(gid); ++it)
+                sum += *it & 1;
+            ++sum;
+        }
+    }
+    return sum;
+}
+
+// The whole-file check with standard output in the file.
+void check(const std::string& file, const std::string& output) {
+    std::ofstream out(output, std::ios::trunc);
+    std::streambuf* const console = std::cout.rdbuf(out.rdbuf());
+    bsgi_check_connectivities(file.c_str());
+    std::cout.flush();
+    std::cout.rdbuf(console);
+}
+
+// The output's lines; those after the loading lines are printed.
+size_t output_lines(const std::string& output, bool print) {
+    std::ifstream in(output);
+    std::string line;
+    size_t count = 0;
+    while (std::getline(in, line))
+        if (++count > FCL_DESCRIPTION::k_loading_lines && print)
+            std::printf("    | %s\n", line.c_str());
+    return count;
+}
+
+struct CHECK_RESULT {
+    double build = 0, load = 0, plain = 0, check = 0;
+    size_t ports = 0, lines = 0;
+    long peak = 0;
+};
+
+CHECK_RESULT run_check(const FCL_DESCRIPTION& d, const std::string& file, const std::string& output) {
+    CHECK_RESULT r;
+    DBCM_CHIP* chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(
+        DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum());
+    r.build = seconds([&] { d.build_device(chip); }, 1);
+    BSGI_FCL_PROCESSOR::is_block_modeled(block_text(0));  // the bridge's device views
+    std::ostream discarded(nullptr);
+    // The last load's model is the plain pass's.
+    std::unique_ptr<BSGI_FCL_CONNECTION_LIST> connections;
+    std::unique_ptr<BSGI_FCL_PROCESSOR> model;
+    r.load = seconds([&] {
+        model.reset();
+        connections = std::make_unique<BSGI_FCL_CONNECTION_LIST>();
+        model = std::make_unique<BSGI_FCL_PROCESSOR>(discarded);
+        std::ifstream in(file);
+        model->process_file_stream(in, *connections);
+    });
+    r.plain = seconds([&] { r.ports = plain_pass(*model); });
+    model.reset();
+    connections.reset();
+    r.check = seconds([&] { check(file, output); });
+    std::printf("  %zu lines, findings after the %zu loading lines:\n", d.lines(),
+                FCL_DESCRIPTION::k_loading_lines);
+    r.lines = output_lines(output, true);
+    r.peak = peak_kib();
+    std::fflush(stdout);
+    return r;
+}
+
+struct MEMORY_RESULT {
+    long peak = 0;
+    size_t lines = 0;
+};
+
+MEMORY_RESULT run_checks(const FCL_DESCRIPTION& d, const std::string& file, const std::string& output,
+                         int checks) {
+    DBCM_CHIP* chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(
+        DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum());
+    d.build_device(chip);
+    MEMORY_RESULT r;
+    for (int k = 0; k < checks; ++k)
+        check(file, output);
+    r.lines = output_lines(output, false);
+    r.peak = peak_kib();
+    return r;
+}
+
 }  // namespace
 
-int main() {
+// An optional argument divides the line counts (a quick run of smaller files); a second one, "load", "check"
+// or "memory", runs that part only.
+int main(int argc, char** argv) {
+    const size_t divisor = argc > 1 ? static_cast<size_t>(std::max(1, std::atoi(argv[1]))) : 1;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto runs = [&](const char* part) { return only.empty() || only == part; };
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("bsgi_fcl_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    const size_t sizes[2] = {500000, 2000000};
+    const size_t sizes[2] = {500000 / divisor, 2000000 / divisor};
     std::string files[2];
-    for (int k = 0; k < 2; ++k)
-        files[k] = fcl_file(folder, sizes[k]);
+    for (int k = 0; k < 2; ++k) {
+        files[k] = (folder / ("fcl_" + std::to_string(sizes[k]))).string();
+        FCL_DESCRIPTION(sizes[k]).write_file(files[k]);
+    }
     int failures = 0;
 
-    // Peak memory first, before the larger file raises it.
-    size_t blocks = load(files[0]);
-    const long one = peak_kib();
-    for (int k = 0; k < 4; ++k)
-        blocks = load(files[0]);
-    const long five = peak_kib();
-    const double memory_ratio = static_cast<double>(five) / static_cast<double>(one);
-    std::printf("peak memory: one load %ld KiB, five loads %ld KiB, ratio %.3f (goal <= 1.1), %zu blocks\n", one, five,
-                memory_ratio, blocks);
-    failures += memory_ratio > 1.1;
+    if (runs("load")) {
+        // Peak memory first, before the larger file raises it.
+        size_t blocks = load(files[0]);
+        const long one = peak_kib();
+        for (int k = 0; k < 4; ++k)
+            blocks = load(files[0]);
+        const long five = peak_kib();
+        const double memory_ratio = static_cast<double>(five) / static_cast<double>(one);
+        std::printf(
+            "peak memory: one load %ld KiB, five loads %ld KiB, ratio %.3f (goal <= 1.1), %zu blocks\n", one,
+            five, memory_ratio, blocks);
+        failures += memory_ratio > 1.1;
 
-    double load_time[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        const double read_time = seconds([&] { read_lines(files[k]); });
-        load_time[k] = seconds([&] { load(files[k]); });
-        const double ratio = load_time[k] / read_time;
-        std::printf("%zu lines: getline read %.3f s, load %.3f s, ratio %.2f (goal <= 3)\n", sizes[k], read_time,
-                    load_time[k], ratio);
-        failures += ratio > 3.0;
+        double load_time[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const double read_time = seconds([&] { read_lines(files[k]); });
+            load_time[k] = seconds([&] { load(files[k]); });
+            const double ratio = load_time[k] / read_time;
+            std::printf("%zu lines: getline read %.3f s, load %.3f s, ratio %.2f (goal <= 3)\n", sizes[k],
+                        read_time, load_time[k], ratio);
+            failures += ratio > 3.0;
+        }
+        const double scaling = load_time[1] / load_time[0];
+        std::printf("2M / 500K load: %.2f (goal <= 4.4)\n", scaling);
+        failures += scaling > 4.4;
     }
-    const double scaling = load_time[1] / load_time[0];
-    std::printf("2M / 500K load: %.2f (goal <= 4.4)\n", scaling);
-    failures += scaling > 4.4;
+    if (runs("check")) {
+        // The whole-file check, one size per child process.
+        CHECK_RESULT checked[2];
+        for (int k = 0; k < 2; ++k) {
+            const FCL_DESCRIPTION d(sizes[k]);
+            const std::string output = (folder / ("check_" + std::to_string(sizes[k]))).string();
+            if (!bsgi_bench::run_in_child([&] { return run_check(d, files[k], output); }, &checked[k])) {
+                std::printf("%zu lines: the check's child process failed\n", sizes[k]);
+                ++failures;
+                continue;
+            }
+            const CHECK_RESULT& r = checked[k];
+            const size_t expected = FCL_DESCRIPTION::k_loading_lines + FCL_DESCRIPTION::k_difference_lines;
+            const double ratio = r.check / (r.plain + r.load);
+            std::printf(
+                "%zu lines: device %.3f s, load %.3f s, plain pass %.3f s (%zu ports), check %.3f s, "
+                "check / (plain + load) %.2f (goal <= 3); output %zu lines (expected %zu); child peak %ld "
+                "KiB\n",
+                sizes[k], r.build, r.load, r.plain, r.ports, r.check, ratio, r.lines, expected, r.peak);
+            failures += ratio > 3.0;
+            failures += r.lines != expected;
+        }
+        if (checked[0].check > 0 && checked[1].check > 0) {
+            const double check_scaling = checked[1].check / checked[0].check;
+            std::printf("2M / 500K check: %.2f (goal <= 4.4)\n", check_scaling);
+            failures += check_scaling > 4.4;
+        }
+    }
+    if (runs("memory")) {
+        // Ten checks in one process against one, each count in a child process of its own.
+        MEMORY_RESULT memory[2];
+        const int counts[2] = {1, 10};
+        bool memory_ran = true;
+        for (int k = 0; k < 2; ++k) {
+            const FCL_DESCRIPTION d(sizes[0]);
+            const std::string output = (folder / ("memory_" + std::to_string(counts[k]))).string();
+            memory_ran =
+                memory_ran && bsgi_bench::run_in_child(
+                                  [&] { return run_checks(d, files[0], output, counts[k]); }, &memory[k]);
+        }
+        if (memory_ran) {
+            const double ratio = static_cast<double>(memory[1].peak) / static_cast<double>(memory[0].peak);
+            std::printf(
+                "peak memory of %zu-line checks: one %ld KiB, ten %ld KiB, ratio %.3f (goal <= 1.1)\n",
+                sizes[0], memory[0].peak, memory[1].peak, ratio);
+            failures += ratio > 1.1;
+        } else {
+            std::printf("a memory child process failed\n");
+            ++failures;
+        }
+    }
     std::filesystem::remove_all(folder);
     std::printf("%s\n", failures == 0 ? "all goals met" : "GOALS MISSED");
     return failures == 0 ? 0 : 1;

@@ -66,10 +66,12 @@ class BSGI_FCL_NODE {
     virtual ~BSGI_FCL_NODE() = default;
     BSGI_FCL_NODE(const BSGI_FCL_NODE&) = default;
     BSGI_FCL_NODE& operator=(const BSGI_FCL_NODE&) = default;
+    BSGI_FCL_NODE(BSGI_FCL_NODE&&) = default;
+    BSGI_FCL_NODE& operator=(BSGI_FCL_NODE&&) = default;
 
-    std::string get_block_name() const { return m_block_name; }
-    std::string get_port_name() const { return m_port_name; }
-    std::vector<int32_t> get_bus_indices() const { return m_bus_indices; }
+    const std::string& get_block_name() const { return m_block_name; }
+    const std::string& get_port_name() const { return m_port_name; }
+    const std::vector<int32_t>& get_bus_indices() const { return m_bus_indices; }
     int32_t get_tie_off() const { return m_tie_off; }
     int32_t get_port_type() const { return m_port_type; }
     bool is_inout() const { return m_is_inout; }

@@ -28,7 +28,10 @@ size_t BSGI_FCL_KEY_HASH::operator()(const std::string& key) const {
 void BSGI_FCL_BLOCK::add_port(const BSGI_FCL_NODE* port) {
     if (port == nullptr)
         BSGI_INTERNAL_ERROR("port!=NULL");
-    m_ports.emplace(port->get_port_key(), port);
+    // Most end points name a port met before: look it up before making an entry.
+    std::string key = port->get_port_key();
+    if (m_ports.find(key) == m_ports.end())
+        m_ports.emplace(std::move(key), port);
 }
 
 void BSGI_FCL_BLOCK::add_fanout(const BSGI_FCL_NODE* source_port, const BSGI_FCL_BLOCK* dest_block,
@@ -285,8 +288,13 @@ const BSGI_FCL_FAN_VECTOR* sort_fanouts(const BSGI_FCL_BLOCK* block, const BSGI_
 }  // namespace
 
 bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node) {
-    const BSGI_FCL_FAN_VECTOR* fanouts = sort_fanouts(get_block(node.get_block_name()), node);
-    const uint32_t gid = static_cast<uint32_t>(get_port_re_gid(node));
+    return check_port_fanout(node, get_block(node.get_block_name()),
+                             static_cast<uint32_t>(get_port_re_gid(node)));
+}
+
+bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node, const BSGI_FCL_BLOCK* block,
+                                           uint32_t gid) {
+    const BSGI_FCL_FAN_VECTOR* fanouts = sort_fanouts(block, node);
     return compare_fanout(fanouts, get_device_fanout_ports(gid), node);
 }
 
@@ -677,12 +685,17 @@ const BSGI_DBCM_RE_GID_PORT_MAP& port_map_of(const std::string& block_name) {
     return cache->get_port_map_by_name(block_name);
 }
 
+// The GID of the end point in its block's port map; -1 when the map lacks it.
+
+int32_t port_re_gid(const BSGI_DBCM_RE_GID_PORT_MAP& port_map, const BSGI_FCL_NODE& node) {
+    return static_cast<int32_t>(
+        port_map.lookup_gid(node.has_bus() ? node.get_indexed_name() : node.get_port_name()));
+}
+
 }  // namespace
 
 int32_t BSGI_FCL_PROCESSOR::get_port_re_gid(const BSGI_FCL_NODE& node) const {
-    const BSGI_DBCM_RE_GID_PORT_MAP& port_map = port_map_of(node.get_block_name());
-    return static_cast<int32_t>(
-        port_map.lookup_gid(node.has_bus() ? node.get_indexed_name() : node.get_port_name()));
+    return port_re_gid(port_map_of(node.get_block_name()), node);
 }
 
 std::vector<std::string> BSGI_FCL_PROCESSOR::get_device_port_names(const std::string& block_name) const {
@@ -1248,13 +1261,16 @@ void BSGI_FCL_PROCESSOR::check_connectivities() {
                    << "} is not in KORVANE and the number of ports on it is " << ports.size() << "\n";
             continue;
         }
+        // Every port of the block looks its GID up in the block's one port map.
+        const BSGI_DBCM_RE_GID_PORT_MAP& port_map = port_map_of(block_name);
         for (const BSGI_FCL_NODE* fcl_node : ports) {
             if (fcl_node == nullptr)
                 BSGI_INTERNAL_ERROR("fcl_node != NULL");
-            if (get_port_re_gid(*fcl_node) == -1)
+            const int32_t gid = port_re_gid(port_map, *fcl_node);
+            if (gid == -1)
                 check_missing_port(*this, *block, *fcl_node, fcl_node->to_string());
             else
-                check_port_fanout(*fcl_node);
+                check_port_fanout(*fcl_node, block, static_cast<uint32_t>(gid));
         }
     }
 }

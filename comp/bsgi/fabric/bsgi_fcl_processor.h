@@ -233,6 +233,8 @@ class BSGI_FCL_PROCESSOR {
                                 std::string& index_text) const;
 
   private:
+    // check_port_fanout of a port of the block whose GID is known.
+    bool check_port_fanout(const BSGI_FCL_NODE& node, const BSGI_FCL_BLOCK* block, uint32_t gid);
     // The end points of the stream check_block_ports loads, alive as long as the model.
     BSGI_FCL_CONNECTION_LIST m_loaded_connections;
 };
