@@ -1109,7 +1109,12 @@ bool BSGI_FCL_PROCESSOR::check_block_ports(std::istream& in, const std::string& 
         *m_out << "No such block " << block_name << " in Korvane\n";
         return false;
     }
-    const std::vector<std::string> port_names = get_device_port_names(block_name);
+    // An IHC port without a routing element is no port of the device graph.
+    std::vector<std::string> port_names = get_device_port_names(block_name);
+    const BSGI_DBCM_RE_GID_PORT_MAP& port_map = port_map_of(block_name);
+    std::erase_if(port_names, [&](const std::string& name) {
+        return port_map.lookup_gid(name) == DEV_ILLEGAL_GLOBAL_ID;
+    });
     BSGI_FCL_DEVICE_PORTS device_ports = get_device_ports(port_names, block_name);
     std::sort(device_ports.begin(), device_ports.end(),
               [](const std::unique_ptr<BSGI_ICD_INSTANCE_PORT>& a,

@@ -365,6 +365,14 @@ TEST_F(BsgiFclPortsCheck, FclPortListsAgainstTheDevicesPortLists) {
          {"No such block LAB_X9_Y9_N0 in Korvane"},
          false},
         {"not in the file", "w a:b x:y\n", "LAB_X1_Y0_N0", {"No such block in fcl file"}, false},
+        // LAB_X0_Y0_N0 lists the IHC port nowire, which has no routing element: not a device port.
+        {"an IHC port without routing element",
+         "w LAB_X0_Y0_N0:o0.0 LAB_X0_Y0_N0:i0.0 LAB_X0_Y0_N0:nowire\n",
+         "LAB_X0_Y0_N0",
+         {"size not matching", "FCL file missing port LAB_X0_Y0_N0:d[1]",
+          "FCL file missing port LAB_X0_Y0_N0:x[0]", "FCL file has extra port LAB_X0_Y0_N0:nowire",
+          "FCL file missing port LAB_X0_Y0_N0:io[0]", "FCL file missing port LAB_X0_Y0_N0:d[0]"},
+         false},
     };
     for (const auto& c : cases) {
         const FCL_FILE file("ports_check", c.text);
