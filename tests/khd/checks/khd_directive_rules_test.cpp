@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,7 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
         const char* imported_at;  // an imported state of u_a on disk at this snapshot
         bool ok;
         std::vector<POSTED> posted;
+        bool any_order = false;  // the rule visits its assignment maps in address order
     };
     const std::string final_x = "EXPORT_PARTITION_SNAPSHOT_FINAL";
     const std::string synth_x = "EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED";
@@ -302,7 +305,8 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
            "on."},
           {20294, E,
            "EXPORT_PARTITION_SNAPSHOT_FINAL cannot be used on hierachical path \"c\" because it also has a "
-           "KDB_FILE_PARTITION or PRESERVE assignment targetting on."}}},
+           "KDB_FILE_PARTITION or PRESERVE assignment targetting on."}},
+         true},
         {"the same without the switch",
          assign(final_x, "f.qdb", "a") + assign("PRESERVE", "synthesized", "a|b"),
          {},
@@ -387,8 +391,18 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
         TK_MESSAGES messages;
         EXPECT_EQ(impl.check_for_bad_preserve_or_kdb_file_partition_directives(c.snapshot, c.as_warning),
                   c.ok);
-        const std::vector<MSG_RECORD> all = messages.all();
+        std::vector<MSG_RECORD> all = messages.all();
         ASSERT_EQ(all.size(), c.posted.size());
+        if (c.any_order) {
+            // Put the posted messages in the expected order by their texts; unmatched ones stay put.
+            for (size_t i = 0; i < c.posted.size(); ++i) {
+                ASSERT_FALSE(c.posted[i].text.empty());
+                auto it = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(i), all.end(),
+                                       [&](const MSG_RECORD& r) { return r.text == c.posted[i].text; });
+                if (it != all.end())
+                    std::iter_swap(all.begin() + static_cast<std::ptrdiff_t>(i), it);
+            }
+        }
         for (size_t i = 0; i < all.size(); ++i) {
             EXPECT_EQ(all[i].id, c.posted[i].id) << i;
             EXPECT_EQ(all[i].type, c.posted[i].type) << i;

@@ -37,6 +37,7 @@ struct COUNTED_MODEL : KDB_MODEL {
 
 class KhdPartition : public ::testing::Test {
   protected:
+    int m_deleted = 0;  // declared before the tree: counted models die with it, after the test body
     KHD_PARTITION_FIXTURE m_tree;
     KHD_PARTITION_IMPL* m_partition = m_tree.add("u1");
 };
@@ -112,31 +113,29 @@ TEST_F(KhdPartition, RemovingAStateClearsAMatchingCurrentState) {
 }
 
 TEST_F(KhdPartition, RemovingAStateDeletesItWithItsModels) {
-    int deleted = 0;
     m_partition->create_state(KHD_PARTITION::BBIC)
         ->get_kdb_state()
-        ->put_model(new COUNTED_MODEL("a", &deleted));
+        ->put_model(new COUNTED_MODEL("a", &m_deleted));
     m_partition->get_state(KHD_PARTITION::DEFAULT)
         .get_kdb_state()
-        ->put_model(new COUNTED_MODEL("b", &deleted));
+        ->put_model(new COUNTED_MODEL("b", &m_deleted));
     EXPECT_TRUE(m_partition->remove_state(KHD_PARTITION::BBIC));
-    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(m_deleted, 1);
     // Recreating the state gives a fresh one.
     EXPECT_EQ(m_partition->create_state(KHD_PARTITION::BBIC)->get_kdb_state()->get_models().size(), 0u);
     {
         KHD_PARTITION_IMPL partition(1);
         partition.create_state(KHD_PARTITION::BBIC)
             ->get_kdb_state()
-            ->put_model(new COUNTED_MODEL("c", &deleted));
+            ->put_model(new COUNTED_MODEL("c", &m_deleted));
     }
-    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(m_deleted, 2);
 }
 
 TEST_F(KhdPartition, ModelAccessGoesThroughTheChosenState) {
-    int deleted = 0;
     m_partition->create_state(KHD_PARTITION::BBIC)
         ->get_kdb_state()
-        ->put_model(new COUNTED_MODEL("a", &deleted));
+        ->put_model(new COUNTED_MODEL("a", &m_deleted));
     m_partition->set_current_state_enum(KHD_PARTITION::BBIC);
     ASSERT_NE(m_partition->get_model("a"), nullptr);
     EXPECT_EQ(std::as_const(*m_partition).get_model("a"), m_partition->get_model("a"));
