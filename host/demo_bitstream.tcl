@@ -93,9 +93,9 @@ bitstream_part "-- Dumps" {
 # from ALM_X1_Y2_N1 to ALM_X0_Y4_N1, a port and a block the device lacks, a wrong destination (the device
 # drives ALM_X1_Y2_N1:d[3][1], which no FCL end point can name), a feedthrough block with its port pairs,
 # an hio block whose output drives and whose input is driven, a tie-off and comments. Then the checks of
-# the whole file, a port and blocks that agree with the device, the block with the wrong destination, a
-# LAB's port list (the port-list check wants every IHC port of a block to have a routing element, so it
-# runs on a LAB without configuration data), and the dumps of a port, a block's ports and the device graph.
+# the whole file, a port and blocks that agree with the device, the block with the wrong destination, the
+# port lists of a LAB that agrees with the device and of one without configuration data, and the dumps of
+# a port, a block's ports and the device graph.
 bitstream_part "-- FCL checks" [string map [list @FCL@ [list [file join $demo_scratch sample.fcl]]] {
 set fcl @FCL@
 set f [open $fcl w]
@@ -118,6 +118,7 @@ bsgi_check_single_port_connectivity $fcl ALM_X1_Y2_N1 o0.0
 bsgi_check_single_block_connectivity $fcl ALM_X0_Y4_N1
 bsgi_check_single_block_connectivity $fcl ALM_X1_Y2_N1
 bsgi_check_block_type_connectivity $fcl ALM_X0_Y4_N1 LAB_X0_Y1_N0
+bsgi_check_ports_on_single_block $fcl ALM_X0_Y4_N1
 bsgi_check_ports_on_single_block $fcl LAB_X0_Y0_N0
 bsgi_dump_single_port_connectivity $fcl ALM_X1_Y2_N1 o0.0
 bsgi_dump_fcl_ports_on_single_block $fcl ft_tr_red_0

@@ -63,8 +63,9 @@ foreach line {
 } {
     expect "whole file: $line" [expr {$line in $whole}] 1
 }
-# The checks that agree with the device, the block with the wrong destination, the port list of a LAB
-# without configuration data, and the dumps.
+# The checks that agree with the device, the block with the wrong destination, the port lists of a
+# configured LAB (its IHC ports without routing element left out) and of a LAB without configuration
+# data, and the dumps.
 foreach line {
     "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"
     "FCL and FCD are identical"
@@ -73,6 +74,9 @@ foreach line {
     "Block uid is LAB_X0_Y1_N0"
     "WARNING: Port LAB_X0_Y1_N0:i0.0 not in Korvane and the number of fanout is 0"
     "FCL and FCD are match"
+    "block name is ALM_X0_Y4_N1"
+    "size equal"
+    "FCL and FCD data match for Block ALM_X0_Y4_N1"
     "block name is LAB_X0_Y0_N0"
     "size not matching"
     "FCL file has extra port LAB_X0_Y0_N0:d[1]"
