@@ -14,6 +14,7 @@
 #include "kcu_test_project.h"
 #include "kcu_thread_resource_manager_sys.h"
 #include "kcu_utility_sys.h"
+#include "own_process.h"
 #include "store_acf.h"
 #include "store_rdb.h"
 #include "testkit.h"
@@ -330,19 +331,11 @@ TEST(KcuProcessorCap, CapLimitsAllProcessors) {
 }
 
 TEST(KcuProcessorCap, IniCapOfFourLimitsASixteenThreadMachine) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kcu_cap_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "korvane.ini") << "KCU_MAX_DEFAULT_PROCESSORS=4\n";
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "cd '" + dir.string() + "' && KCU_EXPECTED_CAP=4 '" + program +
-                                "' --gtest_filter=KcuProcessorCap.CapLimitsAllProcessors > out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(dir / "out.txt");
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    std::filesystem::remove_all(dir);
+    const kv_test_support::OWN_PROCESS_RUN r =
+        kv_test_support::run_with_ini("kcu_cap", "KCU_MAX_DEFAULT_PROCESSORS=4\n",
+                                      "KcuProcessorCap.CapLimitsAllProcessors", "KCU_EXPECTED_CAP=4");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 }  // namespace kcu_thread_resource_manager_test

@@ -21,6 +21,7 @@
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_compiler_proxy.h"
 #include "netlist/bsgi_u2b2_portmap.h"
+#include "own_process.h"
 #include "testkit.h"
 
 namespace bsgi_routing_importer_test {
@@ -1011,20 +1012,10 @@ TEST_F(BsgiRoutingImporter, BoundaryPortsConnectToTheirGidsWithTheSwitchOnAtLoad
 }
 
 TEST(BsgiRoutingImporterSwitchAtLoad, BoundaryPortsOfAProcessStartedWithTheSwitchOn) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("bsgi_routing_bp_switch_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "korvane.ini") << "bsgi_convert_bp_to_virtual_io=on\n";
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "cd '" + dir.string() + "' && '" + program +
-        "' --gtest_filter=BsgiRoutingImporter.BoundaryPortsConnectToTheirGidsWithTheSwitchOnAtLoad > out.txt "
-        "2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(dir / "out.txt");
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
-    std::filesystem::remove_all(dir);
+    const kv_test_support::OWN_PROCESS_RUN r = kv_test_support::run_with_ini(
+        "bsgi_routing_bp_switch", "bsgi_convert_bp_to_virtual_io=on\n",
+        "BsgiRoutingImporter.BoundaryPortsConnectToTheirGidsWithTheSwitchOnAtLoad");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
 }

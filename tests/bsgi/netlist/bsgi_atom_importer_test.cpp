@@ -16,6 +16,7 @@
 #include "cmp_bsg.h"
 #include "devstore_dmgr.h"
 #include "netlist/bsgi_atom_importer.h"
+#include "own_process.h"
 #include "store_cut.h"
 #include "store_wys.h"
 
@@ -573,20 +574,10 @@ TEST_F(BsgiAtomImport, BoundaryPortsBecomeVirtualPinsWithTheSwitchOnAtLoad) {
 }
 
 TEST(BsgiAtomImportSwitchAtLoad, BoundaryPortsOfAProcessStartedWithTheSwitchOn) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("bsgi_bp_switch_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "korvane.ini") << "bsgi_convert_bp_to_virtual_io=on\n";
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command =
-        "cd '" + dir.string() + "' && '" + program +
-        "' --gtest_filter=BsgiAtomImport.BoundaryPortsBecomeVirtualPinsWithTheSwitchOnAtLoad"
-        " > out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(dir / "out.txt");
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
-    std::filesystem::remove_all(dir);
+    const kv_test_support::OWN_PROCESS_RUN r =
+        kv_test_support::run_with_ini("bsgi_bp_switch", "bsgi_convert_bp_to_virtual_io=on\n",
+                                      "BsgiAtomImport.BoundaryPortsBecomeVirtualPinsWithTheSwitchOnAtLoad");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "own_process.h"
 #include "rpt_common.h"
 #include "rpt_pin_fixture.h"
 
@@ -57,21 +58,13 @@ TEST_F(RptPinLocationDebug, TheSwitchSetAfterLoadShowsNoColumn) {
 }
 
 TEST(RptPinLocationDebugAtLoad, TheSwitchReadAtLoadShowsTheColumn) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("rpt_debug_location_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "korvane.ini") << "pin_table_display_debug_location=on\n";
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "cd '" + dir.string() + "' && '" + program +
-                                "' --gtest_filter=RptPinLocationDebug.ADebugColumnSpellsTheLocationOut:"
-                                "RptPinLocationDebug.OnlyUnplacedPinsGiveNoDebugColumn > out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(dir / "out.txt");
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 2 tests"), std::string::npos) << out;
-    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
-    std::filesystem::remove_all(dir);
+    const kv_test_support::OWN_PROCESS_RUN r =
+        kv_test_support::run_with_ini("rpt_debug_location", "pin_table_display_debug_location=on\n",
+                                      "RptPinLocationDebug.ADebugColumnSpellsTheLocationOut:"
+                                      "RptPinLocationDebug.OnlyUnplacedPinsGiveNoDebugColumn");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("[  PASSED  ] 2 tests"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
 }
 
 }  // namespace rpt_pin_location_debug_test
