@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "bsgi_compiler_proxy_sys.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
+#include "devstore_dygr.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
+#include "store_u2b2_cdb.h"
 
 namespace bsgi_bench {
 
@@ -88,6 +91,50 @@ inline std::string lab_name(int x, int y) {
 }
 inline std::string lab_port_name(bool output, int k) {
     return std::string(output ? "o" : "i") + std::to_string(k) + ".0";
+}
+
+// A chip entry of the benches' family on part, holding an empty atom netlist.
+inline std::unique_ptr<CDB_CHIP_DB_ENTRY> new_chip(DEV_PART_ENUM part) {
+    auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    chip->set_part_enum(part);
+    chip->set_base_family_enum(FAMILY);
+    chip->set_user_family_enum(FAMILY);
+    chip->set_atom_netlist(new CDB_ATOM_NETLIST());
+    return chip;
+}
+
+// per_block registers at the first site of each place of the width x height grid (x outer, y inner),
+// chained: each register's data input fed by the previous register's output. Each register's data input
+// and output are mapped (type 1) onto its LAB block's ports lab_port_name(false, port(a)) and
+// lab_port_name(true, port(a)); then visit(block, a, in, out), block counting the places from 0.
+// Answers the last register's output.
+template <typename PORT, typename VISIT>
+CDB_ATOM_OTERM* add_register_chain(CDB_ATOM_NETLIST& atoms, U2B2_PORT_MAP_DB& port_maps,
+                                   const DYGR_PLACE_INFO& place, int width, int height, int per_block,
+                                   PORT port, VISIT visit) {
+    CDB_ATOM_OTERM* previous = nullptr;
+    size_t block = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y, ++block) {
+            const unsigned site = place.get_location_indexes(x, y).front();
+            const std::string prefix = lab_name(x, y) + ".";
+            for (int a = 0; a < per_block; ++a) {
+                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
+                atoms.add_node(atom);
+                atom->set_location(0, site);
+                CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_PORT_DATA_IN);
+                CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_PORT_REGOUT);
+                if (previous != nullptr)
+                    cdb_connect(previous, in);
+                previous = out;
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(in),
+                              prefix + lab_port_name(false, port(a)));
+                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(out),
+                              prefix + lab_port_name(true, port(a)));
+                visit(block, a, in, out);
+            }
+        }
+    return previous;
 }
 
 // The configuration-bit data of a width x height grid of LAB blocks: each block a tree node whose path is

@@ -34,15 +34,12 @@
 namespace block_mapper_bench {
 
 using bsgi_bench::BENCH_PROXY;
-using bsgi_bench::FAMILY;
 constexpr int k_atoms_per_block = 10;
 constexpr int k_ports = 4;  // inputs and outputs each
 
 DEV_ELEMENT_ENUM T(int value) {
     return static_cast<DEV_ELEMENT_ENUM>(value);
 }
-
-const auto block_name = bsgi_bench::lab_name;
 
 struct MAPPING_RESULT {
     int blocks = 0;
@@ -84,35 +81,13 @@ MAPPING_RESULT run_mapping(int width, int height) {
     DBCM_CHIP* dbcm_chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(part);
     bsgi_bench::load_lab_dbcm_data(dbcm_chip, "bsgi_block_mapper_bench", width, height, k_ports);
 
-    auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
-    chip->set_part_enum(part);
-    chip->set_base_family_enum(FAMILY);
-    chip->set_user_family_enum(FAMILY);
-    auto* atoms = new CDB_ATOM_NETLIST();
-    chip->set_atom_netlist(atoms);
+    auto chip = bsgi_bench::new_chip(part);
+    CDB_ATOM_NETLIST* atoms = chip->get_atom_netlist();
     U2B2_PORT_MAP_DB port_maps;
     const DYGR_PLACE_INFO* place = device->get_die_info()->get_dygr_die_info()->get_place_info();
-    CDB_ATOM_OTERM* previous = nullptr;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y) {
-            const unsigned site = place->get_location_indexes(x, y).front();
-            const std::string prefix = block_name(x, y) + ".";
-            for (int a = 0; a < k_atoms_per_block; ++a) {
-                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
-                atoms->add_node(atom);
-                atom->set_location(0, site);
-                CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_PORT_DATA_IN);
-                CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_PORT_REGOUT);
-                if (previous != nullptr)
-                    cdb_connect(previous, in);
-                previous = out;
-                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(in),
-                              prefix + "i" + std::to_string(a % k_ports) + ".0");
-                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(out),
-                              prefix + "o" + std::to_string(a % k_ports) + ".0");
-                ++r.atoms;
-            }
-        }
+    bsgi_bench::add_register_chain(
+        *atoms, port_maps, *place, width, height, k_atoms_per_block, [](int a) { return a % k_ports; },
+        [&](size_t, int, CDB_ATOM_ITERM*, CDB_ATOM_OTERM*) { ++r.atoms; });
     DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(dbcm_chip, atoms, &port_maps));
     BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
     BENCH_PROXY proxy(chip.get());

@@ -40,15 +40,12 @@
 namespace {
 
 using bsgi_bench::BENCH_PROXY;
-using bsgi_bench::FAMILY;
 constexpr int k_atoms_per_block = 4;
 constexpr int k_ports = 4;  // inputs and outputs each
 
 DEV_ELEMENT_ENUM T(int value) {
     return static_cast<DEV_ELEMENT_ENUM>(value);
 }
-
-const auto block_name = bsgi_bench::lab_name;
 
 struct RESULT {
     int blocks = 0;
@@ -139,44 +136,19 @@ RESULT run(int width, int height) {
 
     // The design: four registers per block, chained; each register's data input and output mapped onto
     // its block's ports; the BLC, CRF and FCD trees of each block's first three outputs.
-    auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
-    chip->set_part_enum(part);
-    chip->set_base_family_enum(FAMILY);
-    chip->set_user_family_enum(FAMILY);
-    auto* atoms = new CDB_ATOM_NETLIST();
-    chip->set_atom_netlist(atoms);
+    auto chip = bsgi_bench::new_chip(part);
+    CDB_ATOM_NETLIST* atoms = chip->get_atom_netlist();
     U2B2_PORT_MAP_DB port_maps;
     const DYGR_PLACE_INFO* place = device->get_die_info()->get_dygr_die_info()->get_place_info();
-    CDB_ATOM_OTERM* previous = nullptr;
-    int block = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y, ++block) {
-            const unsigned site = place->get_location_indexes(x, y).front();
-            for (int a = 0; a < k_atoms_per_block; ++a) {
-                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
-                atoms->add_node(atom);
-                atom->set_location(0, site);
-                CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_PORT_DATA_IN);
-                CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_PORT_REGOUT);
-                if (previous != nullptr)
-                    cdb_connect(previous, in);
-                previous = out;
-                const std::string prefix = block_name(x, y) + ".";
-                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(in),
-                              prefix + "i" + std::to_string(a) + ".0");
-                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(out),
-                              prefix + "o" + std::to_string(a) + ".0");
-            }
-            const size_t first = static_cast<size_t>(block) * k_ports;
-            if (first + 2 * k_ports > outputs.size())
-                continue;
-            KGL::FOREST<int, int>* forests[] = {chip->get_blc_re_network(), chip->get_crf_re_network(),
-                                                chip->get_fcd_re_network()};
-            for (int f = 0; f < 3; ++f) {
-                KGL::FOREST<int, int>* forest = forests[f];
-                const int root = forest->add_root(static_cast<int>(outputs[first + f]));
-                forest->add_child(root, static_cast<int>(inputs[first + k_ports + f]));
-            }
+    bsgi_bench::add_register_chain(
+        *atoms, port_maps, *place, width, height, k_atoms_per_block, [](int a) { return a; },
+        [](size_t, int, CDB_ATOM_ITERM*, CDB_ATOM_OTERM*) {});
+    KGL::FOREST<int, int>* forests[] = {chip->get_blc_re_network(), chip->get_crf_re_network(),
+                                        chip->get_fcd_re_network()};
+    for (size_t first = 0; first + 2 * k_ports <= outputs.size(); first += k_ports)
+        for (int f = 0; f < 3; ++f) {
+            const int root = forests[f]->add_root(static_cast<int>(outputs[first + f]));
+            forests[f]->add_child(root, static_cast<int>(inputs[first + k_ports + f]));
         }
     DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(dbcm_chip, atoms, &port_maps));
     BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");

@@ -49,7 +49,6 @@
 namespace routing_import_bench {
 
 using bsgi_bench::BENCH_PROXY;
-using bsgi_bench::FAMILY;
 constexpr int k_atoms_per_block = 4;  // one per output port
 constexpr int k_edges_per_tree = 10;
 constexpr int k_wires = 1000;
@@ -134,47 +133,26 @@ IMPORT_RESULT run_import(int width, int height, const std::string& output_file) 
                 ihc.add_port(2, port_name(true, k), IHC_PORT::OUTPUT);
         }
 
-    auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
-    chip->set_part_enum(part);
-    chip->set_base_family_enum(FAMILY);
-    chip->set_user_family_enum(FAMILY);
-    auto* atoms = new CDB_ATOM_NETLIST();
-    chip->set_atom_netlist(atoms);
+    auto chip = bsgi_bench::new_chip(part);
+    CDB_ATOM_NETLIST* atoms = chip->get_atom_netlist();
     U2B2_PORT_MAP_DB port_maps;
     const DYGR_PLACE_INFO* place = device->get_die_info()->get_dygr_die_info()->get_place_info();
     KGL::FOREST<int, int>* forests[] = {chip->get_crf_re_network(), chip->get_blc_re_network(),
                                         chip->get_fcd_re_network()};
-    CDB_ATOM_OTERM* previous = nullptr;
-    size_t block = 0;
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y, ++block) {
-            const unsigned site = place->get_location_indexes(x, y).front();
-            const std::string prefix = lab_name(x, y) + ".";
-            for (int a = 0; a < k_atoms_per_block; ++a) {
-                CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF);
-                atoms->add_node(atom);
-                atom->set_location(0, site);
-                CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_PORT_DATA_IN);
-                CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_PORT_REGOUT);
-                if (previous != nullptr)
-                    cdb_connect(previous, in);
-                previous = out;
-                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(in),
-                              prefix + port_name(false, a));
-                port_maps.set(U2B2_PORT_MAP_TYPE_ROUTING, U2B2_LOGICAL_PORT_FACTORY::create(out),
-                              prefix + port_name(true, a));
-                const unsigned root_gid = ports[block][static_cast<size_t>(k_atoms_per_block + a)];
-                KGL::FOREST<int, int>& forest = *forests[r.atoms % 3];
-                const int root = forest.add_root(static_cast<int>(DYGR_ROUTE_INFO::get_node_id(root_gid)));
-                for (int e = 0; e < k_edges_per_tree; ++e) {
-                    const unsigned wire =
-                        wires[static_cast<size_t>(r.atoms * k_edges_per_tree + e) % wires.size()];
-                    forest.add_child(root, static_cast<int>(DYGR_ROUTE_INFO::get_node_id(wire)));
-                    ++r.edges;
-                }
-                ++r.atoms;
+    CDB_ATOM_OTERM* previous = bsgi_bench::add_register_chain(
+        *atoms, port_maps, *place, width, height, k_atoms_per_block, [](int a) { return a; },
+        [&](size_t block, int a, CDB_ATOM_ITERM*, CDB_ATOM_OTERM*) {
+            const unsigned root_gid = ports[block][static_cast<size_t>(k_atoms_per_block + a)];
+            KGL::FOREST<int, int>& forest = *forests[r.atoms % 3];
+            const int root = forest.add_root(static_cast<int>(DYGR_ROUTE_INFO::get_node_id(root_gid)));
+            for (int e = 0; e < k_edges_per_tree; ++e) {
+                const unsigned wire =
+                    wires[static_cast<size_t>(r.atoms * k_edges_per_tree + e) % wires.size()];
+                forest.add_child(root, static_cast<int>(DYGR_ROUTE_INFO::get_node_id(wire)));
+                ++r.edges;
             }
-        }
+            ++r.atoms;
+        });
     // The last register drives the first, so that every output fans out.
     cdb_connect(previous, (*atoms->nodes().begin())->get_input_term_by_type(DB_PORT_DATA_IN));
     DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(dbcm_chip, atoms, &port_maps));
