@@ -1,11 +1,12 @@
 // The tie-off rule files fuzz target's run, shared with its replay test: the first byte picks the last digit
 // of the node's name (its value plus 2, modulo 10: a digit character stands for itself), the rest a rule
 // file's text. The text goes through the rule-file parser into a rule-file manager's map, then every rule it
-// kept is applied to a small fixed node. A kept rule must carry its key as block type and cover at most the
-// indices a rule may name; an internal error reaches the caller as whatever its internal-error handler
-// raises.
+// kept is applied to a small fixed node. A kept rule must carry its key as block type, the kept vectors
+// together cover at most the indices a file may name, and the rules warn at most once per port rule and
+// per vector; an internal error reaches the caller as whatever its internal-error handler raises.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -54,21 +55,31 @@ inline bool run_one(std::string_view bytes) {
     BSG_NODE* node = make_node(netlist, (static_cast<unsigned char>(bytes[0]) + 2) % 10);
     BSG_RECIPE recipe;
     size_t overrides = 0;
+    int64_t indices = 0;
+    size_t vectors = 0;
     for (const auto& [type, rule] : manager.get_rules()) {
         if (type != rule.block_type())
             return false;
         for (const auto& port_rule : rule.tie_off_port())
             manager.apply_port_rule(node, port_rule);
         for (const auto& vector_rule : rule.tie_off_vector()) {
-            const int64_t indices =
-                static_cast<int64_t>(vector_rule.last_bit()) - vector_rule.initial_bit() + 1;
-            if (indices > BSGI_TIE_OFF_MANAGER::k_max_vector_indices)
+            const int64_t covered =
+                std::max<int64_t>(0, static_cast<int64_t>(vector_rule.last_bit()) - vector_rule.initial_bit() + 1);
+            indices += covered;
+            if (indices > BSGI_TIE_OFF_MANAGER::k_max_file_indices)
                 return false;
-            if (vector_rule.override() && indices > 0)
-                overrides += static_cast<size_t>(indices);
+            if (vector_rule.override())
+                overrides += static_cast<size_t>(covered);
+            ++vectors;
             manager.apply_vector_rule(node, vector_rule, &recipe);
         }
     }
+    // At most one warning per rule: a missing port or one vector's missing indices.
+    size_t warnings = 0;
+    for (const auto& [type, rule] : manager.get_rules())
+        warnings += static_cast<size_t>(rule.tie_off_port_size());
+    if (msg_debug_lines().size() > warnings + vectors)
+        return false;
     msg_clear_debug_lines();
     // Only override vectors record operations, at most one per index they cover.
     return recipe.get_operations().size() <= overrides;

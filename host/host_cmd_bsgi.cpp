@@ -28,6 +28,7 @@
 #include "bsgi_import_sys.h"
 #include "bsgi_netlist_simplifier_sys.h"
 #include "bsgi_routing_processor_sys.h"
+#include "bsgi_tie_off_rules_sys.h"
 #include "cmp_bsg.h"
 #include "core_fio.h"
 #include "devstore_dbcm.h"
@@ -228,6 +229,9 @@ int run_import(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char* 
     if (listed_flows &&
         (!netlist->get_nodes().empty() || !netlist->get_pins().empty() || netlist->get_recipes().size() != 0))
         return fail(interp, "netlist " + name + " is not empty: bsgi_netlist_new " + name + " first");
+    if (listed_flows)
+        if (const std::string refusal = bsgi_tie_off_rules_refusal(); !refusal.empty())
+            return fail(interp, refusal);
     if (routing)
         bsgi_import_atom_netlist_routing(netlist);
     else
@@ -487,6 +491,8 @@ int cmd_extract_json(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     std::list<const char*> names;
     for (int i = first + 1; i < objc; ++i)
         names.push_back(Tcl_GetString(objv[i]));
+    if (const std::string refusal = bsgi_tie_off_rules_refusal(); !refusal.empty())
+        return fail(interp, refusal);
     bsgi_extract_cdb_atoms_to_json(&names, extend, file);
     return finish(interp, TCL_OK);
 }

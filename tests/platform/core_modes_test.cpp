@@ -70,6 +70,22 @@ TEST(CoreModes, DebugLevelsPerComponent) {
     EXPECT_FALSE(MSG_D::debug_messages_enabled());
 }
 
+// A long session keeps only the newest lines, oldest first.
+TEST(CoreModes, DebugLinesKeepABoundedTail) {
+    msg_clear_debug_lines();
+    const size_t extra = 3;
+    for (size_t i = 0; i < MSG_DEBUG_LINES_KEPT + extra; ++i)
+        msg_local_vdebug("KHD", 9, "line %zu", i);
+    const std::vector<MSG_DEBUG_LINE> lines = msg_debug_lines();
+    ASSERT_EQ(lines.size(), MSG_DEBUG_LINES_KEPT);
+    EXPECT_EQ(lines.front().text, "line " + std::to_string(extra));
+    EXPECT_EQ(lines.back().text, "line " + std::to_string(MSG_DEBUG_LINES_KEPT + extra - 1));
+    msg_clear_debug_lines();
+    msg_local_vdebug("KHD", 9, "after");
+    ASSERT_EQ(msg_debug_lines().size(), 1u);
+    EXPECT_EQ(msg_debug_lines().front().text, "after");
+}
+
 TEST(CoreModes, ProcessModesAndElapsedTime) {
     EXPECT_FALSE(MSG_DISPLAY::m_ipc_mode);
     EXPECT_FALSE(gen_get_is_qt());

@@ -5,16 +5,19 @@
 #include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/text_format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
 
 #include "bsgi_assert.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_debug_exports_sys.h"
+#include "bsgi_tie_off_rules_sys.h"
 #include "core_cfg_ini.h"
 #include "core_fio.h"
 #include "core_gen.h"
@@ -33,26 +36,69 @@ constexpr DEV_FAMILY_ENUM k_morvalest = static_cast<DEV_FAMILY_ENUM>(50);
 // Registers the schema's descriptors with the protobuf run-time once, at load.
 const google::protobuf::Descriptor* const g_bsgi_tie_offs_descriptor = BSGI::TIE_OFFS::descriptor();
 
-// Parse errors of a rule file go to the debug log instead of the protobuf library's own log.
+// Parse errors of a rule file go to the debug log instead of the protobuf library's own log; the first is
+// kept for the refusal.
 class RULE_FILE_ERROR_COLLECTOR : public google::protobuf::io::ErrorCollector {
   public:
     explicit RULE_FILE_ERROR_COLLECTOR(const std::string& file_name) : m_file_name(file_name) {}
     void AddError(int line, google::protobuf::io::ColumnNumber column, const std::string& message) override {
         bsgi_debug_printf(2, "%s:%d:%d: %s", m_file_name.c_str(), line + 1, column + 1, message.c_str());
+        if (m_first.empty())
+            m_first = (line >= 0 ? "line " + std::to_string(line + 1) + ": " : std::string()) + message;
     }
+    const std::string& first() const { return m_first; }
 
   private:
     const std::string& m_file_name;
+    std::string m_first;
 };
 
-// Whether every vector of the file covers at most the indices a rule may name.
-bool vector_ranges_are_bounded(const BSGI::TIE_OFFS& tie_offs) {
-    for (const BSGI::TIE_OFFS_TIE_OFF_RULE& rule : tie_offs.tie_off_rule())
-        for (const BSGI::TIE_OFFS_TIE_OFF_RULE_TIE_OFF_VECTOR& vector : rule.tie_off_vector())
-            if (static_cast<int64_t>(vector.last_bit()) - vector.initial_bit() + 1 >
-                BSGI_TIE_OFF_MANAGER::k_max_vector_indices)
-                return false;
-    return true;
+// Reads one rule file's text: "" or why it fails, naming the file and the line where there is one.
+// Vectors over more indices together than any bus has would mean as many lookups per node.
+std::string read_tie_offs(std::istream& is, const std::string& file_name, BSGI::TIE_OFFS* tie_offs) {
+    google::protobuf::io::IstreamInputStream input(&is);
+    RULE_FILE_ERROR_COLLECTOR errors(file_name);
+    google::protobuf::TextFormat::Parser parser;
+    parser.RecordErrorsTo(&errors);
+    google::protobuf::TextFormat::ParseInfoTree locations;
+    parser.WriteLocationsTo(&locations);
+    if (!parser.Parse(&input, tie_offs))
+        return "the tie-off rule file " + file_name + " does not parse: " + errors.first();
+    const google::protobuf::FieldDescriptor* rule_field =
+        BSGI::TIE_OFFS::descriptor()->FindFieldByName("tie_off_rule");
+    const google::protobuf::FieldDescriptor* vector_field =
+        BSGI::TIE_OFFS_TIE_OFF_RULE::descriptor()->FindFieldByName("tie_off_vector");
+    int64_t indices = 0;
+    for (int r = 0; r < tie_offs->tie_off_rule_size(); ++r) {
+        const BSGI::TIE_OFFS_TIE_OFF_RULE& rule = tie_offs->tie_off_rule(r);
+        for (int v = 0; v < rule.tie_off_vector_size(); ++v) {
+            const BSGI::TIE_OFFS_TIE_OFF_RULE_TIE_OFF_VECTOR& vector = rule.tie_off_vector(v);
+            indices += std::max<int64_t>(0, static_cast<int64_t>(vector.last_bit()) - vector.initial_bit() + 1);
+            if (indices <= BSGI_TIE_OFF_MANAGER::k_max_file_indices)
+                continue;
+            const int line = locations.GetTreeForNested(rule_field, r)->GetLocation(vector_field, v).line;
+            return "the tie-off rule file " + file_name + " names more than " +
+                   std::to_string(BSGI_TIE_OFF_MANAGER::k_max_file_indices) +
+                   " bus indices in its vectors: line " + std::to_string(line + 1);
+        }
+    }
+    return "";
+}
+
+// Why the folder's entry cannot be read as a rule file: "" for a regular file (through links) of at most
+// the largest size, or for none at all (a dangling link is left to the opening).
+std::string unreadable_entry(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "";
+    if (status.type() != std::filesystem::file_type::regular)
+        return "the tie-off rule file " + path + " is not a regular file";
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > BSGI_TIE_OFF_MANAGER::k_max_file_bytes)
+        return "the tie-off rule file " + path + " is larger than " +
+               std::to_string(BSGI_TIE_OFF_MANAGER::k_max_file_bytes) + " bytes";
+    return "";
 }
 
 // The digit the node's name ends in, as its character code minus that of '0'; a range error for an
@@ -123,29 +169,32 @@ class FIND_HANDLE {
     intptr_t m_handle;
 };
 
-}  // namespace
+// Hands each "*.pb.txt" entry of the folder to visit (entry name, path), in the listing's ascending name
+// order, until visit returns false.
+template <class VISIT>
+void for_each_rule_file(const std::string& folder, VISIT visit) {
+    FIO_FIND_DATA entry;
+    const FIND_HANDLE handle(FIO_FILE_SYSTEM::findfirst(folder + "/*.pb.txt", &entry));
+    if (handle.get() == -1)
+        return;
+    const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+    do {
+        if (!visit(std::string(entry.name), prefix + entry.name))
+            return;
+    } while (FIO_FILE_SYSTEM::findnext(handle.get(), &entry) == 0);
+}
 
-// ---- rule files ----
-
-BSGI_TIE_OFF_MANAGER::BSGI_TIE_OFF_MANAGER() {
+// The mode by the switch and the base family: true for the compiled tables.
+bool mz_tables_chosen() {
     if (cfg_is_on("bsgi_use_mz_tie_off_manager", false))
-        m_use_mz_tables = true;
-    else if (cfg_is_on("bsgi_use_mz_tie_off_manager", true))
-        m_use_mz_tables = BSGI_COMPILER_PROXY::get_instance()->get_base_family_enum() == k_morvalest;
-    else
-        m_use_mz_tables = false;
-    if (!m_use_mz_tables)
-        load_rule_files(get_rules_folder());
+        return true;
+    if (cfg_is_on("bsgi_use_mz_tie_off_manager", true))
+        return BSGI_COMPILER_PROXY::get_instance()->get_base_family_enum() == k_morvalest;
+    return false;
 }
 
-BSGI_TIE_OFF_MANAGER::~BSGI_TIE_OFF_MANAGER() = default;
-
-const BSGI::TIE_OFFS_TIE_OFF_RULE* BSGI_TIE_OFF_MANAGER::find_rule(const std::string& block_type) const {
-    const auto it = m_rules.find(block_type);
-    return it != m_rules.end() ? &it->second : nullptr;
-}
-
-std::string BSGI_TIE_OFF_MANAGER::get_rules_folder() {
+// The rules folder, or "" for a family path without "/devinfo/".
+std::string find_rules_folder() {
     const DEV_DEVICE* device = BSGI_DEV_PROXY::get_instance().get_dev_device();
     BSGI_ASSERT(device != NULL);
     const DEV_DEVICE_ENUM device_enum = device->get_basic_info()->get_device_enum();
@@ -160,37 +209,77 @@ std::string BSGI_TIE_OFF_MANAGER::get_rules_folder() {
     const std::string devinfo = "/devinfo/";
     const size_t at = family_path.find(devinfo);
     if (at == std::string::npos)
-        BSGI_INTERNAL_ERROR("Device not_shipped folder doesn't exist!");
+        return "";
     family_path.replace(at, devinfo.size(), "/not_shipped/devinfo/");
     if (family_path.back() != '/')
         family_path += '/';
     return family_path + "bcm_sim_tie_offs/" + device_folder + "/";
 }
 
+}  // namespace
+
+// ---- rule files ----
+
+BSGI_TIE_OFF_MANAGER::BSGI_TIE_OFF_MANAGER() : m_use_mz_tables(mz_tables_chosen()) {
+    if (!m_use_mz_tables)
+        load_rule_files(get_rules_folder());
+}
+
+BSGI_TIE_OFF_MANAGER::~BSGI_TIE_OFF_MANAGER() = default;
+
+const BSGI::TIE_OFFS_TIE_OFF_RULE* BSGI_TIE_OFF_MANAGER::find_rule(const std::string& block_type) const {
+    const auto it = m_rules.find(block_type);
+    return it != m_rules.end() ? &it->second : nullptr;
+}
+
+std::string BSGI_TIE_OFF_MANAGER::rule_files_refusal() {
+    if (mz_tables_chosen())
+        return "";
+    const std::string folder = find_rules_folder();
+    if (folder.empty() || !FIO_FILE_SYSTEM::exists(folder))
+        return "the device's tie-off rules folder " + (folder.empty() ? std::string("(none)") : folder) +
+               " does not exist";
+    std::string refusal;
+    for_each_rule_file(folder, [&refusal](const std::string&, const std::string& path) {
+        refusal = unreadable_entry(path);
+        if (refusal.empty()) {
+            std::ifstream is(std::filesystem::path(fio_get_unc_full_path(path)));
+            BSGI::TIE_OFFS tie_offs;
+            refusal = is.fail() ? "the tie-off rule file " + path + " cannot be opened"
+                                : read_tie_offs(is, path, &tie_offs);
+        }
+        return refusal.empty();
+    });
+    return refusal;
+}
+
+std::string bsgi_tie_off_rules_refusal() {
+    return BSGI_TIE_OFF_MANAGER::rule_files_refusal();
+}
+
+std::string BSGI_TIE_OFF_MANAGER::get_rules_folder() {
+    const std::string folder = find_rules_folder();
+    if (folder.empty())
+        BSGI_INTERNAL_ERROR("Device not_shipped folder doesn't exist!");
+    return folder;
+}
+
 void BSGI_TIE_OFF_MANAGER::load_rule_files(const std::string& folder) {
     if (!FIO_FILE_SYSTEM::exists(folder))
         BSGI_INTERNAL_ERROR("Device not_shipped folder doesn't exist!");
-    FIO_FIND_DATA entry;
-    // The listing yields the names in ascending order: one order for every run.
-    const FIND_HANDLE handle(FIO_FILE_SYSTEM::findfirst(folder + "/*.pb.txt", &entry));
-    if (handle.get() == -1)
-        return;
-    do {
-        std::ifstream is(std::filesystem::path(fio_get_unc_full_path(folder + "/" + entry.name)));
+    for_each_rule_file(folder, [this](const std::string& name, const std::string& path) {
+        if (const std::string refusal = unreadable_entry(path); !refusal.empty())
+            MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "%s", refusal.c_str());
+        std::ifstream is(std::filesystem::path(fio_get_unc_full_path(path)));
         BSGI_ASSERT(!is.fail());
-        parse_rule_file(is, entry.name);
-        is.close();
-    } while (FIO_FILE_SYSTEM::findnext(handle.get(), &entry) == 0);
+        parse_rule_file(is, name);
+        return true;
+    });
 }
 
 void BSGI_TIE_OFF_MANAGER::parse_rule_file(std::istream& is, const std::string& file_name) {
-    google::protobuf::io::IstreamInputStream input(&is);
-    RULE_FILE_ERROR_COLLECTOR errors(file_name);
-    google::protobuf::TextFormat::Parser parser;
-    parser.RecordErrorsTo(&errors);
     BSGI::TIE_OFFS tie_offs;
-    // A vector over more indices than any bus has would mean as many lookups per node.
-    if (!parser.Parse(&input, &tie_offs) || !vector_ranges_are_bounded(tie_offs))
+    if (!read_tie_offs(is, file_name, &tie_offs).empty())
         MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__,
                                         "Failed to parse the tie_off_rules file %s!", file_name.c_str());
     for (const BSGI::TIE_OFFS_TIE_OFF_RULE& rule : tie_offs.tie_off_rule()) {
@@ -258,12 +347,15 @@ void BSGI_TIE_OFF_MANAGER::apply_vector_rule(BSG_NODE* node,
         return;
     // 64 bits: a range ending at the largest index must end.
     const int64_t initial_bit = vector_rule.initial_bit();
+    // One warning per vector, however many of its indices the node lacks.
+    int64_t missing = 0;
+    int first_missing = 0;
     for (int64_t i = initial_bit; i <= vector_rule.last_bit(); ++i) {
         const int index = static_cast<int>(i);
         BSG_PORT* port = node->lookup_port(vector_rule.port_name(), {index});
         if (port == nullptr) {
-            bsgi_debug_printf(2, "WARNING: Couldn't find port %s with index %d in node %s!",
-                              vector_rule.port_name().c_str(), index, node->get_node_type().c_str());
+            if (missing++ == 0)
+                first_missing = index;
             continue;
         }
         const bool bit = ((vector_rule.value() >> ((i - initial_bit) % 32)) & 1u) != 0;
@@ -275,6 +367,13 @@ void BSGI_TIE_OFF_MANAGER::apply_vector_rule(BSG_NODE* node,
         if (vector_rule.separate_net())
             mark_separate_net(port);
     }
+    if (missing == 1)
+        bsgi_debug_printf(2, "WARNING: Couldn't find port %s with index %d in node %s!",
+                          vector_rule.port_name().c_str(), first_missing, node->get_node_type().c_str());
+    else if (missing > 1)
+        bsgi_debug_printf(2, "WARNING: Couldn't find port %s with index %d and %lld more in node %s!",
+                          vector_rule.port_name().c_str(), first_missing, static_cast<long long>(missing - 1),
+                          node->get_node_type().c_str());
 }
 
 // ---- compiled-in tables ----

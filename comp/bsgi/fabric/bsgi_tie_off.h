@@ -14,7 +14,9 @@
 // Ties off the ports of each block node the block importer makes. The mode is chosen once, at
 // construction: INI bsgi_use_mz_tie_off_manager on forces the compiled tables, off forces the rule files,
 // unset gives the tables to base family 50 and the rule files to every other family. In rule-file mode
-// the constructor reads every "*.pb.txt" of the device's rules folder, in ascending name order.
+// the constructor reads every "*.pb.txt" of the device's rules folder, in ascending name order. A rule
+// file is hand-edited device data: rule_files_refusal tells, before a manager is made, why the current
+// device's files cannot be read, so that a caller can refuse instead of stopping the run.
 class BSGI_TIE_OFF_MANAGER {
   public:
     BSGI_TIE_OFF_MANAGER();
@@ -34,8 +36,14 @@ class BSGI_TIE_OFF_MANAGER {
     // The loaded rules by block type; empty with the compiled tables.
     const std::unordered_map<std::string, BSGI::TIE_OFFS_TIE_OFF_RULE>& get_rules() const { return m_rules; }
 
-    // A vector rule covering more indices than this fails its file.
-    static constexpr int64_t k_max_vector_indices = 65536;
+    // The vector rules of one file cover at most this many bus indices together; more fail the file.
+    static constexpr int64_t k_max_file_indices = 65536;
+    // A rule file is a regular file of at most this many bytes.
+    static constexpr uintmax_t k_max_file_bytes = 8u << 20;
+
+    // Why the current device's rule files cannot be loaded, naming the folder or the file (and its line
+    // where there is one); "" when they can or the compiled tables are used.
+    static std::string rule_files_refusal();
 
   protected:
     // A manager of the mode that reads no rule file (tests and the rule-file fuzz target).
@@ -44,10 +52,10 @@ class BSGI_TIE_OFF_MANAGER {
     // The device's rules folder: the base family's device-data folder with its first "/devinfo/" turned
     // into "/not_shipped/devinfo/", then "bcm_sim_tie_offs/<base device, lower case>/". A family folder
     // without "/devinfo/" names none: the internal error of a missing folder.
-    std::string get_rules_folder();
+    static std::string get_rules_folder();
     void load_rule_files(const std::string& folder);
-    // The file's rules into the map; internal error naming the file when it does not parse or a vector
-    // covers too many indices.
+    // The file's rules into the map; internal error naming the file when it does not parse or its
+    // vectors cover too many indices.
     void parse_rule_file(std::istream& is, const std::string& file_name);
     // The new rule's ports, then its vectors, after the stored rule's own.
     void merge_rule(BSGI::TIE_OFFS_TIE_OFF_RULE* dst_rule, const BSGI::TIE_OFFS_TIE_OFF_RULE& src_rule);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -231,6 +232,9 @@ struct MSG_DEBUG_LINE {
 void msg_local_vdebug(const char* tag, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void msg_local_vdebug_va(const char* tag, int level, const char* format, va_list args);
+// The process keeps the last MSG_DEBUG_LINES_KEPT lines recorded since the last clear, oldest first, so a
+// long session's debug output never grows without bound.
+constexpr size_t MSG_DEBUG_LINES_KEPT = 50000;
 std::vector<MSG_DEBUG_LINE> msg_debug_lines();
 void msg_clear_debug_lines();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -16,7 +17,7 @@ struct MSG_STATE {
     std::map<unsigned, std::pair<MSG_POST_TYPE, int>> registry;  // id -> type, registrations
     std::vector<std::pair<const MSG_ID_REGISTRAR*, std::vector<std::pair<unsigned, MSG_POST_TYPE>>>>
         registrars;
-    std::vector<MSG_DEBUG_LINE> debug;
+    std::deque<MSG_DEBUG_LINE> debug;  // the last MSG_DEBUG_LINES_KEPT
     std::map<std::string, int> debug_levels;  // component -> level above 0
     MSG_INTERNAL_ERROR::HANDLER handler;
 };
@@ -288,6 +289,8 @@ void msg_local_vdebug_va(const char* tag, int level, const char* format, va_list
     auto level_of = state().debug_levels.find(tag ? tag : "");
     if (echo || (level_of != state().debug_levels.end() && level_of->second >= level))
         std::cerr << "[" << tag << ":" << level << "] " << buffer << "\n";
+    if (state().debug.size() == MSG_DEBUG_LINES_KEPT)
+        state().debug.pop_front();
     state().debug.push_back({tag, level, buffer});
 }
 
@@ -300,7 +303,7 @@ void msg_local_vdebug(const char* tag, int level, const char* format, ...) {
 
 std::vector<MSG_DEBUG_LINE> msg_debug_lines() {
     std::lock_guard<std::mutex> lock(state().mutex);
-    return state().debug;
+    return {state().debug.begin(), state().debug.end()};
 }
 
 void msg_clear_debug_lines() {

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -208,8 +210,8 @@ TEST_F(BsgiTieOff, RuleFilesReadAsTheirText) {
               "dst_rule->block_type().compare(src_rule.block_type()) == 0");
 }
 
-// Each text fails its whole file, named without folder, and enters nothing; a vector over more than 65,536
-// indices is refused like a syntax error.
+// Each text fails its whole file, named without folder, and enters nothing; vectors over more than 65,536
+// indices together are refused like a syntax error.
 TEST_F(BsgiTieOff, ABadRuleFileFailsWhole) {
     const std::string port = "tie_off_port { port_name: 'p' value: VCC }";
     const std::string complete = "tie_off_rule { block_type: 'ok' " + port + " } ";
@@ -245,6 +247,17 @@ TEST_F(BsgiTieOff, ABadRuleFileFailsWhole) {
          complete +
              "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'v' location: 1 initial_bit: 5 "
              "last_bit: 65541 value: 1 } }"},
+        {"two vectors of two rules over 65,536 together",
+         "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'v' location: 1 initial_bit: 0 "
+         "last_bit: 40000 value: 1 } } tie_off_rule { block_type: 'y' tie_off_vector { port_name: 'v' "
+         "location: 1 initial_bit: 0 last_bit: 25535 value: 1 } }"},
+        {"200 vectors of 65,536 indices", [] {
+             std::string text = "tie_off_rule { block_type: 'la_lab' ";
+             for (int i = 0; i < 200; ++i)
+                 text += "tie_off_vector { port_name: 'nosuch' location: 1 initial_bit: 0 last_bit: 65535 "
+                         "value: 5 } ";
+             return text + "}";
+         }()},
     };
     for (const auto& c : cases) {
         OPEN_TIE_OFF_MANAGER manager;
@@ -253,10 +266,10 @@ TEST_F(BsgiTieOff, ABadRuleFileFailsWhole) {
             << c.what;
         EXPECT_TRUE(manager.get_rules().empty()) << c.what;
     }
-    // The largest range, a range ending at the largest index and one whose end is below its start.
+    // The largest ranges of a file, one ending at the largest index, and one whose end is below its start.
     OPEN_TIE_OFF_MANAGER manager;
     manager.parse(
-        "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'v' location: 1 initial_bit: 1 "
+        "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'v' location: 1 initial_bit: 2 "
         "last_bit: 65536 value: 1 } tie_off_vector { port_name: 'v' location: 1 initial_bit: 2147483647 "
         "last_bit: 2147483647 value: 1 } tie_off_vector { port_name: 'v' location: 1 initial_bit: "
         "2147483647 last_bit: -2147483648 value: 1 } }");
@@ -354,10 +367,88 @@ TEST_F(BsgiTieOff, TheRuleFilesOfAFolder) {
     std::filesystem::create_symlink(m_folder / "gone", m_folder / "c.pb.txt");
     OPEN_TIE_OFF_MANAGER unopened;
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(unopened.load_rule_files(folder)), "!is.fail()");
+    std::filesystem::remove(m_folder / "c.pb.txt");
+
+    // Only regular files of a sane size are read.
+    std::filesystem::create_directory(m_folder / "d.pb.txt");
+    OPEN_TIE_OFF_MANAGER directory;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(directory.load_rule_files(folder)),
+              "the tie-off rule file " + folder + "/d.pb.txt is not a regular file");
+    std::filesystem::remove(m_folder / "d.pb.txt");
+    write("e.pb.txt", "");
+    std::filesystem::resize_file(m_folder / "e.pb.txt", BSGI_TIE_OFF_MANAGER::k_max_file_bytes + 1);
+    OPEN_TIE_OFF_MANAGER large;
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(large.load_rule_files(folder)),
+              "the tie-off rule file " + folder + "/e.pb.txt is larger than 8388608 bytes");
 
     OPEN_TIE_OFF_MANAGER missing;
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(missing.load_rule_files(folder + "/none")),
               "Device not_shipped folder doesn't exist!");
+}
+
+// Before a flow makes its manager, the device's rule files are checked: the refusal names the folder or
+// the file, and the line where there is one. Good files and the compiled tables give none.
+TEST_F(BsgiTieOff, TheDevicesRuleFilesAreCheckedBeforeAFlowReadsThem) {
+    use_base_family(28);
+    const char* kept = std::getenv("KORVANE_DEVICE_DATA");
+    const std::string kept_data = kept != nullptr ? kept : "";
+    const std::filesystem::path data = m_folder / "data";
+    const std::string rules = (data / "not_shipped/devinfo/tervalunde/bcm_sim_tie_offs/vt6").string();
+    ::setenv("KORVANE_DEVICE_DATA", data.c_str(), 1);
+    EXPECT_EQ(BSGI_TIE_OFF_MANAGER::rule_files_refusal(),
+              "the device's tie-off rules folder " + rules + "/ does not exist");
+    std::filesystem::create_directories(rules);
+    const auto put = [&rules](const std::string& name, const std::string& text) {
+        std::ofstream(rules + "/" + name) << text;
+    };
+    put("a.pb.txt", "tie_off_rule { block_type: 'la_lab' tie_off_port { port_name: 'p' value: VCC } }\n");
+    EXPECT_EQ(BSGI_TIE_OFF_MANAGER::rule_files_refusal(), "");
+
+    const std::string file = "the tie-off rule file " + rules + "/b.pb.txt ";
+    const std::string vector = "tie_off_vector { port_name: 'v' location: 1 initial_bit: 0 last_bit: 39999 value: 1 }";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string refusal;  // only its beginning when it ends in a space: the parser's own text follows
+    } cases[] = {
+        {"syntax", [&] { put("b.pb.txt", "tie_off_rule {\n  block_type: 'x'\n  colour: 1\n}\n"); },
+         file + "does not parse: line 3: "},
+        {"required field", [&] { put("b.pb.txt", "tie_off_rule {\n}\n"); }, file + "does not parse: "},
+        {"indices together",
+         [&] { put("b.pb.txt", "tie_off_rule { block_type: 'x'\n" + vector + "\n" + vector + "\n}\n"); },
+         file + "names more than 65536 bus indices in its vectors: line 3"},
+        {"directory", [&] { std::filesystem::create_directory(rules + "/b.pb.txt"); },
+         file + "is not a regular file"},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/zero", rules + "/b.pb.txt"); },
+         file + "is not a regular file"},
+        {"large",
+         [&] {
+             put("b.pb.txt", "");
+             std::filesystem::resize_file(rules + "/b.pb.txt", BSGI_TIE_OFF_MANAGER::k_max_file_bytes + 1);
+         },
+         file + "is larger than 8388608 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const std::string refusal = BSGI_TIE_OFF_MANAGER::rule_files_refusal();
+        if (c.refusal.back() == ' ') {
+            EXPECT_EQ(refusal.substr(0, c.refusal.size()), c.refusal);
+            EXPECT_GT(refusal.size(), c.refusal.size());
+        } else {
+            EXPECT_EQ(refusal, c.refusal);
+        }
+        {
+            TK_INI_SCOPE ini;
+            ini.set("bsgi_use_mz_tie_off_manager", "on");
+            EXPECT_EQ(BSGI_TIE_OFF_MANAGER::rule_files_refusal(), "");
+        }
+        std::filesystem::remove_all(rules + "/b.pb.txt");
+    }
+    if (kept != nullptr)
+        ::setenv("KORVANE_DEVICE_DATA", kept_data.c_str(), 1);
+    else
+        ::unsetenv("KORVANE_DEVICE_DATA");
 }
 
 // A port rule sets every unconnected port of its name; a value beyond the four and a second mark for a
@@ -430,16 +521,17 @@ TEST_F(BsgiTieOff, VectorRulesByTheNamesLastDigit) {
         recipe.to_string(),
         "BSG_TIE_OFF_CONNECTED_PORT_OP over_2:o[0] VCC\nBSG_TIE_OFF_CONNECTED_PORT_OP over_2:o[1] GND\n");
 
-    // Missing indices are warned about and passed; a range ending at the largest index ends; a range
-    // whose end is below its start does nothing.
+    // Missing indices are passed, with one warning per vector; a range ending at the largest index ends; a
+    // range whose end is below its start does nothing.
     msg_clear_debug_lines();
     manager.apply_vector_rule(over, vector_rule("o", 2, 1, 2, 0), &recipe);
     manager.apply_vector_rule(over, vector_rule("o", 2, 2147483646, 2147483647, 0), &recipe);
     manager.apply_vector_rule(over, vector_rule("o", 2, 1, 0, 0), &recipe);
+    manager.apply_vector_rule(over, vector_rule("nosuch", 2, 0, 65535, 5), &recipe);
     EXPECT_EQ(debug_texts(),
               (std::vector<std::string>{"WARNING: Couldn't find port o with index 2 in node t!",
-                                        "WARNING: Couldn't find port o with index 2147483646 in node t!",
-                                        "WARNING: Couldn't find port o with index 2147483647 in node t!"}));
+                                        "WARNING: Couldn't find port o with index 2147483646 and 1 more in node t!",
+                                        "WARNING: Couldn't find port nosuch with index 0 and 65535 more in node t!"}));
     EXPECT_EQ(settings_of(over), "o[0]=- o[1]=GND");
 
     // A second mark for a separate net, and a node without name.
