@@ -63,8 +63,8 @@ inline bool run_one(std::string_view bytes) {
         for (const auto& port_rule : rule.tie_off_port())
             manager.apply_port_rule(node, port_rule);
         for (const auto& vector_rule : rule.tie_off_vector()) {
-            const int64_t covered =
-                std::max<int64_t>(0, static_cast<int64_t>(vector_rule.last_bit()) - vector_rule.initial_bit() + 1);
+            const int64_t covered = std::max<int64_t>(
+                0, static_cast<int64_t>(vector_rule.last_bit()) - vector_rule.initial_bit() + 1);
             indices += covered;
             if (indices > BSGI_TIE_OFF_MANAGER::k_max_file_indices)
                 return false;

@@ -73,7 +73,8 @@ std::string read_tie_offs(std::istream& is, const std::string& file_name, BSGI::
         const BSGI::TIE_OFFS_TIE_OFF_RULE& rule = tie_offs->tie_off_rule(r);
         for (int v = 0; v < rule.tie_off_vector_size(); ++v) {
             const BSGI::TIE_OFFS_TIE_OFF_RULE_TIE_OFF_VECTOR& vector = rule.tie_off_vector(v);
-            indices += std::max<int64_t>(0, static_cast<int64_t>(vector.last_bit()) - vector.initial_bit() + 1);
+            indices +=
+                std::max<int64_t>(0, static_cast<int64_t>(vector.last_bit()) - vector.initial_bit() + 1);
             if (indices <= BSGI_TIE_OFF_MANAGER::k_max_file_indices)
                 continue;
             const int line = locations.GetTreeForNested(rule_field, r)->GetLocation(vector_field, v).line;

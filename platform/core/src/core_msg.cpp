@@ -17,7 +17,7 @@ struct MSG_STATE {
     std::map<unsigned, std::pair<MSG_POST_TYPE, int>> registry;  // id -> type, registrations
     std::vector<std::pair<const MSG_ID_REGISTRAR*, std::vector<std::pair<unsigned, MSG_POST_TYPE>>>>
         registrars;
-    std::deque<MSG_DEBUG_LINE> debug;  // the last MSG_DEBUG_LINES_KEPT
+    std::deque<MSG_DEBUG_LINE> debug;         // the last MSG_DEBUG_LINES_KEPT
     std::map<std::string, int> debug_levels;  // component -> level above 0
     MSG_INTERNAL_ERROR::HANDLER handler;
 };

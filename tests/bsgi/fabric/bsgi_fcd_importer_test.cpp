@@ -351,26 +351,33 @@ TEST_F(BsgiFcdImporter, APortWithoutEndPointIsRefused) {
 
 // An input fed through fixed connections from a block the design does not use inherits the RPI
 // inversions of the fabric boundary ports behind it: one inversion however many are set; none when
-// the source block is used.
+// the source block is used, or when the only boundary port with its bit set lies in a used block.
 TEST_F(BsgiFcdImporter, InversionsInheritedFromUnusedSourceBlocks) {
     DBCM_CHIP* chip = dbcm_chip();
     chip->get_impl()->add_instance("LAB_A")->set_location(11);
     chip->get_impl()->add_instance("LAB_B")->set_location(12);
     const DBCM_DEVICE* device = chip->get_device();
-    chip->edit_rpi(11).add_setting(device->get_rpi_key(11, dbcm_symbol("i1.0")), true);
-    chip->edit_rpi(12).add_setting(device->get_rpi_key(12, dbcm_symbol("i1.0")), true);
-    chip->edit_rpi(11).add_setting(device->get_rpi_key(11, dbcm_symbol("i0.0")), false);
     const struct {
         const char* what;
+        bool a_bit;  // A.i1.0's RPI bit; B.i1.0's is set
         std::vector<int> used;
         std::vector<std::string> inversions;
     } cases[] = {
         // B's own setting of i1.0, then one inherited from the two boundary ports B.i1.0 and A.i1.0.
-        {"unused source", {}, {"BSG_INVERT_PORT_OP LAB_B:i1.0[0]", "BSG_INVERT_PORT_OP LAB_B:i1.0[0]"}},
-        {"used source", {A}, {"BSG_INVERT_PORT_OP LAB_B:i1.0[0]"}},
+        {"unused source", true, {}, {"BSG_INVERT_PORT_OP LAB_B:i1.0[0]", "BSG_INVERT_PORT_OP LAB_B:i1.0[0]"}},
+        {"used source", true, {A}, {"BSG_INVERT_PORT_OP LAB_B:i1.0[0]"}},
+        {"unused source, the set boundary port in a used block",
+         false,
+         {B},
+         {"BSG_INVERT_PORT_OP LAB_B:i1.0[0]"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        chip->edit_rpi(11) = DBCM_RPI();
+        chip->edit_rpi(12) = DBCM_RPI();
+        chip->edit_rpi(11).add_setting(device->get_rpi_key(11, dbcm_symbol("i1.0")), c.a_bit);
+        chip->edit_rpi(12).add_setting(device->get_rpi_key(12, dbcm_symbol("i1.0")), true);
+        chip->edit_rpi(11).add_setting(device->get_rpi_key(11, dbcm_symbol("i0.0")), false);
         restart();
         make_nodes(c.used, {});
         BSG_RECIPE recipe;

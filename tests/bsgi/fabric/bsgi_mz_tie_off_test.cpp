@@ -116,20 +116,86 @@ TEST_F(BsgiMzTieOff, ThePortTablesRowByRow) {
         for (const char* name : names)
             part[name] = rows_of(runs);
     };
-    put({"LAB-50"}, {{"VCC", false, {"labclka", "labclkb", "labclkc", "labclkd", "leima", "leimb", "leimdc0_", "leimdc1_", "leime0_", "leime1_", "leimf0_", "leimf1_", "lsima", "lsimb", "lsimc", "lsimd", "lsime", "lsimf", "clkmx", "lsim[0]", "lsim[1]", "lsim[2]", "lsim[3]", "lsim[4]", "lsim[5]", "lsim[6]", "lsim[7]", "labnccin"}}, {"GND", false, {"labatscin"}}, {"GND", true, {"frzlogic", "frzreg"}}, {"VCC", true, {"nfrzdrv"}}, {"GND", true, {"tverify", "tverify_opbii", "tverify_opbit"}}, {"GND", false, {"clk0regscan", "regscan", "regscanclken", "regscanin_l", "regscanin_r", "t_regscan", "clk0regscan", "regscanout0_h", "b_regscanout0", "t_dftunload", "t_regscan_ce"}}, {"VCC", false, {"vcchg_la", "vccl_la", "leimc0", "leimc1", "leimd0", "leimd1", "leime", "leimf"}}});
-    put({"LAB"}, {{"VCC", false, {"leima", "leimb", "leimdc0_", "leimdc1_", "leime0_", "leime1_", "leimf0_", "leimf1_", "lsima", "lsimb", "lsimc", "lsimd", "lsime", "lsimf", "clkmx", "lsim[0]", "lsim[1]", "lsim[2]", "lsim[3]", "lsim[4]", "lsim[5]", "lsim[6]", "lsim[7]", "labnccin"}}, {"GND", false, {"labatscin"}}, {"GND", true, {"s_frzlogic", "s_frzreg"}}, {"VCC", true, {"s_nfrzdrv"}}, {"GND", false, {"clk0regscan", "regscan", "regscanclken", "regscanin_l", "regscanin_r", "t_regscan", "clk0regscan", "regscanout0_h", "b_regscanout0", "t_dftunload", "t_regscan_ce", "s_dl_clear", "t_pre_config"}}, {"VCC", false, {"vcchg_la", "vccl_la", "leimc0", "leimc1", "leimd0", "leimd1", "leime", "leimf"}}});
-    put({"MLAB"}, {{"VCC", false, {"leima", "leimb", "leimc0", "leimc1", "leimd0", "leimd1", "leime", "leimf", "lsim", "lsima", "lsimb", "lsimc", "lsimd", "lsime", "lsimf", "lsimg", "lsimh", "lsim[0]", "lsim[1]", "lsim[2]", "lsim[3]", "lsim[4]", "lsim[5]", "lsim[6]", "lsim[7]", "rowclk_buf0", "rowclk_buf1", "rowclk_buf2", "rowclk_buf3", "rowclk_buf4", "rowclk_buf5", "rowclk_buf[0]", "rowclk_buf[1]", "rowclk_buf[2]", "rowclk_buf[3]", "rowclk_buf[4]", "rowclk_buf[5]", "labnccin"}}, {"GND", false, {"labatscin"}}, {"GND", true, {"s_frzlogic", "s_frzreg"}}, {"VCC", true, {"s_nfrzdrv"}}, {"GND", false, {"clk0regscan", "regscan", "regscanclken", "regscanin_l", "regscanin_r", "t_regscan", "clk0regscan", "b_regscanout0", "t_dftunload", "s_dl_clear", "t_pre_config"}}, {"VCC", false, {"vcchg_la", "vccl_la"}}});
-    put({"DSP"}, {{"VCC", false, {"leim", "leimr", "clkmx"}}, {"UNKNOWN_X", false, {"cascade_in", "chain_in", "redcascade_in", "redchain_in"}}, {"VCC", false, {"labclk"}}, {"UNKNOWN_X", false, {"cascadein", "chainin", "redcascadein", "redchainin"}}});
+    put({"LAB-50"},
+        {{"VCC", false, {"labclka",  "labclkb", "labclkc", "labclkd", "leima",   "leimb",   "leimdc0_",
+                         "leimdc1_", "leime0_", "leime1_", "leimf0_", "leimf1_", "lsima",   "lsimb",
+                         "lsimc",    "lsimd",   "lsime",   "lsimf",   "clkmx",   "lsim[0]", "lsim[1]",
+                         "lsim[2]",  "lsim[3]", "lsim[4]", "lsim[5]", "lsim[6]", "lsim[7]", "labnccin"}},
+         {"GND", false, {"labatscin"}},
+         {"GND", true, {"frzlogic", "frzreg"}},
+         {"VCC", true, {"nfrzdrv"}},
+         {"GND", true, {"tverify", "tverify_opbii", "tverify_opbit"}},
+         {"GND",
+          false,
+          {"clk0regscan", "regscan", "regscanclken", "regscanin_l", "regscanin_r", "t_regscan", "clk0regscan",
+           "regscanout0_h", "b_regscanout0", "t_dftunload", "t_regscan_ce"}},
+         {"VCC", false, {"vcchg_la", "vccl_la", "leimc0", "leimc1", "leimd0", "leimd1", "leime", "leimf"}}});
+    put({"LAB"},
+        {{"VCC", false, {"leima",   "leimb",   "leimdc0_", "leimdc1_", "leime0_", "leime1_",
+                         "leimf0_", "leimf1_", "lsima",    "lsimb",    "lsimc",   "lsimd",
+                         "lsime",   "lsimf",   "clkmx",    "lsim[0]",  "lsim[1]", "lsim[2]",
+                         "lsim[3]", "lsim[4]", "lsim[5]",  "lsim[6]",  "lsim[7]", "labnccin"}},
+         {"GND", false, {"labatscin"}},
+         {"GND", true, {"s_frzlogic", "s_frzreg"}},
+         {"VCC", true, {"s_nfrzdrv"}},
+         {"GND",
+          false,
+          {"clk0regscan", "regscan", "regscanclken", "regscanin_l", "regscanin_r", "t_regscan", "clk0regscan",
+           "regscanout0_h", "b_regscanout0", "t_dftunload", "t_regscan_ce", "s_dl_clear", "t_pre_config"}},
+         {"VCC", false, {"vcchg_la", "vccl_la", "leimc0", "leimc1", "leimd0", "leimd1", "leime", "leimf"}}});
+    put({"MLAB"},
+        {{"VCC", false, {"leima",         "leimb",         "leimc0",        "leimc1",        "leimd0",
+                         "leimd1",        "leime",         "leimf",         "lsim",          "lsima",
+                         "lsimb",         "lsimc",         "lsimd",         "lsime",         "lsimf",
+                         "lsimg",         "lsimh",         "lsim[0]",       "lsim[1]",       "lsim[2]",
+                         "lsim[3]",       "lsim[4]",       "lsim[5]",       "lsim[6]",       "lsim[7]",
+                         "rowclk_buf0",   "rowclk_buf1",   "rowclk_buf2",   "rowclk_buf3",   "rowclk_buf4",
+                         "rowclk_buf5",   "rowclk_buf[0]", "rowclk_buf[1]", "rowclk_buf[2]", "rowclk_buf[3]",
+                         "rowclk_buf[4]", "rowclk_buf[5]", "labnccin"}},
+         {"GND", false, {"labatscin"}},
+         {"GND", true, {"s_frzlogic", "s_frzreg"}},
+         {"VCC", true, {"s_nfrzdrv"}},
+         {"GND",
+          false,
+          {"clk0regscan", "regscan", "regscanclken", "regscanin_l", "regscanin_r", "t_regscan", "clk0regscan",
+           "b_regscanout0", "t_dftunload", "s_dl_clear", "t_pre_config"}},
+         {"VCC", false, {"vcchg_la", "vccl_la"}}});
+    put({"DSP"}, {{"VCC", false, {"leim", "leimr", "clkmx"}},
+                  {"UNKNOWN_X", false, {"cascade_in", "chain_in", "redcascade_in", "redchain_in"}},
+                  {"VCC", false, {"labclk"}},
+                  {"UNKNOWN_X", false, {"cascadein", "chainin", "redcascadein", "redchainin"}}});
     put({"M20K"}, {{"VCC", false, {"leim", "leiml", "clkmx"}}});
-    put({"IO48"}, {{"GND", true, {"frzlogic", "frzreg"}}, {"VCC", true, {"nfrzdrv"}}, {"VCC", false, {"csren"}}});
-    put({"DCM-IO"}, {{"GND", true, {"ch0_pcs_chnl_hip_frzreg", "ch0_pld_chnl_hip_frzreg", "ch1_pcs_chnl_hip_frzreg", "ch1_pld_chnl_hip_frzreg", "ch2_pcs_chnl_hip_frzreg", "ch2_pld_chnl_hip_frzreg", "ch3_pcs_chnl_hip_frzreg", "ch3_pld_chnl_hip_frzreg", "ch4_pcs_chnl_hip_frzreg", "ch4_pld_chnl_hip_frzreg", "ch5_pcs_chnl_hip_frzreg", "ch5_pld_chnl_hip_frzreg", "frzlogic"}}, {"VCC", true, {"nfrzdrv", "nfrzdrv__tfthru", "nfrzlogic", "nfrzlogic__tfthru", "ch0_pcs_chnl_hip_nfrzdrv", "ch0_pld_chnl_hip_nfrzdrv", "ch1_pcs_chnl_hip_nfrzdrv", "ch1_pld_chnl_hip_nfrzdrv", "ch2_pcs_chnl_hip_nfrzdrv", "ch2_pld_chnl_hip_nfrzdrv", "ch3_pcs_chnl_hip_nfrzdrv", "ch3_pld_chnl_hip_nfrzdrv", "ch4_pcs_chnl_hip_nfrzdrv", "ch4_pld_chnl_hip_nfrzdrv", "ch5_pcs_chnl_hip_nfrzdrv", "ch5_pld_chnl_hip_nfrzdrv"}}, {"VCC", false, {"csr_en"}}, {"GND", false, {"tregscanclk0_t"}}});
-    put({"RT-LAB", "RT-M20K-DSPR", "RT-MPTOL-CRC"}, {{"VCC", true, {"nfrzdrv"}}, {"GND", true, {"shfrw", "frzlogic"}}});
+    put({"IO48"},
+        {{"GND", true, {"frzlogic", "frzreg"}}, {"VCC", true, {"nfrzdrv"}}, {"VCC", false, {"csren"}}});
+    put({"DCM-IO"},
+        {{"GND",
+          true,
+          {"ch0_pcs_chnl_hip_frzreg", "ch0_pld_chnl_hip_frzreg", "ch1_pcs_chnl_hip_frzreg",
+           "ch1_pld_chnl_hip_frzreg", "ch2_pcs_chnl_hip_frzreg", "ch2_pld_chnl_hip_frzreg",
+           "ch3_pcs_chnl_hip_frzreg", "ch3_pld_chnl_hip_frzreg", "ch4_pcs_chnl_hip_frzreg",
+           "ch4_pld_chnl_hip_frzreg", "ch5_pcs_chnl_hip_frzreg", "ch5_pld_chnl_hip_frzreg", "frzlogic"}},
+         {"VCC",
+          true,
+          {"nfrzdrv", "nfrzdrv__tfthru", "nfrzlogic", "nfrzlogic__tfthru", "ch0_pcs_chnl_hip_nfrzdrv",
+           "ch0_pld_chnl_hip_nfrzdrv", "ch1_pcs_chnl_hip_nfrzdrv", "ch1_pld_chnl_hip_nfrzdrv",
+           "ch2_pcs_chnl_hip_nfrzdrv", "ch2_pld_chnl_hip_nfrzdrv", "ch3_pcs_chnl_hip_nfrzdrv",
+           "ch3_pld_chnl_hip_nfrzdrv", "ch4_pcs_chnl_hip_nfrzdrv", "ch4_pld_chnl_hip_nfrzdrv",
+           "ch5_pcs_chnl_hip_nfrzdrv", "ch5_pld_chnl_hip_nfrzdrv"}},
+         {"VCC", false, {"csr_en"}},
+         {"GND", false, {"tregscanclk0_t"}}});
+    put({"RT-LAB", "RT-M20K-DSPR", "RT-MPTOL-CRC"},
+        {{"VCC", true, {"nfrzdrv"}}, {"GND", true, {"shfrw", "frzlogic"}}});
     put({"RT-HIOR"}, {{"VCC", true, {"nfrzdrv", "t_nrpi_freeze"}}, {"GND", true, {"frzlogic"}}});
-    put({"RT-MPTPR"}, {{"VCC", true, {"nfrzdrv"}}, {"GND", true, {"mpt_hps_local_ctrl_0", "mpt_hps_local_ctrl_1", "frzlogic"}}});
+    put({"RT-MPTPR"}, {{"VCC", true, {"nfrzdrv"}},
+                       {"GND", true, {"mpt_hps_local_ctrl_0", "mpt_hps_local_ctrl_1", "frzlogic"}}});
     put({"RT-MPTOL", "RT-MPTOR", "RT-DSPL"}, {{"VCC", true, {"nfrzdrv"}}, {"GND", true, {"frzlogic"}}});
-    put({"RT-HIOL"}, {{"VCC", true, {"nfrzdrv"}}, {"GND", true, {"shfrw", "frzlogic"}}, {"VCC", true, {"t_nrpi_freeze", "b_nrpi_freeze"}}});
+    put({"RT-HIOL"}, {{"VCC", true, {"nfrzdrv"}},
+                      {"GND", true, {"shfrw", "frzlogic"}},
+                      {"VCC", true, {"t_nrpi_freeze", "b_nrpi_freeze"}}});
     put({"TAP-CS"}, {{"GND", true, {"s6__emulation_sclk", "s6__rscan_sclk", "s8__shfrw"}}});
-    put({"TS-BASE", "TS-BASE-RED"}, {{"VCC", true, {"s4__nfrzdrv"}}, {"GND", true, {"s4__frzreg", "s4__frzlogic", "s5__rscan_rowclk", "s5__emulation_rowclk"}}});
+    put({"TS-BASE", "TS-BASE-RED"},
+        {{"VCC", true, {"s4__nfrzdrv"}},
+         {"GND", true, {"s4__frzreg", "s4__frzlogic", "s5__rscan_rowclk", "s5__emulation_rowclk"}}});
     put({"HSEAM"}, {{"VCC", true, {"s2__clr_n"}}});
     put({"VSEAM", "CLKSW-Z", "CLKSW-F"}, {{"VCC", true, {"s4__clr_n"}}});
     std::vector<std::string> mlab_50 = part["LAB-50"];
@@ -147,7 +213,9 @@ TEST_F(BsgiMzTieOff, ThePortTablesRowByRow) {
         {{"VCC", false, hssi_vcc},
          {"GND", true, {"pcs_frzreg_in_bot"}},
          {"VCC", true, {"pcs_nfrzdrv_in_bot"}},
-         {"VCC", false, {"pcs_plniotri_in_bot", "pcs_usermode_in_bot", "iocsr_rdy_dly_in_bot", "iocsr_rdy_in_bot"}},
+         {"VCC",
+          false,
+          {"pcs_plniotri_in_bot", "pcs_usermode_in_bot", "iocsr_rdy_dly_in_bot", "iocsr_rdy_in_bot"}},
          {"VCC", true, {"pcs_npor_in_bot"}},
          {"GND", false, {"csrin"}}});
     ASSERT_EQ(part.size(), counts.size());

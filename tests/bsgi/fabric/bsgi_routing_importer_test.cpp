@@ -332,9 +332,15 @@ TEST_F(BsgiRoutingImporter, RootsOfAGidInEveryForestSmallerNodeIdFirst) {
     root(DYGR_SUBGRAPH_FCD, g);  // node 0
     root(DYGR_SUBGRAPH_BLC, m_w2);
     root(DYGR_SUBGRAPH_BLC, g);  // node 1, the CRF's id
+    // Rooted in the BLC and the FCD forest under one node id: the BLC tree is the one kept.
+    const unsigned h = port(0, "o0.0");
+    root(DYGR_SUBGRAPH_FCD, m_w1);
+    root(DYGR_SUBGRAPH_FCD, h);  // node 2
+    root(DYGR_SUBGRAPH_BLC, h);  // node 2
     TEST_IMPORTER& importer = start({L0, L1});
     EXPECT_EQ(importer.find_roots(g),
               (TEST_IMPORTER::ROOT_MAP{{0, DYGR_SUBGRAPH_FCD}, {1, DYGR_SUBGRAPH_CRF}}));
+    EXPECT_EQ(importer.find_roots(h), (TEST_IMPORTER::ROOT_MAP{{2, DYGR_SUBGRAPH_BLC}}));
     const std::string out = output_of([&] { importer.trace_from_gid(g, nullptr); });
     const size_t first = out.find("Begin of trace from parent -- node_id: 0\n");
     const size_t second = out.find("Begin of trace from parent -- node_id: 1\n");
@@ -484,6 +490,7 @@ TEST_F(BsgiRoutingImporter, ConnectionStepsByTheTwoEdgeRecords) {
     const RECORD rb_disabled{false, false, true, false, {"RB:in0"}, {"RB:out0"}, "RB"};
     const RECORD rb_no_inputs{false, false, true, true, {}, {"RB:out1"}, "RB"};
     const RECORD rb_one_input_same_uid{false, false, true, true, {"RB:in0"}, {}, "RB"};
+    const RECORD rb2_one_output{false, false, true, true, {}, {"RB:out0"}, "RB2"};
     const RECORD blocked_rb{true, false, true, true, {"RB:in0"}, {"RB:out1"}, "RB"};
     const std::string p_port = "LAB_X0_Y1_N0:o0.0[0]", n_port = "LAB_X0_Y0_N0:i0.0[0]";
     const struct {
@@ -705,6 +712,16 @@ TEST_F(BsgiRoutingImporter, ConnectionStepsByTheTwoEdgeRecords) {
          {},
          "RB:out0[0]",
          ""},
+        {"routing: one input and one output of two blocks",
+         ROUTING_TO_ROUTING,
+         rb_one_input_same_uid,
+         rb2_one_output,
+         true,
+         false,
+         false,
+         {},
+         "SRC:p[0]",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -761,6 +778,39 @@ TEST_F(BsgiRoutingImporter, SelectedPortTextsAndMissingFirstPorts) {
               }),
               "invalid vector<T> subscript");
     EXPECT_TRUE(take_ops().empty());
+}
+
+// Steps that reach the atoms' terms at the GIDs. Under a blocked root without prev, an enabled top-level
+// node takes the root's output term as prev and is joined to it by both create-nets of the step. Below a
+// blocked parent that is no root, only a leaf joins prev to the input terms at its GID.
+TEST_F(BsgiRoutingImporter, StepsThatReachTheAtomTermsAtTheGids) {
+    CDB_ATOM_NODE* a = lcell("top|a", 0, 1);
+    CDB_ATOM_NODE* b = lcell("top|b", 0, 0);
+    cdb_connect(a->get_output_term(0), b->get_input_term(0));
+    map_routing(a->get_output_term(0), std::string(L1) + ".o0.0");
+    map_routing(b->get_input_term(0), std::string(L0) + ".i0.0");
+    TEST_IMPORTER& importer = start({L0, L1});
+    const RECORD plain, blocked{true, false, false, false, {}, {}, ""};
+    const BSGI_ROUTING_RE_INFO p = blocked.make(port(1, "o0.0"));
+
+    BSG_PORT* prev = nullptr;
+    importer.connect_to_enabled_top_level(p, plain.make(port(0, "i0.0")), prev, true);
+    const std::string a_out = port_text(a->get_output_term(0));
+    EXPECT_EQ(take_ops(), (STRINGS{"BSG_DISCONNECT_END_POINT_OP " + a_out,
+                                   "BSG_CREATE_NET_OP LAB_X0_Y0_N0:i0.0[0] " + a_out,
+                                   "BSG_CREATE_NET_OP LAB_X0_Y0_N0:i0.0[0] " + a_out}));
+    ASSERT_NE(prev, nullptr);
+    EXPECT_EQ(prev->debug_str(), a_out);
+
+    const BSGI_ROUTING_RE_INFO n = blocked.make(port(0, "i0.0"));
+    prev = m_src;
+    importer.connect_disabled_top_level(p, n, prev, false, false);
+    EXPECT_TRUE(take_ops().empty());
+    importer.connect_disabled_top_level(p, n, prev, false, true);
+    const std::string b_in = port_text(b->get_input_term(0));
+    EXPECT_EQ(take_ops(),
+              (STRINGS{"BSG_DISCONNECT_END_POINT_OP " + b_in, "BSG_CREATE_NET_OP SRC:p[0] " + b_in}));
+    EXPECT_EQ(prev, m_src);
 }
 
 // ---- edge records ----
@@ -828,6 +878,9 @@ TEST_F(BsgiRoutingImporter, FanInChainsJoinEnabledPortsAndRoutingBlocks) {
          {r, m_w2, m_w1, DEV_ILLEGAL_GLOBAL_ID},
          {"BSG_CREATE_NET_OP RB:out0[0] LAB_X0_Y0_N0:i0.0[0]"}},
         {"nothing pending", {m_w2, m_w1, DEV_ILLEGAL_GLOBAL_ID}, {}},
+        {"three enabled ports: the pending end joined once",
+         {r, f, port(1, "i0.0"), DEV_ILLEGAL_GLOBAL_ID},
+         {"BSG_CREATE_NET_OP LAB_X0_Y1_N0:o0.0[0] LAB_X0_Y0_N0:i0.0[0]"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -851,10 +904,12 @@ TEST_F(BsgiRoutingImporter, AnOutputWithoutRoutingElementJoinsItsFirstFanOutDire
         STRINGS mapped;
         int bx, by;
         bool net;
+        bool routed = true;  // the fan-out's term mapped onto a routing port
     } cases[] = {
         {"neither block mapped", {}, 0, 0, true},
         {"one mapped block", {L1}, 0, 1, false},
         {"the destination block mapped", {L0}, 0, 0, false},
+        {"neither block mapped, the fan-out without routing element", {}, 0, 0, true, false},
     };
     int k = 0;
     for (const auto& c : cases) {
@@ -865,7 +920,8 @@ TEST_F(BsgiRoutingImporter, AnOutputWithoutRoutingElementJoinsItsFirstFanOutDire
         CDB_ATOM_NODE* other = lcell("top|c" + n, 1, 0);
         cdb_connect(a->get_output_term(0), b->get_input_term(0));
         cdb_connect(a->get_output_term(0), other->get_input_term(0));
-        map_routing(b->get_input_term(0), std::string(c.by == 0 ? L0 : L1) + ".i0.0");
+        if (c.routed)
+            map_routing(b->get_input_term(0), std::string(c.by == 0 ? L0 : L1) + ".i0.0");
         TEST_IMPORTER& importer = start(c.mapped);
         const std::string out = output_of([&] { importer.import_atom_routing(a); });
         if (!c.net) {

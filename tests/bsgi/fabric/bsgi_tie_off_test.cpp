@@ -251,11 +251,13 @@ TEST_F(BsgiTieOff, ABadRuleFileFailsWhole) {
          "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'v' location: 1 initial_bit: 0 "
          "last_bit: 40000 value: 1 } } tie_off_rule { block_type: 'y' tie_off_vector { port_name: 'v' "
          "location: 1 initial_bit: 0 last_bit: 25535 value: 1 } }"},
-        {"200 vectors of 65,536 indices", [] {
+        {"200 vectors of 65,536 indices",
+         [] {
              std::string text = "tie_off_rule { block_type: 'la_lab' ";
              for (int i = 0; i < 200; ++i)
-                 text += "tie_off_vector { port_name: 'nosuch' location: 1 initial_bit: 0 last_bit: 65535 "
-                         "value: 5 } ";
+                 text +=
+                     "tie_off_vector { port_name: 'nosuch' location: 1 initial_bit: 0 last_bit: 65535 "
+                     "value: 5 } ";
              return text + "}";
          }()},
     };
@@ -405,7 +407,8 @@ TEST_F(BsgiTieOff, TheDevicesRuleFilesAreCheckedBeforeAFlowReadsThem) {
     EXPECT_EQ(BSGI_TIE_OFF_MANAGER::rule_files_refusal(), "");
 
     const std::string file = "the tie-off rule file " + rules + "/b.pb.txt ";
-    const std::string vector = "tie_off_vector { port_name: 'v' location: 1 initial_bit: 0 last_bit: 39999 value: 1 }";
+    const std::string vector =
+        "tie_off_vector { port_name: 'v' location: 1 initial_bit: 0 last_bit: 39999 value: 1 }";
     const struct {
         const char* what;
         std::function<void()> make;
@@ -529,9 +532,10 @@ TEST_F(BsgiTieOff, VectorRulesByTheNamesLastDigit) {
     manager.apply_vector_rule(over, vector_rule("o", 2, 1, 0, 0), &recipe);
     manager.apply_vector_rule(over, vector_rule("nosuch", 2, 0, 65535, 5), &recipe);
     EXPECT_EQ(debug_texts(),
-              (std::vector<std::string>{"WARNING: Couldn't find port o with index 2 in node t!",
-                                        "WARNING: Couldn't find port o with index 2147483646 and 1 more in node t!",
-                                        "WARNING: Couldn't find port nosuch with index 0 and 65535 more in node t!"}));
+              (std::vector<std::string>{
+                  "WARNING: Couldn't find port o with index 2 in node t!",
+                  "WARNING: Couldn't find port o with index 2147483646 and 1 more in node t!",
+                  "WARNING: Couldn't find port nosuch with index 0 and 65535 more in node t!"}));
     EXPECT_EQ(settings_of(over), "o[0]=- o[1]=GND");
 
     // A second mark for a separate net, and a node without name.
