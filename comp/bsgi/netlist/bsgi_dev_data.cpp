@@ -319,8 +319,8 @@ BSGI_BORROWED_BIT_NETS* BSGI_BORROWED_BIT_NETS::load_from_file(const std::string
         if (!missing)
             exception.get_error()->msg_post();
     } catch (const std::exception& failure) {
-        // Memory or a size the library refuses: the table is as absent as for any other failed read.
-        bsgi_debug_printf(2, "Could not read %s: %s", filename.c_str(), failure.what());
+        // Out of memory, or a size the library refuses: no table, as for any other failed read.
+        bsgi_debug_printf(2, "Reading %s failed: %s", filename.c_str(), failure.what());
         read = false;
     }
     if (!read || table == nullptr) {
