@@ -19,6 +19,7 @@ namespace khd_directive_rules_test {
 using S = KHD_SNAPSHOT;
 constexpr int E = MSG_POST_TYPE_ERROR;
 constexpr int W = MSG_POST_TYPE_WARNING;
+constexpr auto k_export_final = static_cast<ACF_VARIABLE_TYPE_ENUM>(183);
 
 std::string assign(const std::string& variable, const std::string& value, const std::string& path,
                    const std::string& extra = "") {
@@ -445,6 +446,30 @@ TEST_F(KhdDirectiveRules, PartitionOfAnAssignmentNeedsTheSettingsLocked) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_CHECK_DESIGN::check_for_invalid_target_partition_for_assignment(
                   *m_design, ACF_VARIABLE_TYPE_PARTITION, preserves, false)),
               "Unsupported ACF variable to this function.");
+}
+
+// The final-export rule posts in the order of the assignments it is given, whatever their addresses: the
+// settings file's order and its reverse.
+TEST_F(KhdDirectiveRules, TheFinalExportRulePostsInTheOrderOfItsAssignments) {
+    const std::string final_x = "EXPORT_PARTITION_SNAPSHOT_FINAL";
+    discover(assign(final_x, "f.qdb", "a|b") + assign("KDB_FILE_PARTITION", "k.qdb", "a") +
+             assign(final_x, "g.qdb", "c") + assign("KDB_FILE_PARTITION", "kc.qdb", "c"));
+    KHD_ACF_ASSIGNMENTS finals = KHD_CHECK_DESIGN::get_instance_assignments_of_variable(k_export_final, true);
+    const KHD_ACF_ASSIGNMENTS kdb_files =
+        KHD_CHECK_DESIGN::get_instance_assignments_of_variable(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, true);
+    ASSERT_EQ(finals.size(), 2u);
+    for (const std::vector<unsigned>& expected : {std::vector<unsigned>{20295, 20294}, {20294, 20295}}) {
+        ACF_READ_LOCK_SCOPE lock;
+        TK_MESSAGES messages;
+        EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_export_at_final_invalid_combination(
+            KHD_CHECK_DESIGN::map_assignments_to_partitions(*m_design, finals),
+            KHD_CHECK_DESIGN::map_assignments_to_partitions(*m_design, kdb_files), false));
+        std::vector<unsigned> posted;
+        for (const MSG_RECORD& record : messages.all())
+            posted.push_back(record.id);
+        EXPECT_EQ(posted, expected);
+        finals.reverse();
+    }
 }
 
 // Own process: the clone-reuse switch is read once.
