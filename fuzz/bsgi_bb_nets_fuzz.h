@@ -1,14 +1,17 @@
 // The modes of the borrowed-bit nets fuzz target, shared with its replay test: the first byte picks what the
 // rest feeds. 'a': the bytes of a borrowed-bit nets file's record, written as a table file and loaded; a
-// table read back must be frozen and archive again to the same bytes. 'p': a port text through the port-text
-// parser; 'i': an instance-port text through its constructor; 'b': the bytes of a table, read as its
-// archive form without the loader's checks, indexed by a borrowed-bit processor: a table is kept only when
-// every index names an entry of its list, and each borrower's pairs then name blocks and ports of the
-// table. An internal error reaches the caller as whatever its internal-error handler raises.
+// table read back must be frozen and archive again to the same bytes. 'z': eight bytes of a declared size
+// (little-endian), then the stored bytes of a compressed record, written as a table file and loaded; no
+// more memory is taken than the stored bytes can inflate to, and a table read back must be frozen. 'p': a
+// port text through the port-text parser; 'i': an instance-port text through its constructor; 'b': the bytes
+// of a table, read as its archive form without the loader's checks, indexed by a borrowed-bit processor: a
+// table is kept only when every index names an entry of its list, and each borrower's pairs then name blocks
+// and ports of the table. An internal error reaches the caller as whatever its internal-error handler raises.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,28 +36,55 @@ inline void write_record(const std::string& file, const std::string& record) {
     archive.close();
 }
 
+// The stored bytes as the table file's pointer record, compressed (zlib) with the declared size.
+inline void write_compressed_record(const std::string& file, uint64_t declared, const std::string& stored) {
+    PDB_SEGMENT segment;
+    segment.begin_collection(1);
+    segment.write_string("ptr");
+    segment.write<int32_t>(0);
+    segment.write<int32_t>(7);
+    segment.write<int32_t>(1);
+    segment.write<uint64_t>(declared);
+    segment.write_string(stored);
+    segment.end_collection();
+    pdb_write_frame(file + "." + PDB_DDB_SEG_BASE::extension(), "pdb-segment", 1, segment.data());
+}
+
 inline std::string archive_of(BSGI_BORROWED_BIT_NETS& table) {
     PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE> segment;
     table << segment;
     return segment.data();
 }
 
+// A table the loader keeps is frozen and its nets name its symbols and ports.
+inline bool loaded_table_holds(const BSGI_BORROWED_BIT_NETS& table) {
+    if (!table.is_frozen())
+        return false;
+    for (uint64_t net = 0; net < table.get_num_nets(); ++net)
+        if (table.get_borrower(net) >= table.get_num_uids() ||
+            table.get_lender(net) >= table.get_num_uids() ||
+            table.get_borrower_port(net) >= table.get_num_ports() ||
+            table.get_lender_port(net) >= table.get_num_ports())
+            return false;
+    return true;
+}
+
 inline bool archive_holds(const std::string& record, const std::string& folder) {
     const std::string file = folder + "/bb_nets";
     write_record(file, record);
     std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
-    if (table == nullptr)
+    return table == nullptr || (loaded_table_holds(*table) && archive_of(*table) == record);
+}
+
+inline bool compressed_holds(const std::string& bytes, const std::string& folder) {
+    if (bytes.size() < sizeof(uint64_t))
         return true;
-    if (!table->is_frozen())
-        return false;
-    // The loader keeps only tables whose nets name their symbols and ports.
-    for (uint64_t net = 0; net < table->get_num_nets(); ++net)
-        if (table->get_borrower(net) >= table->get_num_uids() ||
-            table->get_lender(net) >= table->get_num_uids() ||
-            table->get_borrower_port(net) >= table->get_num_ports() ||
-            table->get_lender_port(net) >= table->get_num_ports())
-            return false;
-    return archive_of(*table) == record;
+    uint64_t declared = 0;
+    std::memcpy(&declared, bytes.data(), sizeof declared);
+    const std::string file = folder + "/bb_nets";
+    write_compressed_record(file, declared, bytes.substr(sizeof declared));
+    std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
+    return table == nullptr || loaded_table_holds(*table);
 }
 
 inline bool port_text_holds(const std::string& text) {
@@ -114,6 +144,8 @@ inline bool run_one(std::string_view bytes, const std::string& folder) {
     switch (bytes[0]) {
         case 'a':
             return archive_holds(text, folder);
+        case 'z':
+            return compressed_holds(text, folder);
         case 'p':
             return port_text_holds(text);
         case 'i':

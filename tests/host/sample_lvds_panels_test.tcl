@@ -56,15 +56,25 @@ set fanout [panel_rows $tree "Non-Global High Fan-Out Signals"]
 expect "fan-out title and first" [lrange $fanout 0 1] [list "Name | Fan-Out" "din\[1\]~ibuf | 6"]
 expect "clock tree to two channels" [expr {[lsearch -exact $fanout "lvds_tree | 2"] > 0}] 1
 expect "global-only signal left out" [lsearch -glob $fanout "lvds_rst*"] -1
-# The resource usage summary's PLL and LVDS rows: the I/O PLLs over the bonded banks, then the two
-# receiver channels and the transmitter against the device's LVDS pad pairs; plain pins count only in
-# the I/O pin rows.
+# The resource usage summary's PLL and LVDS rows: the device's I/O PLLs, as many as the bonded banks
+# offer, then the two receiver channels and the transmitter against the device's LVDS pad pairs; plain
+# pins count only in the I/O pin rows, the sixteen pins against as many user pads. The design fits its
+# device, so no row reads above 100 %.
 expect "usage summary PLL and LVDS rows" [lsearch -all -inline -regexp $summary {PLL|LVDS}] [list \
-    "I/O PLLs | 1 / 2 | 50 %" \
+    "I/O PLLs | 1 / 6 | 17 %" \
     "IOPLLs | 1 / 6 | 17 %" \
     "    -- Fabric-Feeding IOPLLs | 0 / 2 | 0 %" \
     "    -- I/O Bank IOPLLs | 1 / 4 | 25 %" \
     "LVDS transmitters | 1 / 1 | 100 %" \
-    "LVDS receivers | 2 / 1 | 200 %"]
+    "LVDS receivers | 2 / 2 | 100 %"]
 expect "usage summary plain pin rows" [lsearch -all -inline -regexp $summary {^(input|output) pins}] {}
+expect "usage summary I/O pin row" [lsearch -all -inline -regexp $summary {^I/O pins}] \
+    [list "I/O pins | 16 / 16 | 100 %"]
+set over {}
+foreach row $summary {
+    if {[regexp {\| (\d+) %$} $row -> percent] && $percent > 100} {
+        lappend over $row
+    }
+}
+expect "usage summary rows above 100 %" $over {}
 puts "sample LVDS panels: $problems problems"

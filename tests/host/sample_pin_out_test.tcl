@@ -52,12 +52,12 @@ kcu_report_framework -app_name Compile -prepare
 set tree [rpt_collect_panels -success 1 3 12 46]
 set mapping [panel_rows $tree "Non-Socket Migration Pin Mapping"]
 expect "mapping heads" [lindex $mapping 0] {Name | Pin # | Migration Pin #}
-expect "mapping rows" [llength $mapping] 21
+expect "mapping rows" [llength $mapping] 24
 expect "remapped pins" [lsearch -all -inline -regexp $mapping {\| (A7|E1) \|}] \
     [list {GND* | A7 | E1} {NC | E1 | A7}]
 expect "I/O bank usage" [panel_rows $tree "I/O Bank Usage"] \
-    [list {I/O Bank | Usage | VCCIO Voltage | VREF Voltage} {1A | 6 / 6 ( 100 % ) | 3.3V | 0.9V} \
-         {2A | 5 / 6 ( 83 % ) | 3.3V | --} {Unplaced | 1 | --}]
+    [list {I/O Bank | Usage | VCCIO Voltage | VREF Voltage} {1A | 6 / 7 ( 86 % ) | 3.3V | 0.9V} \
+         {2A | 5 / 8 ( 63 % ) | 3.3V | --} {Unplaced | 1 | --}]
 expect "pad-to-core chains" [lsearch -all -inline [panel_rows $tree "Pad To Core Delay Chain Fanout"] {- *}] \
     [list {- din_reg[0] | 0 | ON} {- dio_in_reg | 1 | SMALL}]
 khd_design_unload

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "kdb_test_model.h"
+#include "store_kdb_archive.h"
 #include "store_pdb.h"
 #include "testkit.h"
 
@@ -80,6 +82,60 @@ TEST_F(PdbArchive, PointerRecordsRoundTripPlainAndCompressedAndNull) {
         EXPECT_EQ(archive.read_record("", PDB_CDB_SEG_BASE::extension(), "other"), "abc");
     }
     EXPECT_EQ(read(name("plain"))->value, 7);
+}
+
+// A compressed record declaring more than its stored bytes can inflate to, or more than an archive entry may
+// hold, is corrupted before memory is taken for it, read copied or in place; zlib's best ratio still reads.
+TEST_F(PdbArchive, ACompressedRecordsDeclaredSizeIsCheckedBeforeMemoryIsTaken) {
+    const std::string plain = std::string(1, '\x01') + std::string(4 << 20, '\0');
+    {
+        PDB_ARCHIVE archive(name("zeros"));
+        archive.write_record("", PDB_CDB_SEG_BASE::extension(), "ptr", plain, 0, 7, 1);
+        EXPECT_EQ(archive.read_record("", PDB_CDB_SEG_BASE::extension(), "ptr"), plain);
+    }
+    EXPECT_LT(std::filesystem::file_size(name("zeros") + ".cdbx"), plain.size() / 1000);
+    std::string stored(4096, '\0');
+    uLongf stored_size = stored.size();
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(stored.data()), &stored_size,
+                       reinterpret_cast<const Bytef*>("\x01xyz"), 4),
+              Z_OK);
+    stored.resize(stored_size);
+    const std::string file = name("declared") + ".cdbx";
+    const std::string larger = "Design database file \"" + file +
+                               "\" is corrupted: a record larger than its compressed bytes can hold";
+    const std::string undone =
+        "Design database file \"" + file + "\" is corrupted: a record that does not decompress";
+    const struct {
+        uint64_t declared;
+        std::string text;
+    } cases[] = {
+        {0xFFFFFFFFFFFFFFF0u, larger},
+        {uint64_t(1) << 41, larger},
+        {uint64_t(8) << 30, larger},
+        {stored.size() * KDB_ARCHIVE_LIMITS().max_ratio + KDB_ARCHIVE_LIMITS().max_ratio, larger},
+        {stored.size() * KDB_ARCHIVE_LIMITS().max_ratio, undone},
+        {5, undone},
+        {3, undone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        PDB_SEGMENT segment;
+        segment.begin_collection(1);
+        segment.write_string("ptr");
+        segment.write<int32_t>(0);
+        segment.write<int32_t>(7);
+        segment.write<int32_t>(1);
+        segment.write<uint64_t>(c.declared);
+        segment.write_string(stored);
+        segment.end_collection();
+        pdb_write_frame(file, "pdb-segment", 1, segment.data());
+        PDB_ARCHIVE archive(name("declared"));
+        const auto copied = error_of([&] { archive.read_record("", PDB_CDB_SEG_BASE::extension(), "ptr"); });
+        EXPECT_EQ(copied.first, &PDB_CORRUPT_ERRC::get());
+        EXPECT_EQ(copied.second, c.text);
+        const auto in_place = error_of([&] { read(name("declared")); });
+        EXPECT_EQ(in_place, copied);
+    }
 }
 
 TEST_F(PdbArchive, ErrorsCarryTheirCategoryAndAMessageNamingTheFile) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <utility>
@@ -317,6 +318,10 @@ BSGI_BORROWED_BIT_NETS* BSGI_BORROWED_BIT_NETS::load_from_file(const std::string
         const bool missing = opened && !read && exception.get_error()->is<PDB_INVALID_PATH_ERRC>();
         if (!missing)
             exception.get_error()->msg_post();
+    } catch (const std::exception& failure) {
+        // Out of memory, or a size the library refuses: no table, as for any other failed read.
+        bsgi_debug_printf(2, "Reading %s failed: %s", filename.c_str(), failure.what());
+        read = false;
     }
     if (!read || table == nullptr) {
         delete table;

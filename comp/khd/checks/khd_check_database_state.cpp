@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -188,13 +189,13 @@ KHD_ACF_ASSIGNMENTS get_instance_assignments_of_variable(ACF_VARIABLE_TYPE_ENUM 
     return KHD_ACF_ASSIGNMENTS(found.begin(), found.end());
 }
 
-KHD_ASSIGNMENT_PARTITION_MAP map_assignments_to_partitions(const KHD_DESIGN& design,
+KHD_ASSIGNMENT_PARTITIONS map_assignments_to_partitions(const KHD_DESIGN& design,
                                                            const KHD_ACF_ASSIGNMENTS& assignments) {
-    KHD_ASSIGNMENT_PARTITION_MAP map;
+    KHD_ASSIGNMENT_PARTITIONS found;
     for (const ACF_ASSIGNMENT* assignment : assignments)
         if (const KHD_PARTITION* partition = get_partition_given_acf_instance_assignment(design, assignment))
-            map.emplace(assignment, partition);
-    return map;
+            found.emplace_back(assignment, partition);
+    return found;
 }
 
 bool check_for_overwritten_export_files(const KHD_ACF_ASSIGNMENTS& finals,
@@ -295,9 +296,9 @@ bool check_for_kdb_file_partition_under_preserved_partition(const KHD_ACF_ASSIGN
 }
 
 bool check_for_post_fit_kdb_used_on_multiple_partitions(const KHD_DATABASE_UTILS::IMPL& impl,
-                                                        const KHD_ASSIGNMENT_PARTITION_MAP& kdb_files,
+                                                        const KHD_ASSIGNMENT_PARTITIONS& kdb_files,
                                                         bool as_warning) {
-    std::map<std::string, std::vector<std::pair<const ACF_ASSIGNMENT*, const KHD_PARTITION*>>> by_file;
+    std::map<std::string, KHD_ASSIGNMENT_PARTITIONS> by_file;
     for (const auto& [assignment, partition] : kdb_files)
         by_file[assignment->get_value()].emplace_back(assignment, partition);
     bool ok = true;
@@ -322,8 +323,8 @@ bool check_for_post_fit_kdb_used_on_multiple_partitions(const KHD_DATABASE_UTILS
     return ok;
 }
 
-bool check_for_export_at_final_invalid_combination(const KHD_ASSIGNMENT_PARTITION_MAP& finals,
-                                                   const KHD_ASSIGNMENT_PARTITION_MAP& others,
+bool check_for_export_at_final_invalid_combination(const KHD_ASSIGNMENT_PARTITIONS& finals,
+                                                   const KHD_ASSIGNMENT_PARTITIONS& others,
                                                    bool as_warning) {
     bool ok = true;
     for (const auto& final_entry : finals) {
@@ -403,9 +404,9 @@ bool KHD_DATABASE_UTILS::IMPL::check_for_bad_preserve_or_kdb_file_partition_dire
     }
     if (ok) {
         ACF_READ_LOCK_SCOPE lock;
-        const KHD_ASSIGNMENT_PARTITION_MAP preserve_map = map_assignments_to_partitions(design, preserves);
-        const KHD_ASSIGNMENT_PARTITION_MAP kdb_file_map = map_assignments_to_partitions(design, kdb_files);
-        const KHD_ASSIGNMENT_PARTITION_MAP final_map = map_assignments_to_partitions(design, finals);
+        const KHD_ASSIGNMENT_PARTITIONS preserve_map = map_assignments_to_partitions(design, preserves);
+        const KHD_ASSIGNMENT_PARTITIONS kdb_file_map = map_assignments_to_partitions(design, kdb_files);
+        const KHD_ASSIGNMENT_PARTITIONS final_map = map_assignments_to_partitions(design, finals);
         if (snapshot == KHD_SNAPSHOT::SYNTHESIZED)
             ok = check_for_post_fit_kdb_used_on_multiple_partitions(*this, kdb_file_map, as_warning);
         if (cfg_is_on("khd_check_for_export_at_final_invalid_combination", false)) {

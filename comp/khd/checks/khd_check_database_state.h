@@ -3,8 +3,8 @@
 #pragma once
 
 #include <list>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "khd_database_utils_sys.h"
@@ -16,8 +16,8 @@ class KHD_PARTITION;
 enum ACF_VARIABLE_TYPE_ENUM : int;
 
 using KHD_ACF_ASSIGNMENTS = std::list<ACF_ASSIGNMENT*>;
-// Assignment -> the partition its target names, ordered by assignment identity.
-using KHD_ASSIGNMENT_PARTITION_MAP = std::map<const ACF_ASSIGNMENT*, const KHD_PARTITION*>;
+// Each assignment with the partition its target names, in the order of the assignments.
+using KHD_ASSIGNMENT_PARTITIONS = std::vector<std::pair<const ACF_ASSIGNMENT*, const KHD_PARTITION*>>;
 
 // The partition whose instance the assignment's target names; null when it names none. The settings
 // manager must be locked.
@@ -36,7 +36,7 @@ namespace KHD_CHECK_DESIGN {
 // the settings manager keeps them.
 KHD_ACF_ASSIGNMENTS get_instance_assignments_of_variable(ACF_VARIABLE_TYPE_ENUM variable,
                                                          bool top_level_entity_only);
-KHD_ASSIGNMENT_PARTITION_MAP map_assignments_to_partitions(const KHD_DESIGN& design,
+KHD_ASSIGNMENT_PARTITIONS map_assignments_to_partitions(const KHD_DESIGN& design,
                                                            const KHD_ACF_ASSIGNMENTS& assignments);
 
 // Export files named twice (paths made absolute), and imported files that are also exported.
@@ -55,11 +55,11 @@ bool check_for_invalid_target_partition_for_assignment(const KHD_DESIGN& design,
 bool check_for_kdb_file_partition_under_preserved_partition(const KHD_ACF_ASSIGNMENTS& kdb_files);
 // A partition database file preserved after "synthesized" may not be imported into several partitions.
 bool check_for_post_fit_kdb_used_on_multiple_partitions(const KHD_DATABASE_UTILS::IMPL& impl,
-                                                        const KHD_ASSIGNMENT_PARTITION_MAP& kdb_files,
+                                                        const KHD_ASSIGNMENT_PARTITIONS& kdb_files,
                                                         bool as_warning);
 // No final-snapshot export on, above or below a preserved or imported partition.
-bool check_for_export_at_final_invalid_combination(const KHD_ASSIGNMENT_PARTITION_MAP& finals,
-                                                   const KHD_ASSIGNMENT_PARTITION_MAP& others,
+bool check_for_export_at_final_invalid_combination(const KHD_ASSIGNMENT_PARTITIONS& finals,
+                                                   const KHD_ASSIGNMENT_PARTITIONS& others,
                                                    bool as_warning);
 // Warns when the assignment's export file cannot be written.
 void check_export_location_is_writable(const ACF_ASSIGNMENT& assignment, const std::string& variable_text);

@@ -9,8 +9,10 @@
 // Every segment file is a frame (pdb_write_frame): magic, format version, kind, payload length and
 // CRC-32 of the payload. Reading refuses a frame of a newer format version, a truncated frame and a
 // frame whose length or checksum does not match, each with an error that names the file; reads
-// change nothing on disk. pdb_write_ptr writes the segment file completely before it returns, so an
-// error raised later (while closing) does not lose the record.
+// change nothing on disk. A compressed record whose declared size is larger than an archive entry may
+// be, or than its stored bytes can inflate to, is corrupted before any memory is taken for it.
+// pdb_write_ptr writes the segment file completely before it returns, so an error raised later (while
+// closing) does not lose the record.
 //
 // Errors are KORVANE_EXCEPTIONs with a PDB_ERRC category:
 //   PDB_INVALID_PATH_ERRC    file or record missing, or a name that cannot be a file

@@ -16,6 +16,7 @@
 
 #include "core_fio.h"
 #include "core_msg.h"
+#include "store_kdb_archive.h"
 
 namespace {
 
@@ -88,6 +89,24 @@ uint32_t crc_of(std::string_view bytes) {
         left -= chunk;
     }
     return static_cast<uint32_t>(crc);
+}
+
+// A compressed record's bytes inflated to its declared size. The size is checked before memory is
+// taken: no larger than an archive entry may be, nor than its stored bytes can inflate to.
+std::string inflate_record(const std::string& filename, std::string_view stored, uint64_t size) {
+    const KDB_ARCHIVE_LIMITS limits;
+    if (size > limits.max_entry_size || size / limits.max_ratio > stored.size())
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, filename,
+                  "a record larger than its compressed bytes can hold");
+    std::string plain(static_cast<size_t>(size), '\0');
+    uLongf inflated = static_cast<uLongf>(size);
+    if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &inflated,
+                   reinterpret_cast<const Bytef*>(stored.data()),
+                   static_cast<uLong>(stored.size())) != Z_OK ||
+        inflated != size)
+        pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, filename,
+                  "a record that does not decompress");
+    return plain;
 }
 
 }  // namespace
@@ -593,15 +612,7 @@ std::string PDB_ARCHIVE::read_record(const std::string& segment_name, const std:
                           "a record of the wrong size");
             return std::move(r.bytes);
         }
-        std::string plain(static_cast<size_t>(r.size), '\0');
-        uLongf size = static_cast<uLongf>(r.size);
-        if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                       reinterpret_cast<const Bytef*>(r.bytes.data()),
-                       static_cast<uLong>(r.bytes.size())) != Z_OK ||
-            size != r.size)
-            pdb_raise(PDB_CORRUPT_ERRC::get(), EPDB_FILE_CORRUPTED, filename,
-                      "a record that does not decompress");
-        return plain;
+        return inflate_record(filename, r.bytes, r.size);
     }
     pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_RECORD_NOT_FOUND, filename, record);
 }
@@ -642,7 +653,7 @@ void PDB_ARCHIVE::read_record_with(const std::string& segment_name, const std::s
         use(bytes);
         return;
     }
-    use(read_record(segment_name, extension, record));
+    use(inflate_record(filename, bytes, size));
 }
 
 std::string PDB_BASE_SEGMENT::filename(const PDB_ARCHIVE& archive, const std::string& segment_name,

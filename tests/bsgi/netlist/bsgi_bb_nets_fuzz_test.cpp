@@ -21,11 +21,14 @@ using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
 
 class BsgiBbNetsFuzz : public BSGI_BRIDGE_FIXTURE {
   protected:
-    static std::vector<std::string> seeds() {
-        const std::filesystem::path folder =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
-            "seeds" / "bsgi_bb_nets";
-        return fuzz_read_seeds(folder);
+    static std::filesystem::path seed_folder() {
+        return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+               "fuzz" / "seeds" / "bsgi_bb_nets";
+    }
+    static std::vector<std::string> seeds() { return fuzz_read_seeds(seed_folder()); }
+    static std::string seed(const char* name) {
+        std::ifstream in(seed_folder() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // The input holds, an internal error counting as a refusal.
     static bool holds(const std::string& bytes) {
@@ -80,13 +83,6 @@ TEST_F(BsgiBbNetsFuzz, MutatedSeedsKeepTheLoadersAndParsersPromise) {
 // The borrowed-bit maps' seeds: the small table kept whole, and tables with an index one past its list
 // dropped by the processor.
 TEST_F(BsgiBbNetsFuzz, TheBorrowMapSeedsKeepTheSmallTableAndDropTheDamagedOnes) {
-    const std::filesystem::path folder =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
-        "seeds" / "bsgi_bb_nets";
-    const auto seed = [&](const char* name) {
-        std::ifstream in(folder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     const std::string good = seed("borrow_maps_two_uids_three_ports_one_net");
     ASSERT_EQ(good.substr(1), seed("archive_two_uids_three_ports_one_net").substr(1));
     EXPECT_TRUE(holds(good));
@@ -104,4 +100,43 @@ TEST_F(BsgiBbNetsFuzz, TheBorrowMapSeedsKeepTheSmallTableAndDropTheDamagedOnes) 
         EXPECT_FALSE(processor.has_bb_nets());
         EXPECT_TRUE(holds(damaged));
     }
+}
+
+// A compressed table record declaring more than its stored bytes can inflate to (the seed declares 8 GiB for
+// 89 bytes) is no table and one message naming the file, with nothing of the declared size taken; the same
+// bytes declaring their true size read as the table.
+TEST_F(BsgiBbNetsFuzz, ACompressedRecordDeclaringMoreThanItsBytesHoldIsNoTable) {
+    const auto declared_by = [](const std::string& bytes) {
+        uint64_t declared = 0;
+        std::memcpy(&declared, bytes.data() + 1, sizeof declared);
+        return declared;
+    };
+    const std::string huge = seed("compressed_declaring_8_gib");
+    const std::string good = seed("compressed_two_uids_three_ports_one_net");
+    ASSERT_EQ(huge.substr(0, 1), "z");
+    ASSERT_EQ(declared_by(huge), uint64_t(8) << 30);
+    ASSERT_EQ(good.substr(0, 1), "z");
+    const std::string stored = good.substr(1 + sizeof(uint64_t));
+    bsgi_bb_nets_fuzz::write_compressed_record("bb_nets", declared_by(good), stored);
+    {
+        std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file("bb_nets"));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->get_num_uids(), 2u);
+        EXPECT_EQ(table->get_num_ports(), 3u);
+        EXPECT_EQ(table->get_num_nets(), 1u);
+    }
+    for (const uint64_t declared : {uint64_t(0xFFFFFFFFFFFFFFF0u), uint64_t(1) << 41, declared_by(huge)}) {
+        SCOPED_TRACE(declared);
+        bsgi_bb_nets_fuzz::write_compressed_record("bb_nets", declared, stored);
+        TK_MESSAGES messages;
+        EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file("bb_nets"), nullptr);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages.all()[0].id, 13505u);
+        EXPECT_EQ(
+            messages.all()[0].text,
+            "Design database file \"bb_nets.ddbx\" is corrupted: a record larger than its compressed bytes "
+            "can hold");
+    }
+    EXPECT_TRUE(holds(huge));
+    EXPECT_TRUE(holds(good));
 }

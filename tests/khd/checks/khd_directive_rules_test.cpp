@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@ namespace khd_directive_rules_test {
 using S = KHD_SNAPSHOT;
 constexpr int E = MSG_POST_TYPE_ERROR;
 constexpr int W = MSG_POST_TYPE_WARNING;
+constexpr auto k_export_final = static_cast<ACF_VARIABLE_TYPE_ENUM>(183);
 
 std::string assign(const std::string& variable, const std::string& value, const std::string& path,
                    const std::string& extra = "") {
@@ -90,7 +90,6 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
         const char* imported_at;  // an imported state of u_a on disk at this snapshot
         bool ok;
         std::vector<POSTED> posted;
-        bool any_order = false;  // the rule visits its assignment maps in address order
     };
     const std::string final_x = "EXPORT_PARTITION_SNAPSHOT_FINAL";
     const std::string synth_x = "EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED";
@@ -305,8 +304,24 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
            "on."},
           {20294, E,
            "EXPORT_PARTITION_SNAPSHOT_FINAL cannot be used on hierachical path \"c\" because it also has a "
-           "KDB_FILE_PARTITION or PRESERVE assignment targetting on."}},
-         true},
+           "KDB_FILE_PARTITION or PRESERVE assignment targetting on."}}},
+        {"the same two given the other way round: the messages follow the settings file",
+         assign(final_x, "g.qdb", "c") + assign("KDB_FILE_PARTITION", "kc.qdb", "c") +
+             assign(final_x, "f.qdb", "a|b") + assign("KDB_FILE_PARTITION", "k.qdb", "a"),
+         {},
+         {{"khd_check_for_export_at_final_invalid_combination", "on"}},
+         S::PLACED,
+         false,
+         false,
+         nullptr,
+         false,
+         {{20294, E,
+           "EXPORT_PARTITION_SNAPSHOT_FINAL cannot be used on hierachical path \"c\" because it also has a "
+           "KDB_FILE_PARTITION or PRESERVE assignment targetting on."},
+          {20295, E,
+           "EXPORT_PARTITION_SNAPSHOT_FINAL cannot be used on hierachical path \"a|b\" because its parent "
+           "partition hierachical instance \"a\" has KDB_FILE_PARTITION or PRESERVE assignment targetting "
+           "on."}}},
         {"the same without the switch",
          assign(final_x, "f.qdb", "a") + assign("PRESERVE", "synthesized", "a|b"),
          {},
@@ -391,18 +406,8 @@ TEST_F(KhdDirectiveRules, EachRuleOfTheGroup) {
         TK_MESSAGES messages;
         EXPECT_EQ(impl.check_for_bad_preserve_or_kdb_file_partition_directives(c.snapshot, c.as_warning),
                   c.ok);
-        std::vector<MSG_RECORD> all = messages.all();
+        const std::vector<MSG_RECORD> all = messages.all();
         ASSERT_EQ(all.size(), c.posted.size());
-        if (c.any_order) {
-            // Put the posted messages in the expected order by their texts; unmatched ones stay put.
-            for (size_t i = 0; i < c.posted.size(); ++i) {
-                ASSERT_FALSE(c.posted[i].text.empty());
-                auto it = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(i), all.end(),
-                                       [&](const MSG_RECORD& r) { return r.text == c.posted[i].text; });
-                if (it != all.end())
-                    std::iter_swap(all.begin() + static_cast<std::ptrdiff_t>(i), it);
-            }
-        }
         for (size_t i = 0; i < all.size(); ++i) {
             EXPECT_EQ(all[i].id, c.posted[i].id) << i;
             EXPECT_EQ(all[i].type, c.posted[i].type) << i;
@@ -434,13 +439,37 @@ TEST_F(KhdDirectiveRules, PartitionOfAnAssignmentNeedsTheSettingsLocked) {
               "ACF must be locked before calling get_partition_given_acf_instance_assignment");
     ACF_READ_LOCK_SCOPE lock;
     EXPECT_EQ(get_partition_given_acf_instance_assignment(*m_design, preserves.front()), &named("u_b"));
-    const KHD_ASSIGNMENT_PARTITION_MAP map =
+    const KHD_ASSIGNMENT_PARTITIONS map =
         KHD_CHECK_DESIGN::map_assignments_to_partitions(*m_design, preserves);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map.begin()->second, &named("u_b"));
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_CHECK_DESIGN::check_for_invalid_target_partition_for_assignment(
                   *m_design, ACF_VARIABLE_TYPE_PARTITION, preserves, false)),
               "Unsupported ACF variable to this function.");
+}
+
+// The final-export rule posts in the order of the assignments it is given, whatever their addresses: the
+// settings file's order and its reverse.
+TEST_F(KhdDirectiveRules, TheFinalExportRulePostsInTheOrderOfItsAssignments) {
+    const std::string final_x = "EXPORT_PARTITION_SNAPSHOT_FINAL";
+    discover(assign(final_x, "f.qdb", "a|b") + assign("KDB_FILE_PARTITION", "k.qdb", "a") +
+             assign(final_x, "g.qdb", "c") + assign("KDB_FILE_PARTITION", "kc.qdb", "c"));
+    KHD_ACF_ASSIGNMENTS finals = KHD_CHECK_DESIGN::get_instance_assignments_of_variable(k_export_final, true);
+    const KHD_ACF_ASSIGNMENTS kdb_files =
+        KHD_CHECK_DESIGN::get_instance_assignments_of_variable(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, true);
+    ASSERT_EQ(finals.size(), 2u);
+    for (const std::vector<unsigned>& expected : {std::vector<unsigned>{20295, 20294}, {20294, 20295}}) {
+        ACF_READ_LOCK_SCOPE lock;
+        TK_MESSAGES messages;
+        EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_export_at_final_invalid_combination(
+            KHD_CHECK_DESIGN::map_assignments_to_partitions(*m_design, finals),
+            KHD_CHECK_DESIGN::map_assignments_to_partitions(*m_design, kdb_files), false));
+        std::vector<unsigned> posted;
+        for (const MSG_RECORD& record : messages.all())
+            posted.push_back(record.id);
+        EXPECT_EQ(posted, expected);
+        finals.reverse();
+    }
 }
 
 // Own process: the clone-reuse switch is read once.
