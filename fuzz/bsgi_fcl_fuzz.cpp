@@ -1,6 +1,7 @@
 // libFuzzer target: FCL files through the reader, the model's loading, the port-text splits, the
-// routing-element GID decoding and the whole-file check over the bridge's small die (bsgi_fcl_fuzz.h). An internal error is thrown, as under the test kit, and
-// counts as a refusal; a crash, hang, leak, sanitizer report or broken result does not.
+// routing-element GID decoding, the device-port parser, and the single-port, block and whole-file checks
+// over the bridge's small die (bsgi_fcl_fuzz.h). An internal error is thrown, as under the test kit; it and
+// a refusal of the file count as refusals; a crash, hang, leak, sanitizer report or broken result does not.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     DBCM_CHIP* chip = manager != nullptr ? manager->read_or_create_chip(part) : nullptr;
     if (chip == nullptr)
         std::abort();
-    bsgi_fcl_fuzz::install_die(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info(), *chip);
+    bsgi_fcl_fuzz::install_die(*DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info(),
+                               *chip);
     return 0;
 }
 
@@ -36,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     } catch (const REFUSED&) {
         return -1;  // an internal error: not worth keeping in the corpus
+    } catch (const BSGI_FCL_REFUSAL&) {
+        return -1;
     }
     return 0;
 }

@@ -1,9 +1,11 @@
 // The FCL reader fuzz target's one run, shared with its replay test: the bytes as an FCL file through the
 // reader and the model's loading (output discarded), then every end point's text split back into its block
-// and port key and its port text into the single-port checks' key, and, once the model is checked, its
-// routing-element GID decoded and the whole-file check walked over the bridge's small die with feedthrough
-// elements added; last the input's first line as a single-port text. An internal error reaches the caller
-// as whatever its internal-error handler raises.
+// and port key and its port text into the single-port checks' key; once the model is checked, each end
+// point's routing-element GID decoded and its port text through the device-port parser when the parser's
+// test takes it, then the single-port check of every port, the block check of every block and the
+// whole-file check over the bridge's small die with feedthrough elements added; last the input's first
+// line as a single-port text. An internal error reaches the caller as whatever its internal-error handler
+// raises, a refusal of the file as BSGI_FCL_REFUSAL.
 #pragma once
 
 #include <algorithm>
@@ -12,11 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "bsgi_small_die.h"
 #include "devstore_dbcm.h"
 #include "devstore_dygr.h"
 #include "fabric/bsgi_fcl_processor.h"
 #include "netlist/bsgi_dygr_proxy.h"
-#include "bsgi_small_die.h"
+#include "netlist/bsgi_port_text.h"
 
 namespace bsgi_fcl_fuzz {
 
@@ -70,13 +73,31 @@ inline bool run_one(std::string_view bytes) {
     }
     if (fanouts != destinations || fanins != destinations)
         return false;
-    // Last, as a name with fewer than three "_" tokens stops the decoding.
     for (const BSGI_FCL_CONNECTION& connection : connections)
         for (const auto& node : connection) {
-            const int32_t gid = processor.get_re_gid(*node);
+            // The strict decoding refuses only names the lenient one gives -1.
+            const int32_t gid = processor.decode_re_gid(*node, false);
             if (gid != -1 && !bsgi_dygr_get_route_info()->is_valid_gid(static_cast<unsigned>(gid)))
                 return false;
+            try {
+                if (processor.get_re_gid(*node) != gid)
+                    return false;
+            } catch (const BSGI_FCL_REFUSAL&) {
+                if (gid != -1)
+                    return false;
+            }
+            for (const std::string& text : {node->get_port_name(), node->get_indexed_name()})
+                if (bsgi_port_text_is_valid(text)) {
+                    std::string name;
+                    std::vector<int> indices;
+                    bsgi_parse_port_text(text, name, indices);
+                }
         }
+    for (const auto& [name, block] : processor.blocks()) {
+        for (const BSGI_FCL_NODE* port : block->get_ports())
+            processor.check_single_port(*block, *port);
+        processor.check_block_connectivity(name);
+    }
     if (!processor.blocks().empty())
         processor.check_connectivities();
     // The input's first line as a port text typed for the single-port check and dump.

@@ -29,32 +29,39 @@ void bsgi_dump_re_block_mappings();
 void bsgi_dump_crf_tie_offs(const char* uid);
 // Whether the bridge's configuration-bit device has an instance of the UID: the blocks the dumps take.
 bool bsgi_is_device_block(const char* uid);
+// Whether the port text ("<block>:<port>[i][j]", a text the device-port parser takes) names a port of the
+// block's routing-element port map: the ports the device-graph dump starts from.
+bool bsgi_is_device_port(const char* port_text);
 // The routing graph from one port ("<block>:<port>[i][j]") through its fixed and block-internal edges.
 void bsgi_dump_dygr_connectivity(const char* port_text);
 // The fan-in and fan-out of every port of the named blocks, in list order.
 void bsgi_dump_dygr_fcd_block_info(const std::list<const char*>* value_list);
 
 // ---- FCL checks and dumps ----
-// Each prints its findings on standard output and returns nothing. The lists are the caller's words, the
-// FCL file's path first (block and port names for the device-graph dump); a list shorter than the entries
-// an export reads, a null list or entry, and a file that does not open are internal errors.
+// Each prints its findings on standard output. The lists are the caller's words, the FCL file's path first
+// (block and port names for the device-graph dump); a list shorter than the entries an export reads, a null
+// list or entry, and a file that does not open are internal errors. The exports that read a file return
+// their refusal of it, "" when they checked it: "<path>, line <n>: <reason>" for a line they cannot read or
+// follow, "<path>: <reason>" for a file without end points or a block name the file lacks (after the
+// Parts' own line for a missing block, where they print one).
 
 // Every block of the FCL file against the device: blocks, ports and connections the device lacks or
 // connects differently.
-void bsgi_check_connectivities(const char* path);
-// {file block port}: one port's fan-out against the device, with a verdict line.
-void bsgi_check_single_port_connectivity(const std::list<const char*>* value_list);
+std::string bsgi_check_connectivities(const char* path);
+// {file block port}: one port's fan-out against the device, with a verdict line; a port the device lacks
+// gets its warning and the verdict "different".
+std::string bsgi_check_single_port_connectivity(const std::list<const char*>* value_list);
 // {file block}: one block's ports against the device, with a verdict line.
-void bsgi_check_single_block_connectivity(const std::list<const char*>* value_list);
-// {file block ...}: each block in turn, with one overall verdict line.
-void bsgi_check_block_type_connectivity(const std::list<const char*>* value_list);
+std::string bsgi_check_single_block_connectivity(const std::list<const char*>* value_list);
+// {file block ...}: each block in turn, with one overall verdict line; every name is looked up first.
+std::string bsgi_check_block_type_connectivity(const std::list<const char*>* value_list);
 // {file block}: the block's FCL port list against its device port list.
-void bsgi_check_ports_on_single_block(const std::list<const char*>* value_list);
+std::string bsgi_check_ports_on_single_block(const std::list<const char*>* value_list);
 // {file block}: every FCL port of the block with its fan-out and fan-in.
-void bsgi_dump_connectivities_on_single_block(const std::list<const char*>* value_list);
+std::string bsgi_dump_connectivities_on_single_block(const std::list<const char*>* value_list);
 // {block port}: the device routing graph's view of the port.
 void bsgi_dump_dygr_fcd_port_connectivity(const std::list<const char*>* value_list);
 // {file block}: the block's FCL ports with their attributes.
-void bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_list);
+std::string bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_list);
 // {file block port}: one FCL port's fan-out and fan-in.
-void bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list);
+std::string bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list);

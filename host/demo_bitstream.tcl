@@ -95,7 +95,8 @@ bitstream_part "-- Dumps" {
 # an hio block whose output drives and whose input is driven, a tie-off and comments. Then the checks of
 # the whole file, a port and blocks that agree with the device, the block with the wrong destination, the
 # port lists of a LAB that agrees with the device and of one without configuration data, and the dumps of
-# a port, a block's ports and the device graph.
+# a port, a block's ports and the device graph. Last the device's connection in a file with CR-LF ends and
+# a trailing blank line, and a slip the checks refuse, followed by a good check.
 bitstream_part "-- FCL checks" [string map [list @FCL@ [list [file join $demo_scratch sample.fcl]]] {
 set fcl @FCL@
 set f [open $fcl w]
@@ -123,5 +124,20 @@ bsgi_check_ports_on_single_block $fcl LAB_X0_Y0_N0
 bsgi_dump_single_port_connectivity $fcl ALM_X1_Y2_N1 o0.0
 bsgi_dump_fcl_ports_on_single_block $fcl ft_tr_red_0
 bsgi_dump_dygr_fcd_port_connectivity ALM_X1_Y2_N1 o0.0
+# The device's connection again, with CR-LF line ends and a trailing blank line: checked without a warning.
+set crlf [file join [file dirname $fcl] sample_crlf.fcl]
+set f [open $crlf w]
+fconfigure $f -translation binary
+puts -nonewline $f "w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0\r\n\r\n"
+close $f
+puts "CR-LF file:"
+bsgi_check_connectivities $crlf
+# A slip is refused with the file and the line; the shell goes on with the next check.
+set f [open $crlf w]
+puts -nonewline $f "w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0\nw2 ALM_X1_Y2_N1\n"
+close $f
+puts "refused: [catch {bsgi_check_connectivities $crlf} message] [string map [list [file dirname $crlf]/ {}] $message]"
+bsgi_check_single_port_connectivity $fcl ALM_X1_Y2_N1 o0.0
+file delete $crlf
 file delete $fcl
 }]

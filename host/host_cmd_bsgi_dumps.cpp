@@ -109,6 +109,8 @@ int cmd_dump_dygr_connectivity(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj
         return fail(interp, refusal);
     if (const std::string refusal = unknown_block({match[1].str()}); !refusal.empty())
         return fail(interp, refusal);
+    if (!bsgi_is_device_port(port.c_str()))
+        return fail(interp, "no port " + port + " on the device");
     bsgi_dump_dygr_connectivity(port.c_str());
     return finish(interp, TCL_OK, "");
 }

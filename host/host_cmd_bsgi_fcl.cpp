@@ -1,6 +1,7 @@
 // The host's FCL checks and dumps of bitbridge: one command per export, named after it, whose words are
 // the export's list. An internal error of the bridge ends the process, so each command refuses a wrong
-// count, a missing bridge project and a file that does not open before it calls the export.
+// count, a missing bridge project and a file that does not open before it calls the export; the export's
+// refusal of the file's content (the file, its line and the reason) is the command's error.
 #include <sys/stat.h>
 #include <tcl.h>
 
@@ -25,27 +26,30 @@ struct FCL_COMMAND {
     int min_words;
     int max_words;  // -1: no limit
     bool file_first;
-    void (*list_export)(const std::list<const char*>*);
-    void (*path_export)(const char*);
+    // The file exports return their refusal, "" when they checked the file.
+    std::string (*list_export)(const std::list<const char*>*);
+    std::string (*path_export)(const char*);
+    void (*device_export)(const std::list<const char*>*);
 };
 
 const FCL_COMMAND k_commands[] = {
-    {"bsgi_check_connectivities", "file", 1, 1, true, nullptr, bsgi_check_connectivities},
+    {"bsgi_check_connectivities", "file", 1, 1, true, nullptr, bsgi_check_connectivities, nullptr},
     {"bsgi_check_single_port_connectivity", "file block port", 3, 3, true,
-     bsgi_check_single_port_connectivity, nullptr},
+     bsgi_check_single_port_connectivity, nullptr, nullptr},
     {"bsgi_check_single_block_connectivity", "file block", 2, 2, true, bsgi_check_single_block_connectivity,
-     nullptr},
+     nullptr, nullptr},
     {"bsgi_check_block_type_connectivity", "file ?block ...?", 1, -1, true,
-     bsgi_check_block_type_connectivity, nullptr},
-    {"bsgi_check_ports_on_single_block", "file block", 2, 2, true, bsgi_check_ports_on_single_block, nullptr},
+     bsgi_check_block_type_connectivity, nullptr, nullptr},
+    {"bsgi_check_ports_on_single_block", "file block", 2, 2, true, bsgi_check_ports_on_single_block, nullptr,
+     nullptr},
     {"bsgi_dump_connectivities_on_single_block", "file block", 2, 2, true,
-     bsgi_dump_connectivities_on_single_block, nullptr},
-    {"bsgi_dump_dygr_fcd_port_connectivity", "block port", 2, 2, false, bsgi_dump_dygr_fcd_port_connectivity,
-     nullptr},
+     bsgi_dump_connectivities_on_single_block, nullptr, nullptr},
+    {"bsgi_dump_dygr_fcd_port_connectivity", "block port", 2, 2, false, nullptr, nullptr,
+     bsgi_dump_dygr_fcd_port_connectivity},
     {"bsgi_dump_fcl_ports_on_single_block", "file block", 2, 2, true, bsgi_dump_fcl_ports_on_single_block,
-     nullptr},
+     nullptr, nullptr},
     {"bsgi_dump_single_port_connectivity", "file block port", 3, 3, true, bsgi_dump_single_port_connectivity,
-     nullptr},
+     nullptr, nullptr},
 };
 
 // Whether the path names a regular file that opens for reading.
@@ -73,6 +77,10 @@ bool splits(const std::string& port_text) {
     return bus_text.find_first_not_of(']') != std::string::npos;
 }
 
+int refused_or_ok(Tcl_Interp* interp, const std::string& refusal) {
+    return refusal.empty() ? finish(interp, TCL_OK, "") : fail(interp, refusal);
+}
+
 int run(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const FCL_COMMAND& command = *static_cast<const FCL_COMMAND*>(data);
     const int words = objc - 1;
@@ -89,15 +97,16 @@ int run(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return fail(interp, refusal);
     if (command.file_first && !opens(texts[0]))
         return fail(interp, "Can not open file " + texts[0]);
-    if (command.path_export != nullptr) {
-        command.path_export(texts[0].c_str());
-    } else {
-        std::list<const char*> list;
-        for (const std::string& text : texts)
-            list.push_back(text.c_str());
-        command.list_export(&list);
+    if (command.path_export != nullptr)
+        return refused_or_ok(interp, command.path_export(texts[0].c_str()));
+    std::list<const char*> list;
+    for (const std::string& text : texts)
+        list.push_back(text.c_str());
+    if (command.device_export != nullptr) {
+        command.device_export(&list);
+        return finish(interp, TCL_OK, "");
     }
-    return finish(interp, TCL_OK, "");
+    return refused_or_ok(interp, command.list_export(&list));
 }
 
 int register_fcl_commands(Tcl_Interp* interp) {

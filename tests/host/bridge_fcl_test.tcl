@@ -91,14 +91,14 @@ foreach line {
 } {
     expect "section: $line" [expr {$line in $part}] 1
 }
-# The port and the block agree without a finding: their verdicts follow the loading lines.
-foreach verdict {
-    "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"
-    "FCL and FCD are identical"
+# The port agrees without a finding: its verdict follows the loading lines. The block's feedthrough element,
+# which the device does not confirm, is judged (a warning) before the block's verdict.
+foreach {verdict before} {
+    "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same" "Size of m_blocks map in processor is 9"
+    "FCL and FCD are identical" "WARNING: Block ft_tr_red_0 Dest block not modeled in KORVANE"
 } {
     set at [lsearch -exact $part $verdict]
-    expect "section: silent before \"$verdict\"" [lindex $part [expr {$at - 1}]] \
-        "Size of m_blocks map in processor is 9"
+    expect "section: before \"$verdict\"" [lindex $part [expr {$at - 1}]] $before
 }
 # The single-block check of ALM_X1_Y2_N1 names the wrong destination before its verdict; the block-type
 # check's blocks agree.
@@ -107,6 +107,17 @@ expect "section: wrong destination before the verdict" \
     [has_text [lrange $part [expr {$block - 1}] $block] "MISTAKE :ALM_X1_Y1_N1:o0.0 -> ALM_X1_Y2_N1:i7.0("] 1
 expect "section: no failing block-type verdict" [expr {"FCL and FCD does not match" in $part}] 0
 expect "section: the file is removed" [file exists [file join $scratch sample.fcl]] 0
+# The CR-LF file passes without a warning; the slip is refused with its file and line, and the shell goes
+# on with a check that agrees.
+set crlf_at [lsearch -exact $part "CR-LF file:"]
+set refused_at [lsearch -glob $part "refused: *"]
+expect "section: CR-LF file checked" [expr {$crlf_at >= 0 && $refused_at > $crlf_at}] 1
+expect "section: CR-LF file silent" \
+    [llength [lsearch -all -glob [lrange $part $crlf_at $refused_at] "*WARNING*"]] 0
+expect "section: the slip refused" [lindex $part $refused_at] \
+    {refused: 1 sample_crlf.fcl, line 2: end point "ALM_X1_Y2_N1" has no port}
+expect "section: a good check after the slip" [lindex $part end] \
+    "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"
 
 # The demo's file is a seed of the FCL fuzz target: the seed holds the text the part writes.
 set demo [open [file join $demo_here demo_bitstream.tcl]]
@@ -189,5 +200,81 @@ expect "refusal: missing file" [expr {"bsgi_check_connectivities: 1 Can not open
 expect "refusal: missing file of a list" \
     [expr {"bsgi_check_single_port_connectivity: 1 Can not open file $missing" in $lines}] 1
 expect "refusal: a folder" [expr {"bsgi_dump_fcl_ports_on_single_block: 1 Can not open file $scratch" in $lines}] 1
+
+# Slips in a file: each refused with the file (and line) while the shell lives, then a good check in the
+# same shell. A blank line and CR-LF ends carry nothing.
+set good_line "w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0"
+set slips {
+    blank_crlf  {bsgi_check_connectivities} "\r\n@GOOD@\r\n\r\n   \t \n"
+    empty       {bsgi_check_connectivities} ""
+    comments    {bsgi_check_single_block_connectivity @F@ ALM_X1_Y2_N1} "# one\n# two\n"
+    no_block    {bsgi_check_single_block_connectivity @F@ NOSUCH} "@GOOD@\n"
+    no_block2   {bsgi_check_block_type_connectivity @F@ ALM_X1_Y2_N1 NOSUCH} "@GOOD@\n"
+    no_block3   {bsgi_dump_fcl_ports_on_single_block @F@ NOSUCH} "@GOOD@\n"
+    no_block4   {bsgi_check_single_port_connectivity @F@ NOSUCH o0.0} "@GOOD@\n"
+    short_row   {bsgi_check_connectivities} "w1 rt_hio:hio_clkout ALM_X0_Y4_N1:i8.0\n"
+    short_col   {bsgi_check_connectivities} "w1 rt_hio_r_c:hio_clkout ALM_X0_Y4_N1:i8.0\n"
+    no_partner  {bsgi_check_connectivities} "@GOOD@\nw2 ALM_X0_Y4_N1:i8.0 ft_tr_red_0:hioin\[0\]\n"
+    no_port     {bsgi_check_connectivities} "@GOOD@\nw2 ALM_X1_Y2_N1\n"
+    colons      {bsgi_check_connectivities} "w1 ::\n"
+    braces      {bsgi_dump_connectivities_on_single_block @F@ ALM_X1_Y2_N1} "w1 blk:\{\{\n"
+    brackets    {bsgi_check_ports_on_single_block @F@ ALM_X1_Y2_N1} "w1 blk:\[\[\n"
+    empty_index {bsgi_dump_single_port_connectivity @F@ ALM_X1_Y2_N1 o0.0} "w1 blk:p\[\]\n"
+    empty_attrs {bsgi_check_single_port_connectivity @F@ ALM_X1_Y2_N1 o0.0} "w1 blk:p\{\}\n"
+    negative    {bsgi_check_single_port_connectivity @F@ ZZ a(n)b} "w1 ZZ:a(n)b ft_tr_red_0:hioin\[0\]\nw2 ft_tr_red_0:corein\[0\] LAB_X0_Y1_N0:i0.0\n"
+}
+set script "project_open [list $dir]\nkhd_design_load -snapshot final\nbsgi_init_project\n"
+set good [file join $scratch good.fcl]
+set f [open $good w]
+puts $f $good_line
+close $f
+foreach {name command text} $slips {
+    set path [file join $scratch $name.fcl]
+    set f [open $path w]
+    fconfigure $f -translation binary
+    puts -nonewline $f [string map [list @GOOD@ $good_line] $text]
+    close $f
+    if {[llength $command] == 1} {
+        lappend command $path
+    }
+    set command [string map [list @F@ [list $path]] $command]
+    append script "puts \"$name: \[catch [list $command] message\] \$message\"\n"
+    append script "puts \"good after $name: \[catch {bsgi_check_single_port_connectivity [list $good] ALM_X1_Y2_N1 o0.0} message\]\"\n"
+}
+append script "puts \"T4: \[catch {bsgi_dump_dygr_connectivity ALM_X1_Y1_N1:nosuch\\\[0\\\]} message\] \$message\"\n"
+append script "puts \"good after T4: \[catch {bsgi_dump_dygr_connectivity ALM_X1_Y2_N1:o0.0} message\]\"\n"
+append script "bsgi_unload_project\nkhd_design_unload\nproject_close\n"
+set lines [in_shell slips $script]
+foreach {name refusal} [list \
+    blank_crlf  "blank_crlf: 0 " \
+    empty       "empty: 1 [file join $scratch empty.fcl]: no end point in the file" \
+    comments    "comments: 1 [file join $scratch comments.fcl]: no end point in the file" \
+    no_block    "no_block: 1 [file join $scratch no_block.fcl]: no block NOSUCH in the file" \
+    no_block2   "no_block2: 1 [file join $scratch no_block2.fcl]: no block NOSUCH in the file" \
+    no_block3   "no_block3: 1 [file join $scratch no_block3.fcl]: no block NOSUCH in the file" \
+    no_block4   "no_block4: 1 [file join $scratch no_block4.fcl]: no block NOSUCH in the file" \
+    short_row   "short_row: 1 [file join $scratch short_row.fcl], line 1: block name rt_hio has no row (<a>_<b>_r<row>_c<column>)" \
+    short_col   "short_col: 1 [file join $scratch short_col.fcl], line 1: block name rt_hio_r_c has no row number (<a>_<b>_r<row>_c<column>)" \
+    no_partner  "no_partner: 1 [file join $scratch no_partner.fcl], line 2: feedthrough port ft_tr_red_0:hioin\[0\] has no partner corein\[0\] in the file" \
+    no_port     "no_port: 1 [file join $scratch no_port.fcl], line 2: end point \"ALM_X1_Y2_N1\" has no port" \
+    colons      "colons: 1 [file join $scratch colons.fcl], line 1: end point \"::\" has no block name" \
+    braces      "braces: 1 [file join $scratch braces.fcl], line 1: end point \"blk:\{\{\" has no port name" \
+    brackets    "brackets: 1 [file join $scratch brackets.fcl], line 1: end point \"blk:\[\[\" has no port name" \
+    empty_index "empty_index: 1 [file join $scratch empty_index.fcl], line 1: end point \"blk:p\[\]\" has an empty bus index" \
+    empty_attrs "empty_attrs: 1 [file join $scratch empty_attrs.fcl], line 1: end point \"blk:p\{\}\" has empty attributes" \
+    negative    "negative: 0 " \
+    T4          "T4: 1 no port ALM_X1_Y1_N1:nosuch\[0\] on the device" \
+] {
+    expect "slip: $name" [expr {$refusal in $lines}] 1
+    expect "slip: good check after $name" [expr {"good after $name: 0" in $lines}] 1
+}
+# The CR-LF file's check finds nothing: no warning with a byte 13 in a name.
+set crlf [lrange $lines 0 [lsearch -glob $lines "blank_crlf: *"]]
+expect "slip: CR-LF without a false warning" [llength [lsearch -all -glob $crlf "*WARNING*"]] 0
+expect "slip: no byte 13 in the output" [llength [lsearch -all -glob $lines "*\r*"]] 0
+expect "slip: the negative pin text is checked" \
+    [expr {"Port connectivity for ZZ:a(n)b in fcl and fcd is different" in $lines}] 1
+expect "slip: every good check agrees" \
+    [llength [lsearch -all -exact $lines "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"]] 17
 file delete -force $scratch
 puts "bridge fcl: $problems problems"

@@ -7,15 +7,28 @@
 //   tieoff <value> src dst...        src is the tie-off source with the value (read like atoi)
 //
 // An end point is block ":" port ["[" index "]"] ["{" attributes "}"]; "dir=bi" among the attributes makes
-// it bidirectional. Lines end at a line feed only, so a byte 13 before it stays in the last token.
+// it bidirectional. A line ends at a line feed, a byte 13 before it dropped; a blank line is skipped. A
+// line the reader cannot split is refused with its number.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// An FCL file the checks cannot read or follow: the line (0 for the file as a whole) and the reason. The
+// reader and the checks raise it, the exports turn it into their refusal naming the file.
+class BSGI_FCL_REFUSAL : public std::runtime_error {
+  public:
+    BSGI_FCL_REFUSAL(uint32_t line, const std::string& reason) : std::runtime_error(reason), m_line(line) {}
+    uint32_t line() const { return m_line; }
+
+  private:
+    uint32_t m_line;
+};
 
 class BSGI_FCL_TOKENIZER_STATE {
   public:
@@ -55,12 +68,13 @@ const char* bsgi_fcl_port_type_name(int32_t port_type);
 class BSGI_FCL_NODE {
   public:
     BSGI_FCL_NODE(std::string block_name, std::string port_name, std::vector<int32_t> bus_indices,
-                  int32_t tie_off, int32_t port_type, bool is_inout, bool has_bus)
+                  int32_t tie_off, int32_t port_type, bool is_inout, bool has_bus, uint32_t line = 0)
         : m_block_name(std::move(block_name)),
           m_port_name(std::move(port_name)),
           m_bus_indices(std::move(bus_indices)),
           m_tie_off(tie_off),
           m_port_type(port_type),
+          m_line(line),
           m_is_inout(is_inout),
           m_has_bus(has_bus) {}
     virtual ~BSGI_FCL_NODE() = default;
@@ -76,6 +90,8 @@ class BSGI_FCL_NODE {
     int32_t get_port_type() const { return m_port_type; }
     bool is_inout() const { return m_is_inout; }
     bool has_bus() const { return m_has_bus; }
+    // The file line the end point was read from; 0 for one made otherwise.
+    uint32_t line() const { return m_line; }
     // The first bus index; 0 for a node without any.
     int32_t first_bus_index() const { return m_bus_indices.empty() ? 0 : m_bus_indices[0]; }
     // "<port>[i]", "[j]" added for a second index.
@@ -86,7 +102,7 @@ class BSGI_FCL_NODE {
     std::string to_display_string() const;
     // The port name followed by the first bus index in decimal ("data3"): the key of the port in its block.
     std::string get_port_key() const;
-    // Everything but the has-bus flag.
+    // Everything but the has-bus flag and the line.
     bool operator==(const BSGI_FCL_NODE& other) const;
     // PIN for "PIN", TIEOFF for "tieoff", NORMAL otherwise.
     static int32_t port_type_of(const std::string& text);
@@ -97,6 +113,7 @@ class BSGI_FCL_NODE {
     std::vector<int32_t> m_bus_indices;
     int32_t m_tie_off;
     int32_t m_port_type;
+    uint32_t m_line;
     bool m_is_inout;
     bool m_has_bus;
 };
@@ -113,10 +130,11 @@ class BSGI_FCL_PARSER {
     BSGI_FCL_PARSER(const BSGI_FCL_PARSER&) = delete;
     BSGI_FCL_PARSER& operator=(const BSGI_FCL_PARSER&) = delete;
 
-    // Appends one connection per line with end points, in file order, until the stream ends or fails.
+    // Appends one connection per line with end points, in file order, until the stream ends or fails;
+    // BSGI_FCL_REFUSAL for a line it cannot split.
     void parse(BSGI_FCL_CONNECTION_LIST& connections);
-    // The node list is cleared, then given the line's end points.
-    void parse_line(const std::string& line, BSGI_FCL_CONNECTION& nodes);
+    // The node list is cleared, then given the line's end points, each marked with the line number.
+    void parse_line(const std::string& line, BSGI_FCL_CONNECTION& nodes, uint32_t line_number = 0);
 
   private:
     std::istream& m_stream;

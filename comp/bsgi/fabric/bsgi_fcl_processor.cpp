@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <string_view>
 #include <unordered_set>
 
 #include "bsgi_assert.h"
@@ -14,13 +16,7 @@
 #include "netlist/bsgi_port_text.h"
 
 size_t BSGI_FCL_KEY_HASH::operator()(const std::string& key) const {
-    uint64_t h = 0;
-    for (const char c : key) {
-        if (c == '\0')
-            break;
-        h = h * 17 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(c)));
-    }
-    return static_cast<size_t>(h);
+    return std::hash<std::string_view>()(key);
 }
 
 // ---- blocks ----
@@ -204,18 +200,34 @@ bool BSGI_FCL_PROCESSOR::find_bidir_connection(const BSGI_FCL_NODE* node,
     return true;
 }
 
+namespace {
+
+using NODE_TEXTS = std::unordered_set<std::string>;
+
+NODE_TEXTS texts_of(const BSGI_FCL_FAN_VECTOR& nodes) {
+    NODE_TEXTS texts;
+    texts.reserve(nodes.size());
+    for (const BSGI_FCL_NODE& node : nodes)
+        texts.insert(node.to_string());
+    return texts;
+}
+
+bool has_common_text(const BSGI_FCL_DEVICE_FAN_MAP& map, const NODE_TEXTS& texts) {
+    if (texts.empty())
+        return false;
+    for (const auto& entry : map)
+        if (texts.count(entry.first->to_string()) != 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool BSGI_FCL_PROCESSOR::has_common_port(const BSGI_FCL_DEVICE_FAN_MAP& map,
                                          const BSGI_FCL_FAN_VECTOR& nodes) const {
     if (map.empty() || nodes.empty())
         return false;
-    std::unordered_set<std::string> node_texts;
-    node_texts.reserve(nodes.size());
-    for (const BSGI_FCL_NODE& node : nodes)
-        node_texts.insert(node.to_string());
-    for (const auto& entry : map)
-        if (node_texts.count(entry.first->to_string()) != 0)
-            return true;
-    return false;
+    return has_common_text(map, texts_of(nodes));
 }
 
 bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
@@ -237,6 +249,8 @@ bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
     candidates.reserve(fanouts->size() + 1);
     candidates.insert(candidates.end(), fanouts->begin(), fanouts->end());
     candidates.push_back(node);
+    // One text set for every candidate's test: the list may be long.
+    const NODE_TEXTS candidate_texts = texts_of(candidates);
     bool result = true;
     for (const BSGI_FCL_NODE& candidate : candidates) {
         const std::string candidate_display = candidate.to_display_string();
@@ -255,12 +269,12 @@ bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
         // bidirectional candidate may do either.
         bool passes;
         if (candidate.is_inout())
-            passes = has_common_port(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidates) ||
-                     has_common_port(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidates);
+            passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts) ||
+                     has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
         else if (candidate.to_string() == key)
-            passes = has_common_port(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidates);
+            passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts);
         else
-            passes = has_common_port(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidates);
+            passes = has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
         if (!passes) {
             *m_out << "Mistake: " << display << " -> " << candidate_display
                    << " connection not in KORVANE (BIDIR)\n";
@@ -328,6 +342,10 @@ bool feedthrough_confirmed(const BSGI_FCL_PROCESSOR& processor, const BSGI_FCL_N
     const std::string far_end = processor.cross_feedthrough(element);
     if (far_end.empty())
         return false;
+    // A port text the device-port parser does not take names no device port.
+    const size_t colon = node_text.find(':');
+    if (colon == std::string::npos || !bsgi_port_text_is_valid(node_text.substr(colon + 1)))
+        return false;
     std::string block_name, port_key;
     processor.split_port_text(far_end, block_name, port_key);
     const BSGI_FCL_BLOCK* feedthrough_block = processor.get_block(block_name);
@@ -336,7 +354,10 @@ bool feedthrough_confirmed(const BSGI_FCL_PROCESSOR& processor, const BSGI_FCL_N
     const BSGI_FCL_NODE* feedthrough_fcl_node = feedthrough_block->get_port(port_key);
     if (feedthrough_fcl_node == nullptr)
         BSGI_INTERNAL_ERROR("feedthrough_fcl_node != NULL");
-    const uint32_t far_gid = static_cast<uint32_t>(processor.get_re_gid(*feedthrough_fcl_node));
+    // A far end whose name gives no row and column is no feedthrough element of the device.
+    const int32_t far_gid = processor.decode_re_gid(*feedthrough_fcl_node, false);
+    if (far_gid == -1)
+        return false;
     const unsigned node_gid = BSGI_ICD_INSTANCE_PORT(node_text).get_re_gid();
     const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
     if (route_info == nullptr)
@@ -353,7 +374,7 @@ bool feedthrough_confirmed(const BSGI_FCL_PROCESSOR& processor, const BSGI_FCL_N
     for (size_t i = 0; i < subset_crf_gid_list.size(); ++i) {
         if (subset_crf_gid_list.at(i) == DEV_ILLEGAL_GLOBAL_ID)
             BSGI_INTERNAL_ERROR("subset_crf_gid_list.at(i) != DEV_ILLEGAL_GLOBAL_ID");
-        if (subset_crf_gid_list.at(i) == far_gid)
+        if (subset_crf_gid_list.at(i) == static_cast<uint32_t>(far_gid))
             return true;
     }
     return false;
@@ -368,27 +389,22 @@ bool BSGI_FCL_PROCESSOR::compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts,
     if (fanouts == nullptr) {
         if (device_fanouts.empty())
             return true;
-        verdict = false;
         for (const auto& [port, type] : device_fanouts) {
             bool direct = false;
-            verdict = find_bidir_connection(&node, port, direct);
-            if (!verdict)
+            if (!find_bidir_connection(&node, port, direct)) {
                 *m_out << "Mistake: FCL file missing " << display << " -> " << port->to_string()
                        << " with edge type " << get_subgraph_name(type) << "\n";
+                verdict = false;
+            }
         }
         return verdict;
     }
     if (device_fanouts.empty()) {
-        for (const BSGI_FCL_NODE& element : *fanouts) {
-            if (is_feedthrough_block(element.get_block_name())) {
-                if (feedthrough_confirmed(*this, element, node.to_string(), true))
-                    verdict = true;
-                if (!verdict)
-                    verdict = check_connection(&node, &element);
-            } else {
-                verdict = check_connection(&node, &element);
-            }
-        }
+        for (const BSGI_FCL_NODE& element : *fanouts)
+            if (!(is_feedthrough_block(element.get_block_name()) &&
+                  feedthrough_confirmed(*this, element, node.to_string(), true)) &&
+                !check_connection(&node, &element))
+                verdict = false;
         return verdict;
     }
     std::vector<char> matched(fanouts->size(), 0);
@@ -398,7 +414,8 @@ bool BSGI_FCL_PROCESSOR::compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts,
         bool direct = false;
         const bool related = find_bidir_connection(&node, icd_port, direct);
         if (direct) {
-            verdict = check_bidir_fanout(node);
+            if (!check_bidir_fanout(node))
+                verdict = false;
             continue;
         }
         const int k = find_matching_element(*fanouts, *icd_port);
@@ -411,10 +428,10 @@ bool BSGI_FCL_PROCESSOR::compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts,
                    << " with edge type " << get_subgraph_name(type) << "\n";
         verdict = false;
     }
-    // Each unconfirmed element replaces the verdict: the last one decides.
+    // Every unconfirmed element is judged; one mismatch makes the verdict false.
     for (size_t k = 0; k < fanouts->size(); ++k)
-        if (!matched[k])
-            verdict = check_connection(&node, &(*fanouts)[k]);
+        if (!matched[k] && !check_connection(&node, &(*fanouts)[k]))
+            verdict = false;
     return verdict;
 }
 
@@ -431,16 +448,11 @@ bool BSGI_FCL_PROCESSOR::compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins,
         return false;
     }
     if (device_fanins.empty()) {
-        for (const BSGI_FCL_NODE& element : *fanins) {
-            if (is_feedthrough_block(element.get_block_name())) {
-                if (feedthrough_confirmed(*this, element, node.to_string(), false))
-                    verdict = true;
-                if (!verdict)
-                    verdict = check_connection(&element, &node);
-            } else {
-                verdict = check_connection(&element, &node);
-            }
-        }
+        for (const BSGI_FCL_NODE& element : *fanins)
+            if (!(is_feedthrough_block(element.get_block_name()) &&
+                  feedthrough_confirmed(*this, element, node.to_string(), false)) &&
+                !check_connection(&element, &node))
+                verdict = false;
         return verdict;
     }
     const bool node_modeled = is_block_modeled(node.get_block_name());
@@ -448,11 +460,13 @@ bool BSGI_FCL_PROCESSOR::compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins,
     for (const auto& [icd_port, type] : device_fanins) {
         if (icd_port == nullptr)
             BSGI_INTERNAL_ERROR("icd_port != NULL");
+        // A driver whose block the file lacks is missing from it as its port would be.
         const BSGI_FCL_BLOCK* src_fcl_block = get_block(icd_port->get_block_name());
-        if (src_fcl_block == nullptr)
-            BSGI_INTERNAL_ERROR("src_fcl_block != NULL");
-        const BSGI_FCL_NODE* fcl_port = src_fcl_block->get_port(
-            icd_port->get_port_name() + std::to_string(first_index(icd_port->get_bus_indices())));
+        const BSGI_FCL_NODE* fcl_port =
+            src_fcl_block == nullptr
+                ? nullptr
+                : src_fcl_block->get_port(icd_port->get_port_name() +
+                                          std::to_string(first_index(icd_port->get_bus_indices())));
         if (fcl_port == nullptr) {
             // No line end: the next text continues the line.
             *m_out << "WARNING : Port " << icd_port->to_string() << " -> " << display
@@ -466,7 +480,8 @@ bool BSGI_FCL_PROCESSOR::compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins,
             bool direct = false;
             related = find_bidir_connection(fcl_port, dest_icd_port.get(), direct);
             if (direct) {
-                verdict = check_bidir_fanout(*fcl_port);
+                if (!check_bidir_fanout(*fcl_port))
+                    verdict = false;
                 continue;
             }
         }
@@ -481,8 +496,8 @@ bool BSGI_FCL_PROCESSOR::compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins,
         verdict = false;
     }
     for (size_t k = 0; k < fanins->size(); ++k)
-        if (!matched[k])
-            verdict = check_connection(&(*fanins)[k], &node);
+        if (!matched[k] && !check_connection(&(*fanins)[k], &node))
+            verdict = false;
     return verdict;
 }
 
@@ -504,20 +519,20 @@ std::string BSGI_FCL_PROCESSOR::cross_feedthrough(const BSGI_FCL_NODE& node) con
     const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
     if (block == nullptr)
         BSGI_INTERNAL_ERROR("block != NULL");
+    const std::string partner = crossing->core_side + ("[" + std::to_string(node.first_bus_index()) + "]");
     const BSGI_FCL_NODE* feedthrough_node =
         block->get_port(crossing->core_side + std::to_string(node.first_bus_index()));
     if (feedthrough_node == nullptr)
-        BSGI_INTERNAL_ERROR("feedthrough_node != NULL");
-    if (crossing->fanout) {
-        const BSGI_FCL_FAN_VECTOR* fanout_vec = block->get_fanouts(*feedthrough_node);
-        if (fanout_vec == nullptr || fanout_vec->size() != 1)
-            BSGI_INTERNAL_ERROR("fanout_vec->size() == 1");
-        return fanout_vec->front().to_string();
-    }
-    const BSGI_FCL_FAN_VECTOR* fanin_vec = block->get_fanins(*feedthrough_node);
-    if (fanin_vec == nullptr || fanin_vec->size() != 1)
-        BSGI_INTERNAL_ERROR("fanin_vec->size() == 1");
-    return fanin_vec->front().to_string();
+        throw BSGI_FCL_REFUSAL(node.line(), "feedthrough port " + node.to_string() + " has no partner " +
+                                                partner + " in the file");
+    const BSGI_FCL_FAN_VECTOR* fan_vec =
+        crossing->fanout ? block->get_fanouts(*feedthrough_node) : block->get_fanins(*feedthrough_node);
+    const size_t count = fan_vec != nullptr ? fan_vec->size() : 0;
+    if (count != 1)
+        throw BSGI_FCL_REFUSAL(node.line(), "feedthrough port " + node.to_string() + ": its partner " +
+                                                partner + (crossing->fanout ? " drives " : " is driven by ") +
+                                                std::to_string(count) + " end points, not one");
+    return fan_vec->front().to_string();
 }
 
 std::vector<std::string> BSGI_FCL_PROCESSOR::get_feedthrough_names(const BSGI_FCL_FAN_VECTOR& fans) const {
@@ -604,20 +619,36 @@ BSGI_FCL_BLOCK* BSGI_FCL_PROCESSOR::get_block(const std::string& block_name) con
 // ---- names in device terms ----
 
 int32_t BSGI_FCL_PROCESSOR::get_re_gid(const BSGI_FCL_NODE& node) const {
+    return decode_re_gid(node, true);
+}
+
+int32_t BSGI_FCL_PROCESSOR::decode_re_gid(const BSGI_FCL_NODE& node, bool refuse_short) const {
     const std::string block_name = node.get_block_name();
+    const auto short_name = [&](const char* what) {
+        if (refuse_short)
+            throw BSGI_FCL_REFUSAL(
+                node.line(), "block name " + block_name + " has no " + what + " (<a>_<b>_r<row>_c<column>)");
+        return -1;
+    };
     BSGI_FCL_TOKENIZER_STATE source_state(block_name, true);
     std::string token1, token2, row_str, col_str;
-    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, token1));
-    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, token2));
-    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, row_str));
+    if (!m_underscore_tokenizer.get_token(source_state, token1) ||
+        !m_underscore_tokenizer.get_token(source_state, token2) ||
+        !m_underscore_tokenizer.get_token(source_state, row_str))
+        return short_name("row");
     if (row_str[0] != 'r')
         return -1;
     const std::string row_no = row_str.substr(1);
-    BSGI_ASSERT(m_underscore_tokenizer.get_token(source_state, col_str));
+    if (!m_underscore_tokenizer.get_token(source_state, col_str))
+        return short_name("column");
     const size_t c = col_str.find('c');
     if (c == std::string::npos)
         return -1;
     const std::string col_no = col_str.substr(c + 1);
+    if (row_no.empty())
+        return short_name("row number");
+    if (col_no.empty())
+        return short_name("column number");
 
     // Element kinds of the device library's enumeration, the first match winning.
     static const struct {
@@ -631,7 +662,6 @@ int32_t BSGI_FCL_PROCESSOR::get_re_gid(const BSGI_FCL_NODE& node) const {
             kind = entry.kind;
             break;
         }
-    BSGI_ASSERT(col_no != "" && row_no != "");
     if (kind == 0)
         return -1;
     const DYGR_ROUTE_INFO* route_info = bsgi_dygr_get_route_info();
@@ -961,6 +991,37 @@ const char* fcl_port_type_text(int32_t port_type) {
     }
 }
 
+const char* const k_no_end_point = "no end point in the file";
+
+// The refusal of a block name the file lacks; a file without end points is refused as such.
+[[noreturn]] void refuse_block(const BSGI_FCL_PROCESSOR& processor, const std::string& block_name) {
+    if (processor.blocks().empty())
+        throw BSGI_FCL_REFUSAL(0, k_no_end_point);
+    throw BSGI_FCL_REFUSAL(0, "no block " + block_name + " in the file");
+}
+
+// A file without end points, then the first of the names the file lacks, refused.
+void require_blocks(const BSGI_FCL_PROCESSOR& processor, const std::vector<std::string>& block_names) {
+    if (processor.blocks().empty())
+        throw BSGI_FCL_REFUSAL(0, k_no_end_point);
+    for (const std::string& name : block_names)
+        if (processor.get_block(name) == nullptr)
+            refuse_block(processor, name);
+}
+
+// The export's work; a refusal of the file becomes the export's result, naming the file and the line.
+std::string refusal_of(const std::string& path, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const BSGI_FCL_REFUSAL& refusal) {
+        std::cout.flush();
+        if (refusal.line() == 0)
+            return path + ": " + refusal.what();
+        return path + ", line " + std::to_string(refusal.line()) + ": " + refusal.what();
+    }
+    return "";
+}
+
 // A model loaded from the file: the stream, the end points and the processor on standard output.
 struct FCL_LOADED_FILE {
     std::ifstream input_stream;
@@ -975,19 +1036,17 @@ struct FCL_LOADED_FILE {
     }
 };
 
-}  // namespace
-
-void bsgi_dump_connectivities_on_single_block(const std::list<const char*>* value_list) {
-    const std::vector<std::string> words = fcl_exact_words(value_list, 2, "value_list->size() ==2");
+void dump_connectivities_on_single_block(const std::vector<std::string>& words) {
     const std::string& block_name = words[1];
     FCL_LOADED_FILE file;
     file.open_and_load(words[0]);
+    require_blocks(file.processor, {});
     std::ostream& out = file.processor.out();
     out << "Block name is " << block_name << "\n";
     const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
     if (block == nullptr) {
         out << "No such block " << block_name << " in fcl file\n";
-        return;
+        refuse_block(file.processor, block_name);
     }
     const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
     if (ports.empty()) {
@@ -1017,17 +1076,15 @@ void bsgi_dump_connectivities_on_single_block(const std::list<const char*>* valu
     }
 }
 
-void bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_list) {
-    const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
+void dump_fcl_ports_on_single_block(const std::vector<std::string>& words) {
     const std::string& block_name = words[1];
     std::cout << "inside fcl ports dumper\n";
     FCL_LOADED_FILE file;
     file.open_and_load(words[0]);
     std::ostream& out = file.processor.out();
     out << "block name is " << block_name << std::endl;
+    require_blocks(file.processor, {block_name});
     const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
-    if (block == nullptr)
-        BSGI_INTERNAL_ERROR("No such block\n");
     const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
     out << "size of ports on this block is " << ports.size() << "\n";
     if (ports.empty()) {
@@ -1045,8 +1102,21 @@ void bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_lis
     }
 }
 
-void bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list) {
-    const std::vector<std::string> words = fcl_exact_words(value_list, 3, "value_list->size() == 3");
+}  // namespace
+
+std::string bsgi_dump_connectivities_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 2, "value_list->size() ==2");
+    return refusal_of(words[0], [&] { dump_connectivities_on_single_block(words); });
+}
+
+std::string bsgi_dump_fcl_ports_on_single_block(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
+    return refusal_of(words[0], [&] { dump_fcl_ports_on_single_block(words); });
+}
+
+namespace {
+
+void dump_single_port_connectivity(const std::vector<std::string>& words) {
     const std::string& block_name = words[1];
     const std::string& port_text = words[2];
     std::cout << "Block name is " << block_name << "\n"
@@ -1055,12 +1125,13 @@ void bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list
     std::string port_name, index_text;
     file.processor.split_single_port_text(port_text, port_name, index_text);
     file.open_and_load(words[0]);
+    require_blocks(file.processor, {});
     std::ostream& out = file.processor.out();
     const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
     if (block == nullptr) {
         out << "No such block in fcl file"
             << "\n";
-        return;
+        refuse_block(file.processor, block_name);
     }
     const BSGI_FCL_NODE* port = block->get_port(port_name + index_text);
     if (port == nullptr) {
@@ -1089,6 +1160,13 @@ void bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list
     } else {
         out << "No fanin for block " << block_name << " port " << port_name << "\n";
     }
+}
+
+}  // namespace
+
+std::string bsgi_dump_single_port_connectivity(const std::list<const char*>* value_list) {
+    const std::vector<std::string> words = fcl_exact_words(value_list, 3, "value_list->size() == 3");
+    return refusal_of(words[0], [&] { dump_single_port_connectivity(words); });
 }
 
 bool BSGI_FCL_PROCESSOR::check_block_ports(std::istream& in, const std::string& block_name) {
@@ -1151,15 +1229,19 @@ bool BSGI_FCL_PROCESSOR::check_block_ports(std::istream& in, const std::string& 
     return result;
 }
 
-void bsgi_check_ports_on_single_block(const std::list<const char*>* value_list) {
+std::string bsgi_check_ports_on_single_block(const std::list<const char*>* value_list) {
     const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
     const std::string& block_name = words[1];
-    std::cout << "Block name is " << block_name << "\n";
-    std::ifstream input_stream;
-    open_fcl_file(input_stream, words[0]);
-    BSGI_FCL_PROCESSOR processor;
-    if (processor.check_block_ports(input_stream, block_name))
-        std::cout << "FCL and FCD data match for Block " << block_name << "\n";
+    return refusal_of(words[0], [&] {
+        std::cout << "Block name is " << block_name << "\n";
+        std::ifstream input_stream;
+        open_fcl_file(input_stream, words[0]);
+        BSGI_FCL_PROCESSOR processor;
+        const bool same = processor.check_block_ports(input_stream, block_name);
+        require_blocks(processor, {block_name});
+        if (same)
+            std::cout << "FCL and FCD data match for Block " << block_name << "\n";
+    });
 }
 
 void BSGI_FCL_PROCESSOR::check_hio_block(const BSGI_FCL_BLOCK* block) {
@@ -1190,7 +1272,9 @@ void BSGI_FCL_PROCESSOR::check_hio_block(const BSGI_FCL_BLOCK* block) {
         const BSGI_FCL_FAN_VECTOR* fan_vec =
             output ? fcl_block->get_fanouts(*fcl_node) : fcl_block->get_fanins(*fcl_node);
         if (fan_vec == nullptr)
-            BSGI_INTERNAL_ERROR(output ? "fanout_vec != NULL" : "fanin_vec != NULL");
+            throw BSGI_FCL_REFUSAL(fcl_node->line(), "feedthrough port " + port_text +
+                                                         (output ? " drives" : " is driven by") +
+                                                         " no end point in the file");
         const std::vector<std::string> names = get_feedthrough_names(*fan_vec);
         if (traced == -1 || !bsgi_dygr_is_dbcm_port_gid(static_cast<unsigned>(traced)))
             continue;
@@ -1229,10 +1313,19 @@ bool check_missing_port(BSGI_FCL_PROCESSOR& processor, const BSGI_FCL_BLOCK& blo
 
 }  // namespace
 
+bool BSGI_FCL_PROCESSOR::check_single_port(const BSGI_FCL_BLOCK& block, const BSGI_FCL_NODE& port) {
+    // A port the device lacks differs from it whatever its connections say.
+    if (get_port_re_gid(port) == -1) {
+        check_missing_port(*this, block, port, port.to_display_string());
+        return false;
+    }
+    return check_port_fanout(port);
+}
+
 bool BSGI_FCL_PROCESSOR::check_block_connectivity(const std::string& block_name) {
     const BSGI_FCL_BLOCK* block = get_block(block_name);
     if (block == nullptr)
-        BSGI_INTERNAL_ERROR("block != NULL");
+        refuse_block(*this, block_name);
     bool result = true;
     for (const BSGI_FCL_NODE* fcl_node : block->get_ports()) {
         if (fcl_node == nullptr)
@@ -1250,7 +1343,7 @@ bool BSGI_FCL_PROCESSOR::check_block_connectivity(const std::string& block_name)
 void BSGI_FCL_PROCESSOR::check_connectivities() {
     const std::vector<BSGI_FCL_BLOCK*> all_blocks = get_all_blocks();
     if (all_blocks.empty())
-        BSGI_INTERNAL_ERROR("all_blocks.size() !=0");
+        throw BSGI_FCL_REFUSAL(0, k_no_end_point);
     for (const BSGI_FCL_BLOCK* block : all_blocks) {
         if (block == nullptr)
             BSGI_INTERNAL_ERROR("block != NULL");
@@ -1280,67 +1373,90 @@ void BSGI_FCL_PROCESSOR::check_connectivities() {
     }
 }
 
-void bsgi_check_connectivities(const char* path) {
+std::string bsgi_check_connectivities(const char* path) {
     if (path == nullptr)
         BSGI_INTERNAL_ERROR("path != NULL");
-    FCL_LOADED_FILE file;
-    file.open_and_load(path);
-    file.processor.check_connectivities();
+    return refusal_of(path, [&] {
+        FCL_LOADED_FILE file;
+        file.open_and_load(path);
+        file.processor.check_connectivities();
+    });
 }
 
-void bsgi_check_single_port_connectivity(const std::list<const char*>* value_list) {
+std::string bsgi_check_single_port_connectivity(const std::list<const char*>* value_list) {
     const std::vector<std::string> words = fcl_exact_words(value_list, 3, "value_list->size() == 3");
     const std::string& block_name = words[1];
     const std::string& port_text = words[2];
-    std::cout << "Block name is " << block_name << "\n"
-              << "Port name is " << port_text << "\n";
-    FCL_LOADED_FILE file;
-    file.open_and_load(words[0]);
-    const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
-    if (block == nullptr) {
-        std::cout << "Block " << block_name << " is not in FCL\n";
-        return;
-    }
-    const BSGI_FCL_NODE* port = block->get_port(BSGI_FCL_PROCESSOR::single_port_key(port_text));
-    if (port == nullptr) {
-        std::cout << "Port " << block_name << ":" << port_text << " not in FCL\n";
-        return;
-    }
-    const bool same = file.processor.check_port_fanout(*port);
-    std::cout << "Port connectivity for " << block_name << ":" << port_text << " in fcl and fcd is "
-              << (same ? "same" : "different") << "\n";
+    return refusal_of(words[0], [&] {
+        std::cout << "Block name is " << block_name << "\n"
+                  << "Port name is " << port_text << "\n";
+        FCL_LOADED_FILE file;
+        file.open_and_load(words[0]);
+        require_blocks(file.processor, {});
+        const BSGI_FCL_BLOCK* block = file.processor.get_block(block_name);
+        if (block == nullptr) {
+            std::cout << "Block " << block_name << " is not in FCL\n";
+            refuse_block(file.processor, block_name);
+        }
+        const BSGI_FCL_NODE* port = block->get_port(BSGI_FCL_PROCESSOR::single_port_key(port_text));
+        if (port == nullptr) {
+            std::cout << "Port " << block_name << ":" << port_text << " not in FCL\n";
+            return;
+        }
+        const bool same = file.processor.check_single_port(*block, *port);
+        std::cout << "Port connectivity for " << block_name << ":" << port_text << " in fcl and fcd is "
+                  << (same ? "same" : "different") << "\n";
+    });
 }
 
-void bsgi_check_single_block_connectivity(const std::list<const char*>* value_list) {
+std::string bsgi_check_single_block_connectivity(const std::list<const char*>* value_list) {
     const std::vector<std::string> words = fcl_words(value_list, 2, "value_list->size() >= 2");
-    FCL_LOADED_FILE file;
-    file.open(words[0]);
-    const std::string& block_name = words[1];
-    std::cout << "Block name is " << block_name << "\n";
-    file.load();
-    if (file.processor.check_block_connectivity(block_name))
-        std::cout << "FCL and FCD are identical\n";
-    else
-        std::cout << "FCL and FCD are not match to each other\n";
+    return refusal_of(words[0], [&] {
+        FCL_LOADED_FILE file;
+        file.open(words[0]);
+        const std::string& block_name = words[1];
+        std::cout << "Block name is " << block_name << "\n";
+        file.load();
+        require_blocks(file.processor, {block_name});
+        if (file.processor.check_block_connectivity(block_name))
+            std::cout << "FCL and FCD are identical\n";
+        else
+            std::cout << "FCL and FCD are not match to each other\n";
+    });
 }
 
-void bsgi_check_block_type_connectivity(const std::list<const char*>* value_list) {
+std::string bsgi_check_block_type_connectivity(const std::list<const char*>* value_list) {
     if (value_list == nullptr)
         BSGI_INTERNAL_ERROR("value_list != NULL");
     const std::vector<std::string> words =
         fcl_words(value_list, value_list->size(), "value_list->size() >= 1");
     if (words.empty())
         BSGI_INTERNAL_ERROR("value_list->size() >= 1");
-    FCL_LOADED_FILE file;
-    file.open_and_load(words[0]);
-    bool match = true;
-    for (size_t k = 1; k < words.size(); ++k) {
-        std::cout << "Block uid is " << words[k] << std::endl;
-        std::cout << "Running bsgi_check_block_type_connectivity" << std::endl;
-        if (!file.processor.check_block_connectivity(words[k]))
-            match = false;
-    }
-    std::cout << (match ? "FCL and FCD are match\n" : "FCL and FCD does not match\n");
+    return refusal_of(words[0], [&] {
+        FCL_LOADED_FILE file;
+        file.open_and_load(words[0]);
+        // Every name is checked before the first block is.
+        require_blocks(file.processor, std::vector<std::string>(words.begin() + 1, words.end()));
+        bool match = true;
+        for (size_t k = 1; k < words.size(); ++k) {
+            std::cout << "Block uid is " << words[k] << std::endl;
+            std::cout << "Running bsgi_check_block_type_connectivity" << std::endl;
+            if (!file.processor.check_block_connectivity(words[k]))
+                match = false;
+        }
+        std::cout << (match ? "FCL and FCD are match\n" : "FCL and FCD does not match\n");
+    });
+}
+
+bool bsgi_is_device_port(const char* port_text) {
+    if (port_text == nullptr)
+        return false;
+    const std::string text = port_text;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || !bsgi_port_text_is_valid(text.substr(colon + 1)) ||
+        !BSGI_FCL_PROCESSOR::is_block_modeled(text.substr(0, colon)))
+        return false;
+    return BSGI_ICD_INSTANCE_PORT(text).get_re_gid() != DEV_ILLEGAL_GLOBAL_ID;
 }
 
 void bsgi_dump_dygr_fcd_port_connectivity(const std::list<const char*>* value_list) {

@@ -20,8 +20,9 @@
 #include "fabric/bsgi_fcl_parser.h"
 #include "netlist/bsgi_icd_block_instance.h"
 
-// The hash of the model's keys: h = h * 17 + byte (as a signed 8-bit value) over the bytes before the first
-// byte 0, from 0, in 64 bits. The maps start with 8 buckets and a maximum load factor of 1.
+// The hash of the model's keys: the standard library's string hash, which names made to collide under a
+// simple multiply-and-add cannot defeat; fixed for a build, so the maps' walk order is the same every run.
+// The maps start with 8 buckets and a maximum load factor of 1.
 struct BSGI_FCL_KEY_HASH {
     size_t operator()(const std::string& key) const;
 };
@@ -142,7 +143,8 @@ class BSGI_FCL_PROCESSOR {
     bool compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins, BSGI_FCL_DEVICE_FAN_MAP device_fanins,
                        const BSGI_FCL_NODE& node);
     // The one FCL end point beyond a feedthrough block from its io-side port (hioin, hioout, hclkout);
-    // "" for another port.
+    // "" for another port. BSGI_FCL_REFUSAL, naming the node's line, when the file lacks the core-side
+    // partner or the partner has not exactly one end point on the list that leads on.
     std::string cross_feedthrough(const BSGI_FCL_NODE& node) const;
     // The io-side end points of the first core-side element (corein, coreout, hioclkout) of the list
     // whose io-side port has the fan list to follow.
@@ -161,8 +163,11 @@ class BSGI_FCL_PROCESSOR {
 
     // ---- names in device terms ----
     // The routing-element GID the end point's names decode to ("<a>_<b>_r<row>_c<column>" and a port name
-    // of a feedthrough kind), or -1.
+    // of a feedthrough kind), or -1; BSGI_FCL_REFUSAL, naming the node's line, for a name cut short of its
+    // row or column, or with an empty row or column number.
     int32_t get_re_gid(const BSGI_FCL_NODE& node) const;
+    // As get_re_gid; -1 instead of the refusal unless refuse_short is set.
+    int32_t decode_re_gid(const BSGI_FCL_NODE& node, bool refuse_short) const;
     // "blk:p[i]" -> "blk" and the port key "p<i as written>" ("p0" without index).
     void split_port_text(const std::string& text, std::string& block_name, std::string& port_key) const;
     bool has_fanin_or_fanout(int32_t re_gid) const;
@@ -214,14 +219,17 @@ class BSGI_FCL_PROCESSOR {
     // Every block, in the block map's walk order.
     std::vector<BSGI_FCL_BLOCK*> get_all_blocks() const;
     // The whole-file check over the loaded model: each block, port and connection the device lacks or
-    // connects differently, as lines on the output; internal error for a model without blocks.
+    // connects differently, as lines on the output; BSGI_FCL_REFUSAL for a model without blocks.
     void check_connectivities();
     // The type of the configuration-bit intent instance of the block; "unknown" for a block not modelled.
     std::string get_block_type_text(const std::string& block_name) const;
     // The feedthrough check of a block named after its row and column: each port's device trace through
     // the feedthrough against the FCL ends reached through the block.
     void check_hio_block(const BSGI_FCL_BLOCK* block);
-    // Whether every port of the block agrees with the device; internal error for a block the file lacks.
+    // The single-port check of a port of the block: its fan-out against the device's; a port the device
+    // lacks gets the warning of the other checks, its connections judged, and is false.
+    bool check_single_port(const BSGI_FCL_BLOCK& block, const BSGI_FCL_NODE& port);
+    // Whether every port of the block agrees with the device; BSGI_FCL_REFUSAL for a block the file lacks.
     bool check_block_connectivity(const std::string& block_name);
     // Loads the stream, then whether the block's FCL ports and its device ports are the same.
     bool check_block_ports(std::istream& in, const std::string& block_name);

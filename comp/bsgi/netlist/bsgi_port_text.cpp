@@ -9,6 +9,13 @@ int bsgi_read_int(const char* text) {
     return gen_atoi(text);
 }
 
+bool bsgi_port_text_is_valid(const std::string& text) {
+    const size_t negative_pin_start = text.find("(n)");
+    if (negative_pin_start != std::string::npos && negative_pin_start != text.size() - 3)
+        return false;
+    return std::count(text.begin(), text.end(), ']') <= 2;
+}
+
 void bsgi_parse_port_text(const std::string& text, std::string& port_name, std::vector<int>& bus_indices) {
     std::string tmp = text;
     const size_t negative_pin_start = tmp.find("(n)");

@@ -182,7 +182,7 @@ TEST(BsgiFclCheckModel, FeedthroughCrossingsFromTheIoSide) {
         "w ft_tr_red_0:hioclkout[8] x:z\n");
     const struct {
         const char* node;
-        const char* result;     // or the internal error
+        const char* result;     // or the refusal
         const char* condition;  // "" for none
         const char* out;
     } cases[] = {
@@ -193,28 +193,44 @@ TEST(BsgiFclCheckModel, FeedthroughCrossingsFromTheIoSide) {
         {"ft_tr_red_0:HIOIN[2]", "", "", "Port ft_tr_red_0:HIOIN[2]not handled\n"},
         {"ft_tr_red_0:hioin_x[2]", "", "", "Port ft_tr_red_0:hioin_x[2]not handled\n"},
         {"ft_tr_red_0:corein[2]", "", "", "Port ft_tr_red_0:corein[2]not handled\n"},
-        {"ft_tr_red_0:hioin[5]", "", "fanout_vec->size() == 1", ""},  // two fan-outs
-        {"ft_tr_red_0:hioin[3]", "", "feedthrough_node != NULL", ""},
-        {"ft_tr_red_0:hioout[7]", "", "fanin_vec->size() == 1", ""},   // no fan-in
-        {"ft_tr_red_0:hclkout[8]", "", "fanin_vec->size() == 1", ""},  // no fan-in
-        {"zz_tr_red:hioin[0]", "", "block != NULL", ""},
+        {"ft_tr_red_0:hioin[5]", "",
+         "feedthrough port ft_tr_red_0:hioin[5]: its partner corein[5] drives 2 end points, not one", ""},
+        {"ft_tr_red_0:hioin[3]", "",
+         "feedthrough port ft_tr_red_0:hioin[3] has no partner corein[3] in the file", ""},
+        {"ft_tr_red_0:hioout[7]", "",
+         "feedthrough port ft_tr_red_0:hioout[7]: its partner coreout[7] is driven by 0 end points, not one",
+         ""},
+        {"ft_tr_red_0:hclkout[8]", "",
+         "feedthrough port ft_tr_red_0:hclkout[8]: its partner hioclkout[8] is driven by 0 end points, not "
+         "one",
+         ""},
     };
     for (const auto& c : cases) {
         const BSGI_FCL_NODE node = nodes_of(c.node).at(0);
         loaded.out.str("");
-        if (*c.condition != '\0')
-            EXPECT_EQ(TK_INTERNAL_ERROR_OF(loaded.processor.cross_feedthrough(node)), c.condition) << c.node;
-        else
+        if (*c.condition != '\0') {
+            try {
+                loaded.processor.cross_feedthrough(node);
+                ADD_FAILURE() << "no refusal of " << c.node;
+            } catch (const BSGI_FCL_REFUSAL& e) {
+                EXPECT_STREQ(e.what(), c.condition) << c.node;
+            }
+        } else {
             EXPECT_EQ(loaded.processor.cross_feedthrough(node), c.result) << c.node;
+        }
         EXPECT_EQ(loaded.out.str(), c.out) << c.node;
     }
+    // The refusal names the line of the feedthrough element.
     try {
-        loaded.processor.cross_feedthrough(nodes_of("ft_tr_red_0:hioin[3]").at(0));
-        ADD_FAILURE() << "no internal error";
-    } catch (const TK_INTERNAL_ERROR& e) {
-        EXPECT_EQ(e.tag(), "BSGI");
-        EXPECT_EQ(e.file(), "comp/bsgi/fabric/bsgi_fcl_processor");
+        loaded.processor.cross_feedthrough(
+            BSGI_FCL_NODE("ft_tr_red_0", "hioin", {3}, -1, NORMAL, false, true, 12));
+        ADD_FAILURE() << "no refusal";
+    } catch (const BSGI_FCL_REFUSAL& e) {
+        EXPECT_EQ(e.line(), 12u);
     }
+    // A block the model lacks is no end point of the file: the callers pass only those.
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(loaded.processor.cross_feedthrough(nodes_of("zz_tr_red:hioin[0]").at(0))),
+              "block != NULL");
 }
 
 TEST(BsgiFclCheckModel, FeedthroughNamesFromTheFirstCoreSideElement) {
@@ -250,7 +266,8 @@ TEST(BsgiFclCheckModel, FanOutComparisonCases) {
         "w a:x b:y c:w\n"
         "w m:o{dir=bi} n:i\n"
         "w n:i k:j\n"
-        "w ft:hioin[0] p:q\n";
+        "w ft:hioin[0] p:q\n"
+        "w s:t ft_tr_red_1:hioclkin[0]\n";
     const struct {
         const char* what;
         const char* node;  // "block key"
@@ -262,19 +279,19 @@ TEST(BsgiFclCheckModel, FanOutComparisonCases) {
     } cases[] = {
         {"no list, no device port", "p q0", false, {}, {}, true, ""},
         {"all matched", "a x0", true, {{"b:y[0]", FCD}, {"c:w[0]", CRF}}, {}, true, ""},
-        {"a device port missing from the list, the last unmatched element decides",
+        {"a device port missing from the list, every unmatched element judged",
+         "a x0",
+         true,
+         {{"b:z[0]", FCD}},
+         {"b:y[0]", "c:w[0]"},
+         false,
+         "Mistake: FCL FCD mismatch file missing a:x -> b:z[0] with edge type DYGR_SUBGRAPH_FCD\n"
+         "[check a:x[0] b:y[0]]\n[check a:x[0] c:w[0]]\n"},
+        {"the same, the first unmatched element failing",
          "a x0",
          true,
          {{"b:z[0]", FCD}},
          {"c:w[0]"},
-         true,
-         "Mistake: FCL FCD mismatch file missing a:x -> b:z[0] with edge type DYGR_SUBGRAPH_FCD\n"
-         "[check a:x[0] b:y[0]]\n[check a:x[0] c:w[0]]\n"},
-        {"the same, the last unmatched element failing",
-         "a x0",
-         true,
-         {{"b:z[0]", FCD}},
-         {"b:y[0]"},
          false,
          "Mistake: FCL FCD mismatch file missing a:x -> b:z[0] with edge type DYGR_SUBGRAPH_FCD\n"
          "[check a:x[0] b:y[0]]\n[check a:x[0] c:w[0]]\n"},
@@ -300,27 +317,42 @@ TEST(BsgiFclCheckModel, FanOutComparisonCases) {
          false,
          "Mistake: FCL file missing b:y -> p:a[1] with edge type DYGR_SUBGRAPH_FCD\n"
          "Mistake: FCL file missing b:y -> p:a[0] with edge type DYGR_SUBGRAPH_CRF\n"},
-        {"no list: the last device port decides",
+        {"no list: an unrelated device port",
          "k j0",
          false,
          {{"n:i[0]", FCD}},
          {},
          false,
          "Mistake: FCL file missing k:j -> n:i[0] with edge type DYGR_SUBGRAPH_FCD\n"},
-        {"no list: a related last device port",
+        {"no list: a related last device port after an unrelated one",
          "n i0",
          false,
          {{"q:z[0]", FCD}, {"m:o[0]", FCD}},
          {},
-         true,
+         false,
          "Mistake: FCL file missing n:i -> q:z[0] with edge type DYGR_SUBGRAPH_FCD\n"},
-        {"no device port: every element checked, the last deciding",
+        {"no device port: every element checked, one failing",
          "a x0",
          true,
          {},
          {"b:y[0]"},
          false,
          "[check a:x[0] b:y[0]]\n[check a:x[0] c:w[0]]\n"},
+        {"no device port: every element agreeing",
+         "a x0",
+         true,
+         {},
+         {"b:y[0]", "c:w[0]"},
+         true,
+         "[check a:x[0] b:y[0]]\n[check a:x[0] c:w[0]]\n"},
+        // The verdict is true when the element comes: it is judged all the same.
+        {"no device port: a feedthrough element that cannot be crossed",
+         "s t0",
+         true,
+         {},
+         {},
+         false,
+         "Port ft_tr_red_1:hioclkin[0]not handled\n[check s:t[0] ft_tr_red_1:hioclkin[0]]\n"},
     };
     for (const auto& c : cases) {
         CHECK_MODEL<SPY_PROCESSOR> loaded(file);
@@ -349,17 +381,21 @@ TEST(BsgiFclCheckModel, FanInComparisonWithoutListOrDevicePorts) {
     EXPECT_EQ(loaded.out.str(),
               "MISTAKE: FCL file missing p:a[1] -> a:x with edge type DYGR_SUBGRAPH_FCD\n"
               "MISTAKE: FCL file missing p:a[0] -> a:x with edge type DYGR_SUBGRAPH_CRF\n");
-    // No device port: each fan-in is the source of a check, the last deciding; a feedthrough element
-    // that cannot be crossed is checked only when the verdict is false by then.
-    for (const bool last_true : {false, true}) {
+    // No device port: each fan-in is the source of a check, a feedthrough element that cannot be crossed
+    // too, whatever the verdict by then; one failing check makes the verdict false.
+    const struct {
+        V true_for;
+        bool verdict;
+    } checks[] = {{{"a:x[0]", "c:z[0]", "ft_tr_red_0:hioclkin[0]"}, true},
+                  {{"a:x[0]", "c:z[0]"}, false},
+                  {{"c:z[0]", "ft_tr_red_0:hioclkin[0]"}, false}};
+    for (const auto& c : checks) {
         loaded.out.str("");
-        loaded.processor.m_true_for = last_true ? V{"c:z[0]"} : V{"a:x[0]"};
-        EXPECT_EQ(loaded.processor.compare_fanin(loaded.fanins(by), fan_map({}), by), last_true);
-        EXPECT_EQ(loaded.out.str(), last_true ? "[check a:x[0] b:y[0]]\n[check c:z[0] b:y[0]]\n"
-                                                "Port ft_tr_red_0:hioclkin[0]not handled\n"
-                                              : "[check a:x[0] b:y[0]]\n[check c:z[0] b:y[0]]\n"
-                                                "Port ft_tr_red_0:hioclkin[0]not handled\n"
-                                                "[check ft_tr_red_0:hioclkin[0] b:y[0]]\n");
+        loaded.processor.m_true_for = c.true_for;
+        EXPECT_EQ(loaded.processor.compare_fanin(loaded.fanins(by), fan_map({}), by), c.verdict);
+        EXPECT_EQ(loaded.out.str(),
+                  "[check a:x[0] b:y[0]]\n[check c:z[0] b:y[0]]\nPort ft_tr_red_0:hioclkin[0]not handled\n"
+                  "[check ft_tr_red_0:hioclkin[0] b:y[0]]\n");
     }
 }
 
@@ -476,19 +512,22 @@ TEST_F(BsgiFclChecks, PortFanListsAgainstTheDeviceGraph) {
          "DYGR_SUBGRAPH_FCD\n"
          "MISTAKE :LAB_X0_Y1_N0:o0.0 -> LAB_X0_Y0_N0:d[1](" +
              d1_gid + ") connection not in Korvane\n"},
-        {"a bidirectional driver: its own check, then the elements' checks decide",
+        // One mismatch makes the verdict false, whatever comes after it.
+        {"a bidirectional driver whose own check fails",
          "w LAB_X0_Y1_N0:o0.0{dir=bi} LAB_X0_Y0_N0:d[0] LAB_X0_Y0_N0:i0.0", "LAB_X0_Y1_N0 o0.00", FANOUT,
-         true, "Mistake: LAB_X0_Y1_N0:o0.0 -> LAB_X0_Y0_N0:i0.0 connection not in KORVANE (BIDIR)\n"},
+         false, "Mistake: LAB_X0_Y1_N0:o0.0 -> LAB_X0_Y0_N0:i0.0 connection not in KORVANE (BIDIR)\n"},
         {"a confirmed feedthrough after a failed element",
          "w LAB_X0_Y0_N0:o0.0 LAB_X0_Y0_N0:i0.0 ft_tr_red_0:hioin[0]\n"
          "w ft_tr_red_0:corein[0] xx_yy_r0_c1:io_datain[0]",
-         "LAB_X0_Y0_N0 o0.00", FANOUT, true,
+         "LAB_X0_Y0_N0 o0.00", FANOUT, false,
          "MISTAKE :LAB_X0_Y0_N0:o0.0 -> LAB_X0_Y0_N0:i0.0(" + i0_gid + ") connection not in Korvane\n"},
+        // An unconfirmed feedthrough element is judged also while the verdict holds.
         {"an unconfirmed feedthrough while the verdict holds",
          "w LAB_X0_Y1_N0:i0.0 ft_tr_red_0:hioin[0]\nw ft_tr_red_0:corein[0] xx_yy_r0_c1:io_datain[0]",
-         "LAB_X0_Y1_N0 i0.00", FANOUT, true, ""},
+         "LAB_X0_Y1_N0 i0.00", FANOUT, true,
+         "WARNING: Block ft_tr_red_0 Dest block not modeled in KORVANE\n"},
         {"a feedthrough port that is not crossed after a failed element",
-         "w LAB_X1_Y0_N0:i0.0 LAB_X0_Y0_N0:i0.0 ft_tr_red_0:hioclkin[0]", "LAB_X1_Y0_N0 i0.00", FANOUT, true,
+         "w LAB_X1_Y0_N0:i0.0 LAB_X0_Y0_N0:i0.0 ft_tr_red_0:hioclkin[0]", "LAB_X1_Y0_N0 i0.00", FANOUT, false,
          "MISTAKE :LAB_X1_Y0_N0:i0.0 -> LAB_X0_Y0_N0:i0.0(" + i0_gid +
              ") connection not in Korvane\n"
              "Port ft_tr_red_0:hioclkin[0]not handled\n"
@@ -507,8 +546,12 @@ TEST_F(BsgiFclChecks, PortFanListsAgainstTheDeviceGraph) {
              d0_gid + ") connection not in Korvane\n"},
         {"a bidirectional driver in the file", "w LAB_X0_Y1_N0:o0.0{dir=bi} LAB_X0_Y0_N0:d[0]",
          "LAB_X0_Y0_N0 d0", FANIN, true, ""},
+        // A block the file lacks is reported as its port would be.
         {"a device fan-in block missing from the file", "w LAB_X1_Y0_N0:o0.0 LAB_X0_Y0_N0:d[0]",
-         "LAB_X0_Y0_N0 d0", FANIN, false, "", "src_fcl_block != NULL"},
+         "LAB_X0_Y0_N0 d0", FANIN, false,
+         "WARNING : Port LAB_X0_Y1_N0:o0.0[0] -> LAB_X0_Y0_N0:d[0] dest is not in FCL but in Korvane"
+         "MISTAKE :LAB_X1_Y0_N0:o0.0 -> LAB_X0_Y0_N0:d[0](" +
+             d0_gid + ") connection not in Korvane\n"},
         {"a confirmed feedthrough driver",
          "w ft_tr_red_0:hioout[0] LAB_X0_Y1_N0:o0.0\nw xx_yy_r0_c1:io_datain[0] ft_tr_red_0:coreout[0]",
          "LAB_X0_Y1_N0 o0.00", FANIN, true, ""},

@@ -9,6 +9,7 @@
 #include <list>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -23,10 +24,12 @@ namespace bsgi_fcl_exports_test {
 using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
 using V = std::vector<std::string>;
 
-// What a call printed on standard output and the internal error that stopped it ("" for none).
+// What a call printed on standard output, the internal error that stopped it and the export's refusal (""
+// for none).
 struct RUN {
     std::string out;
     std::string error;
+    std::string refusal;
 };
 inline RUN run(const std::function<void()>& call) {
     RUN result;
@@ -56,13 +59,26 @@ class FCL_FILE {
 };
 
 // The export called with the words as its list.
-inline RUN run_list(void (*fn)(const std::list<const char*>*), const V& words) {
-    return run([&] {
+template <class RESULT>
+inline RUN run_list(RESULT (*fn)(const std::list<const char*>*), const V& words) {
+    std::string refusal;
+    RUN result = run([&] {
         std::list<const char*> list;
         for (const std::string& word : words)
             list.push_back(word.c_str());
-        fn(&list);
+        if constexpr (std::is_same_v<RESULT, std::string>)
+            refusal = fn(&list);
+        else
+            fn(&list);
     });
+    result.refusal = refusal;
+    return result;
+}
+inline RUN run_path(const std::string& path) {
+    std::string refusal;
+    RUN result = run([&] { refusal = bsgi_check_connectivities(path.c_str()); });
+    result.refusal = refusal;
+    return result;
 }
 
 // The lines of a text.
@@ -103,6 +119,7 @@ using bsgi_fcl_exports_test::loading;
 using bsgi_fcl_exports_test::run;
 using bsgi_fcl_exports_test::RUN;
 using bsgi_fcl_exports_test::run_list;
+using bsgi_fcl_exports_test::run_path;
 using bsgi_fcl_exports_test::V;
 
 TEST(BsgiFclListings, BlocksAndPortsInTheirMapsWalkOrder) {
@@ -201,6 +218,7 @@ TEST(BsgiFclDumps, SinglePortFanOutsAndFanIns) {
         const RUN r = run_list(bsgi_dump_single_port_connectivity, c.words);
         EXPECT_EQ(r.error, "") << c.words[1];
         EXPECT_EQ(r.out, c.out) << c.words[1];
+        EXPECT_EQ(r.refusal, c.words[1] == "zz" ? file.path() + ": no block zz in the file" : "");
     }
     // A fan-in whose first index is -1 is written without brackets.
     const FCL_FILE negative("single_port_negative", "w s:q[-1] blk:data\n");
@@ -223,6 +241,7 @@ TEST(BsgiFclDumps, BlockConnectivitiesRunTogether) {
                   "1\nblk:data[0]");
     r = run_list(bsgi_dump_connectivities_on_single_block, {file.path(), "zz"});
     EXPECT_EQ(r.out, loading(1, 3) + "Block name is zz\nNo such block zz in fcl file\n");
+    EXPECT_EQ(r.refusal, file.path() + ": no block zz in the file");
 }
 
 TEST(BsgiFclDumps, PortsOfABlockWithTheirAttributes) {
@@ -251,7 +270,8 @@ TEST(BsgiFclDumps, PortsOfABlockWithTheirAttributes) {
                          "On block y, there are following FCL ports\n"
                          "port name b, bus index is 2, tie_off is -1,port type is NORMAL, is INOUT: 0\n");
     r = run_list(bsgi_dump_fcl_ports_on_single_block, {example.path(), "zz"});
-    EXPECT_EQ(r.error, "No such block\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.refusal, example.path() + ": no block zz in the file");
     EXPECT_EQ(r.out, "inside fcl ports dumper\n" + loading(1, 3) + "block name is zz\n");
 }
 
@@ -259,7 +279,7 @@ TEST(BsgiFclExportArguments, ListsPathsAndFilesAreCheckedBeforeUse) {
     const FCL_FILE file("arguments", k_dump_file);
     const std::string& f = file.path();
     const std::string missing = f + ".missing";
-    using EXPORT = void (*)(const std::list<const char*>*);
+    using EXPORT = std::string (*)(const std::list<const char*>*);
     const struct {
         const char* what;
         EXPORT fn;
@@ -420,8 +440,9 @@ using bsgi_fcl_exports_test::BsgiFclWholeFileCheck;
 
 TEST(BsgiFclWholeFile, CommentsOnlyMissingFilesAndNullPaths) {
     const FCL_FILE comments("comments_only", "# one\n# two\n");
-    RUN r = run([&] { bsgi_check_connectivities(comments.path().c_str()); });
-    EXPECT_EQ(r.error, "all_blocks.size() !=0");
+    RUN r = run_path(comments.path());
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.refusal, comments.path() + ": no end point in the file");
     EXPECT_EQ(r.out, "process file_Stream successfully\n");
     const std::string missing = comments.path() + ".missing";
     r = run([&] { bsgi_check_connectivities(missing.c_str()); });
@@ -504,16 +525,26 @@ TEST_F(BsgiFclHioCheck, FeedthroughPortsAgainstTheirDeviceTraces) {
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("hcoreoutdata[1]"), std::string::npos) << line;
 
-    // An output without FCL fan-out, an input without fan-in.
+    // An output without FCL fan-out, an input without fan-in, names cut short of their row or column: each
+    // refused with the end point's line.
     const struct {
         const char* text;
-        const char* condition;
-    } failures[] = {{"w LAB_X0_Y1_N0:o0.0 iort_hio_r1_c2:hcoreoutdata\n", "fanout_vec != NULL"},
-                    {"w iort_hio_r1_c2:io_datain LAB_X0_Y1_N0:i0.0\n", "fanin_vec != NULL"}};
+        const char* reason;
+    } failures[] = {
+        {"w LAB_X0_Y1_N0:o0.0 iort_hio_r1_c2:hcoreoutdata\n",
+         ", line 1: feedthrough port iort_hio_r1_c2:hcoreoutdata drives no end point in the file"},
+        {"# io\nw iort_hio_r1_c2:io_datain LAB_X0_Y1_N0:i0.0\n",
+         ", line 2: feedthrough port iort_hio_r1_c2:io_datain is driven by no end point in the file"},
+        {"w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\nw rt_hio:hio_clkout LAB_X0_Y1_N0:i0.0\n",
+         ", line 2: block name rt_hio has no row (<a>_<b>_r<row>_c<column>)"},
+        {"w x:a rt_hio_r_c:hio_clkout\n",
+         ", line 1: block name rt_hio_r_c has no row number (<a>_<b>_r<row>_c<column>)"},
+    };
     for (const auto& f : failures) {
         const FCL_FILE failing("hio_failing", f.text);
-        EXPECT_EQ(run([&] { bsgi_check_connectivities(failing.path().c_str()); }).error, f.condition)
-            << f.text;
+        const RUN failed = run_path(failing.path());
+        EXPECT_EQ(failed.error, "") << f.text;
+        EXPECT_EQ(failed.refusal, failing.path() + f.reason) << f.text;
     }
 }
 
@@ -535,14 +566,15 @@ TEST_F(BsgiFclBlockChecks, SinglePortSingleBlockAndBlockTypeVerdicts) {
     } ports[] = {
         {"LAB_X0_Y1_N0", "o0.0", "Port connectivity for LAB_X0_Y1_N0:o0.0 in fcl and fcd is same"},
         {"LAB_X0_Y1_N0", "o0.0[0]", "Port connectivity for LAB_X0_Y1_N0:o0.0[0] in fcl and fcd is same"},
-        {"LAB_X0_Y0_N0", "p[3]", "Port connectivity for LAB_X0_Y0_N0:p[3] in fcl and fcd is same"},
+        // A port the device lacks: its warning, its connection judged, and never "same".
+        {"LAB_X0_Y0_N0", "p[3]", "Port connectivity for LAB_X0_Y0_N0:p[3] in fcl and fcd is different"},
         {"LAB_X0_Y0_N0", "p[03]", "Port LAB_X0_Y0_N0:p[03] not in FCL"},
         {"LAB_X0_Y0_N0", "p", "Port LAB_X0_Y0_N0:p not in FCL"},
-        {"QQ", "p", "Block QQ is not in FCL"},
     };
     for (const auto& p : ports) {
         const RUN r = run_list(bsgi_check_single_port_connectivity, {f, p.block, p.port});
         EXPECT_EQ(r.error, "") << p.port;
+        EXPECT_EQ(r.refusal, "") << p.port;
         EXPECT_EQ(r.out.rfind(
                       std::string("Block name is ") + p.block + "\nPort name is " + p.port + "\n" + load, 0),
                   0u)
@@ -550,6 +582,14 @@ TEST_F(BsgiFclBlockChecks, SinglePortSingleBlockAndBlockTypeVerdicts) {
         ASSERT_FALSE(lines_of(r.out).empty());
         EXPECT_EQ(lines_of(r.out).back(), p.last) << r.out;
     }
+    RUN r = run_list(bsgi_check_single_port_connectivity, {f, "LAB_X0_Y0_N0", "p[3]"});
+    EXPECT_EQ(after_loading(r.out),
+              (V{"WARNING: Port LAB_X0_Y0_N0:p[3] not in Korvane and the number of fanout is 1",
+                 "WARNING: Block zz Dest block not modeled in KORVANE",
+                 "Port connectivity for LAB_X0_Y0_N0:p[3] in fcl and fcd is different"}));
+    r = run_list(bsgi_check_single_port_connectivity, {f, "QQ", "p"});
+    EXPECT_EQ(lines_of(r.out).back(), "Block QQ is not in FCL");
+    EXPECT_EQ(r.refusal, f + ": no block QQ in the file");
     for (const V& words : {V{f, "LAB_X0_Y1_N0"}, V{f, "LAB_X0_Y1_N0", "o0.0", "x"}}) {
         const RUN r = run_list(bsgi_check_single_port_connectivity, words);
         EXPECT_EQ(r.error, "value_list->size() == 3");
@@ -569,8 +609,9 @@ TEST_F(BsgiFclBlockChecks, SinglePortSingleBlockAndBlockTypeVerdicts) {
         EXPECT_EQ(r.out.rfind(std::string("Block name is ") + b.block + "\n" + load, 0), 0u) << r.out;
         EXPECT_EQ(lines_of(r.out).back(), b.verdict) << r.out;
     }
-    RUN r = run_list(bsgi_check_single_block_connectivity, {f, "QQ"});
-    EXPECT_EQ(r.error, "block != NULL");
+    r = run_list(bsgi_check_single_block_connectivity, {f, "QQ"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.refusal, f + ": no block QQ in the file");
 
     // Block types: every name checked after a failure, one verdict.
     r = run_list(bsgi_check_block_type_connectivity, {f, "LAB_X0_Y1_N0", "LAB_X0_Y0_N0", "LAB_X1_Y0_N0"});
@@ -585,8 +626,11 @@ TEST_F(BsgiFclBlockChecks, SinglePortSingleBlockAndBlockTypeVerdicts) {
     EXPECT_EQ(lines_of(r.out).back(), "FCL and FCD are match");
     r = run_list(bsgi_check_block_type_connectivity, {f});
     EXPECT_EQ(r.out, load + "FCL and FCD are match\n");
+    // A name the file lacks is refused before any block is checked.
     r = run_list(bsgi_check_block_type_connectivity, {f, "LAB_X1_Y0_N0", "QQ"});
-    EXPECT_EQ(r.error, "block != NULL");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.refusal, f + ": no block QQ in the file");
+    EXPECT_EQ(r.out, load);
 
     // The short lists and the device-graph dump.
     EXPECT_EQ(run_list(bsgi_check_single_block_connectivity, {f}).error, "value_list->size() >= 2");
@@ -602,4 +646,70 @@ TEST_F(BsgiFclBlockChecks, SinglePortSingleBlockAndBlockTypeVerdicts) {
     ASSERT_EQ(r.out.rfind("block name is LAB_X0_Y0_N0\nport name is d[1]\nDYGR_DUMP: ", 0), 0u) << r.out;
     r = run_list(bsgi_dump_dygr_fcd_port_connectivity, {"LAB_X0_Y0_N0", "none"});
     EXPECT_TRUE(has_line(r.out, "DYGR_DUMP: top level port not found none")) << r.out;
+}
+
+// The eight exports that read a file refuse the same slip alike, with the file and line, and take a file
+// with blank lines and CR-LF ends as its lines without them.
+TEST(BsgiFclExportRefusals, EveryFileExportRefusesTheSameSlipAlike) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string reason;  // after the path; "" for a file the export reads
+    } files[] = {
+        {"blank lines and CR-LF", "\r\nw1 blk:data x:a\r\n\r\n   \t \n", ""},
+        {"empty", "", ": no end point in the file"},
+        {"comments only", "# one\r\n\n#two\n", ": no end point in the file"},
+        {"block name missing", "w1 x:a y:b\n", ": no block blk in the file"},
+        {"no port", "w1 blk:data x:a\nw2 blk\n", ", line 2: end point \"blk\" has no port"},
+        {"no block", "w1 blk:data ::\n", ", line 1: end point \"::\" has no block name"},
+        {"braces", "\n\nw1 blk:{{\n", ", line 3: end point \"blk:{{\" has no port name"},
+        {"brackets", "w1 blk:[[\n", ", line 1: end point \"blk:[[\" has no port name"},
+        {"empty index", "w1 blk:p[]\n", ", line 1: end point \"blk:p[]\" has an empty bus index"},
+        {"empty attributes", "w1 blk:p{}\n", ", line 1: end point \"blk:p{}\" has empty attributes"},
+        {"route", "w1 blk:data\nroute\n", ", line 2: \"route\" without its name"},
+    };
+    using EXPORT = std::string (*)(const std::list<const char*>*);
+    const struct {
+        const char* name;
+        EXPORT fn;
+        bool port;
+    } exports[] = {
+        {"single port", bsgi_check_single_port_connectivity, true},
+        {"single block", bsgi_check_single_block_connectivity, false},
+        {"block type", bsgi_check_block_type_connectivity, false},
+        {"ports", bsgi_check_ports_on_single_block, false},
+        {"block dump", bsgi_dump_connectivities_on_single_block, false},
+        {"ports dump", bsgi_dump_fcl_ports_on_single_block, false},
+        {"port dump", bsgi_dump_single_port_connectivity, true},
+    };
+    for (const auto& f : files) {
+        const FCL_FILE file("alike", f.text);
+        const std::string expected = f.reason.empty() ? "" : file.path() + f.reason;
+        // The whole-file check takes any block.
+        if (f.what != std::string("block name missing")) {
+            const RUN r = run_path(file.path());
+            if (!f.reason.empty()) {
+                EXPECT_EQ(r.error, "") << f.what;
+                EXPECT_EQ(r.refusal, expected) << f.what;
+            }
+        }
+        // The device is not asked before the file is read: the block exports that read it are the ones
+        // that run here without one.
+        for (const auto& e : exports) {
+            if (f.reason.empty() && e.fn != bsgi_dump_connectivities_on_single_block &&
+                e.fn != bsgi_dump_fcl_ports_on_single_block && e.fn != bsgi_dump_single_port_connectivity)
+                continue;
+            V words = {file.path(), "blk"};
+            if (e.port)
+                words.push_back("data");
+            const RUN r = run_list(e.fn, words);
+            EXPECT_EQ(r.error, "") << f.what << ", " << e.name;
+            EXPECT_EQ(r.refusal, expected) << f.what << ", " << e.name;
+        }
+    }
+    // The good file's lines hold no byte 13.
+    const FCL_FILE crlf("alike_crlf", "w1 blk:data x:a\r\n");
+    const RUN r = run_list(bsgi_dump_single_port_connectivity, {crlf.path(), "blk", "data"});
+    EXPECT_TRUE(has_line(r.out, "x:a[0]")) << r.out;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
 }

@@ -25,11 +25,14 @@ class BsgiFclFuzz : public BSGI_BRIDGE_FIXTURE {
             "seeds" / "bsgi_fcl";
         return fuzz_read_seeds(folder);
     }
-    // The input holds, an internal error counting as a refusal.
+    // The input holds, an internal error or a refusal of the file counting as a refusal.
     static bool holds(const std::string& bytes, int& refusals) {
         try {
             return bsgi_fcl_fuzz::run_one(bytes);
         } catch (const TK_INTERNAL_ERROR&) {
+            ++refusals;
+            return true;
+        } catch (const BSGI_FCL_REFUSAL&) {
             ++refusals;
             return true;
         }

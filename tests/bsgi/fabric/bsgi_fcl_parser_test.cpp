@@ -142,7 +142,15 @@ TEST(BsgiFclParser, LinesAndTheirEndPoints) {
         {"w1 a:x[p]", {"a|x|0,|-1|NORMAL|-|bus"}},
         {"w1 a:x[99999999999]", {"a|x|2147483647,|-1|NORMAL|-|bus"}},
         {"w1 a:x[-99999999999]", {"a|x|-2147483648,|-1|NORMAL|-|bus"}},
-        {"w1 a:x b:y\r", {a + " ; b|y\r|0,|-1|NORMAL|-|-"}},
+        {"w1 a:x b:y\r", {a + " ; " + b}},
+        {"w1 a:x b:y\r\r", {a + " ; b|y\r|0,|-1|NORMAL|-|-"}},
+        {"w1 a:x\r b:y", {"a|x\r|0,|-1|NORMAL|-|- ; " + b}},
+        {"", {}},
+        {" \t ", {}},
+        {"\r", {}},
+        {std::string("\0\0\0", 3), {}},
+        {"w1 a:x\n\nw2 b:y\n   \t \n", {a, b}},
+        {"w1 a:x\r\n\r\nw2 b:y\r\n", {a, b}},
         {"w1 a:x b:y[2]\r", {a + " ; b|y|2,|-1|NORMAL|-|bus"}},
         {"w1 a:x b:y{dir=bi}\r", {a + " ; b|y|0,|-1|NORMAL|bi|-"}},
         {"\t w1\ta:x   b:y \t", {a + " ; " + b}},
@@ -187,36 +195,47 @@ TEST(BsgiFclParser, AFileInOrderAppendedToTheList) {
     EXPECT_TRUE(after_failure.empty());
 }
 
-TEST(BsgiFclParser, EachStopWithItsTrigger) {
+TEST(BsgiFclParser, AMalformedLineIsRefusedWithItsNumber) {
     const struct {
         std::string text;
-        const char* condition;
+        uint32_t line;
+        std::string reason;
     } cases[] = {
-        {"\n", "m_whitespace_tokenizer.get_token(source_state, token1)"},
-        {" \t ", "m_whitespace_tokenizer.get_token(source_state, token1)"},
-        {"w1 a:x\n\nw2 b:y", "m_whitespace_tokenizer.get_token(source_state, token1)"},
-        {"route", "m_whitespace_tokenizer.get_token(source_state, token2)"},
-        {"tieoff  \t", "m_whitespace_tokenizer.get_token(source_state, token2)"},
-        {"w1 :::", "m_colon_tokenizer.get_token(block_state, block_name)"},
-        {"w1 a", "m_colon_tokenizer.get_token(block_state, port_name_str)"},
-        {"w1 a:", "m_colon_tokenizer.get_token(block_state, port_name_str)"},
-        {"w1 a:x #note", "m_colon_tokenizer.get_token(block_state, port_name_str)"},
-        {"w1 a:{{", "m_left_brace_tokenizer.get_token(port_state, port_name_with_bus)"},
-        {"w1 blk:[[", "m_open_bracket_tokenizer.get_token(port_name_state, port_name)"},
-        {"w1 blk:p[]", "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)"},
-        {"w1 blk:p[]]{dir=bi}", "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)"},
-        {"w1 blk:p{}", "m_right_brace_tokenizer.get_token(is_src_state, is_src_complete_str)"},
+        {"route", 1, "\"route\" without its name"},
+        {"w1 a:x\n\ntieoff  \t", 3, "\"tieoff\" without its value"},
+        {"w1 :::", 1, "end point \":::\" has no block name"},
+        {"# c\nw1 a", 2, "end point \"a\" has no port"},
+        {"w1 a:", 1, "end point \"a:\" has no port"},
+        {"w1 a:x #note", 1, "end point \"#note\" has no port"},
+        {"w1 a:{{", 1, "end point \"a:{{\" has no port name"},
+        {"w1 blk:[[", 1, "end point \"blk:[[\" has no port name"},
+        {"w1 blk:p[]", 1, "end point \"blk:p[]\" has an empty bus index"},
+        {"w1 blk:p[]]{dir=bi}", 1, "end point \"blk:p[]]{dir=bi}\" has an empty bus index"},
+        {"w1 a:x\r\nw2 blk:p{}\r\n", 2, "end point \"blk:p{}\" has empty attributes"},
+        {"w1 " + std::string(4096, 'z'), 1, "end point \"" + std::string(80, 'z') + "...\" has no port"},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
         BSGI_FCL_CONNECTION_LIST connections;
         try {
             BSGI_FCL_PARSER(in).parse(connections);
-            ADD_FAILURE() << "no stop for \"" << c.text << "\"";
-        } catch (const TK_INTERNAL_ERROR& e) {
-            EXPECT_EQ(e.condition(), c.condition) << c.text;
-            EXPECT_EQ(e.tag(), "BSGI");
-            EXPECT_EQ(e.file(), "comp/bsgi/fabric/bsgi_fcl_parser");
+            ADD_FAILURE() << "no refusal of \"" << c.text << "\"";
+        } catch (const BSGI_FCL_REFUSAL& e) {
+            EXPECT_EQ(e.line(), c.line) << c.text;
+            EXPECT_EQ(std::string(e.what()), c.reason) << c.text;
         }
     }
+}
+
+TEST(BsgiFclParser, EndPointsCarryTheirLineNumber) {
+    std::istringstream in("# header\n\nw1 a:x b:y\r\nroute r c:z\n");
+    BSGI_FCL_CONNECTION_LIST connections;
+    BSGI_FCL_PARSER(in).parse(connections);
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections[0][0]->line(), 3u);
+    EXPECT_EQ(connections[0][1]->line(), 3u);
+    EXPECT_EQ(connections[1][0]->line(), 4u);
+    // The line takes no part in equality.
+    BSGI_FCL_NODE copy(*connections[0][0]);
+    EXPECT_TRUE(copy == BSGI_FCL_NODE("a", "x", {0}, -1, NORMAL, false, false));
 }

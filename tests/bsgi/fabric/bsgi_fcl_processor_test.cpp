@@ -136,11 +136,27 @@ TEST(BsgiFclModel, NullEndPointsAndMissingBlocksStop) {
 
 TEST(BsgiFclModel, KeyHashAndMapGrowth) {
     const BSGI_FCL_KEY_HASH hash;
-    EXPECT_EQ(hash(""), 0u);
-    EXPECT_EQ(hash("ab"), size_t{'a'} * 17 + 'b');
-    // Bytes count as signed values; the hash stops at a byte 0.
-    EXPECT_EQ(hash("\xff"), static_cast<size_t>(-1));
-    EXPECT_EQ(hash(std::string("ab\0cd", 5)), hash("ab"));
+    // Names of pairs that add alike under h * 17 + byte ("cu", "dd", "eS", "fB", "g1") hash apart, and a
+    // map of them spreads over its buckets.
+    const char* const pairs[] = {"cu", "dd", "eS", "fB", "g1"};
+    std::vector<std::string> names;
+    for (const char* a : pairs)
+        for (const char* b : pairs)
+            for (const char* c : pairs)
+                names.push_back(std::string(a) + b + c);
+    std::vector<size_t> hashes;
+    for (const std::string& name : names)
+        hashes.push_back(hash(name));
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    BSGI_FCL_MAP<int> spread;
+    for (const std::string& name : names)
+        spread[name] = 0;
+    size_t longest = 0;
+    for (size_t b = 0; b < spread.bucket_count(); ++b)
+        longest = std::max(longest, spread.bucket_size(b));
+    EXPECT_LE(longest, 8u);
+    EXPECT_EQ(hash("abc"), BSGI_FCL_KEY_HASH()("abc"));
     BSGI_FCL_MAP<int> map;
     EXPECT_GE(map.bucket_count(), 8u);
     EXPECT_FLOAT_EQ(map.max_load_factor(), 1.0f);
@@ -288,27 +304,44 @@ TEST_F(BsgiFclDevice, RoutingElementGidsOfFeedthroughNames) {
         {"aa_bb_r12_c3", "io_datain", 0, static_cast<int32_t>(io)},
         {"aa_bb_r11_c3", "io_datain", 0, -1},
         {"aa_bb_x12_c3", "xx_hio_clkout", 1, -1},
+        {"aa_bb_xr12_c3", "xx_hio_clkout", 1, -1},
+        {"aa_bb_r12_c3", "xx_hio_clkout", 1, static_cast<int32_t>(clk1)},
         {"aa_bb_r12_x3", "xx_hio_clkout", 1, -1},
         {"aa_bb_r12_c3", "data", 0, -1},
         {"aa_bb_r99999999999_c3", "io_datain", 0, -1},
         {"aa_bb_r12_c-99999999999", "io_datain", 0, -1},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(gid(c.block, c.port, c.index), c.gid) << c.block << ":" << c.port << "[" << c.index << "]";
+        EXPECT_EQ(p.decode_re_gid(BSGI_FCL_NODE(c.block, c.port, {c.index}, -1, NORMAL, false, false), false),
+                  c.gid)
+            << c.block;
+    }
+    // A name cut short of its row or column is refused with the end point's line; the lenient decoding
+    // gives -1.
     const struct {
         const char* block;
-        const char* condition;
+        const char* reason;
     } failures[] = {
-        {"aa_bb_r_c3", "col_no != \"\" && row_no != \"\""},
-        {"aa_bb_r12_c", "col_no != \"\" && row_no != \"\""},
-        {"", "m_underscore_tokenizer.get_token(source_state, token1)"},
-        {"__", "m_underscore_tokenizer.get_token(source_state, token1)"},
-        {"aa", "m_underscore_tokenizer.get_token(source_state, token2)"},
-        {"aa_bb", "m_underscore_tokenizer.get_token(source_state, row_str)"},
-        {"aa_bb_r12", "m_underscore_tokenizer.get_token(source_state, col_str)"},
+        {"aa_bb_r_c3", "block name aa_bb_r_c3 has no row number (<a>_<b>_r<row>_c<column>)"},
+        {"aa_bb_r12_c", "block name aa_bb_r12_c has no column number (<a>_<b>_r<row>_c<column>)"},
+        {"", "block name  has no row (<a>_<b>_r<row>_c<column>)"},
+        {"__", "block name __ has no row (<a>_<b>_r<row>_c<column>)"},
+        {"aa", "block name aa has no row (<a>_<b>_r<row>_c<column>)"},
+        {"rt_hio", "block name rt_hio has no row (<a>_<b>_r<row>_c<column>)"},
+        {"aa_bb_r12", "block name aa_bb_r12 has no column (<a>_<b>_r<row>_c<column>)"},
     };
-    for (const auto& f : failures)
-        EXPECT_EQ(TK_INTERNAL_ERROR_OF(gid(f.block, "xx_hio_clkout", 0)), f.condition) << f.block;
+    for (const auto& f : failures) {
+        const BSGI_FCL_NODE node(f.block, "xx_hio_clkout", {0}, -1, NORMAL, false, false, 7);
+        try {
+            p.get_re_gid(node);
+            ADD_FAILURE() << "no refusal of " << f.block;
+        } catch (const BSGI_FCL_REFUSAL& e) {
+            EXPECT_EQ(e.line(), 7u);
+            EXPECT_STREQ(e.what(), f.reason);
+        }
+        EXPECT_EQ(p.decode_re_gid(node, false), -1) << f.block;
+    }
 }
 
 namespace bsgi_fcl_processor_test {
