@@ -70,6 +70,77 @@ TEST(BsgNetlist, PinsWithBidirectionalNets) {
     EXPECT_TRUE(netlist.lookup_net("out")->get_end_points().empty());
 }
 
+// The name index follows renames and deletions; pins of one name are found in the pin list's order.
+TEST(BsgNetlist, PinsByNameAfterRenamesAndDeletions) {
+    BSG_NETLIST netlist;
+    std::vector<BSG_PIN*> bus;
+    for (int i = 0; i < 3; ++i) {
+        bus.push_back(new BSG_PIN(&netlist, "d", BSG_END_POINT::INPUT, {i}));
+        netlist.add_pin(bus.back());
+    }
+    EXPECT_EQ(netlist.lookup_pin("d"), bus[0]);
+    // Renamed through the pin, through the netlist by pin and by name: the index follows each.
+    bus[1]->set_name("pad_b");
+    netlist.rename_pin(bus[2], "pad_c");
+    EXPECT_EQ(netlist.lookup_pin("d"), bus[0]);
+    EXPECT_EQ(netlist.lookup_pin("pad_b"), bus[1]);
+    EXPECT_EQ(netlist.lookup_pin("pad_c"), bus[2]);
+    netlist.rename_pin("d", "pad_c");
+    EXPECT_EQ(netlist.lookup_pin("d"), nullptr);
+    EXPECT_EQ(netlist.lookup_pin("pad_c"), bus[0]);
+    // Deleting by pin takes that pin; by name the first of the name.
+    netlist.delete_pin(bus[0]);
+    EXPECT_EQ(netlist.lookup_pin("pad_c"), bus[2]);
+    netlist.delete_pin("pad_c");
+    EXPECT_EQ(netlist.lookup_pin("pad_c"), nullptr);
+    EXPECT_EQ(netlist.get_pins(), std::vector<BSG_PIN*>{bus[1]});
+    // A pin the netlist does not hold is neither renamed nor deleted.
+    BSG_PIN outside(&netlist, "pad_b", BSG_END_POINT::INPUT, {0});
+    netlist.rename_pin(&outside, "x");
+    netlist.delete_pin(&outside);
+    EXPECT_EQ(outside.get_name(), "pad_b");
+    outside.set_name("y");
+    EXPECT_EQ(netlist.lookup_pin("pad_b"), bus[1]);
+    EXPECT_EQ(netlist.lookup_pin("y"), nullptr);
+    EXPECT_EQ(netlist.get_pins(), std::vector<BSG_PIN*>{bus[1]});
+}
+
+// Many deletions between additions keep the order of what is left and the lookups by name.
+TEST(BsgNetlist, OrderKeptThroughManyDeletions) {
+    BSG_NETLIST netlist;
+    std::vector<std::string> kept_nodes;
+    std::vector<BSG_PIN*> kept_pins;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        netlist.create_node_if_needed(name);
+        auto* pin = new BSG_PIN(&netlist, name, BSG_END_POINT::OUTPUT, {0});
+        netlist.add_pin(pin);
+        if (i % 5 == 0) {
+            kept_nodes.push_back(name);
+            kept_pins.push_back(pin);
+        }
+    }
+    for (int i = 0; i < 200; ++i)
+        if (i % 5 != 0) {
+            netlist.delete_node("n" + std::to_string(i));
+            netlist.delete_pin("n" + std::to_string(i));
+        }
+    // A name deleted and made again comes last.
+    netlist.delete_node("n0");
+    EXPECT_TRUE(netlist.create_node_if_needed("n0").created);
+    kept_nodes.erase(kept_nodes.begin());
+    kept_nodes.push_back("n0");
+    std::vector<std::string> nodes;
+    for (const BSG_NODE* node : netlist.get_nodes())
+        nodes.push_back(node->get_name());
+    EXPECT_EQ(nodes, kept_nodes);
+    EXPECT_EQ(netlist.get_pins(), kept_pins);
+    for (BSG_PIN* pin : kept_pins)
+        EXPECT_EQ(netlist.lookup_pin(pin->get_name()), pin);
+    EXPECT_EQ(netlist.lookup_node("n7"), nullptr);
+    EXPECT_EQ(netlist.lookup_pin("n7"), nullptr);
+}
+
 TEST(BsgNetlist, PropertiesAndDirectionTexts) {
     BSG_PROPERTY_SET properties;
     properties.set_int("atom_id", 7);

@@ -332,6 +332,15 @@ TEST(DbcmDeviceData, TheDieDataFileGivesTreeIntentInstancesSectorsPortsAndInstan
     EXPECT_FALSE(device.find_port(lab, "rx_serial").is_valid());
     EXPECT_EQ(device.get_port_name(DBCM_PORT_HANDLE{}), "");
     EXPECT_EQ(device.get_port_tree_index(DBCM_PORT_HANDLE{99}), -1);
+    // An instance's ports are those of a scan over every handle, in handle order.
+    for (const KSYM instance : {lab, dbcm_symbol("LAB_X0_Y1_N0"), dbcm_symbol("LAB_X5_Y5_N0")}) {
+        std::vector<DBCM_PORT_HANDLE> scanned;
+        for (DBCM_PORT_HANDLE p{0}; !device.get_port_name(p).empty(); ++p.index)
+            if (device.get_port_instance(p) == instance)
+                scanned.push_back(p);
+        EXPECT_EQ(device.get_instance_ports(instance), scanned) << instance.str();
+    }
+    EXPECT_FALSE(device.get_instance_ports(lab).empty());
 
     // The chip's configuration instances: types, child chains and attribute symbols.
     const DBCM_INSTANCE* hssi = chip->get_instance(dbcm_symbol("HSSI_X7_Y0_N0"));

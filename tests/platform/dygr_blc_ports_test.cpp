@@ -126,6 +126,8 @@ TEST(DbcmDeviceBuilding, IntentInstancesAndPortsAddedInCode) {
     EXPECT_EQ(device.get_port_name(port), "p[3]");
     EXPECT_EQ(device.get_port_tree_index(port), 1);
     EXPECT_EQ(device.find_port(dbcm_symbol("BLK_A"), "p[3]"), port);
+    // The refused duplicate is not listed with the instance's ports.
+    EXPECT_EQ(device.get_instance_ports(dbcm_symbol("BLK_A")), std::vector<DBCM_PORT_HANDLE>{port});
 }
 
 TEST(KtlHashLite, BucketCountsArePrimesAbove) {

@@ -150,7 +150,6 @@ void bsgi_get_dbcm_block_types(std::set<std::string>& types) {
     BSGI_DBCM_PROXY::get_instance().get_block_types(types);
 }
 
-
 BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_INSTANCE& block,
                                                           BSG_NETLIST* netlist, BSG_RECIPE* recipe) {
     BSGI_ASSERT(m_uid_bsg_node_map.find(block) == m_uid_bsg_node_map.end());
@@ -177,9 +176,7 @@ BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_I
     } else {
         // Data without IHC lists: the device's ports of the intent instance, bidirectional.
         const DBCM_DEVICE* device = chip->get_device();
-        for (DBCM_PORT_HANDLE port{0}; !device->get_port_name(port).empty(); ++port.index) {
-            if (device->get_port_instance(port) != uid)
-                continue;
+        for (const DBCM_PORT_HANDLE port : device->get_instance_ports(uid)) {
             std::string name;
             std::vector<int> bus_indices;
             bsgi_parse_port_text(device->get_port_name(port), name, bus_indices);

@@ -35,12 +35,6 @@ BSGI_ATOM_NAME_PROXY& names() {
     return *BSGI_COMPILER_PROXY::get_instance()->get_atom_name_proxy();
 }
 
-// The name of the net a driven input term is on: its source's, across hierarchy boundaries.
-std::string source_net_name(const CDB_ATOM_ITERM* term) {
-    const CDB_ATOM_OTERM* source = cdb_hier_get_source_oterm(term);
-    return source != nullptr ? names().get_oterm_name(source) : std::string();
-}
-
 bool is_driven(const CDB_ATOM_ITERM* term) {
     return term->is_connected() && term->get_source(CDB_TRAVERSE::FLATTEN) != nullptr;
 }
@@ -203,6 +197,38 @@ void BSGI_CDB_ATOM_PARAMETER_IMPORTER::import_parameters(BSG_NODE* node, CDB_ATO
 
 // ---- the import ----
 
+const std::string& BSGI_CDB_ATOM_IMPORTER::net_name(const CDB_ATOM_OTERM* oterm) {
+    auto [it, made] = m_net_names.try_emplace(oterm);
+    if (made)
+        it->second = names().get_oterm_name(oterm);
+    return it->second;
+}
+
+const std::string& BSGI_CDB_ATOM_IMPORTER::source_net_name(const CDB_ATOM_ITERM* term) {
+    static const std::string s_none;
+    const CDB_ATOM_OTERM* source = cdb_hier_get_source_oterm(term);
+    return source != nullptr ? net_name(source) : s_none;
+}
+
+const BSGI_CDB_ATOM_IMPORTER::INPUT_TYPE& BSGI_CDB_ATOM_IMPORTER::input_type(DB_INPUT_PORT_TYPE type) {
+    auto [it, made] = m_input_types.try_emplace(type);
+    if (made) {
+        it->second.name = WYS_INFO::get_input_port_name(type);
+        stl_tolower(it->second.name);
+        it->second.symbol = KSYM::use(k_port_symbol_space, dsym_enum_to_string(type));
+    }
+    return it->second;
+}
+
+const std::string& BSGI_CDB_ATOM_IMPORTER::output_port_name(DB_OUTPUT_PORT_TYPE type) {
+    auto [it, made] = m_output_names.try_emplace(type);
+    if (made) {
+        it->second = WYS_INFO::get_output_port_name(type);
+        stl_tolower(it->second);
+    }
+    return it->second;
+}
+
 void bsgi_import_atom_netlist(BSG_NETLIST* netlist) {
     BSGI_CDB_ATOM_IMPORTER importer(netlist);
     importer.import_netlist(design_atom_netlist());
@@ -357,14 +383,16 @@ void BSGI_CDB_ATOM_IMPORTER::import_input_ports(BSG_NODE* node, CDB_ATOM_NODE* a
     if (atom->is_register() && atom->get_physical_implementation() == k_phys_impl_register_pair &&
         type != 7 && type != 20)
         return;
-    std::string name = WYS_INFO::get_input_port_name(type);
-    stl_tolower(name);
-    const KSYM symbol = KSYM::use(k_port_symbol_space, dsym_enum_to_string(type));
+    const INPUT_TYPE& input = input_type(type);
+    const std::string& name = input.name;
+    const KSYM symbol = input.symbol;
     const bool polarity = atom->get_port_polarity(type);
+    std::vector<int> index(1);
     for (int i = 0; i < bit_count; ++i) {
-        if (node->lookup_port(name, {i}) != nullptr)
+        index[0] = i;
+        if (node->lookup_port(name, index) != nullptr)
             continue;
-        auto* port = new BSG_PORT(node, name, BSG_END_POINT::INPUT, {i}, BSG_PORT::CONNECTED);
+        auto* port = new BSG_PORT(node, name, BSG_END_POINT::INPUT, index, BSG_PORT::CONNECTED);
         const CDB_ATOM_ITERM* term = atom->get_input_term(symbol, i);
         if (term == nullptr || !term->is_connected()) {
             port->set_connection_type(BSG_PORT::UNCONNECTED);
@@ -392,18 +420,19 @@ void BSGI_CDB_ATOM_IMPORTER::import_output_ports(BSG_NODE* node, CDB_ATOM_NODE* 
                                                  DB_OUTPUT_PORT_TYPE type, int bit_count, bool connect) {
     if (atom->skip_output_port_type(type))
         return;
-    std::string name = WYS_INFO::get_output_port_name(type);
-    stl_tolower(name);
+    const std::string& name = output_port_name(type);
+    std::vector<int> index(1);
     for (int i = 0; i < bit_count; ++i) {
         const CDB_ATOM_OTERM* term = atom->get_output_term_by_type(type, i);
-        if (node->lookup_port(name, {i}) != nullptr)
+        index[0] = i;
+        if (node->lookup_port(name, index) != nullptr)
             continue;
-        auto* port = new BSG_PORT(node, name, BSG_END_POINT::OUTPUT, {i}, BSG_PORT::CONNECTED);
+        auto* port = new BSG_PORT(node, name, BSG_END_POINT::OUTPUT, index, BSG_PORT::CONNECTED);
         node->add_port(port);
         if (term == nullptr || !cdb_is_connected(term, CDB_TRAVERSE::FLATTEN))
             port->set_connection_type(BSG_PORT::UNCONNECTED);
         else if (connect)
-            port->connect_net(names().get_oterm_name(term));
+            port->connect_net(net_name(term));
         port->get_properties().set_int("db_output_port_type", type);
     }
 }
@@ -482,7 +511,7 @@ void BSGI_CDB_ATOM_IMPORTER::import_pin(CDB_ATOM_NODE* atom) {
     for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it) {
         if (!cdb_is_connected(*it, CDB_TRAVERSE::FLATTEN) || (*it)->get_port_type() == k_pin_output_skipped)
             continue;
-        const std::string net = names().get_oterm_name(*it);
+        const std::string& net = net_name(*it);
         if (new_pin->get_net() != nullptr && new_pin->get_net()->get_name() != net) {
             BSGI_ASSERT(port_direction == BSG_PORT::INOUT);
             BSGI_ASSERT(new_pin->get_bidir_net() == NULL);

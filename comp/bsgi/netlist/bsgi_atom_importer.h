@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "cmp_bsg.h"
+#include "core_ksym.h"
 #include "store_cdb_atom.h"
 
 class CUT_ATOM_PARAMETER;
@@ -56,5 +58,20 @@ class BSGI_CDB_ATOM_IMPORTER {
     void import_pin(CDB_ATOM_NODE* atom);
 
   private:
+    // The name of the net the output term drives, built once per term.
+    const std::string& net_name(const CDB_ATOM_OTERM* oterm);
+    // The name of the net a driven input term is on: its source's, across hierarchy boundaries.
+    const std::string& source_net_name(const CDB_ATOM_ITERM* term);
+    // A port type's port name in lower case (and an input type's symbol), worked out once per type.
+    struct INPUT_TYPE {
+        std::string name;
+        KSYM symbol;
+    };
+    const INPUT_TYPE& input_type(DB_INPUT_PORT_TYPE type);
+    const std::string& output_port_name(DB_OUTPUT_PORT_TYPE type);
+
     BSG_NETLIST* m_netlist;
+    std::unordered_map<const CDB_ATOM_OTERM*, std::string> m_net_names;
+    std::unordered_map<int, INPUT_TYPE> m_input_types;
+    std::unordered_map<int, std::string> m_output_names;
 };

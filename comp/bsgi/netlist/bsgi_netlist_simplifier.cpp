@@ -115,8 +115,8 @@ void BSGI_NETLIST_SIMPLIFIER::bypass(BSG_NODE* node, const char* input_port, con
 }
 
 void BSGI_NETLIST_SIMPLIFIER::remove_generated_pins() {
-    // A pin is deleted by name, which takes the first pin of the name: one already walked, or the
-    // pin at hand, never one the walk has still to reach.
+    // Only the pin at hand is ever deleted (itself, not the first of its name: a bus's bits share
+    // it), so the copy's later entries stay valid.
     for (BSG_PIN* pin : m_netlist->get_pins()) {
         if (!pin->get_properties().has_string_key("is_korvane_generated_pin"))
             continue;
@@ -126,7 +126,7 @@ void BSGI_NETLIST_SIMPLIFIER::remove_generated_pins() {
             for (BSG_END_POINT* end_point : std::vector<BSG_END_POINT*>(net->get_end_points()))
                 if (end_point->get_name() != name && end_point->get_net() == net)
                     end_point->disconnect_net();
-            m_netlist->delete_pin(name);
+            m_netlist->delete_pin(pin);
             m_netlist->delete_net(net_name);
         } else if (BSG_NET* bidir = pin->get_bidir_net(); bidir != nullptr) {
             const std::string net_name = bidir->get_name();
@@ -142,10 +142,10 @@ void BSGI_NETLIST_SIMPLIFIER::remove_generated_pins() {
                     pin->disconnect_bidir_net();
             }
             pin->disconnect_bidir_net();
-            m_netlist->delete_pin(name);
+            m_netlist->delete_pin(pin);
             m_netlist->delete_net(net_name);
         } else {
-            m_netlist->delete_pin(name);
+            m_netlist->delete_pin(pin);
         }
     }
 }
@@ -168,9 +168,9 @@ void bsgi_rename_pins_to_icd_names(BSG_NETLIST* netlist) {
         }
         properties.set_string("rtl_name", old_name);
         pin->set_has_rtl_names(true);
-        pin->set_name(new_name);
+        // The netlist renames this pin: a bus's bits share the old name.
+        netlist->rename_pin(pin, new_name);
         pin->set_bus_index({0});
-        netlist->rename_pin(old_name, new_name);
         // An input pin without a net has no bidirectional net to take.
         if (pin->get_direction() == BSG_END_POINT::INPUT && pin->get_net() != nullptr) {
             const std::string net_name = pin->get_net()->get_name();

@@ -2,10 +2,12 @@
 // sets and recipes of operations.
 //
 // Stand-in model:
-// - A netlist owns its nodes (creation order, looked up by name), its pins (in the order added) and its
-//   nets (by name, made by the first end point that connects to the name). An end point is on at most
-//   one net (a pin also on one bidirectional net); a net lists its end points in the order they joined.
-//   A deleted end point leaves its nets; a deleted net leaves its end points unconnected.
+// - A netlist owns its nodes (creation order, looked up by name), its pins (in the order added, looked up
+//   by their current name: renaming a pin it holds, by set_name or rename_pin, moves it in the index) and
+//   its nets (by name, made by the first end point that connects to the name). Nodes and pins are
+//   deleted in constant time on average; lookups by name take the first of the name in order. An end point is
+//   on at most one net (a pin also on one bidirectional net); a net lists its end points in the order they
+//   joined. A deleted end point leaves its nets; a deleted net leaves its end points unconnected.
 // - A port's connection type is 0 for a new port; the bridge sets the others.
 // - A recipe is an ordered list of operations. Its text has one line per operation: the operation's
 //   name, then the debug_str of each end point, the name of each node and the operation's text, each
@@ -23,6 +25,8 @@
 //   "  properties <property set text>", each line ended by "\n".
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,7 +72,8 @@ class BSG_END_POINT {
     BSG_END_POINT& operator=(const BSG_END_POINT&) = delete;
 
     const std::string& get_name() const { return m_name; }
-    void set_name(const std::string& name) { m_name = name; }
+    // A pin of a netlist is found under its new name from then on.
+    void set_name(const std::string& name);
     DIRECTION get_direction() const { return m_direction; }
     void set_direction(DIRECTION direction) { m_direction = direction; }
     const std::vector<int>& get_bus_indices() const { return m_bus_indices; }
@@ -169,6 +174,70 @@ class BSG_NET {
     void remove(const BSG_END_POINT* end_point);
     std::string m_name;
     std::vector<BSG_END_POINT*> m_end_points;
+};
+
+// Objects owned in the order added; one is found and deleted in constant time on average. Deleted
+// slots are dropped once they outnumber the live ones.
+template <class T>
+class BSG_OWNED_LIST {
+  public:
+    // Takes the object; its order number, which later ones exceed.
+    uint64_t add(T* object) {
+        const uint64_t order = m_next++;
+        m_slots.push_back({order, std::unique_ptr<T>(object)});
+        m_orders.emplace(object, order);
+        return order;
+    }
+    // The object's order number; false when the list does not hold it.
+    bool find(const T* object, uint64_t* order) const {
+        auto it = m_orders.find(object);
+        if (it == m_orders.end())
+            return false;
+        *order = it->second;
+        return true;
+    }
+    // Takes the object out (the caller deletes it); null when the list does not hold it.
+    std::unique_ptr<T> take(const T* object) {
+        auto it = m_orders.find(object);
+        if (it == m_orders.end())
+            return nullptr;
+        const uint64_t order = it->second;
+        m_orders.erase(it);
+        auto slot = std::lower_bound(m_slots.begin(), m_slots.end(), order,
+                                     [](const SLOT& s, uint64_t o) { return s.order < o; });
+        std::unique_ptr<T> taken = std::move(slot->object);
+        if (++m_dropped > 16 && m_dropped > m_orders.size()) {
+            std::erase_if(m_slots, [](const SLOT& s) { return s.object == nullptr; });
+            m_dropped = 0;
+        }
+        return taken;
+    }
+    size_t size() const { return m_orders.size(); }
+    // The objects in order.
+    std::vector<T*> list() const {
+        std::vector<T*> objects;
+        objects.reserve(m_orders.size());
+        for (const SLOT& slot : m_slots)
+            if (slot.object != nullptr)
+                objects.push_back(slot.object.get());
+        return objects;
+    }
+    // Deletes every object, in order.
+    void clear() {
+        m_orders.clear();
+        m_slots.clear();
+        m_dropped = 0;
+    }
+
+  private:
+    struct SLOT {
+        uint64_t order;
+        std::unique_ptr<T> object;
+    };
+    std::vector<SLOT> m_slots;  // ascending order numbers
+    std::unordered_map<const T*, uint64_t> m_orders;
+    uint64_t m_next = 0;
+    size_t m_dropped = 0;
 };
 
 class BSG_NODE {
@@ -360,9 +429,14 @@ class BSG_NETLIST {
     // Takes the pin.
     void add_pin(BSG_PIN* pin);
     std::vector<BSG_PIN*> get_pins() const;
+    // The first pin of the name, in the pin list's order; null when none has it.
     BSG_PIN* lookup_pin(const std::string& name) const;
+    // The first pin of the name, or the pin itself (nothing when the netlist does not hold it).
     void delete_pin(const std::string& name);
+    void delete_pin(const BSG_PIN* pin);
+    // The first pin of the old name, or the pin itself, takes the new name.
     void rename_pin(const std::string& old_name, const std::string& new_name);
+    void rename_pin(BSG_PIN* pin, const std::string& new_name);
 
     BSG_NET* lookup_net(const std::string& name) const;
     BSG_NET* get_or_create_net(const std::string& name);
@@ -373,13 +447,18 @@ class BSG_NETLIST {
     const BSG_RECIPE_VECTOR& get_recipes() const { return m_recipes; }
 
   private:
+    friend class BSG_END_POINT;
+    // Moves a pin of the netlist from its old name to its current one in the index.
+    void reindex_pin(const BSG_PIN* pin, const std::string& old_name);
     std::string m_design_name;
     std::string m_device_name;
     BSG_PROPERTY_SET m_properties;
-    std::vector<std::unique_ptr<BSG_NODE>> m_nodes;
+    BSG_OWNED_LIST<BSG_NODE> m_nodes;
     std::unordered_map<std::string, BSG_NODE*> m_node_index;
-    std::vector<std::unique_ptr<BSG_PIN>> m_pins;
-    std::map<std::string, std::unique_ptr<BSG_NET>> m_nets;
+    BSG_OWNED_LIST<BSG_PIN> m_pins;
+    // Name -> the pins of the name by order number.
+    std::unordered_map<std::string, std::map<uint64_t, BSG_PIN*>> m_pin_index;
+    std::unordered_map<std::string, std::unique_ptr<BSG_NET>> m_nets;
     BSG_RECIPE_VECTOR m_recipes;
 
   public:

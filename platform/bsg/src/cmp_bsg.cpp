@@ -1,6 +1,7 @@
 #include "cmp_bsg.h"
 
 #include <algorithm>
+#include <utility>
 
 // ---- property set ----
 
@@ -67,6 +68,14 @@ BSG_END_POINT::BSG_END_POINT(BSG_NETLIST* netlist, std::string name, DIRECTION d
 
 BSG_END_POINT::~BSG_END_POINT() {
     disconnect_net();
+}
+
+void BSG_END_POINT::set_name(const std::string& name) {
+    if (name == m_name)
+        return;
+    const std::string old_name = std::exchange(m_name, name);
+    if (const BSG_PIN* pin = cast_to_pin(); pin != nullptr && m_netlist != nullptr)
+        m_netlist->reindex_pin(pin, old_name);
 }
 
 int BSG_END_POINT::get_bus_index(size_t position) const {
@@ -246,59 +255,76 @@ BSG_NODE* BSG_NETLIST::lookup_node(const std::string& name) const {
 }
 
 BSG_NETLIST::CREATE_NODE_RETURN_VALUE BSG_NETLIST::create_node_if_needed(const std::string& name) {
-    if (BSG_NODE* node = lookup_node(name))
-        return {node, false};
-    m_nodes.push_back(std::make_unique<BSG_NODE>(this, name));
-    m_node_index[name] = m_nodes.back().get();
-    return {m_nodes.back().get(), true};
+    auto [it, created] = m_node_index.try_emplace(name, nullptr);
+    if (created) {
+        it->second = new BSG_NODE(this, name);
+        m_nodes.add(it->second);
+    }
+    return {it->second, created};
 }
 
 std::vector<BSG_NODE*> BSG_NETLIST::get_nodes() const {
-    std::vector<BSG_NODE*> nodes;
-    nodes.reserve(m_nodes.size());
-    for (const auto& node : m_nodes)
-        nodes.push_back(node.get());
-    return nodes;
+    return m_nodes.list();
 }
 
 void BSG_NETLIST::delete_node(const std::string& name) {
-    BSG_NODE* node = lookup_node(name);
-    if (node == nullptr)
+    auto it = m_node_index.find(name);
+    if (it == m_node_index.end())
         return;
-    m_node_index.erase(name);
-    m_nodes.erase(
-        std::find_if(m_nodes.begin(), m_nodes.end(), [node](const auto& n) { return n.get() == node; }));
+    const BSG_NODE* node = it->second;
+    m_node_index.erase(it);
+    m_nodes.take(node);
 }
 
 void BSG_NETLIST::add_pin(BSG_PIN* pin) {
-    m_pins.emplace_back(pin);
+    const uint64_t order = m_pins.add(pin);
+    m_pin_index[pin->get_name()].emplace(order, pin);
 }
 
 std::vector<BSG_PIN*> BSG_NETLIST::get_pins() const {
-    std::vector<BSG_PIN*> pins;
-    pins.reserve(m_pins.size());
-    for (const auto& pin : m_pins)
-        pins.push_back(pin.get());
-    return pins;
+    return m_pins.list();
 }
 
 BSG_PIN* BSG_NETLIST::lookup_pin(const std::string& name) const {
-    for (const auto& pin : m_pins)
-        if (pin->get_name() == name)
-            return pin.get();
-    return nullptr;
+    auto it = m_pin_index.find(name);
+    return it == m_pin_index.end() ? nullptr : it->second.begin()->second;
+}
+
+void BSG_NETLIST::reindex_pin(const BSG_PIN* pin, const std::string& old_name) {
+    uint64_t order = 0;
+    if (!m_pins.find(pin, &order))
+        return;
+    auto it = m_pin_index.find(old_name);
+    BSG_PIN* held = it->second.at(order);
+    it->second.erase(order);
+    if (it->second.empty())
+        m_pin_index.erase(it);
+    m_pin_index[pin->get_name()].emplace(order, held);
+}
+
+void BSG_NETLIST::delete_pin(const BSG_PIN* pin) {
+    uint64_t order = 0;
+    if (pin == nullptr || !m_pins.find(pin, &order))
+        return;
+    auto it = m_pin_index.find(pin->get_name());
+    it->second.erase(order);
+    if (it->second.empty())
+        m_pin_index.erase(it);
+    m_pins.take(pin);
 }
 
 void BSG_NETLIST::delete_pin(const std::string& name) {
-    auto it = std::find_if(m_pins.begin(), m_pins.end(),
-                           [&name](const auto& pin) { return pin->get_name() == name; });
-    if (it != m_pins.end())
-        m_pins.erase(it);
+    delete_pin(lookup_pin(name));
+}
+
+void BSG_NETLIST::rename_pin(BSG_PIN* pin, const std::string& new_name) {
+    uint64_t order = 0;
+    if (pin != nullptr && m_pins.find(pin, &order))
+        pin->set_name(new_name);
 }
 
 void BSG_NETLIST::rename_pin(const std::string& old_name, const std::string& new_name) {
-    if (BSG_PIN* pin = lookup_pin(old_name))
-        pin->set_name(new_name);
+    rename_pin(lookup_pin(old_name), new_name);
 }
 
 BSG_NET* BSG_NETLIST::lookup_net(const std::string& name) const {

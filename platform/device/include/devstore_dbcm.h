@@ -244,6 +244,8 @@ class DBCM_DEVICE {
     std::string get_port_name(DBCM_PORT_HANDLE port) const;
     DBCM_TREE::NODE get_port_tree_index(DBCM_PORT_HANDLE port) const;
     KSYM get_port_instance(DBCM_PORT_HANDLE port) const;
+    // The ports of the intent instance in handle order (none for an instance without ports).
+    const std::vector<DBCM_PORT_HANDLE>& get_instance_ports(KSYM instance) const;
 
   private:
     struct PORT {
@@ -251,6 +253,8 @@ class DBCM_DEVICE {
         std::string name;
         DBCM_TREE::NODE node;
     };
+    // Adds the port of the instance; false, nothing added, when the instance has a port of the name.
+    bool append_port(KSYM instance, std::string name, DBCM_TREE::NODE node);
     friend struct DBCM_DATA_FILE_READER;
     std::vector<std::string> m_block_types;
     DBCM_TREE m_tree;
@@ -264,6 +268,7 @@ class DBCM_DEVICE {
     mutable size_t m_sectors_indexed = 0;
     std::vector<PORT> m_ports;
     std::map<std::pair<KSYM, std::string>, int> m_port_by_name;
+    std::unordered_map<KSYM, std::vector<DBCM_PORT_HANDLE>> m_ports_by_instance;
     std::string m_data_error;
 
   public:

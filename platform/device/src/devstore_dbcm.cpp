@@ -400,10 +400,8 @@ struct DBCM_DATA_FILE_READER : DEV_SECTION_READER {
             if (device.m_intent_by_name.count(instance) == 0)
                 fail("ports", i, owner, "names no intent instance");
             std::string name = text(e, "name", "ports", i);
-            const int index = static_cast<int>(device.m_ports.size());
-            if (!device.m_port_by_name.emplace(std::make_pair(instance, name), index).second)
+            if (!device.append_port(instance, name, node(e, "ports", i, nodes)))
                 fail("ports", i, owner + "." + name, "named twice");
-            device.m_ports.push_back({instance, std::move(name), node(e, "ports", i, nodes)});
         }
 
         // Configuration instances: a parent (an index) comes before its children.
@@ -655,13 +653,24 @@ int DBCM_DEVICE::get_intent_instance_id(int x, int y, int z) const {
 DBCM_PORT_HANDLE DBCM_DEVICE::add_port(const std::string& instance, const std::string& port_name,
                                        DBCM_TREE::NODE node) {
     const KSYM owner = dbcm_symbol(instance);
-    if (m_intent_by_name.count(owner) == 0)
+    if (m_intent_by_name.count(owner) == 0 || !append_port(owner, port_name, node))
         return DBCM_PORT_HANDLE{};
-    const int index = static_cast<int>(m_ports.size());
-    if (!m_port_by_name.emplace(std::make_pair(owner, port_name), index).second)
-        return DBCM_PORT_HANDLE{};
-    m_ports.push_back({owner, port_name, node});
-    return DBCM_PORT_HANDLE{index};
+    return DBCM_PORT_HANDLE{static_cast<int>(m_ports.size()) - 1};
+}
+
+bool DBCM_DEVICE::append_port(KSYM instance, std::string name, DBCM_TREE::NODE node) {
+    const DBCM_PORT_HANDLE handle{static_cast<int>(m_ports.size())};
+    if (!m_port_by_name.emplace(std::make_pair(instance, name), handle.index).second)
+        return false;
+    m_ports.push_back({instance, std::move(name), node});
+    m_ports_by_instance[instance].push_back(handle);
+    return true;
+}
+
+const std::vector<DBCM_PORT_HANDLE>& DBCM_DEVICE::get_instance_ports(KSYM instance) const {
+    static const std::vector<DBCM_PORT_HANDLE> s_none;
+    auto it = m_ports_by_instance.find(instance);
+    return it != m_ports_by_instance.end() ? it->second : s_none;
 }
 
 DBCM_PORT_HANDLE DBCM_DEVICE::find_port(KSYM instance, const std::string& port_name) const {

@@ -289,6 +289,67 @@ TEST(BsgiRenamePins, EveryPinTakesItsIcdNameAndBecomesBidirectional) {
     EXPECT_EQ(floating->get_bidir_net(), nullptr);
 }
 
+// Pins of one name (the bits of a bus) and pins whose ICD name is another pin's name: each pin takes
+// its own ICD name and keeps its own former name.
+TEST(BsgiRenamePins, PinsSharingANameTakeTheirOwnIcdNames) {
+    struct PIN {
+        const char* name;
+        int index;
+        const char* icd_name;  // null for none
+        const char* renamed;
+    };
+    const std::vector<std::vector<PIN>> cases = {
+        {{"din", 0, "PAD_A", "pad_a"}, {"din", 1, "PAD_B", "pad_b"}, {"din", 2, "PAD_C", "pad_c"}},
+        // The first bit keeps its name: the second must not take it from the first.
+        {{"din", 0, nullptr, "din"}, {"din", 1, "PAD_B", "pad_b"}},
+        // The first pin's new name is the second's old one.
+        {{"a", 0, "B", "b"}, {"b", 0, "C", "c"}},
+    };
+    for (const std::vector<PIN>& pins : cases) {
+        SCOPED_TRACE(pins[1].renamed);
+        BSG_NETLIST netlist;
+        std::vector<BSG_PIN*> made;
+        for (const PIN& spec : pins) {
+            BSG_PIN* pin = add_pin(netlist, spec.name, BSG_END_POINT::INPUT);
+            pin->set_bus_index({spec.index});
+            if (spec.icd_name != nullptr)
+                pin->get_properties().set_string("icd_name", spec.icd_name);
+            made.push_back(pin);
+        }
+        bsgi_rename_pins_to_icd_names(&netlist);
+        for (size_t i = 0; i < pins.size(); ++i) {
+            EXPECT_EQ(made[i]->get_name(), pins[i].renamed);
+            EXPECT_EQ(made[i]->get_properties().get_string("rtl_name"), pins[i].name);
+            EXPECT_EQ(netlist.lookup_pin(pins[i].renamed), made[i]);
+        }
+        EXPECT_EQ(netlist.get_pins(), made);
+    }
+}
+
+// A generated bit of a bus goes, the user's bit of the same name stays, whichever comes first.
+TEST(BsgiNetlistSimplifier, AGeneratedBusBitLeavesItsNeighbourAlone) {
+    for (const bool generated_first : {false, true}) {
+        for (const char* net : {"", "g"}) {
+            SCOPED_TRACE(std::string(generated_first ? "generated first" : "user first") + " net " + net);
+            BSG_NETLIST netlist;
+            BSG_PIN* bits[2];
+            for (int i = 0; i < 2; ++i) {
+                bits[i] = add_pin(netlist, "x", BSG_END_POINT::INPUT);
+                bits[i]->set_bus_index({i});
+            }
+            BSG_PIN* generated = bits[generated_first ? 0 : 1];
+            BSG_PIN* user = bits[generated_first ? 1 : 0];
+            generated->get_properties().set_string("is_korvane_generated_pin", "");
+            if (*net != 0)
+                generated->connect_net(net);
+            bsgi_optimize_bsg_netlist(&netlist);
+            EXPECT_EQ(netlist.get_pins(), std::vector<BSG_PIN*>{user});
+            EXPECT_EQ(netlist.lookup_pin("x"), user);
+            EXPECT_EQ(netlist.lookup_net("g"), nullptr);
+        }
+    }
+}
+
 TEST(BsgiSinglePortIsUsed, ConnectionTypeAndTheNamesChecked) {
     BSG_NETLIST netlist;
     BSG_NODE* node = add_node(netlist, "blk", "lab",
