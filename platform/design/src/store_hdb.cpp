@@ -444,7 +444,9 @@ int HDB_OPTION::get_int_value() const {
 }
 
 unsigned HDB_OPTION::get_unsigned_value() const {
-    return static_cast<unsigned>(std::strtoul(get_value_str().c_str(), nullptr, 0));
+    // The settings check keeps unsigned settings readable; anything else reads as 0.
+    uint32_t value = 0;
+    return acf_unsigned_value(get_value_str(), &value) ? value : 0;
 }
 
 double HDB_OPTION::get_double_value() const {

@@ -489,7 +489,7 @@ TEST_F(AsmAsmre, VepiBlackBoxAndBoundaryAtomsFollowTheirRules) {
     EXPECT_EQ(body.find("port -->"), std::string::npos) << body;
 }
 
-TEST_F(AsmAsmre, ConstructionAndDumpFailuresAreInternalErrors) {
+TEST_F(AsmAsmre, ConstructionFailuresAreInternalErrorsAndAnUnwritableDumpIsPosted) {
     build_routed_design();
     DBCM_BUNDLE_SINGLETON::destroy_instance();
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(ASM_ASMRE_DUMPER(m_entry.get(), 0)), "m_port_map_db != NULL");
@@ -503,7 +503,13 @@ TEST_F(AsmAsmre, ConstructionAndDumpFailuresAreInternalErrors) {
     dumper->set_output_location(FIO_PATH("chip"), FIO_PATH((m_dir / "missing").string()));
     testing::internal::GetCapturedStdout();
     dumper->set_mode(0, 0);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(dumper->dump(m_netlist.get())), "Unable to dump out asm routing info");
+    {
+        // A dump that cannot be written is the user's: posted with its path.
+        TK_MESSAGES messages;
+        dumper->dump(m_netlist.get());
+        ASSERT_EQ(messages.count(22183), 1U);
+        EXPECT_NE(messages.with_id(22183)[0].text.find((m_dir / "missing").string()), std::string::npos);
+    }
     // A manager that was released is never read.
     auto* manager = new DBCM_DB_MANAGER("short");
     manager->create_chip(m_part);

@@ -1,0 +1,17 @@
+# The demo's assembler section run in a shell of its own: its part on SDM option data assembles the loaded
+# design a second time with the first's checksum, and shows the conflicting sample's failed assembly with
+# the run's value and no file written.
+#
+#   korvane_shell demo_assembler_sdm_test.tcl SAMPLE_WRITER DEMO_DIR SCRATCH
+lassign $argv sample demo_here scratch
+source [file join [file dirname [info script]] host_test_support.tcl]
+set part [demo_assembler_part $sample $demo_here $scratch "SDM option data"]
+expect "part shown" [string match "-- SDM option data*" $part] 1
+set sums [regexp -all -inline {Checksum\s*\|\s*(0x[0-9A-F]{8})} $part]
+expect "a checksum" [expr {[llength $sums] >= 2}] 1
+expect "assembled again with the first's checksum" \
+    [regexp "assembled again: Checksum [lindex $sums 1]\n" $part] 1
+expect "conflict fails with the run's value" \
+    [regexp {Error \(19989\)[^\n]*\n(.*\n)?asm_assemble result: 0\nno SOF written: the assembly failed} $part] 1
+file delete -force $scratch
+puts "demo assembler sdm: $problems problems"
