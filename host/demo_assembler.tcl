@@ -103,6 +103,13 @@ proc demo_sdm_sample {name pin} {
     close $ksf
     return $dir
 }
+proc demo_sof_image_checksum {dir} {
+    set sof [lindex [glob -nocomplain -directory $dir *.sof] 0]
+    if {$sof eq "" || ![regexp {\nchecksum (0x[0-9A-F]{8})\n} [demo_read_file $sof] -> checksum]} {
+        return none
+    }
+    return $checksum
+}
 proc demo_sdm_assemble {dir {show {}}} {
     project_open $dir
     kcu_report_framework -app_name Compile -prepare
@@ -114,11 +121,10 @@ proc demo_sdm_assemble {dir {show {}}} {
     catch {asm_assemble_design -snapshot synthesized} output
     puts $output
     if {$show eq "dump"} {
-        # The loaded design assembled again gives the same SOF.
-        catch {asm_assemble_design -snapshot synthesized} again
-        if {[regexp {Checksum\s*\|\s*(0x[0-9A-F]+)} $again -> checksum]} {
-            puts "assembled again: Checksum $checksum"
-        }
+        # The loaded design assembled again gives the same image (the SOF states its checksum).
+        puts "SOF image checksum: [demo_sof_image_checksum $dir]"
+        catch {asm_assemble_design -snapshot synthesized}
+        puts "assembled again: SOF image checksum [demo_sof_image_checksum $dir]"
     }
     if {$show ne ""} {
         puts [asm_vsections]

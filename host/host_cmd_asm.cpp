@@ -258,8 +258,8 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     }
     // The run's value is kept in the text; a run that wrote no SOF is an error a script can catch.
     if (written == 0)
-        return fail(interp, out.str() + (result < 0 ? "no SOF written: the part gets no programming file"
-                                                    : "no SOF written: the assembly failed (see the errors above)"));
+        return fail(interp, out.str() + (result < 0 ? "no SOF: the part gets no programming file"
+                                                    : "no SOF: the assembly failed (see the errors above)"));
     return host_set_printed_result(interp, out.str());
 }
 

@@ -115,8 +115,8 @@ void mervan_ofstream::open(const std::string& path, std::ios_base::openmode mode
     // Never written through a link: the file is made (or emptied) without following one first.
     const bool append = (mode & std::ios_base::app) != 0;
     const bool truncate = (mode & std::ios_base::trunc) != 0 || (!append && (mode & std::ios_base::in) == 0);
-    const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0),
-                          0666);
+    const int fd =
+        ::open(full.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);
     if (fd < 0) {
         setstate(std::ios_base::failbit);
         return;

@@ -8,8 +8,13 @@ source [file join [file dirname [info script]] host_test_support.tcl]
 file delete -force $folder
 file mkdir $folder
 
-proc checksum_of {output} {
-    if {[regexp {Checksum\s*\|\s*(0x[0-9A-F]{8})} $output -> checksum]} {
+# The image checksum the project's SOF states (the receipt's file checksum also covers the debug files'
+# times).
+proc image_checksum {dir} {
+    set f [open [lindex [glob -directory $dir *.sof] 0] rb]
+    set text [read $f]
+    close $f
+    if {[regexp {\nchecksum (0x[0-9A-F]{8})\n} $text -> checksum]} {
         return $checksum
     }
     return ""
@@ -46,14 +51,16 @@ open_sample $folder/twice
 khd_design_load -snapshot synthesized
 khd_reread_global_assignments
 set first [run {asm_assemble_design -snapshot synthesized}]
+set first_checksum [image_checksum $folder/twice]
 set second [run {asm_assemble_design -snapshot synthesized}]
+set second_checksum [image_checksum $folder/twice]
 set sections [run asm_vsections]
 khd_design_unload
 project_close
 expect "first assembly" [lindex $first 0] 0
 expect "second assembly" [lindex $second 0] 0
-expect "a checksum" [regexp {^0x} [checksum_of [lindex $first 1]]] 1
-expect "same checksum" [checksum_of [lindex $second 1]] [checksum_of [lindex $first 1]]
+expect "a checksum" [regexp {^0x} $first_checksum] 1
+expect "same checksum" $second_checksum $first_checksum
 expect "one build's sections" [llength [regexp -all -line -inline {^OPTIONS section} [lindex $sections 1]]] 4
 
 # A key file that does not exist: the option data fails and nothing is written.
@@ -62,11 +69,14 @@ set f [open $folder/nokey/sample.ksf a]
 puts $f "set_global_assignment -name PROGRAMMING_BITSTREAM_AUTHENTICATION_KEY_FILE \"$folder/nokey/none.kky\""
 close $f
 open_sample $folder/nokey
+khd_design_load -snapshot synthesized
+khd_reread_global_assignments
 set failed [run {asm_assemble_design -snapshot synthesized}]
+khd_design_unload
 project_close
 expect "failed assembly code" [lindex $failed 0] 1
 expect "failed assembly value" [regexp {^asm_assemble result: 0\n} [lindex $failed 1]] 1
-expect "failed assembly reason" [regexp {no SOF written: the assembly failed} [lindex $failed 1]] 1
+expect "failed assembly reason" [regexp {no SOF: the assembly failed} [lindex $failed 1]] 1
 expect "nothing written" [glob -nocomplain $folder/nokey/*.sof] {}
 
 # What asm_process_sof refuses before any work.

@@ -7,11 +7,13 @@ lassign $argv sample demo_here scratch
 source [file join [file dirname [info script]] host_test_support.tcl]
 set part [demo_assembler_part $sample $demo_here $scratch "SDM option data"]
 expect "part shown" [string match "-- SDM option data*" $part] 1
-set sums [regexp -all -inline {Checksum\s*\|\s*(0x[0-9A-F]{8})} $part]
-expect "a checksum" [expr {[llength $sums] >= 2}] 1
+expect "a checksum" [regexp {SOF image checksum: (0x[0-9A-F]{8})\n} $part -> first] 1
 expect "assembled again with the first's checksum" \
-    [regexp "assembled again: Checksum [lindex $sums 1]\n" $part] 1
+    [regexp {assembled again: SOF image checksum (0x[0-9A-F]{8})\n} $part -> again] 1
+if {[info exists first] && [info exists again]} {
+    expect "same checksum" $again $first
+}
 expect "conflict fails with the run's value" \
-    [regexp {Error \(19989\)[^\n]*\n(.*\n)?asm_assemble result: 0\nno SOF written: the assembly failed} $part] 1
+    [regexp {Error \(19989\)[^\n]*\n(.*\n)?asm_assemble result: 0\nno SOF: the assembly failed} $part] 1
 file delete -force $scratch
 puts "demo assembler sdm: $problems problems"

@@ -8,9 +8,9 @@
 #include <set>
 
 #include "asm_assert.h"
-#include "options/asm_options.h"
 #include "asm_util.h"
 #include "core_gen.h"
+#include "options/asm_options.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 

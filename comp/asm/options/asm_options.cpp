@@ -344,9 +344,10 @@ void ASM_OPTIONS::parse_next_file() {
     const uintmax_t size = regular ? std::filesystem::file_size(file.fullpath(), size_error) : 0;
     if (!regular || size_error || size > k_max_options_file_bytes) {
         ASM_XML_ERROR_HANDLER handler;
-        const std::string problem = !regular ? (FIO_FILE_SYSTEM::exists(file) ? "not a regular file" : "file not found")
-                                    : size_error ? "size not readable"
-                                                 : "larger than " + std::to_string(k_max_options_file_bytes) + " bytes";
+        const std::string problem =
+            !regular     ? (FIO_FILE_SYSTEM::exists(file) ? "not a regular file" : "file not found")
+            : size_error ? "size not readable"
+                         : "larger than " + std::to_string(k_max_options_file_bytes) + " bytes";
         handler.report_problem(file.fullpath(), 0, problem, 0);
         m_num_errors += handler.get_num_errors();
         return;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "asm_assert.h"

@@ -744,8 +744,8 @@ bool ASM_OPTION2::set_power_management_options(PB::OPTIONS_SDM* sdm) {
     } else if (all_3f) {
         asm_debug_print(2, "SDM_OPTION: A illegal VID use senario is entered without appropriate permission");
         ++sdm_option_error_count;
-        asm_post_message(asm_msg_asm_illegal_user_value("the seven PMBus slave addresses in master mode", "3F"),
-                         nullptr);
+        asm_post_message(
+            asm_msg_asm_illegal_user_value("the seven PMBus slave addresses in master mode", "3F"), nullptr);
     }
     if (cfg_is_on("force_vid_on")) {
         vid_enable = true;

@@ -221,9 +221,6 @@ const char* acf_get_report_window_default(ACF_VARIABLE_TYPE_ENUM type, bool flag
 bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text);
 // The boolean reading of a value text (on, true, 1, yes in any case).
 bool acf_value_is_true(const std::string& text);
-// An unsigned setting's value: decimal digits, or hexadecimal ones after "0x", within 32 bits; false for
-// any other text.
-bool acf_unsigned_value(const std::string& text, uint32_t* value);
 
 class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;

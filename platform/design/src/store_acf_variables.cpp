@@ -8,6 +8,29 @@
 
 #include "store_acf.h"
 
+// Also read by HDB_OPTION::get_unsigned_value, so that a value the check accepts reads as checked.
+bool acf_unsigned_value(const std::string& text, uint32_t* value) {
+    // No sign, no blank and no octal reading: a leading 0 is a decimal digit.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    uint64_t result = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0)
+            return false;
+        result = result * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    }
+    if (result > UINT32_MAX)
+        return false;
+    *value = static_cast<uint32_t>(result);
+    return true;
+}
+
 namespace {
 
 constexpr unsigned G = ACF_SCOPE_GLOBAL;
@@ -939,28 +962,6 @@ std::string acf_enum_type_to_string(ACF_ENUM_VALUE_ENUM value) {
 
 bool acf_value_is_true(const std::string& text) {
     return same_text(text, "on") || same_text(text, "true") || same_text(text, "1") || same_text(text, "yes");
-}
-
-bool acf_unsigned_value(const std::string& text, uint32_t* value) {
-    // No sign, no blank and no octal reading: a leading 0 is a decimal digit.
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 10)
-        return false;
-    uint64_t result = 0;
-    for (const char c : digits) {
-        const int digit = c >= '0' && c <= '9'            ? c - '0'
-                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                        : -1;
-        if (digit < 0)
-            return false;
-        result = result * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-    }
-    if (result > UINT32_MAX)
-        return false;
-    *value = static_cast<uint32_t>(result);
-    return true;
 }
 
 bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string& text) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "devstore_dmgr.h"
+#include "options/asm_options.h"
 #include "testkit.h"
 
 namespace asm_bit_settings_test {

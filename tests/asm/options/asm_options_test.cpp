@@ -11,11 +11,11 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "kcu_utility_sys.h"
+#include "options/asm_options.h"
 #include "testkit.h"
 
 namespace asm_options_test {

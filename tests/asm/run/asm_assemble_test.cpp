@@ -85,14 +85,21 @@ class ASSEMBLE_TEST : public ASM_PROJECT_TEST {
             names.push_back(object->get_name());
         return names;
     }
-    // Two runs on one chip, as a shell that assembles a loaded design twice: the same SOF and the same
+    // The image checksum the SOF states (its debug files carry file times, so the file itself may differ).
+    std::string image_checksum() const {
+        const std::string sof = asm_test_project::read_text(sof_path());
+        const size_t at = sof.find("\nchecksum ");
+        return at == std::string::npos ? std::string() : sof.substr(at + 10, 10);
+    }
+    // Two runs on one chip, as a shell that assembles a loaded design twice: the same image and the same
     // sections, none left over from the first run.
     void expect_the_same_run_twice() {
         ASSERT_EQ(run(), 0);
-        const std::string first = asm_test_project::read_text(sof_path());
+        const std::string first = image_checksum();
+        ASSERT_EQ(first.rfind("0x", 0), 0U);
         const std::vector<DBCM_VSECTION> sections = dbcm_chip()->get_vsections()->list();
         ASSERT_EQ(run(), 0);
-        EXPECT_EQ(asm_test_project::read_text(sof_path()), first);
+        EXPECT_EQ(image_checksum(), first);
         const std::vector<DBCM_VSECTION>& again = dbcm_chip()->get_vsections()->list();
         ASSERT_EQ(again.size(), sections.size());
         for (size_t i = 0; i < again.size(); ++i) {
@@ -215,7 +222,7 @@ TEST_F(AsmAssemble28, ARunRegistersTheContextWritesTheSofAndFilesItsTables) {
     EXPECT_TRUE(constra_check_calls().empty());
 }
 
-TEST_F(AsmAssemble28, AssemblingTheSameChipAgainGivesTheSameSofAndSections) {
+TEST_F(AsmAssemble28, AssemblingTheSameChipAgainGivesTheSameImageAndSections) {
     expect_the_same_run_twice();
 }
 

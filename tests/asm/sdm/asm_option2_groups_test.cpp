@@ -238,11 +238,11 @@ TEST_F(AsmOption2Groups, ActiveSerialClocks) {
 // of the initialization clock: DeviceFieldsFromTheSettings).
 TEST_F(AsmOption2Groups, EachClockTextNamesTheFrequencyWritten) {
     const std::pair<const char*, uint32_t> active_serial[] = {
-        {"FREQ_25MHZ", 25000000},   {"FREQ_50MHZ", 50000000},   {"FREQ_71_5MHZ", 71500000},
-        {"FREQ_80MHZ", 80000000},   {"FREQ_100MHZ", 100000000}, {"FREQ_108MHZ", 108000000},
-        {"FREQ_125MHZ", 125000000}, {"FREQ_133MHZ", 133000000}, {"FREQ_166MHZ", 166000000},
-        {"FREQ_166_6MHZ", 166600000}, {"FREQ_38MHZ", 38000000}, {"FREQ_58MHZ", 58000000},
-        {"FREQ_77MHZ", 77000000},   {"FREQ_115MHZ", 115000000}};
+        {"FREQ_25MHZ", 25000000},     {"FREQ_50MHZ", 50000000},   {"FREQ_71_5MHZ", 71500000},
+        {"FREQ_80MHZ", 80000000},     {"FREQ_100MHZ", 100000000}, {"FREQ_108MHZ", 108000000},
+        {"FREQ_125MHZ", 125000000},   {"FREQ_133MHZ", 133000000}, {"FREQ_166MHZ", 166000000},
+        {"FREQ_166_6MHZ", 166600000}, {"FREQ_38MHZ", 38000000},   {"FREQ_58MHZ", 58000000},
+        {"FREQ_77MHZ", 77000000},     {"FREQ_115MHZ", 115000000}};
     for (const auto& [text, hz] : active_serial) {
         set(1101, text);
         EXPECT_EQ(make(k_vt8_sdm, 28)->get_active_serial_clock_hz(), hz) << text;
@@ -494,7 +494,8 @@ TEST_F(AsmOption2Groups, SevenMasterAddresses3FNeedTheUnlockedBypassSwitch) {
         PB::OPTIONS_SDM sdm;
         sdm_option_error_count = 0;
         option->set_power_management_options(&sdm);
-        EXPECT_TRUE(has_debug("SDM_OPTION: A illegal VID use senario is entered without appropriate permission"));
+        EXPECT_TRUE(
+            has_debug("SDM_OPTION: A illegal VID use senario is entered without appropriate permission"));
         ASSERT_EQ(messages.count(20922), 1U);
         EXPECT_EQ(messages.with_id(20922)[0].text,
                   "The value 3F of the seven PMBus slave addresses in master mode is not valid.");
@@ -598,8 +599,9 @@ TEST_F(AsmOption2Groups, TheWatchdogWordOfTheHpsText) {
 
 // Which pins the HPS debug port takes: each value its own mode.
 TEST_F(AsmOption2Groups, TheHpsDebugPortModeOfEachSetting) {
-    const std::pair<const char*, PB::OPTIONS_HPS_HPS_DAP> modes[] = {
-        {"HPS PINS", PB::HPS_DAP_HPS_PINS}, {"SDM PINS", PB::HPS_DAP_SDM_PINS}, {"DISABLED", PB::HPS_DAP_DISABLED}};
+    const std::pair<const char*, PB::OPTIONS_HPS_HPS_DAP> modes[] = {{"HPS PINS", PB::HPS_DAP_HPS_PINS},
+                                                                     {"SDM PINS", PB::HPS_DAP_SDM_PINS},
+                                                                     {"DISABLED", PB::HPS_DAP_DISABLED}};
     for (const auto& [text, mode] : modes) {
         set(1402, text);
         auto option = make();

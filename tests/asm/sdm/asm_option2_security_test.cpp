@@ -139,7 +139,8 @@ TEST_F(AsmOption2Security, AKeyFileThatIsNoRegularFileOrOfAnotherSizeIsRefused) 
         option->add_security_options();
         ASSERT_EQ(ids_of(messages), std::vector<unsigned>{20588});
         EXPECT_EQ(messages.all()[0].text,
-                  "The specified file \"" + named + "\" for programming bitstream authentication cannot be located.");
+                  "The specified file \"" + named +
+                      "\" for programming bitstream authentication cannot be located.");
         EXPECT_TRUE(has_debug(c.reason));
         EXPECT_EQ(sdm_option_error_count, 1);
         EXPECT_FALSE(option->get_options().device().has_design_kky());
