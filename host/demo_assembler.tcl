@@ -90,8 +90,9 @@ project_close
 file delete -force $assembler_dir
 
 # The SDM option data: a sample whose revision puts CONF_DONE on SDM_IO16 assembles with the option dump on
-# and shows the chip's sections, the stored options and the dump's lines for the pin and the features. The
-# design is loaded first, since the assembly unloads a design it loaded itself and the sections with it. A
+# and shows the chip's sections, the stored options and the dump's lines for the pin and the features; the
+# loaded design assembled a second time shows the first's checksum. The design is loaded first, since the
+# assembly unloads a design it loaded itself and the sections with it. A
 # second sample puts CONF_DONE on SDM_IO5, a pin of the default active serial scheme: the assembly fails
 # with no SOF. The first sample, opened again, assembles again.
 puts "-- SDM option data"
@@ -102,6 +103,13 @@ proc demo_sdm_sample {name pin} {
     close $ksf
     return $dir
 }
+proc demo_sof_image_checksum {dir} {
+    set sof [lindex [glob -nocomplain -directory $dir *.sof] 0]
+    if {$sof eq "" || ![regexp {\nchecksum (0x[0-9A-F]{8})\n} [demo_read_file $sof] -> checksum]} {
+        return none
+    }
+    return $checksum
+}
 proc demo_sdm_assemble {dir {show {}}} {
     project_open $dir
     kcu_report_framework -app_name Compile -prepare
@@ -109,7 +117,15 @@ proc demo_sdm_assemble {dir {show {}}} {
     report_output_directory $dir
     khd_design_load -snapshot synthesized
     khd_reread_global_assignments
-    puts [asm_assemble_design -snapshot synthesized]
+    # An assembly that writes no SOF is an error whose text still shows the run's value.
+    catch {asm_assemble_design -snapshot synthesized} output
+    puts $output
+    if {$show eq "dump"} {
+        # The loaded design assembled again gives the same image (the SOF states its checksum).
+        puts "SOF image checksum: [demo_sof_image_checksum $dir]"
+        catch {asm_assemble_design -snapshot synthesized}
+        puts "assembled again: SOF image checksum [demo_sof_image_checksum $dir]"
+    }
     if {$show ne ""} {
         puts [asm_vsections]
         puts [asm_options_summary]

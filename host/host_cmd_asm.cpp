@@ -245,17 +245,21 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     std::ostringstream out;
     out << "asm_assemble result: " << result << "\n";
     size_t index = 0;
+    size_t written = 0;
     for (const RDB_OBJECT* object : *folder) {
         if (index++ < objects_before || object->get_creator_module() != "ASM")
             continue;
         if (const auto* table = dynamic_cast<const RDB_TABLE_OBJECT*>(object)) {
             if (table->get_name() == RDB_ASSEMBLER_FILES_TABLE_NAME)
-                for (size_t row = 1; row < table->get_number_of_rows(); ++row)
+                for (size_t row = 1; row < table->get_number_of_rows(); ++row, ++written)
                     out << "written: " << table->get_cell_string(row, 0) << "\n";
             print_table(out, *table);
         }
     }
-
+    // The run's value is kept in the text; a run that wrote no SOF is an error a script can catch.
+    if (written == 0)
+        return fail(interp, out.str() + (result < 0 ? "no SOF: the part gets no programming file"
+                                                    : "no SOF: the assembly failed (see the errors above)"));
     return host_set_printed_result(interp, out.str());
 }
 
@@ -315,21 +319,31 @@ int cmd_dump_re_network(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     return host_set_printed_result(interp, out.str());
 }
 
-// The names of the packed debug files a SOF carries.
-std::vector<std::string> sof_packet_names(const std::string& sof) {
+// The packed debug files of the SOF; no value when it does not read as a SOF.
+std::optional<std::string> sof_debug_files(const std::string& sof) {
     PGMIO_BITFIELD* image = nullptr;
     PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
     PGMIO_PR_MASK* pr_mask = nullptr;
     PGMIO_REGION_MASK* region_mask = nullptr;
     std::string part;
-    std::vector<std::string> names;
-    if (!PGMIO_ASSEMBLER_SCRIBE::read_pof(sof, image, sensitivity, pr_mask, region_mask, part))
-        return names;
-    const std::string packed = image->debug_files;
+    const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof(sof, image, sensitivity, pr_mask, region_mask, part);
+    std::optional<std::string> packed;
+    if (read && image != nullptr)
+        packed = image->debug_files;
     delete image;
     delete sensitivity;
     delete pr_mask;
     delete region_mask;
+    return packed;
+}
+
+// The names of the packed debug files a SOF carries.
+std::vector<std::string> sof_packet_names(const std::string& sof) {
+    std::vector<std::string> names;
+    const std::optional<std::string> debug_files = sof_debug_files(sof);
+    if (!debug_files)
+        return names;
+    const std::string& packed = *debug_files;
     auto little = [&](size_t at, size_t bytes) {
         uint32_t value = 0;
         for (size_t i = 0; i < bytes; ++i)
@@ -354,6 +368,10 @@ int cmd_process_sof(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     if (objc != 3 && !write)
         return fail(interp, "usage: asm_process_sof SOF XML ?-write?");
     const std::string sof = Tcl_GetString(objv[1]);
+    // Only a SOF that reads whole is processed: a missing file, a device or declared records beyond the
+    // file's end are refused before any work.
+    if (!sof_debug_files(sof))
+        return fail(interp, "cannot read " + sof + ": no readable SOF");
     if (!asm_process_sof(FIO_PATH(sof), FIO_PATH(Tcl_GetString(objv[2])), write))
         return fail(interp, "cannot write " + sof);
     std::ostringstream out;

@@ -1,5 +1,8 @@
 #include "asm_util.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdarg>
 #include <memory>
@@ -108,7 +111,18 @@ void mervan_ifstream::open(const std::string& path, std::ios_base::openmode mode
 void mervan_ofstream::open(const std::string& path, std::ios_base::openmode mode, int /*sharing*/) {
     if (is_open())
         return;
-    std::ofstream::open(full_path_of(path), mode);
+    const std::string full = full_path_of(path);
+    // Never written through a link: the file is made (or emptied) without following one first.
+    const bool append = (mode & std::ios_base::app) != 0;
+    const bool truncate = (mode & std::ios_base::trunc) != 0 || (!append && (mode & std::ios_base::in) == 0);
+    const int fd =
+        ::open(full.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);
+    if (fd < 0) {
+        setstate(std::ios_base::failbit);
+        return;
+    }
+    ::close(fd);
+    std::ofstream::open(full, mode);
     if (is_open())
         clear();
     else

@@ -45,7 +45,8 @@ class DBCM_VSECTIONS;
 DBCM_VSECTIONS* asm_vsections_to_write(DBCM_CHIP* chip, const char* tag);
 
 // File streams that open a path in its full form: opening a stream that is open does nothing; a successful
-// open clears the stream's state, a failed one sets its fail bit. The sharing flag is not used here.
+// open clears the stream's state, a failed one sets its fail bit. The output stream never follows a link
+// at the path: such a path fails to open. The sharing flag is not used here.
 class mervan_ifstream : public std::ifstream {
   public:
     void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::in, int sharing = 0);

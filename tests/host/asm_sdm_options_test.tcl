@@ -43,6 +43,7 @@ expect "summary" [lindex $summary 1] \
     "options: scheme 0, 17 pin-mux entries, 1 features, 6 HSSI sectors, 0 core sectors, cvp_capable 0"
 lassign [assemble $folder/conflict] assembly sections
 expect "conflict result" [regexp {asm_assemble result: 0(\n|$)} [lindex $assembly 1]] 1
+expect "conflict is an error" [lindex $assembly 0] 1
 expect "options kept for inspection" [regexp {^OPTIONS section: 1 10 } [lindex $sections 1]] 1
 expect "conflict writes no SOF" [regexp {written: } [lindex $assembly 1]] 0
 lassign [assemble $folder/good] assembly sections

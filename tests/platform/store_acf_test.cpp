@@ -400,13 +400,21 @@ TEST(AcfVariables, TableNamesTypesAndValues) {
         {ACF_VARIABLE_TYPE_EMPTY, "2", false},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(569), "-3", true},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(569), "3x", false},
-        // Integer settings are decimal and within an int; unsigned ones take any base.
+        // Integer settings are decimal and within an int; unsigned ones decimal (hexadecimal after "0x")
+        // and within 32 bits.
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "2147483647", true},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "-2147483648", true},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "2147483648", false},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "99999999999", false},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(870), "0x10", false},
         {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "0x10", true},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "040", true},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "4294967295", true},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "4294967296", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "0x100000000", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "99999999999", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "-1", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(843), "0x", false},
         {ACF_VARIABLE_TYPE_REVISION_TYPE, "PR_BASE", true},
         {ACF_VARIABLE_TYPE_REVISION_TYPE, "BASE", false},
         {ACF_VARIABLE_TYPE_PARTITION, "anything at all", true},

@@ -124,8 +124,12 @@ void ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST* netlist) {
     }
     asm_debug_print(2, "Writing asmre files");
     m_stream.open(m_dump_path.fullpath(), std::ios_base::out, 1);
-    if (!m_stream.good())
-        ASM_INTERNAL_ERROR("Unable to dump out asm routing info");
+    // A path that cannot be written (a link, a folder, no permission) is the user's: posted, no dump.
+    if (!m_stream.good()) {
+        asm_debug_print(2, "Unable to dump out asm routing info");
+        asm_post_message(asm_msg_asm_fail_to_open_file(m_dump_path.fullpath()), msg_get_default_report());
+        return;
+    }
     write_header();
     set_up_edge_information();
     m_iterm_gids.clear();

@@ -100,7 +100,7 @@ std::string ASM_HPS_HANDOFF_DATA::get_hps_isw_data() {
 }
 
 void ASM_HPS_HANDOFF_DATA::process_handoff_string(const std::string& text) {
-    asm_hps_process_handoff_string(
+    m_refused += asm_hps_process_handoff_string(
         text, {&m_image, &m_message, m_dump, [this] { set_io_registers(); },
                [this](ASM_HPS_SETTINGS settings) { set_clock_registers(std::move(settings)); }});
 }

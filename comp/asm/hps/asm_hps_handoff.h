@@ -28,6 +28,8 @@ class ASM_HPS_HANDOFF_DATA {
 
     // The whole run; nothing on a device without HPS cores.
     void add_hand_off_data_into_dbcm();
+    // How many triples of the hand-off string were refused (posted) by the run.
+    int get_refused_count() const { return m_refused; }
     // The last stored "HANDOFF" as the message (false when there is none), then 48 select and 48 delay
     // records where the message has none.
     bool load_handoff_vsection();
@@ -52,6 +54,7 @@ class ASM_HPS_HANDOFF_DATA {
     PB::HANDOFF_HPS m_message;
     bool m_dump = false;
     bool m_hps_present = false;
+    int m_refused = 0;
     DEV_FAMILY_ENUM m_device_family = static_cast<DEV_FAMILY_ENUM>(0);
     uint32_t m_dedicated_io = M_HPS_DEDICATED_IO;
     ASM_HPS_HANDOFF_BUFFER m_image;

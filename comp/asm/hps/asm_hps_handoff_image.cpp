@@ -510,7 +510,8 @@ ASM_HPS_HANDOFF_TARGET asm_hps_generation_target(ASM_HPS_HANDOFF_BUFFER& image, 
             }};
 }
 
-void asm_hps_process_handoff_string(const std::string& text, const ASM_HPS_HANDOFF_TARGET& target) {
+int asm_hps_process_handoff_string(const std::string& text, const ASM_HPS_HANDOFF_TARGET& target) {
+    int refused = 0;
     ASM_HPS_HANDOFF_BUFFER& image = *target.image;
     PB::HANDOFF_HPS& message = *target.message;
     image.write_section_headers();
@@ -554,16 +555,23 @@ void asm_hps_process_handoff_string(const std::string& text, const ASM_HPS_HANDO
             } else if (kind == "SDM" || kind == "pwr" || (kind.empty() && name.empty())) {
                 // The SDM option data read the "SDM" triples; an empty last step ends the text.
             } else {
-                ASM_INTERNAL_ERROR("Unexpected or corrupted data in the HPS hand off");
+                asm_debug_print(2, "Unexpected or corrupted data in the HPS hand off");
+                asm_post_message(
+                    asm_msg_asm_illegal_user_value("the HPS hand-off data", kind + " " + name + " " + value),
+                    nullptr);
+                ++refused;
             }
         }
         asm_hps_write_io_delays(image, message);
         target.set_clock_registers(settings);
-        image.write_bootloader_binary("hps_bootloader_handoff");
+        // A text with refused triples fails the run: no boot loader file is left for it.
+        if (refused == 0)
+            image.write_bootloader_binary("hps_bootloader_handoff");
     }
     if (target.dump) {
         image.dump_handoff_array("handoff_array");
         image.dump_handoff_array_formatted("hps_handoff_array_formated");
     }
     message.mutable_device()->set_handoff_binary(std::string(image.bytes().begin(), image.bytes().end()));
+    return refused;
 }

@@ -139,5 +139,6 @@ ASM_HPS_HANDOFF_TARGET asm_hps_generation_target(ASM_HPS_HANDOFF_BUFFER& image, 
                                                  bool dump, ASM_HPS_GENERATION generation);
 
 // Interprets the hand-off string (triples kind, name, value) into the target, writes the image's files
-// and sets the message's handoff_binary to the image. An unknown kind is an internal error.
-void asm_hps_process_handoff_string(const std::string& text, const ASM_HPS_HANDOFF_TARGET& target);
+// and sets the message's handoff_binary to the image. A triple of an unknown kind is posted as an illegal
+// value and skipped; the answer is how many were (with any, the boot loader file is not written).
+int asm_hps_process_handoff_string(const std::string& text, const ASM_HPS_HANDOFF_TARGET& target);

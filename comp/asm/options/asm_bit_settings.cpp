@@ -8,9 +8,9 @@
 #include <set>
 
 #include "asm_assert.h"
-#include "options/asm_options.h"
 #include "asm_util.h"
 #include "core_gen.h"
+#include "options/asm_options.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
 
@@ -575,7 +575,10 @@ void ASM_BIT_SETTINGS_APPLIER::read_option_register(const std::vector<DOMElement
                                                     bool write_mode) {
     for (DOMElement* element : elements) {
         const std::string index_text = asm_xml_get_attribute("index", element);
-        const uint32_t bit = 1u << (static_cast<uint32_t>(decimal(index_text)) % 32);
+        const int32_t index = decimal(index_text);
+        if (index < 0)
+            fail("Value \"" + index_text + "\" is not a valid option register index" + k_in_file);
+        const uint32_t bit = 1u << (static_cast<uint32_t>(index) % 32);
         const int temp = decimal(asm_xml_get_attribute("value", element));
         ASM_ASSERT((temp == 0) || (temp == 1));
         if (write_mode) {

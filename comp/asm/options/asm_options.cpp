@@ -39,6 +39,7 @@ using namespace xercesc;
 namespace {
 
 constexpr const char* k_schema_name = "assembler_asgn.xsd";
+constexpr uintmax_t k_max_options_file_bytes = 16u * 1024 * 1024;
 
 // A narrow text as the parser's wide text, released with the object.
 class XML_TEXT {
@@ -337,10 +338,17 @@ void ASM_OPTIONS::parse_next_file() {
                                    "ASM", asm_unit_path, __LINE__);
     // Only a regular file is read: a folder, a device or a pipe counts as a problem, like a missing
     // include, and the load goes on without it.
-    if (!FIO_FILE_SYSTEM::is_regular_file(file)) {
+    // Options files are kilobytes: one beyond the bound is refused before it is read.
+    std::error_code size_error;
+    const bool regular = FIO_FILE_SYSTEM::is_regular_file(file);
+    const uintmax_t size = regular ? std::filesystem::file_size(file.fullpath(), size_error) : 0;
+    if (!regular || size_error || size > k_max_options_file_bytes) {
         ASM_XML_ERROR_HANDLER handler;
-        handler.report_problem(file.fullpath(), 0,
-                               FIO_FILE_SYSTEM::exists(file) ? "not a regular file" : "file not found", 0);
+        const std::string problem =
+            !regular     ? (FIO_FILE_SYSTEM::exists(file) ? "not a regular file" : "file not found")
+            : size_error ? "size not readable"
+                         : "larger than " + std::to_string(k_max_options_file_bytes) + " bytes";
+        handler.report_problem(file.fullpath(), 0, problem, 0);
         m_num_errors += handler.get_num_errors();
         return;
     }

@@ -69,24 +69,41 @@ const std::vector<std::string>& block_types_of_chip0(DBCM_DB_MANAGER* manager) {
 }
 
 // The SDM option data and the assembly proper of families 28 and 48.
+// A hand-off string with refused triples fails the run as a failed option build does, after the option data
+// reported its own errors.
 int sdm_and_assembly(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* options, uint32_t support_mask,
                      DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family,
-                     const DEV_PART_MANAGER* part_manager) {
+                     const DEV_PART_MANAGER* part_manager, bool handoff_good) {
     asm_debug_print(2, "SDM_OPTION create object in ASM");
     ASM_OPTION2 sdm_option_data(cmp, chip, part_manager);
-    if (!cfg_is_on("sdm_option_data_bypass") && !sdm_option_data.build_option_data())
+    const bool bypass = cfg_is_on("sdm_option_data_bypass");
+    if (bypass)
+        sdm_option_error_count = 0;
+    else if (!sdm_option_data.build_option_data())
+        return 0;
+    if (!handoff_good)
         return 0;
     return assemble_dev_device(cmp, chip, options, &sdm_option_data, support_mask, base_family, user_family,
                                part_manager);
 }
 
+// Each assembly describes the chip anew: the sections an earlier assembly of the loaded design stored go,
+// so that the same design gives the same image however often it is assembled.
+void drop_stored_sections(DBCM_DB_MANAGER* manager) {
+    DBCM_CHIP* dbcm_chip = manager->get_chip(0);
+    if (DBCM_VSECTIONS* vsections = dbcm_chip != nullptr ? dbcm_chip->get_vsections() : nullptr)
+        *vsections = DBCM_VSECTIONS();
+}
+
+// False when the hand-off string had triples that were refused.
 template <class HANDOFF>
-void hps_handoff(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager) {
+bool hps_handoff(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, const DEV_PART_MANAGER* part_manager) {
     if (cfg_is_on("hps_bypass_handoff"))
-        return;
+        return true;
     asm_debug_print(2, "ACID_HPS create object in ASM");
     HANDOFF handoff(cmp, chip, part_manager);
     handoff.add_hand_off_data_into_dbcm();
+    return handoff.get_refused_count() == 0;
 }
 
 // ---- the run core ----
@@ -103,7 +120,8 @@ void append_file_lines(const ASM2_IPARTITIONS& partitions, std::vector<std::stri
         lines.insert(lines.end(), partitions.get_file_lines().begin(), partitions.get_file_lines().end());
 }
 
-// The raw binary file (and with INI pgmio_write_pr_text_file "ttf" the text file) of a partially masked SOF.
+// The raw binary file (and with INI pgmio_write_pr_text_file "ttf" the text file) of a partially masked SOF;
+// one that cannot be written is posted.
 void write_pmsf_secondary_files(const std::string& pmsf, uint32_t flags) {
     ASM_ASSERT_TEXT(
         pmsf.size() > 5 && gen_stricmp(pmsf.substr(pmsf.size() - 5).c_str(), ".pmsf") == 0,
@@ -113,8 +131,9 @@ void write_pmsf_secondary_files(const std::string& pmsf, uint32_t flags) {
     file_options.set_create_rbf_file(true);
     if (gen_stricmp(cfg_get_value("pgmio_write_pr_text_file").c_str(), "ttf") == 0)
         file_options.set_create_ttf_file(true);
-    PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, rbf, file_options, (flags & 1u) != 0,
-                                                      cfg_is_on("enhanced_bitstream_compression"));
+    if (!PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, rbf, file_options, (flags & 1u) != 0,
+                                                           cfg_is_on("enhanced_bitstream_compression")))
+        asm_post_message(asm_msg_asm_fail_to_open_file(rbf), msg_get_default_report());
 }
 
 }  // namespace
@@ -150,6 +169,11 @@ int assemble_dev_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /
     ASM2_ISCRIPTING0* scripting = asm2_get_iscripting0();
     const int sof_index = scripting->create_sof(asm_project.get());
     ASM_ASSERT(sof_index >= 0);
+    // A region's option record the project refused (its key file) fails the run as the option build does.
+    if (option_builder != nullptr && sdm_option_error_count > 0) {
+        scripting->release_sof(sof_index);
+        return 0;
+    }
     if (!cfg_is_on("write_empty_sof"))
         scripting->assemble_sof(sof_index);
     const char* sof_path = asm_project->get_sof_path();
@@ -187,9 +211,10 @@ int assemble_dev_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* /
                 info->set_report_flag(false);
                 asm_post_message(info, msg_get_default_report());
             } else if ((flags & 2u) != 0) {
-                for (const std::string& line : pr_partitions.get_file_lines())
-                    if (std::string pmsf = asm_pmsf_path_of_file_line(line); !pmsf.empty())
-                        pmsf_paths.push_back(std::move(pmsf));
+                // The set's own file list: a path is never cut out of a report line that may hold ';'.
+                for (const std::string& path : asm_project->get_pr_file_list())
+                    if (asm_is_pmsf_path(path))
+                        pmsf_paths.push_back(path);
             }
             append_file_lines(*asm_project->get_ed_partitions(), generated_files);
         }
@@ -266,9 +291,10 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
                 DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager");
                 constra_check_bcm_chip(manager->get_chip(0), {"z1545a", "z1565a", "z1577a", "z1578a"}, {});
             }
-            hps_handoff<VT_ASM_HPS_HANDOFF_DATA>(cmp, chip, &part_manager);
+            drop_stored_sections(dbcm_manager_or_fail("dbcm_db_manager"));
+            const bool handoff_good = hps_handoff<VT_ASM_HPS_HANDOFF_DATA>(cmp, chip, &part_manager);
             result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(28),
-                                      user_family, &part_manager);
+                                      user_family, &part_manager, handoff_good);
         } else if (base_family == 48) {
             DBCM_DB_MANAGER* manager = dbcm_manager_or_fail("dbcm_db_manager != NULL");
             const std::vector<std::string> second_list = {"ufi_esramt", "an_cc_rowclkmux_ln"};
@@ -298,9 +324,10 @@ int asm_assemble(CMP_FACADE* cmp, uint32_t support_mask, bool& out_flag, const F
                         add_once(block_types, name);
             }
             constra_check_bcm_chip(manager->get_chip(0), block_types, second_list);
-            hps_handoff<BK_ASM_HPS_HANDOFF_DATA>(cmp, chip, &part_manager);
+            drop_stored_sections(manager);
+            const bool handoff_good = hps_handoff<BK_ASM_HPS_HANDOFF_DATA>(cmp, chip, &part_manager);
             result = sdm_and_assembly(cmp, chip, options, support_mask, static_cast<DEV_FAMILY_ENUM>(48),
-                                      user_family, &part_manager);
+                                      user_family, &part_manager, handoff_good);
         } else {
             ASM_INTERNAL_ERROR("Unsupported family");
         }
@@ -319,11 +346,13 @@ std::string asm_pmsf_path_of_file_line(std::string_view line) {
     if (semicolon == std::string_view::npos || semicolon + 2 >= line.size())
         return {};
     const std::string_view path = line.substr(semicolon + 2);
+    return asm_is_pmsf_path(path) ? std::string(path) : std::string();
+}
+
+bool asm_is_pmsf_path(std::string_view path) {
     // A path of the suffix alone names no file.
     constexpr std::string_view k_pmsf = ".pmsf";
-    if (path.size() <= k_pmsf.size() || path.substr(path.size() - k_pmsf.size()) != k_pmsf)
-        return {};
-    return std::string(path);
+    return path.size() > k_pmsf.size() && path.substr(path.size() - k_pmsf.size()) == k_pmsf;
 }
 
 namespace {

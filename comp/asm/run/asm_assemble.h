@@ -27,6 +27,8 @@ int assemble_dev_device(CMP_FACADE* cmp, CDB_CHIP_DB_ENTRY* chip, ASM_OPTIONS* o
 // the line's last ';' to its end, when that text is longer than ".pmsf" and ends in it (with case); "" for
 // any other line.
 std::string asm_pmsf_path_of_file_line(std::string_view line);
+// Whether the path names a partially masked SOF: longer than ".pmsf" and ending in it (with case).
+bool asm_is_pmsf_path(std::string_view path);
 
 // Whether an LVDS output of an I/O tile takes its data from the I/O register of a pin used as GPIO.
 bool is_lvds_ioreg_gpio_selected(const DBCM_CHIP* dbcm_chip);

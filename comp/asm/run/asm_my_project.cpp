@@ -1,6 +1,7 @@
 #include "run/asm_my_project.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "run/asm_pr_regions.h"
 #include "run/asm_sld_utilities.h"
 #include "sdm/asm_option2.h"
+#include "sdm/asm_option_texts.h"
 #include "store_acf.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -113,9 +115,13 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE* cmp, const DEV_DEVICE* dev_device,
                                ? HDB_DERIVED_OPTION<2>::get_single_option(section, jtag_variable, true)
                                : nullptr;
         if (jtag != nullptr) {
-            unsigned int code = 0;
-            if (std::sscanf(jtag->get_value().c_str(), "%x", &code) == 1)
-                m_jtag_user_code = code;
+            // Read as the option data reads it, so that both agree: a value beyond 32 bits saturates; a
+            // text without a hexadecimal number keeps the default.
+            const std::string& text = jtag->get_value();
+            char* end = nullptr;
+            (void)std::strtoull(text.c_str(), &end, 16);
+            if (end != text.c_str())
+                m_jtag_user_code = asm_jtag_user_code_of_text(text);
         }
         if (acf_variable_includes_family(var(1319), family))
             m_setting_1319 = setting_bool(section, var(1319), false);
@@ -182,7 +188,10 @@ std::unique_ptr<ASM2_IPARTITIONS> ASM_MY_PROJECT::create_partition_set(const DBC
     }
     const std::string file_name = m_cmp->get_revision_name() + (extension.empty() ? "" : "." + extension);
     ASM2_PROJECT_REVISION_INFO info(output_directory_of(m_cmp), file_name, records);
-    return cmp_asm2_create_ipartitions(regions, kind, info);
+    std::unique_ptr<ASM2_IPARTITIONS> partitions = cmp_asm2_create_ipartitions(regions, kind, info);
+    if (kind == 0)
+        m_pr_file_list = info.get_file_list();
+    return partitions;
 }
 
 // ---- the scripting layer's questions ----

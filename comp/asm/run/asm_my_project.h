@@ -55,6 +55,8 @@ class ASM_MY_PROJECT : public ASM2_IPROJECT {
     // The project-wide PR POF id, set while the PR partition set is made.
     void set_pr_pof_id(uint32_t pr_pof_id) { m_pr_pof_id = pr_pof_id; }
     ASM_OPTION2* get_option_builder() const { return m_option_builder; }
+    // The files the PR partition set wrote, full paths in the order written.
+    const std::vector<std::string>& get_pr_file_list() const { return m_pr_file_list; }
     const std::string& get_device_name() const { return m_device_name; }
 
     // The debug-data provider the debug tag context writes into while the project is made.
@@ -88,6 +90,7 @@ class ASM_MY_PROJECT : public ASM2_IPROJECT {
     KGL::FOREST<int, int>* m_crf_re_network = nullptr;
     std::unique_ptr<ASM2_IROUTE_INFO> m_route_info;
     std::unique_ptr<ASM2_IPARTITIONS> m_pr_partitions;
+    std::vector<std::string> m_pr_file_list;
     std::unique_ptr<ASM2_IPARTITIONS> m_ed_partitions;
     uint32_t m_jtag_user_code = 0xFFFFFFFFu;
     bool m_setting_1319 = false;

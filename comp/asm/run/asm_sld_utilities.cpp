@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "asm_assert.h"
@@ -203,15 +204,11 @@ void ASM_SLD_TAG_CREATOR::write_jtag_id_file() {
     const std::vector<std::string> ids = DEV_PART_MANAGER().get_device_jtag_id(m_facade->get_part());
     FIO_PATH path = FIO_PATH(gen_get_project_output_directory()).joined(m_jtag_id_file_base);
     path.extension(FIO_EXTENSION_TYPE_TEXT, -1);
-    if (FILE* file = FIO_FILE_SYSTEM::fopen(path, "w")) {
-        std::string text;
-        for (size_t i = 0; i < ids.size(); ++i)
-            text += (i > 0 ? "," : "") + ids[i];
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-    } else {
+    std::string text;
+    for (size_t i = 0; i < ids.size(); ++i)
+        text += (i > 0 ? "," : "") + ids[i];
+    if (!FIO_FILE_SYSTEM::write_replacing(path.fullpath(), text))
         asm_post_message(asm_msg_asm_fail_to_open_file(path.fullpath()), nullptr);
-    }
     pack_file(path.fullpath().c_str());
 }
 
@@ -277,9 +274,7 @@ void ASM_SLD_PROCESSOR::create_sld_file() {
     path.filename(m_facade->get_hdb_section()->get_name());
     path.extension(FIO_EXTENSION_TYPE_DEBUG_NODES, -1);
     m_sld_file_path = path;
-    std::ofstream out(path.fullpath(), std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-        return;
+    std::ostringstream out;
     THR_DRL_LIBRARY* library = thr_drl_load("debug_scix");
     if (library == nullptr)
         ASM_INTERNAL_ERROR(thr_drl_get_error().c_str());
@@ -289,6 +284,8 @@ void ASM_SLD_PROCESSOR::create_sld_file() {
         ASM_INTERNAL_ERROR(thr_drl_get_error().c_str());
     std::string hash;
     create(&out, &hash);
+    if (!FIO_FILE_SYSTEM::write_replacing(path.fullpath(), out.str()))
+        return;
     if (!hash.empty()) {
         m_design_hash_size = hash.size() / 2;
         m_design_hash.reset(new unsigned char[m_design_hash_size]);

@@ -2,8 +2,13 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -199,8 +204,9 @@ ASM_OPTION2::~ASM_OPTION2() = default;
 bool ASM_OPTION2::build_option_data() {
     sdm_option_error_count = 0;
     load_options_vsection();
-    // The tiles are described anew by every build: those of a stored section give way, so that a chip can be
-    // assembled again.
+    // The tiles and the required features are described anew by every build: those of a stored section give
+    // way, so that a chip can be assembled again.
+    m_options.clear_features();
     google::protobuf::RepeatedPtrField<PB::OPTIONS_SECTOR>* sectors = m_options.mutable_sectors();
     sectors->erase(
         std::remove_if(sectors->begin(), sectors->end(),
@@ -532,8 +538,13 @@ bool ASM_OPTION2::assign_sdm_pin_from_setting(ACF_VARIABLE_TYPE_ENUM variable, c
     }
     if (!pin.ends_in_digit)
         return false;
-    if (!pin.names_sdm_io)
-        ASM_INTERNAL_ERROR("sdm_use_pin.compare(0, 6, \"SDM_IO\") == 0");
+    // A pin that is no SDM_IO pin is the user's typo.
+    if (!pin.names_sdm_io) {
+        asm_post_message(asm_msg_asm_sdm_io_illegal_value_error(function, static_cast<uint32_t>(pin.number)),
+                         nullptr);
+        ++sdm_option_error_count;
+        return false;
+    }
     assign_sdm_pin(pin.number, function, sdm);
     return true;
 }
@@ -732,7 +743,9 @@ bool ASM_OPTION2::set_power_management_options(PB::OPTIONS_SDM* sdm) {
         }
     } else if (all_3f) {
         asm_debug_print(2, "SDM_OPTION: A illegal VID use senario is entered without appropriate permission");
-        ASM_INTERNAL_ERROR("SDM_OPTION: A illegal VID use senario is entered without appropriate permission");
+        ++sdm_option_error_count;
+        asm_post_message(
+            asm_msg_asm_illegal_user_value("the seven PMBus slave addresses in master mode", "3F"), nullptr);
     }
     if (cfg_is_on("force_vid_on")) {
         vid_enable = true;
@@ -803,8 +816,12 @@ void ASM_OPTION2::set_hps_options() {
     ASM_HPS_TEXT triples;
     if (!hps_text.empty()) {
         triples = asm_scan_hps_text(hps_text);
-        if (triples.watchdog_illegal)
-            ASM_INTERNAL_ERROR("Illegal HPS value for Option WACH");
+        if (triples.watchdog_illegal) {
+            asm_debug_print(2, "Illegal HPS value for Option WACH");
+            ++sdm_option_error_count;
+            asm_post_message(asm_msg_asm_illegal_user_value("HPS option WACH", triples.illegal_watchdog_word),
+                             nullptr);
+        }
     }
     hps->set_hps_ddr_present(triples.ddr_present || cfg_is_on("force_hps_ddr_option_on"));
     hps->set_hps_wachdog_expiration(cfg_is_on("force_hps_wachdog_cold_with_rsu_reset")
@@ -1457,43 +1474,68 @@ const TAMPER_FIELD k_tamper_fields[] = {
      [](PB::OPTIONS_ANTI_TAMPER* t, int64_t v) { t->set_enable_fpga_tamper_detection(v != 0); }},
 };
 
+// Key files are kilobytes; a larger file is refused before memory is taken for it.
+constexpr int64_t k_max_kky_bytes = 64 * 1024;
+
 constexpr const char* k_key_select_variable = "PROGRAMMING_BITSTREAM_ENCRYPTION_KEY_SELECT";
 constexpr const char* k_key_select_unread = "default";
 
 }  // namespace
 
-void asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
+bool asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
                        bool path_in_failure, PB::OPTIONS_DEVICE* device) {
     const std::string full = path.fullpath();
-    FIO_STAT status;
-    if (!FIO_FILE_SYSTEM::exists(FIO_PATH(full)) || !FIO_FILE_SYSTEM::status(full.c_str(), &status))
-        ASM_INTERNAL_ERROR("Failed in reading KKY status");
-    // A size beyond the int range is refused as an unreadable file, before any memory is taken for it.
-    const bool too_large = status.size > std::numeric_limits<int32_t>::max();
-    const int32_t size = too_large ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(status.size);
-    asm_debug_print(2, debug_format, full.c_str(), size);
-    if (size < 48)
-        ASM_INTERNAL_ERROR("Incorrect formated KKY file - must have at least 48 Bytes");
-    mervan_ifstream in;
-    if (!too_large)
-        in.open(full, std::ios_base::in | std::ios_base::binary, 0);
-    if (too_large || !in.good()) {
-        if (path_in_failure) {
-            std::vector<char> text(std::string(failure_format).size() + full.size() + 1);
-            std::snprintf(text.data(), text.size(), failure_format, full.c_str());
-            ASM_INTERNAL_ERROR(text.data());
-        }
-        ASM_INTERNAL_ERROR(failure_format);
+    std::string not_good = failure_format;
+    if (path_in_failure) {
+        std::vector<char> text(not_good.size() + full.size() + 1);
+        std::snprintf(text.data(), text.size(), failure_format, full.c_str());
+        not_good = text.data();
     }
+    int fd = -1;
+    const auto refuse = [&](const std::string& reason) {
+        if (fd >= 0)
+            ::close(fd);
+        asm_debug_print(2, "%s", reason.c_str());
+        ++sdm_option_error_count;
+        asm_post_message(asm_msg_asm_option2_missing_kky_file(full), nullptr);
+        return false;
+    };
+    if (!FIO_FILE_SYSTEM::exists(FIO_PATH(full)))
+        return refuse("Failed in reading KKY status");
+    // Opened without blocking and checked on the descriptor, so that a FIFO or device never stalls the
+    // read and the file read is the file checked.
+    fd = ::open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return refuse("Failed in reading KKY status");
+    if (!S_ISREG(status.st_mode))
+        return refuse(not_good);
+    const int64_t size = status.st_size;
+    asm_debug_print(2, debug_format, full.c_str(), static_cast<int>(std::min<int64_t>(size, INT32_MAX)));
+    if (size < 48)
+        return refuse("Incorrect formated KKY file - must have at least 48 Bytes");
+    if (size > k_max_kky_bytes)
+        return refuse("KKY file is larger than " + std::to_string(k_max_kky_bytes) + " bytes");
     std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), size);
-    in.close();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (done != bytes.size())
+        return refuse(not_good);
+    ::close(fd);
     device->set_design_kky(bytes);
+    return true;
 }
 
-void ASM_OPTION2::read_kky_file(const FIO_PATH& path) {
-    asm_read_kky_file(path, "OPTION_KKY: read %s with bytesize : %d\n", "KKY file is not good", false,
-                      m_options.mutable_device());
+bool ASM_OPTION2::read_kky_file(const FIO_PATH& path) {
+    return asm_read_kky_file(path, "OPTION_KKY: read %s with bytesize : %d\n", "KKY file is not good", false,
+                             m_options.mutable_device());
 }
 
 int ASM_OPTION2::get_signed_setting(ACF_VARIABLE_TYPE_ENUM variable, int default_value) const {
@@ -1516,8 +1558,7 @@ void ASM_OPTION2::add_security_options() {
         const FIO_PATH path(key_file->get_value());
         if (FIO_FILE_SYSTEM::exists(path)) {
             if (authentication_capable) {
-                read_kky_file(path);
-                authentication = true;
+                authentication = read_kky_file(path);
             } else {
                 ++sdm_option_error_count;
                 asm_post_message(asm_msg_asm_authentication_not_supported(), nullptr);

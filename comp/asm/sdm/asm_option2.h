@@ -44,10 +44,12 @@ extern int sdm_option_error_count;
 // The frequency in Hz of an active serial clock setting value; 0 for a value without one.
 uint32_t asm_active_serial_clock_hz_of(int setting_value);
 
-// The key file at the path (full form) as the device entry's design_kky: its whole bytes, at least 48;
-// the debug format takes the path and size. A file that is missing, shorter than 48 bytes or does not
-// open is an internal error (the stream failure text with the path when path_in_failure).
-void asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
+// The key file at the path (full form) as the device entry's design_kky: its whole bytes, 48 to 64 KiB;
+// the debug format takes the path and size. A file that is missing, no regular file, of another size or
+// not read whole is refused: a debug line with the reason (the failure format, with the path when
+// path_in_failure, for a file that is no regular file or reads short), the missing-key-file error with the
+// path counted in sdm_option_error_count, no design_kky, and false.
+bool asm_read_kky_file(const FIO_PATH& path, const char* debug_format, const char* failure_format,
                        bool path_in_failure, PB::OPTIONS_DEVICE* device);
 
 // A transceiver tile: its position, its vessa type ("" when the part has none there), whether it is powered
@@ -168,7 +170,7 @@ class ASM_OPTION2 {
 
     void add_security_options();
     void add_anti_tamper_options();
-    void read_kky_file(const FIO_PATH& path);
+    bool read_kky_file(const FIO_PATH& path);
     // The fuse value of a fuse setting's value.
     static PB::OPTIONS_FUSE_ENUM_VALUE fuse_value_of(int setting);
     // The key storage of an encryption key select setting's value: BBRAM unless eFuses or PUF.

@@ -8,6 +8,29 @@
 
 #include "store_acf.h"
 
+// Also read by HDB_OPTION::get_unsigned_value, so that a value the check accepts reads as checked.
+bool acf_unsigned_value(const std::string& text, uint32_t* value) {
+    // No sign, no blank and no octal reading: a leading 0 is a decimal digit.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    uint64_t result = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9'          ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0)
+            return false;
+        result = result * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    }
+    if (result > UINT32_MAX)
+        return false;
+    *value = static_cast<uint32_t>(result);
+    return true;
+}
+
 namespace {
 
 constexpr unsigned G = ACF_SCOPE_GLOBAL;
@@ -580,31 +603,37 @@ const ENUM_VALUE k_enum_values[] = {
     {v(1224), static_cast<ACF_ENUM_VALUE_ENUM>(144), "AUTO", "Auto", false},
     {v(1224), static_cast<ACF_ENUM_VALUE_ENUM>(145), "REMOVE", "Remove", false},
     {v(1224), static_cast<ACF_ENUM_VALUE_ENUM>(146), "KEEP", "Keep", false},
+    // The active serial clock: each text names the frequency the option data writes for its value; the
+    // option data knows no frequency for 292 to 298 and writes 0.
     {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(292), "FREQ_10MHZ", "10 MHz", false},
     {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(293), "FREQ_12_5MHZ", "12.5 MHz", false},
     {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(294), "FREQ_15MHZ", "15 MHz", false},
     {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(295), "FREQ_20MHZ", "20 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(296), "FREQ_25MHZ", "25 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(296), "FREQ_24MHZ", "24 MHz", false},
     {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(297), "FREQ_30MHZ", "30 MHz", false},
     {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(298), "FREQ_40MHZ", "40 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(301), "FREQ_50MHZ", "50 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(302), "FREQ_57_5MHZ", "57.5 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(304), "FREQ_77MHZ", "77 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(305), "FREQ_80MHZ", "80 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(306), "FREQ_100MHZ", "100 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(307), "FREQ_108MHZ", "108 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(308), "FREQ_115MHZ", "115 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(309), "FREQ_125MHZ", "125 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(310), "FREQ_133MHZ", "133 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(311), "FREQ_150MHZ", "150 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(312), "FREQ_166MHZ", "166 MHz", false},
-    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(313), "FREQ_200MHZ", "200 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(299), "FREQ_25MHZ", "25 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(300), "FREQ_50MHZ", "50 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(301), "FREQ_71_5MHZ", "71.5 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(302), "FREQ_80MHZ", "80 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(303), "FREQ_100MHZ", "100 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(304), "FREQ_108MHZ", "108 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(305), "FREQ_125MHZ", "125 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(306), "FREQ_133MHZ", "133 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(307), "FREQ_166MHZ", "166 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(308), "FREQ_166_6MHZ", "166.6 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(309), "FREQ_25MHZ_ALT", "25 MHz (alternate)", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(310), "FREQ_38MHZ", "38 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(311), "FREQ_58MHZ", "58 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(312), "FREQ_77MHZ", "77 MHz", false},
+    {v(1101), static_cast<ACF_ENUM_VALUE_ENUM>(313), "FREQ_115MHZ", "115 MHz", false},
+    // The initialization clock: 194 to 196 are the frequencies the option data writes; 191 to 193 give 0.
     {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(191), "INTERNAL OSCILLATOR", "Internal Oscillator", false},
     {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(192), "CLKUSR", "CLKUSR", false},
-    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(193), "OSC_CLK_1_25MHZ", "OSC_CLK_1 25 MHz", false},
-    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(194), "OSC_CLK_1_100MHZ", "OSC_CLK_1 100 MHz", false},
-    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(195), "OSC_CLK_1_125MHZ", "OSC_CLK_1 125 MHz", false},
-    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(196), "OSC_CLK_1_150MHZ", "OSC_CLK_1 150 MHz", false},
+    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(193), "OSC_CLK_1_OTHER", "OSC_CLK_1 other", false},
+    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(194), "OSC_CLK_1_25MHZ", "OSC_CLK_1 25 MHz", false},
+    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(195), "OSC_CLK_1_100MHZ", "OSC_CLK_1 100 MHz", false},
+    {v(769), static_cast<ACF_ENUM_VALUE_ENUM>(196), "OSC_CLK_1_125MHZ", "OSC_CLK_1 125 MHz", false},
     {v(724), static_cast<ACF_ENUM_VALUE_ENUM>(3), "OFF", "Off", false},
     {v(724), static_cast<ACF_ENUM_VALUE_ENUM>(168), "CORE_INITIALIZATION", "Core initialization", false},
     {v(724), static_cast<ACF_ENUM_VALUE_ENUM>(169), "CORE_UPDATE", "Core update", false},
@@ -711,15 +740,13 @@ bool is_number(const std::string& text, ACF_VALUE_TYPE_ENUM type) {
     if (type == ACF_VALUE_TYPE_DOUBLE) {
         std::strtod(begin, &end);
     } else if (type == ACF_VALUE_TYPE_UNSIGNED) {
-        // Hexadecimal by type: read in any base the text names.
-        std::strtoull(begin, &end, 0);
+        uint32_t value = 0;
+        return acf_unsigned_value(text, &value);
     } else {
         // Decimal, and within what an integer setting holds.
         const long long value = std::strtoll(begin, &end, 10);
         in_range = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
     }
-    if (type == ACF_VALUE_TYPE_UNSIGNED && text[0] == '-')
-        return false;
     return errno == 0 && in_range && end != nullptr && *end == '\0';
 }
 

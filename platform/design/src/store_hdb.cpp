@@ -443,8 +443,14 @@ int HDB_OPTION::get_int_value() const {
     return static_cast<int>(std::strtol(get_value_str().c_str(), nullptr, 10));
 }
 
+// The settings check's reading of an unsigned value (store_acf_variables.cpp): decimal digits, or
+// hexadecimal ones after "0x", within 32 bits; false for any other text.
+bool acf_unsigned_value(const std::string& text, uint32_t* value);
+
 unsigned HDB_OPTION::get_unsigned_value() const {
-    return static_cast<unsigned>(std::strtoul(get_value_str().c_str(), nullptr, 0));
+    // The settings check keeps unsigned settings readable; anything else reads as 0.
+    uint32_t value = 0;
+    return acf_unsigned_value(get_value_str(), &value) ? value : 0;
 }
 
 double HDB_OPTION::get_double_value() const {

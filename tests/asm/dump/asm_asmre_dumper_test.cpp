@@ -44,13 +44,18 @@ TEST(AsmAsmreLookups, IcNamesSplitAtTheirBracketsAndIndexesSaturate) {
 // S -> W1 -> (W2 -> dst1's port, W3 -> dst2's port).
 class AsmAsmre : public ASMRE_TEST {
   protected:
-    void build_routed_design() {
+    // With a second block at dst1's place (z 1), its input port in in_b_second; with LAB outputs, the class
+    // has the output port "o0.0" and src's LAB gives it in out_a.
+    void build_routed_design(bool second_block_at_b = false, bool lab_outputs = false) {
         const unsigned a = add_lab(0, 0);
         const unsigned b = add_lab(1, 0);
         const unsigned c = add_lab(2, 0);
         site_d = add_lab(3, 0);
-        m_builder->add_blc_port_class(k_lab_port, k_lab,
-                                      {{"i0.0", BLC_PORT_TYPE_INPUT}, {"i40.0", BLC_PORT_TYPE_INPUT}});
+        std::vector<std::pair<std::string, BLC_PORT_TYPE>> ports = {{"i0.0", BLC_PORT_TYPE_INPUT},
+                                                                    {"i40.0", BLC_PORT_TYPE_INPUT}};
+        if (lab_outputs)
+            ports.emplace_back("o0.0", BLC_PORT_TYPE_OUTPUT);
+        m_builder->add_blc_port_class(k_lab_port, k_lab, ports);
         S = m_builder->add_routing_element(k_wire, 0, 0, "S");
         W1 = m_builder->add_routing_element(k_wire, 1, 0, "W1");
         W2 = m_builder->add_routing_element(k_wire, 2, 0, "W2");
@@ -63,6 +68,12 @@ class AsmAsmre : public ASMRE_TEST {
         m_builder->add_fanout(W2, in_b, DYGR_SUBGRAPH_BLC);
         m_builder->add_fanout(W3, in_c, DYGR_SUBGRAPH_BLC);
         m_builder->add_atom_port(a, DB_PORT_COMBOUT, 0, S);
+        if (lab_outputs)
+            out_a = m_builder->add_blc_ports(k_lab_port, a).back();
+        if (second_block_at_b) {
+            m_builder->add_site(k_lab, 1, 0, 1);
+            in_b_second = m_builder->add_blc_ports(k_lab_port, m_sites++).front();
+        }
         install_die();
         KGL::FOREST<int, int>& crf = *m_entry->get_crf_re_network();
         const int root = crf.add_root(node(S));
@@ -86,7 +97,7 @@ class AsmAsmre : public ASMRE_TEST {
     }
 
     unsigned site_d = 0;
-    unsigned S = 0, W1 = 0, W2 = 0, W3 = 0, in_b = 0, in_c = 0;
+    unsigned S = 0, W1 = 0, W2 = 0, W3 = 0, in_b = 0, in_c = 0, in_b_second = 0, out_a = 0;
     CDB_ATOM_NODE* src = nullptr;
     CDB_ATOM_NODE* dst1 = nullptr;
     CDB_ATOM_NODE* dst2 = nullptr;
@@ -328,6 +339,14 @@ TEST_F(AsmAsmre, AnInputMatchesItsEntryAndItsTimingValuesOnce) {
               "port_vector.empty() || std::next(port_vector.begin()) == port_vector.end()");
 }
 
+// Of the blocks at an instance's place that carry the port, the last one gives its GID.
+TEST_F(AsmAsmre, TheLastBlockAtThePlaceWithThePortGivesItsGid) {
+    build_routed_design(true);
+    ASSERT_NE(in_b_second, in_b);
+    auto dumper = make_dumper();
+    EXPECT_EQ(dumper->get_iterm_gids(dst1->get_input_term(0)), ASM_ASMRE_DUMPER::GID_LIST{in_b_second});
+}
+
 TEST_F(AsmAsmre, AMappedOutputTakesItsBcmPortUnlessTheDirectGidRoots) {
     build_routed_design();
     map_term(src->get_output_term(0), 0, 0);  // the LAB at (0, 0) has no "o0.0" block port
@@ -489,7 +508,7 @@ TEST_F(AsmAsmre, VepiBlackBoxAndBoundaryAtomsFollowTheirRules) {
     EXPECT_EQ(body.find("port -->"), std::string::npos) << body;
 }
 
-TEST_F(AsmAsmre, ConstructionAndDumpFailuresAreInternalErrors) {
+TEST_F(AsmAsmre, ConstructionFailuresAreInternalErrorsAndAnUnwritableDumpIsPosted) {
     build_routed_design();
     DBCM_BUNDLE_SINGLETON::destroy_instance();
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(ASM_ASMRE_DUMPER(m_entry.get(), 0)), "m_port_map_db != NULL");
@@ -503,7 +522,13 @@ TEST_F(AsmAsmre, ConstructionAndDumpFailuresAreInternalErrors) {
     dumper->set_output_location(FIO_PATH("chip"), FIO_PATH((m_dir / "missing").string()));
     testing::internal::GetCapturedStdout();
     dumper->set_mode(0, 0);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(dumper->dump(m_netlist.get())), "Unable to dump out asm routing info");
+    {
+        // A dump that cannot be written is the user's: posted with its path.
+        TK_MESSAGES messages;
+        dumper->dump(m_netlist.get());
+        ASSERT_EQ(messages.count(22183), 1U);
+        EXPECT_NE(messages.with_id(22183)[0].text.find((m_dir / "missing").string()), std::string::npos);
+    }
     // A manager that was released is never read.
     auto* manager = new DBCM_DB_MANAGER("short");
     manager->create_chip(m_part);
@@ -560,6 +585,24 @@ class AsmAsmreFamily50 : public AsmAsmre {
   protected:
     AsmAsmreFamily50() { m_part = static_cast<DEV_PART_ENUM>(1); }
 };
+
+// One port-map entry of an output whose direct GID roots a tree: the direct GID stands for it on the
+// families without edges, the BCM port's GID on the others.
+TEST_F(AsmAsmre, OneEntryGivesTheBcmPortEvenWhenTheDirectGidRoots) {
+    build_routed_design(false, true);
+    map_term(src->get_output_term(0), 0, 0);
+    auto dumper = make_dumper();
+    dumper->build_root_maps();
+    EXPECT_EQ(dumper->get_source_gids(src->get_output_term(0)), ASM_ASMRE_DUMPER::GID_LIST{out_a});
+}
+
+TEST_F(AsmAsmreFamily50, OneEntryGivesTheDirectGidWhenItRoots) {
+    build_routed_design(false, true);
+    map_term(src->get_output_term(0), 0, 0);
+    auto dumper = make_dumper();
+    dumper->build_root_maps();
+    EXPECT_EQ(dumper->get_source_gids(src->get_output_term(0)), ASM_ASMRE_DUMPER::GID_LIST{S});
+}
 
 TEST_F(AsmAsmreFamily50, NoEdgeAnnotations) {
     build_routed_design();

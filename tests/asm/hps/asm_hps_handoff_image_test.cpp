@@ -64,13 +64,13 @@ class AsmHpsImage : public ::testing::Test {
         m_generation = ASM_HPS_GENERATION::VT;
     }
     // Interprets the text; the settings handed to the clock words are kept.
-    void process(const std::string& text, bool dump = false) {
+    int process(const std::string& text, bool dump = false) {
         ASM_HPS_HANDOFF_TARGET target = asm_hps_generation_target(m_image, m_message, dump, m_generation);
         target.set_clock_registers = [this](ASM_HPS_SETTINGS settings) {
             m_settings = settings;
             asm_hps_set_clock_registers(m_image, settings, m_generation);
         };
-        asm_hps_process_handoff_string(text, target);
+        return asm_hps_process_handoff_string(text, target);
     }
 
     fs::path m_dir;
@@ -412,10 +412,18 @@ TEST_F(AsmHpsImage, PllTriplesKeepEveryRecordAndTheLaterValue) {
     EXPECT_EQ(m_image.word_at(m_image.clock_words().at("m_fdbck")), 0x06000000U);
 }
 
-TEST_F(AsmHpsImage, AnUnknownKindIsAnInternalError) {
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(process("clk a 1 xyz b 2")),
-              "Unexpected or corrupted data in the HPS hand off");
+// An unknown kind is the user's: posted with the triple, skipped and counted; the rest is read and no boot
+// loader file is written.
+TEST_F(AsmHpsImage, AnUnknownKindIsPostedWithItsTripleAndSkipped) {
+    TK_MESSAGES messages;
+    EXPECT_EQ(process("clk a 1 xyz b 2 clk c 3"), 1);
+    ASSERT_EQ(messages.count(20922), 1U);
+    EXPECT_EQ(messages.with_id(20922)[0].text, "The value xyz b 2 of the HPS hand-off data is not valid.");
+    EXPECT_TRUE(has_debug("Unexpected or corrupted data in the HPS hand off"));
+    EXPECT_EQ(m_message.clocks_size(), 2);
     EXPECT_FALSE(fs::exists(m_dir / "hps_bootloader_handoff.bin"));
+    EXPECT_EQ(process("clk a 1"), 0);
+    EXPECT_TRUE(fs::exists(m_dir / "hps_bootloader_handoff.bin"));
 }
 
 TEST_F(AsmHpsImage, TheLastStepOfTheTextIsAppliedWhateverItHolds) {
@@ -430,7 +438,7 @@ TEST_F(AsmHpsImage, TheLastStepOfTheTextIsAppliedWhateverItHolds) {
     process("aix");
     ASSERT_EQ(m_message.peripherals_size(), 1);
     EXPECT_EQ(m_message.peripherals(0).peri_name(), "");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(process("clk a 1 x")), "Unexpected or corrupted data in the HPS hand off");
+    EXPECT_EQ(process("clk a 1 x"), 1);
 }
 
 TEST_F(AsmHpsImage, AnEmptyTextStillStoresTheHeadersAndTheIoEntries) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "devstore_dmgr.h"
+#include "options/asm_options.h"
 #include "testkit.h"
 
 namespace asm_bit_settings_test {
@@ -418,6 +418,8 @@ TEST_F(AsmBitSettings, OptionRegisterAndJtagUserCode) {
          "Found repeated JTAG user code settings"},
         {"<bit_settings action=\"override\"><option_register index=\"1\" value=\"2\"/></bit_settings>",
          "(temp == 0) || (temp == 1)"},
+        {"<bit_settings action=\"override\"><option_register index=\"-1\" value=\"1\"/></bit_settings>",
+         "Value \"-1\" is not a valid option register index in the Assembler assignments file"},
         {"<bit_settings action=\"write\"/>", "write_mode || compare_mode || read_mode"},
         {"<bit_settings action=\"read\"/>",
          "Assembler \"bit_settings\" action modes \"read\" or \"compare\" require that a \"debug_mode\" "

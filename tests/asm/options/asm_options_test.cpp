@@ -11,11 +11,11 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "options/asm_options.h"
 #include "asm_test_project.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "kcu_utility_sys.h"
+#include "options/asm_options.h"
 #include "testkit.h"
 
 namespace asm_options_test {
@@ -250,6 +250,9 @@ TEST_F(AsmOptions, HostileFilesAreProblemsAndTheLoadGoesOn) {
     std::filesystem::create_directories(m_dir / "folder");
     const std::string folder = (m_dir / "folder").string();
     const std::string text = write("notes.txt", "just some notes\n");
+    // Sparse: the bound is decided before a byte is read.
+    const std::string huge = write("huge.xml", "<!-- one comment -->\n");
+    std::filesystem::resize_file(huge, 300u * 1024 * 1024);
     const std::string entity_doc =
         "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
         "<!DOCTYPE asm_options [<!ENTITY a \"expanded\">]>\n"
@@ -274,6 +277,9 @@ TEST_F(AsmOptions, HostileFilesAreProblemsAndTheLoadGoesOn) {
         {"include of a missing file",
          options_text(include((m_dir / "none.xml").string()) + assignments("main")), false,
          (m_dir / "none.xml").string(), "file not found"},
+        {"a file above 16 MiB", huge, true, huge, "larger than 16777216 bytes"},
+        {"include of a file above 16 MiB", options_text(include(huge) + assignments("main")), false, huge,
+         "larger than 16777216 bytes"},
         {"utf-16 document type", utf16(entity_doc), false, "", ""},
         {"deep nesting", options_text(nested(300)), false, "", "elements nested deeper than 256 levels"},
     };

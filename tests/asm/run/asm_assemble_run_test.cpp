@@ -288,6 +288,32 @@ TEST_F(AsmRun28, PartiallyMaskedSofsBecomeRawBinaryFilesWhenAsked) {
     EXPECT_EQ(files[1], (m_dir / "rpt.pr_a.pmsf").string());
 }
 
+// The raw binary files come from the partition set's own file list, so a ';' in the output folder never
+// cuts the path; one that cannot be written is posted.
+TEST_F(AsmRun28, RawBinaryFilesFollowTheWrittenPathsAndAFailedOneIsPosted) {
+    const std::filesystem::path folder = m_dir / "p; q";
+    std::filesystem::create_directories(folder / "q");
+    gen_set_project_output_directory(folder.string());
+    add_pr_region();
+    set(1367, "ON");
+    const std::string pmsf = (folder / "rpt.pr_a.pmsf").string();
+    const std::string rbf = (folder / "rpt.pr_a.rbf").string();
+    TK_MESSAGES messages;
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(pgmio_pmsf_secondary_calls(),
+              (std::vector<PGMIO_PMSF_SECONDARY_CALL>{{pmsf, rbf, true, false, false, false}}));
+    EXPECT_EQ(read_text(rbf), read_text(pmsf));
+    EXPECT_FALSE(std::filesystem::exists(folder / "q" / "rpt.pr_a.rbf"));
+    EXPECT_EQ(messages.count(22183), 0U);
+    // A folder holding a file where the raw binary file goes.
+    std::filesystem::remove(rbf);
+    write(std::filesystem::path(rbf) / "kept.txt", "kept");
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(messages.count(22183), 1U);
+    EXPECT_EQ(messages.with_id(22183)[0].text, "Error: Failed to open file " + rbf);
+    EXPECT_EQ(read_text(rbf + "/kept.txt"), "kept");
+}
+
 TEST_F(AsmRun28, NoRawBinaryFileWithoutTheRequestOrUnderEncryptionOrAKeyFile) {
     add_pr_region();
     EXPECT_EQ(run(), 0);
@@ -302,6 +328,18 @@ TEST_F(AsmRun28, NoRawBinaryFileWithoutTheRequestOrUnderEncryptionOrAKeyFile) {
     EXPECT_EQ(messages.count(22083), 1U);
     EXPECT_TRUE(pgmio_pmsf_secondary_calls().empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "rpt.pr_a.rbf"));
+}
+
+// Only a key file that exists stops the raw binary files; a family without option data reaches the test.
+TEST_F(AsmRun50, AKeyFileThatDoesNotExistKeepsTheRawBinaryFiles) {
+    add_pr_region();
+    set(1367, "ON");
+    set(1399, (m_dir / "missing.kky").string());
+    TK_MESSAGES messages;
+    run();
+    EXPECT_EQ(messages.count(22083), 0U);
+    EXPECT_EQ(pgmio_pmsf_secondary_calls().size(), 1U);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "rpt.pr_a.rbf"));
 }
 
 TEST_F(AsmRun28, PrSecurityPostsTheVerificationNoteAndTakesNoPartiallyMaskedSof) {

@@ -85,6 +85,28 @@ class ASSEMBLE_TEST : public ASM_PROJECT_TEST {
             names.push_back(object->get_name());
         return names;
     }
+    // The image checksum the SOF states (its debug files carry file times, so the file itself may differ).
+    std::string image_checksum() const {
+        const std::string sof = asm_test_project::read_text(sof_path());
+        const size_t at = sof.find("\nchecksum ");
+        return at == std::string::npos ? std::string() : sof.substr(at + 10, 10);
+    }
+    // Two runs on one chip, as a shell that assembles a loaded design twice: the same image and the same
+    // sections, none left over from the first run.
+    void expect_the_same_run_twice() {
+        ASSERT_EQ(run(), 0);
+        const std::string first = image_checksum();
+        ASSERT_EQ(first.rfind("0x", 0), 0U);
+        const std::vector<DBCM_VSECTION> sections = dbcm_chip()->get_vsections()->list();
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(image_checksum(), first);
+        const std::vector<DBCM_VSECTION>& again = dbcm_chip()->get_vsections()->list();
+        ASSERT_EQ(again.size(), sections.size());
+        for (size_t i = 0; i < again.size(); ++i) {
+            EXPECT_EQ(again[i].name, sections[i].name) << i;
+            EXPECT_EQ(again[i].bytes, sections[i].bytes) << i;
+        }
+    }
     // The rows of the table, the cells joined by "|".
     std::vector<std::string> rows_of(const std::string& name) {
         std::vector<std::string> rows;
@@ -198,6 +220,15 @@ TEST_F(AsmAssemble28, ARunRegistersTheContextWritesTheSofAndFilesItsTables) {
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_EQ(messages.all()[0].text, std::string("Using CVP Hash ") + ASM2_CANNED_CVP_HASH);
     EXPECT_TRUE(constra_check_calls().empty());
+}
+
+TEST_F(AsmAssemble28, AssemblingTheSameChipAgainGivesTheSameImageAndSections) {
+    expect_the_same_run_twice();
+}
+
+TEST_F(AsmAssemble48, AssemblingTheSameChipAgainGivesTheSameSofAndHandOff) {
+    expect_the_same_run_twice();
+    ASSERT_NE(section("HANDOFF"), nullptr);
 }
 
 TEST_F(AsmAssemble28, AnEmptySofIsWrittenUnassembledOnRequest) {
@@ -438,6 +469,16 @@ TEST_F(AsmAssemble48, DefaultsCheckIopllAloneAndTheHandOffIsAdded) {
     EXPECT_EQ(handoff.device().handoff_binary().size(), 1572U);
     EXPECT_EQ(handoff.pinmux_select_size(), 48);
     EXPECT_NE(section("OPTIONS"), nullptr);
+}
+
+TEST_F(AsmAssemble48, ARefusedHandOffTripleFailsTheRunAfterTheOptionData) {
+    ASSERT_TRUE(kcu_set_assignment(m_facade, static_cast<ACF_VARIABLE_TYPE_ENUM>(180), "clk a 1 xyz b 2"));
+    TK_MESSAGES messages;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(messages.count(20922), 1U);
+    EXPECT_NE(section("OPTIONS"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(sof_path()));
+    EXPECT_TRUE(table_names().empty());
 }
 
 TEST_F(AsmAssemble48, AllBlockTypesOrTheOnesSwitchedOnOneByOne) {

@@ -198,7 +198,13 @@ TEST_F(AsmMyProject, TheJtagUserCodeIsReadAsHexadecimalWhenTheFamilyHasAVariable
     struct CASE {
         const char* text;
         uint32_t code;
-    } cases[] = {{"1f", 0x1F}, {"0x1F", 0x1F}, {"DEADBEEF", 0xDEADBEEF}, {"zz", 0xFFFFFFFF}};
+    } cases[] = {{"1f", 0x1F},
+                 {"0x1F", 0x1F},
+                 {"DEADBEEF", 0xDEADBEEF},
+                 {"zz", 0xFFFFFFFF},
+                 // Beyond 32 bits it saturates as the option data's code does, never cut to its low digits.
+                 {"123456789", 0xFFFFFFFF},
+                 {"100000000", 0xFFFFFFFF}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.text);
         set(m_facade->get_user_jtag_code_variable(), c.text);

@@ -85,6 +85,9 @@ TEST_F(AsmOption2Groups, PinAssignments) {
         {"SDM_IO12345678901234567890", false, -1, 22207,
          "The configuration pin assignment CONF_DONE has invalid value 2147483647."},
         {"", false, -1, 0, nullptr},
+        // A text ending in a digit that names no SDM pin is the user's typo.
+        {"PIN7", false, -1, 22207, "The configuration pin assignment CONF_DONE has invalid value 7."},
+        {"sdm_io7", false, -1, 22207, "The configuration pin assignment CONF_DONE has invalid value 7."},
     };
     for (const CASE& c : cases) {
         set(727, c.text);
@@ -105,15 +108,6 @@ TEST_F(AsmOption2Groups, PinAssignments) {
             EXPECT_EQ(messages.all()[0].text, c.message);
         }
     }
-}
-
-TEST_F(AsmOption2Groups, APinTextEndingInADigitMustNameAnSdmPin) {
-    set(727, "PIN5");
-    auto option = make();
-    PB::OPTIONS_SDM sdm;
-    option->init_sdm_pinmux(&sdm);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(option->assign_sdm_pin_from_setting(var(727), "CONF_DONE", &sdm)),
-              "sdm_use_pin.compare(0, 6, \"SDM_IO\") == 0");
 }
 
 TEST_F(AsmOption2Groups, ConfDoneOnTheActiveSerialChipSelectConflicts) {
@@ -240,8 +234,23 @@ TEST_F(AsmOption2Groups, ActiveSerialClocks) {
         EXPECT_EQ(asm_active_serial_clock_hz_of(setting), hz) << setting;
 }
 
+// The settings texts of the active serial clock name the frequency the option data writes for them (those
+// of the initialization clock: DeviceFieldsFromTheSettings).
+TEST_F(AsmOption2Groups, EachClockTextNamesTheFrequencyWritten) {
+    const std::pair<const char*, uint32_t> active_serial[] = {
+        {"FREQ_25MHZ", 25000000},     {"FREQ_50MHZ", 50000000},   {"FREQ_71_5MHZ", 71500000},
+        {"FREQ_80MHZ", 80000000},     {"FREQ_100MHZ", 100000000}, {"FREQ_108MHZ", 108000000},
+        {"FREQ_125MHZ", 125000000},   {"FREQ_133MHZ", 133000000}, {"FREQ_166MHZ", 166000000},
+        {"FREQ_166_6MHZ", 166600000}, {"FREQ_38MHZ", 38000000},   {"FREQ_58MHZ", 58000000},
+        {"FREQ_77MHZ", 77000000},     {"FREQ_115MHZ", 115000000}};
+    for (const auto& [text, hz] : active_serial) {
+        set(1101, text);
+        EXPECT_EQ(make(k_vt8_sdm, 28)->get_active_serial_clock_hz(), hz) << text;
+    }
+}
+
 TEST_F(AsmOption2Groups, The166MhzClockNeedsDeviceTrait58OnFamily28) {
-    set(1101, "FREQ_108MHZ");  // value 307
+    set(1101, "FREQ_166MHZ");  // value 307
     TK_MESSAGES messages;
     EXPECT_EQ(make(k_vt6, 28)->get_active_serial_clock_hz(), 0U);
     ASSERT_EQ(messages.count(22288), 1U);
@@ -263,9 +272,9 @@ TEST_F(AsmOption2Groups, DeviceFieldsFromTheSettings) {
         without->build_option_data();
         EXPECT_FALSE(without->get_options().device().has_run_config_cpu_from_int_osc());
     }
-    const std::pair<const char*, uint32_t> clocks[] = {{"OSC_CLK_1_100MHZ", 25000000},
-                                                       {"OSC_CLK_1_125MHZ", 100000000},
-                                                       {"OSC_CLK_1_150MHZ", 125000000},
+    const std::pair<const char*, uint32_t> clocks[] = {{"OSC_CLK_1_25MHZ", 25000000},
+                                                       {"OSC_CLK_1_100MHZ", 100000000},
+                                                       {"OSC_CLK_1_125MHZ", 125000000},
                                                        {"INTERNAL OSCILLATOR", 0}};
     for (const auto& [text, hz] : clocks) {
         set(769, text);
@@ -480,10 +489,19 @@ TEST_F(AsmOption2Groups, SevenMasterAddresses3FNeedTheUnlockedBypassSwitch) {
         set(variable, "3F");
     TK_MESSAGES messages;
     {
+        // Without the switch the addresses are the user's error.
         auto option = make();
         PB::OPTIONS_SDM sdm;
-        EXPECT_EQ(TK_INTERNAL_ERROR_OF(option->set_power_management_options(&sdm)),
-                  "SDM_OPTION: A illegal VID use senario is entered without appropriate permission");
+        sdm_option_error_count = 0;
+        option->set_power_management_options(&sdm);
+        EXPECT_TRUE(
+            has_debug("SDM_OPTION: A illegal VID use senario is entered without appropriate permission"));
+        ASSERT_EQ(messages.count(20922), 1U);
+        EXPECT_EQ(messages.with_id(20922)[0].text,
+                  "The value 3F of the seven PMBus slave addresses in master mode is not valid.");
+        EXPECT_EQ(sdm_option_error_count, 1);
+        EXPECT_FALSE(sdm.power_management().vid_enable());
+        messages.clear();
     }
     TK_INI_SCOPE ini{{"bypass_vid_when_pmbus_mode_master_all_slave_address_3f", "on"}};
     {
@@ -570,7 +588,26 @@ TEST_F(AsmOption2Groups, TheWatchdogWordOfTheHpsText) {
     EXPECT_EQ(option->get_options().device().hps().hps_wachdog_expiration(), PB::WATCHDOG_COLD_WITH_RSU);
     EXPECT_TRUE(option->get_options().device().hps().hps_present());
     set(180, "SDM WACH HOT");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(make()->set_hps_options()), "Illegal HPS value for Option WACH");
+    TK_MESSAGES messages;
+    sdm_option_error_count = 0;
+    make()->set_hps_options();
+    ASSERT_EQ(messages.count(20922), 1U);
+    EXPECT_EQ(messages.with_id(20922)[0].text, "The value HOT of HPS option WACH is not valid.");
+    EXPECT_EQ(sdm_option_error_count, 1);
+    EXPECT_TRUE(has_debug("Illegal HPS value for Option WACH"));
+}
+
+// Which pins the HPS debug port takes: each value its own mode.
+TEST_F(AsmOption2Groups, TheHpsDebugPortModeOfEachSetting) {
+    const std::pair<const char*, PB::OPTIONS_HPS_HPS_DAP> modes[] = {{"HPS PINS", PB::HPS_DAP_HPS_PINS},
+                                                                     {"SDM PINS", PB::HPS_DAP_SDM_PINS},
+                                                                     {"DISABLED", PB::HPS_DAP_DISABLED}};
+    for (const auto& [text, mode] : modes) {
+        set(1402, text);
+        auto option = make();
+        option->set_hps_options();
+        EXPECT_EQ(option->get_options().device().hps().hps_dap_split_mode(), mode) << text;
+    }
 }
 
 TEST_F(AsmOption2Groups, RequiredFeaturesFromTheGpioRecords) {

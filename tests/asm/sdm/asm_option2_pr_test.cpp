@@ -430,23 +430,28 @@ TEST_F(AsmOption2Pr, ReconfigurablePartitionsWithoutSettingsGetTheDefaults) {
     EXPECT_FALSE(device.sdm().cnoc_scrambling());
 }
 
-// The PR reader tests no existence first: a missing or unreadable key file is an internal error.
+// The PR reader tests no existence first: a missing or unreadable key file is the missing-key-file error with
+// its path, counted, and the partition's record gets no key.
 TEST_F(AsmOption2Pr, TheKeyFileOfAReconfigurablePartitionIsReadWithoutAnExistenceTest) {
     KHD_PARTITION& a = child(*m_top, "a");
     const std::string missing = (m_dir / "keys/none.kky").string();
-    set(1399, missing);
-    ASM_OPTION2_PR pr;
-    PB::OPTIONS options;
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(pr.fill_partition_options(&options, a)), "Failed in reading KKY status");
-
     const std::string large = write("keys/large.kky", std::string(48, '\x33'));
     ASSERT_EQ(::truncate(large.c_str(), off_t{1} << 32 | 64), 0);  // sparse: 4 GiB + 64 bytes
-    set(1399, large);
-    ASM_OPTION2_PR pr_large;
-    PB::OPTIONS_DEVICE device;
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(pr_large.read_pr_kky_file(FIO_PATH(large), &device)),
-              "KKY file " + large + " is not good");
-    EXPECT_FALSE(device.has_design_kky());
+    for (const std::string& path : {missing, large}) {
+        SCOPED_TRACE(path);
+        sdm_option_error_count = 0;
+        set(1399, path);
+        ASM_OPTION2_PR pr;
+        PB::OPTIONS options;
+        TK_MESSAGES messages;
+        pr.fill_partition_options(&options, a);
+        ASSERT_EQ(messages.count(20588), 1U);
+        EXPECT_NE(messages.with_id(20588)[0].text.find("\"" + path + "\""), std::string::npos);
+        EXPECT_EQ(sdm_option_error_count, 1);
+        EXPECT_FALSE(options.device().has_design_kky());
+    }
+    EXPECT_TRUE(has_debug("Failed in reading KKY status"));
+    EXPECT_TRUE(has_debug("KKY file is larger than 65536 bytes"));
 }
 
 // ---- the section ----

@@ -103,8 +103,10 @@ TEST_F(AsmOption2Sectors, TheScanStopsAt4095AndStartsAt0) {
     intent("far_a", 4094, 4095);
     intent("far_b", 4095, 4095);
     intent("near", 0, 0);
+    intent("beyond", 4096, 4095);
     device()->add_sector("blk", "core_1_1", {"far_a"});
     device()->add_sector("blk", "core_1_2", {"far_b"});
+    device()->add_sector("blk", "core_1_3", {"beyond"});
     device()->add_sector("blk", "core_0_0", {"near"});
     struct CASE {
         const char* region;
@@ -279,6 +281,13 @@ TEST_F(AsmOption2Sectors, SeuSwitchesAreWrittenAndCrossCheckedWithoutFailingTheB
          {19762},
          "Warning: fault injection is allowed but SEU error detection is not enabled"},
     };
+    {
+        // Nothing set: the interval's own default.
+        auto option = make();
+        PB::OPTIONS_SDM sdm;
+        option->set_seu_options(&sdm);
+        EXPECT_EQ(sdm.seu_min_interval(), 10000U);
+    }
     int index = 0;
     for (const CASE& c : cases) {
         // Each case starts from the defaults.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,19 +88,70 @@ TEST_F(AsmOption2Security, AKeyFileOfAtLeast48BytesIsTakenWhole) {
     }
 }
 
-TEST_F(AsmOption2Security, AKeyFileShorterThan48BytesIsAnInternalError) {
-    key_file(47);
+// A key file the reader cannot take whole is the user's error: the missing-key-file error with its path,
+// counted, no key and no authentication; the reason is a debug line.
+TEST_F(AsmOption2Security, AKeyFileThatIsNoRegularFileOrOfAnotherSizeIsRefused) {
+    struct CASE {
+        const char* label;
+        std::function<std::string(const std::string&)> make;  // the path named, from the key file's
+        const char* reason;
+    };
+    const CASE cases[] = {
+        {"folder",
+         [](const std::string& path) {
+             std::filesystem::create_directories(path + ".d");
+             return path + ".d";
+         },
+         "KKY file is not good"},
+        {"fifo",
+         [](const std::string& path) {
+             EXPECT_EQ(::mkfifo((path + ".fifo").c_str(), 0600), 0);
+             return path + ".fifo";
+         },
+         "KKY file is not good"},
+        {"device", [](const std::string&) { return std::string("/dev/zero"); }, "KKY file is not good"},
+        {"47 bytes",
+         [](const std::string& path) {
+             std::filesystem::resize_file(path, 47);
+             return path;
+         },
+         "Incorrect formated KKY file - must have at least 48 Bytes"},
+        {"above 64 KiB",
+         [](const std::string& path) {
+             std::filesystem::resize_file(path, 64 * 1024 + 1);
+             return path;
+         },
+         "KKY file is larger than 65536 bytes"},
+        {"beyond the int range",
+         [](const std::string& path) {
+             std::filesystem::resize_file(path, std::uintmax_t{1} << 32 | 64);  // sparse
+             return path;
+         },
+         "KKY file is larger than 65536 bytes"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.label);
+        sdm_option_error_count = 0;
+        const std::string named = FIO_PATH(c.make(key_file(64 * 1024))).fullpath();
+        set(1399, named);
+        auto option = make();
+        TK_MESSAGES messages;
+        option->add_security_options();
+        ASSERT_EQ(ids_of(messages), std::vector<unsigned>{20588});
+        EXPECT_EQ(messages.all()[0].text,
+                  "The specified file \"" + named +
+                      "\" for programming bitstream authentication cannot be located.");
+        EXPECT_TRUE(has_debug(c.reason));
+        EXPECT_EQ(sdm_option_error_count, 1);
+        EXPECT_FALSE(option->get_options().device().has_design_kky());
+    }
+    // The largest key file taken.
+    sdm_option_error_count = 0;
+    key_file(64 * 1024);
     auto option = make();
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(option->add_security_options()),
-              "Incorrect formated KKY file - must have at least 48 Bytes");
-}
-
-TEST_F(AsmOption2Security, AKeyFileBeyondTheIntRangeIsRefusedUnread) {
-    const std::string path = key_file(48);
-    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 32 | 64), 0);  // sparse: 4 GiB + 64 bytes
-    auto option = make();
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(option->add_security_options()), "KKY file is not good");
-    EXPECT_FALSE(option->get_options().device().has_design_kky());
+    option->add_security_options();
+    EXPECT_EQ(option->get_options().device().design_kky().size(), 64U * 1024);
+    EXPECT_EQ(sdm_option_error_count, 0);
 }
 
 TEST_F(AsmOption2Security, AMissingKeyFileIsAUserErrorNamingItsFullPath) {

@@ -114,6 +114,13 @@ TEST_F(AsmOption2, EachGetterTakesTheFlatValueElseTheFitterSectionElseTheDefault
     EXPECT_EQ(option->get_enum_setting(var(1402), static_cast<ACF_ENUM_VALUE_ENUM>(9)), 474);
     EXPECT_EQ(option->get_int_setting(var(1325), 77U), 30U);
     EXPECT_EQ(option->get_string_setting(var(1313)), "0x3");
+    // Unsigned values are decimal (a leading 0 marks no octal), hexadecimal only after "0x".
+    const std::pair<const char*, unsigned> unsigned_values[] = {
+        {"010", 10U}, {"040", 40U}, {"0x10", 16U}, {"4294967295", 4294967295U}};
+    for (const auto& [text, value] : unsigned_values) {
+        set(1325, text);
+        EXPECT_EQ(option->get_int_setting(var(1325), 77U), value) << text;
+    }
 }
 
 // ---- the stored section ----
@@ -213,6 +220,19 @@ TEST_F(AsmOption2, AFailedBuildDoesNotFailTheNextOne) {
     EXPECT_EQ(messages.size(), 0U);
 }
 
+// A chip built again (a loaded design assembled twice) gets the same option data: nothing of the first
+// build piles up.
+TEST_F(AsmOption2, ASecondBuildOnOneChipStoresTheSameOptions) {
+    set(727, "SDM_IO16");
+    set(1436, "ON");
+    ASSERT_TRUE(make()->build_option_data());
+    ASSERT_TRUE(make()->build_option_data());
+    const auto sections = stored();
+    ASSERT_EQ(sections.size(), 2U);
+    EXPECT_EQ(sections[0].features_size(), 2);
+    EXPECT_EQ(sections[1].SerializeAsString(), sections[0].SerializeAsString());
+}
+
 TEST_F(AsmOption2, TheDumpIsTheTextOfTheLastSaveWithoutTheKeyBytes) {
     TK_INI_SCOPE ini{{"sdm_dump_option_data", "on"}};
     auto option = make();
@@ -254,6 +274,13 @@ TEST_F(AsmOption2, ASignedDesignWithTheHpsDebugPortOnIsWarnedAndPasses) {
     messages.clear();
     EXPECT_TRUE(option->check_option_consistency());
     EXPECT_EQ(messages.count(20444), 0U);
+    // The debug port on without a key: nothing to warn about.
+    device->clear_design_kky();
+    device->mutable_hps()->set_hps_dap_split_mode(PB::HPS_DAP_HPS_PINS);
+    msg_clear_debug_lines();
+    EXPECT_TRUE(option->check_option_consistency());
+    EXPECT_EQ(messages.count(20444), 0U);
+    EXPECT_FALSE(has_debug("Critical warning: design has KKY set and HPS_DAP is not DISABLED"));
 }
 
 TEST_F(AsmOption2, FrequencyTamperDetectionNeedsAllFiveConditionsToFail) {

@@ -275,6 +275,8 @@ TEST(AsmOptionTexts, GpioUsagesGiveMailboxFeatureAndUserReset) {
         {{"mailbox feature: abort;"}, "abort;", false, true},
         {{"mailbox feature: abort"}, "abort", false, false},
         {{"mailbox feature: "}, "", false, false},
+        // A bare prefix after a usage leaves the earlier text.
+        {{"mailbox feature: abort;", "mailbox feature: "}, "abort;", false, true},
         {{"USER_RESET_RELEASE"}, "", true, false},
         {{"mailbox feature: abort;", "USER_RESET", "mailbox feature: reset;"}, "reset;", true, false},
         {{"user_reset", "Mailbox feature: abort;"}, "", false, false},

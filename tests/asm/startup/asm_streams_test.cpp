@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "asm_util.h"
@@ -46,6 +47,28 @@ TEST_F(AsmStreams, AnOpenStreamStaysOnItsFileAndAFailedOpenSetsTheFailBit) {
     mervan_ofstream nowhere;
     nowhere.open((m_dir / "no" / "folder.txt").string());
     EXPECT_TRUE(nowhere.fail());
+}
+
+TEST_F(AsmStreams, AnOutputStreamNeverWritesThroughALink) {
+    const std::string victim = (m_dir / "victim.txt").string();
+    {
+        std::ofstream keep(victim);
+        keep << "kept";
+    }
+    const std::string link = (m_dir / "dump.asmre").string();
+    std::filesystem::create_symlink(victim, link);
+    for (const std::ios_base::openmode mode : {std::ios_base::out, std::ios_base::out | std::ios_base::app}) {
+        mervan_ofstream out;
+        out.open(link, mode);
+        EXPECT_FALSE(out.is_open()) << mode;
+        EXPECT_TRUE(out.fail()) << mode;
+        out << "dump";
+    }
+    std::ifstream in(victim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST_F(AsmStreams, ARelativePathOpensInTheCurrentFolder) {

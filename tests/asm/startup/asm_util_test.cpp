@@ -216,6 +216,8 @@ std::vector<FACTORY_ROW> factory_rows() {
          "EASM_ASM_OPTION2_OSC_CLK_1_AND_FREQ_DETECT_NOT_ALLOWED"},
         {[] { return asm_msg_asm_sdm_io_duplicate_usage_error(3, "A", "B"); }, 0, 19989, 0,
          "SDM_IO 3 has conflicting assignments of A and B", "EASM_ASM_SDM_IO_DUPLICATE_USAGE_ERROR"},
+        {[] { return asm_msg_asm_illegal_user_value("HPS option WACH", "HOT"); }, 0, 20922, 0,
+         "The value HOT of HPS option WACH is not valid.", "EASM_ASM_ILLEGAL_USER_VALUE"},
         {[] { return asm_msg_asm_sdm_io_illegal_value_error("CONF_DONE", 17); }, 0, 22207, 0,
          "The configuration pin assignment CONF_DONE has invalid value 17.",
          "EASM_ASM_SDM_IO_ILLEGAL_VALUE_ERROR"},
@@ -241,7 +243,7 @@ std::vector<FACTORY_ROW> factory_rows() {
 
 TEST(AsmMessages, EveryFactoryBuildsItsMessage) {
     const auto rows = factory_rows();
-    EXPECT_EQ(rows.size(), 50U);
+    EXPECT_EQ(rows.size(), 51U);
     const auto ids = msg_registered_ids();
     for (const FACTORY_ROW& row : rows) {
         SCOPED_TRACE(row.name);
