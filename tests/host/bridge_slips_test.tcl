@@ -58,8 +58,8 @@ puts "alive"}
 close $out
 set lines [split [string trim [exec [info nameofexecutable] $script 2>@1]] \n]
 expect "import on another part" [lsearch -inline -glob $lines "import: *"] \
-    {import: 1 pin din[0] sits where the device has no pad: Could not get dev_pad for atom!}
+    {import: 1 pin clk sits where the device has no pad: Could not get dev_pad for atom!}
 expect "routing import on another part" [lsearch -inline -glob $lines "routing import: *"] \
-    {routing import: 1 pin din[0] sits where the device has no pad: Could not get dev_pad for atom!}
+    {routing import: 1 pin clk sits where the device has no pad: Could not get dev_pad for atom!}
 expect "shell lives" [lindex $lines end] alive
 puts "bridge slips: $problems problems"
