@@ -18,3 +18,8 @@ struct BSGI_USED_BLOCK {
 // mapped now (a mapper alive, an unplaced atom, a flow type the device lacks, no routing emulator for
 // the routing flow), blocks untouched.
 std::string bsgi_map_used_blocks(bool routing, std::vector<BSGI_USED_BLOCK>& blocks);
+
+// Why the listed flows cannot run on the tracked flows now: a tracked type the configuration-bit device
+// lacks (unless INI bsgi_skip_invalid_blocks is on), or a block enabled by name that it does not know.
+// "" when they can.
+std::string bsgi_flow_refusal();

@@ -61,3 +61,7 @@ void bsgi_init_project();
 void bsgi_load_device(const char* part);
 // Deletes the compiler proxy.
 void bsgi_unload_project();
+// Why the import cannot name the design's pins after the device's pads: the first I/O pad atom that is
+// unplaced, or that sits where the device has no pad (a UIB pad aside) while the device's pin table is
+// not optional, is named. "" when every pin can be named, or without configuration-bit data.
+std::string bsgi_pin_pad_refusal();

@@ -7,11 +7,12 @@
 #include <string>
 
 // One JSON file of the atoms of the named blocks (duplicates collapse; names that are no block of the
-// design get a debug line each); nothing without configuration data.
-void bsgi_extract_cdb_atoms_to_json(const std::list<const char*>* names, bool extend, std::string file_name);
+// design get a debug line each); nothing without configuration data. False when the file could not be
+// written (with the debug line "Could not write <path>").
+bool bsgi_extract_cdb_atoms_to_json(const std::list<const char*>* names, bool extend, std::string file_name);
 // One "<block>.json" per block of the flow, or per one of count blocks chosen at random when the flow
-// has more; internal error without configuration data.
-void bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend);
+// has more; internal error without configuration data. False when a file could not be written.
+bool bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend);
 // The UIDs of the blocks holding atoms of the design, byte-wise ordered.
 std::set<std::string> bsgi_get_used_uids();
 // The routing port maps (type 1) as text in "u2b2_top_level_port_map.txt" of the working directory.

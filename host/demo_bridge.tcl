@@ -1,7 +1,7 @@
 # bitbridge: the bitstream-generator bridge on a sample whose fitted snapshot holds the flat block, loaded
 # at "final": the bridge's project over the loaded design, what its proxy sees (design, device, the three
 # routing-element networks, the configuration-bit data) and the atoms imported into a netlist of the
-# bitstream generator. Then the listed flows over the device's default block types and two blocks
+# bitstream generator, whose pins' I/O buffers the simplifier bypasses. Then the listed flows over the device's default block types and two blocks
 # enabled by name: block nodes, the port maps of their atoms and the fixed connections, one recipe per
 # step; the routing flow runs twice in a shell of its own. Last, the family-48 test part loaded alone in a shell of its own, twice: its
 # chip is made once.
@@ -15,6 +15,10 @@ bsgi_proxy_info
 bsgi_netlist_new n
 bsgi_import n
 bsgi_netlist_info n
+# The simplifier joins each pin's I/O buffer into the pin's net: the input buffer of din[0] goes.
+bsgi_optimize n
+bsgi_netlist_info n
+puts "input buffer of din\[0\] after the simplifier: [expr {[catch {bsgi_netlist_report n -node {din[0]~ibuf}}] ? {gone} : {kept}}]"
 
 puts "-- Listed flows"
 bsgi_flow_defaults
@@ -39,8 +43,10 @@ bsgi_dump_port_mapping
 set port_map [open u2b2_top_level_port_map.txt]
 puts "port map: [gets $port_map]"
 close $port_map
-bsgi_extract_json used_blocks.json LAB_X0_Y0_N0 LAB_X0_Y1_N0
-puts "atoms dumped: [file exists used_blocks.json]"
+bsgi_extract_json used_blocks.json LAB_X0_Y0_N0 LAB_X0_Y1_N0 ALM_X1_Y2_N1
+set json [open used_blocks.json]
+puts "atoms dumped: [regexp -all {"id":} [read $json]]"
+close $json
 bsgi_bb_nets_roundtrip [file join $demo_scratch bb_nets]
 cd $bridge_here
 bsgi_unload_project

@@ -155,8 +155,14 @@ int cmd_load_device(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     if (const std::string stale = stale_bridge(); !stale.empty())
         return fail(interp, stale);
     const std::string part = Tcl_GetString(objv[1]);
-    if (!dstr_is_valid_dev_part_enum(dstr_get_dev_part_enum_by_string(part)))
+    const DEV_PART_ENUM part_enum = dstr_get_dev_part_enum_by_string(part);
+    if (!dstr_is_valid_dev_part_enum(part_enum))
         return fail(interp, "unknown part " + part);
+    // The open project's atoms are placed on its own part: another would leave them without pads.
+    const DEV_DEVICE* current = DMGR_UTILITY::get_current_device();
+    if (BSGI_COMPILER_PROXY::s_instance != nullptr &&
+        (current == nullptr || current->get_basic_info()->get_part_enum() != part_enum))
+        return fail(interp, "the bridge's project is open: call bsgi_unload_project first");
     bsgi_load_device(part.c_str());
     const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
     if (manager != nullptr)
@@ -229,6 +235,11 @@ int run_import(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char* 
     if (listed_flows &&
         (!netlist->get_nodes().empty() || !netlist->get_pins().empty() || netlist->get_recipes().size() != 0))
         return fail(interp, "netlist " + name + " is not empty: bsgi_netlist_new " + name + " first");
+    if (const std::string refusal = bsgi_pin_pad_refusal(); !refusal.empty())
+        return fail(interp, refusal);
+    if (listed_flows && BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
+        if (const std::string refusal = bsgi_flow_refusal(); !refusal.empty())
+            return fail(interp, refusal);
     if (listed_flows)
         if (const std::string refusal = bsgi_tie_off_rules_refusal(); !refusal.empty())
             return fail(interp, refusal);
@@ -493,7 +504,8 @@ int cmd_extract_json(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         names.push_back(Tcl_GetString(objv[i]));
     if (const std::string refusal = bsgi_tie_off_rules_refusal(); !refusal.empty())
         return fail(interp, refusal);
-    bsgi_extract_cdb_atoms_to_json(&names, extend, file);
+    if (!bsgi_extract_cdb_atoms_to_json(&names, extend, file))
+        return fail(interp, "could not write " + file);
     return finish(interp, TCL_OK);
 }
 

@@ -43,6 +43,9 @@ foreach line {
 foreach prefix {"BLOCK_IMPORT: " "process block " "BLOCK_RECIPE_GEN: " "FCD_IMPORT: "} {
     expect "section: $prefix" [expr {[lsearch -glob $lines "$prefix*"] >= 0}] 1
 }
+# The simplifier bypasses the imported pins' I/O buffers; the atom JSON dump holds the used blocks' atoms.
+expect "section: buffer bypassed" [expr {"input buffer of din\[0\] after the simplifier: gone" in $lines}] 1
+expect "section: atoms dumped" [regexp {atoms dumped: [1-9]} [join $lines \n]] 1
 expect "section: used uids" [expr {[lsearch -glob $lines "used uids: *"] >= 0}] 1
 expect "section: port map" [expr {[lsearch -glob $lines "port map: u2b2 port map 1 part *"] >= 0}] 1
 # The simplifier's part: the port-use query and a configuration-bit segment.
@@ -59,8 +62,8 @@ foreach line {
     "BLOCK_RECIPE_GEN: ALM_X1_Y2_N1 57 "
     "BSG_SIMPLE_PORT_MAP_OP u_core|r[0]:datain[0] ALM_X1_Y2_N1:i8.0[0]"
     "BSG_DELETE_NODE_OP u_core|r[0]"
-    "pad port map src din[0]~ibuf:in10[0] map to IO_IBUF_X7_Y0_N6:pad[1]"
-    "BSG_PIN_PORT_MAP_OP dio~ibuf:in10[0] IO_IBUF_X7_Y3_N5:dio_pad[0]"
+    "pad port map src din[0]~ibuf:i[0] map to IO_IBUF_X7_Y0_N6:pad[1]"
+    "BSG_PIN_PORT_MAP_OP dio~ibuf:i[0] IO_IBUF_X7_Y3_N5:dio_pad[0]"
     "FCD_IMPORT: ALM_X1_Y2_N1"
 } {
     set index [lsearch -exact $lines $line]

@@ -119,3 +119,41 @@ TEST(StoreCutSubgraph, TheWrittenTextReadsBackAsTheDocument) {
     json::Writer::Write(document, text);
     EXPECT_EQ(json::Object::parse(text.str()), document);
 }
+
+TEST(StoreCutSubgraph, AtomsInsideAPartitionAreChosenAndTheTraversalGovernsOnlyTheirFanIn) {
+    // Black box u in the top netlist, driven by pad; its child netlist: boundary port d (port 0) -> u|lc.
+    SUBGRAPH_NETLIST n;
+    CDB_ATOM_BLACKBOX* box = static_cast<CDB_ATOM_BLACKBOX*>(n.add(CDB_ATOM_TYPE_BLACKBOX, "u"));
+    ASSERT_EQ(box->add_port("d", CDB_PORT_INPUT), 0);
+    cdb_connect(n.pad->get_output_term_by_type(DB_PORT_COMBOUT), box->get_iterm_of_port(0));
+    const std::unique_ptr<HDB_NAMESPACE> child_ns = HDB_NAMESPACE::create("u", "u");
+    CDB_ATOM_NETLIST child;
+    child.set_namespace(child_ns.get());
+    CDB_ATOM_BOUNDARY_PORT* port = CDB_ATOM_FACTORY::create_boundary_port(CDB_PORT_INPUT, 0);
+    child.add_node(port);
+    port->set_instance_name(child_ns->get_root()->create_child("d"));
+    CDB_ATOM_NODE* inner = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    child.add_node(inner);
+    inner->set_instance_name(child_ns->get_root()->create_child("lc"));
+    cdb_connect(port->get_data_oterm(), inner->get_input_term_by_type(DB_PORT_DATAA));
+    box->set_child_netlist(&child);
+
+    const std::unordered_set<int> atoms{SUBGRAPH_NETLIST::id(inner), SUBGRAPH_NETLIST::id(n.reg)};
+    const struct {
+        CDB_TRAVERSE traversal;
+        const CDB_ATOM_NODE* source;
+    } cases[] = {{CDB_TRAVERSE::LOCAL, port}, {CDB_TRAVERSE::FLATTEN, n.pad}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.traversal));
+        const json::Object document = CUT_ATOM_NETLIST_SUBGRAPH_IMPORT_EXPORT::filter_and_export_subgraph(
+            atoms, atoms, n.netlist, c.traversal);
+        const json::Object& list = document.at("atoms");
+        ASSERT_EQ(list.size(), 2u);
+        const json::Object& exported = list[0].at("id") == SUBGRAPH_NETLIST::id(inner) ? list[0] : list[1];
+        EXPECT_EQ(exported.at("id"), SUBGRAPH_NETLIST::id(inner));
+        const json::Object* data = store_cut_subgraph_test::input_of(exported, DB_PORT_DATAA);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->at("source").at("atom"), SUBGRAPH_NETLIST::id(c.source));
+    }
+    box->set_child_netlist(nullptr);
+}

@@ -403,6 +403,16 @@ std::string mapping_refusal(bool routing) {
             return "atom " + proxy->get_atom_name_proxy()->get_atom_name(atom) +
                    " is not placed: the blocks of an unplaced design cannot be mapped";
     }
+    if (std::string refusal = bsgi_flow_refusal(); !refusal.empty())
+        return refusal;
+    if (routing && !BSGI_ROUTING_PROCESSOR::get_instance()->answers_edges())
+        return "the device has no routing emulator: the routing flow's blocks cannot be mapped";
+    return "";
+}
+
+}  // namespace
+
+std::string bsgi_flow_refusal() {
     if (!cfg_is_on("bsgi_skip_invalid_blocks", false)) {
         std::set<std::string> dbcm_types;
         BSGI_DBCM_PROXY::get_instance().get_block_types(dbcm_types);
@@ -410,12 +420,14 @@ std::string mapping_refusal(bool routing) {
             if (dbcm_types.count(type) == 0)
                 return type + " is not a valid block type in DBCM";
     }
-    if (routing && !BSGI_ROUTING_PROCESSOR::get_instance()->answers_edges())
-        return "the device has no routing emulator: the routing flow's blocks cannot be mapped";
+    // A block enabled by name that the device does not know would become a node without type.
+    const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    if (device != nullptr)
+        for (const BSGI_ICD_BLOCK_INSTANCE& block : tracker().get_enabled_block_set())
+            if (!device->instance_exists(dbcm_symbol(block.get_uid())))
+                return "no block " + block.get_uid() + " in the device's configuration bits";
     return "";
 }
-
-}  // namespace
 
 std::string bsgi_map_used_blocks(bool routing, std::vector<BSGI_USED_BLOCK>& blocks) {
     if (std::string refusal = mapping_refusal(routing); !refusal.empty())

@@ -58,7 +58,7 @@ void extend_from(const CDB_ATOM_NODE* atom, const DEV_DIE_INFO* die_info, const 
 
 }  // namespace
 
-void bsgi_dump_block_atoms_to_json(const BSGI_UID_ATOM_MAP& atom_map, const BSGI_BLOCK_SET& blocks,
+bool bsgi_dump_block_atoms_to_json(const BSGI_UID_ATOM_MAP& atom_map, const BSGI_BLOCK_SET& blocks,
                                    bool extend, const std::string& file_name) {
     const CDB_ATOM_NETLIST* netlist = BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist();
     BSGI_ASSERT(netlist != NULL);
@@ -90,6 +90,8 @@ void bsgi_dump_block_atoms_to_json(const BSGI_UID_ATOM_MAP& atom_map, const BSGI
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(file_name, error);
     const std::string full_path = error ? file_name : path.string();
-    // A file that cannot be written is left as it was, without a word.
-    (void)FIO_FILE_SYSTEM::write_replacing(full_path, text.str());
+    if (FIO_FILE_SYSTEM::write_replacing(full_path, text.str()))
+        return true;
+    bsgi_debug_printf(1, "Could not write %s", full_path.c_str());
+    return false;
 }

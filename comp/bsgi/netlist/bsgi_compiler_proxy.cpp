@@ -289,6 +289,27 @@ const DEV_PAD* BSGI_DEV_PROXY::get_pad_of_atom(const CDB_ATOM_NODE* atom) const 
     return pad_info->get_pad_by_global_id(gid);
 }
 
+std::string bsgi_pin_pad_refusal() {
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
+    const CDB_ATOM_NETLIST* atom_netlist = proxy->get_atom_netlist();
+    if (atom_netlist == nullptr || !proxy->bcm_data_available())
+        return "";
+    const DEV_DEVICE* device = BSGI_DEV_PROXY::get_instance().get_dev_device();
+    const DEV_PAD_INFO* pad_info = device != nullptr ? device->get_pad_info() : nullptr;
+    for (const CDB_ATOM_NODE* atom : atom_netlist->cnodes(CDB_TRAVERSE::FLATTEN)) {
+        if (!atom->is_io_pad())
+            continue;
+        const std::string name = proxy->get_atom_name_proxy()->get_atom_name(atom);
+        const unsigned gid = atom->get_location_index();
+        if (gid == DEV_ILLEGAL_GLOBAL_ID)
+            return "pin " + name + " is not placed: Could not get dev_pad for atom!";
+        const bool has_pad = pad_info != nullptr && pad_info->get_pad_by_global_id(gid) != nullptr;
+        if (!has_pad && !CUT_ATOM_IO::is_uib_pad(atom) && !proxy->is_pintable_optional())
+            return "pin " + name + " sits where the device has no pad: Could not get dev_pad for atom!";
+    }
+    return "";
+}
+
 namespace {
 
 std::string atom_node_name(const CDB_ATOM_NODE* atom) {

@@ -13,21 +13,21 @@
 #include "netlist/bsgi_u2b2_portmap.h"
 #include "store_u2b2_cdb.h"
 
-void bsgi_extract_cdb_atoms_to_json(const std::list<const char*>* names, bool extend, std::string file_name) {
+bool bsgi_extract_cdb_atoms_to_json(const std::list<const char*>* names, bool extend, std::string file_name) {
     BSGI_BLOCK_SET blocks;
     if (names != nullptr)
         for (const char* name : *names)
             blocks.insert(BSGI_ICD_BLOCK_INSTANCE(std::string(name != nullptr ? name : "")));
     if (!BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
-        return;
+        return true;
     auto manager = std::make_unique<BSGI_IP_FLOW_MANAGER>();
-    manager->extract_atoms_to_json(blocks, extend, file_name);
+    return manager->extract_atoms_to_json(blocks, extend, file_name);
 }
 
-void bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend) {
+bool bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend) {
     BSGI_ASSERT(BSGI_COMPILER_PROXY::get_instance()->bcm_data_available());
     auto manager = std::make_unique<BSGI_IP_FLOW_MANAGER>();
-    manager->extract_random_atoms_to_json(count, extend);
+    return manager->extract_random_atoms_to_json(count, extend);
 }
 
 std::set<std::string> bsgi_get_used_uids() {

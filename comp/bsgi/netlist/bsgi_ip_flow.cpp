@@ -103,26 +103,13 @@ void BSGI_IP_FLOW_MANAGER::run_flows_routing(BSG_NETLIST* netlist) {
     }
 }
 
-void BSGI_IP_FLOW_MANAGER::extract_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
+bool BSGI_IP_FLOW_MANAGER::extract_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
                                                  const std::string& file_name) {
     m_block_mapper->complete_mapping();
-    BSGI_BLOCK_SET design_blocks;
-    {
-        const BSGI_UID_ATOM_MAP atom_map;
-        atom_map.get_blocks(design_blocks);
-    }
-    BSGI_BLOCK_SET retained;
-    for (const BSGI_ICD_BLOCK_INSTANCE& block : blocks) {
-        if (design_blocks.count(block) != 0)
-            retained.insert(block);
-        else
-            bsgi_debug_printf(2, "You have specified an invalid instance name: %s", block.get_name().c_str());
-    }
-    if (!retained.empty())
-        bsgi_dump_block_atoms_to_json(*m_block_mapper->get_uid_atom_map(), retained, extend, file_name);
+    return write_atoms_to_json(design_blocks(), blocks, extend, file_name);
 }
 
-void BSGI_IP_FLOW_MANAGER::extract_random_atoms_to_json(unsigned count, bool extend) {
+bool BSGI_IP_FLOW_MANAGER::extract_random_atoms_to_json(unsigned count, bool extend) {
     m_block_mapper->complete_mapping();
     std::vector<BSGI_ICD_BLOCK_INSTANCE> chosen(m_block_mapper->get_blocks().begin(),
                                                 m_block_mapper->get_blocks().end());
@@ -131,8 +118,33 @@ void BSGI_IP_FLOW_MANAGER::extract_random_atoms_to_json(unsigned count, bool ext
         std::shuffle(chosen.begin(), chosen.end(), generator);
         chosen.resize(count);
     }
+    // One mapping and one atom map serve every file of the dump.
+    const BSGI_BLOCK_SET in_design = design_blocks();
+    bool written = true;
     for (const BSGI_ICD_BLOCK_INSTANCE& block : chosen)
-        extract_atoms_to_json({block}, extend, block.get_name() + ".json");
+        written = write_atoms_to_json(in_design, {block}, extend, block.get_name() + ".json") && written;
+    return written;
+}
+
+BSGI_BLOCK_SET BSGI_IP_FLOW_MANAGER::design_blocks() {
+    BSGI_BLOCK_SET blocks;
+    const BSGI_UID_ATOM_MAP atom_map;
+    atom_map.get_blocks(blocks);
+    return blocks;
+}
+
+bool BSGI_IP_FLOW_MANAGER::write_atoms_to_json(const BSGI_BLOCK_SET& design_blocks,
+                                               const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
+                                               const std::string& file_name) {
+    BSGI_BLOCK_SET retained;
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : blocks) {
+        if (design_blocks.count(block) != 0)
+            retained.insert(block);
+        else
+            bsgi_debug_printf(2, "You have specified an invalid instance name: %s", block.get_name().c_str());
+    }
+    return retained.empty() ||
+           bsgi_dump_block_atoms_to_json(*m_block_mapper->get_uid_atom_map(), retained, extend, file_name);
 }
 
 void BSGI_IP_FLOW_MANAGER::generate_block_port_map_recipe(BSG_RECIPE* recipe,

@@ -29,9 +29,10 @@ class BSGI_IP_FLOW_MANAGER {
 
     virtual void run_flows(BSG_NETLIST* netlist);
     virtual void run_flows_routing(BSG_NETLIST* netlist);
-    virtual void extract_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
+    // The JSON dumps of the atoms of blocks; false when a file could not be written.
+    virtual bool extract_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
                                        const std::string& file_name);
-    virtual void extract_random_atoms_to_json(unsigned count, bool extend);
+    virtual bool extract_random_atoms_to_json(unsigned count, bool extend);
 
     // Writes the block's "BLOCK_RECIPE_GEN: " line, annotates its node with its atoms and appends the
     // port maps of its atoms, made by the step, to the recipe.
@@ -42,6 +43,13 @@ class BSGI_IP_FLOW_MANAGER {
     BSGI_DBCM_ICD_BLOCK_IMPORTER* get_block_importer() const { return m_block_importer; }
 
   private:
+    // The blocks holding atoms of the design, from a fresh atom map.
+    static std::set<BSGI_ICD_BLOCK_INSTANCE> design_blocks();
+    // The file of the blocks that are design blocks (a debug line for each other one); none written
+    // when no block is.
+    bool write_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>& design_blocks,
+                             const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
+                             const std::string& file_name);
     void import_block_nodes(BSG_NETLIST* netlist);
     void import_port_maps(BSG_NETLIST* netlist, BSGI_ATOM_PORT_MAP_STEP step);
     void import_routing(BSG_NETLIST* netlist);

@@ -31,21 +31,26 @@ bool is_leaf(const FOREST& forest, int index) {
     return forest.get_first_child(index) == KGL::NONE;
 }
 
-// The leaves below a node (not the node itself), in depth-first order of the sibling chains. The walk
-// takes at most as many steps as the forest has slots, so broken links cannot keep it going.
+// The leaves below a node (not the node itself), in depth-first order of the sibling chains. A sound tree
+// enters each node once and climbs from each node at most once, so each of the two moves is bounded by
+// the forest's slots on its own: broken links end the walk, a tree of any shape is walked whole.
 std::vector<int> leaves_below(const FOREST& forest, int top) {
     std::vector<int> leaves;
-    size_t steps = static_cast<size_t>(forest.size());
+    const int slots = forest.size();
+    int entered = 0;
+    int climbed = 0;
     int at = forest.get_first_child(top);
-    while (at != KGL::NONE && steps-- > 0) {
-        if (is_leaf(forest, at)) {
-            leaves.push_back(at);
-        } else {
+    while (at != KGL::NONE && entered++ < slots) {
+        if (!is_leaf(forest, at)) {
             at = forest.get_first_child(at);
             continue;
         }
-        while (at != top && at != KGL::NONE && forest.get_next_sibling(at) == KGL::NONE && steps-- > 0)
+        leaves.push_back(at);
+        while (at != top && at != KGL::NONE && forest.get_next_sibling(at) == KGL::NONE) {
+            if (climbed++ >= slots)
+                return leaves;
             at = forest.get_parent(at);
+        }
         if (at == top || at == KGL::NONE)
             break;
         at = forest.get_next_sibling(at);

@@ -12,6 +12,8 @@ std::string WYS_INFO::get_wysiwyg_string_name(CDB_WYSIWYG_TYPE type, DEV_FAMILY_
         {CDB_ATOM_TYPE_FF, "ff"},
         {CDB_ATOM_TYPE_FF_PRIMITIVE, "dffe"},
         {CDB_ATOM_TYPE_IO_PAD, "io_pad"},
+        {CDB_ATOM_TYPE_IO_IBUF, "io_ibuf"},
+        {CDB_ATOM_TYPE_IO_OBUF, "io_obuf"},
         {CDB_ATOM_TYPE_RAM_BLOCK, "ram_block"},
         {CDB_ATOM_TYPE_DSP, "mac"},
         {CDB_ATOM_TYPE_IOPLL, "iopll"},
@@ -32,6 +34,9 @@ std::string WYS_INFO::get_input_port_name(DB_INPUT_PORT_TYPE type) {
     };
     if (type >= DB_PORT_LUT_DATA0 && type < DB_PORT_LUT_DATA0 + 8)
         return "data" + std::to_string(type - DB_PORT_LUT_DATA0);
+    // The data inputs of the output buffer and of the input buffer (from its pad).
+    if (type == 9 || type == 10)
+        return "i";
     // The logic cell's and the register's further ports of their port maps.
     static const std::map<int, const char*> k_map_names = {
         {DB_PORT_DATAA + 6, "datag"}, {27, "cin"}, {28, "sharein"}, {29, "propagatein"}, {30, "sdata"}};
@@ -43,10 +48,14 @@ std::string WYS_INFO::get_input_port_name(DB_INPUT_PORT_TYPE type) {
 
 std::string WYS_INFO::get_output_port_name(DB_OUTPUT_PORT_TYPE type) {
     static const std::map<int, const char*> k_names = {
-        {DB_PORT_COMBOUT, "combout"},           {DB_PORT_REGOUT, "q"},
-        {DB_PORT_BOUNDARY_DATA_OUT, "dataout"}, {DB_PORT_CLKBUF_OUT, "outclk"},
-        {DB_PORT_A_DATA_OUT, "portadataout"},   {DB_PORT_B_DATA_OUT, "portbdataout"},
+        {DB_PORT_COMBOUT, "combout"},         {DB_PORT_REGOUT, "q"},
+        {DB_PORT_CLKBUF_OUT, "outclk"},       {DB_PORT_A_DATA_OUT, "portadataout"},
+        {DB_PORT_B_DATA_OUT, "portbdataout"},
     };
+    // The output buffer's output to its pad (a boundary port's data output too) and the input buffer's
+    // into the core.
+    if (type == DB_PORT_BOUNDARY_DATA_OUT || type == 114)
+        return "o";
     static const std::map<int, const char*> k_map_names = {{4, "cout"}, {5, "shareout"}, {6, "propagateout"}};
     if (auto it = k_map_names.find(type); it != k_map_names.end())
         return it->second;

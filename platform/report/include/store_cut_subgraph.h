@@ -29,7 +29,8 @@ class Writer {
 
 class CUT_ATOM_NETLIST_SUBGRAPH_IMPORT_EXPORT {
   public:
-    // The atoms of the first set, with the fan-in of those also in the second set.
+    // The atoms of the first set, those inside black boxes' child netlists included, with the fan-in
+    // (sources found with the traversal) of those also in the second set.
     static json::Object filter_and_export_subgraph(const std::unordered_set<int>& atoms,
                                                    const std::unordered_set<int>& with_inputs,
                                                    const CDB_ATOM_NETLIST& netlist, CDB_TRAVERSE traversal);

@@ -39,8 +39,10 @@ json::Object export_inputs(const CDB_ATOM_NODE& atom, const std::unordered_set<i
 json::Object CUT_ATOM_NETLIST_SUBGRAPH_IMPORT_EXPORT::filter_and_export_subgraph(
     const std::unordered_set<int>& atoms, const std::unordered_set<int>& with_inputs,
     const CDB_ATOM_NETLIST& netlist, CDB_TRAVERSE traversal) {
+    // The chosen atoms are found wherever they sit, in a partition's netlist too; the traversal governs
+    // only the fan-in reported.
     std::vector<const CDB_ATOM_NODE*> selected;
-    for (const CDB_ATOM_NODE* atom : netlist.cnodes(traversal))
+    for (const CDB_ATOM_NODE* atom : netlist.cnodes(CDB_TRAVERSE::FLATTEN))
         if (chosen(atoms, atom))
             selected.push_back(atom);
     std::sort(selected.begin(), selected.end(),

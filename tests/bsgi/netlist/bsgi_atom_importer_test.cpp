@@ -13,6 +13,7 @@
 #include "bsgi_assert.h"
 #include "bsgi_bridge_fixture.h"
 #include "bsgi_import_sys.h"
+#include "bsgi_netlist_simplifier_sys.h"
 #include "cmp_bsg.h"
 #include "devstore_dmgr.h"
 #include "netlist/bsgi_atom_importer.h"
@@ -580,4 +581,37 @@ TEST(BsgiAtomImportSwitchAtLoad, BoundaryPortsOfAProcessStartedWithTheSwitchOn) 
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
+}
+
+// pin2 -> ibuf -> near; r -> obuf -> pout: the buffers come in typed and ported as the simplifier's
+// buffer rule reads them, so it joins each buffer's two nets and the buffers go.
+TEST_F(BsgiAtomImport, ThePinsBuffersAreBypassedByTheSimplifier) {
+    CDB_ATOM_NODE* pin2 = add_atom(CDB_ATOM_TYPE_IO_PAD, "pin2");
+    pin2->set_bit(CDB_ATOM_BIT_INPUT_PIN);
+    CDB_ATOM_NODE* ibuf = add_atom(CDB_ATOM_TYPE_IO_IBUF, "pin2~ibuf");
+    CDB_ATOM_NODE* near = add_atom(CDB_ATOM_TYPE_LCELL_COMB, "top|near");
+    CDB_ATOM_NODE* obuf = add_atom(CDB_ATOM_TYPE_IO_OBUF, "pout~obuf");
+    CDB_ATOM_NODE* pout = add_atom(CDB_ATOM_TYPE_IO_PAD, "pout");
+    pout->set_bit(CDB_ATOM_BIT_OUTPUT_PIN);
+    cdb_connect(pin2->get_output_term(0), ibuf->get_input_term(0));
+    cdb_connect(ibuf->get_output_term(0), near->get_input_term_by_type(DB_PORT_DATAA));
+    cdb_connect(reg->get_output_term_by_type(DB_PORT_REGOUT), obuf->get_input_term(0));
+    cdb_connect(obuf->get_output_term(0), pout->get_input_term_by_type(DB_PORT_DATA_IN));
+    bsgi_import_atom_netlist(&netlist);
+    for (const CDB_ATOM_NODE* buffer : {ibuf, obuf}) {
+        const BSG_NODE* node = netlist.lookup_node(buffer->get_string_hpath());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->get_node_type(), buffer == ibuf ? "io_ibuf" : "io_obuf");
+        EXPECT_NE(net_of(node->lookup_port("i", {0})), "");
+        EXPECT_NE(net_of(node->lookup_port("o", {0})), "");
+    }
+
+    bsgi_optimize_bsg_netlist(&netlist);
+    EXPECT_EQ(netlist.lookup_node(ibuf->get_string_hpath()), nullptr);
+    EXPECT_EQ(netlist.lookup_node(obuf->get_string_hpath()), nullptr);
+    const BSG_PORT* data = netlist.lookup_node(near->get_string_hpath())->lookup_port("dataa", {0});
+    EXPECT_NE(net_of(data), "");
+    EXPECT_EQ(net_of(data), net_of(netlist.lookup_pin("pin2")));
+    const BSG_PORT* q = netlist.lookup_node(reg->get_string_hpath())->lookup_port("q", {0});
+    EXPECT_EQ(net_of(q), net_of(netlist.lookup_pin("pout")));
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -101,11 +102,34 @@ TEST_F(BsgiCdbJsonDump, CollectedAtomsWithAndWithoutTheExtension) {
     EXPECT_FALSE(std::filesystem::exists("stop.json"));
     lc0->set_location(0, site(0, 0, 0));
 
-    // A file that cannot be written leaves nothing and says nothing.
+    // A file that cannot be written leaves nothing and says so in a debug line naming it.
     TK_MESSAGES messages;
     msg_clear_debug_lines();
-    bsgi_dump_block_atoms_to_json(atom_map, lab1, true, "no_such_folder/lab.json");
+    EXPECT_TRUE(bsgi_dump_block_atoms_to_json(atom_map, lab1, false, "plain.json"));
+    EXPECT_TRUE(msg_debug_lines().empty());
+    EXPECT_FALSE(bsgi_dump_block_atoms_to_json(atom_map, lab1, true, "no_such_folder/lab.json"));
     EXPECT_FALSE(std::filesystem::exists("no_such_folder"));
     EXPECT_EQ(messages.size(), 0u);
-    EXPECT_TRUE(msg_debug_lines().empty());
+    ASSERT_EQ(msg_debug_lines().size(), 1u);
+    EXPECT_EQ(msg_debug_lines()[0].text,
+              "Could not write " + (std::filesystem::current_path() / "no_such_folder/lab.json").string());
+}
+
+TEST_F(BsgiCdbJsonDump, AtomsInsideAPartitionAreDumped) {
+    // A black box whose child netlist holds a logic cell in LAB_X0_Y1_N0 beside lc1.
+    CDB_ATOM_BLACKBOX* box = static_cast<CDB_ATOM_BLACKBOX*>(add_atom(CDB_ATOM_TYPE_BLACKBOX, "top|u"));
+    const std::unique_ptr<HDB_NAMESPACE> child_ns = HDB_NAMESPACE::create("u", "u");
+    CDB_ATOM_NETLIST child;
+    child.set_namespace(child_ns.get());
+    CDB_ATOM_NODE* inner = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB);
+    child.add_node(inner);
+    inner->set_instance_name(child_ns->get_root()->create_child("lc"));
+    inner->set_location(0, site(0, 1, 0));
+    box->set_child_netlist(&child);
+
+    const BSGI_UID_ATOM_MAP atom_map;
+    EXPECT_TRUE(bsgi_dump_block_atoms_to_json(atom_map, {BSGI_ICD_BLOCK_INSTANCE("LAB_X0_Y1_N0")}, false,
+                                              "partition.json"));
+    EXPECT_EQ(atoms_of("partition.json"), ids({lc1, inner}));
+    box->set_child_netlist(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "bsgi_bridge_fixture.h"
 #include "bsgi_debug_exports_sys.h"
 #include "bsgi_flow_tracker_sys.h"
+#include "netlist/bsgi_ip_flow.h"
 #include "store_cut_subgraph.h"
 #include "testkit.h"
 
@@ -131,6 +132,41 @@ TEST_F(BsgiDebugExports, RandomBlocksOneFileEach) {
         for (const std::string& file : json_files())
             std::filesystem::remove(file);
     }
+}
+
+TEST_F(BsgiDebugExports, ARandomDumpMapsTheDesignOnceForAllItsFilesAndTellsAFileNotWritten) {
+    // The named dump maps the design each time it is called: the random dump does not call it per block.
+    struct COUNTING_MANAGER : BSGI_IP_FLOW_MANAGER {
+        int named = 0;
+        bool extract_atoms_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE>& blocks, bool extend,
+                                   const std::string& file_name) override {
+            ++named;
+            return BSGI_IP_FLOW_MANAGER::extract_atoms_to_json(blocks, extend, file_name);
+        }
+    };
+    {
+        COUNTING_MANAGER manager;
+        EXPECT_TRUE(manager.extract_random_atoms_to_json(5, false));
+        EXPECT_EQ(manager.named, 0);
+    }
+    EXPECT_EQ(json_files(), (std::set<std::string>{"LAB_X0_Y0_N0.json", "LAB_X0_Y1_N0.json"}));
+    EXPECT_EQ(atoms_of("LAB_X0_Y0_N0.json"), ids({a, b}));
+    EXPECT_EQ(atoms_of("LAB_X0_Y1_N0.json"), ids({c}));
+
+    // A folder in the place of one file: the other is written, the dump answers false.
+    for (const std::string& file : json_files())
+        std::filesystem::remove(file);
+    std::filesystem::create_directory("LAB_X0_Y0_N0.json");
+    msg_clear_debug_lines();
+    EXPECT_FALSE(bsgi_extract_random_cdb_atoms_to_json(5, false));
+    EXPECT_EQ(atoms_of("LAB_X0_Y1_N0.json"), ids({c}));
+    ASSERT_EQ(msg_debug_lines().size(), 1u);
+    EXPECT_EQ(msg_debug_lines()[0].text,
+              "Could not write " + std::filesystem::absolute("LAB_X0_Y0_N0.json").string());
+    const std::list<const char*> names{"LAB_X0_Y0_N0"};
+    EXPECT_FALSE(bsgi_extract_cdb_atoms_to_json(&names, false, "LAB_X0_Y0_N0.json"));
+    EXPECT_TRUE(bsgi_extract_cdb_atoms_to_json(&names, false, "lab.json"));
+    std::filesystem::remove("LAB_X0_Y0_N0.json");
 }
 
 TEST_F(BsgiDebugExports, UsedUidsAreTheBlocksHoldingAtoms) {

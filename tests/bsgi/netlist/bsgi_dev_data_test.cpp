@@ -309,11 +309,14 @@ TEST_F(BsgiBorrowedBitNets, NetsThatNameNoSymbolOrPortAreAReadFailure) {
         std::memcpy(bad.data() + offset, &value, 8);
         damaged.push_back(bad);
     }
-    std::string shorter = good;  // no lenders for the one net
-    const uint32_t zero = 0;
-    std::memcpy(shorter.data() + borrowers + 40, &zero, 4);
-    shorter.erase(borrowers + 48, 8);
-    damaged.push_back(shorter);
+    // No lenders, or no lender ports, for the one net.
+    for (const size_t count : {borrowers + 40, borrowers + 60}) {
+        std::string shorter = good;
+        const uint32_t zero = 0;
+        std::memcpy(shorter.data() + count, &zero, 4);
+        shorter.erase(count + 8, 8);
+        damaged.push_back(shorter);
+    }
     for (const std::string& bad : damaged) {
         write_record("damaged", bad);
         TK_MESSAGES messages;

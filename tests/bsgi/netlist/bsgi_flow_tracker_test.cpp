@@ -141,6 +141,12 @@ TEST_F(BsgiFlowTrackerDefaults, SeparatorsAloneSkipNothing) {
               (std::vector<std::string>{"cdr_x", "hssi_tile", "iopll_top", "la_lab", "la_mlab"}));
 }
 
+TEST_F(BsgiFlowTrackerDefaults, ATabSeparatesPrefixes) {
+    TK_INI_SCOPE ini{{"bsgi_skip_bcm_with_prefix", "la_\thssi"}};
+    BSGI_FLOW_TRACKER::get_instance().add_all_default_flows();
+    EXPECT_EQ(flows(), (std::set<std::string>{"cdr_x", "iopll_top"}));
+}
+
 TEST_F(BsgiFlowTrackerDefaults, ABlockOfATrackedTypeIsListedWithoutEnabledBlocks) {
     BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
     const BSGI_ICD_BLOCK_INSTANCE block("LAB_X0_Y0_N0");

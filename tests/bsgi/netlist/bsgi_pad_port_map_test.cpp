@@ -90,6 +90,7 @@ TEST_F(BsgiPadPortMap, ThePinPortOfThePadsBlockByTheBlockTypeAndFamily) {
                                                                               {"pad", 5},
                                                                               {"lane2_sig1_x2_1", 0},
                                                                               {"lane0_sig0_x2_0", 0},
+                                                                              {"lane1_sig0_x2_1", 0},
                                                                               {"tx_p_ch3", 0},
                                                                               {"refclk_inn_t", 0},
                                                                               {"rx_serial", 0}})
@@ -125,6 +126,8 @@ TEST_F(BsgiPadPortMap, ThePinPortOfThePadsBlockByTheBlockTypeAndFamily) {
          true},
         {"brisko lane 0", true, "io_48_ddr_tile", nullptr, nullptr, 0, "IO_X0_Y0_N0:lane0_sig0_x2_0[0]",
          true},
+        {"brisko pair within the lane", true, "io_48_ddr_tile", nullptr, nullptr, 14,
+         "IO_X0_Y0_N0:lane1_sig0_x2_1[0]", true},
         {"lvds tile 13", false, "io48tilelvds_13", nullptr, nullptr, 5, "IO_X0_Y0_N0:pad[5]", true},
         {"lvds tile 3x reads 3", false, "io48tilelvds_3x", nullptr, nullptr, 5, "IO_X0_Y0_N0:pad[5]", true},
         {"lvds tile 14 is none", false, "io48tilelvds_14", nullptr, nullptr, 5,

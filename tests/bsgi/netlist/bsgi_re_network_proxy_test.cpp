@@ -258,3 +258,25 @@ TEST_F(BsgiReNetworkProcess, TheOutputWalkOfAMultiOutputMapEndsOnARing) {
     ASSERT_EQ(recipe.get_operations().size(), 1u);
     EXPECT_EQ(recipe.get_operations()[0].to_string().rfind("BSG_DISCONNECT_END_POINT_OP ", 0), 0u);
 }
+
+TEST_F(BsgiReNetworkProcess, TheFcdTraceReachesEverySinkOfABranchingTreeThatFillsItsForest) {
+    // One FCD tree of seven nodes: LAB_X0_Y0_N0:o0.0 -> three wires -> one sink each. A depth-first walk
+    // enters seven nodes and climbs three times, more steps than the forest has slots.
+    KGL::FOREST<int, int>& fcd = *m_chip->get_fcd_re_network();
+    fcd.clear();
+    const int root = fcd.add_root(node_id(die.port(0, "o0.0")));
+    const unsigned sinks[] = {die.port(1, "i0.0"), die.port(2, "i0.0"), die.port(2, "d")};
+    const unsigned wires[] = {die.crf_wire, die.crf_wire2, die.fcd_wire};
+    for (size_t k = 0; k < 3; ++k)
+        fcd.add_child(fcd.add_child(root, node_id(wires[k])), node_id(sinks[k]));
+    ASSERT_EQ(fcd.size(), 7);
+
+    const BSGI_CDB_BLOCK_MAPPER mapper;
+    const BSGI_FCD_RE_NETWORK_TRACER tracer(BSGI_ICD_INSTANCE_PORT(std::string("LAB_X0_Y0_N0:o0.0")));
+    // From LAB_X0_Y1_N0:i0.0 its BLC network leads on to LAB_X0_Y0_N0:io.
+    EXPECT_EQ(tracer.m_visited_port_gids, (std::set<unsigned>{die.port(0, "o0.0"), sinks[0], sinks[1], sinks[2],
+                                                              die.port(0, "io")}));
+    EXPECT_EQ(tracer.m_fcd_node_gids, (std::set<unsigned>{die.port(0, "o0.0"), sinks[0], sinks[1], sinks[2]}));
+    EXPECT_EQ(names_of(tracer.m_blocks),
+              (std::vector<std::string>{"LAB_X0_Y0_N0", "LAB_X0_Y1_N0", "LAB_X1_Y0_N0"}));
+}

@@ -304,3 +304,54 @@ TEST_F(BsgiU2b2RecipeGenSmallDie, AnOutputReachingTwoBlockOutputsMapsAnEdgePerFa
     }
     tracker.reset();
 }
+
+// FCD trees LAB_X0_Y0_N0:i0.0 -> LAB_X0_Y1_N0:i0.0 and LAB_X0_Y0_N0:o0.0 -> LAB_X0_Y1_N0:o0.0; a CRF tree
+// into LAB_X0_Y1_N0:i0.0. r's input takes LAB_X0_Y0_N0:i0.0 and has LAB_X0_Y0_N0:o0.0 to reach too; lc's
+// input takes LAB_X0_Y0_N0:o0.0.
+TEST_F(BsgiU2b2RecipeGenSmallDie, ATraceThroughUsedBlocksMapsOntoItsCrfPortOrNone) {
+    set_re_networks(
+        {},
+        {{m_die.port(0, "i0.0"), {m_die.port(1, "i0.0")}}, {m_die.port(0, "o0.0"), {m_die.port(1, "o0.0")}}},
+        {{m_die.crf_wire, {m_die.port(1, "i0.0")}}});
+    CDB_ATOM_ITERM* lc_in = m_design.lc->get_input_term_by_type(DB_PORT_DATAA);
+    map_routing(reg_in(), "LAB_X0_Y0_N0.i0.0 | LAB_X0_Y0_N0.o0.0");
+    map_routing(lc_in, "LAB_X0_Y0_N0.o0.0");
+    for (const CDB_ATOM_NODE* atom : {m_design.lc, m_design.reg})
+        import(atom);
+    add_block("LAB_X0_Y0_N0", {"i0.0", "o0.0"});
+    add_block("LAB_X0_Y1_N0", {"i0.0"});
+    const std::string r_in = name_of(m_design.reg) + ":i" + std::to_string(DB_PORT_DATA_IN) + "[0]";
+    const std::string l_in = name_of(m_design.lc) + ":i" + std::to_string(DB_PORT_DATAA) + "[0]";
+
+    const struct {
+        const char* what;
+        std::vector<const char*> used;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"both blocks used: r's input maps onto the CRF port its trace reaches, which joins the other port "
+         "to "
+         "reach; lc's input, whose trace meets two used blocks and no CRF port, is disconnected",
+         {"LAB_X0_Y0_N0", "LAB_X0_Y1_N0"},
+         {"BSG_SIMPLE_PORT_MAP_OP " + r_in + " LAB_X0_Y1_N0:i0.0[0]",
+          "BSG_CREATE_NET_OP LAB_X0_Y1_N0:i0.0[0] LAB_X0_Y0_N0:o0.0[0]",
+          "BSG_DISCONNECT_END_POINT_OP " + l_in}},
+        {"a block on the traces unused: each input maps onto its own block port",
+         {"LAB_X0_Y1_N0"},
+         {"BSG_SIMPLE_PORT_MAP_OP " + r_in + " LAB_X0_Y0_N0:i0.0[0]",
+          "BSG_CREATE_NET_OP LAB_X0_Y0_N0:i0.0[0] LAB_X0_Y0_N0:o0.0[0]",
+          "BSG_SIMPLE_PORT_MAP_OP " + l_in + " LAB_X0_Y0_N0:o0.0[0]"}},
+    };
+    BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tracker.reset();
+        for (const char* block : c.used)
+            tracker.add_flow(std::string("instance:") + block);
+        m_mapper.reset();
+        m_mapper = std::make_unique<BSGI_CDB_BLOCK_MAPPER>();
+        gen().generate_iterm(reg_in());
+        gen().generate_iterm(lc_in);
+        EXPECT_EQ(take_lines(), c.lines);
+    }
+    tracker.reset();
+}
