@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -153,42 +154,44 @@ TEST_F(AsmPrRegions, TheBlockIsTheMaskNamesLastPieceAndTheExtensionFollowsThePms
 
 TEST_F(AsmPrRegions, ThePrPofIdIsEightHexDigitsAfterAnOptionalPrefix) {
     struct CASE {
-        const char* text;
-        uint32_t id;
-        const char* error;
+        std::string text;
+        std::optional<uint32_t> id;
     } cases[] = {
-        {"0X1A2B3C4D", 0x1A2B3C4D, nullptr},
-        {"1a2b3c4d", 0x1A2B3C4D, nullptr},
-        {"0x00000000", 0, nullptr},
-        {"FFFFFFFF", 0xFFFFFFFF, nullptr},
-        {"0x1234", 0, "hex_string.length() == 8"},
-        {"", 0, "hex_string.length() == 8"},
-        {"0x", 0, "hex_string.length() == 8"},
-        {"0x123456789", 0, "hex_string.length() == 8"},
-        {"0x1234567g", 0, "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)"},
-        {"x1234567", 0, "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)"},
-        {"0x 1234567", 0, "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)"},
+        {"0X1A2B3C4D", 0x1A2B3C4D},
+        {"1a2b3c4d", 0x1A2B3C4D},
+        {"0x00000000", 0},
+        {"FFFFFFFF", 0xFFFFFFFF},
+        {"0x1234", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"0x123456789", std::nullopt},
+        {"0x1234567g", std::nullopt},
+        {"x1234567", std::nullopt},
+        {"0x 1234567", std::nullopt},
+        {std::string("1234\0"
+                     "567",
+                     8),
+         std::nullopt},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.text);
-        if (c.error == nullptr)
-            EXPECT_EQ(pr_pof_id_of_text(c.text), c.id);
-        else
-            EXPECT_EQ(TK_INTERNAL_ERROR_OF(pr_pof_id_of_text(c.text)), c.error);
+        EXPECT_EQ(KPR::UTILS::pr_pof_id_of_text(c.text), c.id);
     }
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(pr_pof_id_of_text(std::string("1234\0"
-                                                                 "567",
-                                                                 8))),
-              "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)");
 
-    // Read from the top partition's instance; none is 0xFFFFFFFF.
+    // Read from the top partition's instance; none is 0xFFFFFFFF, and so is a malformed one, which is the
+    // user's error naming the partition.
     EXPECT_EQ(read_pr_pof_id(), 0xFFFFFFFFu);
     set_on_instance(top_partition(), 1174, "0X1A2B3C4D");
     EXPECT_EQ(read_pr_pof_id(), 0x1A2B3C4Du);
     set_on_instance(top_partition(), 1174, "1a2b3c4d");
     EXPECT_EQ(read_pr_pof_id(), 0x1A2B3C4Du);
     set_on_instance(top_partition(), 1174, "0x1234");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(read_pr_pof_id()), "hex_string.length() == 8");
+    TK_MESSAGES messages;
+    EXPECT_EQ(read_pr_pof_id(), 0xFFFFFFFFu);
+    ASSERT_EQ(messages.count(20865), 1u);
+    EXPECT_EQ(messages.all()[0].text,
+              "The PR_POF_ID value \"0x1234\" of partition \"|\" is not 8 hexadecimal digits. The value is "
+              "ignored.");
 }
 
 // ---- the list settings ----
