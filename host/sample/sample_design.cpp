@@ -1122,23 +1122,47 @@ bool read_user_settings(const std::string& path, std::string* text, std::ostream
     return true;
 }
 
-// Settings of the settings file on a partition's root that synthesis carries into that partition's names:
-// the PR POF ID, the stored design hash and the SEU priority of the sectors of its region.
+// Settings of the settings file on a partition's root that synthesis carries into the partitions' names:
+// the PR POF ID and the stored design hash on the partition's own root; the SEU priority of its sectors,
+// with the region that holds them, on the name the partition has in its parent (the top's own root), where
+// the partition's region settings belong.
 void carry_partition_settings(const std::vector<std::unique_ptr<PARTITION>>& partitions) {
-    static const ACF_VARIABLE_TYPE_ENUM carried[] = {static_cast<ACF_VARIABLE_TYPE_ENUM>(1174),
-                                                     static_cast<ACF_VARIABLE_TYPE_ENUM>(1175),
-                                                     static_cast<ACF_VARIABLE_TYPE_ENUM>(1403)};
+    constexpr auto k_pr_pof_id = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
+    constexpr auto k_design_hash = static_cast<ACF_VARIABLE_TYPE_ENUM>(1175);
+    constexpr auto k_seu_priority = static_cast<ACF_VARIABLE_TYPE_ENUM>(1403);
     // The partitions' roots as the settings write them: the top as "|", the others by their path.
     const std::map<std::string, PARTITION*> roots = {
         {"|", partitions[0].get()}, {"u_core", partitions[1].get()}, {"u_core|u_pr", partitions[2].get()}};
+    // The name a partition has in its parent's namespace: the black box of its root.
+    auto upper_name = [&](const PARTITION& child) -> std::pair<HDB_NAMESPACE*, HDB_INSTANCE_NAME*> {
+        for (const auto& p : partitions)
+            for (CDB_ATOM_BLACKBOX* box : p->netlist->blackboxes())
+                if (box->get_instance_name()->get_name() == child.ns->get_root()->get_name())
+                    return {p->ns.get(), box->get_instance_name()};
+        return {child.ns.get(), child.ns->get_root()};
+    };
     ACF_ASSIGNMENT_LIST list;
     ACF_MANAGER::get_acf_manager()->get_assignment_coll(nullptr, &list, true);
+    std::map<PARTITION*, std::vector<const ACF_ASSIGNMENT*>> seu;
     for (const ACF_ASSIGNMENT* a : list) {
-        if (a->get_target() == nullptr || a->get_source() != nullptr || a->get_entity_name() != nullptr ||
-            std::find(std::begin(carried), std::end(carried), a->get_type()) == std::end(carried))
+        if (a->get_target() == nullptr || a->get_source() != nullptr || a->get_entity_name() != nullptr)
             continue;
-        if (auto root = roots.find(a->get_target()); root != roots.end())
-            root->second->ns->set_option(*root->second->ns->get_root(), a->get_type(), a->get_value());
+        const auto root = roots.find(a->get_target());
+        if (root == roots.end())
+            continue;
+        PARTITION& partition = *root->second;
+        if (a->get_type() == k_pr_pof_id || a->get_type() == k_design_hash)
+            partition.ns->set_option(*partition.ns->get_root(), a->get_type(), a->get_value());
+        else if (a->get_type() == k_seu_priority || a->get_type() == ACF_VARIABLE_TYPE_PLACE_REGION)
+            seu[&partition].push_back(a);
+    }
+    for (const auto& [partition, assignments] : seu) {
+        if (std::none_of(assignments.begin(), assignments.end(),
+                         [&](const ACF_ASSIGNMENT* a) { return a->get_type() == k_seu_priority; }))
+            continue;
+        const auto [ns, name] = upper_name(*partition);
+        for (const ACF_ASSIGNMENT* a : assignments)
+            ns->set_option(*name, a->get_type(), a->get_value());
     }
 }
 

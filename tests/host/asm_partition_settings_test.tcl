@@ -78,5 +78,25 @@ set with [assemble [sample seu_on [concat $region {"set_instance_assignment -nam
 expect "no priority: no core sectors" [core_sectors $without] 0
 expect "priority: core sectors" [expr {[core_sectors $with] > 0}] 1
 
+# Each part gets its own family: every catalogue part with a sample assembles or is refused with a message.
+foreach part {BK1_MINI_PART1 BK1_SDM_PART1 BK1_NOHPS_PART1 VT8_SDM_PART1 VT6_HPS_PART1} {
+    set output [assemble [sample part_$part {} --part $part]]
+    expect "$part: no internal error" [regexp {Internal Error} $output] 0
+    expect "$part: shell alive" [regexp {shell alive} $output] 1
+    expect "$part: assembled or refused" [regexp {written: |Error \(} $output] 1
+}
+
+# A hand-off string from a file is the one the assembler interprets.
+set handoff [file join $folder handoff.txt]
+set f [open $handoff w]
+puts $f "clk hps_osc 33000000 SDM DDR 1"
+close $f
+set own [assemble [sample handoff_own {} --part VT6_HPS_PART1]]
+set output [assemble [sample handoff_file {} --part VT6_HPS_PART1 --hps-handoff $handoff]]
+regexp {Checksum += (0x[0-9A-F]+)} $own -> own_sum
+regexp {Checksum += (0x[0-9A-F]+)} $output -> file_sum
+expect "hand-off file assembled" [regexp {written: } $output] 1
+expect "hand-off file changes the image" [expr {[info exists own_sum] && [info exists file_sum] && $own_sum ne $file_sum}] 1
+
 file delete -force $folder
 puts "asm partition settings: $problems problems"

@@ -212,6 +212,25 @@ TEST(KprPofValue, EightHexDigitsOfThePrParentOnEveryPath) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(get_pr_pof_value_data(*plain, false)), not_recompilable);
 }
 
+// The design's flat block is linked above the top partition: the top stays the PR parent and the holder
+// of the design hash, and its index stays 0.
+TEST(KprPofValue, TheTopPartitionBelowTheFlatBlockIsThePrParent) {
+    std::unique_ptr<HDB_NAMESPACE> flat = HDB_NAMESPACE::create("rev", "top");
+    DESIGN d;
+    std::unique_ptr<HDB_MODEL_LINKER> linker(hdb_create_model_linker());
+    ASSERT_TRUE(linker->link(flat->get_root(), d.top->get_root()));
+    ASSERT_EQ(d.top->parent(), flat.get());
+    HDB_NAMESPACE* a = d.add(d.top.get(), "a");
+    DESIGN::set(d.top.get(), POF_ID_VALUE, "1a2b3c4d");
+    DESIGN::set(d.top.get(), DESIGN_HASH, k_hash64);
+    EXPECT_EQ(get_pr_pof_value(*a), 0x1A2B3C4Du);
+    EXPECT_EQ(hex_of(get_pr_pof_value_data(*a, true)), "1a2b3c4d");
+    EXPECT_EQ(get_pr_pof_index(*a), 0x01000000u);
+    EXPECT_EQ(get_pr_pof_index(*d.top), 0u);
+    EXPECT_EQ(get_design_hash(*d.top).size(), 32u);
+    EXPECT_TRUE(linker->unlink(flat->get_root(), d.top->get_root()));
+}
+
 TEST(KprDesignHash, ReadFromThePartitionOrItsPrParent) {
     DESIGN d;
     HDB_NAMESPACE* a = d.add(d.top.get(), "a");

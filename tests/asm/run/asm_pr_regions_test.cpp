@@ -493,9 +493,10 @@ TEST_F(AsmPrRegions, WithoutPrOptionDataEveryRegionGetsTheProjectsIdOrItsHierarc
 }
 
 TEST_F(AsmPrRegions, WithPrOptionDataEachRegionCarriesItsPartitionsOptionsAndNoEntry) {
-    const std::string value = std::string(62, '1') + "A1";
-    HDB_NAMESPACE& flat = KHD_ROOT::get().get_design("")->get_flat().get_hdb();
-    flat.set_option(*flat.get_root(), var(1174), value);
+    // On the top partition, "pr"'s PR parent, not on the flat block linked above it.
+    const std::string value = "1111A1A1";
+    HDB_NAMESPACE& top = top_partition().get_hdb();
+    top.set_option(*top.get_root(), var(1174), value);
     dbcm_chip()->create_regions(0);
     ASM_OPTION2 builder(m_facade, chip(), &m_parts);
     ASSERT_NE(builder.get_pr_option_data(), nullptr);
@@ -519,7 +520,7 @@ TEST_F(AsmPrRegions, WithPrOptionDataEachRegionCarriesItsPartitionsOptionsAndNoE
     EXPECT_EQ(records[1].options_text, text);
     EXPECT_NE(text.find(":" + value), std::string::npos) << text;
     EXPECT_EQ(records[1].pr_pof_value_data, KPR::UTILS::get_pr_pof_value_data(m_pr->get_hdb(), true));
-    EXPECT_EQ(records[1].pr_pof_value_data.size(), 32U);
+    EXPECT_EQ(records[1].pr_pof_value_data, std::string("\x11\x11\xA1\xA1"));
     EXPECT_EQ(records[1].design_hash, KPR::UTILS::get_design_hash(m_pr->get_hdb()));
     EXPECT_TRUE(records[1].pof_id_entries.empty());
     EXPECT_TRUE(records[0].options_message.empty());

@@ -71,7 +71,7 @@ class AsmOption2Pr : public ASM_PROJECT_TEST {
     // The PR POF value the reconfigurable partitions directly below the partition (or below the top for
     // null) take.
     void set_value_below(KHD_PARTITION* parent, const std::string& hex) {
-        HDB_NAMESPACE& ns = parent != nullptr ? parent->get_hdb() : m_design->get_flat().get_hdb();
+        HDB_NAMESPACE& ns = parent != nullptr ? parent->get_hdb() : m_top->get_hdb();
         ns.set_option(*ns.get_root(), var(1174), hex);
     }
     void set(int variable, const std::string& text) {
