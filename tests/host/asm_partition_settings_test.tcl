@@ -72,7 +72,7 @@ set output [assemble [sample hash [list "set_instance_assignment -name DESIGN_HA
 expect "stored hash in the receipt" [regexp "Design hash +\\| $hash" $output] 1
 
 # SEU priority on the PR partition: its region's core sectors join the options.
-set region {"set_instance_assignment -name PLACE_REGION \"X1 Y1 X3 Y2\" -to u_core|u_pr"}
+set region {"set_instance_assignment -name PLACE_REGION \"X0 Y0 X7 Y7\" -to u_core|u_pr"}
 set without [assemble [sample seu_off $region --part VT6_HPS_PART1 --pr-regions]]
 set with [assemble [sample seu_on [concat $region {"set_instance_assignment -name SEU_PRIORITY_SECTORS ON -to u_core|u_pr"}] --part VT6_HPS_PART1 --pr-regions]]
 expect "no priority: no core sectors" [core_sectors $without] 0
@@ -93,8 +93,8 @@ puts $f "clk hps_osc 33000000 SDM DDR 1"
 close $f
 set own [assemble [sample handoff_own {} --part VT6_HPS_PART1]]
 set output [assemble [sample handoff_file {} --part VT6_HPS_PART1 --hps-handoff $handoff]]
-regexp {Checksum += (0x[0-9A-F]+)} $own -> own_sum
-regexp {Checksum += (0x[0-9A-F]+)} $output -> file_sum
+regexp {Checksum +\| (0x[0-9A-F]+)} $own -> own_sum
+regexp {Checksum +\| (0x[0-9A-F]+)} $output -> file_sum
 expect "hand-off file assembled" [regexp {written: } $output] 1
 expect "hand-off file changes the image" [expr {[info exists own_sum] && [info exists file_sum] && $own_sum ne $file_sum}] 1
 
