@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,7 @@
 
 #include "core_gen.h"
 #include "hps/asm_hps_handoff_image.h"
+#include "kpr_utils_sys.h"
 #include "run/asm_assemble.h"
 #include "run/asm_pr_regions.h"
 #include "sdm/asm_option_texts.h"
@@ -139,14 +141,14 @@ inline bool pmsf_path_holds(std::string_view line) {
 }
 
 // A PR POF id comes back only for eight hex digits after an optional "0x" or "0X", as their value; any
-// other text is an internal error.
+// other text has none.
 inline bool pr_pof_id_holds(std::string_view text) {
-    const uint32_t id = pr_pof_id_of_text(text);
+    const std::optional<uint32_t> id = KPR::UTILS::pr_pof_id_of_text(text);
     std::string_view digits = text;
     if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits.remove_prefix(2);
     if (digits.size() != 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
-        return false;
+        return !id;
     return id == std::strtoul(std::string(digits).c_str(), nullptr, 16);
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/optional.hpp>
@@ -45,12 +47,19 @@ std::vector<const CDB_ATOM_BOUNDARY_PORT*> get_unregistered_pr_boundary_ports(
 // The partition's position in the tree of reconfigurable partitions; 0 for the top partition and
 // whenever a limit of that tree is exceeded (the limit's message is posted unless suppressed).
 uint32_t get_pr_pof_index(const HDB_NAMESPACE& ns);
-// The ID value set on the partition's PR parent; 0xFFFFFFFF when not set.
+// The ID value set on the partition's PR parent; 0xFFFFFFFF when not set or malformed (an error naming
+// the PR parent is posted).
 uint32_t get_pr_pof_value(const HDB_NAMESPACE& ns);
-// The ID value text of the PR parent (empty when not set), or its 32 bytes.
+// The ID value text of the PR parent (empty when not set), or its 4 bytes (empty, with the error posted,
+// when malformed).
 std::string get_pr_pof_value_data(const HDB_NAMESPACE& ns, bool as_bytes);
-// The 32 bytes of the stored design hash of the partition (or its PR parent), or "".
+// The 32 bytes of the stored design hash of the partition (or its PR parent), or "" (with an error
+// posted when the setting is not 64 hex digits).
 std::string get_design_hash(const HDB_NAMESPACE& ns);
+// A PR POF ID text: eight hex digits after an optional "0x" in any letter case; none for any other text.
+std::optional<uint32_t> pr_pof_id_of_text(std::string_view text);
+// Its value, or 0xFFFFFFFF with an error naming the partition whose setting it is.
+uint32_t pr_pof_value_of_text(std::string_view text, const std::string& partition);
 // Appends the nearest recompilable descendants of ns, looking through plain partitions.
 void get_pr_children(const HDB_NAMESPACE& ns, std::vector<const HDB_NAMESPACE*>& out);
 // Hex digits, two per byte; the result is empty or 32 bytes.

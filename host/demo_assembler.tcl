@@ -152,14 +152,14 @@ file delete -force $sdm_dir $sdm_conflict_dir
 
 # PR option data and programming files: a sample whose configuration-bit chip has the region sets of its
 # reconfigurable partition "pr" (after the static region, both compiled fresh) and of the core, whose revision
-# asks for PR raw binary files and names the partially masked SOFs ".pmsf" ("pr" has no PR POF id: 20318
-# names it). The assembly reports the CvP hash the scripting layer hands back, lists the SOF, the PMSFs and
+# asks for PR raw binary files and names the partially masked SOFs ".pmsf"; the settings synthesis read give
+# the top, "pr"'s PR parent, a PR POF ID, so no 20318 names "pr". The assembly reports the CvP hash the scripting layer hands back, lists the SOF, the PMSFs and
 # the error-detection file, and turns each PMSF into a raw binary file beside it; the chip holds "PR_OPTIONS"
 # after "OPTIONS". A second sample names a key file that does not exist: its option data fails and nothing is
 # written.
 puts "-- PR option data and programming files"
-proc demo_pr_sample {name lines} {
-    set dir [demo_fresh_sample $name --pr-regions]
+proc demo_pr_sample {name lines args} {
+    set dir [demo_fresh_sample $name --pr-regions {*}$args]
     set ksf [open [file join $dir sample.ksf] a]
     foreach line $lines {
         puts $ksf $line
@@ -167,10 +167,13 @@ proc demo_pr_sample {name lines} {
     close $ksf
     return $dir
 }
+set pr_settings [file join $tmp korvane_assembler_pr_[pid].ksf]
+write_file $pr_settings "set_instance_assignment -name PR_POF_ID 1a2b3c4d -to |\n"
 set pr_dir [demo_pr_sample assembler_pr {
     "set_global_assignment -name GENERATE_PR_RBF_FILE ON"
     "set_global_assignment -name GENERATE_PMSF_FILES ON"
-}]
+} --settings $pr_settings]
+file delete $pr_settings
 demo_sdm_assemble $pr_dir sections
 puts "raw binary files: [lsort [lmap file [glob -nocomplain -directory $pr_dir *.rbf] {file tail $file}]]"
 set key_dir [demo_fresh_sample assembler_pr_key --pr-regions]
@@ -193,11 +196,12 @@ proc demo_hps_file {path {mode r}} {
     close $f
     return $bytes
 }
-set hps_dir [demo_fresh_sample assembler_hps --part VT6_HPS_PART1 --pr-regions]
-set ksf [open [file join $hps_dir sample.ksf] a]
-puts $ksf "set_instance_assignment -name SEU_PRIORITY_SECTORS ON -to u_core|u_pr"
-puts $ksf "set_instance_assignment -name PLACE_REGION \"X1 Y1 X3 Y2\" -to u_core|u_pr"
-close $ksf
+set hps_settings [file join $tmp korvane_assembler_hps_[pid].ksf]
+write_file $hps_settings "set_instance_assignment -name SEU_PRIORITY_SECTORS ON -to u_core|u_pr
+set_instance_assignment -name PLACE_REGION \"X1 Y1 X3 Y2\" -to u_core|u_pr
+"
+set hps_dir [demo_fresh_sample assembler_hps --part VT6_HPS_PART1 --pr-regions --settings $hps_settings]
+file delete $hps_settings
 host_ini_set hps_dump_handoff_data on
 project_open $hps_dir
 kcu_report_framework -app_name Compile -prepare

@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -404,7 +405,7 @@ int cmd_vsections(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const*) {
 }
 
 // asm_options_summary: the scheme, pin-mux entries, features, sectors and CvP capability of the last stored
-// "OPTIONS" of chip 0.
+// "OPTIONS" of chip 0, and the PR POF IDs of its last "PR_OPTIONS" when it has one.
 int cmd_options_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const*) {
     if (objc != 1)
         return fail(interp, "usage: asm_options_summary");
@@ -425,6 +426,18 @@ int cmd_options_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
         << options.device().sdm().pinmux_size() << " pin-mux entries, " << options.features_size()
         << " features, " << hssi << " HSSI sectors, " << core << " core sectors, cvp_capable "
         << (options.device().cvp_capable() ? 1 : 0) << "\n";
+    // The PR POF IDs of the last stored "PR_OPTIONS", index and value as the PR option text shows them.
+    const DBCM_VSECTION* pr = chip->get_vsections()->find_last("PR_OPTIONS");
+    PB::OPTIONS pr_options;
+    if (pr != nullptr && pr_options.ParseFromString(pr->bytes)) {
+        out << "PR_OPTIONS ids:";
+        for (const PB::OPTIONS_PRPOF_ID& id : pr_options.prpof_id()) {
+            char index[16];
+            std::snprintf(index, sizeof index, " 0x%08x:", id.rid());
+            out << index << pgmio_to_upper_hex(id.hash());
+        }
+        out << "\n";
+    }
     return host_set_printed_result(interp, out.str());
 }
 

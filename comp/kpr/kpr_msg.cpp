@@ -8,9 +8,10 @@ namespace {
 
 const MEM_INITIALIZER g_mem_initializer("KPR");
 
-const unsigned k_message_ids[] = {20637, 20638, 20836, 21857, 20863, 20864};
+const unsigned k_message_ids[] = {20637, 20638, 20836, 21857, 20863, 20864, 20865};
 const MSG_POST_TYPE k_message_types[] = {MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR,
-                                         MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR};
+                                         MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,
+                                         MSG_POST_TYPE_ERROR};
 static_assert(std::size(k_message_ids) == std::size(k_message_types));
 const MSG_ID_REGISTRAR g_registrar(k_message_ids, k_message_types, std::size(k_message_ids));
 
@@ -74,6 +75,14 @@ MSG_E* msg_pr_pof_total_pr_partition_count_exceeded(int count, int limit) {
         "not support more than \"%2!d!\" Partial Reconfiguration partitions in a "
         "design./EKPR_PR_POF_TOTAL_PR_PARTITION_COUNT_EXCEEDED",
         count, limit);
+}
+
+MSG_E* msg_malformed_partition_setting(const std::string& setting, const std::string& value,
+                                       const std::string& partition, int digits) {
+    return make_error(20865,
+                      "The %1!s! value \"%2!s!\" of partition \"%3!s!\" is not %4!d! hexadecimal digits. The "
+                      "value is ignored./EKPR_MALFORMED_PARTITION_SETTING",
+                      setting, value, partition, digits);
 }
 
 }  // namespace KPR

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string_view>
 
 #include "core_cfg_ini.h"
 #include "core_msg.h"
@@ -19,6 +20,7 @@ constexpr int k_max_total_pr_partitions = 32;
 constexpr int k_max_top_siblings = 32;
 constexpr int k_max_nested_siblings = 15;
 constexpr int k_max_pr_depth = 7;
+constexpr size_t k_design_hash_bytes = 32;
 
 [[noreturn]] void internal_error(const char* condition, int line) {
     MSG_INTERNAL_ERROR::report(condition, "KPR", KV_UNIT_PATH, line);
@@ -42,11 +44,17 @@ std::string get_partition_display_name(const HDB_NAMESPACE& ns) {
     return path.empty() ? "|" : path;
 }
 
+// The top partition: the namespace without a parent, or the one of the top-level instance when the
+// design's flat block is linked above it.
+bool is_top(const HDB_NAMESPACE& ns) {
+    return ns.parent() == nullptr || short_path(ns).empty();
+}
+
 const HDB_NAMESPACE& get_pr_parent(const HDB_NAMESPACE& ns) {
-    if (ns.parent() == nullptr)
+    if (is_top(ns))
         return ns;
     const HDB_NAMESPACE* p = ns.parent();
-    while (!is_recompilable(*p) && p->parent() != nullptr)
+    while (!is_recompilable(*p) && !is_top(*p))
         p = p->parent();
     return *p;
 }
@@ -81,7 +89,7 @@ bool pof_index_messages_suppressed(const HDB_INSTANCE_NAME& pr_parent_root) {
 }
 
 std::optional<uint32_t> compute_pr_pof_index(const HDB_NAMESPACE& ns) {
-    if (ns.parent() == nullptr)
+    if (is_top(ns))
         return 0;
     if (!is_recompilable(ns))
         internal_error("PR POF Indices are only valid for PR/COTS partitions.", __LINE__);
@@ -131,18 +139,22 @@ std::optional<uint32_t> compute_pr_pof_index(const HDB_NAMESPACE& ns) {
     return (((position + 1) << 24) >> (4 * (depth - 1))) | *parent_index;
 }
 
-uint32_t parse_pr_pof_value(const HDB_NAMESPACE& ns) {
+// The settings text of 1174 on the partition's root; none when it is not set.
+std::optional<std::string> pr_pof_value_text(const HDB_NAMESPACE& ns) {
     const auto* option = text_setting(ns, k_pr_pof_id_value);
     if (option == nullptr)
-        return 0xFFFFFFFF;
-    std::string hex_string = option->get_value();
-    if (hex_string.size() >= 2 && hex_string[0] == '0' && (hex_string[1] == 'x' || hex_string[1] == 'X'))
-        hex_string.erase(0, 2);
-    if (hex_string.length() != 8)
-        internal_error("hex_string.length() == 8", __LINE__);
-    if (!std::all_of(hex_string.begin(), hex_string.end(), [](unsigned char c) { return std::isxdigit(c); }))
-        internal_error("std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)", __LINE__);
-    return static_cast<uint32_t>(std::stoul(hex_string, nullptr, 16));
+        return std::nullopt;
+    return option->get_value();
+}
+
+// The value of the PR parent's setting; 0xFFFFFFFF when it is not set or malformed (posted).
+uint32_t parse_pr_pof_value(const HDB_NAMESPACE& ns) {
+    const std::optional<std::string> text = pr_pof_value_text(ns);
+    return text ? KPR::UTILS::pr_pof_value_of_text(*text, get_partition_display_name(ns)) : 0xFFFFFFFF;
+}
+
+bool all_hex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 void require_recompilable(const HDB_NAMESPACE& ns) {
@@ -175,11 +187,21 @@ uint32_t get_pr_pof_value(const HDB_NAMESPACE& ns) {
 std::string get_pr_pof_value_data(const HDB_NAMESPACE& ns, bool as_bytes) {
     require_recompilable(ns);
     const HDB_NAMESPACE& p = get_pr_parent(ns);
-    const auto* option = text_setting(p, k_pr_pof_id_value);
-    std::string value = option ? option->get_value() : std::string();
+    const std::string value = pr_pof_value_text(p).value_or(std::string());
     KPR::trace(2, "Retrieving PR POF ID value '%s' from partition '%s'", value.c_str(),
                get_partition_display_name(p).c_str());
-    return as_bytes ? convert_hex_string_to_byte_array(value) : value;
+    if (!as_bytes || value.empty())
+        return value;
+    // The four bytes of the value, most significant first, as its digits are written.
+    const std::optional<uint32_t> id = pr_pof_id_of_text(value);
+    if (!id) {
+        KPR::post(KPR::msg_malformed_partition_setting("PR_POF_ID", value, get_partition_display_name(p), 8));
+        return {};
+    }
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<char>((*id >> shift) & 0xFF));
+    return bytes;
 }
 
 std::string get_design_hash(const HDB_NAMESPACE& ns) {
@@ -191,8 +213,29 @@ std::string get_design_hash(const HDB_NAMESPACE& ns) {
         return {};
     }
     const std::string text = option->get_value();
+    // 64 digits (63 when the last byte is written with one) give the 32 bytes of a hash.
+    if (!all_hex(text) || (text.length() + 1) / 2 != k_design_hash_bytes) {
+        KPR::post(KPR::msg_malformed_partition_setting("DESIGN_HASH", text, get_partition_display_name(h),
+                                                       2 * k_design_hash_bytes));
+        return {};
+    }
     KPR::trace(2, "A DESIGN_HASH of: %s was recovered from HDB at %s", text.c_str(), short_path(h).c_str());
     return convert_hex_string_to_byte_array(text);
+}
+
+std::optional<uint32_t> pr_pof_id_of_text(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    if (text.length() != 8 || !all_hex(text))
+        return std::nullopt;
+    return static_cast<uint32_t>(std::stoul(std::string(text), nullptr, 16));
+}
+
+uint32_t pr_pof_value_of_text(std::string_view text, const std::string& partition) {
+    if (std::optional<uint32_t> id = pr_pof_id_of_text(text))
+        return *id;
+    KPR::post(KPR::msg_malformed_partition_setting("PR_POF_ID", std::string(text), partition, 8));
+    return 0xFFFFFFFF;
 }
 
 std::string convert_hex_string_to_byte_array(const std::string& hex_chars) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "atom_atmx.h"
@@ -49,6 +50,11 @@ const char* const k_hps_isw_data =
 std::string& sample_device() {
     static std::string device = k_default_device;
     return device;
+}
+// The family of that part, as the settings name it.
+std::string& sample_family() {
+    static std::string family = k_family;
+    return family;
 }
 const char* const k_top = "sample_top";
 // The reconfigurable partition's placement and routing regions.
@@ -118,7 +124,7 @@ std::string settings_text(const std::string& revision) {
     return "# Revision " + revision +
            " of the sample project\n"
            "set_global_assignment -name FAMILY \"" +
-           k_family +
+           sample_family() +
            "\"\n"
            "set_global_assignment -name DEVICE " +
            sample_device() +
@@ -1075,6 +1081,91 @@ void request_seu_fit_report(HDB_NAMESPACE& ns) {
     }
 }
 
+// The text of a regular file of at most 16 MiB; false with the reason on err otherwise.
+bool read_small_file(const std::string& what, const std::string& path, std::string* text, std::ostream& err) {
+    constexpr std::uintmax_t k_max_bytes = 16u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || !fs::is_regular_file(path, ec)) {
+        err << "cannot read the " << what << " file " << path << "\n";
+        return false;
+    }
+    if (size > k_max_bytes) {
+        err << "the " << what << " file " << path << " holds more than " << k_max_bytes << " bytes\n";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) {
+        err << "cannot read the " << what << " file " << path << "\n";
+        return false;
+    }
+    *text = bytes.str();
+    return true;
+}
+
+// The hand-off string of a file: its text up to the first line end.
+bool read_hps_handoff(const std::string& path, std::string* text, std::ostream& err) {
+    if (!read_small_file("hand-off", path, text, err))
+        return false;
+    text->erase(std::min(text->find('\n'), text->size()));
+    return true;
+}
+
+// The user's settings lines of a file, added to the revision's settings before synthesis, ending in a
+// line end.
+bool read_user_settings(const std::string& path, std::string* text, std::ostream& err) {
+    if (!read_small_file("settings", path, text, err))
+        return false;
+    if (!text->empty() && text->back() != '\n')
+        *text += '\n';
+    return true;
+}
+
+// Settings of the settings file on a partition's root that synthesis carries into the partitions' names:
+// the PR POF ID and the stored design hash on the partition's own root; the SEU priority of its sectors,
+// with the region that holds them, on the name the partition has in its parent (the top's own root), where
+// the partition's region settings belong.
+void carry_partition_settings(const std::vector<std::unique_ptr<PARTITION>>& partitions) {
+    constexpr auto k_pr_pof_id = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
+    constexpr auto k_design_hash = static_cast<ACF_VARIABLE_TYPE_ENUM>(1175);
+    constexpr auto k_seu_priority = static_cast<ACF_VARIABLE_TYPE_ENUM>(1403);
+    // The partitions' roots as the settings write them: the top as "|", the others by their path.
+    const std::map<std::string, PARTITION*> roots = {
+        {"|", partitions[0].get()}, {"u_core", partitions[1].get()}, {"u_core|u_pr", partitions[2].get()}};
+    // The name a partition has in its parent's namespace: the black box of its root.
+    auto upper_name = [&](const PARTITION& child) -> std::pair<HDB_NAMESPACE*, HDB_INSTANCE_NAME*> {
+        for (const auto& p : partitions)
+            for (CDB_ATOM_BLACKBOX* box : p->netlist->blackboxes())
+                if (box->get_instance_name()->get_name() == child.ns->get_root()->get_name())
+                    return {p->ns.get(), box->get_instance_name()};
+        return {child.ns.get(), child.ns->get_root()};
+    };
+    ACF_ASSIGNMENT_LIST list;
+    ACF_MANAGER::get_acf_manager()->get_assignment_coll(nullptr, &list, true);
+    std::map<PARTITION*, std::vector<const ACF_ASSIGNMENT*>> seu;
+    for (const ACF_ASSIGNMENT* a : list) {
+        if (a->get_target() == nullptr || a->get_source() != nullptr || a->get_entity_name() != nullptr)
+            continue;
+        const auto root = roots.find(a->get_target());
+        if (root == roots.end())
+            continue;
+        PARTITION& partition = *root->second;
+        if (a->get_type() == k_pr_pof_id || a->get_type() == k_design_hash)
+            partition.ns->set_option(*partition.ns->get_root(), a->get_type(), a->get_value());
+        else if (a->get_type() == k_seu_priority || a->get_type() == ACF_VARIABLE_TYPE_PLACE_REGION)
+            seu[&partition].push_back(a);
+    }
+    for (const auto& [partition, assignments] : seu) {
+        if (std::none_of(assignments.begin(), assignments.end(),
+                         [&](const ACF_ASSIGNMENT* a) { return a->get_type() == k_seu_priority; }))
+            continue;
+        const auto [ns, name] = upper_name(*partition);
+        for (const ACF_ASSIGNMENT* a : assignments)
+            ns->set_option(*name, a->get_type(), a->get_value());
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<KDB_SERVICE> sample_open_database(const std::string& dir, const std::string& revision) {
@@ -1090,13 +1181,20 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             return false;
         }
         sample_device() = parts.find(part)->name;
+        sample_family() = dstr_get_user_string(parts.get_family_of(part));
     }
+    std::string hps_isw_data = k_hps_isw_data;
+    if (!options.hps_handoff_file.empty() && !read_hps_handoff(options.hps_handoff_file, &hps_isw_data, err))
+        return false;
+    std::string user_settings;
+    if (!options.settings_file.empty() && !read_user_settings(options.settings_file, &user_settings, err))
+        return false;
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string& revision = options.revision;
     if (!write_text(fs::path(dir) / (revision + ".kpf"),
                     "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"" + revision + "\"\n", err) ||
-        !write_text(fs::path(dir) / (revision + ".ksf"), settings_text(revision), err) ||
+        !write_text(fs::path(dir) / (revision + ".ksf"), settings_text(revision) + user_settings, err) ||
         !write_text(fs::path(dir) / k_global_sdc, "create_clock -name clk -period 4.0 [get_ports clk]\n",
                     err) ||
         !write_text(fs::path(dir) / k_core_sdc,
@@ -1137,8 +1235,9 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
     flat.put_model(flat_names);
     auto* chip_model = new CDB_CHIP_KDB_MODEL(model_path(flat_path, CDB_CHIP_KDB_MODEL::s_model_type_string));
     CDB_CHIP_DB_ENTRY& chip = *chip_model->get_chip_db();
-    chip.set_base_family_enum(dstr_get_dev_family_enum_by_string(k_family));
-    chip.set_user_family_enum(chip.get_base_family_enum());
+    const DEV_FAMILY_ENUM family = dstr_get_dev_family_enum_by_string(sample_family());
+    chip.set_base_family_enum(DEV_FAMILY_MANAGER().get_base_family_enum(family));
+    chip.set_user_family_enum(family);
     chip.set_part_enum(dstr_get_dev_part_enum_by_string(sample_device()));
     chip.set_device_name(sample_device());
     // The configuration the device runs with: nCEO driving ground, 0.9 V core, 0 to 100 degrees.
@@ -1180,12 +1279,13 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         build_root(*partitions[0]);
         if (has_hps_cores(chip.get_part_enum()))
             partitions[0]->ns->set_option(*partitions[0]->ns->get_root(), k_hps_isw_data_variable,
-                                          k_hps_isw_data);
+                                          hps_isw_data);
         if (options.lvds_channels && !fitted)
             add_lvds_channels(*partitions[0]);
         build_core(*partitions[1], options.generated_atoms);
         build_pr(*partitions[2]);
         name_lower_partitions(partitions);
+        carry_partition_settings(partitions);
         for (auto& p : partitions)
             name_output_terms(*p->netlist);
         if (place != nullptr)

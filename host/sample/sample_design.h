@@ -26,9 +26,14 @@ struct SAMPLE_OPTIONS {
     // sets the assembler writes programming files for: the reconfigurable partition "pr" (kind 0) and
     // the core (kind 1, error detection).
     bool pr_regions = false;
-    // The part of the device catalogue the sample is for ("" the default VT6_PART1). A part whose device
-    // has HPS processor cores gets a hand-off string (HPS_ISW_DATA) on its top partition.
+    // The part of the device catalogue the sample is for ("" the default VT6_PART1), with its family. A
+    // part whose device has HPS processor cores gets a hand-off string (HPS_ISW_DATA) on its top partition.
     std::string part;
+    // A file whose first line is that hand-off string instead of the sample's own ("" none).
+    std::string hps_handoff_file;
+    // A file of the user's settings lines, added to the revision's settings before synthesis ("" none):
+    // the settings synthesis carries into the partitions (carry_partition_settings) take effect.
+    std::string settings_file;
 };
 
 // Writes <dir>/<revision>.kpf, <dir>/<revision>.ksf and the snapshots below <dir>/kdb (the fitted one

@@ -1,11 +1,14 @@
-// korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final] [--pr-regions] [--part NAME]:
-// writes the sample project (for the catalogue part NAME when given) into DIR (with --lvds its synthesized
-// snapshot has LVDS SERDES channels; with --flat-final its fitted snapshot holds the flat block too, so that
-// it loads as a whole design; not with --atoms, whose netlist gets no fitted snapshot). korvane_sample
-// --report DIR: prints the snapshots and partitions stored in DIR's project. korvane_sample --masks DIR:
-// prints the route masks of DIR's fitted snapshot: each routed net's wires with their regions, and how many
-// routing elements each region holds. korvane_sample --pr-checks DIR: prints the programming-file identifiers
-// and boundary-port findings of the reconfigurable partitions of DIR's fitted snapshot.
+// korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final] [--pr-regions] [--part NAME]
+// [--hps-handoff FILE] [--settings FILE]: writes the sample project (for the catalogue part NAME and its
+// family when given, with the hand-off string of FILE's first line on a part with HPS processor cores, with
+// the settings lines of the --settings FILE added to the revision's before synthesis) into DIR (with --lvds
+// its synthesized snapshot has LVDS SERDES channels; with --flat-final its fitted snapshot holds the flat
+// block too, so that it loads as a whole design; not with --atoms, whose netlist gets no fitted snapshot).
+// korvane_sample --report DIR: prints the snapshots and partitions stored in DIR's project. korvane_sample
+// --masks DIR: prints the route masks of DIR's fitted snapshot: each routed net's wires with their regions,
+// and how many routing elements each region holds. korvane_sample --pr-checks DIR: prints the
+// programming-file identifiers and boundary-port findings of the reconfigurable partitions of DIR's fitted
+// snapshot.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -18,7 +21,7 @@ namespace {
 int usage() {
     std::cerr
         << "usage: korvane_sample DIR [--atoms N] [--revision NAME] [--lvds] [--flat-final] [--pr-regions] "
-           "[--part NAME]\n"
+           "[--part NAME] [--hps-handoff FILE] [--settings FILE]\n"
            "       korvane_sample --report DIR\n"
            "       korvane_sample --masks DIR\n"
            "       korvane_sample --pr-checks DIR\n";
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
             options.pr_regions = true;
         } else if (word == "--part" && i + 1 < argc) {
             options.part = argv[++i];
+        } else if (word == "--hps-handoff" && i + 1 < argc) {
+            options.hps_handoff_file = argv[++i];
+        } else if (word == "--settings" && i + 1 < argc) {
+            options.settings_file = argv[++i];
         } else if (word == "--revision" && i + 1 < argc) {
             options.revision = argv[++i];
         } else if (!word.empty() && word[0] != '-' && dir.empty()) {

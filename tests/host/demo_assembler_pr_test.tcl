@@ -1,5 +1,5 @@
 # The demo's assembler section run in a shell of its own: its part on PR option data and programming files
-# shows the CvP hash the scripting layer reports, the PR option section after "OPTIONS", the raw binary file
+# gives "pr" its PR parent's PR POF ID (no 20318), shows the CvP hash the scripting layer reports, the PR option section after "OPTIONS", the raw binary file
 # made from the partially masked SOF, and a missing key file named with its full path, the assembly failing
 # with no file written.
 #
@@ -18,6 +18,8 @@ foreach text {"Info (20553): Using CVP Hash " "PR_OPTIONS section: 1 11 " ".pr.r
     }
 }
 set failed [string range $part [string first "Error (20588)" $part] end]
+set assembled [string range $part 0 [string first "raw binary files:" $part]]
+expect "the PR POF ID of the sample's settings: no 20318" [regexp {20318} $assembled] 0
 expect "no file written after the missing key file" [regexp {written: } $failed] 0
 expect "PR_OPTIONS after OPTIONS" [regexp {OPTIONS section: 1 10 [0-9]+ bytes\nPR_OPTIONS section: 1 11 [0-9]+ bytes} $part] 1
 file delete -force $scratch

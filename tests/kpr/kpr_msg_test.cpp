@@ -6,10 +6,11 @@
 #include "kpr_msg.h"
 #include "testkit.h"
 
-TEST(KprStartUp, RegistersItsSixIdsAndMemoryTag) {
+TEST(KprStartUp, RegistersItsIdsAndMemoryTag) {
     const std::map<unsigned, MSG_POST_TYPE> expected = {
         {20637, MSG_POST_TYPE_WARNING}, {20638, MSG_POST_TYPE_WARNING}, {20836, MSG_POST_TYPE_ERROR},
         {21857, MSG_POST_TYPE_ERROR},   {20863, MSG_POST_TYPE_ERROR},   {20864, MSG_POST_TYPE_ERROR},
+        {20865, MSG_POST_TYPE_ERROR},
     };
     EXPECT_EQ(msg_registered_ids(), expected);
     auto tags = mem_registered_tags();
@@ -42,6 +43,11 @@ TEST(KprMessages, FactoriesBuildErrorsWithExactTexts) {
          "There are \"33\" Partial Reconfiguration partitions in total. Bitstream verification does not "
          "support "
          "more than \"32\" Partial Reconfiguration partitions in a design."},
+        {KPR::msg_malformed_partition_setting("PR_POF_ID", "0x12", "u_core|u_pr", 8), 20865,
+         "EKPR_MALFORMED_PARTITION_SETTING",
+         "The PR_POF_ID value \"0x12\" of partition \"u_core|u_pr\" is not 8 hexadecimal digits. The value "
+         "is "
+         "ignored."},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);

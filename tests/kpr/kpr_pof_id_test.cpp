@@ -14,7 +14,8 @@ constexpr auto PLAIN = ACF_VARIABLE_TYPE_INVALID;
 constexpr auto POF_ID_VALUE = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
 constexpr auto DESIGN_HASH = static_cast<ACF_VARIABLE_TYPE_ENUM>(1175);
 
-constexpr unsigned TOTAL_EXCEEDED = 21857, SIBLINGS_EXCEEDED = 20863, DEPTH_EXCEEDED = 20864;
+constexpr unsigned TOTAL_EXCEEDED = 21857, SIBLINGS_EXCEEDED = 20863, DEPTH_EXCEEDED = 20864,
+                   MALFORMED = 20865;
 
 struct DESIGN {
     std::unique_ptr<HDB_NAMESPACE> top = HDB_NAMESPACE::create("rev", "top");
@@ -157,7 +158,7 @@ TEST(KprPofIndex, SuppressedLimitMessages) {
     }
 }
 
-TEST(KprPofValue, ParsedFromThePrParent) {
+TEST(KprPofValue, EightHexDigitsOfThePrParentOnEveryPath) {
     DESIGN d;
     HDB_NAMESPACE* a = d.add(d.top.get(), "a");
     HDB_NAMESPACE* plain = d.add(a, "plain", PLAIN);
@@ -167,42 +168,67 @@ TEST(KprPofValue, ParsedFromThePrParent) {
     EXPECT_EQ(get_pr_pof_value_data(*a, false), "");
     EXPECT_EQ(get_pr_pof_value_data(*a, true), "");
 
+    // A malformed value is the user's: an error naming the PR parent, and no value on either path.
     struct CASE {
-        const char* text;
+        std::string text;
         uint32_t value;
-        const char* error;
+        const char* bytes;
     };
     const CASE cases[] = {
-        {"0X1234ABCD", 0x1234ABCD, nullptr},
-        {"0x0000ffff", 0x0000FFFF, nullptr},
-        {"DEADBEEF", 0xDEADBEEF, nullptr},
-        {"0x1234ABC", 0, "hex_string.length() == 8"},
-        {"1234ABCDE", 0, "hex_string.length() == 8"},
-        {"0x1234ABCG", 0, "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)"},
+        {"0X1234ABCD", 0x1234ABCD, "1234abcd"},
+        {"0x0000ffff", 0x0000FFFF, "0000ffff"},
+        {"DEADBEEF", 0xDEADBEEF, "deadbeef"},
+        {"0x1234ABC", 0xFFFFFFFF, nullptr},
+        {"1234ABCDE", 0xFFFFFFFF, nullptr},
+        {"0x1234ABCG", 0xFFFFFFFF, nullptr},
+        {"0x", 0xFFFFFFFF, nullptr},
+        {k_hash64, 0xFFFFFFFF, nullptr},  // the length of a design hash is not an ID's
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.text);
         DESIGN::set(a, POF_ID_VALUE, c.text);
-        if (c.error)
-            EXPECT_EQ(TK_INTERNAL_ERROR_OF(get_pr_pof_value(*inner)), c.error);
-        else
-            EXPECT_EQ(get_pr_pof_value(*inner), c.value);
+        TK_MESSAGES messages;
+        EXPECT_EQ(get_pr_pof_value(*inner), c.value);
+        EXPECT_EQ(hex_of(get_pr_pof_value_data(*inner, true)), c.bytes ? c.bytes : "");
         EXPECT_EQ(get_pr_pof_value_data(*inner, false), c.text);  // unchanged, prefix included
+        if (c.bytes != nullptr) {
+            EXPECT_EQ(messages.size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(messages.count(MALFORMED), 2u);
+        EXPECT_EQ(messages.all()[0].text, "The PR_POF_ID value \"" + c.text +
+                                              "\" of partition \"a\" is not 8 hexadecimal digits. The value "
+                                              "is ignored.");
     }
 
-    DESIGN::set(a, POF_ID_VALUE, k_hash64);
+    DESIGN::set(a, POF_ID_VALUE, "1a2b3c4d");
     msg_clear_debug_lines();
-    EXPECT_EQ(hex_of(get_pr_pof_value_data(*inner, true)),
-              "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+    EXPECT_EQ(hex_of(get_pr_pof_value_data(*inner, true)), "1a2b3c4d");
     ASSERT_FALSE(msg_debug_lines().empty());
-    EXPECT_EQ(msg_debug_lines()[0].text, "Retrieving PR POF ID value '" + k_hash64 + "' from partition 'a'");
-    DESIGN::set(a, POF_ID_VALUE, "12345678");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(get_pr_pof_value_data(*inner, true)),
-              "bytes.empty() || bytes.length() == 32");
+    EXPECT_EQ(msg_debug_lines()[0].text, "Retrieving PR POF ID value '1a2b3c4d' from partition 'a'");
 
     const char* not_recompilable = "KPR::ASSIGNMENTS::is_root_recompilable_partition(*ns.get_root())";
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(get_pr_pof_value(*plain)), not_recompilable);
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(get_pr_pof_value_data(*plain, false)), not_recompilable);
+}
+
+// The design's flat block is linked above the top partition: the top stays the PR parent and the holder
+// of the design hash, and its index stays 0.
+TEST(KprPofValue, TheTopPartitionBelowTheFlatBlockIsThePrParent) {
+    std::unique_ptr<HDB_NAMESPACE> flat = HDB_NAMESPACE::create("rev", "top");
+    DESIGN d;
+    std::unique_ptr<HDB_MODEL_LINKER> linker(hdb_create_model_linker());
+    ASSERT_TRUE(linker->link(flat->get_root(), d.top->get_root()));
+    ASSERT_EQ(d.top->parent(), flat.get());
+    HDB_NAMESPACE* a = d.add(d.top.get(), "a");
+    DESIGN::set(d.top.get(), POF_ID_VALUE, "1a2b3c4d");
+    DESIGN::set(d.top.get(), DESIGN_HASH, k_hash64);
+    EXPECT_EQ(get_pr_pof_value(*a), 0x1A2B3C4Du);
+    EXPECT_EQ(hex_of(get_pr_pof_value_data(*a, true)), "1a2b3c4d");
+    EXPECT_EQ(get_pr_pof_index(*a), 0x01000000u);
+    EXPECT_EQ(get_pr_pof_index(*d.top), 0u);
+    EXPECT_EQ(get_design_hash(*d.top).size(), 32u);
+    EXPECT_TRUE(linker->unlink(flat->get_root(), d.top->get_root()));
 }
 
 TEST(KprDesignHash, ReadFromThePartitionOrItsPrParent) {
@@ -224,6 +250,24 @@ TEST(KprDesignHash, ReadFromThePartitionOrItsPrParent) {
     EXPECT_EQ(hex_of(get_design_hash(*plain)),
               "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
     EXPECT_EQ(msg_debug_lines()[0].text, "A DESIGN_HASH of: " + k_hash64 + " was recovered from HDB at a");
+    DESIGN::set(a, DESIGN_HASH, k_hash64.substr(0, 63));
+    EXPECT_EQ(get_design_hash(*plain).size(), 32u);
+}
+
+TEST(KprDesignHash, AMalformedHashIsAnErrorNamingItsPartitionAndNoHash) {
+    DESIGN d;
+    HDB_NAMESPACE* a = d.add(d.top.get(), "a");
+    for (const std::string& text : {k_hash64.substr(0, 62), k_hash64 + "0", std::string("1a2b3c4d"),
+                                    "0x" + k_hash64.substr(0, 62), k_hash64.substr(0, 63) + "g"}) {
+        SCOPED_TRACE(text);
+        DESIGN::set(a, DESIGN_HASH, text);
+        TK_MESSAGES messages;
+        EXPECT_EQ(get_design_hash(*a), "");
+        ASSERT_EQ(messages.count(MALFORMED), 1u);
+        EXPECT_EQ(messages.all()[0].text, "The DESIGN_HASH value \"" + text +
+                                              "\" of partition \"a\" is not 64 hexadecimal digits. The "
+                                              "value is ignored.");
+    }
 }
 
 TEST(KprHexBytes, Conversion) {

@@ -234,26 +234,10 @@ uint32_t read_pr_pof_id() {
     const HDB_INSTANCE_NAME* top = design_of_run().get_top_partition().get_instance_name();
     const auto* option =
         top != nullptr ? HDB_DERIVED_OPTION<2>::get_single_option(top, k_pr_pof_id, true) : nullptr;
-    return option != nullptr ? pr_pof_id_of_text(option->get_value()) : 0xFFFFFFFFu;
-}
-
-uint32_t pr_pof_id_of_text(std::string_view text) {
-    std::string_view hex_string = text;
-    if (hex_string.size() >= 2 && hex_string[0] == '0' && (hex_string[1] == 'x' || hex_string[1] == 'X'))
-        hex_string.remove_prefix(2);
-    if (hex_string.length() != 8)
-        ASM_INTERNAL_ERROR("hex_string.length() == 8");
-    if (!std::all_of(hex_string.begin(), hex_string.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
-        ASM_INTERNAL_ERROR("std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)");
-    uint32_t id = 0;
-    for (const char c : hex_string) {
-        const int digit = std::isdigit(static_cast<unsigned char>(c))
-                              ? c - '0'
-                              : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-        id = (id << 4) | static_cast<uint32_t>(digit);
-    }
-    return id;
+    if (option == nullptr)
+        return 0xFFFFFFFFu;
+    const std::string path = top->get_short_hpath(HDB_HPATH_FORMAT_0);
+    return KPR::UTILS::pr_pof_value_of_text(option->get_value(), path.empty() ? "|" : path);
 }
 
 bool is_output_suppressed(const std::string& block_name) {

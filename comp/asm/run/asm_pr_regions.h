@@ -48,11 +48,9 @@ std::string get_pr_base_sof(const std::string& block_name);
 std::string get_parent_pr_base_msf(const std::string& block_name);
 // "pmsf" when PMSF files are asked for, else "msf".
 std::string get_pr_file_extension();
-// The top partition's PR POF id; 0xFFFFFFFF when it has none.
+// The top partition's PR POF id; 0xFFFFFFFF when it has none or its text is not eight hex digits after
+// an optional "0x" (an error naming the partition is posted).
 uint32_t read_pr_pof_id();
-// The id of its text: eight hex digits after an optional "0x" or "0X"; anything else is an internal
-// error.
-uint32_t pr_pof_id_of_text(std::string_view text);
 bool is_output_suppressed(const std::string& block_name);
 bool is_reserved_core_block(const std::string& block_name);
 // Whether the user asked to skip the block's verification (the warning is posted when so).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -153,42 +154,44 @@ TEST_F(AsmPrRegions, TheBlockIsTheMaskNamesLastPieceAndTheExtensionFollowsThePms
 
 TEST_F(AsmPrRegions, ThePrPofIdIsEightHexDigitsAfterAnOptionalPrefix) {
     struct CASE {
-        const char* text;
-        uint32_t id;
-        const char* error;
+        std::string text;
+        std::optional<uint32_t> id;
     } cases[] = {
-        {"0X1A2B3C4D", 0x1A2B3C4D, nullptr},
-        {"1a2b3c4d", 0x1A2B3C4D, nullptr},
-        {"0x00000000", 0, nullptr},
-        {"FFFFFFFF", 0xFFFFFFFF, nullptr},
-        {"0x1234", 0, "hex_string.length() == 8"},
-        {"", 0, "hex_string.length() == 8"},
-        {"0x", 0, "hex_string.length() == 8"},
-        {"0x123456789", 0, "hex_string.length() == 8"},
-        {"0x1234567g", 0, "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)"},
-        {"x1234567", 0, "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)"},
-        {"0x 1234567", 0, "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)"},
+        {"0X1A2B3C4D", 0x1A2B3C4D},
+        {"1a2b3c4d", 0x1A2B3C4D},
+        {"0x00000000", 0},
+        {"FFFFFFFF", 0xFFFFFFFF},
+        {"0x1234", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"0x123456789", std::nullopt},
+        {"0x1234567g", std::nullopt},
+        {"x1234567", std::nullopt},
+        {"0x 1234567", std::nullopt},
+        {std::string("1234\0"
+                     "567",
+                     8),
+         std::nullopt},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.text);
-        if (c.error == nullptr)
-            EXPECT_EQ(pr_pof_id_of_text(c.text), c.id);
-        else
-            EXPECT_EQ(TK_INTERNAL_ERROR_OF(pr_pof_id_of_text(c.text)), c.error);
+        EXPECT_EQ(KPR::UTILS::pr_pof_id_of_text(c.text), c.id);
     }
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(pr_pof_id_of_text(std::string("1234\0"
-                                                                 "567",
-                                                                 8))),
-              "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)");
 
-    // Read from the top partition's instance; none is 0xFFFFFFFF.
+    // Read from the top partition's instance; none is 0xFFFFFFFF, and so is a malformed one, which is the
+    // user's error naming the partition.
     EXPECT_EQ(read_pr_pof_id(), 0xFFFFFFFFu);
     set_on_instance(top_partition(), 1174, "0X1A2B3C4D");
     EXPECT_EQ(read_pr_pof_id(), 0x1A2B3C4Du);
     set_on_instance(top_partition(), 1174, "1a2b3c4d");
     EXPECT_EQ(read_pr_pof_id(), 0x1A2B3C4Du);
     set_on_instance(top_partition(), 1174, "0x1234");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(read_pr_pof_id()), "hex_string.length() == 8");
+    TK_MESSAGES messages;
+    EXPECT_EQ(read_pr_pof_id(), 0xFFFFFFFFu);
+    ASSERT_EQ(messages.count(20865), 1u);
+    EXPECT_EQ(messages.all()[0].text,
+              "The PR_POF_ID value \"0x1234\" of partition \"|\" is not 8 hexadecimal digits. The value is "
+              "ignored.");
 }
 
 // ---- the list settings ----
@@ -490,9 +493,10 @@ TEST_F(AsmPrRegions, WithoutPrOptionDataEveryRegionGetsTheProjectsIdOrItsHierarc
 }
 
 TEST_F(AsmPrRegions, WithPrOptionDataEachRegionCarriesItsPartitionsOptionsAndNoEntry) {
-    const std::string value = std::string(62, '1') + "A1";
-    HDB_NAMESPACE& flat = KHD_ROOT::get().get_design("")->get_flat().get_hdb();
-    flat.set_option(*flat.get_root(), var(1174), value);
+    // On the top partition, "pr"'s PR parent, not on the flat block linked above it.
+    const std::string value = "1111A1A1";
+    HDB_NAMESPACE& top = top_partition().get_hdb();
+    top.set_option(*top.get_root(), var(1174), value);
     dbcm_chip()->create_regions(0);
     ASM_OPTION2 builder(m_facade, chip(), &m_parts);
     ASSERT_NE(builder.get_pr_option_data(), nullptr);
@@ -516,7 +520,7 @@ TEST_F(AsmPrRegions, WithPrOptionDataEachRegionCarriesItsPartitionsOptionsAndNoE
     EXPECT_EQ(records[1].options_text, text);
     EXPECT_NE(text.find(":" + value), std::string::npos) << text;
     EXPECT_EQ(records[1].pr_pof_value_data, KPR::UTILS::get_pr_pof_value_data(m_pr->get_hdb(), true));
-    EXPECT_EQ(records[1].pr_pof_value_data.size(), 32U);
+    EXPECT_EQ(records[1].pr_pof_value_data, std::string("\x11\x11\xA1\xA1"));
     EXPECT_EQ(records[1].design_hash, KPR::UTILS::get_design_hash(m_pr->get_hdb()));
     EXPECT_TRUE(records[1].pof_id_entries.empty());
     EXPECT_TRUE(records[0].options_message.empty());

@@ -32,9 +32,9 @@ using asm_option2_fixture::var;
 
 constexpr unsigned MISSING_PRPOF_ID = 20318, PR_POF_ID_DISABLED = 21985;
 
-// PR POF values: 64 hex digits, 32 bytes.
-const std::string k_value_1 = std::string(62, '1') + "A1";
-const std::string k_value_2 = std::string(62, '2') + "B2";
+// PR POF values: 8 hex digits, 4 bytes.
+const std::string k_value_1 = "1111A1A1";
+const std::string k_value_2 = "2222B2B2";
 
 std::string bytes_of(const std::string& hex) {
     std::string bytes;
@@ -71,7 +71,7 @@ class AsmOption2Pr : public ASM_PROJECT_TEST {
     // The PR POF value the reconfigurable partitions directly below the partition (or below the top for
     // null) take.
     void set_value_below(KHD_PARTITION* parent, const std::string& hex) {
-        HDB_NAMESPACE& ns = parent != nullptr ? parent->get_hdb() : m_design->get_flat().get_hdb();
+        HDB_NAMESPACE& ns = parent != nullptr ? parent->get_hdb() : m_top->get_hdb();
         ns.set_option(*ns.get_root(), var(1174), hex);
     }
     void set(int variable, const std::string& text) {

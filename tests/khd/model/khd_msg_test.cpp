@@ -30,7 +30,7 @@ const std::pair<unsigned, MSG_POST_TYPE> k_ids_without_factory[] = {
 };
 
 // regionkit, which designhub links, registers these.
-const std::set<unsigned> k_regionkit_ids = {20637, 20638, 20836, 21857, 20863, 20864};
+const std::set<unsigned> k_regionkit_ids = {20637, 20638, 20836, 21857, 20863, 20864, 20865};
 
 // Suppresses IDs for its lifetime.
 using kv_test_support::post_and_delete;

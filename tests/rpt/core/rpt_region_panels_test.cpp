@@ -305,13 +305,15 @@ TEST_F(RptRegionPanels, DanglingPortsAreTypedByDirection) {
 }
 
 // The identifier is the one regionkit finds for each partition: the text stored on its PR parent,
-// the flat block for a partition below the top.
+// the top partition (not the flat block linked above it) for a partition below the top.
 TEST_F(RptRegionPanels, PofIdCellsShowTheStoredIdentifier) {
     constexpr auto POF_ID_VALUE = static_cast<ACF_VARIABLE_TYPE_ENUM>(1174);
     KHD_PARTITION& pr = child(*m_top, "pr", true);
     KHD_PARTITION& inner = child(pr, "inner", true);
     HDB_NAMESPACE& flat = m_design->get_flat().get_hdb();
-    flat.set_option(*flat.get_root(), POF_ID_VALUE, "0x0000ABCD");
+    flat.set_option(*flat.get_root(), POF_ID_VALUE, "0x00000001");
+    HDB_NAMESPACE& top = m_top->get_hdb();
+    top.set_option(*top.get_root(), POF_ID_VALUE, "0x0000ABCD");
     pr.get_hdb().set_option(*pr.get_hdb().get_root(), POF_ID_VALUE, "DEADBEEF");
     std::unique_ptr<RDB_TABLE_OBJECT> ids(m_collector->collect_pr_pof_id_summary());
     ASSERT_NE(ids, nullptr);
