@@ -4,7 +4,7 @@
 
 #include "core_msg.h"
 
-static constexpr const char* asm_unit_path = KV_UNIT_PATH;
+#define asm_unit_path KV_UNIT_PATH
 
 #define ASM_ASSERT(condition)                                                       \
     do {                                                                            \

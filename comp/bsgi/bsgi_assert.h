@@ -5,10 +5,8 @@
 
 #include "core_msg.h"
 
-// Tests include this header for the debug printer alone: they have no unit path.
-#ifdef KV_UNIT_PATH
-static constexpr const char* bsgi_unit_path = KV_UNIT_PATH;
-#endif
+// The unit path is expanded where an error is raised, so each source of a unity unit names itself.
+#define bsgi_unit_path KV_UNIT_PATH
 
 #define BSGI_ASSERT(condition)                                                        \
     do {                                                                              \

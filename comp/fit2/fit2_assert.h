@@ -4,7 +4,7 @@
 
 #include "core_msg.h"
 
-static constexpr const char* fit2_unit_path = KV_UNIT_PATH;
+#define fit2_unit_path KV_UNIT_PATH
 
 #define FIT2_ASSERT(condition)                                                        \
     do {                                                                              \

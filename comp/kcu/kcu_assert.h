@@ -4,7 +4,7 @@
 
 #include "core_msg.h"
 
-static constexpr const char* kcu_unit_path = KV_UNIT_PATH;
+#define kcu_unit_path KV_UNIT_PATH
 
 #define KCU_ASSERT(condition)                                                       \
     do {                                                                            \

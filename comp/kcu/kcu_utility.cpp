@@ -162,16 +162,21 @@ CDB_CHIP_DB_ENTRY* kcu_get_chip_entry(CMP_FACADE* facade) {
 }
 
 CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade, const char* unit) {
-    // The caller's unit is the one a failure names.
-    const char* kcu_unit_path = unit;
-    KCU_ASSERT(facade != NULL);
+// The caller's unit is the one a failure names.
+#define KCU_REQUIRE(condition)                                             \
+    do {                                                                   \
+        if (!(condition))                                                  \
+            MSG_INTERNAL_ERROR::report(#condition, "KCU", unit, __LINE__); \
+    } while (0)
+    KCU_REQUIRE(facade != NULL);
     HDB_NAMESPACE* cap = facade->get_hdb_section();
-    KCU_ASSERT(cap != NULL);
+    KCU_REQUIRE(cap != NULL);
     CDB_DB_ENTRIES* db_entries = CDB_CMP_ENTRY::get_db_entries(cap);
-    KCU_ASSERT(db_entries != NULL);
+    KCU_REQUIRE(db_entries != NULL);
     CDB_CHIP_DB_ENTRY* chip_entry = db_entries->get_chip_db_entry();
-    KCU_ASSERT(chip_entry != NULL);
+    KCU_REQUIRE(chip_entry != NULL);
     return *chip_entry;
+#undef KCU_REQUIRE
 }
 
 FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK& framework) {

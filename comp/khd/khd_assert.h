@@ -4,7 +4,7 @@
 
 #include "core_msg.h"
 
-static constexpr const char* khd_unit_path = KV_UNIT_PATH;
+#define khd_unit_path KV_UNIT_PATH
 
 #define KHD_ASSERT(condition)                                                       \
     do {                                                                            \

@@ -4,7 +4,7 @@
 
 #include "core_msg.h"
 
-static constexpr const char* rpt_unit_path = KV_UNIT_PATH;
+#define rpt_unit_path KV_UNIT_PATH
 
 #define RPT_ASSERT(condition)                                                       \
     do {                                                                            \
