@@ -68,14 +68,14 @@ class BsgiMzTieOff : public BSGI_BRIDGE_FIXTURE {
 };
 
 // One port table as the Part lists it: runs of rows with one setting and flag.
-struct RUN {
+struct TABLE_RUN {
     const char* setting;
     bool separate;
     std::vector<const char*> names;
 };
-std::vector<std::string> rows_of(const std::vector<RUN>& runs) {
+std::vector<std::string> rows_of(const std::vector<TABLE_RUN>& runs) {
     std::vector<std::string> rows;
-    for (const RUN& run : runs)
+    for (const TABLE_RUN& run : runs)
         for (const char* name : run.names)
             rows.push_back(std::string(name) + " " + run.setting + (run.separate ? " separate" : " shared"));
     return rows;
@@ -112,7 +112,7 @@ TEST_F(BsgiMzTieOff, ThePortTablesRowByRow) {
 
     // Every table as the Part lists it; tables listed together share their rows.
     std::map<std::string, std::vector<std::string>> part;
-    const auto put = [&part](std::initializer_list<const char*> names, const std::vector<RUN>& runs) {
+    const auto put = [&part](std::initializer_list<const char*> names, const std::vector<TABLE_RUN>& runs) {
         for (const char* name : names)
             part[name] = rows_of(runs);
     };
