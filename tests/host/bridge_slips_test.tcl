@@ -45,7 +45,7 @@ expect "nothing written" [file exists sub] 0
 
 # A sample of another part: its pins sit where that device has no pads. In a shell of its own, since the
 # bridge serves the first design of a process.
-exec $sample_writer [file join $scratch other] --flat-final --part MORVALEST5_F1932BC2
+exec $sample_writer [file join $scratch other] --flat-final --part PLX7205M31C3S2QRT
 set script [file join $scratch other.tcl]
 set out [open $script w]
 puts $out [list project_open [file join $scratch other]]
