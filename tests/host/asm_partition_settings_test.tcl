@@ -79,7 +79,7 @@ expect "no priority: no core sectors" [core_sectors $without] 0
 expect "priority: core sectors" [expr {[core_sectors $with] > 0}] 1
 
 # Each part gets its own family: every catalogue part with a sample assembles or is refused with a message.
-foreach part {BK1_MINI_PART1 BK1_SDM_PART1 BK1_NOHPS_PART1 VT8_SDM_PART1 VT6_HPS_PART1} {
+foreach part {BK1_MINI_PART1 BK1_SDM_PART1 BK1_NOHPS_PART1 VT8_SDM_PART1 VT6_HPS_PART1 KVS_XCVR_F64 KVS_PINM_F64} {
     set output [assemble [sample part_$part {} --part $part]]
     expect "$part: no internal error" [regexp {Internal Error} $output] 0
     expect "$part: shell alive" [regexp {shell alive} $output] 1
