@@ -270,8 +270,9 @@ bool bench_import() {
     return true;
 }
 
-int main() {
-    const bool import_ran = bench_import();
+// "connections" as the only argument runs the borrowed-bit row alone.
+int main(int argc, char** argv) {
+    const bool import_ran = argc == 2 && std::string(argv[1]) == "connections" ? true : bench_import();
     BSG_NETLIST netlist;
     for (uint64_t i = 0; i < k_uids; ++i) {
         BSG_NODE* node = netlist.create_node_if_needed(block_name(i)).node;

@@ -43,6 +43,20 @@ std::string port_text(const std::string& block, const std::string& port) {
     return text;
 }
 
+// Each index's name in the map, by index from 0 to count - 1; the names point into the map.
+void index_names(const BSGI_ROUTING_FCL_PROCESSOR::NAME_INDEX_MAP& map, int32_t count,
+                 std::vector<const std::string*>& names) {
+    names.assign(static_cast<size_t>(count), nullptr);
+    for (const auto& entry : map.right)
+        names[static_cast<size_t>(entry.first)] = &entry.second;
+}
+
+// The name of the index; null for an index the map lacks.
+const std::string* name_of(const std::vector<const std::string*>& names, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)]
+                                                                   : nullptr;
+}
+
 // The maps keep indices as 32-bit values.
 constexpr uint64_t k_max_index = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 
@@ -85,6 +99,8 @@ void BSGI_ROUTING_FCL_PROCESSOR::clear_maps() {
     for (BSGI_BORROWER_ENTRY* entry : m_borrowers_by_uid)
         delete entry;
     m_borrowers_by_uid.clear();
+    m_uid_names_by_index.clear();
+    m_port_names_by_index.clear();
     m_block_uids.clear();
     m_port_names.clear();
 }
@@ -119,6 +135,8 @@ void BSGI_ROUTING_FCL_PROCESSOR::build_borrow_maps() {
         m_block_uids.insert(NAME_INDEX_MAP::value_type(nets.get_uid(i).cname(), i));
     for (int32_t j = 0; j < ports; ++j)
         m_port_names.insert(NAME_INDEX_MAP::value_type(nets.get_port(j), j));
+    index_names(m_block_uids, uids, m_uid_names_by_index);
+    index_names(m_port_names, ports, m_port_names_by_index);
     m_borrowers_by_uid.assign(static_cast<size_t>(uids), nullptr);
     const uint64_t count = nets.get_num_nets();
     for (uint64_t k = 0; k < count; ++k) {
@@ -148,14 +166,17 @@ std::vector<BSGI_ROUTING_FCL_PROCESSOR::PORT_PAIR> BSGI_ROUTING_FCL_PROCESSOR::g
         return pairs;
     pairs.reserve(entry->m_lenders_by_port.size());
     for (const auto& [borrow_port, lender] : entry->m_lenders_by_port) {
-        const auto borrow_port_it = m_port_names.right.find(borrow_port);
-        BSGI_ASSERT(borrow_port_it != m_port_names.right.end());
-        const auto lend_block_it = m_block_uids.right.find(lender.first);
-        BSGI_ASSERT(lend_block_it != m_block_uids.right.end());
-        const auto lend_port_it = m_port_names.right.find(lender.second);
-        BSGI_ASSERT(lend_port_it != m_port_names.right.end());
-        pairs.emplace_back(port_text(block_name, borrow_port_it->second),
-                           port_text(lend_block_it->second, lend_port_it->second));
+        const std::string* borrow_port_name = name_of(m_port_names_by_index, borrow_port);
+        if (borrow_port_name == nullptr)
+            BSGI_INTERNAL_ERROR("borrow_port_it != m_port_names.right.end()");
+        const std::string* lend_block_name = name_of(m_uid_names_by_index, lender.first);
+        if (lend_block_name == nullptr)
+            BSGI_INTERNAL_ERROR("lend_block_it != m_block_uids.right.end()");
+        const std::string* lend_port_name = name_of(m_port_names_by_index, lender.second);
+        if (lend_port_name == nullptr)
+            BSGI_INTERNAL_ERROR("lend_port_it != m_port_names.right.end()");
+        pairs.emplace_back(port_text(block_name, *borrow_port_name),
+                           port_text(*lend_block_name, *lend_port_name));
     }
     return pairs;
 }

@@ -64,6 +64,9 @@ class BSGI_ROUTING_FCL_PROCESSOR {
     NAME_INDEX_MAP m_block_uids;
     NAME_INDEX_MAP m_port_names;
     std::vector<BSGI_BORROWER_ENTRY*> m_borrowers_by_uid;
+    // The names of the two maps by index, pointing into the maps; null where a map has no such index.
+    std::vector<const std::string*> m_uid_names_by_index;
+    std::vector<const std::string*> m_port_names_by_index;
 };
 
 // Made by the first connection of the process and kept for it.
