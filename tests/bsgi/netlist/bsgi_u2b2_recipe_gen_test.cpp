@@ -113,6 +113,19 @@ class BsgiU2b2RecipeGenSmallDie : public BsgiU2b2RecipeGen {
         m_on_small_die = true;
         BsgiU2b2RecipeGen::SetUp();
     }
+    void TearDown() override {
+        BSGI_FLOW_TRACKER::get_instance().reset();
+        BsgiU2b2RecipeGen::TearDown();
+    }
+    // Only the given blocks listed, with a fresh mapper.
+    void use_blocks(const std::vector<const char*>& used) {
+        BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
+        tracker.reset();
+        for (const char* block : used)
+            tracker.add_flow(std::string("instance:") + block);
+        m_mapper.reset();
+        m_mapper = std::make_unique<BSGI_CDB_BLOCK_MAPPER>();
+    }
 };
 
 }  // namespace bsgi_u2b2_recipe_test
@@ -291,18 +304,12 @@ TEST_F(BsgiU2b2RecipeGenSmallDie, AnOutputReachingTwoBlockOutputsMapsAnEdgePerFa
          {"LAB_X0_Y0_N0", "LAB_X0_Y1_N0"},
          {"BSG_SIMPLE_PORT_MAP_OP " + out + " LAB_X0_Y0_N0:o0.0[0]"}},
     };
-    BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tracker.reset();
-        for (const char* block : c.used)
-            tracker.add_flow(std::string("instance:") + block);
-        m_mapper.reset();
-        m_mapper = std::make_unique<BSGI_CDB_BLOCK_MAPPER>();
+        use_blocks(c.used);
         gen().generate_oterm(lc_out);
         EXPECT_EQ(take_lines(), c.lines);
     }
-    tracker.reset();
 }
 
 // FCD trees LAB_X0_Y0_N0:i0.0 -> LAB_X0_Y1_N0:i0.0 and LAB_X0_Y0_N0:o0.0 -> LAB_X0_Y1_N0:o0.0; a CRF tree
@@ -341,17 +348,11 @@ TEST_F(BsgiU2b2RecipeGenSmallDie, ATraceThroughUsedBlocksMapsOntoItsCrfPortOrNon
           "BSG_CREATE_NET_OP LAB_X0_Y0_N0:i0.0[0] LAB_X0_Y0_N0:o0.0[0]",
           "BSG_SIMPLE_PORT_MAP_OP " + l_in + " LAB_X0_Y0_N0:o0.0[0]"}},
     };
-    BSGI_FLOW_TRACKER& tracker = BSGI_FLOW_TRACKER::get_instance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tracker.reset();
-        for (const char* block : c.used)
-            tracker.add_flow(std::string("instance:") + block);
-        m_mapper.reset();
-        m_mapper = std::make_unique<BSGI_CDB_BLOCK_MAPPER>();
+        use_blocks(c.used);
         gen().generate_iterm(reg_in());
         gen().generate_iterm(lc_in);
         EXPECT_EQ(take_lines(), c.lines);
     }
-    tracker.reset();
 }
