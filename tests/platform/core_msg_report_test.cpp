@@ -43,6 +43,13 @@ TEST(CoreMsgText, IntegerPlaceholdersOfBothSpellingsFillByNumber) {
     EXPECT_EQ(message.get_name(), "IX_TEST");
 }
 
+TEST(CoreMsgText, WideIntegersKeepTheirValue) {
+    MSG_I message;
+    message.fill_args("%1!d! %2!d! %3!d! %4!d! %5!d!/IX_TEST", 4294967295u, -5000000000L,
+                      18446744073709551615ul, 2147483647u, -7L);
+    EXPECT_EQ(message.get_text(), "4294967295 -5000000000 18446744073709551615 2147483647 -7");
+}
+
 TEST(CoreMsgLookups, AnyRegisteredLookupSuppressesAndEachIsRegisteredOnce) {
     MSG_INDEX* index = MSG_INDEX::get_default_index();
     LIST_LOOKUP first({100});

@@ -78,9 +78,16 @@ class MSG_BASE {
     static MSG_ARG to_arg(const std::string& s) { return s; }
     static MSG_ARG to_arg(const char* s) { return std::string(s ? s : ""); }
     static MSG_ARG to_arg(int v) { return v; }
-    static MSG_ARG to_arg(unsigned v) { return static_cast<int>(v); }
-    static MSG_ARG to_arg(long v) { return static_cast<int>(v); }
-    static MSG_ARG to_arg(unsigned long v) { return static_cast<int>(v); }
+    static MSG_ARG to_arg(unsigned v) { return wide_arg(v); }
+    static MSG_ARG to_arg(long v) { return wide_arg(v); }
+    static MSG_ARG to_arg(unsigned long v) { return wide_arg(v); }
+    // A value outside int's range is passed as its decimal text, never narrowed.
+    template <class T>
+    static MSG_ARG wide_arg(T v) {
+        if (std::in_range<int>(v))
+            return static_cast<int>(v);
+        return std::to_string(v);
+    }
 
     MSG_REPORT* m_report = nullptr;
     unsigned m_id = 0;
