@@ -173,10 +173,10 @@ set pr_dir [demo_pr_sample assembler_pr {
     "set_global_assignment -name GENERATE_PR_RBF_FILE ON"
     "set_global_assignment -name GENERATE_PMSF_FILES ON"
 } --settings $pr_settings]
-file delete $pr_settings
 demo_sdm_assemble $pr_dir sections
 puts "raw binary files: [lsort [lmap file [glob -nocomplain -directory $pr_dir *.rbf] {file tail $file}]]"
-set key_dir [demo_fresh_sample assembler_pr_key --pr-regions]
+set key_dir [demo_fresh_sample assembler_pr_key --pr-regions --settings $pr_settings]
+file delete $pr_settings
 set ksf [open [file join $key_dir sample.ksf] a]
 puts $ksf "set_global_assignment -name PROGRAMMING_BITSTREAM_AUTHENTICATION_KEY_FILE \"[file join $key_dir missing.kky]\""
 close $ksf
@@ -187,8 +187,8 @@ file delete -force $pr_dir $key_dir
 # carries a hand-off string (clock, peripheral, FPGA switch, pin-mux select, PLL setting and an SDM
 # triple), assembles with the hand-off dump on. The chip holds "HANDOFF" before the option sections; the
 # boot-loader binary and the formatted dump of the image are in the project's output folder. The revision
-# asks for SEU priority on the sectors of the PR partition's placement region; the stored options hold the
-# six transceiver tiles and the core sectors found there.
+# asks for SEU priority on the sectors of the PR partition's placement region (and gives the PR POF ID);
+# the stored options hold the six transceiver tiles and the core sectors found there.
 puts "-- HPS hand-off and sector options"
 proc demo_hps_file {path {mode r}} {
     set f [open $path $mode]
@@ -197,7 +197,8 @@ proc demo_hps_file {path {mode r}} {
     return $bytes
 }
 set hps_settings [file join $tmp korvane_assembler_hps_[pid].ksf]
-write_file $hps_settings "set_instance_assignment -name SEU_PRIORITY_SECTORS ON -to u_core|u_pr
+write_file $hps_settings "set_instance_assignment -name PR_POF_ID 5e6f7a8b -to |
+set_instance_assignment -name SEU_PRIORITY_SECTORS ON -to u_core|u_pr
 set_instance_assignment -name PLACE_REGION \"X1 Y1 X3 Y2\" -to u_core|u_pr
 "
 set hps_dir [demo_fresh_sample assembler_hps --part VT6_HPS_PART1 --pr-regions --settings $hps_settings]

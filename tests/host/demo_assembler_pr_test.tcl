@@ -18,8 +18,7 @@ foreach text {"Info (20553): Using CVP Hash " "PR_OPTIONS section: 1 11 " ".pr.r
     }
 }
 set failed [string range $part [string first "Error (20588)" $part] end]
-set assembled [string range $part 0 [string first "raw binary files:" $part]]
-expect "the PR POF ID of the sample's settings: no 20318" [regexp {20318} $assembled] 0
+expect "the PR POF ID of the samples' settings: no 20318" [regexp {20318} $part] 0
 expect "no file written after the missing key file" [regexp {written: } $failed] 0
 expect "PR_OPTIONS after OPTIONS" [regexp {OPTIONS section: 1 10 [0-9]+ bytes\nPR_OPTIONS section: 1 11 [0-9]+ bytes} $part] 1
 file delete -force $scratch
