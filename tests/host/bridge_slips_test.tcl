@@ -1,7 +1,7 @@
 # The bridge's commands refuse a user's slips on the fitted sample before the bridge runs, and the shell
 # lives: another part loaded over the open project, a flow type or an enabled block the device lacks, a
-# JSON file that cannot be written, and an import on a part whose pads the sample's pins miss. The atom
-# JSON dump holds the atoms inside partitions.
+# JSON file that cannot be written, and an import on a part whose pads the sample's pins miss (a family-28
+# and a family-50 part). The atom JSON dump holds the atoms inside partitions.
 #
 #   korvane_shell bridge_slips_test.tcl SAMPLE_WRITER SCRATCH
 lassign $argv sample_writer scratch
@@ -43,23 +43,33 @@ expect "file not written" [run {bsgi_extract_json sub/none/x.json ALM_X1_Y2_N1}]
     {1 {could not write sub/none/x.json}}
 expect "nothing written" [file exists sub] 0
 
-# A sample of another part: its pins sit where that device has no pads. In a shell of its own, since the
-# bridge serves the first design of a process.
-exec $sample_writer [file join $scratch other] --flat-final --part PLX7205M31C3S2QRT
-set script [file join $scratch other.tcl]
-set out [open $script w]
-puts $out [list project_open [file join $scratch other]]
-puts $out {khd_design_load -snapshot final
+# Samples of other parts: their pins sit where those devices have no pads, and the chip entry carries
+# the part's base family. Each in a shell of its own, since the bridge serves the first design of a
+# process; the family-50 part lacks hierarchical partial reconfiguration without the switch.
+foreach {part family preamble} {
+    PLX7205M31C3S2QRT   28/0 {}
+    MORVALEST5_F1932BC2 50/0 {host_ini_set khd_enable_hpr on}
+} {
+    exec $sample_writer [file join $scratch $part] --flat-final --part $part
+    set script [file join $scratch $part.tcl]
+    set out [open $script w]
+    puts $out $preamble
+    puts $out [list project_open [file join $scratch $part]]
+    puts $out {khd_design_load -snapshot final
 bsgi_init_project
+bsgi_proxy_info
 bsgi_netlist_new a
 puts "import: [catch {bsgi_import a} message] $message"
 puts "routing import: [catch {bsgi_import a -routing} message] $message"
 puts "alive"}
-close $out
-set lines [split [string trim [exec [info nameofexecutable] $script 2>@1]] \n]
-expect "import on another part" [lsearch -inline -glob $lines "import: *"] \
-    {import: 1 pin clk sits where the device has no pad: Could not get dev_pad for atom!}
-expect "routing import on another part" [lsearch -inline -glob $lines "routing import: *"] \
-    {routing import: 1 pin clk sits where the device has no pad: Could not get dev_pad for atom!}
-expect "shell lives" [lindex $lines end] alive
+    close $out
+    set lines [split [string trim [exec [info nameofexecutable] $script 2>@1]] \n]
+    expect "$part: family" [regexp -inline {families \S+} [lsearch -inline -glob $lines "bsgi design *"]] \
+        [list "families $family"]
+    expect "$part: import" [lsearch -inline -glob $lines "import: *"] \
+        {import: 1 pin clk sits where the device has no pad: Could not get dev_pad for atom!}
+    expect "$part: routing import" [lsearch -inline -glob $lines "routing import: *"] \
+        {routing import: 1 pin clk sits where the device has no pad: Could not get dev_pad for atom!}
+    expect "$part: shell lives" [lindex $lines end] alive
+}
 puts "bridge slips: $problems problems"

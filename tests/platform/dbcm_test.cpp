@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "devstore_dbcm.h"
 #include "kdb_test_model.h"
@@ -420,6 +424,71 @@ TEST(DbcmDeviceData, AnUnsoundFileIsRefusedWholeWithItsReason) {
     std::filesystem::resize_file(large, (64u << 20) + 1);
     EXPECT_FALSE(chip.get_device()->read_data_file(large, nullptr));
     EXPECT_NE(chip.get_device()->get_data_error().find("larger than"), std::string::npos);
+}
+
+// Nesting counts the containers a value lies in, whatever the texts hold; 16 are allowed.
+TEST(DbcmDeviceData, NestingCountsContainersAroundAValue) {
+    TEST_FOLDER folder;
+    const auto nested = [](int levels, const std::string& inside) {
+        return "{\"x\": " + std::string(static_cast<size_t>(levels - 1), '[') + inside +
+               std::string(static_cast<size_t>(levels - 1), ']') + "}";
+    };
+    const struct {
+        const char* label;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"value in 16", nested(16, "1"), true},
+        {"empty 17th", nested(16, "[]"), true},
+        {"value in 17", nested(16, "[1]"), false},
+        {"text in 17", nested(16, "[\"a\"]"), false},
+        {"key in 17", nested(16, "{\"k\": 1}"), false},
+        {"brackets in texts",
+         R"({"x": ["[[[[[[[[[[[[[[[[[[", "\"{{{{{{{{{{{{{{{{{{{{", "\\"], "y": [[[[]]]]})", true},
+        {"closed in a text", "{\"x\": \"]]]]]]]]]]]]]]]]]]]]\", \"y\": " + nested(16, "[1]").substr(6),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+        const std::string path = dbcm_test::write_data_file(folder, "nested.json", c.text);
+        EXPECT_EQ(chip.get_device()->read_data_file(path, chip.get_impl()), c.read)
+            << chip.get_device()->get_data_error();
+        const bool too_deep =
+            chip.get_device()->get_data_error().find("nested deeper than 16 levels") != std::string::npos;
+        EXPECT_EQ(too_deep, !c.read) << chip.get_device()->get_data_error();
+    }
+}
+
+// A file's cost grows with its entries as parsing its text does: 5,000 intent instances and ports read
+// within a few times the parse of the same text.
+TEST(DbcmDeviceData, ALongFileReadsInTimeProportionalToItsText) {
+    TEST_FOLDER folder;
+    constexpr int k_entries = 5000;
+    std::string intents, ports;
+    for (int i = 0; i < k_entries; ++i) {
+        const std::string name = "B" + std::to_string(i);
+        intents += (i == 0 ? "" : ",") + std::string("{\"name\": \"") + name +
+                   "\", \"type\": \"la_lab\", \"x\": " + std::to_string(i) + ", \"y\": 0, \"z\": 0}";
+        ports += (i == 0 ? "" : ",") + std::string("{\"instance\": \"") + name + "\", \"name\": \"i0.0\"}";
+    }
+    const std::string text = "{\"intent_instances\": [" + intents + "], \"ports\": [" + ports + "]}";
+    const std::string path = dbcm_test::write_data_file(folder, "long.json", text);
+    const auto seconds = [](const std::function<void()>& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    size_t parsed = 0;
+    const double parse = seconds([&] { parsed = nlohmann::json::parse(text).size(); });
+    EXPECT_EQ(parsed, 2u);
+    DBCM_CHIP chip(static_cast<DEV_PART_ENUM>(3));
+    bool read = false;
+    const double load = seconds([&] { read = chip.get_device()->read_data_file(path, chip.get_impl()); });
+    ASSERT_TRUE(read) << chip.get_device()->get_data_error();
+    EXPECT_EQ(chip.get_device()->get_instance_ports(dbcm_symbol("B" + std::to_string(k_entries - 1))).size(),
+              1u);
+    EXPECT_LE(load, 10 * parse) << "load " << load << " s, parse " << parse << " s";
 }
 
 // Configurations: a top-level instance's type, values, intent, IHC port lists, direct attributes and

@@ -327,6 +327,13 @@ TEST(U2b2PortMapContainer, RoutingTextsNameTheDevicesPortsAndUnresolvedTextsGive
         {"LAB.i0.0", ""},                     // no site
         {"LAB_X99999999999_Y0_N0.i0.0", ""},  // a coordinate beyond int
         {"", ""},
+        {"A_X5_Y5_N5_B_X0_Y0_N0.i0.0", "i0.0"},  // the last site of the text
+        {"LAB_X0_Y0_N0.i0.0_X7_Y0_N0", ""},      // a site that ends the text has no pin
+        {"LAB_X7_Y0_N0.rx_serial_X0_Y0_N0.i0.0", "i0.0"},
+        {"LAB_X-0_Y0_N0.i0.0", "i0.0"},
+        {"LAB_X0_Y0_N0x.i0.0", ""},
+        {"LAB_X_Y0_N0.i0.0", ""},
+        {"LAB_X0_Y0_N0.i0.0\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

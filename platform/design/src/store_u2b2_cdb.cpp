@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -379,23 +378,51 @@ struct U2B2_SITE_TEXT {
     std::string pin;
 };
 
+// The end of "-?<digits>" at pos; npos when there are no digits.
+size_t u2b2_number_end(const std::string& text, size_t pos) {
+    if (pos < text.size() && text[pos] == '-')
+        ++pos;
+    const size_t digits = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+        ++pos;
+    return pos == digits ? std::string::npos : pos;
+}
+
+// The last "_X<x>_Y<y>_N<z>" that ends the text or a "." starts the pin after; a text holding a line
+// break names no site. A coordinate beyond int names none either.
 bool u2b2_parse_site_text(const std::string& text, U2B2_SITE_TEXT* site) {
-    static const std::regex site_text(R"(^(.*)_X(-?\d+)_Y(-?\d+)_N(-?\d+)(?:\.(.*))?$)");
-    std::smatch parts;
-    if (!std::regex_match(text, parts, site_text))
+    if (text.find_first_of("\r\n") != std::string::npos)
         return false;
-    int* coordinates[] = {&site->x, &site->y, &site->z};
-    for (size_t i = 0; i < 3; ++i) {
-        const std::string digits = parts[i + 2].str();
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), *coordinates[i]);
-        if (error != std::errc() || end != digits.data() + digits.size())
-            return false;
+    for (size_t at = text.rfind("_X"); at != std::string::npos;
+         at = at == 0 ? std::string::npos : text.rfind("_X", at - 1)) {
+        size_t bounds[3][2];
+        size_t pos = at;
+        bool matched = true;
+        for (size_t i = 0; i < 3 && matched; ++i) {
+            const char* const key = i == 0 ? "_X" : i == 1 ? "_Y" : "_N";
+            const size_t end =
+                text.compare(pos, 2, key) == 0 ? u2b2_number_end(text, pos + 2) : std::string::npos;
+            matched = end != std::string::npos;
+            bounds[i][0] = pos + 2;
+            bounds[i][1] = end;
+            pos = end;
+        }
+        if (!matched || (pos != text.size() && text[pos] != '.'))
+            continue;
+        int* coordinates[] = {&site->x, &site->y, &site->z};
+        for (size_t i = 0; i < 3; ++i) {
+            const char* first = text.data() + bounds[i][0];
+            const char* last = text.data() + bounds[i][1];
+            const auto [end, error] = std::from_chars(first, last, *coordinates[i]);
+            if (error != std::errc() || end != last)
+                return false;
+        }
+        site->block = text.substr(0, at);
+        site->has_pin = pos != text.size();
+        site->pin = site->has_pin ? text.substr(pos + 1) : std::string();
+        return true;
     }
-    site->block = parts[1].str();
-    site->has_pin = parts[5].matched;
-    site->pin = parts[5].str();
-    return true;
+    return false;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "core_msg.h"
 #include "devstore_catalogue.h"
@@ -261,6 +262,45 @@ constexpr int k_dbcm_max_json_depth = 16;
 constexpr size_t k_dbcm_max_entries = 1u << 20;
 constexpr int k_dbcm_max_nesting = 64;  // tree and instance depth
 
+// Whether a value of the JSON text lies inside more than `limit` containers (a member's key counts as a
+// value at its object's depth). The text is sound JSON.
+bool json_nesting_exceeds(const std::string& text, int limit) {
+    int open = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r':
+            case ',':
+            case ':':
+                continue;
+            case '}':
+            case ']':
+                --open;
+                continue;
+            default:
+                break;
+        }
+        if (open > limit)
+            return true;
+        if (c == '{' || c == '[') {
+            ++open;
+        } else if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else {
+            // A number or literal: up to the next separator.
+            while (i + 1 < text.size() &&
+                   std::string_view(" \t\n\r,:]}").find(text[i + 1]) == std::string_view::npos)
+                ++i;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // Reads a data file into a scratch device; the caller swaps it in when the whole file is sound.
@@ -280,22 +320,18 @@ struct DBCM_DATA_FILE_READER : DEV_SECTION_READER {
         if (bytes > k_dbcm_max_file_bytes)
             throw DEV_DATA_ERROR(file + ": larger than " + std::to_string(k_dbcm_max_file_bytes) + " bytes");
         std::ifstream in(file, std::ios::binary);
-        if (!in)
+        std::string text(static_cast<size_t>(bytes), '\0');
+        if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
             throw DEV_DATA_ERROR(file + ": cannot be read");
-        bool too_deep = false;
-        nlohmann::json::parser_callback_t depth_check = [&too_deep](int depth, nlohmann::json::parse_event_t,
-                                                                    nlohmann::json&) {
-            if (depth > k_dbcm_max_json_depth)
-                too_deep = true;
-            return !too_deep;
-        };
+        // A parse without callback: the callback parser rescans a container's members at the end of each
+        // member object, which is quadratic in the length of a section.
         nlohmann::json doc;
         try {
-            doc = nlohmann::json::parse(in, depth_check);
+            doc = nlohmann::json::parse(text);
         } catch (const nlohmann::json::exception& e) {
             throw DEV_DATA_ERROR(file + ": not valid JSON: " + e.what());
         }
-        if (too_deep)
+        if (json_nesting_exceeds(text, k_dbcm_max_json_depth))
             throw DEV_DATA_ERROR(file + ": nested deeper than " + std::to_string(k_dbcm_max_json_depth) +
                                  " levels");
         if (!doc.is_object())

@@ -164,6 +164,33 @@ TEST_F(BsgiListedFlows, RoutingFlowTwiceInOneProcess) {
     }
 }
 
+// With the placed design, LAB_X0_Y1_N0's port-map recipe disconnects lc's output, which maps onto a
+// port the block lacks: the recipes are the block nodes, the (empty) routing recipe, the port maps, the
+// FCD recipes and the borrowed bits.
+TEST_F(BsgiListedFlows, RoutingFlowRecipeOrder) {
+    add_placed_design();
+    BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
+    bsgi_init_project();
+    BSG_NETLIST netlist;
+    run(netlist, true);
+    const BSG_RECIPE_VECTOR& recipes = netlist.get_recipes();
+    ASSERT_EQ(recipes.size(), 9u);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < recipes.size(); ++i)
+        texts.push_back(recipes[i].to_string());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "BSG_CHANGE_NODE_TYPE_OP LAB_X0_Y0_N0 la_lab_sw_wrapper\n",
+                         "BSG_CHANGE_NODE_TYPE_OP LAB_X0_Y1_N0 la_lab_sw_wrapper\n",
+                         "",
+                         "",
+                         "BSG_DISCONNECT_END_POINT_OP top|lc:combout[0]\n",
+                         "",
+                         "",
+                         "",
+                         "",
+                     }));
+}
+
 // Without configuration-bit data the flows name the netlist and stop; the routing mode is set anyway.
 TEST_F(BsgiListedFlows, WithoutConfigurationBitData) {
     BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
