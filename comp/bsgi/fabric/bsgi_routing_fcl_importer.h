@@ -49,7 +49,7 @@ class BSGI_ROUTING_FCL_PROCESSOR {
     // indices fall outside its lists or the 32-bit range is dropped.
     void build_borrow_maps();
     // The block's borrowed ports, each with the lending port; none without a table.
-    std::vector<PORT_PAIR> get_borrowed_port_pairs(std::string block_name) const;
+    std::vector<PORT_PAIR> get_borrowed_port_pairs(const std::string& block_name) const;
 
     bool has_bb_nets() const { return m_has_bb_nets; }
     const BSGI_BORROWED_BIT_NETS* get_bb_nets() const { return m_bb_nets; }
