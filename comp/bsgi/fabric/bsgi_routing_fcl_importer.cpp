@@ -117,6 +117,7 @@ void BSGI_ROUTING_FCL_PROCESSOR::clear_maps() {
     for (BSGI_BORROWER_ENTRY* entry : m_borrowers_by_uid)
         delete entry;
     m_borrowers_by_uid.clear();
+    m_uid_index_by_name.clear();
     m_uid_names_by_index.clear();
     m_port_names_by_index.clear();
     m_block_uids.clear();
@@ -154,6 +155,9 @@ void BSGI_ROUTING_FCL_PROCESSOR::build_borrow_maps() {
     for (int32_t j = 0; j < ports; ++j)
         m_port_names.insert(NAME_INDEX_MAP::value_type(nets.get_port(j), j));
     index_names(m_block_uids, uids, m_uid_names_by_index);
+    m_uid_index_by_name.reserve(m_block_uids.size());
+    for (const auto& entry : m_block_uids.left)
+        m_uid_index_by_name.emplace(entry.first, entry.second);
     index_names(m_port_names, ports, m_port_names_by_index);
     m_borrowers_by_uid.assign(static_cast<size_t>(uids), nullptr);
     const uint64_t count = nets.get_num_nets();
@@ -176,8 +180,8 @@ std::vector<BSGI_ROUTING_FCL_PROCESSOR::PORT_PAIR> BSGI_ROUTING_FCL_PROCESSOR::g
     std::vector<PORT_PAIR> pairs;
     if (!m_has_bb_nets)
         return pairs;
-    const auto block_it = m_block_uids.left.find(block_name);
-    if (block_it == m_block_uids.left.end())
+    const auto block_it = m_uid_index_by_name.find(block_name);
+    if (block_it == m_uid_index_by_name.end())
         return pairs;
     const BSGI_BORROWER_ENTRY* entry = m_borrowers_by_uid[static_cast<size_t>(block_it->second)];
     if (entry == nullptr)

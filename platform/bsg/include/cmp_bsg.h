@@ -516,7 +516,7 @@ class BSG_NETLIST {
     BSG_OWNED_LIST<BSG_PIN> m_pins;
     // Name -> the pins of the name by order number.
     std::unordered_map<std::string, std::map<uint64_t, BSG_PIN*>> m_pin_index;
-    std::unordered_map<std::string, std::unique_ptr<BSG_NET>> m_nets;
+    std::unordered_map<std::string, BSG_NET, NAME_HASH, std::equal_to<>> m_nets;  // in place
     BSG_RECIPE_VECTOR m_recipes;
 
   public:

@@ -499,14 +499,11 @@ void BSG_NETLIST::rename_pin(const std::string& old_name, const std::string& new
 
 BSG_NET* BSG_NETLIST::lookup_net(const std::string& name) const {
     auto it = m_nets.find(name);
-    return it == m_nets.end() ? nullptr : it->second.get();
+    return it == m_nets.end() ? nullptr : const_cast<BSG_NET*>(&it->second);
 }
 
 BSG_NET* BSG_NETLIST::get_or_create_net(const std::string& name) {
-    std::unique_ptr<BSG_NET>& net = m_nets[name];
-    if (net == nullptr)
-        net = std::make_unique<BSG_NET>(name);
-    return net.get();
+    return &m_nets.try_emplace(name, name).first->second;
 }
 
 void BSG_NETLIST::delete_net(const std::string& name) {
