@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "cmp_bsg.h"
 
 namespace bsg_netlist_test {
@@ -151,6 +154,18 @@ TEST(BsgNetlist, PropertiesAndDirectionTexts) {
     EXPECT_EQ(properties.get_int("missing"), 0);
     EXPECT_EQ(properties.get_int_pin("virtual_index"), (std::vector<int>{2, 5}));
     EXPECT_EQ(properties.convert_to_string(), "atom_id=7; virtual_index=[2,5]; virtual_pin=d");
+    // Each kind has keys of its own; the text shows a key's list over its text over its integer.
+    properties.set_string("atom_id", "a7");
+    properties.set_int("atom_id", 8);
+    properties.set_int_pin("virtual_pin", {1});
+    EXPECT_EQ(properties.get_int("atom_id"), 8);
+    EXPECT_EQ(properties.get_string("atom_id"), "a7");
+    EXPECT_EQ(properties.get_string("virtual_pin"), "d");
+    EXPECT_FALSE(properties.has_int_pin_key("atom_id"));
+    EXPECT_EQ(properties.convert_to_string(), "atom_id=a7; virtual_index=[2,5]; virtual_pin=[1]");
+    BSG_PROPERTY_SET other;
+    other.set_int("atom_id", 1);
+    EXPECT_EQ(other.convert_to_string(), "atom_id=1");
     for (auto direction : {BSG_END_POINT::INPUT, BSG_END_POINT::OUTPUT, BSG_END_POINT::INOUT})
         EXPECT_EQ(BSG_END_POINT::str_to_direction(BSG_END_POINT::direction_to_str(direction)), direction);
 }
@@ -180,4 +195,136 @@ TEST(BsgRecipe, TextHasOneLinePerOperationInOrder) {
     netlist.get_recipes().add_recipe(recipe);
     ASSERT_EQ(netlist.get_recipes().size(), 1u);
     EXPECT_EQ(&netlist.get_recipes()[0], recipe);
+}
+
+namespace bsg_netlist_test {
+
+// What look-ups must answer, read off the port list in order: the first port of each name and indices,
+// and of each text (its indexed name, or its name alone for index 0).
+struct EXPECTED_PORTS {
+    explicit EXPECTED_PORTS(const BSG_NODE* node) {
+        for (BSG_PORT* port : node->get_ports()) {
+            by_key.try_emplace({port->get_name(), port->get_bus_indices()}, port);
+            by_text.try_emplace(port->debug_str().substr(node->get_name().size() + 1), port);
+            if (port->get_bus_indices() == std::vector<int>{0})
+                by_text.try_emplace(port->get_name(), port);
+        }
+    }
+    BSG_PORT* key(const std::string& name, const std::vector<int>& indices) const {
+        auto it = by_key.find({name, indices});
+        return it == by_key.end() ? nullptr : it->second;
+    }
+    BSG_PORT* text(const std::string& text) const {
+        auto it = by_text.find(text);
+        return it == by_text.end() ? nullptr : it->second;
+    }
+    std::map<std::pair<std::string, std::vector<int>>, BSG_PORT*> by_key;
+    std::map<std::string, BSG_PORT*> by_text;
+};
+
+}  // namespace bsg_netlist_test
+
+// Every change of a port's key, in either order, moves it in the node's index; of one key, the port added
+// first is found.
+TEST(BsgNetlist, PortsByNameAndIndicesAfterChanges) {
+    BSG_NETLIST netlist;
+    BSG_NODE* node = netlist.create_node_if_needed("blk").node;
+    BSG_PORT* d0 = add_port(node, "d", BSG_END_POINT::INPUT, {0});
+    BSG_PORT* d1 = add_port(node, "d", BSG_END_POINT::INPUT, {1});
+    BSG_PORT* twin = add_port(node, "d", BSG_END_POINT::INPUT, {1});
+    EXPECT_EQ(node->lookup_port("d", {1}), d1);
+
+    d1->set_name("sdata");
+    EXPECT_EQ(node->lookup_port("d", {1}), twin);
+    EXPECT_EQ(node->lookup_port("sdata", {1}), d1);
+    d1->set_bus_index({4, 2});
+    EXPECT_EQ(node->lookup_port("sdata", {1}), nullptr);
+    EXPECT_EQ(node->lookup_port("sdata", {4, 2}), d1);
+    EXPECT_EQ(node->lookup_full_port_string("sdata[4][2]"), d1);
+
+    // Back to the old key: it was added before the twin, so it is found again.
+    d1->set_name("d");
+    d1->set_bus_index({1});
+    EXPECT_EQ(node->lookup_port("d", {1}), d1);
+    node->delete_port(d1);
+    EXPECT_EQ(node->lookup_port("d", {1}), twin);
+    node->delete_port(twin);
+    EXPECT_EQ(node->lookup_port("d", {1}), nullptr);
+    BSG_PORT* again = add_port(node, "d", BSG_END_POINT::INPUT, {1});
+    EXPECT_EQ(node->lookup_port("d", {1}), again);
+    EXPECT_EQ(node->lookup_port("d", {0}), d0);
+
+    // A port no node holds changes its key without touching the index.
+    BSG_PORT loose(node, "d", BSG_END_POINT::INPUT, {0});
+    loose.set_name("e");
+    loose.set_bus_index({1});
+    EXPECT_EQ(node->lookup_port("e", {1}), nullptr);
+    EXPECT_EQ(node->lookup_port("d", {0}), d0);
+    EXPECT_EQ(node->get_ports(), (std::vector<BSG_PORT*>{d0, again}));
+}
+
+// A port text names the first port whose indexed name it is, however the name itself is bracketed.
+TEST(BsgNetlist, PortsByTheirFullText) {
+    BSG_NETLIST netlist;
+    BSG_NODE* node = netlist.create_node_if_needed("blk").node;
+    BSG_PORT* bracketed = add_port(node, "a[1]", BSG_END_POINT::INPUT, {2});
+    BSG_PORT* plain = add_port(node, "a", BSG_END_POINT::INPUT, {1, 2});
+    BSG_PORT* bare = add_port(node, "b", BSG_END_POINT::INPUT, {});
+    BSG_PORT* zero = add_port(node, "b", BSG_END_POINT::INPUT, {0});
+    BSG_PORT* negative = add_port(node, "c", BSG_END_POINT::INPUT, {-3});
+    BSG_PORT* odd = add_port(node, "x]", BSG_END_POINT::INPUT, {});
+    const struct {
+        const char* text;
+        BSG_PORT* port;
+    } cases[] = {
+        {"a[1][2]", bracketed}, {"a[1]", nullptr},     {"b", bare},
+        {"b[0]", zero},         {"c[-3]", negative},   {"c[03]", nullptr},
+        {"c[+3]", nullptr},     {"a[1][02]", nullptr}, {"x]", odd},
+        {"", nullptr},          {"[1]", nullptr},      {"c[-3]]", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(node->lookup_full_port_string(c.text), c.port) << c.text;
+    node->delete_port(bracketed);
+    node->delete_port(bare);
+    EXPECT_EQ(node->lookup_full_port_string("a[1][2]"), plain);
+    EXPECT_EQ(node->lookup_full_port_string("b"), zero);
+}
+
+// A long run of additions, deletions and changes of name or indices on one node (keys drawn from a few, so
+// that ports share keys and hash runs): every look-up answers as the port list read in order does.
+TEST(BsgNetlist, PortIndexAgreesWithThePortList) {
+    BSG_NETLIST netlist;
+    BSG_NODE* node = netlist.create_node_if_needed("blk").node;
+    const std::vector<std::string> names = {"d", "q", "sdata", "d[1]"};
+    const std::vector<std::vector<int>> keys = {{}, {0}, {1}, {2}, {1, 0}, {0, 1}};
+    uint32_t state = 12345;
+    const auto draw = [&state](size_t n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<size_t>((state >> 8) % n);
+    };
+    size_t most = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const std::vector<BSG_PORT*> ports = node->get_ports();
+        most = std::max(most, ports.size());
+        // Additions only at first, then as many deletions as additions.
+        const size_t what = step < 300 || ports.empty() ? 0 : draw(6);
+        if (what <= 1)
+            add_port(node, names[draw(names.size())], BSG_END_POINT::INPUT, keys[draw(keys.size())]);
+        else if (what == 2)
+            ports[draw(ports.size())]->set_name(names[draw(names.size())]);
+        else if (what == 3)
+            ports[draw(ports.size())]->set_bus_index(keys[draw(keys.size())]);
+        else
+            node->delete_port(ports[draw(ports.size())]);
+        const bsg_netlist_test::EXPECTED_PORTS expected(node);
+        for (const std::string& name : names)
+            for (const std::vector<int>& key : keys) {
+                ASSERT_EQ(node->lookup_port(name, key), expected.key(name, key)) << "step " << step;
+                std::string text = name;
+                for (int index : key)
+                    text += "[" + std::to_string(index) + "]";
+                ASSERT_EQ(node->lookup_full_port_string(text), expected.text(text)) << "step " << step;
+            }
+    }
+    EXPECT_GE(most, 300u);
 }

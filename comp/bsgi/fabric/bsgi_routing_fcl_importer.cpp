@@ -12,6 +12,7 @@
 #include "devstore_dstr.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_compiler_proxy.h"
+#include "netlist/bsgi_port_text.h"
 
 const std::map<DEV_FAMILY_ENUM, std::string> l_family_to_string_map = {
     {static_cast<DEV_FAMILY_ENUM>(48), "14nm"},
@@ -41,6 +42,23 @@ std::string port_text(const std::string& block, const std::string& port) {
     text.reserve(block.size() + 1 + port.size());
     text.append(block).append(1, ':').append(port);
     return text;
+}
+
+// The netlist's port of a "<block>:<port text>", found as BSGI_ICD_INSTANCE_PORT::lookup_bsg_port finds
+// it; the block name is looked up in place and the parse reuses its buffers, since the borrowed-bit pass
+// reads two texts per connection.
+const BSG_PORT* lookup_instance_port(const BSG_NETLIST* netlist, const std::string& text) {
+    const size_t colon = text.find(':');
+    BSGI_ASSERT(colon != std::string::npos);
+    const BSG_NODE* node = netlist->lookup_node(std::string_view(text).substr(0, colon));
+    if (node == nullptr)
+        return nullptr;
+    thread_local std::string port_text, port_name;
+    thread_local std::vector<int> bus_indices;
+    port_text.assign(text, colon + 1);
+    bus_indices.clear();
+    bsgi_parse_port_text(port_text, port_name, bus_indices);
+    return node->lookup_port(port_name, bus_indices);
 }
 
 // Each index's name in the map, by index from 0 to count - 1; the names point into the map.
@@ -99,6 +117,7 @@ void BSGI_ROUTING_FCL_PROCESSOR::clear_maps() {
     for (BSGI_BORROWER_ENTRY* entry : m_borrowers_by_uid)
         delete entry;
     m_borrowers_by_uid.clear();
+    m_uid_index_by_name.clear();
     m_uid_names_by_index.clear();
     m_port_names_by_index.clear();
     m_block_uids.clear();
@@ -136,6 +155,9 @@ void BSGI_ROUTING_FCL_PROCESSOR::build_borrow_maps() {
     for (int32_t j = 0; j < ports; ++j)
         m_port_names.insert(NAME_INDEX_MAP::value_type(nets.get_port(j), j));
     index_names(m_block_uids, uids, m_uid_names_by_index);
+    m_uid_index_by_name.reserve(m_block_uids.size());
+    for (const auto& entry : m_block_uids.left)
+        m_uid_index_by_name.emplace(entry.first, entry.second);
     index_names(m_port_names, ports, m_port_names_by_index);
     m_borrowers_by_uid.assign(static_cast<size_t>(uids), nullptr);
     const uint64_t count = nets.get_num_nets();
@@ -154,12 +176,12 @@ void BSGI_ROUTING_FCL_PROCESSOR::build_borrow_maps() {
 }
 
 std::vector<BSGI_ROUTING_FCL_PROCESSOR::PORT_PAIR> BSGI_ROUTING_FCL_PROCESSOR::get_borrowed_port_pairs(
-    std::string block_name) const {
+    const std::string& block_name) const {
     std::vector<PORT_PAIR> pairs;
     if (!m_has_bb_nets)
         return pairs;
-    const auto block_it = m_block_uids.left.find(block_name);
-    if (block_it == m_block_uids.left.end())
+    const auto block_it = m_uid_index_by_name.find(block_name);
+    if (block_it == m_uid_index_by_name.end())
         return pairs;
     const BSGI_BORROWER_ENTRY* entry = m_borrowers_by_uid[static_cast<size_t>(block_it->second)];
     if (entry == nullptr)
@@ -199,8 +221,8 @@ void bsgi_routing_connect_block_borrowed_bits(BSG_NETLIST* netlist, BSG_RECIPE* 
 
 void bsgi_routing_connect_fcl_ports(BSG_NETLIST* netlist, BSG_RECIPE* recipe, const std::string& borrow_text,
                                     const std::string& lend_text) {
-    const BSG_PORT* borrow_port = BSGI_ICD_INSTANCE_PORT(borrow_text).lookup_bsg_port(netlist);
-    const BSG_PORT* lend_port = BSGI_ICD_INSTANCE_PORT(lend_text).lookup_bsg_port(netlist);
+    const BSG_PORT* borrow_port = lookup_instance_port(netlist, borrow_text);
+    const BSG_PORT* lend_port = lookup_instance_port(netlist, lend_text);
     if (borrow_port == nullptr)
         MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "Failed to find FCL port: %s!",
                                         borrow_text.c_str());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,7 +50,7 @@ class BSGI_ROUTING_FCL_PROCESSOR {
     // indices fall outside its lists or the 32-bit range is dropped.
     void build_borrow_maps();
     // The block's borrowed ports, each with the lending port; none without a table.
-    std::vector<PORT_PAIR> get_borrowed_port_pairs(std::string block_name) const;
+    std::vector<PORT_PAIR> get_borrowed_port_pairs(const std::string& block_name) const;
 
     bool has_bb_nets() const { return m_has_bb_nets; }
     const BSGI_BORROWED_BIT_NETS* get_bb_nets() const { return m_bb_nets; }
@@ -64,6 +65,8 @@ class BSGI_ROUTING_FCL_PROCESSOR {
     NAME_INDEX_MAP m_block_uids;
     NAME_INDEX_MAP m_port_names;
     std::vector<BSGI_BORROWER_ENTRY*> m_borrowers_by_uid;
+    // The block map's indices by name, the names pointing into the map.
+    std::unordered_map<std::string_view, int32_t> m_uid_index_by_name;
     // The names of the two maps by index, pointing into the maps; null where a map has no such index.
     std::vector<const std::string*> m_uid_names_by_index;
     std::vector<const std::string*> m_port_names_by_index;

@@ -158,24 +158,23 @@ void bsgi_optimize_bsg_netlist(BSG_NETLIST* netlist) {
 void bsgi_rename_pins_to_icd_names(BSG_NETLIST* netlist) {
     for (BSG_PIN* pin : netlist->get_pins()) {
         BSG_PROPERTY_SET& properties = pin->get_properties();
-        const std::string old_name = pin->get_name();
+        properties.set_string("rtl_name", pin->get_name());
+        pin->set_has_rtl_names(true);
         // Without an ICD name the pin keeps its own: an empty name would collide in the netlist.
-        std::string new_name = old_name;
         if (properties.has_string_key("icd_name")) {
-            new_name = properties.get_string("icd_name");
+            std::string new_name = properties.get_string("icd_name");
             std::transform(new_name.begin(), new_name.end(), new_name.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            // The netlist renames this pin: a bus's bits share the old name.
+            netlist->rename_pin(pin, new_name);
         }
-        properties.set_string("rtl_name", old_name);
-        pin->set_has_rtl_names(true);
-        // The netlist renames this pin: a bus's bits share the old name.
-        netlist->rename_pin(pin, new_name);
-        pin->set_bus_index({0});
-        // An input pin without a net has no bidirectional net to take.
+        if (pin->get_bus_indices().size() != 1 || pin->get_bus_index(0) != 0)
+            pin->set_bus_index({0});
+        // An input pin without a net has no bidirectional net to take. Joined before it leaves, the pin
+        // ends last on the net all the same.
         if (pin->get_direction() == BSG_END_POINT::INPUT && pin->get_net() != nullptr) {
-            const std::string net_name = pin->get_net()->get_name();
+            pin->set_bidir_net(pin->get_net()->get_name());
             pin->disconnect_net();
-            pin->set_bidir_net(net_name);
         }
         pin->set_direction(BSG_END_POINT::INOUT);
     }

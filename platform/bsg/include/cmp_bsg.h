@@ -8,6 +8,8 @@
 //   deleted in constant time on average; lookups by name take the first of the name in order. An end point is
 //   on at most one net (a pin also on one bidirectional net); a net lists its end points in the order they
 //   joined. A deleted end point leaves its nets; a deleted net leaves its end points unconnected.
+// - A node finds its ports by name and bus indices (the first added of a repeated pair) in constant time
+//   on average; a port it holds moves in that index when its name or indices change.
 // - A port's connection type is 0 for a new port; the bridge sets the others.
 // - A recipe is an ordered list of operations. Its text has one line per operation: the operation's
 //   name, then the debug_str of each end point, the name of each node and the operation's text, each
@@ -27,10 +29,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 class BSG_NETLIST;
@@ -39,25 +44,36 @@ class BSG_NET;
 class BSG_PIN;
 class BSG_PORT;
 
+// Integer, text and integer-list values by key, each kind with keys of its own. Held as one short list
+// (sets hold a few keys) whose key texts are kept once per process.
 class BSG_PROPERTY_SET {
   public:
-    bool has_int_key(const std::string& key) const { return m_ints.count(key) != 0; }
-    bool has_string_key(const std::string& key) const { return m_strings.count(key) != 0; }
-    bool has_int_pin_key(const std::string& key) const { return m_int_lists.count(key) != 0; }
+    bool has_int_key(std::string_view key) const { return find(INT, key) != nullptr; }
+    bool has_string_key(std::string_view key) const { return find(STRING, key) != nullptr; }
+    bool has_int_pin_key(std::string_view key) const { return find(INT_LIST, key) != nullptr; }
     // The value of the key; 0, "" or an empty list when the set has none.
-    int get_int(const std::string& key) const;
-    std::string get_string(const std::string& key) const;
-    std::vector<int> get_int_pin(const std::string& key) const;
-    void set_int(const std::string& key, int value) { m_ints[key] = value; }
-    void set_string(const std::string& key, const std::string& value) { m_strings[key] = value; }
-    void set_int_pin(const std::string& key, const std::vector<int>& values) { m_int_lists[key] = values; }
+    int get_int(std::string_view key) const;
+    std::string get_string(std::string_view key) const;
+    std::vector<int> get_int_pin(std::string_view key) const;
+    void set_int(std::string_view key, int value) { value_of(INT, key) = value; }
+    void set_string(std::string_view key, const std::string& value) { value_of(STRING, key) = value; }
+    void set_int_pin(std::string_view key, const std::vector<int>& values) {
+        value_of(INT_LIST, key) = values;
+    }
     // Every value by key: "key=value" (lists "key=[a,b]") in key order, separated by "; ".
     std::string convert_to_string() const;
 
   private:
-    std::map<std::string, int> m_ints;
-    std::map<std::string, std::string> m_strings;
-    std::map<std::string, std::vector<int>> m_int_lists;
+    enum KIND : size_t { INT, STRING, INT_LIST };  // the index of the value's alternative
+    using VALUE = std::variant<int, std::string, std::vector<int>>;
+    struct ENTRY {
+        const std::string* key;
+        VALUE value;
+    };
+    const VALUE* find(KIND kind, std::string_view key) const;
+    // The key's value of the kind, added holding the kind's empty value when the set has none.
+    VALUE& value_of(KIND kind, std::string_view key);
+    std::vector<ENTRY> m_entries;  // in the order added
 };
 
 class BSG_END_POINT {
@@ -72,14 +88,15 @@ class BSG_END_POINT {
     BSG_END_POINT& operator=(const BSG_END_POINT&) = delete;
 
     const std::string& get_name() const { return m_name; }
-    // A pin of a netlist is found under its new name from then on.
+    // A pin of a netlist and a port of a node are found under the new name from then on.
     void set_name(const std::string& name);
     DIRECTION get_direction() const { return m_direction; }
     void set_direction(DIRECTION direction) { m_direction = direction; }
     const std::vector<int>& get_bus_indices() const { return m_bus_indices; }
     // The bus index at the position; -1 past the last.
     int get_bus_index(size_t position = 0) const;
-    void set_bus_index(const std::vector<int>& indices) { m_bus_indices = indices; }
+    // A port of a node is found under its new indices from then on.
+    void set_bus_index(const std::vector<int>& indices);
     BSG_PROPERTY_SET& get_properties() { return m_properties; }
     const BSG_PROPERTY_SET& get_properties() const { return m_properties; }
 
@@ -96,6 +113,9 @@ class BSG_END_POINT {
   protected:
     BSG_END_POINT(BSG_NETLIST* netlist, std::string name, DIRECTION direction, std::vector<int> bus_indices);
     std::string indexed_name() const;
+    // Runs the change of the name or indices with the end point out of its holder's index.
+    template <class CHANGE>
+    void rekey(CHANGE change);
     // Puts the end point on the net of the name through the slot (its net or its bidirectional net).
     void join_net(BSG_NET*& slot, const std::string& net_name);
     void leave_net(BSG_NET*& slot);
@@ -132,8 +152,37 @@ class BSG_PORT : public BSG_END_POINT {
     static const char* connection_type_to_str(CONNECTION_TYPE type);
 
   private:
+    friend class BSG_END_POINT;
+    friend class BSG_NODE;
+    friend class BSG_PORT_TABLE;
     BSG_NODE* m_node;
     CONNECTION_TYPE m_connection_type;
+    BSG_NODE* m_holder = nullptr;  // the node whose port list holds the port
+    uint64_t m_order = 0;          // the holder's count of ports added before it
+};
+
+// A node's ports by name and bus indices: open addressing over (key hash, port) with linear probing,
+// at most half full. Ports of one key are told apart by the order they were added in.
+class BSG_PORT_TABLE {
+  public:
+    static size_t key_hash(std::string_view name, const int* indices, size_t count);
+    void insert(BSG_PORT* port);
+    void erase(const BSG_PORT* port);
+    // The first port added of the name and indices; null when none.
+    BSG_PORT* find(std::string_view name, const int* indices, size_t count) const;
+    void clear() {
+        m_slots.clear();
+        m_size = 0;
+    }
+
+  private:
+    struct SLOT {
+        size_t hash;
+        BSG_PORT* port;  // null for a free slot
+    };
+    void grow();
+    std::vector<SLOT> m_slots;  // a power of two in size, or empty
+    size_t m_size = 0;
 };
 
 class BSG_PIN : public BSG_END_POINT {
@@ -151,9 +200,13 @@ class BSG_PIN : public BSG_END_POINT {
     std::string report_str() const;
 
   private:
+    friend class BSG_END_POINT;
     friend class BSG_NET;
+    friend class BSG_NETLIST;
     BSG_NET* m_bidir_net = nullptr;
     bool m_rtl_names = false;
+    BSG_NETLIST* m_holder = nullptr;  // the netlist whose pin list holds the pin
+    uint64_t m_order = 0;             // its order number there
 };
 
 class BSG_NET {
@@ -187,14 +240,6 @@ class BSG_OWNED_LIST {
         m_slots.push_back({order, std::unique_ptr<T>(object)});
         m_orders.emplace(object, order);
         return order;
-    }
-    // The object's order number; false when the list does not hold it.
-    bool find(const T* object, uint64_t* order) const {
-        auto it = m_orders.find(object);
-        if (it == m_orders.end())
-            return false;
-        *order = it->second;
-        return true;
     }
     // Takes the object out (the caller deletes it); null when the list does not hold it.
     std::unique_ptr<T> take(const T* object) {
@@ -258,10 +303,15 @@ class BSG_NODE {
     void delete_port(BSG_PORT* port);
     // The ports in the order added.
     std::vector<BSG_PORT*> get_ports() const;
-    // The port of the name and bus indices, or null; every port of the name.
-    BSG_PORT* lookup_port(const std::string& name, const std::vector<int>& bus_indices) const;
+    // The port of the name and bus indices (the first added of them), or null; every port of the name.
+    BSG_PORT* lookup_port(std::string_view name, const std::vector<int>& bus_indices) const {
+        return m_port_table.find(name, bus_indices.data(), bus_indices.size());
+    }
+    BSG_PORT* lookup_port(std::string_view name, std::initializer_list<int> bus_indices) const {
+        return m_port_table.find(name, bus_indices.begin(), bus_indices.size());
+    }
     std::vector<BSG_PORT*> lookup_ports(const std::string& name) const;
-    // The port whose text "name[i]..." is the text ("name" alone names bus index 0), or null.
+    // The first port whose text "name[i]..." is the text ("name" alone names bus index 0), or null.
     BSG_PORT* lookup_full_port_string(const std::string& text) const;
     // The ports on a net.
     int get_num_connected_ports() const;
@@ -278,33 +328,36 @@ class BSG_NODE {
     std::string report_str() const;
 
   private:
+    friend class BSG_END_POINT;
     BSG_NETLIST* m_netlist;
     std::string m_name;
     std::string m_type;
     BSG_PROPERTY_SET m_properties;
     std::vector<std::unique_ptr<BSG_PORT>> m_ports;
+    BSG_PORT_TABLE m_port_table;
+    uint64_t m_ports_added = 0;
     std::vector<PARAM> m_params;
 };
 
-// One recipe operation: its name, end points, nodes and text.
+// One recipe operation: its name (a text of static storage), end points, nodes and text.
 class BSG_RECIPE_OPERATION {
   public:
-    const std::string& get_name() const { return m_name; }
+    std::string_view get_name() const { return m_name; }
     const std::vector<const BSG_END_POINT*>& get_end_points() const { return m_end_points; }
     const std::vector<const BSG_NODE*>& get_nodes() const { return m_nodes; }
     const std::string& get_text() const { return m_text; }
     std::string to_string() const;
 
   protected:
-    BSG_RECIPE_OPERATION(std::string name, std::vector<const BSG_END_POINT*> end_points,
+    BSG_RECIPE_OPERATION(std::string_view name, std::vector<const BSG_END_POINT*> end_points,
                          std::vector<const BSG_NODE*> nodes = {}, std::string text = "")
-        : m_name(std::move(name)),
+        : m_name(name),
           m_end_points(std::move(end_points)),
           m_nodes(std::move(nodes)),
           m_text(std::move(text)) {}
 
   private:
-    std::string m_name;
+    std::string_view m_name;
     std::vector<const BSG_END_POINT*> m_end_points;
     std::vector<const BSG_NODE*> m_nodes;
     std::string m_text;
@@ -420,7 +473,7 @@ class BSG_NETLIST {
         BSG_NODE* node;
         bool created;
     };
-    BSG_NODE* lookup_node(const std::string& name) const;
+    BSG_NODE* lookup_node(std::string_view name) const;
     CREATE_NODE_RETURN_VALUE create_node_if_needed(const std::string& name);
     // A copy of the node list, in creation order.
     std::vector<BSG_NODE*> get_nodes() const;
@@ -449,16 +502,21 @@ class BSG_NETLIST {
   private:
     friend class BSG_END_POINT;
     // Moves a pin of the netlist from its old name to its current one in the index.
-    void reindex_pin(const BSG_PIN* pin, const std::string& old_name);
+    void reindex_pin(BSG_PIN* pin, const std::string& old_name);
     std::string m_design_name;
     std::string m_device_name;
     BSG_PROPERTY_SET m_properties;
     BSG_OWNED_LIST<BSG_NODE> m_nodes;
-    std::unordered_map<std::string, BSG_NODE*> m_node_index;
+    // Texts hashed as views, so that a look-up by a piece of a text copies nothing.
+    struct NAME_HASH {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, BSG_NODE*, NAME_HASH, std::equal_to<>> m_node_index;
     BSG_OWNED_LIST<BSG_PIN> m_pins;
     // Name -> the pins of the name by order number.
     std::unordered_map<std::string, std::map<uint64_t, BSG_PIN*>> m_pin_index;
-    std::unordered_map<std::string, std::unique_ptr<BSG_NET>> m_nets;
+    std::unordered_map<std::string, BSG_NET, NAME_HASH, std::equal_to<>> m_nets;  // in place
     BSG_RECIPE_VECTOR m_recipes;
 
   public:

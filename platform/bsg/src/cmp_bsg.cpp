@@ -1,40 +1,91 @@
 #include "cmp_bsg.h"
 
 #include <algorithm>
+#include <charconv>
+#include <unordered_set>
 #include <utility>
 
 // ---- property set ----
 
-int BSG_PROPERTY_SET::get_int(const std::string& key) const {
-    auto it = m_ints.find(key);
-    return it == m_ints.end() ? 0 : it->second;
+namespace {
+
+// Property keys, each text kept once for the life of the process.
+const std::string* property_key(std::string_view key) {
+    struct HASH {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    static std::unordered_set<std::string, HASH, std::equal_to<>> keys;
+    auto it = keys.find(key);
+    if (it == keys.end())
+        it = keys.emplace(key).first;
+    return &*it;
 }
 
-std::string BSG_PROPERTY_SET::get_string(const std::string& key) const {
-    auto it = m_strings.find(key);
-    return it == m_strings.end() ? std::string() : it->second;
+}  // namespace
+
+const BSG_PROPERTY_SET::VALUE* BSG_PROPERTY_SET::find(KIND kind, std::string_view key) const {
+    for (const ENTRY& entry : m_entries)
+        if (entry.value.index() == kind && *entry.key == key)
+            return &entry.value;
+    return nullptr;
 }
 
-std::vector<int> BSG_PROPERTY_SET::get_int_pin(const std::string& key) const {
-    auto it = m_int_lists.find(key);
-    return it == m_int_lists.end() ? std::vector<int>() : it->second;
+BSG_PROPERTY_SET::VALUE& BSG_PROPERTY_SET::value_of(KIND kind, std::string_view key) {
+    if (const VALUE* value = find(kind, key))
+        return const_cast<VALUE&>(*value);
+    ENTRY& entry = m_entries.emplace_back(ENTRY{property_key(key), VALUE()});
+    switch (kind) {
+        case INT:
+            break;
+        case STRING:
+            entry.value.emplace<std::string>();
+            break;
+        case INT_LIST:
+            entry.value.emplace<std::vector<int>>();
+            break;
+    }
+    return entry.value;
+}
+
+int BSG_PROPERTY_SET::get_int(std::string_view key) const {
+    const VALUE* value = find(INT, key);
+    return value == nullptr ? 0 : std::get<int>(*value);
+}
+
+std::string BSG_PROPERTY_SET::get_string(std::string_view key) const {
+    const VALUE* value = find(STRING, key);
+    return value == nullptr ? std::string() : std::get<std::string>(*value);
+}
+
+std::vector<int> BSG_PROPERTY_SET::get_int_pin(std::string_view key) const {
+    const VALUE* value = find(INT_LIST, key);
+    return value == nullptr ? std::vector<int>() : std::get<std::vector<int>>(*value);
 }
 
 std::string BSG_PROPERTY_SET::convert_to_string() const {
-    std::map<std::string, std::string> texts;
-    for (const auto& [key, value] : m_ints)
-        texts[key] = std::to_string(value);
-    for (const auto& [key, value] : m_strings)
-        texts[key] = value;
-    for (const auto& [key, values] : m_int_lists) {
-        std::string text = "[";
-        for (size_t i = 0; i < values.size(); ++i)
-            text += (i > 0 ? "," : "") + std::to_string(values[i]);
-        texts[key] = text + "]";
+    // A key of several kinds shows its list over its text over its integer.
+    std::map<std::string_view, std::pair<size_t, std::string>> texts;
+    for (const ENTRY& entry : m_entries) {
+        std::string text;
+        if (const int* number = std::get_if<int>(&entry.value)) {
+            text = std::to_string(*number);
+        } else if (const std::string* string = std::get_if<std::string>(&entry.value)) {
+            text = *string;
+        } else {
+            const std::vector<int>& values = std::get<std::vector<int>>(entry.value);
+            text = "[";
+            for (size_t i = 0; i < values.size(); ++i)
+                text += (i > 0 ? "," : "") + std::to_string(values[i]);
+            text += "]";
+        }
+        auto [it, made] = texts.try_emplace(*entry.key, entry.value.index(), text);
+        if (!made && it->second.first < entry.value.index())
+            it->second = {entry.value.index(), std::move(text)};
     }
     std::string result;
     for (const auto& [key, text] : texts)
-        result += (result.empty() ? "" : "; ") + key + "=" + text;
+        result += (result.empty() ? "" : "; ") + std::string(key) + "=" + text.second;
     return result;
 }
 
@@ -70,12 +121,29 @@ BSG_END_POINT::~BSG_END_POINT() {
     disconnect_net();
 }
 
+template <class CHANGE>
+void BSG_END_POINT::rekey(CHANGE change) {
+    BSG_PORT* port = cast_to_port();
+    BSG_NODE* holder = port != nullptr ? port->m_holder : nullptr;
+    if (holder != nullptr)
+        holder->m_port_table.erase(port);
+    change();
+    if (holder != nullptr)
+        holder->m_port_table.insert(port);
+}
+
 void BSG_END_POINT::set_name(const std::string& name) {
     if (name == m_name)
         return;
-    const std::string old_name = std::exchange(m_name, name);
-    if (const BSG_PIN* pin = cast_to_pin(); pin != nullptr && m_netlist != nullptr)
-        m_netlist->reindex_pin(pin, old_name);
+    std::string old_name;
+    rekey([&] { old_name = std::exchange(m_name, name); });
+    if (BSG_PIN* pin = cast_to_pin(); pin != nullptr && pin->m_holder != nullptr)
+        pin->m_holder->reindex_pin(pin, old_name);
+}
+
+void BSG_END_POINT::set_bus_index(const std::vector<int>& indices) {
+    if (indices != m_bus_indices)
+        rekey([&] { m_bus_indices = indices; });
 }
 
 int BSG_END_POINT::get_bus_index(size_t position) const {
@@ -84,7 +152,10 @@ int BSG_END_POINT::get_bus_index(size_t position) const {
 
 void BSG_END_POINT::join_net(BSG_NET*& slot, const std::string& net_name) {
     leave_net(slot);
-    slot = m_netlist->get_or_create_net(net_name);
+    // A pin moving to its other net's name takes that net without the netlist's look-up.
+    const BSG_PIN* pin = cast_to_pin();
+    BSG_NET* other = pin == nullptr ? nullptr : &slot == &m_net ? pin->m_bidir_net : m_net;
+    slot = other != nullptr && other->m_name == net_name ? other : m_netlist->get_or_create_net(net_name);
     slot->m_end_points.push_back(this);
 }
 
@@ -167,14 +238,98 @@ void BSG_NET::merge(BSG_NETLIST* netlist, const std::string& other_name) {
 
 // ---- nodes ----
 
+size_t BSG_PORT_TABLE::key_hash(std::string_view name, const int* indices, size_t count) {
+    uint64_t hash = std::hash<std::string_view>()(name);
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ static_cast<uint32_t>(indices[i])) * 0x100000001b3ull + count;
+    // Mixed down so that the low bits, which pick the slot, depend on every bit.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return static_cast<size_t>(hash);
+}
+
+void BSG_PORT_TABLE::grow() {
+    std::vector<SLOT> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 8 : old.size() * 2, SLOT{0, nullptr});
+    const size_t mask = m_slots.size() - 1;
+    for (const SLOT& slot : old)
+        if (slot.port != nullptr) {
+            size_t at = slot.hash & mask;
+            while (m_slots[at].port != nullptr)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+}
+
+void BSG_PORT_TABLE::insert(BSG_PORT* port) {
+    if (2 * (m_size + 1) > m_slots.size())
+        grow();
+    const std::vector<int>& indices = port->get_bus_indices();
+    const size_t hash = key_hash(port->get_name(), indices.data(), indices.size());
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_slots[at].port != nullptr)
+        at = (at + 1) & mask;
+    m_slots[at] = {hash, port};
+    ++m_size;
+}
+
+void BSG_PORT_TABLE::erase(const BSG_PORT* port) {
+    if (m_slots.empty())
+        return;
+    const std::vector<int>& indices = port->get_bus_indices();
+    const size_t mask = m_slots.size() - 1;
+    size_t at = key_hash(port->get_name(), indices.data(), indices.size()) & mask;
+    while (m_slots[at].port != port) {
+        if (m_slots[at].port == nullptr)
+            return;
+        at = (at + 1) & mask;
+    }
+    // Backward shift: each later slot of the run moves into the hole unless its home lies after the
+    // hole (cyclically), so that every run stays unbroken without tombstones.
+    size_t hole = at;
+    for (size_t next = (hole + 1) & mask; m_slots[next].port != nullptr; next = (next + 1) & mask) {
+        const size_t home = m_slots[next].hash & mask;
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            m_slots[hole] = m_slots[next];
+            hole = next;
+        }
+    }
+    m_slots[hole] = {0, nullptr};
+    --m_size;
+}
+
+BSG_PORT* BSG_PORT_TABLE::find(std::string_view name, const int* indices, size_t count) const {
+    if (m_size == 0)
+        return nullptr;
+    const size_t hash = key_hash(name, indices, count);
+    const size_t mask = m_slots.size() - 1;
+    BSG_PORT* first = nullptr;
+    for (size_t at = hash & mask; m_slots[at].port != nullptr; at = (at + 1) & mask) {
+        BSG_PORT* port = m_slots[at].port;
+        if (m_slots[at].hash != hash || (first != nullptr && port->m_order > first->m_order))
+            continue;
+        const std::vector<int>& own = port->get_bus_indices();
+        if (port->get_name() == name && own.size() == count && std::equal(own.begin(), own.end(), indices))
+            first = port;
+    }
+    return first;
+}
+
 void BSG_NODE::add_port(BSG_PORT* port) {
     m_ports.emplace_back(port);
+    port->m_holder = this;
+    port->m_order = m_ports_added++;
+    m_port_table.insert(port);
 }
 
 void BSG_NODE::delete_port(BSG_PORT* port) {
     auto it = std::find_if(m_ports.begin(), m_ports.end(), [port](const auto& p) { return p.get() == port; });
-    if (it != m_ports.end())
-        m_ports.erase(it);
+    if (it == m_ports.end())
+        return;
+    m_port_table.erase(port);
+    m_ports.erase(it);
 }
 
 std::vector<BSG_PORT*> BSG_NODE::get_ports() const {
@@ -183,13 +338,6 @@ std::vector<BSG_PORT*> BSG_NODE::get_ports() const {
     for (const auto& port : m_ports)
         ports.push_back(port.get());
     return ports;
-}
-
-BSG_PORT* BSG_NODE::lookup_port(const std::string& name, const std::vector<int>& bus_indices) const {
-    for (const auto& port : m_ports)
-        if (port->get_name() == name && port->get_bus_indices() == bus_indices)
-            return port.get();
-    return nullptr;
 }
 
 std::vector<BSG_PORT*> BSG_NODE::lookup_ports(const std::string& name) const {
@@ -201,13 +349,28 @@ std::vector<BSG_PORT*> BSG_NODE::lookup_ports(const std::string& name) const {
 }
 
 BSG_PORT* BSG_NODE::lookup_full_port_string(const std::string& text) const {
-    const std::string prefix = m_name + ":";
-    for (const auto& port : m_ports) {
-        const std::string full = port->debug_str().substr(prefix.size());
-        if (full == text || (text == port->get_name() && port->get_bus_indices() == std::vector<int>{0}))
-            return port.get();
+    const auto earlier = [](BSG_PORT* a, BSG_PORT* b) {
+        return a == nullptr || (b != nullptr && b->m_order < a->m_order) ? b : a;
+    };
+    BSG_PORT* found = lookup_port(text, {0});
+    // Each way of reading trailing "[i]" groups (as std::to_string writes i) off the text as indices.
+    std::string_view name = text;
+    std::vector<int> indices;  // last first
+    for (;;) {
+        const std::vector<int> in_order(indices.rbegin(), indices.rend());
+        found = earlier(found, lookup_port(name, in_order));
+        const size_t open = name.rfind('[');
+        if (name.empty() || name.back() != ']' || open == std::string_view::npos)
+            break;
+        const std::string_view digits = name.substr(open + 1, name.size() - open - 2);
+        int index = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (error != std::errc() || end != digits.data() + digits.size() || std::to_string(index) != digits)
+            break;
+        indices.push_back(index);
+        name = name.substr(0, open);
     }
-    return nullptr;
+    return found;
 }
 
 int BSG_NODE::get_num_connected_ports() const {
@@ -218,7 +381,7 @@ int BSG_NODE::get_num_connected_ports() const {
 // ---- recipes ----
 
 std::string BSG_RECIPE_OPERATION::to_string() const {
-    std::string text = m_name;
+    std::string text(m_name);
     for (const BSG_END_POINT* end_point : m_end_points)
         text += " " + (end_point != nullptr ? end_point->debug_str() : std::string("(null)"));
     for (const BSG_NODE* node : m_nodes)
@@ -249,7 +412,7 @@ BSG_NETLIST::~BSG_NETLIST() {
     m_nets.clear();
 }
 
-BSG_NODE* BSG_NETLIST::lookup_node(const std::string& name) const {
+BSG_NODE* BSG_NETLIST::lookup_node(std::string_view name) const {
     auto it = m_node_index.find(name);
     return it == m_node_index.end() ? nullptr : it->second;
 }
@@ -277,8 +440,9 @@ void BSG_NETLIST::delete_node(const std::string& name) {
 }
 
 void BSG_NETLIST::add_pin(BSG_PIN* pin) {
-    const uint64_t order = m_pins.add(pin);
-    m_pin_index[pin->get_name()].emplace(order, pin);
+    pin->m_holder = this;
+    pin->m_order = m_pins.add(pin);
+    m_pin_index[pin->get_name()].emplace(pin->m_order, pin);
 }
 
 std::vector<BSG_PIN*> BSG_NETLIST::get_pins() const {
@@ -290,24 +454,31 @@ BSG_PIN* BSG_NETLIST::lookup_pin(const std::string& name) const {
     return it == m_pin_index.end() ? nullptr : it->second.begin()->second;
 }
 
-void BSG_NETLIST::reindex_pin(const BSG_PIN* pin, const std::string& old_name) {
-    uint64_t order = 0;
-    if (!m_pins.find(pin, &order))
-        return;
+void BSG_NETLIST::reindex_pin(BSG_PIN* pin, const std::string& old_name) {
+    // The index's entries move with their storage: a rename allocates only for a name new to the index
+    // while other pins keep the old one.
     auto it = m_pin_index.find(old_name);
-    BSG_PIN* held = it->second.at(order);
-    it->second.erase(order);
-    if (it->second.empty())
-        m_pin_index.erase(it);
-    m_pin_index[pin->get_name()].emplace(order, held);
+    auto entry = it->second.extract(pin->m_order);
+    auto target = m_pin_index.find(pin->get_name());
+    if (it->second.empty()) {
+        auto group = m_pin_index.extract(it);
+        if (target == m_pin_index.end()) {
+            group.key() = pin->get_name();
+            group.mapped().insert(std::move(entry));
+            m_pin_index.insert(std::move(group));
+            return;
+        }
+    }
+    if (target == m_pin_index.end())
+        target = m_pin_index.try_emplace(pin->get_name()).first;
+    target->second.insert(std::move(entry));
 }
 
 void BSG_NETLIST::delete_pin(const BSG_PIN* pin) {
-    uint64_t order = 0;
-    if (pin == nullptr || !m_pins.find(pin, &order))
+    if (pin == nullptr || pin->m_holder != this)
         return;
     auto it = m_pin_index.find(pin->get_name());
-    it->second.erase(order);
+    it->second.erase(pin->m_order);
     if (it->second.empty())
         m_pin_index.erase(it);
     m_pins.take(pin);
@@ -318,8 +489,7 @@ void BSG_NETLIST::delete_pin(const std::string& name) {
 }
 
 void BSG_NETLIST::rename_pin(BSG_PIN* pin, const std::string& new_name) {
-    uint64_t order = 0;
-    if (pin != nullptr && m_pins.find(pin, &order))
+    if (pin != nullptr && pin->m_holder == this)
         pin->set_name(new_name);
 }
 
@@ -329,14 +499,11 @@ void BSG_NETLIST::rename_pin(const std::string& old_name, const std::string& new
 
 BSG_NET* BSG_NETLIST::lookup_net(const std::string& name) const {
     auto it = m_nets.find(name);
-    return it == m_nets.end() ? nullptr : it->second.get();
+    return it == m_nets.end() ? nullptr : const_cast<BSG_NET*>(&it->second);
 }
 
 BSG_NET* BSG_NETLIST::get_or_create_net(const std::string& name) {
-    std::unique_ptr<BSG_NET>& net = m_nets[name];
-    if (net == nullptr)
-        net = std::make_unique<BSG_NET>(name);
-    return net.get();
+    return &m_nets.try_emplace(name, name).first->second;
 }
 
 void BSG_NETLIST::delete_net(const std::string& name) {
