@@ -297,7 +297,7 @@ class CUT_PARAMETER_UTIL {
     static void set_parameter_list(CDB_ATOM_NODE* atom, const std::vector<CUT_ATOM_PARAMETER>& params);
 
   private:
-    CUT_UTIL& m_util;
+    [[maybe_unused]] CUT_UTIL& m_util;
 };
 
 class CDB_RAM_SLICE_INFO {
