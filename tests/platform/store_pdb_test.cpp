@@ -355,6 +355,10 @@ TEST(PdbVirtualObjects, OneRoutineWritesAndReadsObjectsCollectionsTextsBlocksAnd
     const int32_t named = KSYM::FIRST_NAMED_NAMESPACE;
     std::memcpy(bad.data() + 16 + 9, &named, 4);  // the second symbol's namespace
     EXPECT_NE(refusal(bad, 42).find("a symbol of namespace 1000 in symbols val 1"), std::string::npos);
+    // A symbol's name ends at a NUL: a text holding one would read back as another symbol's name.
+    bad = out.data();
+    bad[24] = '\0';  // the first symbol's text "a"
+    EXPECT_NE(refusal(bad, 42).find("a symbol text holding a NUL in symbols val 0"), std::string::npos);
 
     PDB_SEGMENT segment;
     KSYM foreign = KSYM::use(KSYM::create_namespace("PdbVirtualObjectsNamed"), "c");

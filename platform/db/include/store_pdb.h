@@ -28,7 +28,7 @@
 //   collection  u32 count, u32 begin mark, the elements, u32 end mark
 //   text        u32 length, the characters (no terminator)
 //   64-bit block the values as they lie in memory
-//   symbol      i32 namespace number, then its text as a text; only symbols of the fixed namespaces
+//   symbol      i32 namespace number, then its text as a text (no NUL); only symbols of the fixed namespaces
 //               (below KSYM::FIRST_NAMED_NAMESPACE) and the null symbol (namespace -1, empty text) are
 //               archived, since named namespaces are numbered per process.
 // A count of PDB_MAX_COLLECTION_SIZE or more, or one the bytes left in the record cannot hold, is read

@@ -427,6 +427,9 @@ PDB_SEGMENT& operator<<(PDB_SEGMENT& segment, KSYM& symbol) {
     if (space < 0 || space >= KSYM::FIRST_NAMED_NAMESPACE)
         segment.raise_corrupt("a symbol of namespace " + std::to_string(space) + " in " +
                               segment.announced());
+    // A symbol's name ends at its first NUL: a text holding one would read back as another name.
+    if (text.find('\0') != std::string::npos)
+        segment.raise_corrupt("a symbol text holding a NUL in " + segment.announced());
     symbol = KSYM::use(space, text);
     return segment;
 }
