@@ -472,7 +472,9 @@ class GENERATED_FLAT {
             if (kind == 0) {
                 const int half = flat.add_root(gid());
                 const int wire = flat.add_child(half, gid());
-                flat.add_child(next(2) == 0 ? wire : half, port(false));
+                // The sink's draws come before the choice of its parent, in that order on every compiler.
+                const CDB_RE_NODE_WORD sink = port(false);
+                flat.add_child(next(2) == 0 ? wire : half, sink);
                 flat.add_stitch(parent, half);
                 tree.push_back(wire);
             } else {

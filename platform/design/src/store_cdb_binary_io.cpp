@@ -183,7 +183,7 @@ void CHUNKED_CHECKSUM::PIECES::sum(size_t unit, char* buffer, const VISIT& visit
         uint64_t lanes[8] = {init[0], init[1], init[2], init[3], init[0], init[1], init[2], init[3]};
         for (size_t at = 0; at < k_chunk; at += k_piece) {
             const char* a = piece(first * k_chunk + at, k_piece, buffer);
-            const char* b = piece((first + 1) * k_chunk + at, k_piece, buffer + k_piece);
+            const char* b = piece((first + 1) * k_chunk + at, k_piece, buffer ? buffer + k_piece : nullptr);
             two_chunk_lanes(a, b, k_piece, lanes);
         }
         m_digests[first] = CHECKSUM::digest_of_blocks(lanes, k_chunk);
