@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,19 +19,17 @@ using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
 // A model loaded from a text, with what it wrote.
 struct LOADED {
     std::ostringstream out;
-    BSGI_FCL_CONNECTION_LIST connections;
     BSGI_FCL_PROCESSOR processor{out};
     explicit LOADED(const std::string& text) {
         std::istringstream in(text);
-        processor.process_file_stream(in, connections);
+        processor.process_file_stream(in);
     }
 };
 
-std::vector<std::string> texts(const BSGI_FCL_FAN_VECTOR* nodes) {
+std::vector<std::string> texts(const BSGI_FCL_FAN_VECTOR& nodes) {
     std::vector<std::string> result;
-    if (nodes != nullptr)
-        for (const BSGI_FCL_NODE& node : *nodes)
-            result.push_back(node.to_display_string());
+    for (const BSGI_FCL_NODE& node : nodes)
+        result.push_back(node.to_display_string());
     return result;
 }
 
@@ -72,15 +71,19 @@ TEST(BsgiFclModel, BlocksPortsAndFanListsOfTwoLines) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->get_name(), "a");
     ASSERT_EQ(a->ports().size(), 1u);
-    // The port entry is the first line's node itself.
-    EXPECT_EQ(a->get_port("x0"), loaded.connections[0][0].get());
+    // The port entry is the first line's end point, its line with it; asked twice, the same node.
+    const BSGI_FCL_NODE* ax = a->get_port("x0");
+    ASSERT_NE(ax, nullptr);
+    EXPECT_TRUE(*ax == node("a", "x"));
+    EXPECT_EQ(ax->line(), 1u);
+    EXPECT_EQ(a->get_port("x0"), ax);
     EXPECT_EQ(a->get_port("x"), nullptr);
     EXPECT_EQ(texts(a->get_fanouts(node("a", "x"))), (V{"b:y", "c:z", "d:y"}));
-    EXPECT_EQ(a->get_fanins(node("a", "x")), nullptr);
+    EXPECT_TRUE(a->get_fanins(node("a", "x")).empty());
     const BSGI_FCL_BLOCK* d = p.get_block("d");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(texts(d->get_fanins(node("d", "y"))), (V{"a:x"}));
-    EXPECT_EQ(d->get_fanouts(node("d", "y")), nullptr);
+    EXPECT_TRUE(d->get_fanouts(node("d", "y")).empty());
     EXPECT_EQ(texts(p.get_block("b")->get_fanins(node("b", "y"))), (V{"a:x"}));
     EXPECT_EQ(p.get_block("e"), nullptr);
 }
@@ -95,15 +98,16 @@ TEST(BsgiFclModel, RepeatsSingleEndPointsAndSharedPortKeys) {
               "process file_Stream successfully\nconnectivity is correct\nsize of the connectivity 1\n"
               "end of processor\nSize of m_blocks map in processor is 1\n");
     const BSGI_FCL_BLOCK* a = single.processor.get_block("a");
-    EXPECT_NE(a->get_port("x3"), nullptr);
-    EXPECT_TRUE(a->fanouts().empty());
-    EXPECT_TRUE(a->fanins().empty());
+    ASSERT_NE(a->find_port("x3"), nullptr);
+    EXPECT_EQ(a->find_port("x3")->fanouts.size, 0u);
+    EXPECT_EQ(a->find_port("x3")->fanins.size, 0u);
 
     // a1 index 1 and a index 11 share the key a11: the first holds the port entry, both fill its lists.
     LOADED shared("w k:a1[1] m:p\nw k:a[11] m:q\nw n:r k:a[11]\n");
     const BSGI_FCL_BLOCK* k = shared.processor.get_block("k");
     ASSERT_EQ(k->ports().size(), 1u);
-    EXPECT_EQ(k->get_port("a11"), shared.connections[0][0].get());
+    ASSERT_NE(k->get_port("a11"), nullptr);
+    EXPECT_TRUE(*k->get_port("a11") == node("k", "a1", 1));
     EXPECT_EQ(texts(k->get_fanouts(node("k", "a", 11))), (V{"m:p", "m:q"}));
     EXPECT_EQ(texts(k->get_fanins(node("k", "a1", 1))), (V{"n:r"}));
 }
@@ -119,13 +123,6 @@ TEST(BsgiFclModel, NullEndPointsAndMissingBlocksStop) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(&a, &b)), "dest_block!=NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(nullptr, &b)), "source_port!=NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(&a, nullptr)), "dest_port!=NULL");
-    BSGI_FCL_BLOCK block("a");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_port(nullptr)), "port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(nullptr, &block, &b)), "source_port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(&a, nullptr, &b)), "dest_block!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(&a, &block, nullptr)), "dest_port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanin(nullptr, &a)), "source_port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanin(&b, nullptr)), "dest_port!=NULL");
     try {
         p.add_port(nullptr);
     } catch (const TK_INTERNAL_ERROR& e) {
@@ -238,15 +235,19 @@ TEST(BsgiFclModel, RelationsOfEndPointsThroughTheirFanIns) {
                         ef = node("e", "f"), zz = node("zz", "x");
     const BSGI_FCL_NODE ax_bidir("a", "x", {0}, -1, NORMAL, true, false);
     // The driver itself when one drives the other, else a common driver from the fan lists.
-    EXPECT_EQ(p.find_fcl_relation(ax, by), &ax);
-    EXPECT_EQ(p.find_fcl_relation(by, ax), &ax);
-    const BSGI_FCL_NODE* common = p.find_fcl_relation(pq, rs);
-    ASSERT_NE(common, nullptr);
-    EXPECT_EQ(common->to_string(), "c:z[0]");
-    EXPECT_EQ(p.find_fcl_relation(ax, rs), nullptr);
-    EXPECT_EQ(p.find_fcl_relation(ef, pq), nullptr);
+    const auto text_of = [&](const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) {
+        const std::optional<BSGI_FCL_NODE> relation = p.find_fcl_relation(a, b);
+        return relation ? relation->to_string() : "none";
+    };
+    EXPECT_EQ(text_of(ax, by), "a:x[0]");
+    EXPECT_EQ(text_of(by, ax), "a:x[0]");
+    // The common driver is the fan-in entry: it carries its line.
+    EXPECT_EQ(text_of(pq, rs), "c:z[0]");
+    EXPECT_EQ(p.find_fcl_relation(pq, rs)->line(), 2u);
+    EXPECT_EQ(text_of(ax, rs), "none");
+    EXPECT_EQ(text_of(ef, pq), "none");
     // The in-out flag takes part: a bidirectional a:x is not the one that drives b:y.
-    EXPECT_EQ(p.find_fcl_relation(ax_bidir, by), nullptr);
+    EXPECT_EQ(text_of(ax_bidir, by), "none");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.find_fcl_relation(zz, ax)), "src_block != NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.find_fcl_relation(ax, zz)), "dest_block != NULL");
 }
