@@ -407,8 +407,8 @@ int main(int argc, char** argv) {
             const double file_kib = static_cast<double>(std::filesystem::file_size(files[0])) / 1024.0;
             const long one = memory.one - memory.before;
             const double file_ratio = static_cast<double>(one) / file_kib;
-            std::printf("peak memory of one load: %ld KiB over a %.0f KiB file, ratio %.2f (goal <= 6)\n", one,
-                        file_kib, file_ratio);
+            std::printf("peak memory of one load: %ld KiB over a %.0f KiB file, ratio %.2f (goal <= 6)\n",
+                        one, file_kib, file_ratio);
             failures += file_ratio > 6.0;
             const double memory_ratio = static_cast<double>(memory.five) / static_cast<double>(memory.one);
             std::printf(

@@ -110,7 +110,8 @@ namespace {
 // The end point as a refusal quotes it: at most 80 bytes.
 std::string quoted(std::string_view end_point) {
     constexpr size_t k_shown = 80;
-    return "\"" + std::string(end_point.substr(0, k_shown)) + (end_point.size() > k_shown ? "..." : "") + "\"";
+    return "\"" + std::string(end_point.substr(0, k_shown)) + (end_point.size() > k_shown ? "..." : "") +
+           "\"";
 }
 
 [[noreturn]] void refuse_end_point(uint32_t line_number, std::string_view end_point, const char* what) {
@@ -143,8 +144,8 @@ const std::vector<BSGI_FCL_END_POINT_TEXT>& BSGI_FCL_LINE_SPLITTER::split(std::s
         tie_off_source = true;
     }
 
-    std::string_view end_point, block_name, port_name_str, port_name_with_bus, attributes, port_name, bus_text,
-        bus_index_str, is_src_complete_str;
+    std::string_view end_point, block_name, port_name_str, port_name_with_bus, attributes, port_name,
+        bus_text, bus_index_str, is_src_complete_str;
     while (m_whitespace_tokenizer.get_token(line, position, end_point)) {
         size_t block_position = 0;
         if (!m_colon_tokenizer.get_token(end_point, block_position, block_name))
@@ -155,7 +156,8 @@ const std::vector<BSGI_FCL_END_POINT_TEXT>& BSGI_FCL_LINE_SPLITTER::split(std::s
         size_t port_position = 0;
         if (!m_left_brace_tokenizer.get_token(port_name_str, port_position, port_name_with_bus))
             refuse_end_point(line_number, end_point, "has no port name");
-        const bool has_attributes = m_left_brace_tokenizer.get_token(port_name_str, port_position, attributes);
+        const bool has_attributes =
+            m_left_brace_tokenizer.get_token(port_name_str, port_position, attributes);
 
         size_t name_position = 0;
         if (!m_open_bracket_tokenizer.get_token(port_name_with_bus, name_position, port_name))

@@ -226,6 +226,27 @@ bool BSGI_FCL_PROCESSOR::has_common_port(const BSGI_FCL_DEVICE_FAN_MAP& map,
     return has_common_text(map, texts_of(nodes));
 }
 
+int BSGI_FCL_PROCESSOR::judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
+                                              const std::unordered_set<std::string>& candidate_texts) const {
+    // The outcomes in check_bidir_fanout's order: block out, port out, passes, fails.
+    if (!is_block_modeled(candidate.get_block_name()))
+        return 0;
+    const int32_t gid = get_port_re_gid(candidate);
+    if (gid == -1)
+        return 1;
+    // The end point itself must drive a destination, a destination be driven by one of the list; a
+    // bidirectional candidate may do either.
+    bool passes;
+    if (candidate.is_inout())
+        passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts) ||
+                 has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
+    else if (is_node)
+        passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts);
+    else
+        passes = has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
+    return passes ? 2 : 3;
+}
+
 bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
     const std::string display = node.to_display_string();
     const std::string key = node.to_string();
@@ -244,34 +265,34 @@ bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
     candidates.push_back(node);
     // One text set for every candidate's test: the list may be long.
     const NODE_TEXTS candidate_texts = texts_of(candidates);
+    // Equal candidates (a destination repeated along the line) fare alike: each is judged once.
+    enum OUTCOME { BLOCK_OUT, PORT_OUT, PASSES, FAILS };
+    std::unordered_map<std::string, OUTCOME> judged;
     bool result = true;
     for (const BSGI_FCL_NODE& candidate : candidates) {
+        const std::string candidate_text = candidate.to_string();
         const std::string candidate_display = candidate.to_display_string();
-        if (!is_block_modeled(candidate.get_block_name())) {
-            *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate_display
-                   << " = Block out of KORVNAE\n";
-            continue;
-        }
-        const int32_t gid = get_port_re_gid(candidate);
-        if (gid == -1) {
-            *m_out << "WARNING: " << display << " = in KORVANE -> " << candidate_display
-                   << " = out of KORVANE\n";
-            continue;
-        }
-        // The end point itself must drive a destination, a destination be driven by one of the list; a
-        // bidirectional candidate may do either.
-        bool passes;
-        if (candidate.is_inout())
-            passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts) ||
-                     has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
-        else if (candidate.to_string() == key)
-            passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts);
-        else
-            passes = has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
-        if (!passes) {
-            *m_out << "Mistake: " << display << " -> " << candidate_display
-                   << " connection not in KORVANE (BIDIR)\n";
-            result = false;
+        const auto [it, first] = judged.try_emplace(
+            candidate_text + (candidate.has_bus() ? "b" : "-") + (candidate.is_inout() ? "i" : "-"), PASSES);
+        if (first)
+            it->second = static_cast<OUTCOME>(
+                judge_bidir_candidate(candidate, candidate_text == key, candidate_texts));
+        switch (it->second) {
+            case BLOCK_OUT:
+                *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate_display
+                       << " = Block out of KORVNAE\n";
+                break;
+            case PORT_OUT:
+                *m_out << "WARNING: " << display << " = in KORVANE -> " << candidate_display
+                       << " = out of KORVANE\n";
+                break;
+            case FAILS:
+                *m_out << "Mistake: " << display << " -> " << candidate_display
+                       << " connection not in KORVANE (BIDIR)\n";
+                result = false;
+                break;
+            case PASSES:
+                break;
         }
     }
     return result;
@@ -626,10 +647,10 @@ uint32_t BSGI_FCL_PROCESSOR::port_name_number(std::string_view name) {
     return number;
 }
 
-void BSGI_FCL_PROCESSOR::port_key_of(const BSGI_FCL_END_POINT& end_point, std::string& key) const {
-    key = m_port_names[end_point.port_name];
+void BSGI_FCL_PROCESSOR::port_key_of(uint32_t port_name, int32_t bus_index, std::string& key) const {
+    key = m_port_names[port_name];
     char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, end_point.bus_index).ptr;
+    const auto end = std::to_chars(digits, digits + sizeof digits, bus_index).ptr;
     key.append(digits, end);
 }
 
@@ -654,9 +675,15 @@ uint32_t BSGI_FCL_PROCESSOR::add_end_point(const END_POINT_SOURCE& source) {
     return static_cast<uint32_t>(m_end_points.size() - 1);
 }
 
-BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(BSGI_FCL_BLOCK& block, uint32_t end_point) {
+BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(uint32_t end_point) {
+    const BSGI_FCL_END_POINT& entry = m_end_points[end_point];
+    return register_end_point(*m_block_numbers[entry.block], entry.port_name, entry.bus_index, end_point);
+}
+
+BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(BSGI_FCL_BLOCK& block, uint32_t port_name,
+                                                      int32_t bus_index, uint32_t end_point) {
     // Most end points name a port met before: look it up before making an entry.
-    port_key_of(m_end_points[end_point], m_key);
+    port_key_of(port_name, bus_index, m_key);
     const auto it = block.m_ports.find(m_key);
     if (it != block.m_ports.end())
         return it->second;
@@ -664,7 +691,6 @@ BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(BSGI_FCL_BLOCK& block, uin
 }
 
 void BSGI_FCL_PROCESSOR::link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point) {
-    count_one_more(m_links.size(), m_end_points[end_point].line);
     const uint32_t number = static_cast<uint32_t>(m_links.size());
     m_links.push_back({end_point, k_none});
     if (chain.tail == k_none)
@@ -677,6 +703,7 @@ void BSGI_FCL_PROCESSOR::link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point) {
 
 void BSGI_FCL_PROCESSOR::connect(BSGI_FCL_PORT& source, uint32_t source_end_point, BSGI_FCL_PORT& dest,
                                  uint32_t dest_end_point) {
+    count_one_more(m_links.size() + 1, m_end_points[dest_end_point].line);
     link(source.fanouts, dest_end_point);
     link(dest.fanins, source_end_point);
 }
@@ -691,8 +718,52 @@ void BSGI_FCL_PROCESSOR::clear_model() {
     m_more_indices.clear();
 }
 
+void BSGI_FCL_PROCESSOR::enter_lines(uint32_t first, const std::vector<uint32_t>& sources) {
+    const size_t count = sources.size();
+    const size_t block_count = m_block_numbers.size();
+    // The entries grouped by block (a counting sort), each with what its port key needs.
+    std::vector<uint32_t> starts(block_count + 1, 0);
+    for (size_t k = 0; k < count; ++k)
+        ++starts[m_end_points[first + k].block + 1];
+    for (size_t b = 0; b < block_count; ++b)
+        starts[b + 1] += starts[b];
+    struct ITEM {
+        uint32_t end_point;
+        uint32_t port_name;
+        int32_t bus_index;
+    };
+    // Every item is written below: no zeroing first.
+    const std::unique_ptr<ITEM[]> grouped(new ITEM[count]);
+    {
+        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+        for (size_t k = 0; k < count; ++k) {
+            const BSGI_FCL_END_POINT& e = m_end_points[first + k];
+            grouped[next[e.block]++] = {static_cast<uint32_t>(first + k), e.port_name, e.bus_index};
+        }
+    }
+    const size_t end = first + count;
+    for (size_t b = 0; b < block_count; ++b) {
+        BSGI_FCL_BLOCK& block = *m_block_numbers[b];
+        for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
+            const ITEM& item = grouped[i];
+            BSGI_FCL_PORT& port = register_end_point(block, item.port_name, item.bus_index, item.end_point);
+            const uint32_t source = sources[item.end_point - first];
+            if (source != item.end_point) {
+                link(port.fanins, source);
+                continue;
+            }
+            for (size_t dest = item.end_point + 1; dest < end && sources[dest - first] == item.end_point;
+                 ++dest)
+                link(port.fanouts, static_cast<uint32_t>(dest));
+        }
+    }
+}
+
 void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
     size_t connections = 0;
+    const uint32_t first = static_cast<uint32_t>(m_end_points.size());
+    // Per entry of this stream: the entry of its line's source.
+    std::vector<uint32_t> sources;
     try {
         BSGI_FCL_LINE_READER reader(in);
         BSGI_FCL_LINE_SPLITTER splitter;
@@ -702,23 +773,20 @@ void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
             if (end_points.empty())
                 continue;
             ++connections;
-            const auto enter = [&](const BSGI_FCL_END_POINT_TEXT& e, uint32_t& number) -> BSGI_FCL_PORT& {
-                number = add_end_point({e.block_name, e.port_name, &e.bus_index, 1, e.tie_off, e.port_type,
-                                        e.is_inout, e.has_bus, line});
-                return register_end_point(*m_block_numbers[m_end_points[number].block], number);
-            };
-            uint32_t source = 0;
-            BSGI_FCL_PORT& source_port = enter(end_points[0], source);
-            for (size_t k = 1; k < end_points.size(); ++k) {
-                uint32_t dest = 0;
-                BSGI_FCL_PORT& dest_port = enter(end_points[k], dest);
-                connect(source_port, source, dest_port, dest);
+            const uint32_t source = static_cast<uint32_t>(m_end_points.size());
+            for (const BSGI_FCL_END_POINT_TEXT& e : end_points) {
+                add_end_point({e.block_name, e.port_name, &e.bus_index, 1, e.tie_off, e.port_type, e.is_inout,
+                               e.has_bus, line});
+                sources.push_back(source);
             }
+            // Each destination takes a link on either side.
+            count_one_more(m_links.size() + 2 * (sources.size() - connections), line);
         }
     } catch (const BSGI_FCL_REFUSAL&) {
         clear_model();
         throw;
     }
+    enter_lines(first, sources);
     *m_out << "process file_Stream successfully\n";
     if (connections == 0)
         return;
@@ -741,10 +809,10 @@ void BSGI_FCL_PROCESSOR::add_port(const BSGI_FCL_NODE* port) {
     if (port == nullptr)
         BSGI_INTERNAL_ERROR("port!=NULL");
     const std::vector<int32_t>& indices = port->get_bus_indices();
-    const uint32_t number =
-        add_end_point({port->get_block_name(), port->get_port_name(), indices.data(), indices.size(),
-                       port->get_tie_off(), port->get_port_type(), port->is_inout(), port->has_bus(), port->line()});
-    register_end_point(*m_block_numbers[m_end_points[number].block], number);
+    const uint32_t number = add_end_point({port->get_block_name(), port->get_port_name(), indices.data(),
+                                           indices.size(), port->get_tie_off(), port->get_port_type(),
+                                           port->is_inout(), port->has_bus(), port->line()});
+    register_end_point(number);
 }
 
 void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest) {
@@ -764,7 +832,7 @@ void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE* source, const BSGI_
         numbers[k] = add_end_point({nodes[k]->get_block_name(), nodes[k]->get_port_name(), indices.data(),
                                     indices.size(), nodes[k]->get_tie_off(), nodes[k]->get_port_type(),
                                     nodes[k]->is_inout(), nodes[k]->has_bus(), nodes[k]->line()});
-        ports[k] = &register_end_point(*m_block_numbers[m_end_points[numbers[k]].block], numbers[k]);
+        ports[k] = &register_end_point(numbers[k]);
     }
     connect(*ports[0], numbers[0], *ports[1], numbers[1]);
 }
@@ -810,8 +878,9 @@ bool same_indices(const BSGI_FCL_END_POINT& e, const std::vector<int32_t>& more,
 bool BSGI_FCL_PROCESSOR::same_end_point(uint32_t a, uint32_t b) const {
     const BSGI_FCL_END_POINT& x = m_end_points[a];
     const BSGI_FCL_END_POINT& y = m_end_points[b];
-    if (x.block != y.block || x.port_name != y.port_name || x.is_inout != y.is_inout || x.tie_off != y.tie_off ||
-        x.port_type != y.port_type || x.bus_count != y.bus_count || x.bus_index != y.bus_index)
+    if (x.block != y.block || x.port_name != y.port_name || x.is_inout != y.is_inout ||
+        x.tie_off != y.tie_off || x.port_type != y.port_type || x.bus_count != y.bus_count ||
+        x.bus_index != y.bus_index)
         return false;
     return x.bus_count < 2 || m_more_indices[x.more_indices] == m_more_indices[y.more_indices];
 }
@@ -1051,7 +1120,7 @@ int32_t BSGI_FCL_PROCESSOR::trace_feedthrough_fanin(uint32_t gid) const {
 }
 
 std::optional<BSGI_FCL_NODE> BSGI_FCL_PROCESSOR::find_fcl_relation(const BSGI_FCL_NODE& a,
-                                                                  const BSGI_FCL_NODE& b) const {
+                                                                   const BSGI_FCL_NODE& b) const {
     const BSGI_FCL_BLOCK* src_block = get_block(a.get_block_name());
     if (src_block == nullptr)
         BSGI_INTERNAL_ERROR("src_block != NULL");

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "devstore_dygr.h"
@@ -253,6 +254,10 @@ class BSGI_FCL_PROCESSOR {
 
   private:
     int32_t trace_feedthrough(uint32_t gid, bool fanout) const;
+    // check_bidir_fanout's outcome for one candidate (is_node: the end point itself): 0 block out of the
+    // device, 1 port out of it, 2 passes, 3 fails.
+    int judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
+                              const std::unordered_set<std::string>& candidate_texts) const;
     BSGI_FCL_DEVICE_FAN_MAP get_device_fan_ports(uint32_t gid, bool fanout) const;
 
     // The model's loading and its table.
@@ -260,9 +265,17 @@ class BSGI_FCL_PROCESSOR {
     uint32_t add_end_point(const END_POINT_SOURCE& source);
     BSGI_FCL_BLOCK& block_of(std::string_view block_name);
     uint32_t port_name_number(std::string_view name);
-    BSGI_FCL_PORT& register_end_point(BSGI_FCL_BLOCK& block, uint32_t end_point);
+    // The entry of the end point's key in its block, the end point registered when the key has none.
+    BSGI_FCL_PORT& register_end_point(uint32_t end_point);
+    BSGI_FCL_PORT& register_end_point(BSGI_FCL_BLOCK& block, uint32_t port_name, int32_t bus_index,
+                                      uint32_t end_point);
+    // Registers the entries from the first on and links their lines (sources: per entry, its line's source
+    // entry), block by block so that a block's ports are at hand; within a block in entry order, which
+    // registers and links as entering them line by line would.
+    void enter_lines(uint32_t first, const std::vector<uint32_t>& sources);
     void link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point);
-    void connect(BSGI_FCL_PORT& source, uint32_t source_end_point, BSGI_FCL_PORT& dest, uint32_t dest_end_point);
+    void connect(BSGI_FCL_PORT& source, uint32_t source_end_point, BSGI_FCL_PORT& dest,
+                 uint32_t dest_end_point);
     void clear_model();
     // The entry of the node's key in its block; null when the block or the key is missing.
     const BSGI_FCL_PORT* port_entry(const BSGI_FCL_NODE& node) const;
@@ -271,7 +284,7 @@ class BSGI_FCL_PROCESSOR {
     bool same_end_point(uint32_t a, uint32_t b) const;
     bool same_end_point(uint32_t a, const BSGI_FCL_NODE& b) const;
     // The port key of the entry in the buffer.
-    void port_key_of(const BSGI_FCL_END_POINT& end_point, std::string& key) const;
+    void port_key_of(uint32_t port_name, int32_t bus_index, std::string& key) const;
 
     BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>> m_blocks;
     std::vector<BSGI_FCL_BLOCK*> m_block_numbers;

@@ -487,6 +487,14 @@ TEST_F(BsgiFclChecks, BidirFanOutsAgainstTheDeviceFans) {
          "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y1_N0:o0.0 connection not in KORVANE (BIDIR)\n"
          "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y0_N0:d[0] connection not in KORVANE (BIDIR)\n"},
         {"w LAB_X0_Y1_N0:o0.0{dir=bi} LAB_X0_Y0_N0:d[0]", "LAB_X0_Y1_N0 o0.00", true, ""},
+        // Repeated candidates each get their line; the in-out flag still tells copies apart.
+        {"w LAB_X0_Y0_N0:d[0] LAB_X0_Y1_N0:o0.0 LAB_X0_Y1_N0:o0.0{dir=bi} LAB_X0_Y1_N0:o0.0 zz:b zz:b",
+         "LAB_X0_Y0_N0 d0", false,
+         "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y1_N0:o0.0 connection not in KORVANE (BIDIR)\n"
+         "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y1_N0:o0.0 connection not in KORVANE (BIDIR)\n"
+         "WARNING: LAB_X0_Y0_N0:d[0]= in KORVANE -> zz:b = Block out of KORVNAE\n"
+         "WARNING: LAB_X0_Y0_N0:d[0]= in KORVANE -> zz:b = Block out of KORVNAE\n"
+         "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y0_N0:d[0] connection not in KORVANE (BIDIR)\n"},
     };
     for (const auto& c : cases) {
         CHECK_MODEL<> loaded(c.file);
