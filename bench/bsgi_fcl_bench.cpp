@@ -322,7 +322,7 @@ struct BIDIR_RESULT {
 };
 
 // One line from the first line's source to 20,000 copies of its device FCD destination, with and without
-// "{dir=bi}" on the source, each checked once over the device of a small description.
+// "{dir=bi}" on the source, each checked over the device of a small description (best of three).
 BIDIR_RESULT run_bidir(const std::string& folder) {
     const FCL_DESCRIPTION d(1000);
     DBCM_CHIP* chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(
@@ -339,7 +339,7 @@ BIDIR_RESULT run_bidir(const std::string& folder) {
                 out << " " << port_text(d.line(0).fcd);
             out << "\n";
         }
-        (bidir ? r.with : r.without) = seconds([&] { check(file, folder + "/bidir_output"); }, 1);
+        (bidir ? r.with : r.without) = seconds([&] { check(file, folder + "/bidir_output"); });
     }
     return r;
 }

@@ -2,6 +2,7 @@
 #include "fabric/bsgi_fcl_processor.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -188,10 +189,11 @@ bool BSGI_FCL_PROCESSOR::find_bidir_connection(const BSGI_FCL_NODE* node,
         return false;
     if (!node->is_inout() && !port->is_inout())
         return false;
-    const std::optional<BSGI_FCL_NODE> relation = find_fcl_relation(*node, *port);
-    if (!relation)
+    const RELATION relation = relation_of(*node, *port);
+    if (relation.kind == RELATION::NONE)
         return false;
-    if (*relation == *node)
+    if (relation.kind == RELATION::FIRST || (relation.kind == RELATION::SECOND && *port == *node) ||
+        (relation.kind == RELATION::DRIVER && same_end_point(relation.driver, *node)))
         found = true;
     return true;
 }
@@ -264,33 +266,40 @@ bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
         return true;
     candidates.push_back(node);
     // One text set for every candidate's test: the list may be long.
-    const NODE_TEXTS candidate_texts = texts_of(candidates);
-    // Equal candidates (a destination repeated along the line) fare alike: each is judged once.
-    enum OUTCOME { BLOCK_OUT, PORT_OUT, PASSES, FAILS };
-    std::unordered_map<std::string, OUTCOME> judged;
+    std::vector<std::string> texts;
+    texts.reserve(candidates.size());
+    for (const BSGI_FCL_NODE& candidate : candidates)
+        texts.push_back(candidate.to_string());
+    const NODE_TEXTS candidate_texts(texts.begin(), texts.end());
+    // Equal candidates (a destination repeated along the line) fare alike: each is judged once, by text
+    // and by the has-bus and in-out flags.
+    enum OUTCOME : int8_t { UNJUDGED = -1, BLOCK_OUT, PORT_OUT, PASSES, FAILS };
+    std::unordered_map<std::string_view, std::array<OUTCOME, 4>> judged;
     bool result = true;
-    for (const BSGI_FCL_NODE& candidate : candidates) {
-        const std::string candidate_text = candidate.to_string();
-        const std::string candidate_display = candidate.to_display_string();
-        const auto [it, first] = judged.try_emplace(
-            candidate_text + (candidate.has_bus() ? "b" : "-") + (candidate.is_inout() ? "i" : "-"), PASSES);
-        if (first)
-            it->second = static_cast<OUTCOME>(
-                judge_bidir_candidate(candidate, candidate_text == key, candidate_texts));
-        switch (it->second) {
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const BSGI_FCL_NODE& candidate = candidates[k];
+        const auto it =
+            judged.try_emplace(texts[k], std::array<OUTCOME, 4>{UNJUDGED, UNJUDGED, UNJUDGED, UNJUDGED})
+                .first;
+        OUTCOME& outcome = it->second[(candidate.has_bus() ? 2 : 0) + (candidate.is_inout() ? 1 : 0)];
+        if (outcome == UNJUDGED)
+            outcome =
+                static_cast<OUTCOME>(judge_bidir_candidate(candidate, texts[k] == key, candidate_texts));
+        switch (outcome) {
             case BLOCK_OUT:
-                *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate_display
+                *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate.to_display_string()
                        << " = Block out of KORVNAE\n";
                 break;
             case PORT_OUT:
-                *m_out << "WARNING: " << display << " = in KORVANE -> " << candidate_display
+                *m_out << "WARNING: " << display << " = in KORVANE -> " << candidate.to_display_string()
                        << " = out of KORVANE\n";
                 break;
             case FAILS:
-                *m_out << "Mistake: " << display << " -> " << candidate_display
+                *m_out << "Mistake: " << display << " -> " << candidate.to_display_string()
                        << " connection not in KORVANE (BIDIR)\n";
                 result = false;
                 break;
+            case UNJUDGED:
             case PASSES:
                 break;
         }
@@ -1119,8 +1128,8 @@ int32_t BSGI_FCL_PROCESSOR::trace_feedthrough_fanin(uint32_t gid) const {
     return trace_feedthrough(gid, false);
 }
 
-std::optional<BSGI_FCL_NODE> BSGI_FCL_PROCESSOR::find_fcl_relation(const BSGI_FCL_NODE& a,
-                                                                   const BSGI_FCL_NODE& b) const {
+BSGI_FCL_PROCESSOR::RELATION BSGI_FCL_PROCESSOR::relation_of(const BSGI_FCL_NODE& a,
+                                                             const BSGI_FCL_NODE& b) const {
     const BSGI_FCL_BLOCK* src_block = get_block(a.get_block_name());
     if (src_block == nullptr)
         BSGI_INTERNAL_ERROR("src_block != NULL");
@@ -1133,13 +1142,29 @@ std::optional<BSGI_FCL_NODE> BSGI_FCL_PROCESSOR::find_fcl_relation(const BSGI_FC
     const BSGI_FCL_FAN_CHAIN& a_fanins = a_port != nullptr ? a_port->fanins : k_no_chain;
     const BSGI_FCL_FAN_CHAIN& b_fanins = b_port != nullptr ? b_port->fanins : k_no_chain;
     if (chain_holds(b_fanins, a))
-        return a;
+        return {RELATION::FIRST, 0};
     if (chain_holds(a_fanins, b))
-        return b;
+        return {RELATION::SECOND, 0};
     for (uint32_t x = a_fanins.head; x != k_none; x = m_links[x].next)
         for (uint32_t y = b_fanins.head; y != k_none; y = m_links[y].next)
             if (same_end_point(m_links[y].end_point, m_links[x].end_point))
-                return node_of(m_links[y].end_point);
+                return {RELATION::DRIVER, m_links[y].end_point};
+    return {RELATION::NONE, 0};
+}
+
+std::optional<BSGI_FCL_NODE> BSGI_FCL_PROCESSOR::find_fcl_relation(const BSGI_FCL_NODE& a,
+                                                                   const BSGI_FCL_NODE& b) const {
+    const RELATION relation = relation_of(a, b);
+    switch (relation.kind) {
+        case RELATION::FIRST:
+            return a;
+        case RELATION::SECOND:
+            return b;
+        case RELATION::DRIVER:
+            return node_of(relation.driver);
+        case RELATION::NONE:
+            break;
+    }
     return std::nullopt;
 }
 

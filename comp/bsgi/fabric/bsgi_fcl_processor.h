@@ -254,6 +254,12 @@ class BSGI_FCL_PROCESSOR {
 
   private:
     int32_t trace_feedthrough(uint32_t gid, bool fanout) const;
+    // find_fcl_relation's answer: a, b, the entry of the common driver, or none.
+    struct RELATION {
+        enum KIND { NONE, FIRST, SECOND, DRIVER } kind;
+        uint32_t driver;
+    };
+    RELATION relation_of(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) const;
     // check_bidir_fanout's outcome for one candidate (is_node: the end point itself): 0 block out of the
     // device, 1 port out of it, 2 passes, 3 fails.
     int judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
