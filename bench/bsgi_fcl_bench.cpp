@@ -3,8 +3,9 @@
 //
 // Loading: three end points a line, bus indices. Timed, best of three, in one run: process_file_stream with
 // its output discarded, and a plain read of the same file line by line with std::getline. Goals: load at
-// most 20x the plain read; 2M/500K load at most 4.4; the peak memory of one load at most 6x the file; five
-// loads in one process keep the peak memory within 1.1x of one load's.
+// most 20x the plain read; 2M/500K load at most 4.4; the rise of the peak memory (high-water mark of a
+// child process) over one load at most 6x the file; five loads in that process keep the peak memory within
+// 1.1x of one load's.
 //
 // Hostile files: 40,000 block names that all collide under h * 17 + byte, loaded against as many distinct
 // names of the same length (goal: at most 2x); one "{dir=bi}" line with 20,000 copies of the device's own
@@ -62,9 +63,8 @@ double seconds(const std::function<void()>& work, int rounds = 3) {
 size_t load(const std::string& file) {
     std::ifstream in(file);
     std::ostream discarded(nullptr);
-    BSGI_FCL_CONNECTION_LIST connections;
     BSGI_FCL_PROCESSOR processor(discarded);
-    processor.process_file_stream(in, connections);
+    processor.process_file_stream(in);
     return processor.blocks().size();
 }
 
@@ -213,8 +213,10 @@ size_t plain_pass(const BSGI_FCL_PROCESSOR& model) {
     size_t sum = 0;
     for (const auto& [name, block] : model.blocks()) {
         const BSGI_DBCM_RE_GID_PORT_MAP& port_map = cache->get_port_map_by_name(name);
-        for (const auto& [key, node] : block->ports()) {
-            const unsigned gid = port_map.lookup_gid(node->get_indexed_name());
+        for (const auto& [key, port] : block->ports()) {
+            const BSGI_FCL_END_POINT& e = model.end_point(port.end_point);
+            const unsigned gid =
+                port_map.lookup_gid(model.port_name(e.port_name) + "[" + std::to_string(e.bus_index) + "]");
             if (gid == DEV_ILLEGAL_GLOBAL_ID)
                 continue;
             for (auto it = route->begin_fanout_gids(gid); it != route->end_fanout_gids(gid); ++it)
@@ -259,18 +261,15 @@ CHECK_RESULT run_check(const FCL_DESCRIPTION& d, const std::string& file, const 
     BSGI_FCL_PROCESSOR::is_block_modeled(block_text(0));  // the bridge's device views
     std::ostream discarded(nullptr);
     // The last load's model is the plain pass's.
-    std::unique_ptr<BSGI_FCL_CONNECTION_LIST> connections;
     std::unique_ptr<BSGI_FCL_PROCESSOR> model;
     r.load = seconds([&] {
         model.reset();
-        connections = std::make_unique<BSGI_FCL_CONNECTION_LIST>();
         model = std::make_unique<BSGI_FCL_PROCESSOR>(discarded);
         std::ifstream in(file);
-        model->process_file_stream(in, *connections);
+        model->process_file_stream(in);
     });
     r.plain = seconds([&] { r.ports = plain_pass(*model); });
     model.reset();
-    connections.reset();
     r.check = seconds([&] { check(file, output); });
     std::printf("  %zu lines, findings after the %zu loading lines:\n", d.lines(),
                 FCL_DESCRIPTION::k_loading_lines);
@@ -323,7 +322,7 @@ struct BIDIR_RESULT {
 };
 
 // One line from the first line's source to 20,000 copies of its device FCD destination, with and without
-// "{dir=bi}" on the source, each checked once over the device of a small description.
+// "{dir=bi}" on the source, each checked over the device of a small description (best of three).
 BIDIR_RESULT run_bidir(const std::string& folder) {
     const FCL_DESCRIPTION d(1000);
     DBCM_CHIP* chip = DBCM_DB_MANAGER::get_or_create_instance()->read_or_create_chip(
@@ -340,7 +339,7 @@ BIDIR_RESULT run_bidir(const std::string& folder) {
                 out << " " << port_text(d.line(0).fcd);
             out << "\n";
         }
-        (bidir ? r.with : r.without) = seconds([&] { check(file, folder + "/bidir_output"); }, 1);
+        (bidir ? r.with : r.without) = seconds([&] { check(file, folder + "/bidir_output"); });
     }
     return r;
 }
@@ -386,23 +385,40 @@ int main(int argc, char** argv) {
         }
     }
     if (runs("load")) {
-        // Peak memory first, before the larger file raises it.
-        const long before = peak_kib();
-        size_t blocks = load(files[0]);
-        const long one = peak_kib();
-        const double file_kib = static_cast<double>(std::filesystem::file_size(files[0])) / 1024.0;
-        const double file_ratio = static_cast<double>(one - before) / file_kib;
-        std::printf("peak memory of one load: %ld KiB over a %.0f KiB file, ratio %.2f (goal <= 6)\n",
-                    one - before, file_kib, file_ratio);
-        failures += file_ratio > 6.0;
-        for (int k = 0; k < 4; ++k)
-            blocks = load(files[0]);
-        const long five = peak_kib();
-        const double memory_ratio = static_cast<double>(five) / static_cast<double>(one);
-        std::printf(
-            "peak memory: one load %ld KiB, five loads %ld KiB, ratio %.3f (goal <= 1.1), %zu blocks\n", one,
-            five, memory_ratio, blocks);
-        failures += memory_ratio > 1.1;
+        // Peak memory in a child process of its own: the rise of its high-water mark over one load, then
+        // over five.
+        struct LOAD_MEMORY {
+            long before = 0, one = 0, five = 0;
+            size_t blocks = 0;
+        } memory;
+        const bool measured = bsgi_bench::run_in_child(
+            [&] {
+                LOAD_MEMORY m;
+                m.before = peak_kib();
+                m.blocks = load(files[0]);
+                m.one = peak_kib();
+                for (int k = 0; k < 4; ++k)
+                    m.blocks = load(files[0]);
+                m.five = peak_kib();
+                return m;
+            },
+            &memory);
+        if (measured) {
+            const double file_kib = static_cast<double>(std::filesystem::file_size(files[0])) / 1024.0;
+            const long one = memory.one - memory.before;
+            const double file_ratio = static_cast<double>(one) / file_kib;
+            std::printf("peak memory of one load: %ld KiB over a %.0f KiB file, ratio %.2f (goal <= 6)\n",
+                        one, file_kib, file_ratio);
+            failures += file_ratio > 6.0;
+            const double memory_ratio = static_cast<double>(memory.five) / static_cast<double>(memory.one);
+            std::printf(
+                "peak memory: one load %ld KiB, five loads %ld KiB, ratio %.3f (goal <= 1.1), %zu blocks\n",
+                memory.one, memory.five, memory_ratio, memory.blocks);
+            failures += memory_ratio > 1.1;
+        } else {
+            std::printf("the load memory child process failed\n");
+            ++failures;
+        }
 
         double load_time[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {

@@ -1,5 +1,6 @@
 // The FCL reader fuzz target's one run, shared with its replay test: the bytes as an FCL file through the
-// reader and the model's loading (output discarded), then every end point's text split back into its block
+// reader and the model's loading (output discarded), which must agree end point for end point, then every
+// end point's text split back into its block
 // and port key and its port text into the single-port checks' key; once the model is checked, each end
 // point's routing-element GID decoded and its port text through the device-port parser when the parser's
 // test takes it, then the single-port check of every port, the block check of every block and the
@@ -37,10 +38,24 @@ inline void install_die(DYGR_DIE_INFO& die, DBCM_CHIP& chip) {
 
 inline bool run_one(std::string_view bytes) {
     std::istringstream in{std::string(bytes)};
-    std::ostream discarded(nullptr);
     BSGI_FCL_CONNECTION_LIST connections;
+    BSGI_FCL_PARSER(in).parse(connections);
+    std::istringstream again{std::string(bytes)};
+    std::ostream discarded(nullptr);
     BSGI_FCL_PROCESSOR processor(discarded);
-    processor.process_file_stream(in, connections);
+    processor.process_file_stream(again);
+    // The model's table holds the reader's end points in file order.
+    size_t entry = 0;
+    for (const BSGI_FCL_CONNECTION& connection : connections)
+        for (const auto& node : connection) {
+            if (entry == processor.end_point_count())
+                return false;
+            const BSGI_FCL_NODE held = processor.node_of(static_cast<uint32_t>(entry++));
+            if (!(held == *node) || held.has_bus() != node->has_bus() || held.line() != node->line())
+                return false;
+        }
+    if (entry != processor.end_point_count())
+        return false;
     size_t destinations = 0;
     for (const BSGI_FCL_CONNECTION& connection : connections) {
         if (connection.empty())
@@ -63,14 +78,13 @@ inline bool run_one(std::string_view bytes) {
                 return false;
         }
     }
-    // Every connection put one copy on each side of each of its edges.
+    // Every connection put one entry on each side of each of its edges.
     size_t fanouts = 0, fanins = 0;
-    for (const auto& [name, block] : processor.blocks()) {
-        for (const auto& [key, nodes] : block->fanouts())
-            fanouts += nodes.size();
-        for (const auto& [key, nodes] : block->fanins())
-            fanins += nodes.size();
-    }
+    for (const auto& [name, block] : processor.blocks())
+        for (const auto& [key, port] : block->ports()) {
+            fanouts += block->get_fanouts(*block->get_port(key)).size();
+            fanins += port.fanins.size;
+        }
     if (fanouts != destinations || fanins != destinations)
         return false;
     for (const BSGI_FCL_CONNECTION& connection : connections)

@@ -31,6 +31,20 @@ bool BSGI_FCL_TOKENIZER::get_token(BSGI_FCL_TOKENIZER_STATE& state, std::string&
     return true;
 }
 
+bool BSGI_FCL_TOKENIZER::get_token(std::string_view text, size_t& position, std::string_view& token) const {
+    const size_t length = text.size();
+    while (position < length && is_delimiter(static_cast<unsigned char>(text[position])))
+        ++position;
+    if (position >= length)
+        return false;
+    size_t end = position;
+    while (end < length && !is_delimiter(static_cast<unsigned char>(text[end])))
+        ++end;
+    token = text.substr(position, end - position);
+    position = end < length ? end + 1 : length;
+    return true;
+}
+
 const char* bsgi_fcl_port_type_name(int32_t port_type) {
     switch (port_type) {
         case NORMAL:
@@ -75,7 +89,7 @@ bool BSGI_FCL_NODE::operator==(const BSGI_FCL_NODE& other) const {
            m_tie_off == other.m_tie_off && m_port_type == other.m_port_type;
 }
 
-int32_t BSGI_FCL_NODE::port_type_of(const std::string& text) {
+int32_t BSGI_FCL_NODE::port_type_of(std::string_view text) {
     if (text == "PIN")
         return PIN;
     if (text == "tieoff")
@@ -83,42 +97,111 @@ int32_t BSGI_FCL_NODE::port_type_of(const std::string& text) {
     return NORMAL;
 }
 
-BSGI_FCL_PARSER::BSGI_FCL_PARSER(std::istream& stream)
-    : m_stream(stream),
-      m_whitespace_tokenizer(" \t\n"),
+BSGI_FCL_LINE_SPLITTER::BSGI_FCL_LINE_SPLITTER()
+    : m_whitespace_tokenizer(" \t\n"),
       m_colon_tokenizer(":"),
-      m_dash_tokenizer("-"),
       m_left_brace_tokenizer("{"),
       m_right_brace_tokenizer("}"),
-      m_equal_tokenizer("="),
       m_open_bracket_tokenizer("["),
-      m_close_bracket_tokenizer("]"),
-      m_underscore_tokenizer("_") {}
+      m_close_bracket_tokenizer("]") {}
 
 namespace {
 
 // The end point as a refusal quotes it: at most 80 bytes.
-std::string quoted(const std::string& end_point) {
+std::string quoted(std::string_view end_point) {
     constexpr size_t k_shown = 80;
-    return "\"" + (end_point.size() > k_shown ? end_point.substr(0, k_shown) + "..." : end_point) + "\"";
+    return "\"" + std::string(end_point.substr(0, k_shown)) + (end_point.size() > k_shown ? "..." : "") +
+           "\"";
 }
 
-[[noreturn]] void refuse_end_point(uint32_t line_number, const std::string& end_point, const char* what) {
+[[noreturn]] void refuse_end_point(uint32_t line_number, std::string_view end_point, const char* what) {
     throw BSGI_FCL_REFUSAL(line_number, "end point " + quoted(end_point) + " " + what);
 }
 
 }  // namespace
 
+int32_t BSGI_FCL_LINE_SPLITTER::read_int(std::string_view text) {
+    m_number.assign(text);
+    return bsgi_read_int(m_number.c_str());
+}
+
+const std::vector<BSGI_FCL_END_POINT_TEXT>& BSGI_FCL_LINE_SPLITTER::split(std::string_view line,
+                                                                          uint32_t line_number) {
+    m_end_points.clear();
+    size_t position = 0;
+    std::string_view token1;
+    if (!m_whitespace_tokenizer.get_token(line, position, token1) || token1[0] == '#')
+        return m_end_points;
+    int32_t tie_off = -1;
+    bool tie_off_source = false;
+    std::string_view token2;
+    if (token1 == "route" && !m_whitespace_tokenizer.get_token(line, position, token2))
+        throw BSGI_FCL_REFUSAL(line_number, "\"route\" without its name");
+    if (token1 == "tieoff") {
+        if (!m_whitespace_tokenizer.get_token(line, position, token2))
+            throw BSGI_FCL_REFUSAL(line_number, "\"tieoff\" without its value");
+        tie_off = read_int(token2);
+        tie_off_source = true;
+    }
+
+    std::string_view end_point, block_name, port_name_str, port_name_with_bus, attributes, port_name,
+        bus_text, bus_index_str, is_src_complete_str;
+    while (m_whitespace_tokenizer.get_token(line, position, end_point)) {
+        size_t block_position = 0;
+        if (!m_colon_tokenizer.get_token(end_point, block_position, block_name))
+            refuse_end_point(line_number, end_point, "has no block name");
+        if (!m_colon_tokenizer.get_token(end_point, block_position, port_name_str))
+            refuse_end_point(line_number, end_point, "has no port");
+
+        size_t port_position = 0;
+        if (!m_left_brace_tokenizer.get_token(port_name_str, port_position, port_name_with_bus))
+            refuse_end_point(line_number, end_point, "has no port name");
+        const bool has_attributes =
+            m_left_brace_tokenizer.get_token(port_name_str, port_position, attributes);
+
+        size_t name_position = 0;
+        if (!m_open_bracket_tokenizer.get_token(port_name_with_bus, name_position, port_name))
+            refuse_end_point(line_number, end_point, "has no port name");
+        const bool has_bus = m_open_bracket_tokenizer.get_token(port_name_with_bus, name_position, bus_text);
+        int32_t bus_index = 0;
+        if (has_bus) {
+            size_t bus_position = 0;
+            if (!m_close_bracket_tokenizer.get_token(bus_text, bus_position, bus_index_str))
+                refuse_end_point(line_number, end_point, "has an empty bus index");
+            bus_index = read_int(bus_index_str);
+        }
+        bool is_inout = false;
+        if (has_attributes) {
+            size_t attribute_position = 0;
+            if (!m_right_brace_tokenizer.get_token(attributes, attribute_position, is_src_complete_str))
+                refuse_end_point(line_number, end_point, "has empty attributes");
+            is_inout = is_src_complete_str.find("dir=bi") != std::string_view::npos;
+        }
+        const int32_t port_type = tie_off_source ? TIEOFF : BSGI_FCL_NODE::port_type_of(block_name);
+        m_end_points.push_back({block_name, port_name, bus_index, tie_off, port_type, is_inout, has_bus});
+        tie_off = -1;
+        tie_off_source = false;
+    }
+    return m_end_points;
+}
+
+bool BSGI_FCL_LINE_READER::next() {
+    if (m_stream.peek() == std::char_traits<char>::eof())
+        return false;
+    std::getline(m_stream, m_line);
+    ++m_line_number;
+    if (!m_line.empty() && m_line.back() == '\r')
+        m_line.pop_back();
+    return true;
+}
+
+BSGI_FCL_PARSER::BSGI_FCL_PARSER(std::istream& stream) : m_stream(stream) {}
+
 void BSGI_FCL_PARSER::parse(BSGI_FCL_CONNECTION_LIST& connections) {
-    std::string line;
-    uint32_t line_number = 0;
-    while (m_stream.peek() != std::char_traits<char>::eof()) {
-        std::getline(m_stream, line);
-        ++line_number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    BSGI_FCL_LINE_READER reader(m_stream);
+    while (reader.next()) {
         BSGI_FCL_CONNECTION nodes;
-        parse_line(line, nodes, line_number);
+        parse_line(reader.line(), nodes, reader.line_number());
         if (!nodes.empty())
             connections.push_back(std::move(nodes));
     }
@@ -126,61 +209,8 @@ void BSGI_FCL_PARSER::parse(BSGI_FCL_CONNECTION_LIST& connections) {
 
 void BSGI_FCL_PARSER::parse_line(const std::string& line, BSGI_FCL_CONNECTION& nodes, uint32_t line_number) {
     nodes.clear();
-    BSGI_FCL_TOKENIZER_STATE source_state(line, true);
-    std::string token1;
-    if (!m_whitespace_tokenizer.get_token(source_state, token1))
-        return;
-    if (token1[0] == '#')
-        return;
-    int32_t tie_off = -1;
-    bool tie_off_source = false;
-    std::string token2;
-    if (token1 == "route" && !m_whitespace_tokenizer.get_token(source_state, token2))
-        throw BSGI_FCL_REFUSAL(line_number, "\"route\" without its name");
-    if (token1 == "tieoff") {
-        if (!m_whitespace_tokenizer.get_token(source_state, token2))
-            throw BSGI_FCL_REFUSAL(line_number, "\"tieoff\" without its value");
-        tie_off = bsgi_read_int(token2.c_str());
-        tie_off_source = true;
-    }
-
-    std::string end_point, block_name, port_name_str, port_name_with_bus, attributes, port_name, bus_text,
-        bus_index_str, is_src_complete_str;
-    while (m_whitespace_tokenizer.get_token(source_state, end_point)) {
-        BSGI_FCL_TOKENIZER_STATE block_state(end_point, true);
-        if (!m_colon_tokenizer.get_token(block_state, block_name))
-            refuse_end_point(line_number, end_point, "has no block name");
-        if (!m_colon_tokenizer.get_token(block_state, port_name_str))
-            refuse_end_point(line_number, end_point, "has no port");
-
-        BSGI_FCL_TOKENIZER_STATE port_state(port_name_str, true);
-        if (!m_left_brace_tokenizer.get_token(port_state, port_name_with_bus))
-            refuse_end_point(line_number, end_point, "has no port name");
-        const bool has_attributes = m_left_brace_tokenizer.get_token(port_state, attributes);
-
-        BSGI_FCL_TOKENIZER_STATE port_name_state(port_name_with_bus, true);
-        if (!m_open_bracket_tokenizer.get_token(port_name_state, port_name))
-            refuse_end_point(line_number, end_point, "has no port name");
-        const bool has_bus = m_open_bracket_tokenizer.get_token(port_name_state, bus_text);
-        int32_t bus_index = 0;
-        if (has_bus) {
-            BSGI_FCL_TOKENIZER_STATE bus_state(bus_text, true);
-            if (!m_close_bracket_tokenizer.get_token(bus_state, bus_index_str))
-                refuse_end_point(line_number, end_point, "has an empty bus index");
-            bus_index = bsgi_read_int(bus_index_str.c_str());
-        }
-        bool is_inout = false;
-        if (has_attributes) {
-            BSGI_FCL_TOKENIZER_STATE is_src_state(attributes, true);
-            if (!m_right_brace_tokenizer.get_token(is_src_state, is_src_complete_str))
-                refuse_end_point(line_number, end_point, "has empty attributes");
-            is_inout = is_src_complete_str.find("dir=bi") != std::string::npos;
-        }
-        const int32_t port_type = tie_off_source ? TIEOFF : BSGI_FCL_NODE::port_type_of(block_name);
-        nodes.push_back(std::make_unique<BSGI_FCL_NODE>(block_name, port_name,
-                                                        std::vector<int32_t>{bus_index}, tie_off, port_type,
-                                                        is_inout, has_bus, line_number));
-        tie_off = -1;
-        tie_off_source = false;
-    }
+    for (const BSGI_FCL_END_POINT_TEXT& e : m_splitter.split(line, line_number))
+        nodes.push_back(std::make_unique<BSGI_FCL_NODE>(std::string(e.block_name), std::string(e.port_name),
+                                                        std::vector<int32_t>{e.bus_index}, e.tie_off,
+                                                        e.port_type, e.is_inout, e.has_bus, line_number));
 }

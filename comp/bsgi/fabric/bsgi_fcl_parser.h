@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An FCL file the checks cannot read or follow: the line (0 for the file as a whole) and the reason. The
@@ -50,6 +51,8 @@ class BSGI_FCL_TOKENIZER {
     // The next token (never empty when delimiters are skipped) and the state past it and exactly one
     // delimiter; false, the token unchanged, when none is left.
     bool get_token(BSGI_FCL_TOKENIZER_STATE& state, std::string& token) const;
+    // The same over a view, delimiters skipped: the token views the text.
+    bool get_token(std::string_view text, size_t& position, std::string_view& token) const;
 
   private:
     std::array<bool, 256> m_delimiters{};
@@ -105,7 +108,7 @@ class BSGI_FCL_NODE {
     // Everything but the has-bus flag and the line.
     bool operator==(const BSGI_FCL_NODE& other) const;
     // PIN for "PIN", TIEOFF for "tieoff", NORMAL otherwise.
-    static int32_t port_type_of(const std::string& text);
+    static int32_t port_type_of(std::string_view text);
 
   private:
     std::string m_block_name;
@@ -116,6 +119,55 @@ class BSGI_FCL_NODE {
     uint32_t m_line;
     bool m_is_inout;
     bool m_has_bus;
+};
+
+// One end point of a line as the splitter gives it: the names view the line.
+struct BSGI_FCL_END_POINT_TEXT {
+    std::string_view block_name;
+    std::string_view port_name;
+    int32_t bus_index;
+    int32_t tie_off;
+    int32_t port_type;
+    bool is_inout;
+    bool has_bus;
+};
+
+// Splits lines into their end points. The reader and the model's loading share it; its buffers are
+// reused from line to line.
+class BSGI_FCL_LINE_SPLITTER {
+  public:
+    BSGI_FCL_LINE_SPLITTER();
+    // The line's end points in line order (none for a blank or comment line), valid until the next call
+    // and while the line lives; BSGI_FCL_REFUSAL with the line number for a line it cannot split.
+    const std::vector<BSGI_FCL_END_POINT_TEXT>& split(std::string_view line, uint32_t line_number);
+
+  private:
+    int32_t read_int(std::string_view text);
+
+    BSGI_FCL_TOKENIZER m_whitespace_tokenizer;
+    BSGI_FCL_TOKENIZER m_colon_tokenizer;
+    BSGI_FCL_TOKENIZER m_left_brace_tokenizer;
+    BSGI_FCL_TOKENIZER m_right_brace_tokenizer;
+    BSGI_FCL_TOKENIZER m_open_bracket_tokenizer;
+    BSGI_FCL_TOKENIZER m_close_bracket_tokenizer;
+    std::vector<BSGI_FCL_END_POINT_TEXT> m_end_points;
+    std::string m_number;
+};
+
+// Reads a stream line by line into one reused buffer, a byte 13 before the line feed dropped.
+class BSGI_FCL_LINE_READER {
+  public:
+    // The stream is not owned.
+    explicit BSGI_FCL_LINE_READER(std::istream& stream) : m_stream(stream) { m_line.reserve(256); }
+    // The next line, false when the stream has ended or failed.
+    bool next();
+    const std::string& line() const { return m_line; }
+    uint32_t line_number() const { return m_line_number; }
+
+  private:
+    std::istream& m_stream;
+    std::string m_line;
+    uint32_t m_line_number = 0;
 };
 
 // The end points of one line in line order: the source first, then the destinations. The list owns them.
@@ -138,14 +190,5 @@ class BSGI_FCL_PARSER {
 
   private:
     std::istream& m_stream;
-    // The reader splits with the whitespace, colon, brace and bracket tokenizers only.
-    BSGI_FCL_TOKENIZER m_whitespace_tokenizer;
-    BSGI_FCL_TOKENIZER m_colon_tokenizer;
-    [[maybe_unused]] BSGI_FCL_TOKENIZER m_dash_tokenizer;
-    BSGI_FCL_TOKENIZER m_left_brace_tokenizer;
-    BSGI_FCL_TOKENIZER m_right_brace_tokenizer;
-    [[maybe_unused]] BSGI_FCL_TOKENIZER m_equal_tokenizer;
-    BSGI_FCL_TOKENIZER m_open_bracket_tokenizer;
-    BSGI_FCL_TOKENIZER m_close_bracket_tokenizer;
-    [[maybe_unused]] BSGI_FCL_TOKENIZER m_underscore_tokenizer;
+    BSGI_FCL_LINE_SPLITTER m_splitter;
 };

@@ -2,6 +2,8 @@
 #include "fabric/bsgi_fcl_processor.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -15,53 +17,48 @@
 #include "netlist/bsgi_dygr_proxy.h"
 #include "netlist/bsgi_port_text.h"
 
-size_t BSGI_FCL_KEY_HASH::operator()(const std::string& key) const {
+size_t BSGI_FCL_KEY_HASH::operator()(std::string_view key) const {
     return std::hash<std::string_view>()(key);
 }
 
 // ---- blocks ----
 
-void BSGI_FCL_BLOCK::add_port(const BSGI_FCL_NODE* port) {
-    if (port == nullptr)
-        BSGI_INTERNAL_ERROR("port!=NULL");
-    // Most end points name a port met before: look it up before making an entry.
-    std::string key = port->get_port_key();
-    if (m_ports.find(key) == m_ports.end())
-        m_ports.emplace(std::move(key), port);
-}
-
-void BSGI_FCL_BLOCK::add_fanout(const BSGI_FCL_NODE* source_port, const BSGI_FCL_BLOCK* dest_block,
-                                const BSGI_FCL_NODE* dest_port) {
-    if (source_port == nullptr)
-        BSGI_INTERNAL_ERROR("source_port!=NULL");
-    if (dest_block == nullptr)
-        BSGI_INTERNAL_ERROR("dest_block!=NULL");
-    if (dest_port == nullptr)
-        BSGI_INTERNAL_ERROR("dest_port!=NULL");
-    m_fanouts[source_port->get_port_key()].push_back(*dest_port);
-}
-
-void BSGI_FCL_BLOCK::add_fanin(const BSGI_FCL_NODE* source_port, const BSGI_FCL_NODE* dest_port) {
-    if (source_port == nullptr)
-        BSGI_INTERNAL_ERROR("source_port!=NULL");
-    if (dest_port == nullptr)
-        BSGI_INTERNAL_ERROR("dest_port!=NULL");
-    m_fanins[dest_port->get_port_key()].push_back(*source_port);
-}
-
-const BSGI_FCL_NODE* BSGI_FCL_BLOCK::get_port(const std::string& port_key) const {
+const BSGI_FCL_PORT* BSGI_FCL_BLOCK::find_port(std::string_view port_key) const {
     const auto it = m_ports.find(port_key);
-    return it == m_ports.end() ? nullptr : it->second;
+    return it == m_ports.end() ? nullptr : &it->second;
 }
 
-const BSGI_FCL_FAN_VECTOR* BSGI_FCL_BLOCK::get_fanouts(const BSGI_FCL_NODE& node) const {
-    const auto it = m_fanouts.find(node.get_port_key());
-    return it == m_fanouts.end() ? nullptr : &it->second;
+namespace {
+
+const BSGI_FCL_NODE* node_of_port(const BSGI_FCL_PROCESSOR& model, const BSGI_FCL_PORT& port) {
+    if (port.node == nullptr)
+        port.node = std::make_unique<BSGI_FCL_NODE>(model.node_of(port.end_point));
+    return port.node.get();
 }
 
-const BSGI_FCL_FAN_VECTOR* BSGI_FCL_BLOCK::get_fanins(const BSGI_FCL_NODE& node) const {
-    const auto it = m_fanins.find(node.get_port_key());
-    return it == m_fanins.end() ? nullptr : &it->second;
+}  // namespace
+
+const BSGI_FCL_NODE* BSGI_FCL_BLOCK::get_port(std::string_view port_key) const {
+    const BSGI_FCL_PORT* port = find_port(port_key);
+    return port == nullptr ? nullptr : node_of_port(*m_model, *port);
+}
+
+BSGI_FCL_FAN_VECTOR BSGI_FCL_BLOCK::get_fanouts(const BSGI_FCL_NODE& node) const {
+    const BSGI_FCL_PORT* port = find_port(node.get_port_key());
+    return port == nullptr ? BSGI_FCL_FAN_VECTOR() : m_model->nodes_of(port->fanouts);
+}
+
+BSGI_FCL_FAN_VECTOR BSGI_FCL_BLOCK::get_fanins(const BSGI_FCL_NODE& node) const {
+    const BSGI_FCL_PORT* port = find_port(node.get_port_key());
+    return port == nullptr ? BSGI_FCL_FAN_VECTOR() : m_model->nodes_of(port->fanins);
+}
+
+std::vector<const BSGI_FCL_NODE*> BSGI_FCL_BLOCK::get_ports() const {
+    std::vector<const BSGI_FCL_NODE*> ports;
+    ports.reserve(m_ports.size());
+    for (const auto& entry : m_ports)
+        ports.push_back(node_of_port(*m_model, entry.second));
+    return ports;
 }
 
 // ---- orders ----
@@ -192,10 +189,11 @@ bool BSGI_FCL_PROCESSOR::find_bidir_connection(const BSGI_FCL_NODE* node,
         return false;
     if (!node->is_inout() && !port->is_inout())
         return false;
-    const BSGI_FCL_NODE* relation = find_fcl_relation(*node, *port);
-    if (relation == nullptr)
+    const RELATION relation = relation_of(*node, *port);
+    if (relation.kind == RELATION::NONE)
         return false;
-    if (*relation == *node)
+    if (relation.kind == RELATION::FIRST || (relation.kind == RELATION::SECOND && *port == *node) ||
+        (relation.kind == RELATION::DRIVER && same_end_point(relation.driver, *node)))
         found = true;
     return true;
 }
@@ -230,6 +228,27 @@ bool BSGI_FCL_PROCESSOR::has_common_port(const BSGI_FCL_DEVICE_FAN_MAP& map,
     return has_common_text(map, texts_of(nodes));
 }
 
+int BSGI_FCL_PROCESSOR::judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
+                                              const std::unordered_set<std::string>& candidate_texts) const {
+    // The outcomes in check_bidir_fanout's order: block out, port out, passes, fails.
+    if (!is_block_modeled(candidate.get_block_name()))
+        return 0;
+    const int32_t gid = get_port_re_gid(candidate);
+    if (gid == -1)
+        return 1;
+    // The end point itself must drive a destination, a destination be driven by one of the list; a
+    // bidirectional candidate may do either.
+    bool passes;
+    if (candidate.is_inout())
+        passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts) ||
+                 has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
+    else if (is_node)
+        passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts);
+    else
+        passes = has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
+    return passes ? 2 : 3;
+}
+
 bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
     const std::string display = node.to_display_string();
     const std::string key = node.to_string();
@@ -242,43 +261,47 @@ bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
         *m_out << "WARNING: " << display << " = out of KORVANE\n";
         return true;
     }
-    const BSGI_FCL_FAN_VECTOR* fanouts = block->get_fanouts(node);
-    if (fanouts == nullptr || fanouts->empty())
+    BSGI_FCL_FAN_VECTOR candidates = block->get_fanouts(node);
+    if (candidates.empty())
         return true;
-    BSGI_FCL_FAN_VECTOR candidates;
-    candidates.reserve(fanouts->size() + 1);
-    candidates.insert(candidates.end(), fanouts->begin(), fanouts->end());
     candidates.push_back(node);
     // One text set for every candidate's test: the list may be long.
-    const NODE_TEXTS candidate_texts = texts_of(candidates);
+    std::vector<std::string> texts;
+    texts.reserve(candidates.size());
+    for (const BSGI_FCL_NODE& candidate : candidates)
+        texts.push_back(candidate.to_string());
+    const NODE_TEXTS candidate_texts(texts.begin(), texts.end());
+    // Equal candidates (a destination repeated along the line) fare alike: each is judged once, by text
+    // and by the has-bus and in-out flags.
+    enum OUTCOME : int8_t { UNJUDGED = -1, BLOCK_OUT, PORT_OUT, PASSES, FAILS };
+    std::unordered_map<std::string_view, std::array<OUTCOME, 4>> judged;
     bool result = true;
-    for (const BSGI_FCL_NODE& candidate : candidates) {
-        const std::string candidate_display = candidate.to_display_string();
-        if (!is_block_modeled(candidate.get_block_name())) {
-            *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate_display
-                   << " = Block out of KORVNAE\n";
-            continue;
-        }
-        const int32_t gid = get_port_re_gid(candidate);
-        if (gid == -1) {
-            *m_out << "WARNING: " << display << " = in KORVANE -> " << candidate_display
-                   << " = out of KORVANE\n";
-            continue;
-        }
-        // The end point itself must drive a destination, a destination be driven by one of the list; a
-        // bidirectional candidate may do either.
-        bool passes;
-        if (candidate.is_inout())
-            passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts) ||
-                     has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
-        else if (candidate.to_string() == key)
-            passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts);
-        else
-            passes = has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
-        if (!passes) {
-            *m_out << "Mistake: " << display << " -> " << candidate_display
-                   << " connection not in KORVANE (BIDIR)\n";
-            result = false;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const BSGI_FCL_NODE& candidate = candidates[k];
+        const auto it =
+            judged.try_emplace(texts[k], std::array<OUTCOME, 4>{UNJUDGED, UNJUDGED, UNJUDGED, UNJUDGED})
+                .first;
+        OUTCOME& outcome = it->second[(candidate.has_bus() ? 2 : 0) + (candidate.is_inout() ? 1 : 0)];
+        if (outcome == UNJUDGED)
+            outcome =
+                static_cast<OUTCOME>(judge_bidir_candidate(candidate, texts[k] == key, candidate_texts));
+        switch (outcome) {
+            case BLOCK_OUT:
+                *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate.to_display_string()
+                       << " = Block out of KORVNAE\n";
+                break;
+            case PORT_OUT:
+                *m_out << "WARNING: " << display << " = in KORVANE -> " << candidate.to_display_string()
+                       << " = out of KORVANE\n";
+                break;
+            case FAILS:
+                *m_out << "Mistake: " << display << " -> " << candidate.to_display_string()
+                       << " connection not in KORVANE (BIDIR)\n";
+                result = false;
+                break;
+            case UNJUDGED:
+            case PASSES:
+                break;
         }
     }
     return result;
@@ -286,20 +309,35 @@ bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
 
 namespace {
 
-// The node's fan-out list in the processor's own block, sorted in place: later checks see that order.
-const BSGI_FCL_FAN_VECTOR* sort_fanouts(const BSGI_FCL_BLOCK* block, const BSGI_FCL_NODE& node) {
-    if (block == nullptr)
-        return nullptr;
-    const BSGI_FCL_FAN_VECTOR* fanouts = block->get_fanouts(node);
-    if (fanouts != nullptr) {
-        // The processor's blocks are never const; the block hands out its lists read-only.
-        BSGI_FCL_FAN_VECTOR& sorted = const_cast<BSGI_FCL_FAN_VECTOR&>(*fanouts);
-        std::sort(sorted.begin(), sorted.end(), bsgi_fcl_node_before);
-    }
-    return fanouts;
+// The list, null when empty: the comparisons tell a key without list apart.
+const BSGI_FCL_FAN_VECTOR* list_or_null(const BSGI_FCL_FAN_VECTOR& list) {
+    return list.empty() ? nullptr : &list;
 }
 
 }  // namespace
+
+void BSGI_FCL_PROCESSOR::sort_fanouts(const BSGI_FCL_NODE& node) {
+    const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
+    if (block == nullptr)
+        return;
+    const BSGI_FCL_PORT* port = block->find_port(node.get_port_key());
+    if (port == nullptr || port->fanouts.size < 2)
+        return;
+    std::vector<uint32_t> entries;
+    entries.reserve(port->fanouts.size);
+    for (uint32_t link = port->fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
+        entries.push_back(m_links[link].end_point);
+    std::sort(entries.begin(), entries.end(), [this](uint32_t a, uint32_t b) {
+        const BSGI_FCL_END_POINT& x = m_end_points[a];
+        const BSGI_FCL_END_POINT& y = m_end_points[b];
+        return compare_port_keys(x.bus_index, m_port_names[x.port_name], m_block_numbers[x.block]->get_name(),
+                                 y.bus_index, m_port_names[y.port_name],
+                                 m_block_numbers[y.block]->get_name()) > 0;
+    });
+    size_t k = 0;
+    for (uint32_t link = port->fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
+        m_links[link].end_point = entries[k++];
+}
 
 bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node) {
     return check_port_fanout(node, get_block(node.get_block_name()),
@@ -308,19 +346,23 @@ bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node) {
 
 bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node, const BSGI_FCL_BLOCK* block,
                                            uint32_t gid) {
-    const BSGI_FCL_FAN_VECTOR* fanouts = sort_fanouts(block, node);
-    return compare_fanout(fanouts, get_device_fanout_ports(gid), node);
+    if (block == nullptr)
+        return compare_fanout(nullptr, get_device_fanout_ports(gid), node);
+    sort_fanouts(node);
+    const BSGI_FCL_FAN_VECTOR fanouts = block->get_fanouts(node);
+    return compare_fanout(list_or_null(fanouts), get_device_fanout_ports(gid), node);
 }
 
 bool BSGI_FCL_PROCESSOR::check_port_connectivity(const BSGI_FCL_NODE& node) {
     const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
-    const BSGI_FCL_FAN_VECTOR* fanouts = sort_fanouts(block, node);
-    const BSGI_FCL_FAN_VECTOR* fanins = block != nullptr ? block->get_fanins(node) : nullptr;
+    sort_fanouts(node);
+    const BSGI_FCL_FAN_VECTOR fanouts = block != nullptr ? block->get_fanouts(node) : BSGI_FCL_FAN_VECTOR();
+    const BSGI_FCL_FAN_VECTOR fanins = block != nullptr ? block->get_fanins(node) : BSGI_FCL_FAN_VECTOR();
     const uint32_t gid = static_cast<uint32_t>(get_port_re_gid(node));
     BSGI_FCL_DEVICE_FAN_MAP device_fanouts = get_device_fanout_ports(gid);
     BSGI_FCL_DEVICE_FAN_MAP device_fanins = get_device_fanin_ports(gid);
-    const bool fanout_ok = compare_fanout(fanouts, std::move(device_fanouts), node);
-    const bool fanin_ok = compare_fanin(fanins, std::move(device_fanins), node);
+    const bool fanout_ok = compare_fanout(list_or_null(fanouts), std::move(device_fanouts), node);
+    const bool fanin_ok = compare_fanin(list_or_null(fanins), std::move(device_fanins), node);
     return fanout_ok && fanin_ok;
 }
 
@@ -520,19 +562,18 @@ std::string BSGI_FCL_PROCESSOR::cross_feedthrough(const BSGI_FCL_NODE& node) con
     if (block == nullptr)
         BSGI_INTERNAL_ERROR("block != NULL");
     const std::string partner = crossing->core_side + ("[" + std::to_string(node.first_bus_index()) + "]");
-    const BSGI_FCL_NODE* feedthrough_node =
-        block->get_port(crossing->core_side + std::to_string(node.first_bus_index()));
-    if (feedthrough_node == nullptr)
+    const BSGI_FCL_PORT* feedthrough_port =
+        block->find_port(crossing->core_side + std::to_string(node.first_bus_index()));
+    if (feedthrough_port == nullptr)
         throw BSGI_FCL_REFUSAL(node.line(), "feedthrough port " + node.to_string() + " has no partner " +
                                                 partner + " in the file");
-    const BSGI_FCL_FAN_VECTOR* fan_vec =
-        crossing->fanout ? block->get_fanouts(*feedthrough_node) : block->get_fanins(*feedthrough_node);
-    const size_t count = fan_vec != nullptr ? fan_vec->size() : 0;
+    const BSGI_FCL_FAN_CHAIN& chain = crossing->fanout ? feedthrough_port->fanouts : feedthrough_port->fanins;
+    const size_t count = chain.size;
     if (count != 1)
         throw BSGI_FCL_REFUSAL(node.line(), "feedthrough port " + node.to_string() + ": its partner " +
                                                 partner + (crossing->fanout ? " drives " : " is driven by ") +
                                                 std::to_string(count) + " end points, not one");
-    return fan_vec->front().to_string();
+    return node_of(m_links[chain.head].end_point).to_string();
 }
 
 std::vector<std::string> BSGI_FCL_PROCESSOR::get_feedthrough_names(const BSGI_FCL_FAN_VECTOR& fans) const {
@@ -554,46 +595,233 @@ std::vector<std::string> BSGI_FCL_PROCESSOR::get_feedthrough_names(const BSGI_FC
         const BSGI_FCL_NODE* io_node = feedthrough_block->get_port(port_key);
         if (io_node == nullptr)
             continue;
-        const BSGI_FCL_FAN_VECTOR* list = io_name.find("out") != std::string::npos
-                                              ? feedthrough_block->get_fanouts(*io_node)
-                                              : feedthrough_block->get_fanins(*io_node);
-        if (list == nullptr)
+        const BSGI_FCL_FAN_VECTOR list = io_name.find("out") != std::string::npos
+                                             ? feedthrough_block->get_fanouts(*io_node)
+                                             : feedthrough_block->get_fanins(*io_node);
+        if (list.empty())
             continue;
-        names.reserve(list->size());
-        for (const BSGI_FCL_NODE& far_end : *list)
+        names.reserve(list.size());
+        for (const BSGI_FCL_NODE& far_end : list)
             names.push_back(far_end.to_string());
         return names;
     }
     return names;
 }
 
-void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in, BSGI_FCL_CONNECTION_LIST& connections) {
-    BSGI_FCL_PARSER parser(in);
-    parser.parse(connections);
-    *m_out << "process file_Stream successfully\n";
-    if (connections.empty())
-        return;
-    *m_out << "connectivity is correct\n"
-           << "size of the connectivity " << connections.size() << "\n";
-    for (const BSGI_FCL_CONNECTION& connection : connections) {
-        const BSGI_FCL_NODE* source = connection.front().get();
-        add_port(source);
-        for (size_t k = 1; k < connection.size(); ++k) {
-            add_port(connection[k].get());
-            add_connection(source, connection[k].get());
+// ---- the model's table ----
+
+// An end point to enter into the table: from a split line or from a node.
+struct BSGI_FCL_PROCESSOR::END_POINT_SOURCE {
+    std::string_view block_name;
+    std::string_view port_name;
+    const int32_t* bus_indices;
+    size_t bus_count;
+    int32_t tie_off;
+    int32_t port_type;
+    bool is_inout;
+    bool has_bus;
+    uint32_t line;
+};
+
+namespace {
+
+constexpr uint32_t k_none = BSGI_FCL_FAN_CHAIN::NONE;
+
+// Table entries and links are numbered by 32 bits; a file with more is refused at the line that would
+// need one more.
+void count_one_more(size_t count, uint32_t line) {
+    if (count >= k_none)
+        throw BSGI_FCL_REFUSAL(line, "more end points than the model holds");
+}
+
+}  // namespace
+
+BSGI_FCL_BLOCK& BSGI_FCL_PROCESSOR::block_of(std::string_view block_name) {
+    const auto it = m_blocks.find(block_name);
+    if (it != m_blocks.end())
+        return *it->second;
+    auto block = std::make_unique<BSGI_FCL_BLOCK>(std::string(block_name),
+                                                  static_cast<uint32_t>(m_block_numbers.size()), *this);
+    m_block_numbers.push_back(block.get());
+    return *m_blocks.try_emplace(std::string(block_name), std::move(block)).first->second;
+}
+
+uint32_t BSGI_FCL_PROCESSOR::port_name_number(std::string_view name) {
+    const auto it = m_port_name_numbers.find(name);
+    if (it != m_port_name_numbers.end())
+        return it->second;
+    const uint32_t number = static_cast<uint32_t>(m_port_names.size());
+    // The deque keeps its strings in place: the map's views stay valid.
+    m_port_name_numbers.emplace(m_port_names.emplace_back(name), number);
+    return number;
+}
+
+void BSGI_FCL_PROCESSOR::port_key_of(uint32_t port_name, int32_t bus_index, std::string& key) const {
+    key = m_port_names[port_name];
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, bus_index).ptr;
+    key.append(digits, end);
+}
+
+uint32_t BSGI_FCL_PROCESSOR::add_end_point(const END_POINT_SOURCE& source) {
+    count_one_more(m_end_points.size(), source.line);
+    BSGI_FCL_END_POINT entry{};
+    entry.block = block_of(source.block_name).number();
+    entry.port_name = port_name_number(source.port_name);
+    entry.bus_index = source.bus_count > 0 ? source.bus_indices[0] : 0;
+    entry.bus_count = static_cast<uint8_t>(std::min<size_t>(source.bus_count, 2));
+    entry.more_indices = k_none;
+    if (source.bus_count > 1) {
+        entry.more_indices = static_cast<uint32_t>(m_more_indices.size());
+        m_more_indices.emplace_back(source.bus_indices, source.bus_indices + source.bus_count);
+    }
+    entry.tie_off = source.tie_off;
+    entry.port_type = source.port_type;
+    entry.line = source.line;
+    entry.is_inout = source.is_inout;
+    entry.has_bus = source.has_bus;
+    m_end_points.push_back(entry);
+    return static_cast<uint32_t>(m_end_points.size() - 1);
+}
+
+BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(uint32_t end_point) {
+    const BSGI_FCL_END_POINT& entry = m_end_points[end_point];
+    return register_end_point(*m_block_numbers[entry.block], entry.port_name, entry.bus_index, end_point);
+}
+
+BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(BSGI_FCL_BLOCK& block, uint32_t port_name,
+                                                      int32_t bus_index, uint32_t end_point) {
+    // Most end points name a port met before: look it up before making an entry.
+    port_key_of(port_name, bus_index, m_key);
+    const auto it = block.m_ports.find(m_key);
+    if (it != block.m_ports.end())
+        return it->second;
+    return block.m_ports.try_emplace(m_key, end_point).first->second;
+}
+
+void BSGI_FCL_PROCESSOR::link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point) {
+    const uint32_t number = static_cast<uint32_t>(m_links.size());
+    m_links.push_back({end_point, k_none});
+    if (chain.tail == k_none)
+        chain.head = number;
+    else
+        m_links[chain.tail].next = number;
+    chain.tail = number;
+    ++chain.size;
+}
+
+void BSGI_FCL_PROCESSOR::connect(BSGI_FCL_PORT& source, uint32_t source_end_point, BSGI_FCL_PORT& dest,
+                                 uint32_t dest_end_point) {
+    count_one_more(m_links.size() + 1, m_end_points[dest_end_point].line);
+    link(source.fanouts, dest_end_point);
+    link(dest.fanins, source_end_point);
+}
+
+void BSGI_FCL_PROCESSOR::clear_model() {
+    m_blocks = BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>>();
+    m_block_numbers.clear();
+    m_port_name_numbers.clear();
+    m_port_names.clear();
+    m_end_points.clear();
+    m_links.clear();
+    m_more_indices.clear();
+}
+
+void BSGI_FCL_PROCESSOR::enter_lines(uint32_t first, const std::vector<uint32_t>& sources) {
+    const size_t count = sources.size();
+    const size_t block_count = m_block_numbers.size();
+    // The entries grouped by block (a counting sort), each with what its port key needs.
+    std::vector<uint32_t> starts(block_count + 1, 0);
+    for (size_t k = 0; k < count; ++k)
+        ++starts[m_end_points[first + k].block + 1];
+    for (size_t b = 0; b < block_count; ++b)
+        starts[b + 1] += starts[b];
+    struct ITEM {
+        uint32_t end_point;
+        uint32_t port_name;
+        int32_t bus_index;
+    };
+    // Every item is written below: no zeroing first.
+    const std::unique_ptr<ITEM[]> grouped(new ITEM[count]);
+    {
+        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+        for (size_t k = 0; k < count; ++k) {
+            const BSGI_FCL_END_POINT& e = m_end_points[first + k];
+            grouped[next[e.block]++] = {static_cast<uint32_t>(first + k), e.port_name, e.bus_index};
         }
     }
-    *m_out << "end of processor\n"
+    const size_t end = first + count;
+    for (size_t b = 0; b < block_count; ++b) {
+        BSGI_FCL_BLOCK& block = *m_block_numbers[b];
+        for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
+            const ITEM& item = grouped[i];
+            BSGI_FCL_PORT& port = register_end_point(block, item.port_name, item.bus_index, item.end_point);
+            const uint32_t source = sources[item.end_point - first];
+            if (source != item.end_point) {
+                link(port.fanins, source);
+                continue;
+            }
+            for (size_t dest = item.end_point + 1; dest < end && sources[dest - first] == item.end_point;
+                 ++dest)
+                link(port.fanouts, static_cast<uint32_t>(dest));
+        }
+    }
+}
+
+void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
+    size_t connections = 0;
+    const uint32_t first = static_cast<uint32_t>(m_end_points.size());
+    // Per entry of this stream: the entry of its line's source.
+    std::vector<uint32_t> sources;
+    try {
+        BSGI_FCL_LINE_READER reader(in);
+        BSGI_FCL_LINE_SPLITTER splitter;
+        while (reader.next()) {
+            const uint32_t line = reader.line_number();
+            const std::vector<BSGI_FCL_END_POINT_TEXT>& end_points = splitter.split(reader.line(), line);
+            if (end_points.empty())
+                continue;
+            ++connections;
+            const uint32_t source = static_cast<uint32_t>(m_end_points.size());
+            for (const BSGI_FCL_END_POINT_TEXT& e : end_points) {
+                add_end_point({e.block_name, e.port_name, &e.bus_index, 1, e.tie_off, e.port_type, e.is_inout,
+                               e.has_bus, line});
+                sources.push_back(source);
+            }
+            // Each destination takes a link on either side.
+            count_one_more(m_links.size() + 2 * (sources.size() - connections), line);
+        }
+    } catch (const BSGI_FCL_REFUSAL&) {
+        clear_model();
+        throw;
+    }
+    enter_lines(first, sources);
+    *m_out << "process file_Stream successfully\n";
+    if (connections == 0)
+        return;
+    *m_out << "connectivity is correct\n"
+           << "size of the connectivity " << connections << "\n"
+           << "end of processor\n"
            << "Size of m_blocks map in processor is " << m_blocks.size() << "\n";
 }
+
+namespace {
+
+const std::vector<int32_t>& no_indices() {
+    static const std::vector<int32_t> none;
+    return none;
+}
+
+}  // namespace
 
 void BSGI_FCL_PROCESSOR::add_port(const BSGI_FCL_NODE* port) {
     if (port == nullptr)
         BSGI_INTERNAL_ERROR("port!=NULL");
-    std::unique_ptr<BSGI_FCL_BLOCK>& block = m_blocks[port->get_block_name()];
-    if (block == nullptr)
-        block = std::make_unique<BSGI_FCL_BLOCK>(port->get_block_name());
-    block->add_port(port);
+    const std::vector<int32_t>& indices = port->get_bus_indices();
+    const uint32_t number = add_end_point({port->get_block_name(), port->get_port_name(), indices.data(),
+                                           indices.size(), port->get_tie_off(), port->get_port_type(),
+                                           port->is_inout(), port->has_bus(), port->line()});
+    register_end_point(number);
 }
 
 void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest) {
@@ -601,17 +829,88 @@ void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE* source, const BSGI_
         BSGI_INTERNAL_ERROR("source_port!=NULL");
     if (dest == nullptr)
         BSGI_INTERNAL_ERROR("dest_port!=NULL");
-    BSGI_FCL_BLOCK* source_block = get_block(source->get_block_name());
-    if (source_block == nullptr)
+    if (get_block(source->get_block_name()) == nullptr)
         BSGI_INTERNAL_ERROR("source_block!= NULL");
-    BSGI_FCL_BLOCK* dest_block = get_block(dest->get_block_name());
-    if (dest_block == nullptr)
+    if (get_block(dest->get_block_name()) == nullptr)
         BSGI_INTERNAL_ERROR("dest_block!=NULL");
-    source_block->add_fanout(source, dest_block, dest);
-    dest_block->add_fanin(source, dest);
+    uint32_t numbers[2];
+    BSGI_FCL_PORT* ports[2];
+    const BSGI_FCL_NODE* nodes[2] = {source, dest};
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<int32_t>& indices = nodes[k]->get_bus_indices();
+        numbers[k] = add_end_point({nodes[k]->get_block_name(), nodes[k]->get_port_name(), indices.data(),
+                                    indices.size(), nodes[k]->get_tie_off(), nodes[k]->get_port_type(),
+                                    nodes[k]->is_inout(), nodes[k]->has_bus(), nodes[k]->line()});
+        ports[k] = &register_end_point(numbers[k]);
+    }
+    connect(*ports[0], numbers[0], *ports[1], numbers[1]);
 }
 
-BSGI_FCL_BLOCK* BSGI_FCL_PROCESSOR::get_block(const std::string& block_name) const {
+BSGI_FCL_NODE BSGI_FCL_PROCESSOR::node_of(uint32_t end_point) const {
+    const BSGI_FCL_END_POINT& e = m_end_points[end_point];
+    std::vector<int32_t> indices = e.bus_count == 2   ? m_more_indices[e.more_indices]
+                                   : e.bus_count == 1 ? std::vector<int32_t>{e.bus_index}
+                                                      : no_indices();
+    return BSGI_FCL_NODE(m_block_numbers[e.block]->get_name(), m_port_names[e.port_name], std::move(indices),
+                         e.tie_off, e.port_type, e.is_inout, e.has_bus, e.line);
+}
+
+BSGI_FCL_FAN_VECTOR BSGI_FCL_PROCESSOR::nodes_of(const BSGI_FCL_FAN_CHAIN& chain) const {
+    BSGI_FCL_FAN_VECTOR nodes;
+    nodes.reserve(chain.size);
+    for (uint32_t link = chain.head; link != k_none; link = m_links[link].next)
+        nodes.push_back(node_of(m_links[link].end_point));
+    return nodes;
+}
+
+const BSGI_FCL_PORT* BSGI_FCL_PROCESSOR::port_entry(const BSGI_FCL_NODE& node) const {
+    const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
+    return block == nullptr ? nullptr : block->find_port(node.get_port_key());
+}
+
+namespace {
+
+bool same_indices(const BSGI_FCL_END_POINT& e, const std::vector<int32_t>& more,
+                  const std::vector<int32_t>& indices) {
+    switch (e.bus_count) {
+        case 0:
+            return indices.empty();
+        case 1:
+            return indices.size() == 1 && indices[0] == e.bus_index;
+        default:
+            return more == indices;
+    }
+}
+
+}  // namespace
+
+bool BSGI_FCL_PROCESSOR::same_end_point(uint32_t a, uint32_t b) const {
+    const BSGI_FCL_END_POINT& x = m_end_points[a];
+    const BSGI_FCL_END_POINT& y = m_end_points[b];
+    if (x.block != y.block || x.port_name != y.port_name || x.is_inout != y.is_inout ||
+        x.tie_off != y.tie_off || x.port_type != y.port_type || x.bus_count != y.bus_count ||
+        x.bus_index != y.bus_index)
+        return false;
+    return x.bus_count < 2 || m_more_indices[x.more_indices] == m_more_indices[y.more_indices];
+}
+
+bool BSGI_FCL_PROCESSOR::same_end_point(uint32_t a, const BSGI_FCL_NODE& b) const {
+    const BSGI_FCL_END_POINT& x = m_end_points[a];
+    return x.is_inout == b.is_inout() && x.tie_off == b.get_tie_off() && x.port_type == b.get_port_type() &&
+           same_indices(x, x.bus_count == 2 ? m_more_indices[x.more_indices] : no_indices(),
+                        b.get_bus_indices()) &&
+           m_port_names[x.port_name] == b.get_port_name() &&
+           m_block_numbers[x.block]->get_name() == b.get_block_name();
+}
+
+bool BSGI_FCL_PROCESSOR::chain_holds(const BSGI_FCL_FAN_CHAIN& chain, const BSGI_FCL_NODE& node) const {
+    for (uint32_t link = chain.head; link != k_none; link = m_links[link].next)
+        if (same_end_point(m_links[link].end_point, node))
+            return true;
+    return false;
+}
+
+BSGI_FCL_BLOCK* BSGI_FCL_PROCESSOR::get_block(std::string_view block_name) const {
     const auto it = m_blocks.find(block_name);
     return it == m_blocks.end() ? nullptr : it->second.get();
 }
@@ -829,29 +1128,44 @@ int32_t BSGI_FCL_PROCESSOR::trace_feedthrough_fanin(uint32_t gid) const {
     return trace_feedthrough(gid, false);
 }
 
-const BSGI_FCL_NODE* BSGI_FCL_PROCESSOR::find_fcl_relation(const BSGI_FCL_NODE& a,
-                                                           const BSGI_FCL_NODE& b) const {
+BSGI_FCL_PROCESSOR::RELATION BSGI_FCL_PROCESSOR::relation_of(const BSGI_FCL_NODE& a,
+                                                             const BSGI_FCL_NODE& b) const {
     const BSGI_FCL_BLOCK* src_block = get_block(a.get_block_name());
     if (src_block == nullptr)
         BSGI_INTERNAL_ERROR("src_block != NULL");
     const BSGI_FCL_BLOCK* dest_block = get_block(b.get_block_name());
     if (dest_block == nullptr)
         BSGI_INTERNAL_ERROR("dest_block != NULL");
-    const BSGI_FCL_FAN_VECTOR* a_fanins = src_block->get_fanins(a);
-    const BSGI_FCL_FAN_VECTOR* b_fanins = dest_block->get_fanins(b);
-    if (b_fanins != nullptr && std::find(b_fanins->begin(), b_fanins->end(), a) != b_fanins->end())
-        return &a;
-    if (a_fanins == nullptr)
-        return nullptr;
-    if (std::find(a_fanins->begin(), a_fanins->end(), b) != a_fanins->end())
-        return &b;
-    if (b_fanins == nullptr)
-        return nullptr;
-    for (const BSGI_FCL_NODE& driver : *a_fanins)
-        for (const BSGI_FCL_NODE& other : *b_fanins)
-            if (other == driver)
-                return &other;
-    return nullptr;
+    static const BSGI_FCL_FAN_CHAIN k_no_chain;
+    const BSGI_FCL_PORT* a_port = src_block->find_port(a.get_port_key());
+    const BSGI_FCL_PORT* b_port = dest_block->find_port(b.get_port_key());
+    const BSGI_FCL_FAN_CHAIN& a_fanins = a_port != nullptr ? a_port->fanins : k_no_chain;
+    const BSGI_FCL_FAN_CHAIN& b_fanins = b_port != nullptr ? b_port->fanins : k_no_chain;
+    if (chain_holds(b_fanins, a))
+        return {RELATION::FIRST, 0};
+    if (chain_holds(a_fanins, b))
+        return {RELATION::SECOND, 0};
+    for (uint32_t x = a_fanins.head; x != k_none; x = m_links[x].next)
+        for (uint32_t y = b_fanins.head; y != k_none; y = m_links[y].next)
+            if (same_end_point(m_links[y].end_point, m_links[x].end_point))
+                return {RELATION::DRIVER, m_links[y].end_point};
+    return {RELATION::NONE, 0};
+}
+
+std::optional<BSGI_FCL_NODE> BSGI_FCL_PROCESSOR::find_fcl_relation(const BSGI_FCL_NODE& a,
+                                                                   const BSGI_FCL_NODE& b) const {
+    const RELATION relation = relation_of(a, b);
+    switch (relation.kind) {
+        case RELATION::FIRST:
+            return a;
+        case RELATION::SECOND:
+            return b;
+        case RELATION::DRIVER:
+            return node_of(relation.driver);
+        case RELATION::NONE:
+            break;
+    }
+    return std::nullopt;
 }
 
 std::string BSGI_FCL_PROCESSOR::get_subgraph_name(int graph_type) {
@@ -881,14 +1195,6 @@ std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
 #include "bsgi_debug_exports_sys.h"
 #include "core_ksym.h"
 #include "fabric/bsgi_fcd_importer.h"
-
-std::vector<const BSGI_FCL_NODE*> BSGI_FCL_BLOCK::get_ports() const {
-    std::vector<const BSGI_FCL_NODE*> ports;
-    ports.reserve(m_ports.size());
-    for (const auto& [key, node] : m_ports)
-        ports.push_back(node);
-    return ports;
-}
 
 bool bsgi_fcl_node_ptr_before(const BSGI_FCL_NODE* a, const BSGI_FCL_NODE* b) {
     return bsgi_fcl_node_before(*a, *b);
@@ -1022,14 +1328,13 @@ std::string refusal_of(const std::string& path, const std::function<void()>& wor
     return "";
 }
 
-// A model loaded from the file: the stream, the end points and the processor on standard output.
+// A model loaded from the file: the stream and the processor on standard output.
 struct FCL_LOADED_FILE {
     std::ifstream input_stream;
-    BSGI_FCL_CONNECTION_LIST connections;
     BSGI_FCL_PROCESSOR processor;
 
     void open(const std::string& path) { open_fcl_file(input_stream, path); }
-    void load() { processor.process_file_stream(input_stream, connections); }
+    void load() { processor.process_file_stream(input_stream); }
     void open_and_load(const std::string& path) {
         open(path);
         load();
@@ -1059,18 +1364,18 @@ void dump_connectivities_on_single_block(const std::vector<std::string>& words) 
         const std::string label =
             fcl_node->get_port_name() + "[" + std::to_string(fcl_node->first_bus_index()) + "]";
         const struct {
-            const BSGI_FCL_FAN_VECTOR* list;
+            BSGI_FCL_FAN_VECTOR list;
             const char* count_text;
             const char* none_text;
         } fans[] = {{block->get_fanouts(*fcl_node), "No of fanout of block ", "No fanout for block "},
                     {block->get_fanins(*fcl_node), "No of fanin of block ", "No fanin for block "}};
         for (const auto& fan : fans) {
-            if (fan.list == nullptr || fan.list->empty()) {
+            if (fan.list.empty()) {
                 out << fan.none_text << block_name << " port " << label << "\n";
                 continue;
             }
-            out << fan.count_text << block_name << " port " << label << " is " << fan.list->size() << "\n";
-            for (const BSGI_FCL_NODE& element : *fan.list)
+            out << fan.count_text << block_name << " port " << label << " is " << fan.list.size() << "\n";
+            for (const BSGI_FCL_NODE& element : fan.list)
                 out << element.to_string();
         }
     }
@@ -1138,20 +1443,20 @@ void dump_single_port_connectivity(const std::vector<std::string>& words) {
         out << "No such port on block\n";
         return;
     }
-    const BSGI_FCL_FAN_VECTOR* fanouts = block->get_fanouts(*port);
-    if (fanouts != nullptr && !fanouts->empty()) {
-        out << "No of fanout of block " << block_name << " port " << port_name << " is " << fanouts->size()
+    const BSGI_FCL_FAN_VECTOR fanouts = block->get_fanouts(*port);
+    if (!fanouts.empty()) {
+        out << "No of fanout of block " << block_name << " port " << port_name << " is " << fanouts.size()
             << "\n";
-        for (const BSGI_FCL_NODE& element : *fanouts)
+        for (const BSGI_FCL_NODE& element : fanouts)
             out << element.to_string() << "\n";
     } else {
         out << "No fanout for block " << block_name << " port " << port_name << "\n";
     }
-    const BSGI_FCL_FAN_VECTOR* fanins = block->get_fanins(*port);
-    if (fanins != nullptr && !fanins->empty()) {
-        out << "No of fanin of block " << block_name << "port " << port_name << " is " << fanins->size()
+    const BSGI_FCL_FAN_VECTOR fanins = block->get_fanins(*port);
+    if (!fanins.empty()) {
+        out << "No of fanin of block " << block_name << "port " << port_name << " is " << fanins.size()
             << "\n";
-        for (const BSGI_FCL_NODE& element : *fanins) {
+        for (const BSGI_FCL_NODE& element : fanins) {
             out << element.get_block_name() << ":" << element.get_port_name();
             if (element.first_bus_index() != -1)
                 out << "[" << element.first_bus_index() << "]";
@@ -1170,7 +1475,7 @@ std::string bsgi_dump_single_port_connectivity(const std::list<const char*>* val
 }
 
 bool BSGI_FCL_PROCESSOR::check_block_ports(std::istream& in, const std::string& block_name) {
-    process_file_stream(in, m_loaded_connections);
+    process_file_stream(in);
     *m_out << "block name is " << block_name << "\n";
     const BSGI_FCL_BLOCK* block = get_block(block_name);
     if (block == nullptr) {
@@ -1269,13 +1574,13 @@ void BSGI_FCL_PROCESSOR::check_hio_block(const BSGI_FCL_BLOCK* block) {
         }
         const int32_t traced = output ? trace_feedthrough_fanout(static_cast<unsigned>(gid))
                                       : trace_feedthrough_fanin(static_cast<unsigned>(gid));
-        const BSGI_FCL_FAN_VECTOR* fan_vec =
+        const BSGI_FCL_FAN_VECTOR fans =
             output ? fcl_block->get_fanouts(*fcl_node) : fcl_block->get_fanins(*fcl_node);
-        if (fan_vec == nullptr)
+        if (fans.empty())
             throw BSGI_FCL_REFUSAL(fcl_node->line(), "feedthrough port " + port_text +
                                                          (output ? " drives" : " is driven by") +
                                                          " no end point in the file");
-        const std::vector<std::string> names = get_feedthrough_names(*fan_vec);
+        const std::vector<std::string> names = get_feedthrough_names(fans);
         if (traced == -1 || !bsgi_dygr_is_dbcm_port_gid(static_cast<unsigned>(traced)))
             continue;
         const std::string device_text = BSGI_ICD_INSTANCE_PORT(static_cast<uint32_t>(traced)).to_string();
@@ -1297,13 +1602,10 @@ namespace {
 
 bool check_missing_port(BSGI_FCL_PROCESSOR& processor, const BSGI_FCL_BLOCK& block, const BSGI_FCL_NODE& port,
                         const std::string& port_text) {
-    const BSGI_FCL_FAN_VECTOR* fanouts = block.get_fanouts(port);
-    processor.out() << "WARNING: Port " << port_text << " not in Korvane and the number of fanout is "
-                    << (fanouts != nullptr ? fanouts->size() : 0) << "\n";
-    if (fanouts == nullptr)
-        return true;
     // Each connection is judged on a copy of its destination.
-    const BSGI_FCL_FAN_VECTOR dests(*fanouts);
+    const BSGI_FCL_FAN_VECTOR dests = block.get_fanouts(port);
+    processor.out() << "WARNING: Port " << port_text << " not in Korvane and the number of fanout is "
+                    << dests.size() << "\n";
     bool result = true;
     for (const BSGI_FCL_NODE& dest : dests)
         if (!processor.check_connection(&port, &dest))

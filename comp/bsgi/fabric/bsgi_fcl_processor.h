@@ -1,19 +1,26 @@
 // The FCL connectivity model: the blocks an FCL file names, each with its ports and, per port key (port name
-// and first bus index, "data3"), copies of the end points the port drives and of those that drive it; and
-// the queries that put FCL end points into device terms (routing-element GIDs, device ports, device fan
-// maps by subgraph, feedthrough traces along the configurable routing fabric).
+// and first bus index, "data3"), the end points the port drives and those that drive it; and the queries
+// that put FCL end points into device terms (routing-element GIDs, device ports, device fan maps by
+// subgraph, feedthrough traces along the configurable routing fabric).
 //
-// Ownership: the processor owns its blocks, a block its fan vectors with their node copies; the caller's
-// connection list owns the nodes the blocks' port entries point at, so it must outlive the processor's
-// queries. Device port vectors and fan maps own their device ports. Everything is freed with its owner.
+// Storage: the processor holds one table of the end points of the loaded lines (names by number, each
+// name held once) and the links of the fan lists, which chain table entries; a block maps its port keys to
+// the entry registered first and the key's two fan lists. Nodes are made from the table when asked for:
+// a port's node lives as long as the model, fan lists are handed out as copies. Device port vectors and
+// fan maps own their device ports.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "devstore_dygr.h"
@@ -22,55 +29,84 @@
 
 // The hash of the model's keys: the standard library's string hash, which names made to collide under a
 // simple multiply-and-add cannot defeat; fixed for a build, so the maps' walk order is the same every run.
-// The maps start with 8 buckets and a maximum load factor of 1.
+// The maps start with 8 buckets and a maximum load factor of 1, and are looked up by views as well.
 struct BSGI_FCL_KEY_HASH {
-    size_t operator()(const std::string& key) const;
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const;
 };
 template <class VALUE>
-class BSGI_FCL_MAP : public std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH> {
+class BSGI_FCL_MAP : public std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH, std::equal_to<>> {
   public:
-    BSGI_FCL_MAP() : std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH>(8) {
+    BSGI_FCL_MAP() : std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH, std::equal_to<>>(8) {
         this->max_load_factor(1.0f);
     }
 };
 
 using BSGI_FCL_FAN_VECTOR = std::vector<BSGI_FCL_NODE>;
 
+// An end point of a loaded line as the model's table holds it.
+struct BSGI_FCL_END_POINT {
+    uint32_t block;      // the block's number
+    uint32_t port_name;  // the port name's number
+    int32_t bus_index;   // the first bus index; 0 without any
+    int32_t tie_off;
+    uint32_t line;
+    uint32_t more_indices;  // with more than one bus index: the number of the whole list
+    int32_t port_type;
+    uint8_t bus_count;  // 0, 1, or 2 for more than one
+    bool is_inout;
+    bool has_bus;
+};
+
+// A fan list: table entries chained through the model's links, in the order the connections came.
+struct BSGI_FCL_FAN_CHAIN {
+    static constexpr uint32_t NONE = 0xffffffffu;
+    uint32_t head = NONE;
+    uint32_t tail = NONE;
+    uint32_t size = 0;
+};
+
+// A port key of a block: the entry registered first under the key and the key's fan lists.
+struct BSGI_FCL_PORT {
+    explicit BSGI_FCL_PORT(uint32_t entry) : end_point(entry) {}
+    uint32_t end_point;
+    BSGI_FCL_FAN_CHAIN fanouts;
+    BSGI_FCL_FAN_CHAIN fanins;
+    // The registered end point as a node, made when first asked for.
+    mutable std::unique_ptr<BSGI_FCL_NODE> node;
+};
+
+class BSGI_FCL_PROCESSOR;
+
 class BSGI_FCL_BLOCK {
   public:
-    explicit BSGI_FCL_BLOCK(std::string name) : m_name(std::move(name)) {}
+    BSGI_FCL_BLOCK(std::string name, uint32_t number, const BSGI_FCL_PROCESSOR& model)
+        : m_name(std::move(name)), m_number(number), m_model(&model) {}
     virtual ~BSGI_FCL_BLOCK() = default;
     BSGI_FCL_BLOCK(const BSGI_FCL_BLOCK&) = delete;
     BSGI_FCL_BLOCK& operator=(const BSGI_FCL_BLOCK&) = delete;
 
     const std::string& get_name() const { return m_name; }
-    // Registers the node under its port key unless a node holds the key already.
-    void add_port(const BSGI_FCL_NODE* port);
-    // Appends a copy of the destination to the fan-outs of the source's key.
-    void add_fanout(const BSGI_FCL_NODE* source_port, const BSGI_FCL_BLOCK* dest_block,
-                    const BSGI_FCL_NODE* dest_port);
-    // Appends a copy of the source to the fan-ins of the destination's key.
-    void add_fanin(const BSGI_FCL_NODE* source_port, const BSGI_FCL_NODE* dest_port);
+    uint32_t number() const { return m_number; }
     // The node registered under the key; null when none is.
-    const BSGI_FCL_NODE* get_port(const std::string& port_key) const;
-    // The fan list of the node's port key; null when the key has none.
-    const BSGI_FCL_FAN_VECTOR* get_fanouts(const BSGI_FCL_NODE& node) const;
-    const BSGI_FCL_FAN_VECTOR* get_fanins(const BSGI_FCL_NODE& node) const;
+    const BSGI_FCL_NODE* get_port(std::string_view port_key) const;
+    // The fan list of the node's port key in connection order; empty when the key has none.
+    BSGI_FCL_FAN_VECTOR get_fanouts(const BSGI_FCL_NODE& node) const;
+    BSGI_FCL_FAN_VECTOR get_fanins(const BSGI_FCL_NODE& node) const;
+    // The entry of the key; null when none is.
+    const BSGI_FCL_PORT* find_port(std::string_view port_key) const;
 
-    // The maps, walked in their hash order by the listings.
-    const BSGI_FCL_MAP<const BSGI_FCL_NODE*>& ports() const { return m_ports; }
-    const BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR>& fanouts() const { return m_fanouts; }
-    const BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR>& fanins() const { return m_fanins; }
-
-  private:
-    std::string m_name;
-    BSGI_FCL_MAP<const BSGI_FCL_NODE*> m_ports;
-    BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR> m_fanouts;
-    BSGI_FCL_MAP<BSGI_FCL_FAN_VECTOR> m_fanins;
-
-  public:
+    // The port map, walked in its hash order by the listings.
+    const BSGI_FCL_MAP<BSGI_FCL_PORT>& ports() const { return m_ports; }
     // Every registered node, in the port map's walk order.
     std::vector<const BSGI_FCL_NODE*> get_ports() const;
+
+  private:
+    friend class BSGI_FCL_PROCESSOR;
+    std::string m_name;
+    uint32_t m_number;
+    const BSGI_FCL_PROCESSOR* m_model;
+    BSGI_FCL_MAP<BSGI_FCL_PORT> m_ports;
 };
 
 // Device ports sort by first bus index, then port name, then block name, all descending (bytes unsigned,
@@ -151,14 +187,27 @@ class BSGI_FCL_PROCESSOR {
     std::vector<std::string> get_feedthrough_names(const BSGI_FCL_FAN_VECTOR& fans) const;
 
     // ---- the model ----
-    // Reads the stream into the caller's list and the model, with the progress texts on the output.
-    void process_file_stream(std::istream& in, BSGI_FCL_CONNECTION_LIST& connections);
-    // Registers the node with its block, making the block on first use.
+    // Reads the stream into the model, with the progress texts on the output. A refused line leaves the
+    // model empty.
+    void process_file_stream(std::istream& in);
+    // Registers a copy of the node with its block under its port key unless the key has an entry, making
+    // the block on first use.
     void add_port(const BSGI_FCL_NODE* port);
+    // Appends a copy of the destination to the fan-outs of the source's key and a copy of the source to the
+    // fan-ins of the destination's key, registering them as add_port does; both blocks must exist.
     void add_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest);
     // Null for a name the file does not use.
-    BSGI_FCL_BLOCK* get_block(const std::string& block_name) const;
+    BSGI_FCL_BLOCK* get_block(std::string_view block_name) const;
     const BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>>& blocks() const { return m_blocks; }
+    // The table entry as a node; the fan list as nodes, in its order.
+    BSGI_FCL_NODE node_of(uint32_t end_point) const;
+    BSGI_FCL_FAN_VECTOR nodes_of(const BSGI_FCL_FAN_CHAIN& chain) const;
+    const BSGI_FCL_END_POINT& end_point(uint32_t number) const { return m_end_points[number]; }
+    const std::string& port_name(uint32_t number) const { return m_port_names[number]; }
+    // The number of table entries (end points of the loaded lines and copies added).
+    size_t end_point_count() const { return m_end_points.size(); }
+    // Sorts the fan-outs of the node's key with bsgi_fcl_node_before, in place: later checks see that order.
+    void sort_fanouts(const BSGI_FCL_NODE& node);
     std::ostream& out() const { return *m_out; }
 
     // ---- names in device terms ----
@@ -198,16 +247,63 @@ class BSGI_FCL_PROCESSOR {
     int32_t trace_feedthrough_fanin(uint32_t gid) const;
     // The end point that drives the other (a first), else the first common driver in a's fan-in order;
     // null when there is none.
-    const BSGI_FCL_NODE* find_fcl_relation(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) const;
+    std::optional<BSGI_FCL_NODE> find_fcl_relation(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) const;
     // "DYGR_SUBGRAPH_BLC", "DYGR_SUBGRAPH_CRF", "DYGR_SUBGRAPH_FCD"; "INVALID" for another value.
     static std::string get_subgraph_name(int graph_type);
     static std::string int_to_string(int32_t value);
 
   private:
     int32_t trace_feedthrough(uint32_t gid, bool fanout) const;
+    // find_fcl_relation's answer: a, b, the entry of the common driver, or none.
+    struct RELATION {
+        enum KIND { NONE, FIRST, SECOND, DRIVER } kind;
+        uint32_t driver;
+    };
+    RELATION relation_of(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) const;
+    // check_bidir_fanout's outcome for one candidate (is_node: the end point itself): 0 block out of the
+    // device, 1 port out of it, 2 passes, 3 fails.
+    int judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
+                              const std::unordered_set<std::string>& candidate_texts) const;
     BSGI_FCL_DEVICE_FAN_MAP get_device_fan_ports(uint32_t gid, bool fanout) const;
 
+    // The model's loading and its table.
+    struct END_POINT_SOURCE;
+    uint32_t add_end_point(const END_POINT_SOURCE& source);
+    BSGI_FCL_BLOCK& block_of(std::string_view block_name);
+    uint32_t port_name_number(std::string_view name);
+    // The entry of the end point's key in its block, the end point registered when the key has none.
+    BSGI_FCL_PORT& register_end_point(uint32_t end_point);
+    BSGI_FCL_PORT& register_end_point(BSGI_FCL_BLOCK& block, uint32_t port_name, int32_t bus_index,
+                                      uint32_t end_point);
+    // Registers the entries from the first on and links their lines (sources: per entry, its line's source
+    // entry), block by block so that a block's ports are at hand; within a block in entry order, which
+    // registers and links as entering them line by line would.
+    void enter_lines(uint32_t first, const std::vector<uint32_t>& sources);
+    void link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point);
+    void connect(BSGI_FCL_PORT& source, uint32_t source_end_point, BSGI_FCL_PORT& dest,
+                 uint32_t dest_end_point);
+    void clear_model();
+    // The entry of the node's key in its block; null when the block or the key is missing.
+    const BSGI_FCL_PORT* port_entry(const BSGI_FCL_NODE& node) const;
+    // Whether the chain holds an entry equal to the node, or to the entry.
+    bool chain_holds(const BSGI_FCL_FAN_CHAIN& chain, const BSGI_FCL_NODE& node) const;
+    bool same_end_point(uint32_t a, uint32_t b) const;
+    bool same_end_point(uint32_t a, const BSGI_FCL_NODE& b) const;
+    // The port key of the entry in the buffer.
+    void port_key_of(uint32_t port_name, int32_t bus_index, std::string& key) const;
+
     BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>> m_blocks;
+    std::vector<BSGI_FCL_BLOCK*> m_block_numbers;
+    std::deque<std::string> m_port_names;
+    std::unordered_map<std::string_view, uint32_t> m_port_name_numbers;
+    std::deque<BSGI_FCL_END_POINT> m_end_points;
+    struct LINK {
+        uint32_t end_point;
+        uint32_t next;
+    };
+    std::deque<LINK> m_links;
+    std::deque<std::vector<int32_t>> m_more_indices;
+    std::string m_key;  // the port key being looked up while loading
     std::ostream* m_out;
     BSGI_FCL_TOKENIZER m_underscore_tokenizer;
     BSGI_FCL_TOKENIZER m_colon_tokenizer;
@@ -231,7 +327,7 @@ class BSGI_FCL_PROCESSOR {
     bool check_single_port(const BSGI_FCL_BLOCK& block, const BSGI_FCL_NODE& port);
     // Whether every port of the block agrees with the device; BSGI_FCL_REFUSAL for a block the file lacks.
     bool check_block_connectivity(const std::string& block_name);
-    // Loads the stream, then whether the block's FCL ports and its device ports are the same.
+    // Loads the stream into the model, then whether the block's FCL ports and its device ports are the same.
     bool check_block_ports(std::istream& in, const std::string& block_name);
     // The key the single-port check looks a port text up with: "p[3]" -> "p3", "p[03]" -> "p03", "p" -> "p0".
     static std::string single_port_key(const std::string& port_text);
@@ -243,8 +339,6 @@ class BSGI_FCL_PROCESSOR {
   private:
     // check_port_fanout of a port of the block whose GID is known.
     bool check_port_fanout(const BSGI_FCL_NODE& node, const BSGI_FCL_BLOCK* block, uint32_t gid);
-    // The end points of the stream check_block_ports loads, alive as long as the model.
-    BSGI_FCL_CONNECTION_LIST m_loaded_connections;
 };
 
 // FCL port lists sort by first bus index, then port name, then block name, all descending.

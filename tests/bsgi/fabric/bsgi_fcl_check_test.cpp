@@ -2,6 +2,7 @@
 // device graph and the feedthrough crossings.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -37,11 +38,12 @@ class SPY_PROCESSOR : public BSGI_FCL_PROCESSOR {
 template <class PROCESSOR = BSGI_FCL_PROCESSOR>
 struct CHECK_MODEL {
     std::ostringstream out;
-    BSGI_FCL_CONNECTION_LIST connections;
     PROCESSOR processor{out};
+    // The fan lists handed out, alive as long as the fixture.
+    std::deque<BSGI_FCL_FAN_VECTOR> lists;
     explicit CHECK_MODEL(const std::string& text) {
         std::istringstream in(text);
-        processor.process_file_stream(in, connections);
+        processor.process_file_stream(in);
         out.str("");
     }
     // The model's node of the block under the port key.
@@ -52,11 +54,17 @@ struct CHECK_MODEL {
         EXPECT_NE(node, nullptr) << block << " " << key;
         return *node;
     }
-    const BSGI_FCL_FAN_VECTOR* fanouts(const BSGI_FCL_NODE& node) const {
-        return processor.get_block(node.get_block_name())->get_fanouts(node);
+    // The node's fan list as the model holds it now; null when empty.
+    const BSGI_FCL_FAN_VECTOR* fanouts(const BSGI_FCL_NODE& node) {
+        return kept(processor.get_block(node.get_block_name())->get_fanouts(node));
     }
-    const BSGI_FCL_FAN_VECTOR* fanins(const BSGI_FCL_NODE& node) const {
-        return processor.get_block(node.get_block_name())->get_fanins(node);
+    const BSGI_FCL_FAN_VECTOR* fanins(const BSGI_FCL_NODE& node) {
+        return kept(processor.get_block(node.get_block_name())->get_fanins(node));
+    }
+    const BSGI_FCL_FAN_VECTOR* kept(BSGI_FCL_FAN_VECTOR list) {
+        if (list.empty())
+            return nullptr;
+        return &lists.emplace_back(std::move(list));
     }
 };
 
@@ -479,6 +487,14 @@ TEST_F(BsgiFclChecks, BidirFanOutsAgainstTheDeviceFans) {
          "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y1_N0:o0.0 connection not in KORVANE (BIDIR)\n"
          "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y0_N0:d[0] connection not in KORVANE (BIDIR)\n"},
         {"w LAB_X0_Y1_N0:o0.0{dir=bi} LAB_X0_Y0_N0:d[0]", "LAB_X0_Y1_N0 o0.00", true, ""},
+        // Repeated candidates each get their line; the in-out flag still tells copies apart.
+        {"w LAB_X0_Y0_N0:d[0] LAB_X0_Y1_N0:o0.0 LAB_X0_Y1_N0:o0.0{dir=bi} LAB_X0_Y1_N0:o0.0 zz:b zz:b",
+         "LAB_X0_Y0_N0 d0", false,
+         "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y1_N0:o0.0 connection not in KORVANE (BIDIR)\n"
+         "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y1_N0:o0.0 connection not in KORVANE (BIDIR)\n"
+         "WARNING: LAB_X0_Y0_N0:d[0]= in KORVANE -> zz:b = Block out of KORVNAE\n"
+         "WARNING: LAB_X0_Y0_N0:d[0]= in KORVANE -> zz:b = Block out of KORVNAE\n"
+         "Mistake: LAB_X0_Y0_N0:d[0] -> LAB_X0_Y0_N0:d[0] connection not in KORVANE (BIDIR)\n"},
     };
     for (const auto& c : cases) {
         CHECK_MODEL<> loaded(c.file);

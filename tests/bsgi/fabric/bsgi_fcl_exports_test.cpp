@@ -124,10 +124,9 @@ using bsgi_fcl_exports_test::V;
 
 TEST(BsgiFclListings, BlocksAndPortsInTheirMapsWalkOrder) {
     std::ostringstream out;
-    BSGI_FCL_CONNECTION_LIST connections;
     BSGI_FCL_PROCESSOR p(out);
     std::istringstream in("w a:x b:y c:z\nw a:x[1] d:y\nw a:x b:y\n");
-    p.process_file_stream(in, connections);
+    p.process_file_stream(in);
     const std::vector<BSGI_FCL_BLOCK*> blocks = p.get_all_blocks();
     ASSERT_EQ(blocks.size(), p.blocks().size());
     V names;
@@ -138,11 +137,14 @@ TEST(BsgiFclListings, BlocksAndPortsInTheirMapsWalkOrder) {
     const std::vector<const BSGI_FCL_NODE*> ports = p.get_block("a")->get_ports();
     ASSERT_EQ(ports.size(), 2u);
     size_t k = 0;
-    for (const auto& [key, node] : p.get_block("a")->ports())
-        EXPECT_EQ(ports[k++], node) << key;
-    // The registered nodes are the first lines' own.
-    EXPECT_NE(std::find(ports.begin(), ports.end(), connections[0][0].get()), ports.end());
-    EXPECT_NE(std::find(ports.begin(), ports.end(), connections[1][0].get()), ports.end());
+    for (const auto& [key, port] : p.get_block("a")->ports())
+        EXPECT_EQ(ports[k++], p.get_block("a")->get_port(key)) << key;
+    // The registered nodes are the first lines' own end points.
+    V registered;
+    for (const BSGI_FCL_NODE* port : ports)
+        registered.push_back(port->to_display_string() + "@" + std::to_string(port->line()));
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(registered, (V{"a:x@1", "a:x[1]@2"}));
     EXPECT_TRUE(BSGI_FCL_PROCESSOR().get_all_blocks().empty());
 
     const BSGI_FCL_NODE a("x", "a", {0}, -1, NORMAL, false, false),

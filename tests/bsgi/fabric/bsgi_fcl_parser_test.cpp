@@ -4,6 +4,7 @@
 #include <climits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bsgi_bridge_fixture.h"
@@ -67,6 +68,24 @@ TEST(BsgiFclTokenizer, OneDelimiterPerTokenByteZeroAlwaysHighBytesNever) {
     EXPECT_EQ(tokens(high, "\x80\xff:x", true), (V{"\x80\xff", "x"}));
     const BSGI_FCL_TOKENIZER blanks(" \t\n");
     EXPECT_EQ(tokens(blanks, " \tw1\t a:x  b:y\r", true), (V{"w1", "a:x", "b:y\r"}));
+}
+
+TEST(BsgiFclTokenizer, ViewsGiveTheSkippingTokensOverTheText) {
+    const BSGI_FCL_TOKENIZER colon(":"), blanks(" \t\n");
+    const std::string texts[] = {"::a::b:",           "", ":", "a", std::string("a\0b", 3), "\x80\xff:x",
+                                 " \tw1\t a:x  b:y\r"};
+    for (const BSGI_FCL_TOKENIZER* tokenizer : {&colon, &blanks})
+        for (const std::string& text : texts) {
+            V viewed;
+            size_t position = 0;
+            std::string_view token = "unchanged";
+            while (tokenizer->get_token(text, position, token)) {
+                EXPECT_GE(token.data(), text.data());  // a view into the text
+                viewed.emplace_back(token);
+            }
+            EXPECT_EQ(position, text.size());
+            EXPECT_EQ(viewed, tokens(*tokenizer, text, true)) << text;
+        }
 }
 
 TEST(BsgiFclNode, TextsEqualityAndPortTypes) {

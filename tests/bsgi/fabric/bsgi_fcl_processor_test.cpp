@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,24 +19,43 @@ using bsgi_bridge_fixture::BSGI_BRIDGE_FIXTURE;
 // A model loaded from a text, with what it wrote.
 struct LOADED {
     std::ostringstream out;
-    BSGI_FCL_CONNECTION_LIST connections;
     BSGI_FCL_PROCESSOR processor{out};
     explicit LOADED(const std::string& text) {
         std::istringstream in(text);
-        processor.process_file_stream(in, connections);
+        processor.process_file_stream(in);
     }
 };
 
-std::vector<std::string> texts(const BSGI_FCL_FAN_VECTOR* nodes) {
+std::vector<std::string> texts(const BSGI_FCL_FAN_VECTOR& nodes) {
     std::vector<std::string> result;
-    if (nodes != nullptr)
-        for (const BSGI_FCL_NODE& node : *nodes)
-            result.push_back(node.to_display_string());
+    for (const BSGI_FCL_NODE& node : nodes)
+        result.push_back(node.to_display_string());
     return result;
 }
 
 BSGI_FCL_NODE node(const std::string& block, const std::string& port, int index = 0, bool has_bus = false) {
     return BSGI_FCL_NODE(block, port, {index}, -1, NORMAL, false, has_bus);
+}
+
+// Every block, port and fan list of the model in its walk order, each node with its line:
+// "block key=node@line out[node@line ...] in[...]".
+std::vector<std::string> model_of(const BSGI_FCL_PROCESSOR& p) {
+    const auto list = [](const BSGI_FCL_FAN_VECTOR& nodes) {
+        std::string text;
+        for (const BSGI_FCL_NODE& n : nodes)
+            text +=
+                " " + n.to_display_string() + (n.is_inout() ? "{bi}" : "") + "@" + std::to_string(n.line());
+        return text;
+    };
+    std::vector<std::string> lines;
+    for (const auto& [name, block] : p.blocks())
+        for (const auto& [key, entry] : block->ports()) {
+            const BSGI_FCL_NODE& port = *block->get_port(key);
+            lines.push_back(name + " " + key + "=" + port.to_display_string() + "@" +
+                            std::to_string(port.line()) + " out[" + list(block->get_fanouts(port)) + "] in[" +
+                            list(block->get_fanins(port)) + "]");
+        }
+    return lines;
 }
 
 // Route queries over a die built by the test.
@@ -45,6 +65,7 @@ class BsgiFclDevice : public BSGI_BRIDGE_FIXTURE {};
 
 using bsgi_fcl_processor_test::BsgiFclDevice;
 using bsgi_fcl_processor_test::LOADED;
+using bsgi_fcl_processor_test::model_of;
 using bsgi_fcl_processor_test::node;
 using bsgi_fcl_processor_test::texts;
 using V = std::vector<std::string>;
@@ -72,15 +93,19 @@ TEST(BsgiFclModel, BlocksPortsAndFanListsOfTwoLines) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->get_name(), "a");
     ASSERT_EQ(a->ports().size(), 1u);
-    // The port entry is the first line's node itself.
-    EXPECT_EQ(a->get_port("x0"), loaded.connections[0][0].get());
+    // The port entry is the first line's end point, its line with it; asked twice, the same node.
+    const BSGI_FCL_NODE* ax = a->get_port("x0");
+    ASSERT_NE(ax, nullptr);
+    EXPECT_TRUE(*ax == node("a", "x"));
+    EXPECT_EQ(ax->line(), 1u);
+    EXPECT_EQ(a->get_port("x0"), ax);
     EXPECT_EQ(a->get_port("x"), nullptr);
     EXPECT_EQ(texts(a->get_fanouts(node("a", "x"))), (V{"b:y", "c:z", "d:y"}));
-    EXPECT_EQ(a->get_fanins(node("a", "x")), nullptr);
+    EXPECT_TRUE(a->get_fanins(node("a", "x")).empty());
     const BSGI_FCL_BLOCK* d = p.get_block("d");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(texts(d->get_fanins(node("d", "y"))), (V{"a:x"}));
-    EXPECT_EQ(d->get_fanouts(node("d", "y")), nullptr);
+    EXPECT_TRUE(d->get_fanouts(node("d", "y")).empty());
     EXPECT_EQ(texts(p.get_block("b")->get_fanins(node("b", "y"))), (V{"a:x"}));
     EXPECT_EQ(p.get_block("e"), nullptr);
 }
@@ -95,17 +120,143 @@ TEST(BsgiFclModel, RepeatsSingleEndPointsAndSharedPortKeys) {
               "process file_Stream successfully\nconnectivity is correct\nsize of the connectivity 1\n"
               "end of processor\nSize of m_blocks map in processor is 1\n");
     const BSGI_FCL_BLOCK* a = single.processor.get_block("a");
-    EXPECT_NE(a->get_port("x3"), nullptr);
-    EXPECT_TRUE(a->fanouts().empty());
-    EXPECT_TRUE(a->fanins().empty());
+    ASSERT_NE(a->find_port("x3"), nullptr);
+    EXPECT_EQ(a->find_port("x3")->fanouts.size, 0u);
+    EXPECT_EQ(a->find_port("x3")->fanins.size, 0u);
 
     // a1 index 1 and a index 11 share the key a11: the first holds the port entry, both fill its lists.
     LOADED shared("w k:a1[1] m:p\nw k:a[11] m:q\nw n:r k:a[11]\n");
     const BSGI_FCL_BLOCK* k = shared.processor.get_block("k");
     ASSERT_EQ(k->ports().size(), 1u);
-    EXPECT_EQ(k->get_port("a11"), shared.connections[0][0].get());
+    ASSERT_NE(k->get_port("a11"), nullptr);
+    EXPECT_TRUE(*k->get_port("a11") == node("k", "a1", 1));
     EXPECT_EQ(texts(k->get_fanouts(node("k", "a", 11))), (V{"m:p", "m:q"}));
     EXPECT_EQ(texts(k->get_fanins(node("k", "a1", 1))), (V{"n:r"}));
+}
+
+TEST(BsgiFclModel, FanEntriesKeepTheirOwnLineAndAttributes) {
+    // The same end point in two fan-outs, a bidirectional source and destination, a port used by many lines.
+    std::string text = "w a:x{dir=bi} c:z b:y{dir=bi}\nw b:y c:z\ntieoff 1 a:x c:z[0]\n";
+    for (int k = 0; k < 40; ++k)
+        text += "w m:p[" + std::to_string(k % 3) + "] a:x\n";
+    LOADED loaded(text);
+    const V model = model_of(loaded.processor);
+    const auto line_of = [&](const std::string& start) {
+        for (const std::string& line : model)
+            if (line.rfind(start, 0) == 0)
+                return line;
+        return std::string("none");
+    };
+    std::string a_fanins;
+    for (int k = 0; k < 40; ++k)
+        a_fanins += " m:p[" + std::to_string(k % 3) + "]@" + std::to_string(k + 4);
+    // The first end point holds the key; each fan entry is its own line's, with its own flags.
+    EXPECT_EQ(line_of("a x0="), "a x0=a:x@1 out[ c:z@1 b:y{bi}@1 c:z[0]@3] in[" + a_fanins + "]");
+    EXPECT_EQ(line_of("b y0="), "b y0=b:y@1 out[ c:z@2] in[ a:x{bi}@1]");
+    EXPECT_EQ(line_of("c z0="), "c z0=c:z@1 out[] in[ a:x{bi}@1 b:y@2 a:x@3]");
+    EXPECT_EQ(line_of("m p1="),
+              "m p1=m:p[1]@5 out[ a:x@5 a:x@8 a:x@11 a:x@14 a:x@17 a:x@20 a:x@23 a:x@26 "
+              "a:x@29 a:x@32 a:x@35 a:x@38 a:x@41] in[]");
+    // The tie-off line's source carries its value and type into the fan-in copy.
+    const BSGI_FCL_FAN_VECTOR c_fanins = loaded.processor.get_block("c")->get_fanins(node("c", "z"));
+    ASSERT_EQ(c_fanins.size(), 3u);
+    EXPECT_EQ(c_fanins[2].get_tie_off(), 1);
+    EXPECT_EQ(c_fanins[2].get_port_type(), TIEOFF);
+    EXPECT_EQ(c_fanins[0].get_tie_off(), -1);
+    EXPECT_TRUE(c_fanins[0].is_inout());
+}
+
+TEST(BsgiFclModel, LoadingEntersWhatAddingLineByLineWould) {
+    // Lines over a few blocks in a scrambled order, with repeated end points, shared keys, self loops and a
+    // destination met before its block's other ports: the loaded model and one built with add_port and
+    // add_connection line by line walk alike, fan list for fan list.
+    std::string text;
+    uint32_t seed = 7;
+    const auto next = [&](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int n = 0; n < 400; ++n) {
+        text += n % 50 == 0 ? "# group\n" : "";
+        text += "w" + std::to_string(n);
+        const uint32_t ends = 1 + next(4);
+        for (uint32_t k = 0; k < ends; ++k) {
+            const uint32_t index = next(12);
+            text += " b" + std::to_string(next(9)) + ":p" +
+                    (index == 11 ? "1[1]" : "[" + std::to_string(index) + "]") +
+                    (next(5) == 0 ? "{dir=bi}" : "");
+        }
+        text += "\n";
+    }
+    LOADED loaded(text);
+    std::ostringstream out;
+    BSGI_FCL_PROCESSOR built(out);
+    std::istringstream in(text);
+    BSGI_FCL_CONNECTION_LIST connections;
+    BSGI_FCL_PARSER(in).parse(connections);
+    for (const BSGI_FCL_CONNECTION& connection : connections) {
+        built.add_port(connection[0].get());
+        for (size_t k = 1; k < connection.size(); ++k) {
+            built.add_port(connection[k].get());
+            built.add_connection(connection[0].get(), connection[k].get());
+        }
+    }
+    const V model = model_of(loaded.processor);
+    EXPECT_EQ(model, model_of(built));
+    EXPECT_GT(model.size(), 40u);
+    EXPECT_EQ(loaded.processor.end_point_count(), [&] {
+        size_t count = 0;
+        for (const BSGI_FCL_CONNECTION& connection : connections)
+            count += connection.size();
+        return count;
+    }());
+}
+
+TEST(BsgiFclModel, NamesThatCollideUnderASimpleHashStayApart) {
+    // Block and port names made of pairs that add alike under h * 17 + byte.
+    const char* const pairs[] = {"cu", "dd", "eS", "fB", "g1"};
+    std::string text;
+    V blocks;
+    for (const char* a : pairs)
+        for (const char* b : pairs) {
+            blocks.push_back(std::string(a) + b);
+            text += "w " + blocks.back() + ":" + a + b + " " + blocks.front() + ":" + b + a + "\n";
+        }
+    LOADED loaded(text);
+    ASSERT_EQ(loaded.processor.blocks().size(), blocks.size());
+    for (const std::string& name : blocks) {
+        const BSGI_FCL_BLOCK* block = loaded.processor.get_block(name);
+        ASSERT_NE(block, nullptr) << name;
+        ASSERT_NE(block->get_port(name + "0"), nullptr) << name;
+        EXPECT_EQ(block->get_port(name + "0")->get_block_name(), name);
+        EXPECT_EQ(texts(block->get_fanouts(*block->get_port(name + "0"))),
+                  (V{"cucu:" + name.substr(2) + name.substr(0, 2)}));
+    }
+    // The first block holds all 25 reversed names as ports of its own (its first line a loop), one fan-in
+    // each.
+    EXPECT_EQ(loaded.processor.get_block("cucu")->ports().size(), 25u);
+    for (const auto& [key, port] : loaded.processor.get_block("cucu")->ports())
+        EXPECT_EQ(port.fanins.size, 1u) << key;
+}
+
+TEST(BsgiFclModel, ARefusedLineLeavesTheModelEmpty) {
+    std::ostringstream out;
+    BSGI_FCL_PROCESSOR p(out);
+    std::istringstream bad("w a:x b:y\nw c:z d:w\nw e:{{\n");
+    try {
+        p.process_file_stream(bad);
+        ADD_FAILURE() << "no refusal";
+    } catch (const BSGI_FCL_REFUSAL& e) {
+        EXPECT_EQ(e.line(), 3u);
+    }
+    EXPECT_TRUE(p.blocks().empty());
+    EXPECT_EQ(p.get_block("a"), nullptr);
+    EXPECT_EQ(p.end_point_count(), 0u);
+    EXPECT_EQ(out.str(), "");
+    // The same processor loads a good file afterwards as a fresh one does.
+    std::istringstream good("w a:x b:y\n");
+    p.process_file_stream(good);
+    EXPECT_EQ(model_of(p), model_of(LOADED("w a:x b:y\n").processor));
 }
 
 TEST(BsgiFclModel, NullEndPointsAndMissingBlocksStop) {
@@ -119,13 +270,6 @@ TEST(BsgiFclModel, NullEndPointsAndMissingBlocksStop) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(&a, &b)), "dest_block!=NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(nullptr, &b)), "source_port!=NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.add_connection(&a, nullptr)), "dest_port!=NULL");
-    BSGI_FCL_BLOCK block("a");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_port(nullptr)), "port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(nullptr, &block, &b)), "source_port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(&a, nullptr, &b)), "dest_block!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanout(&a, &block, nullptr)), "dest_port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanin(nullptr, &a)), "source_port!=NULL");
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(block.add_fanin(&b, nullptr)), "dest_port!=NULL");
     try {
         p.add_port(nullptr);
     } catch (const TK_INTERNAL_ERROR& e) {
@@ -238,15 +382,19 @@ TEST(BsgiFclModel, RelationsOfEndPointsThroughTheirFanIns) {
                         ef = node("e", "f"), zz = node("zz", "x");
     const BSGI_FCL_NODE ax_bidir("a", "x", {0}, -1, NORMAL, true, false);
     // The driver itself when one drives the other, else a common driver from the fan lists.
-    EXPECT_EQ(p.find_fcl_relation(ax, by), &ax);
-    EXPECT_EQ(p.find_fcl_relation(by, ax), &ax);
-    const BSGI_FCL_NODE* common = p.find_fcl_relation(pq, rs);
-    ASSERT_NE(common, nullptr);
-    EXPECT_EQ(common->to_string(), "c:z[0]");
-    EXPECT_EQ(p.find_fcl_relation(ax, rs), nullptr);
-    EXPECT_EQ(p.find_fcl_relation(ef, pq), nullptr);
+    const auto text_of = [&](const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) {
+        const std::optional<BSGI_FCL_NODE> relation = p.find_fcl_relation(a, b);
+        return relation ? relation->to_string() : "none";
+    };
+    EXPECT_EQ(text_of(ax, by), "a:x[0]");
+    EXPECT_EQ(text_of(by, ax), "a:x[0]");
+    // The common driver is the fan-in entry: it carries its line.
+    EXPECT_EQ(text_of(pq, rs), "c:z[0]");
+    EXPECT_EQ(p.find_fcl_relation(pq, rs)->line(), 2u);
+    EXPECT_EQ(text_of(ax, rs), "none");
+    EXPECT_EQ(text_of(ef, pq), "none");
     // The in-out flag takes part: a bidirectional a:x is not the one that drives b:y.
-    EXPECT_EQ(p.find_fcl_relation(ax_bidir, by), nullptr);
+    EXPECT_EQ(text_of(ax_bidir, by), "none");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.find_fcl_relation(zz, ax)), "src_block != NULL");
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(p.find_fcl_relation(ax, zz)), "dest_block != NULL");
 }
