@@ -228,14 +228,14 @@ bool BSGI_FCL_PROCESSOR::has_common_port(const BSGI_FCL_DEVICE_FAN_MAP& map,
     return has_common_text(map, texts_of(nodes));
 }
 
-int BSGI_FCL_PROCESSOR::judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
-                                              const std::unordered_set<std::string>& candidate_texts) const {
-    // The outcomes in check_bidir_fanout's order: block out, port out, passes, fails.
+BSGI_FCL_PROCESSOR::BIDIR_OUTCOME BSGI_FCL_PROCESSOR::judge_bidir_candidate(
+    const BSGI_FCL_NODE& candidate, bool is_node,
+    const std::unordered_set<std::string>& candidate_texts) const {
     if (!is_block_modeled(candidate.get_block_name()))
-        return 0;
+        return BLOCK_OUT;
     const int32_t gid = get_port_re_gid(candidate);
     if (gid == -1)
-        return 1;
+        return PORT_OUT;
     // The end point itself must drive a destination, a destination be driven by one of the list; a
     // bidirectional candidate may do either.
     bool passes;
@@ -246,7 +246,7 @@ int BSGI_FCL_PROCESSOR::judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bo
         passes = has_common_text(get_device_fanout_ports(static_cast<uint32_t>(gid)), candidate_texts);
     else
         passes = has_common_text(get_device_fanin_ports(static_cast<uint32_t>(gid)), candidate_texts);
-    return passes ? 2 : 3;
+    return passes ? PASSES : FAILS;
 }
 
 bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
@@ -273,18 +273,16 @@ bool BSGI_FCL_PROCESSOR::check_bidir_fanout(const BSGI_FCL_NODE& node) {
     const NODE_TEXTS candidate_texts(texts.begin(), texts.end());
     // Equal candidates (a destination repeated along the line) fare alike: each is judged once, by text
     // and by the has-bus and in-out flags.
-    enum OUTCOME : int8_t { UNJUDGED = -1, BLOCK_OUT, PORT_OUT, PASSES, FAILS };
-    std::unordered_map<std::string_view, std::array<OUTCOME, 4>> judged;
+    std::unordered_map<std::string_view, std::array<BIDIR_OUTCOME, 4>> judged;
     bool result = true;
     for (size_t k = 0; k < candidates.size(); ++k) {
         const BSGI_FCL_NODE& candidate = candidates[k];
         const auto it =
-            judged.try_emplace(texts[k], std::array<OUTCOME, 4>{UNJUDGED, UNJUDGED, UNJUDGED, UNJUDGED})
+            judged.try_emplace(texts[k], std::array<BIDIR_OUTCOME, 4>{UNJUDGED, UNJUDGED, UNJUDGED, UNJUDGED})
                 .first;
-        OUTCOME& outcome = it->second[(candidate.has_bus() ? 2 : 0) + (candidate.is_inout() ? 1 : 0)];
+        BIDIR_OUTCOME& outcome = it->second[(candidate.has_bus() ? 2 : 0) + (candidate.is_inout() ? 1 : 0)];
         if (outcome == UNJUDGED)
-            outcome =
-                static_cast<OUTCOME>(judge_bidir_candidate(candidate, texts[k] == key, candidate_texts));
+            outcome = judge_bidir_candidate(candidate, texts[k] == key, candidate_texts);
         switch (outcome) {
             case BLOCK_OUT:
                 *m_out << "WARNING: " << display << "= in KORVANE -> " << candidate.to_display_string()
@@ -814,14 +812,17 @@ const std::vector<int32_t>& no_indices() {
 
 }  // namespace
 
+uint32_t BSGI_FCL_PROCESSOR::add_end_point(const BSGI_FCL_NODE& node) {
+    const std::vector<int32_t>& indices = node.get_bus_indices();
+    return add_end_point({node.get_block_name(), node.get_port_name(), indices.data(), indices.size(),
+                          node.get_tie_off(), node.get_port_type(), node.is_inout(), node.has_bus(),
+                          node.line()});
+}
+
 void BSGI_FCL_PROCESSOR::add_port(const BSGI_FCL_NODE* port) {
     if (port == nullptr)
         BSGI_INTERNAL_ERROR("port!=NULL");
-    const std::vector<int32_t>& indices = port->get_bus_indices();
-    const uint32_t number = add_end_point({port->get_block_name(), port->get_port_name(), indices.data(),
-                                           indices.size(), port->get_tie_off(), port->get_port_type(),
-                                           port->is_inout(), port->has_bus(), port->line()});
-    register_end_point(number);
+    register_end_point(add_end_point(*port));
 }
 
 void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE* source, const BSGI_FCL_NODE* dest) {
@@ -837,10 +838,7 @@ void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE* source, const BSGI_
     BSGI_FCL_PORT* ports[2];
     const BSGI_FCL_NODE* nodes[2] = {source, dest};
     for (int k = 0; k < 2; ++k) {
-        const std::vector<int32_t>& indices = nodes[k]->get_bus_indices();
-        numbers[k] = add_end_point({nodes[k]->get_block_name(), nodes[k]->get_port_name(), indices.data(),
-                                    indices.size(), nodes[k]->get_tie_off(), nodes[k]->get_port_type(),
-                                    nodes[k]->is_inout(), nodes[k]->has_bus(), nodes[k]->line()});
+        numbers[k] = add_end_point(*nodes[k]);
         ports[k] = &register_end_point(numbers[k]);
     }
     connect(*ports[0], numbers[0], *ports[1], numbers[1]);

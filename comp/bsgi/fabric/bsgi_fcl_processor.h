@@ -260,15 +260,17 @@ class BSGI_FCL_PROCESSOR {
         uint32_t driver;
     };
     RELATION relation_of(const BSGI_FCL_NODE& a, const BSGI_FCL_NODE& b) const;
-    // check_bidir_fanout's outcome for one candidate (is_node: the end point itself): 0 block out of the
-    // device, 1 port out of it, 2 passes, 3 fails.
-    int judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
-                              const std::unordered_set<std::string>& candidate_texts) const;
+    // check_bidir_fanout's outcome for one candidate, in the order it lists them.
+    enum BIDIR_OUTCOME : int8_t { UNJUDGED = -1, BLOCK_OUT, PORT_OUT, PASSES, FAILS };
+    // The outcome of a candidate (is_node: the end point itself).
+    BIDIR_OUTCOME judge_bidir_candidate(const BSGI_FCL_NODE& candidate, bool is_node,
+                                        const std::unordered_set<std::string>& candidate_texts) const;
     BSGI_FCL_DEVICE_FAN_MAP get_device_fan_ports(uint32_t gid, bool fanout) const;
 
     // The model's loading and its table.
     struct END_POINT_SOURCE;
     uint32_t add_end_point(const END_POINT_SOURCE& source);
+    uint32_t add_end_point(const BSGI_FCL_NODE& node);
     BSGI_FCL_BLOCK& block_of(std::string_view block_name);
     uint32_t port_name_number(std::string_view name);
     // The entry of the end point's key in its block, the end point registered when the key has none.
