@@ -12,7 +12,6 @@
 #include "devstore_dstr.h"
 #include "netlist/bsgi_cdb_block_mapper.h"
 #include "netlist/bsgi_compiler_proxy.h"
-#include "netlist/bsgi_port_text.h"
 
 const std::map<DEV_FAMILY_ENUM, std::string> l_family_to_string_map = {
     {static_cast<DEV_FAMILY_ENUM>(48), "14nm"},
@@ -42,23 +41,6 @@ std::string port_text(const std::string& block, const std::string& port) {
     text.reserve(block.size() + 1 + port.size());
     text.append(block).append(1, ':').append(port);
     return text;
-}
-
-// The netlist's port of a "<block>:<port text>", found as BSGI_ICD_INSTANCE_PORT::lookup_bsg_port finds
-// it; the block name is looked up in place and the parse reuses its buffers, since the borrowed-bit pass
-// reads two texts per connection.
-const BSG_PORT* lookup_instance_port(const BSG_NETLIST* netlist, const std::string& text) {
-    const size_t colon = text.find(':');
-    BSGI_ASSERT(colon != std::string::npos);
-    const BSG_NODE* node = netlist->lookup_node(std::string_view(text).substr(0, colon));
-    if (node == nullptr)
-        return nullptr;
-    thread_local std::string port_text, port_name;
-    thread_local std::vector<int> bus_indices;
-    port_text.assign(text, colon + 1);
-    bus_indices.clear();
-    bsgi_parse_port_text(port_text, port_name, bus_indices);
-    return node->lookup_port(port_name, bus_indices);
 }
 
 // Each index's name in the map, by index from 0 to count - 1; the names point into the map.
@@ -221,8 +203,8 @@ void bsgi_routing_connect_block_borrowed_bits(BSG_NETLIST* netlist, BSG_RECIPE* 
 
 void bsgi_routing_connect_fcl_ports(BSG_NETLIST* netlist, BSG_RECIPE* recipe, const std::string& borrow_text,
                                     const std::string& lend_text) {
-    const BSG_PORT* borrow_port = lookup_instance_port(netlist, borrow_text);
-    const BSG_PORT* lend_port = lookup_instance_port(netlist, lend_text);
+    const BSG_PORT* borrow_port = BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(netlist, borrow_text);
+    const BSG_PORT* lend_port = BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(netlist, lend_text);
     if (borrow_port == nullptr)
         MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "Failed to find FCL port: %s!",
                                         borrow_text.c_str());

@@ -377,7 +377,7 @@ void BSGI_ROUTING_IMPORTER::connect_fanin_chain(const std::vector<uint32_t>& re_
 // ---- end points ----
 
 BSG_PORT* BSGI_ROUTING_IMPORTER::lookup_port(const std::string& port_text) const {
-    return BSGI_ICD_INSTANCE_PORT(port_text).lookup_bsg_port(m_netlist);
+    return BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(m_netlist, port_text);
 }
 
 BSG_PORT* BSGI_ROUTING_IMPORTER::lookup_end_point(uint32_t gid) const {

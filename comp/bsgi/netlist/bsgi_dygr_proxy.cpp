@@ -1,5 +1,6 @@
 #include "netlist/bsgi_dygr_proxy.h"
 
+#include <string_view>
 #include <tuple>
 
 #include "bsgi_assert.h"
@@ -418,6 +419,20 @@ BSG_PORT* BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(const BSG_NETLIST* netlist) co
     if (node == nullptr)
         return nullptr;
     return node->lookup_port(m_port_name, m_bus_indices);
+}
+
+BSG_PORT* BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(const BSG_NETLIST* netlist, const std::string& text) {
+    const size_t colon = text.find(':');
+    BSGI_ASSERT(colon != std::string::npos);
+    const BSG_NODE* node = netlist->lookup_node(std::string_view(text).substr(0, colon));
+    if (node == nullptr)
+        return nullptr;
+    thread_local std::string port_text, port_name;
+    thread_local std::vector<int> bus_indices;
+    port_text.assign(text, colon + 1);
+    bus_indices.clear();
+    bsgi_parse_port_text(port_text, port_name, bus_indices);
+    return node->lookup_port(port_name, bus_indices);
 }
 
 bool BSGI_ICD_INSTANCE_PORT::operator<(const BSGI_ICD_INSTANCE_PORT& other) const {

@@ -65,6 +65,9 @@ class BSGI_ICD_INSTANCE_PORT {
     // The netlist's port of the block's node; null when the netlist has no node of the block or the
     // node no such port.
     BSG_PORT* lookup_bsg_port(const BSG_NETLIST* netlist) const;
+    // The same for a "<block>:<port text>" without building the object: the block name is looked up in
+    // place and the parse reuses its buffers (passes that read a text per connection use it).
+    static BSG_PORT* lookup_bsg_port(const BSG_NETLIST* netlist, const std::string& text);
     bool operator<(const BSGI_ICD_INSTANCE_PORT& other) const;
 
   private:
