@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <memory>
+#include <sstream>
 
 #include "asm_assert.h"
 #include "asm_isld_sys.h"
@@ -134,6 +135,17 @@ void mervan_ofstream::open(const std::string& path, std::ios_base::openmode mode
         m_output.reset();
         setstate(std::ios_base::failbit);
     }
+}
+
+bool mervan_ofstream::publish() {
+    if (m_output == nullptr || !is_open())
+        return false;
+    flush();
+    std::ifstream written(m_output->temporary_path(), std::ios::binary);
+    std::ostringstream text;
+    text << written.rdbuf();
+    m_reason = fail() || !written ? "its text could not be written whole" : "";
+    return m_reason.empty() && FIO_FILE_SYSTEM::write_replacing(m_output->target(), text.str(), &m_reason);
 }
 
 bool mervan_ofstream::close() {

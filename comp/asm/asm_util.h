@@ -61,6 +61,9 @@ class mervan_ofstream : public std::ofstream {
     void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::out, int sharing = 0);
     // False when the file was not put in place; reason() then says why.
     bool close();
+    // Puts what was written so far in place and stays open for more; false, with the reason, when it
+    // could not.
+    bool publish();
     const std::string& reason() const { return m_reason; }
 
   private:

@@ -184,7 +184,7 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH& from, const FIO_PATH& to) {
 bool FIO_FILE_SYSTEM::copy(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times) {
     std::error_code ec;
     if (!fs::is_regular_file(from.fullpath(), ec) ||
-        (!replace && fs::exists(fs::symlink_status(to.fullpath()))))
+        (!replace && fs::exists(fs::symlink_status(to.fullpath(), ec))))
         return false;
     std::ifstream in(from.fullpath(), std::ios::binary);
     std::ostringstream bytes;
