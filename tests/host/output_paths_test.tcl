@@ -2,9 +2,9 @@
 # victim, a dangling link, a missing folder, a read-only folder, a name longer than the file system
 # allows. Each answers TCL_ERROR naming the path within seconds, its shell lives on, and what was at the
 # path (the FIFO, the links, the folder) and the victim stay as they were. An absent path is the control:
-# the command writes it. Each command runs in a shell of
-# its own; the routing dumper serves one design per process, so it gets a shell per target. The
-# read-only folder runs in a shell of an ordinary user: root writes any folder.
+# the command writes it. Each command runs in a shell of its own; the routing dumper serves one design
+# per process, so it gets a shell per target. The read-only folder runs in a shell of an ordinary user:
+# root writes any folder. A device is left to the output routine's own test: none is opened here.
 #
 #   korvane_shell output_paths_test.tcl SAMPLE_WRITER SCRATCH
 lassign $argv sample_writer scratch
