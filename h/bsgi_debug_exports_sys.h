@@ -17,6 +17,7 @@ bool bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend);
 std::set<std::string> bsgi_get_used_uids();
 // The routing port maps (type 1) as text in "u2b2_top_level_port_map.txt" of the working directory.
 void bsgi_dump_u2b2_port_mapping();
+inline constexpr const char* BSGI_U2B2_PORT_MAP_FILE = "u2b2_top_level_port_map.txt";
 
 // ---- device-graph and block-mapping dumps, on standard output ----
 // Every atom with its location and block, in atom order; internal error at the first atom that sits in

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "asm_entries_sys.h"
 #include "cmp_kcu_facade.h"
 #include "core_gen.h"
+#include "core_msg.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "host_commands.h"
@@ -40,6 +42,16 @@ constexpr const char* k_usage = "asm_assemble_design ?-snapshot S? ?-mask M?";
 int fail(Tcl_Interp* interp, const std::string& text) {
     Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
     return TCL_ERROR;
+}
+
+// The texts of bitforge's file errors (22183, naming the file) posted after the first `from` messages.
+std::string file_errors_since(size_t from) {
+    const std::vector<MSG_RECORD> posted = msg_posted_messages();
+    std::string texts;
+    for (size_t i = from <= posted.size() ? from : 0; i < posted.size(); ++i)
+        if (posted[i].id == 22183 && posted[i].type == MSG_POST_TYPE_ERROR)
+            texts += (texts.empty() ? "" : "\n") + posted[i].text;
+    return texts;
 }
 
 // A 32-bit mask in decimal or with "0x" in hexadecimal.
@@ -241,7 +253,9 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     const size_t objects_before = static_cast<size_t>(std::distance(folder->begin(), folder->end()));
     bool out_flag = false;
     set_and_get_asm_kasm_accessor(new HOST_KASM_ACCESSOR(), true);
+    const size_t posted_before = msg_posted_messages().size();
     const int result = asm_assemble(facade, mask, out_flag, FIO_PATH());
+    const std::string file_errors = file_errors_since(posted_before);
 
     std::ostringstream out;
     out << "asm_assemble result: " << result << "\n";
@@ -258,6 +272,8 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
         }
     }
     // The run's value is kept in the text; a run that wrote no SOF is an error a script can catch.
+    if (!file_errors.empty())
+        return fail(interp, out.str() + file_errors);
     if (written == 0)
         return fail(interp, out.str() + (result < 0 ? "no SOF: the part gets no programming file"
                                                     : "no SOF: the assembly failed (see the errors above)"));
@@ -303,17 +319,35 @@ int cmd_dump_re_network(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     accessor->read_sof_of(gen_get_project_output_directory());
     set_and_get_asm_kasm_accessor(accessor, true);
     dumped = true;
+    // Only the dumps this call wrote are listed: the new or changed ones in the folder it writes (the
+    // project's without an output folder).
+    const std::string folder = gen_get_project_output_directory().empty()
+                                   ? bound.facade()->get_project_path().fullpath()
+                                   : gen_get_project_output_directory();
+    std::map<std::string, std::filesystem::file_time_type> before;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file(error))
+            before[entry.path().filename().string()] = entry.last_write_time(error);
+    const size_t posted_before = msg_posted_messages().size();
     asm_dump_re_network(&list);
+    const std::string file_errors = file_errors_since(posted_before);
     registry->set_facade(previous);
     if (name_manager_here)
         HDB_NAME_MGR::uninit();
     else
         HDB_NAME_MGR::open_cap_inst(previous_cap);
+    if (!file_errors.empty())
+        return fail(interp, file_errors);
     std::ostringstream out;
     std::vector<std::string> dumps;
-    for (const auto& entry : std::filesystem::directory_iterator(gen_get_project_output_directory()))
-        if (entry.path().extension() == ".asmre")
-            dumps.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const auto was = before.find(name);
+        if (entry.path().extension() == ".asmre" && entry.is_regular_file(error) &&
+            !entry.is_symlink(error) && (was == before.end() || was->second != entry.last_write_time(error)))
+            dumps.push_back(name);
+    }
     std::sort(dumps.begin(), dumps.end());
     for (const std::string& dump : dumps)
         out << "dump file: " << dump << "\n";

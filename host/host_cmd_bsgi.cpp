@@ -43,6 +43,7 @@
 #include "khd_state_sys.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
+#include "store_pdb.h"
 #include "store_u2b2_cdb.h"
 
 namespace host_cmd_bsgi {
@@ -479,6 +480,11 @@ int cmd_dump_port_mapping(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* con
     if (DBCM_DB_MANAGER::get_instance() == nullptr ||
         (DBCM_BUNDLE_SINGLETON::get_bundle() == nullptr && U2B2_PORT_MAP_DB::read_from_pdb() == nullptr))
         return fail(interp, "no port-map database: the design has no configuration-bit data");
+    // The dump tells nothing of its file, so a target it would not write is refused first.
+    if (const std::string refusal = fio_output_target_refusal(BSGI_U2B2_PORT_MAP_FILE); !refusal.empty())
+        return fail(interp, "cannot write " +
+                                FIO_PATH(BSGI_U2B2_PORT_MAP_FILE).become_absolute("").fullpath() + ": " +
+                                refusal);
     bsgi_dump_u2b2_port_mapping();
     return finish(interp, TCL_OK);
 }
@@ -504,9 +510,22 @@ int cmd_extract_json(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         names.push_back(Tcl_GetString(objv[i]));
     if (const std::string refusal = bsgi_tie_off_rules_refusal(); !refusal.empty())
         return fail(interp, refusal);
-    if (!bsgi_extract_cdb_atoms_to_json(&names, extend, file))
-        return fail(interp, "could not write " + file);
+    if (!bsgi_extract_cdb_atoms_to_json(&names, extend, file)) {
+        const std::string why = fio_output_target_refusal(file);
+        return fail(interp, "could not write " + file + (why.empty() ? "" : ": " + why));
+    }
     return finish(interp, TCL_OK);
+}
+
+// Why the borrowed-bit nets archive of the file cannot be written; "" when it can. A write the archive
+// cannot make ends the process, so the target is checked first.
+std::string bb_nets_refusal(const std::string& file) {
+    const std::string text = "cannot write the borrowed-bit nets file ";
+    if (file.empty() || file.back() == '/')
+        return text + file;
+    const std::string target = file + "." + PDB_DDB_SEG_BASE::extension();
+    const std::string refusal = fio_output_target_refusal(target);
+    return refusal.empty() ? refusal : text + target + ": " + refusal;
 }
 
 // bsgi_bb_nets_roundtrip FILE: a table of two symbols, three ports and one net written to the file and
@@ -515,12 +534,8 @@ int cmd_bb_nets_roundtrip(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* con
     if (objc != 2)
         return usage(interp, "bsgi_bb_nets_roundtrip file");
     const std::string file = Tcl_GetString(objv[1]);
-    // A write the archive cannot make ends the process: the folder must take the file.
-    std::string folder = std::filesystem::path(file).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    if (file.empty() || file.back() == '/' || ::access(folder.c_str(), W_OK) != 0)
-        return fail(interp, "cannot write the borrowed-bit nets file " + file);
+    if (const std::string refusal = bb_nets_refusal(file); !refusal.empty())
+        return fail(interp, refusal);
     BSGI_BORROWED_BIT_NETS table;
     table.add_uid(KSYM::use(0, "LAB_X0_Y0_N0"));
     table.add_uid(KSYM::use(0, "LAB_X0_Y1_N0"));
@@ -569,12 +584,8 @@ int cmd_bb_nets_write(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         }
     }
     const std::string file = Tcl_GetString(objv[1]);
-    // A write the archive cannot make ends the process: the folder must take the file.
-    std::string folder = std::filesystem::path(file).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    if (file.empty() || file.back() == '/' || ::access(folder.c_str(), W_OK) != 0)
-        return fail(interp, "cannot write the borrowed-bit nets file " + file);
+    if (const std::string refusal = bb_nets_refusal(file); !refusal.empty())
+        return fail(interp, refusal);
     if (BSGI_DEV_DATA_SINGLETON::get_borrowed_bit_nets() != nullptr)
         return fail(interp, "a borrowed-bit nets table is being built already");
     BSGI_DEV_DATA_SINGLETON::create_borrowed_bit_nets();

@@ -144,6 +144,8 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (design == nullptr)
         return TCL_ERROR;
     const std::string archive = args.values["file"];
+    if (const std::string refusal = fio_output_target_refusal(archive); !refusal.empty())
+        return fail(interp, "cannot write " + archive + ": " + refusal);
     const std::string& block = args.positional[0];
     KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
     setting.version_compatible = args.has("version_compatible");

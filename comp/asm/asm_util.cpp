@@ -1,11 +1,9 @@
 #include "asm_util.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdarg>
 #include <memory>
+#include <sstream>
 
 #include "asm_assert.h"
 #include "asm_isld_sys.h"
@@ -108,25 +106,59 @@ void mervan_ifstream::open(const std::string& path, std::ios_base::openmode mode
         setstate(std::ios_base::failbit);
 }
 
+mervan_ofstream::~mervan_ofstream() {
+    close();
+}
+
 void mervan_ofstream::open(const std::string& path, std::ios_base::openmode mode, int /*sharing*/) {
     if (is_open())
         return;
     const std::string full = full_path_of(path);
-    // Never written through a link: the file is made (or emptied) without following one first.
-    const bool append = (mode & std::ios_base::app) != 0;
-    const bool truncate = (mode & std::ios_base::trunc) != 0 || (!append && (mode & std::ios_base::in) == 0);
-    const int fd =
-        ::open(full.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);
-    if (fd < 0) {
+    m_output = std::make_unique<FIO_OUTPUT_FILE>(full);
+    m_reason.clear();
+    if (!m_output->open()) {
+        m_reason = m_output->reason();
+        m_output.reset();
         setstate(std::ios_base::failbit);
         return;
     }
-    ::close(fd);
-    std::ofstream::open(full, mode);
-    if (is_open())
+    const bool append = (mode & std::ios_base::app) != 0;
+    std::ofstream::open(m_output->temporary_path(), (mode & ~std::ios_base::app) | std::ios_base::trunc);
+    // Appending starts from what the file holds.
+    if (append && is_open() && FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(full))) {
+        std::ifstream before(full, std::ios::binary);
+        *this << before.rdbuf();
+    }
+    if (is_open()) {
         clear();
-    else
+    } else {
+        m_output.reset();
         setstate(std::ios_base::failbit);
+    }
+}
+
+bool mervan_ofstream::publish() {
+    if (m_output == nullptr || !is_open())
+        return false;
+    flush();
+    std::ifstream written(m_output->temporary_path(), std::ios::binary);
+    std::ostringstream text;
+    text << written.rdbuf();
+    m_reason = fail() || !written ? "its text could not be written whole" : "";
+    return m_reason.empty() && FIO_FILE_SYSTEM::write_replacing(m_output->target(), text.str(), &m_reason);
+}
+
+bool mervan_ofstream::close() {
+    if (m_output == nullptr)
+        return false;
+    if (is_open())
+        std::ofstream::close();
+    const bool put = m_output->commit(!fail());
+    m_reason = m_output->reason();
+    m_output.reset();
+    if (!put)
+        setstate(std::ios_base::failbit);
+    return put;
 }
 
 ASM_ISLD_DEBUG::~ASM_ISLD_DEBUG() {}

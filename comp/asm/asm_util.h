@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core_fio.h"
 #include "core_msg.h"
 
 #define ASM_MSG_PARAMS_V ()
@@ -45,8 +47,9 @@ class DBCM_VSECTIONS;
 DBCM_VSECTIONS* asm_vsections_to_write(DBCM_CHIP* chip, const char* tag);
 
 // File streams that open a path in its full form: opening a stream that is open does nothing; a successful
-// open clears the stream's state, a failed one sets its fail bit. The output stream never follows a link
-// at the path: such a path fails to open. The sharing flag is not used here.
+// open clears the stream's state, a failed one sets its fail bit. The output stream is an FIO_OUTPUT_FILE:
+// a path it refuses (a link, a folder, a FIFO, ...) fails to open, and the file is put in place by close
+// (also on destruction) when every write succeeded. The sharing flag is not used here.
 class mervan_ifstream : public std::ifstream {
   public:
     void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::in, int sharing = 0);
@@ -54,7 +57,18 @@ class mervan_ifstream : public std::ifstream {
 
 class mervan_ofstream : public std::ofstream {
   public:
+    ~mervan_ofstream() override;
     void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::out, int sharing = 0);
+    // False when the file was not put in place; reason() then says why.
+    bool close();
+    // Puts what was written so far in place and stays open for more; false, with the reason, when it
+    // could not.
+    bool publish();
+    const std::string& reason() const { return m_reason; }
+
+  private:
+    std::unique_ptr<FIO_OUTPUT_FILE> m_output;
+    std::string m_reason;
 };
 
 class CMP_FACADE;

@@ -265,8 +265,11 @@ void FIT2_DATABASE_EXPERT_KDB::dump_all_dtraits(const std::string& tag) {
         return;
     char file_name[256];
     std::snprintf(file_name, sizeof(file_name), "dtrait_dump_at_%s", tag.c_str());
-    std::ofstream out(file_name, std::ios::trunc);
-    DTRAIT::GLOBAL_TRAIT_TABLE_ACCESSOR::debug_dump(out, {});
+    FIO_OUTPUT_FILE out(file_name);
+    if (out.open()) {
+        DTRAIT::GLOBAL_TRAIT_TABLE_ACCESSOR::debug_dump(out.stream(), {});
+        out.commit();
+    }
 }
 
 // ---- assignment finalisation and checks

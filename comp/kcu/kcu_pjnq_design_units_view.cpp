@@ -65,10 +65,7 @@ nlohmann::json kcu_pjnq_collect_design_units(HDB_NAMESPACE* cap_inst) {
         units.push_back(std::move(unit));
     }
     if (cfg_is_on("kcu_pjnq_dump")) {
-        std::ofstream out(k_dump_file, std::ios::out | std::ios::trunc);
-        if (out)
-            out << kcu_pjnq_design_units_text(units, -1);
-        else
+        if (!FIO_FILE_SYSTEM::write_replacing(k_dump_file, kcu_pjnq_design_units_text(units, -1)))
             KCU_DEBUG("Cannot open %s for writing", k_dump_file);
     }
     return units;

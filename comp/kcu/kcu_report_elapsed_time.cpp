@@ -208,9 +208,12 @@ void kcu_report_elapsed_time(RDB_FOLDER_OBJECT& flow_folder, const KCU_FRAMEWORK
             parallel = read_parallel_file(path, framework->get_app_name(), own_row, own_seconds, &total_add);
             if (!parallel.complete) {
                 if (!parallel.output.empty()) {
-                    std::ofstream out(path.fullpath(), std::ios::out | std::ios::trunc);
-                    for (const std::string& line : parallel.output)
-                        out << line << "\n";
+                    FIO_OUTPUT_FILE out(path.fullpath());
+                    if (out.open()) {
+                        for (const std::string& line : parallel.output)
+                            out.stream() << line << "\n";
+                        out.commit();
+                    }
                 }
                 if (locked)
                     thr_ip_mutex_unlock(mutex);

@@ -7,6 +7,7 @@
 
 #include "cmp_kexe.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_thr.h"
 #include "devstore_dev.h"
@@ -310,9 +311,11 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT& exe_folder, RDB_FOLDER_OBJECT& f
     }
     if (write_summary) {
         if (const RDB_SUMMARY_TABLE_OBJECT* summary = rdb_find_summary(&exe_folder, false)) {
-            std::ofstream out(report_file(revision, short_app_name + ".summary").fullpath(),
-                              std::ios::out | std::ios::trunc);
-            summary->output_data_strings(out, " : ");
+            FIO_OUTPUT_FILE out(report_file(revision, short_app_name + ".summary").fullpath());
+            if (out.open()) {
+                summary->output_data_strings(out.stream(), " : ");
+                out.commit();
+            }
         }
     }
     GEN_PROFILE_BINS::close("kcu_output_report_to_file");

@@ -12,6 +12,7 @@
 #include "atom_atmx.h"
 #include "atom_cga.h"
 #include "core_big.h"
+#include "core_fio.h"
 #include "core_ksym.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
@@ -1017,11 +1018,9 @@ bool save_fitted_flat_block(KDB_SERVICE& service, KDB_BASIC_STATE& flat, HDB_MOD
 }
 
 bool write_text(const fs::path& file, const std::string& text, std::ostream& err) {
-    std::ofstream f(file, std::ios::trunc);
-    f << text;
-    f.close();
-    if (!f) {
-        err << "cannot write " << file.string() << "\n";
+    std::string why;
+    if (!FIO_FILE_SYSTEM::write_replacing(file.string(), text, &why)) {
+        err << "cannot write " << file.string() << ": " << why << "\n";
         return false;
     }
     return true;

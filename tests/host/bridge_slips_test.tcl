@@ -40,7 +40,7 @@ set text [read $in]
 close $in
 expect "partition atoms in the file" [string match {*"u_core|r\[0\]"*} $text] 1
 expect "file not written" [run {bsgi_extract_json sub/none/x.json ALM_X1_Y2_N1}] \
-    {1 {could not write sub/none/x.json}}
+    {1 {could not write sub/none/x.json: its folder does not exist}}
 expect "nothing written" [file exists sub] 0
 
 # Samples of other parts: their pins sit where those devices have no pads, and the chip entry carries

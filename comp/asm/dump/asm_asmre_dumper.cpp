@@ -135,6 +135,8 @@ void ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST* netlist) {
     m_iterm_gids.clear();
     write_body();
     m_iterm_gids.clear();
+    if (!m_stream.publish())
+        asm_post_message(asm_msg_asm_fail_to_open_file(m_dump_path.fullpath()), msg_get_default_report());
     if (m_icname_loaded)
         if (DYGR_DIE_INFO* dygr = m_die_info->get_dygr_die_info())
             dygr->unload_data(DEV_DIE_INFO_TYPE_ICNAME);

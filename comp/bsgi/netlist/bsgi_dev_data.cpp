@@ -270,9 +270,12 @@ void BSGI_BORROWED_BIT_NETS::write_to_file(const std::string& filename) {
     BSGI_ASSERT(!m_frozen);
     BSGI_ASSERT(!filename.empty());
     m_frozen = true;
-    // The archive is written under a name beside the file's and renamed over it once the record is out.
+    // The archive is written under a short name beside the file and put in place as an output file once
+    // the record is out.
     const std::string& extension = PDB_DDB_SEG_BASE::extension();
-    const std::string temp = filename + ".tmp" + std::to_string(::getpid());
+    const size_t slash = filename.rfind('/');
+    const std::string temp = filename.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".bb_nets." +
+                             std::to_string(::getpid());
     const std::string temp_file = temp + "." + extension;
     bool written = false;
     try {
@@ -288,10 +291,10 @@ void BSGI_BORROWED_BIT_NETS::write_to_file(const std::string& filename) {
         }
         exception.get_error()->msg_post();
     }
-    if (written && !FIO_FILE_SYSTEM::rename(temp_file, filename + "." + extension))
+    if (written && !FIO_FILE_SYSTEM::copy(temp_file, filename + "." + extension))
         written = false;
+    FIO_FILE_SYSTEM::remove(temp_file);
     if (!written) {
-        FIO_FILE_SYSTEM::remove(temp_file);
         MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "Could not write %s to disk",
                                         filename.c_str());
     }

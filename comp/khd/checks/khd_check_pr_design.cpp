@@ -1,4 +1,5 @@
 // Partial-reconfiguration and reserved-core design rules.
+#include "core_fio.h"
 #include "khd_check_design.h"
 #include "khd_check_design_sys.h"
 
@@ -567,14 +568,14 @@ constexpr const char* k_base_dump_file = "khd_debug.base_namespace_for_pr_assign
 constexpr const char* k_current_dump_file = "khd_debug.current_namespace_for_pr_assignment_diff.json";
 
 void write_dump_file(const char* file, const HDB_NAMESPACE* ns, bool pointer) {
-    std::ofstream out(std::filesystem::absolute(file), std::ios::out | std::ios::trunc);
-    if (!out)
+    FIO_OUTPUT_FILE out(std::filesystem::absolute(file).string());
+    if (!out.open())
         return;
     if (pointer)
-        khd_write_debug_dump_of_pointer(out, ns);
+        khd_write_debug_dump_of_pointer(out.stream(), ns);
     else
-        khd_write_debug_dump(out, *ns);
-    out.close();
+        khd_write_debug_dump(out.stream(), *ns);
+    out.commit();
 }
 
 }  // namespace

@@ -424,9 +424,11 @@ void KHD_DATABASE_UTILS::IMPL::process_constraints_after_load(KHD_SNAPSHOT snaps
     CDB_CONSTRAINTS_MGR::get() = db->get_constraints();
 
     // A dump that cannot be written leaves the load as it is.
-    std::ofstream dump(next_constraints_dump_name(), std::ios::out);
-    KHD_CONSTRAINTS_TOOLS::dump_constraints_as_sdc(dump, sgate);
-    dump.close();
+    FIO_OUTPUT_FILE dump(next_constraints_dump_name());
+    if (dump.open()) {
+        KHD_CONSTRAINTS_TOOLS::dump_constraints_as_sdc(dump.stream(), sgate);
+        dump.commit();
+    }
 
     constraints_model->set_payload(new CDB_CONSTRAINTS_DB());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_fstr.h"
 #include "core_gen.h"
 #include "devstore_dstr.h"
@@ -517,8 +518,11 @@ void khd_create_instance_assignments(HDB_NAMESPACE& top, const KHD_REREAD_CONTEX
 void khd_dump_partition_namespaces(const std::string& tag, const KHD_DESIGN& design) {
     for (const KHD_PARTITION& partition : design.get_top_partition().tree()) {
         const std::string name = tag + "." + partition.get_vlnv().name + ".txt";
-        std::ofstream out(std::filesystem::absolute(name), std::ios::trunc);
-        khd_write_debug_dump(out, partition.get_state(KHD_PARTITION::s_unspecified).get_hdb());
+        FIO_OUTPUT_FILE out(std::filesystem::absolute(name).string());
+        if (out.open()) {
+            khd_write_debug_dump(out.stream(), partition.get_state(KHD_PARTITION::s_unspecified).get_hdb());
+            out.commit();
+        }
     }
 }
 
@@ -676,8 +680,11 @@ void khd_reread_global_asgns_from_ksf(HDB_NAMESPACE& flat_namespace) {
     khd_debug_printf(2, "Reading global assignments from KSF to discover new settings.");
     const bool dumps = cfg_is_on("khd_debug_reread_global_assignments", false);
     auto dump = [&](const char* name) {
-        std::ofstream out(std::filesystem::absolute(name), std::ios::trunc);
-        khd_write_debug_dump(out, flat_namespace);
+        FIO_OUTPUT_FILE out(std::filesystem::absolute(name).string());
+        if (out.open()) {
+            khd_write_debug_dump(out.stream(), flat_namespace);
+            out.commit();
+        }
     };
     if (dumps)
         dump("hdb_before_reread_global_asgns_from_ksf.txt");

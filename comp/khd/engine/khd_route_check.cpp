@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "devstore_dmgr.h"
@@ -81,8 +82,11 @@ std::unordered_set<uint32_t> calculate_cross_partition_stub(const KHD_DESIGN& de
 }
 
 void dump_routing_file(const CDB_RE_ROUTING& routing, const std::string& file_name) {
-    std::ofstream out(file_name);
-    routing.debug_dump(out, true);
+    FIO_OUTPUT_FILE out(file_name);
+    if (out.open()) {
+        routing.debug_dump(out.stream(), true);
+        out.commit();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_kgl.h"
 #include "core_ktl.h"
@@ -31,8 +32,11 @@ size_t count_nodes(const CDB_ROUTING_MODEL::NETWORK* network) {
 }
 
 void write_plain_dump(const CDB_RE_ROUTING& routing, bool with_ports, const std::string& file_name) {
-    std::ofstream out(file_name);
-    routing.debug_dump(out, with_ports);
+    FIO_OUTPUT_FILE out(file_name);
+    if (out.open()) {
+        routing.debug_dump(out.stream(), with_ports);
+        out.commit();
+    }
 }
 
 }  // namespace

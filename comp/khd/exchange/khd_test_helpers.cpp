@@ -86,12 +86,7 @@ MODEL* create_service_model(const KDB_PATH& path) {
 bool KHD_TEST::create_file(const std::string& path, const std::string& text) {
     if (FIO_FILE_SYSTEM::exists(path))
         return false;
-    std::ofstream out(path, std::ios::binary);
-    if (!out)
-        return false;
-    out << text;
-    out.flush();
-    return !out.bad() && !out.fail();
+    return FIO_FILE_SYSTEM::write_replacing(path, text);
 }
 
 std::string KHD_TEST::read_file(const std::string& path) {

@@ -106,16 +106,6 @@ bool write_sof(const std::string& path, const PGMIO_BITFIELD& image, const std::
     return FIO_FILE_SYSTEM::write_replacing(path, out.str());
 }
 
-// The copy replaces the target as the other writers do.
-bool copy_file(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return static_cast<bool>(in) && FIO_FILE_SYSTEM::write_replacing(to, bytes.str());
-}
-
 }  // namespace
 
 bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(int sof_index, std::vector<std::string>& lines) {
@@ -213,9 +203,9 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string& pmsf_p
     }
     bool ok = true;
     if (options.get_create_rbf_file())
-        ok = copy_file(pmsf_path, rbf_path);
+        ok = FIO_FILE_SYSTEM::copy(pmsf_path, rbf_path);
     if (options.get_create_ttf_file() && rbf_path.size() > 3)
-        ok = copy_file(pmsf_path, rbf_path.substr(0, rbf_path.size() - 3) + "ttf") && ok;
+        ok = FIO_FILE_SYSTEM::copy(pmsf_path, rbf_path.substr(0, rbf_path.size() - 3) + "ttf") && ok;
     return ok;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ class FIO_PATH {
     const std::string& fullpath() const { return m_text; }
     bool empty() const { return m_text.empty(); }
 
-    std::string filename() const;   // last component: "dir/a.txt" -> "a.txt"; "" for "dir/"
+    std::string filename() const;  // last component: "dir/a.txt" -> "a.txt"; "" for "dir/"
     // The character that separates a directory from its entries: "/".
     char path_separator() const { return '/'; }
     std::string base() const;       // file name without extension: "a"
@@ -98,9 +99,10 @@ class FIO_FILE_SYSTEM {
     // the flags as for copy; false when the source is no directory or an entry could not be copied.
     static bool copy_dir(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times);
     static bool rename(const FIO_PATH& from, const FIO_PATH& to);  // atomic replace within a file system
-    // The bytes into a new file beside the target, renamed over it once complete: no link at the path is
-    // followed, and a failed write leaves what was there and no temporary file.
-    static bool write_replacing(const std::string& file, const std::string& bytes);
+    // The bytes written to the file through FIO_OUTPUT_FILE; false, with the reason in *why when given,
+    // when the target is refused or the write failed (the target then stays as it was).
+    static bool write_replacing(const std::string& file, const std::string& bytes,
+                                std::string* why = nullptr);
     // Entries of a directory (names only), sorted; empty when it is not a directory.
     static std::vector<std::string> list(const FIO_PATH& directory);
     // Every entry below the directory, depth first (a directory before its entries, names sorted on
@@ -135,6 +137,52 @@ class FIO_FILE_SYSTEM {
     static int findnext(intptr_t handle, struct FIO_FIND_DATA* data);
     static int findclose(intptr_t handle);
 };
+
+// The one way a file a tool writes reaches the disk. The target is checked first: a path that does not
+// exist or is a regular file is written; a folder, FIFO, socket, device, link (never followed, never
+// replaced), a name longer than the file system allows or a missing or unwritable folder is refused with
+// the reason. The text goes to a new temporary file beside the target (a name starting with "." and ending
+// in ".tmp") and commit renames it over the target once all of it was written; a refusal or a failed
+// write leaves the target as it was and no temporary file. Nothing here blocks on a FIFO or device.
+class FIO_OUTPUT_FILE {
+  public:
+    explicit FIO_OUTPUT_FILE(std::string target);
+    ~FIO_OUTPUT_FILE();  // an uncommitted temporary is removed
+    FIO_OUTPUT_FILE(const FIO_OUTPUT_FILE&) = delete;
+    FIO_OUTPUT_FILE& operator=(const FIO_OUTPUT_FILE&) = delete;
+
+    // Checks the target and creates the temporary; false with the reason.
+    bool open();
+    // What is written here goes to the file at commit.
+    std::ostream& stream() { return m_text; }
+    // The temporary file, for a writer that writes it by name or descriptor itself (after open).
+    const std::string& temporary_path() const { return m_temporary; }
+    int descriptor() const { return m_fd; }
+    // Writes the stream's text, closes the temporary and renames it over the target; written_whole false
+    // (the caller's own writes failed) discards it. False with the reason when nothing was put in place.
+    bool commit(bool written_whole = true);
+    void discard();
+
+    const std::string& target() const { return m_target; }
+    // Why the file was not written ("it is a folder", ...); "" after a success.
+    const std::string& reason() const { return m_reason; }
+    // "cannot write PATH: REASON".
+    std::string error() const;
+
+  private:
+    bool fail(std::string reason);
+
+    std::string m_target;
+    std::string m_temporary;
+    std::string m_reason;
+    int m_fd = -1;
+    std::ostringstream m_text;
+};
+
+// Why an output file may not be written at the path ("it is a FIFO", "it is a device", "its folder does
+// not exist", ...); "" when the path does not exist or is a regular file, in a folder the process may
+// write. Reads what the path is, never opens it.
+std::string fio_output_target_refusal(const std::string& path);
 
 // (The C library's st_ctime is a macro, so the fields have their own names.)
 struct FIO_STAT {

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core_fio.h"
+
 namespace KTL {
 
 struct DEFAULT_COORDINATE_SPACE {};
@@ -145,15 +147,16 @@ class KTL_ZOFSTREAM {
     KTL_ZOFSTREAM(const KTL_ZOFSTREAM&) = delete;
     KTL_ZOFSTREAM& operator=(const KTL_ZOFSTREAM&) = delete;
 
-    // False when the file cannot be created.
+    // False when the file cannot be created (an FIO_OUTPUT_FILE, in place at close).
     bool open(const std::string& path);
     bool is_open() const { return m_file != nullptr; }
     KTL_ZOFSTREAM& operator<<(const std::string& text);
-    // False when a write or the close failed.
+    // False when a write, the close or putting the file in place failed.
     bool close();
 
   private:
     void* m_file = nullptr;  // gzFile
+    std::unique_ptr<FIO_OUTPUT_FILE> m_output;
     bool m_failed = false;
 };
 

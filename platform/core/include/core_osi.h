@@ -1,9 +1,8 @@
 // Operating-system interface: files opened by path.
 //
-// Stand-in model: a file opened for writing (a mode beginning with 'w') is created as a new temporary
-// file beside the path (no link at the path is followed) and only osi_fclose puts it in place, by a
-// rename over the path once every write succeeded; a failed write leaves what was at the path and no
-// temporary file. Other modes open the path as fopen does.
+// Stand-in model: a file opened for writing (a mode beginning with 'w') is an FIO_OUTPUT_FILE (a path
+// it refuses does not open) and only osi_fclose puts it in place once every write succeeded; a failed
+// write leaves what was at the path and no temporary file. Other modes open the path as fopen does.
 #pragma once
 
 #include <cstdio>

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -172,25 +171,25 @@ bool FIO_FILE_SYSTEM::remove_recursively(const FIO_PATH& path) {
 }
 
 bool FIO_FILE_SYSTEM::touch(const FIO_PATH& file) {
-    if (exists(file))
+    if (is_regular_file(file))
         return true;
-    std::ofstream out(file.fullpath(), std::ios::binary | std::ios::app);
-    return static_cast<bool>(out);
+    FIO_OUTPUT_FILE output(file.fullpath());
+    return output.open() && output.commit();
 }
 
 bool FIO_FILE_SYSTEM::copy(const FIO_PATH& from, const FIO_PATH& to) {
-    std::error_code ec;
-    fs::copy_file(from.fullpath(), to.fullpath(), fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    return copy(from, to, true, false);
 }
 
 bool FIO_FILE_SYSTEM::copy(const FIO_PATH& from, const FIO_PATH& to, bool replace, bool keep_times) {
     std::error_code ec;
-    if (!fs::is_regular_file(from.fullpath(), ec))
+    if (!fs::is_regular_file(from.fullpath(), ec) ||
+        (!replace && fs::exists(fs::symlink_status(to.fullpath(), ec))))
         return false;
-    fs::copy_file(from.fullpath(), to.fullpath(),
-                  replace ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
-    if (ec)
+    std::ifstream in(from.fullpath(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || !write_replacing(to.fullpath(), bytes.str()))
         return false;
     if (keep_times) {
         const fs::file_time_type time = fs::last_write_time(from.fullpath(), ec);
@@ -326,30 +325,6 @@ std::string fio_get_file_description(int type) {
         if (row.type == type)
             return row.description;
     return "";
-}
-
-bool FIO_FILE_SYSTEM::write_replacing(const std::string& path, const std::string& bytes) {
-    static std::atomic<unsigned> serial{0};
-    const size_t slash = path.rfind('/');
-    const size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-    const std::string temporary = path.substr(0, name_at) + "." + path.substr(name_at) + "." +
-                                  std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
 }
 
 std::wstring fio_get_unc_full_path(const std::string& path) {

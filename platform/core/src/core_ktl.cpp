@@ -1,5 +1,7 @@
 #include "core_ktl.h"
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "core_msg.h"
@@ -13,7 +15,14 @@ KTL_ZOFSTREAM::~KTL_ZOFSTREAM() {
 bool KTL_ZOFSTREAM::open(const std::string& path) {
     close();
     m_failed = false;
-    m_file = gzopen(path.c_str(), "wb");
+    m_output = std::make_unique<FIO_OUTPUT_FILE>(path);
+    const int fd = m_output->open() ? ::dup(m_output->descriptor()) : -1;
+    m_file = fd < 0 ? nullptr : gzdopen(fd, "wb");
+    if (m_file == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        m_output.reset();
+    }
     return m_file != nullptr;
 }
 
@@ -32,6 +41,9 @@ bool KTL_ZOFSTREAM::close() {
     if (gzclose(static_cast<gzFile>(m_file)) != Z_OK)
         m_failed = true;
     m_file = nullptr;
+    if (!m_output->commit(!m_failed))
+        m_failed = true;
+    m_output.reset();
     return !m_failed;
 }
 

@@ -1,5 +1,7 @@
 #include "core_msg.h"
 
+#include "core_fio.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +128,8 @@ bool MSG_POST::post() {
     MSG_REPORT* report = msg_get_default_report();
     if (r.type >= 0 && r.type < 3)
         ++report->m_counts[r.type];
-    if (!report->m_file.empty()) {
+    // The log grows line by line, so it is appended to in place: only a regular file, never a FIFO or link.
+    if (!report->m_file.empty() && fio_output_target_refusal(report->m_file).empty()) {
         std::ofstream file(report->m_file, std::ios::app);
         file << lines.str();
     }
@@ -140,7 +143,7 @@ void MSG_REPORT::set_output_file(const std::string& path) {
         return;
     m_file = path;
     if (!m_file.empty())
-        std::ofstream(m_file, std::ios::trunc);
+        FIO_FILE_SYSTEM::write_replacing(m_file, "");
 }
 
 std::string MSG_REPORT::get_output_file() const {

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "core_fio.h"
 #include "store_kdb.h"
 
 namespace {
@@ -500,11 +501,7 @@ std::string KDB_ARCHIVE_WRITER::bytes() const {
 }
 
 bool KDB_ARCHIVE_WRITER::write(const std::string& file) const {
-    const std::string data = bytes();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return !out.fail();
+    return FIO_FILE_SYSTEM::write_replacing(file, bytes());
 }
 
 bool kdb_archive_pack(const std::string& archive, const std::string& folder,

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core_fio.h"
 #include "store_kdb.h"
 
 namespace {
@@ -63,9 +64,7 @@ bool KDB_DIRECTORY_MODEL::extract_to(const FIO_PATH& directory) const {
         FIO_PATH file = directory.joined(name);
         if (!FIO_FILE_SYSTEM::create(file.directory()))
             return false;
-        std::ofstream out(file.fullpath(), std::ios::binary | std::ios::trunc);
-        out << contents;
-        if (!out)
+        if (!FIO_FILE_SYSTEM::write_replacing(file.fullpath(), contents))
             return false;
     }
     return true;
@@ -131,7 +130,10 @@ void KDB_IP_XACT_DESCRIPTION::add_component(KDB_IP_XACT_COMPONENT* component) {
 }
 
 bool kdb_write_ip_xact(const KDB_IP_XACT_COMPONENT& component, const FIO_PATH& file) {
-    std::ofstream out(file.fullpath(), std::ios::trunc);
+    FIO_OUTPUT_FILE output(file.fullpath());
+    if (!output.open())
+        return false;
+    std::ostream& out = output.stream();
     const KDB_VLNV& v = component.get_vlnv();
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<ipxact:component xmlns:ipxact=\"http://www.accellera.org/XMLSchema/IPXACT/1685-2014\">\n"
@@ -146,8 +148,7 @@ bool kdb_write_ip_xact(const KDB_IP_XACT_COMPONENT& component, const FIO_PATH& f
             << "      <ipxact:value>" << xml_escaped(p->get_value()) << "</ipxact:value>\n"
             << "    </ipxact:parameter>\n";
     out << "  </ipxact:parameters>\n</ipxact:component>\n";
-    out.flush();
-    return static_cast<bool>(out);
+    return output.commit();
 }
 
 KDB_IP_XACT_MODEL::KDB_IP_XACT_MODEL(const KDB_PATH& path, KDB_IP_XACT_DESCRIPTION* description)

@@ -148,9 +148,10 @@ void pdb_raise(const PDB_ERRC& category, PDB_MSG_ID id, const std::string& arg1,
 // ---- frames ----
 void pdb_write_frame(const std::string& filename, const std::string& kind, unsigned format_version,
                      const std::string& payload) {
-    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-    if (!out)
+    FIO_OUTPUT_FILE output(filename);
+    if (!output.open())
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
+    std::ostream& out = output.stream();
     uint32_t version = format_version;
     uint32_t kind_size = static_cast<uint32_t>(kind.size());
     uint64_t size = payload.size();
@@ -162,8 +163,7 @@ void pdb_write_frame(const std::string& filename, const std::string& kind, unsig
     out.write(reinterpret_cast<const char*>(&size), sizeof size);
     out.write(reinterpret_cast<const char*>(&crc), sizeof crc);
     out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
-    out.flush();
-    if (!out)
+    if (!output.commit(static_cast<bool>(out)))
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
 }
 

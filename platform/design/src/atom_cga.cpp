@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core_fio.h"
 #include "store_cdb_atom.h"
 #include "store_hdb.h"
 
@@ -155,7 +156,10 @@ bool cga_write_atm_file(const std::string& file_name, const std::vector<std::str
                                             static_cast<int>(use), static_cast<int>(content), first_flag,
                                             second_flag});
     }
-    std::ofstream out(file_name, std::ios::trunc);
+    FIO_OUTPUT_FILE output(file_name);
+    if (!output.open())
+        return false;
+    std::ostream& out = output.stream();
     out << "atm use " << static_cast<int>(use) << " content " << static_cast<int>(content) << " family "
         << static_cast<int>(family) << " chip " << (chip != nullptr ? 1 : 0) << " names "
         << (names != nullptr && names->get_root() != nullptr ? names->get_root()->get_name() : "none")
@@ -164,7 +168,7 @@ bool cga_write_atm_file(const std::string& file_name, const std::vector<std::str
         out << atom->get_id() << ' ' << atom->get_node_type() << ' ' << atom->get_hpath() << ' '
             << atom->get_location_element() << ' '
             << static_cast<int64_t>(atom->is_placed() ? atom->get_location_index() : -1) << '\n';
-    return static_cast<bool>(out);
+    return output.commit();
 }
 
 std::vector<CGA_ATM_FILE_CALL> cga_atm_file_calls() {

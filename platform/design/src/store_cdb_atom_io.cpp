@@ -30,6 +30,7 @@
 #include <type_traits>
 
 #include "core_err.h"
+#include "core_fio.h"
 #include "core_msg.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_atom_internal.h"
@@ -1129,10 +1130,12 @@ std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist(std::istream& in, const 
 }
 
 void cdb_write_atom_netlist_file(const CDB_ATOM_NETLIST& netlist, const std::string& filename) {
-    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-    if (!out)
+    FIO_OUTPUT_FILE out(filename);
+    if (!out.open())
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
-    cdb_write_atom_netlist(netlist, out, filename);
+    cdb_write_atom_netlist(netlist, out.stream(), filename);
+    if (!out.commit())
+        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist_file(const std::string& filename) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core_fio.h"
 #include "store_pdb.h"
 
 static_assert(std::endian::native == std::endian::little, "model files are written little-endian");
@@ -360,9 +361,10 @@ inline constexpr char k_file_end_mark[8] = {'K', 'V', 'C', 'D', 'B', 'E', 'N', '
 // trailer holding the checksum of the body.
 template <class BODY>
 void write_model_file(const std::string& filename, const char (&magic)[8], uint32_t version, BODY&& body) {
-    std::ofstream out(filename, std::ios::binary | std::ios::trunc);
-    if (!out)
+    FIO_OUTPUT_FILE output(filename);
+    if (!output.open())
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
+    std::ostream& out = output.stream();
     FILE_HEADER header{};
     std::memcpy(header.magic, magic, sizeof header.magic);
     header.version = version;
@@ -373,8 +375,7 @@ void write_model_file(const std::string& filename, const char (&magic)[8], uint3
     trailer.body_hash = w.body_hash();
     std::memcpy(trailer.end_mark, k_file_end_mark, sizeof trailer.end_mark);
     w.write_raw(&trailer, sizeof trailer);
-    out.flush();
-    if (!out)
+    if (!output.commit(static_cast<bool>(out)))
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_WRITE, filename);
 }
 

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_msg.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re_internal.h"
@@ -1497,9 +1498,11 @@ bool CDB_ROUTING_MODEL_HANDLER::write_model_to_file(KDB_MODEL* model, const KDB_
 
 bool CDB_RE_PRESSLACK_UTIL::debug_dump(const std::string& file_name,
                                        const CDB_RE_PRESSLACK_CONTAINER& slacks) {
-    std::ofstream out(file_name, std::ios::trunc);
-    out << "preserved slacks " << slacks.size() << '\n';
+    FIO_OUTPUT_FILE out(file_name);
+    if (!out.open())
+        return false;
+    out.stream() << "preserved slacks " << slacks.size() << '\n';
     for (const CDB_RE_PRESSLACK& slack : slacks)
-        out << slack.key << ' ' << slack.slack << ' ' << slack.required << '\n';
-    return static_cast<bool>(out);
+        out.stream() << slack.key << ' ' << slack.slack << ' ' << slack.required << '\n';
+    return out.commit();
 }

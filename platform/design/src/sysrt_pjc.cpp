@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core_fio.h"
 #include "core_ntf.h"
 #include "core_ntfq.h"
 #include "store_acf.h"
@@ -75,16 +76,12 @@ int PJC_PROJECT::create(const std::string& project_path, const std::string& revi
     std::string illegal;
     if (contains_illegal_characters(name, &illegal))
         return ACF_MANAGER::PROJECT_FILE_ERROR;
-    std::ofstream kpf(path);
-    kpf << "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"" << name << "\"\n";
-    if (!kpf)
+    if (!FIO_FILE_SYSTEM::write_replacing(path.string(),
+                                          "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"" + name + "\"\n"))
         return ACF_MANAGER::PROJECT_FILE_ERROR;
     fs::path ksf = path.parent_path() / (name + ".ksf");
-    if (!fs::exists(ksf, ec)) {
-        std::ofstream settings(ksf);
-        if (!settings)
-            return ACF_MANAGER::SETTINGS_FILE_ERROR;
-    }
+    if (!fs::exists(ksf, ec) && !FIO_FILE_SYSTEM::write_replacing(ksf.string(), ""))
+        return ACF_MANAGER::SETTINGS_FILE_ERROR;
     return ACF_MANAGER::LEGAL;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core_fio.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -79,8 +80,8 @@ void FLOW_STATUS_DB::save() const {
                        {"status", r->m_status},
                        {"success", r->m_success},
                        {"percent", r->m_percent}});
-    std::ofstream file(m_file, std::ios::trunc);
-    file << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    FIO_FILE_SYSTEM::write_replacing(
+        m_file, out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 FLOW_STATUS_DB* flow_status_db_init(const std::string& directory, const std::string& revision,

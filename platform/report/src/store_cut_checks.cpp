@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "cmp_kcu_facade.h"
+#include "core_fio.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
 #include "store_hdb.h"
@@ -82,13 +83,16 @@ FIO_PATH cut_write_equation_files(CMP_FACADE* facade, bool) {
     if (facade == nullptr)
         return FIO_PATH();
     const std::string file = facade->get_revision_name() + ".fit.eqn";
-    std::ofstream out(file);
+    FIO_OUTPUT_FILE output(file);
+    if (!output.open())
+        return FIO_PATH();
+    std::ostream& out = output.stream();
     if (CDB_DB_ENTRIES* entries = CDB_CMP_ENTRY::get_db_entries(facade->get_hdb_section()))
         if (CDB_CHIP_DB_ENTRY* chip = entries->get_chip_db_entry())
             if (const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist())
                 for (const CDB_ATOM_NODE* atom : netlist->local_nodes())
                     out << CUT_RPT_UTILITY::get_atom_name(atom) << "\n";
-    return out ? FIO_PATH(file) : FIO_PATH();
+    return output.commit() ? FIO_PATH(file) : FIO_PATH();
 }
 
 void CUT_RPT_UTILITY::update_summaries(RDB_FOLDER_OBJECT* flow_folder, RDB_FOLDER_OBJECT* exe_folder,

@@ -150,10 +150,12 @@ bool CUT_ATOM_DUMPER::dump_atom_netlist(const FIO_PATH& file, const CDB_ATOM_NET
     }
     if (netlist == nullptr)
         return false;
-    std::ofstream out(file.fullpath(), std::ios::trunc);
+    FIO_OUTPUT_FILE out(file.fullpath());
+    if (!out.open())
+        return false;
     for (const CDB_ATOM_NODE* atom : netlist->cnodes(CDB_TRAVERSE::FLATTEN))
-        out << atom->get_id() << ' ' << CUT_RPT_UTILITY::get_atom_name(atom) << '\n';
-    return static_cast<bool>(out);
+        out.stream() << atom->get_id() << ' ' << CUT_RPT_UTILITY::get_atom_name(atom) << '\n';
+    return out.commit();
 }
 
 std::vector<CUT_ATOM_DUMPER::DUMP> CUT_ATOM_DUMPER::get_dumps() {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "cmp_kcu_facade.h"
+#include "core_fio.h"
 #include "devstore_dsym.h"
 #include "store_cdb_mgr.h"
 #include "store_cut.h"
@@ -90,9 +91,10 @@ bool dump_pr_xtalk_info(const std::string& file_name, const KHD_DESIGN*, const C
         std::lock_guard<std::mutex> lock(g_dump_mutex);
         dump_calls().push_back({file_name, stats, partitions.size()});
     }
-    std::ofstream out(file_name);
-    if (!out)
+    FIO_OUTPUT_FILE output(file_name);
+    if (!output.open())
         return false;
+    std::ostream& out = output.stream();
     out << "PR crosstalk statistics\n"
         << "Aggressed nodes: " << stats.aggressed_nodes << "\n"
         << "Aggressed nets: " << stats.aggressed_nets << "\n"
@@ -104,7 +106,7 @@ bool dump_pr_xtalk_info(const std::string& file_name, const KHD_DESIGN*, const C
         for (const CUT_RPT_PR_XTALK_NET& net : partition.nets())
             out << "  net " << net.get_root().value << ": " << net.get_num_nodes() << " aggressed nodes\n";
     }
-    return static_cast<bool>(out);
+    return output.commit();
 }
 
 std::vector<CUT_PR_XTALK_DUMP_CALL> cut_get_pr_xtalk_dump_calls() {

@@ -72,9 +72,7 @@ bool LOGDB_DATABASE::delete_database_file(const std::string& revision, LOGDB_DB_
 }
 
 bool LOGDB_DATABASE::copy_database_file(const std::string& revision, LOGDB_DB_TYPE from, LOGDB_DB_TYPE to) {
-    std::error_code error;
-    return std::filesystem::copy_file(get_file_name(revision, from), get_file_name(revision, to),
-                                      std::filesystem::copy_options::overwrite_existing, error);
+    return FIO_FILE_SYSTEM::copy(get_file_name(revision, from), get_file_name(revision, to));
 }
 
 LOGDB_DATABASE* LOGDB_DATABASE::get_database() {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core_fio.h"
 #include "store_rdb.h"
 
 namespace {
@@ -94,9 +95,7 @@ struct WRITER {
 };
 
 bool write_file(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    out << content;
-    return static_cast<bool>(out);
+    return FIO_FILE_SYSTEM::write_replacing(path, content);
 }
 
 }  // namespace

@@ -510,7 +510,7 @@ TEST_F(AsmBitSettings, EvaluationFaults) {
 }
 
 // The options file names its debug files: one outside the project and output folders is refused with
-// an error naming it, the run goes on; a link at a name inside is replaced, not followed.
+// an error naming it, the run goes on; a link at a name inside is refused the same way, not followed.
 TEST_F(AsmBitSettings, DebugFilesStayInsideTheProjectFolders) {
     const std::filesystem::path outside =
         std::filesystem::temp_directory_path() / ("asm_outside_" + std::to_string(::getpid()));
@@ -528,14 +528,14 @@ TEST_F(AsmBitSettings, DebugFilesStayInsideTheProjectFolders) {
                     "</bit_settings>"),
               bits({{0, 1}}));
     const auto errors = messages.with_id(22183);
-    ASSERT_EQ(errors.size(), 2U);
+    ASSERT_EQ(errors.size(), 3U);
     EXPECT_EQ(errors[0].text, "Error: Failed to open file " + victim);
     EXPECT_EQ(errors[1].text, "Error: Failed to open file " + climbing);
+    EXPECT_EQ(errors[2].text, "Error: Failed to open file " + path("linked.txt"));
     EXPECT_EQ(read_text(victim), "IMPORTANT DATA");
     EXPECT_FALSE(std::filesystem::exists(outside / "climb.txt"));
     EXPECT_EQ(read_text(path("relative.txt")), "$CRAM\n0 : 1\n\n");
-    EXPECT_FALSE(std::filesystem::is_symlink(m_dir / "linked.txt"));
-    EXPECT_EQ(read_text(path("linked.txt")), "$CRAM\n0 : 1\n\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "linked.txt"));
     std::filesystem::remove_all(outside);
 }
 

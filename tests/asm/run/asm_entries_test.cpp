@@ -171,9 +171,8 @@ TEST_F(AsmEntries, ASofIsReadWithinItsOwnSize) {
     EXPECT_EQ(read_image(fits).debug_files, "abc");
 }
 
-// A SOF goes to a temporary beside its path, renamed into place: a link there is replaced, the file
-// it pointed to kept.
-TEST_F(AsmEntries, WritingASofReplacesALinkAtItsPath) {
+// A SOF is an output file: a link at its path is refused, neither followed nor replaced.
+TEST_F(AsmEntries, WritingASofRefusesALinkAtItsPath) {
     const std::string victim = write("victim.txt", "IMPORTANT DATA");
     std::filesystem::create_symlink(victim, m_dir / "linked.sof");
     PGMIO_BITFIELD image;
@@ -182,11 +181,11 @@ TEST_F(AsmEntries, WritingASofReplacesALinkAtItsPath) {
     options.set_create_sof_file(true);
     std::vector<std::string> written;
     const std::string path = (m_dir / "linked.sof").string();
-    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, "VT6_PART1", options, nullptr, nullptr,
-                                                        nullptr, written));
+    EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, "VT6_PART1", options, nullptr, nullptr,
+                                                         nullptr, written));
+    EXPECT_TRUE(written.empty());
     EXPECT_EQ(read_text(victim), "IMPORTANT DATA");
-    EXPECT_FALSE(std::filesystem::is_symlink(path));
-    EXPECT_EQ(read_image(path).cram.size(), 4U);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
     EXPECT_FALSE(has_temporary(m_dir));
 }
 
@@ -284,7 +283,7 @@ TEST_F(AsmEntries, FrameCoordinateKindsNeedTheMcfsToMcfdDatum) {
         const char* extension;
     };
     const CASE cases[] = {{true, 0, ".asmre"},  {true, 1, ".mcfd.asmre"}, {true, 2, ".sch.asmre"},
-                          {false, 1, ".asmre"}, {false, 2, ".asmre"},      {true, 3, ".asmre"}};
+                          {false, 1, ".asmre"}, {false, 2, ".asmre"},     {true, 3, ".asmre"}};
     const DEV_PART_ENUM part = DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum();
     for (const CASE& c : cases) {
         SCOPED_TRACE(std::to_string(c.datum) + " format " + std::to_string(c.format));

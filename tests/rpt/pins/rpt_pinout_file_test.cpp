@@ -555,15 +555,14 @@ TEST_F(RptPinoutFile, SkippedFileIsRemovedAndTheTableStaysComplete) {
     EXPECT_EQ(table->get_number_of_rows(), 14u);
 }
 
-TEST_F(RptPinoutFile, TheFileReplacesALinkAtItsPathWithoutWritingThroughIt) {
+TEST_F(RptPinoutFile, ALinkAtThePathIsNeitherFollowedNorReplaced) {
     const std::filesystem::path victim = m_dir / "victim.txt";
     std::ofstream(victim) << "precious data\n";
     std::filesystem::create_symlink(victim, pin_out_path());
     place_sample_pins();
     ASSERT_NE(all_pins(), nullptr);
     EXPECT_EQ(read_file(victim.string()), "precious data\n");
-    EXPECT_FALSE(std::filesystem::is_symlink(pin_out_path()));
-    EXPECT_NE(read_file(pin_out_path()).find("\nCHIP  \""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(pin_out_path()));
 }
 
 TEST_F(RptPinoutFile, AWritePassThatStopsLeavesThePreviousFileAndNoTemporaryFile) {
@@ -585,13 +584,13 @@ TEST_F(RptPinoutFile, AFileThatCannotBeWrittenIsNamedInAWarning) {
     const std::string revision = m_facade->get_revision_name();
     const CASE cases[] = {
         {"missing folder", [](const std::filesystem::path& dir) { return (dir / "no" / "such").string(); },
-         "No such file or directory"},
+         "its folder does not exist"},
         {"the pin-out path is a folder",
          [&](const std::filesystem::path& dir) {
              std::filesystem::create_directories(dir / "taken" / (revision + ".pin"));
              return (dir / "taken").string();
          },
-         "Is a directory"},
+         "it is a folder"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
