@@ -24,6 +24,7 @@
 #include "fit2_profile_bin.h"
 #include "fit2_stages.h"
 #include "fit2_tcl_args_auto.h"
+#include "kcu_framework_sys.h"
 #include "placer_fdrgn.h"
 #include "store_rdb.h"
 #include "sysrt_pjc.h"
@@ -295,6 +296,10 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
         fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
     else if (fit2_error_mark() == mark)
         set_creation_failure_text(interp);
+    if (KCU_FRAMEWORK::get_kcu_instance() == nullptr)
+        atcl_error_msg_impl(interp,
+                            "ERROR: The compile report is not prepared. Run \"kcu_report_framework "
+                            "-app_name Compile -prepare\" first.");
     if (!first) {
         env.set_ok(false);
         return TCL_ERROR;

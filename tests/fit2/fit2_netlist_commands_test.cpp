@@ -116,14 +116,16 @@ TEST_F(Fit2NetlistCommands, ImportingConstraintsOutsidePlanSaysWhy) {
 }
 
 // A refused value is named with what is accepted, before anything is loaded, and leaves no netlist; a
-// value accepted reaches the load, whose failure answers with the message it posted.
+// value accepted reaches the load, which here fails for want of a prepared compile report and says so.
 TEST_F(Fit2NetlistCommands, RefusedValuesAreNamedAndLeaveNoNetlist) {
     FIT2_TEST_PROJECT project;
     const std::string seed = "ERROR: Invalid value for seed (must be a whole number from 0 to 4294967295): ";
     const std::string stage =
         "' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', "
         "'route', 'finalize').";
-    const std::string load_failed = "ERROR: An error has occurred while trying to create the Fitter netlist.";
+    const std::string load_failed =
+        "ERROR: The compile report is not prepared. Run \"kcu_report_framework -app_name Compile -prepare\" "
+        "first.";
     const std::string missing_eco = (project.dir() / "missing.eco").string();
     const struct CASE {
         std::string options;

@@ -16,6 +16,10 @@ expect "no project" [run create_fitter_netlist] \
 expect "no project: exists" [fitter_netlist_exists] 0
 
 project_open $folder
+# Without a prepared compile report the creation says so.
+expect "not prepared" [run create_fitter_netlist] \
+    {1 {ERROR: The compile report is not prepared. Run "kcu_report_framework -app_name Compile -prepare" first.}}
+expect "not prepared: exists" [fitter_netlist_exists] 0
 kcu_report_framework -app_name Compile -prepare
 
 # A refused first call leaves no netlist behind: every command that needs one says so.
