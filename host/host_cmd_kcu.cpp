@@ -11,8 +11,8 @@
 
 namespace host_cmd_kcu {
 
-// report_output_directory ?dir?: the folder report files are written to; with dir (an existing folder),
-// set first.
+// report_output_directory ?dir?: the folder report files are written to; with dir (an existing folder, or
+// empty for the default), set first.
 int cmd_report_output_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc > 2) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: report_output_directory ?dir?", -1));
@@ -21,7 +21,7 @@ int cmd_report_output_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Ob
     if (objc == 2) {
         const std::string folder = Tcl_GetString(objv[1]);
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error)) {
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
             const std::string text =
                 "ERROR: The report output directory \"" + folder + "\" is not an existing folder.";
             Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
