@@ -48,6 +48,9 @@ set cases [list \
         {{write_per_stage_report -stage bogus} -> {1 {ERROR: invalid stage 'bogus' *}}} \
         {{write_per_stage_report -stage finalize} -> {1 {ERROR: The fitter has not run the finalize stage; it is at the plan stage.}}} \
         {{write_per_stage_report -stage plan} -> {0 {}}}] \
+    "stages without their snapshots" {fit_place fit_route} \
+        [list {fit_place -> {1 {ERROR: Cannot load planned database - ensure all earlier stages of the compiler have completed.}}} \
+        {fit_route -> {1 {ERROR: Cannot load placed database - ensure all earlier stages of the compiler have completed.}}}] \
     "flow from finalize, unfitted" {{run_default_fitter_flow -from finalize}} \
         [list {{run_default_fitter_flow -from finalize} -> {1 {ERROR: ?*}}}] \
 ]
