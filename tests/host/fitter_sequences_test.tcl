@@ -1,7 +1,8 @@
 # Ordinary orders of the fitter, the report and their values, each case in a child shell on its own copy
 # of the sample: a refused stage init moves nothing, so the stage's auto and commit are refused and the
-# stage before still commits; a commit of a failed stage claims no success; the flow's report commits
-# after a stage; a refused value answers a text that names it. No case ends the process.
+# stage before still commits, and one that created the netlist deletes it; a commit of a failed stage
+# claims no success; the flow's report commits after a stage; a refused value answers a text that names
+# it. No case ends the process.
 #
 #   korvane_shell fitter_sequences_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT
 lassign $argv sample_writer folder flow_script role case_folder case_script
@@ -26,6 +27,10 @@ set cases [list \
     "refused route init" {fit_plan fit_place_init fit_route_init fit_route_auto fit_route_commit fit_place_auto
         fit_place_commit} [list "fit_route_init -> {1 {$unplaced}}" "fit_route_auto -> {$wrong}" \
         "fit_route_commit -> {$wrong}" "fit_place_auto -> {0 1}" "fit_place_commit -> {0 1}"] \
+    "refused first route init" {fit_plan delete_fitter_netlist {khd_design_load -snapshot planned}
+        {khd_set_current_snapshot placed} khd_mark_compiled khd_design_commit khd_design_unload fit_route_init
+        fitter_netlist_exists fit_route_auto} [list "fit_route_init -> {1 {$unplaced}}" \
+        "fitter_netlist_exists -> {0 0}" "fit_route_auto -> {1 {ERROR: The fitter netlist does not exist.*}}"] \
     "refused global route init" {fit_plan fit_place_init fit_global_route_init fit_global_route_auto
         fit_global_route_commit} [list "fit_global_route_init -> {1 {$unplaced}}" \
         "fit_global_route_auto -> {$wrong}" "fit_global_route_commit -> {$wrong}"] \
