@@ -56,6 +56,12 @@ set cases [list \
     "stages without their snapshots" {fit_place fit_route} \
         [list {fit_place -> {1 {ERROR: Cannot load planned database - ensure all earlier stages of the compiler have completed.}}} \
         {fit_route -> {1 {ERROR: Cannot load placed database - ensure all earlier stages of the compiler have completed.}}}] \
+    "fitter flow after the stage script" [list project_close \
+        "exec \[info nameofexecutable\] \[file join \[file dirname \$flow_script\] stage.tcl\] -project\
+            ${folder}_CASE -from synthesized -to planned 2>@1" \
+        [list project_open ${folder}_CASE] {kcu_report_framework -app_name Compile -prepare} \
+        {run_default_fitter_flow -from place}] \
+        [list {{run_default_fitter_flow -from place} -> {1 {ERROR: The periphery has not been fully placed. Run "fit_plan" or equivalent commands to place the periphery.}}}] \
     "flow from finalize, unfitted" {{run_default_fitter_flow -from finalize}} \
         [list {{run_default_fitter_flow -from finalize} -> {1 {ERROR: ?*}}}] \
 ]
