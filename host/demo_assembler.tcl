@@ -113,7 +113,7 @@ proc demo_sof_image_checksum {dir} {
 proc demo_sdm_assemble {dir {show {}}} {
     project_open $dir
     kcu_report_framework -app_name Compile -prepare
-    set output [report_output_directory]
+    set report_folder [report_output_directory]
     report_output_directory $dir
     khd_design_load -snapshot synthesized
     khd_reread_global_assignments
@@ -138,7 +138,7 @@ proc demo_sdm_assemble {dir {show {}}} {
         }
     }
     khd_design_unload
-    report_output_directory $output
+    report_output_directory $report_folder
     project_close
 }
 set sdm_dir [demo_sdm_sample assembler_sdm SDM_IO16]

@@ -48,6 +48,6 @@ puts "delete_fitter_netlist: [catch {delete_fitter_netlist} netlist_result] $net
 puts -nonewline [khd_snapshot_report]
 catch {create_fitter_netlist -stage bogus} netlist_result
 puts "create_fitter_netlist -stage bogus: $netlist_result"
-puts "delete_fitter_netlist: [catch {delete_fitter_netlist} netlist_result] $netlist_result"
+puts "fitter_netlist_exists: [fitter_netlist_exists]"
 project_close
 file delete -force $netlist_dir

@@ -5,6 +5,7 @@ set reports_dir [demo_fresh_sample reports]
 set reports_cwd [pwd]
 project_open $reports_dir
 cd $reports_dir
+set reports_previous [report_output_directory]
 report_output_directory $reports_dir
 puts "package require ::korvane::kcu -> [package require ::korvane::kcu]"
 puts "prepare -> [kcu_report_framework -app_name Compile -prepare]"
@@ -31,5 +32,6 @@ foreach report_file [lsort [glob -nocomplain -directory $reports_dir *.rpt]] {
 catch {kcu_report_framework -app_name nosuch_flow -prepare} message
 puts $message
 cd $reports_cwd
+report_output_directory $reports_previous
 project_close
 file delete -force $reports_dir

@@ -5,8 +5,8 @@
 puts "== Fitter stages on the sample project, one process each"
 set stages_dir [demo_fresh_sample stages]
 set stages_missing {}
-foreach command {khd_design_load khd_set_current_snapshot khd_mark_compiled khd_run_checks
-                 khd_design_commit khd_design_unload khd_snapshot_report sample_fit_stage} {
+foreach command {khd_design_load khd_set_current_snapshot khd_reread_instance_assignments khd_mark_compiled
+                 khd_run_checks khd_design_commit khd_design_unload khd_snapshot_report sample_fit_stage} {
     if {[info commands $command] eq ""} {
         lappend stages_missing $command
     }

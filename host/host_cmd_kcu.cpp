@@ -2,6 +2,7 @@
 // declared package Kcu; and where the report files of the package's command go.
 #include <tcl.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core_gen.h"
@@ -10,14 +11,24 @@
 
 namespace host_cmd_kcu {
 
-// report_output_directory ?dir?: the folder report files are written to; with dir, set first.
+// report_output_directory ?dir?: the folder report files are written to; with dir (an existing folder, or
+// empty for the default), set first.
 int cmd_report_output_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc > 2) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("usage: report_output_directory ?dir?", -1));
         return TCL_ERROR;
     }
-    if (objc == 2)
-        gen_set_project_output_directory(Tcl_GetString(objv[1]));
+    if (objc == 2) {
+        const std::string folder = Tcl_GetString(objv[1]);
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+            const std::string text =
+                "ERROR: The report output directory \"" + folder + "\" is not an existing folder.";
+            Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+            return TCL_ERROR;
+        }
+        gen_set_project_output_directory(folder.c_str());
+    }
     const std::string directory = gen_get_project_output_directory();
     Tcl_SetObjResult(interp, Tcl_NewStringObj(directory.c_str(), static_cast<int>(directory.size())));
     return TCL_OK;

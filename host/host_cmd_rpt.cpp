@@ -55,7 +55,8 @@ std::string option_of(const std::string& word) {
 bool parse_panel(const std::string& word, RPT_COLLECTOR_PANEL_ENUM* panel) {
     char* end = nullptr;
     const long value = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end != '\0' || value < 0 || value > 1000)
+    if (word.empty() || *end != '\0' || value < RPT_PANEL_POWER_SIMULATION_FILES_READ ||
+        value > RPT_PANEL_PR_POF_ID_SUMMARY)
         return false;
     *panel = static_cast<RPT_COLLECTOR_PANEL_ENUM>(value);
     return true;
@@ -84,7 +85,9 @@ bool parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], COLLECT_OPTIONS&
         } else {
             RPT_COLLECTOR_PANEL_ENUM panel;
             if (!parse_panel(word, &panel)) {
-                fail(interp, "bad panel \"" + word + "\": usage: " + k_usage);
+                fail(interp, "bad panel \"" + word + "\" (a panel is a number from " +
+                                 std::to_string(RPT_PANEL_POWER_SIMULATION_FILES_READ) + " to " +
+                                 std::to_string(RPT_PANEL_PR_POF_ID_SUMMARY) + "): usage: " + k_usage);
                 return false;
             }
             options.panels.push_back(panel);

@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
     }
     if (project_file.empty())
         return usage("no project file given");
+    if (const std::string named = framework.get_cap();
+        !revision.empty() && !named.empty() && named != revision)
+        return usage("--revision " + revision + " and -c " + named + " name different revisions");
     kexe_set_command_line(command_line);
     kexe_set_ipc_mode(ipc, ipc_json);
 
@@ -194,6 +197,9 @@ int main(int argc, char** argv) {
         HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
     facade->set_hdb_section(settings.get(), 0);
 
+    // Settings files are never written here: the framework says so.
+    if (framework.is_write_ksf())
+        framework.write_ksf();
     int status = 0;
     if (synthesis) {
         status = run_synthesis(framework, settings.get()) ? 0 : 1;

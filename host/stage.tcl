@@ -1,7 +1,8 @@
 # One fitter stage in a process of its own, as the fitter stage driver runs it: open the project, load
-# the design at the stage's input snapshot, make the output snapshot current, do the stage's work, mark
-# the design compiled, run the pre-commit checks, commit with a notice to the GUI, run the post-commit
-# checks, unload and close. A later process loads what this one committed.
+# the design at the stage's input snapshot, make the output snapshot current, read the settings file's
+# instance assignments again, do the stage's work, mark the design compiled, run the pre-commit checks,
+# commit with a notice to the GUI, run the post-commit checks, unload and close. A later process loads
+# what this one committed.
 #
 #   korvane_shell stage.tcl -project DIR -from SNAPSHOT -to SNAPSHOT ?-ipc?
 #
@@ -54,6 +55,10 @@ if {[catch {
         stage_fail "the design does not load at $stage(-from)"
     }
     khd_set_current_snapshot $stage(-to)
+    # The settings file's instance assignments, as the fitter reads them when it creates its netlist.
+    if {![khd_reread_instance_assignments -tool [file tail [info nameofexecutable]] -snapshot $stage(-to)]} {
+        stage_fail "the settings file's instance assignments cannot be read"
+    }
     stage_work $stage(-to)
     khd_mark_compiled
     if {![khd_run_checks pre-commit]} {

@@ -130,6 +130,16 @@ bool is_stage(int value) {
     return value >= FIT2_ENV::NONE && value <= FIT2_ENV::FINALIZE;
 }
 
+// The check that refuses moving from current to next; null when the move is allowed.
+const FIT2_REFUSAL* refusal_of(FIT2_ENV::STAGE current, FIT2_ENV::STAGE next) {
+    if (next == FIT2_ENV::NONE)
+        return nullptr;
+    for (const FIT2_REFUSAL& refusal : k_refusals)
+        if (refusal.target == next && (refusal.from & stage(current)) != 0)
+            return &refusal;
+    return nullptr;
+}
+
 }  // namespace
 
 FIT2_ENV* FIT2_ENV::s_instance = nullptr;
@@ -195,17 +205,17 @@ bool FIT2_ENV::set_stage(Tcl_Interp* interp, STAGE next) {
     validate_stage(m_stage, "current");
     validate_stage(next, "next");
     fit2_debug_print(2, "Transitioning next from \"%s\" to \"%s\"", stage_name(m_stage), stage_name(next));
-    if (next != NONE)
-        for (size_t i = 0; i < k_refusal_count; ++i) {
-            const FIT2_REFUSAL& refusal = k_refusals[i];
-            if (refusal.target != next || (refusal.from & stage(m_stage)) == 0)
-                continue;
-            write_notice(refusal.kind->notice, g_refusal_notices[i], refusal.line);
-            atcl_error_msg_impl(interp, refusal.kind->text);
-            return false;
-        }
+    if (const FIT2_REFUSAL* refusal = refusal_of(m_stage, next)) {
+        write_notice(refusal->kind->notice, g_refusal_notices[refusal - k_refusals], refusal->line);
+        atcl_error_msg_impl(interp, refusal->kind->text);
+        return false;
+    }
     m_stage = next;
     return true;
+}
+
+bool FIT2_ENV::can_move_to(STAGE next) const {
+    return is_stage(next) && refusal_of(m_stage, next) == nullptr;
 }
 
 bool FIT2_ENV::ensure_stage(Tcl_Interp* interp, STAGE required) const {

@@ -1,6 +1,9 @@
 // The fitter netlist commands: creating the fitter's design for a stage, committing it, deleting it,
 // and the queries and report writing on the environment.
-#include <sstream>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "cmp_kcu_facade.h"
@@ -21,6 +24,7 @@
 #include "fit2_profile_bin.h"
 #include "fit2_stages.h"
 #include "fit2_tcl_args_auto.h"
+#include "kcu_framework_sys.h"
 #include "placer_fdrgn.h"
 #include "store_rdb.h"
 #include "sysrt_pjc.h"
@@ -49,14 +53,50 @@ bool parse_on_off(const char* text, bool* value) {
 
 enum FIT2_FIXUP { NO_FIXUP, PLACE_FIXUP, HOLD_FIXUP, HOLD_FIXUP_ON_LAST_ROUTE };
 
-FIT2_FIXUP parse_post_route(const std::string& request) {
-    if (request == "place_fixup")
-        return PLACE_FIXUP;
-    if (request == "hold_fixup" || request == "route_fixup")
-        return HOLD_FIXUP;
-    if (request == "hold_fixup_on_new_routing")
-        return HOLD_FIXUP_ON_LAST_ROUTE;
-    return NO_FIXUP;
+struct FIT2_FIXUP_NAME {
+    const char* name;
+    FIT2_FIXUP fixup;
+};
+
+constexpr FIT2_FIXUP_NAME k_fixups[] = {{"place_fixup", PLACE_FIXUP},
+                                        {"hold_fixup", HOLD_FIXUP},
+                                        {"route_fixup", HOLD_FIXUP},
+                                        {"hold_fixup_on_new_routing", HOLD_FIXUP_ON_LAST_ROUTE}};
+
+// An exact name of the table; anything else gives false.
+bool parse_post_route(const std::string& request, FIT2_FIXUP* fixup) {
+    for (const FIT2_FIXUP_NAME& row : k_fixups)
+        if (request == row.name) {
+            *fixup = row.fixup;
+            return true;
+        }
+    return false;
+}
+
+std::string post_route_names() {
+    std::string names;
+    for (const FIT2_FIXUP_NAME& row : k_fixups)
+        names += std::string(names.empty() ? "" : ", ") + "\"" + row.name + "\"";
+    return names;
+}
+
+// Decimal digits only, within 32 bits.
+bool parse_seed(const char* text, unsigned* seed) {
+    uint64_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(*c - '0');
+        if (value > std::numeric_limits<uint32_t>::max())
+            return false;
+    }
+    *seed = static_cast<unsigned>(value);
+    return true;
+}
+
+bool refuse(Tcl_Interp* interp, const std::string& text) {
+    atcl_error_msg_impl(interp, text.c_str());
+    return false;
 }
 
 // Hands the recompile request of the options to the rapid-recompile layer.
@@ -95,43 +135,36 @@ bool read_create_options(Tcl_Interp* interp, const ATCL_ARGS& args, FIT2_ENV& en
     if (const char* part = option(args, FIT2_AUTO_ARGUMENT_PART))
         options->part = part;
     if (const char* seed = option(args, FIT2_AUTO_ARGUMENT_SEED); given_and_not_empty(seed)) {
-        std::istringstream in(seed);
-        in >> options->seed;
+        if (!parse_seed(seed, &options->seed))
+            return refuse(interp, "ERROR: Invalid value for seed (must be a whole number from 0 to " +
+                                      std::to_string(std::numeric_limits<uint32_t>::max()) + "): " + seed);
         options->has_seed = true;
     }
     options->pdp_mode = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_PDP_MODE);
     options->read_settings_files = previous == FIT2_ENV::NONE;
     if (const char* rsf = option(args, FIT2_AUTO_ARGUMENT_READ_SETTINGS_FILES);
-        given_and_not_empty(rsf) && !parse_on_off(rsf, &options->read_settings_files)) {
-        atcl_error_msg_impl(
-            interp,
-            ("ERROR: Invalid value for read_settings_files (must be \"on\" or \"off\"): " + std::string(rsf))
-                .c_str());
-        return false;
-    }
+        given_and_not_empty(rsf) && !parse_on_off(rsf, &options->read_settings_files))
+        return refuse(interp, "ERROR: Invalid value for read_settings_files (must be \"on\" or \"off\"): " +
+                                  std::string(rsf));
     const char* stage_text = option(args, FIT2_AUTO_ARGUMENT_STAGE);
-    if (given_and_not_empty(stage_text)) {
-        bool parsed = false;
-        options->stage = env.parse_stage_name(stage_text, &parsed);
-        if (!parsed) {
-            atcl_error_msg_impl(interp, ("ERROR: invalid stage '" + std::string(stage_text) +
-                                         "' (must be 'plan', 'early_place', 'late_place', 'place', "
-                                         "'global_route', 'route', 'finalize').")
-                                            .c_str());
-            return false;
-        }
-    }
+    if (stage_text != nullptr && !fit2_parse_stage_option(interp, env, stage_text, &options->stage))
+        return false;
     if (const char* snapshot = option(args, FIT2_AUTO_ARGUMENT_SNAPSHOT))
         options->snapshot = snapshot;
     const char* eco = option(args, FIT2_AUTO_ARGUMENT_ECO);
     const std::string eco_file = eco != nullptr ? eco : "";
+    std::error_code error;
+    if (!eco_file.empty() && !std::filesystem::is_regular_file(eco_file, error))
+        return refuse(interp, "ERROR: ECO file \"" + eco_file + "\" does not exist or is not a file");
     const bool recompile = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_RECOMPILE);
     options->incremental = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_FITTER_INCREMENTAL_OP);
     FIT2_FIXUP fixup = NO_FIXUP;
     if (const char* post_route = option(args, FIT2_AUTO_ARGUMENT_POST_ROUTE);
-        post_route != nullptr && eco_file.empty() && !recompile)
-        fixup = parse_post_route(post_route);
-    request_recompile(stage_text, eco_file, recompile, fixup);
+        given_and_not_empty(post_route) && !parse_post_route(post_route, &fixup))
+        return refuse(interp, "ERROR: Invalid value for post_route (must be " + post_route_names() +
+                                  "): " + post_route);
+    if (!eco_file.empty() || recompile)
+        fixup = NO_FIXUP;
 
     if (options->stage != FIT2_ENV::PLAN && !options->part.empty()) {
         atcl_error_msg_impl(interp, "ERROR: Can only set part during the planning stage");
@@ -141,10 +174,25 @@ bool read_create_options(Tcl_Interp* interp, const ATCL_ARGS& args, FIT2_ENV& en
         atcl_error_msg_impl(interp, "ERROR: Can only read KSF on intial call to create_netlist");
         return false;
     }
-    return env.set_stage(interp, options->stage);
+    if (!env.set_stage(interp, options->stage))
+        return false;
+    request_recompile(stage_text, eco_file, recompile, fixup);
+    return true;
 }
 
 }  // namespace
+
+bool fit2_parse_stage_option(Tcl_Interp* interp, const FIT2_ENV& env, const char* text,
+                             FIT2_ENV::STAGE* stage) {
+    bool parsed = false;
+    const FIT2_ENV::STAGE named = *text != '\0' ? env.parse_stage_name(text, &parsed) : FIT2_ENV::NONE;
+    if (!parsed)
+        return refuse(interp, "ERROR: invalid stage '" + std::string(text) +
+                                  "' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', "
+                                  "'route', 'finalize').");
+    *stage = named;
+    return true;
+}
 
 bool fit2_choose_stage_to_load(Tcl_Interp* interp, const FIT2_ENV& env, FIT2_ENV::STAGE previous,
                                const FIT2_CREATE_OPTIONS& options, std::pair<FIT2_ENV::STAGE, bool>* load) {
@@ -175,6 +223,13 @@ bool fit2_choose_stage_to_load(Tcl_Interp* interp, const FIT2_ENV& env, FIT2_ENV
 
 namespace {
 
+// The text of the creation error as the result, where an error posted before keeps it from being
+// posted again and nothing posted since says why.
+void set_creation_failure_text(Tcl_Interp* interp) {
+    const std::unique_ptr<MSG_POST> message(fit2_msg_could_not_create_fitter_netlist());
+    atcl_error_msg_impl(interp, ("ERROR: " + message->get_text()).c_str());
+}
+
 // Starts the fitter engine on the first creation; false when it, the constraints or the placer's
 // package failed.
 bool start_fitter(Tcl_Interp* interp, FIT2_ENV& env, bool loaded) {
@@ -193,11 +248,16 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
         FIT2_ENV::create();
     FIT2_ENV& env = *FIT2_ENV::get(nullptr);
     const FIT2_ENV::STAGE previous = env.get_stage();
+    const int mark = fit2_error_mark();
     const bool first = previous == FIT2_ENV::NONE;
 
+    // Refused options leave no environment behind that this creation made, and the stage as it was.
     FIT2_CREATE_OPTIONS options;
-    if (!read_create_options(interp, args, env, previous, &options))
+    if (!read_create_options(interp, args, env, previous, &options)) {
+        if (first)
+            FIT2_ENV::destroy();
         return TCL_ERROR;
+    }
 
     msg_get_default_report()->set_stage_boundary(true);
     GEN_STOPWATCH stopwatch(false, 7);
@@ -207,6 +267,7 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     if (!fit2_choose_stage_to_load(interp, env, previous, options, &load)) {
         fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
         env.set_ok(false);
+        env.put_back_stage(previous);
         if (first)
             FIT2_ENV::destroy();
         return TCL_ERROR;
@@ -233,6 +294,12 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     }
     if (!kexe_found_errors())
         fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
+    else if (fit2_error_mark() == mark)
+        set_creation_failure_text(interp);
+    if (KCU_FRAMEWORK::get_kcu_instance() == nullptr)
+        atcl_error_msg_impl(interp,
+                            "ERROR: The compile report is not prepared. Run \"kcu_report_framework "
+                            "-app_name Compile -prepare\" first.");
     if (!first) {
         env.set_ok(false);
         return TCL_ERROR;
@@ -310,11 +377,7 @@ class FIT2_PROJECT_CLOSE_TARGET : public NTF_NOTIFY_TARGET {
             return 0;
         fit2_debug_print(2, "Deleting the fitter netlist of the project being closed");
         // The command closing the project keeps its own result.
-        Tcl_Interp* interp = atcl_get_interpreter();
-        Tcl_InterpState state = interp != nullptr ? Tcl_SaveInterpState(interp, TCL_OK) : nullptr;
-        shut_down_with_placer(interp);
-        if (state != nullptr)
-            Tcl_RestoreInterpState(interp, state);
+        fit2_delete_fitter_netlist(atcl_get_interpreter());
         return 1;
     }
 
@@ -373,6 +436,13 @@ bool fit2_project_is_open(Tcl_Interp* interp) {
     return true;
 }
 
+void fit2_delete_fitter_netlist(Tcl_Interp* interp) {
+    Tcl_InterpState state = interp != nullptr ? Tcl_SaveInterpState(interp, TCL_OK) : nullptr;
+    shut_down_with_placer(interp);
+    if (state != nullptr)
+        Tcl_RestoreInterpState(interp, state);
+}
+
 bool fit2_post_message(MSG_POST* message, MSG_REPORT* report) {
     message->set_report(report);
     const bool posted = message->post();
@@ -424,11 +494,12 @@ int fit2_tcl_fitter_netlist_exists(ClientData, Tcl_Interp* interp, int objc, Tcl
     return status;
 }
 
-int fit2_tcl_import_fitter_constraints(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
-    return fit2_handler_frame(fit2_process_import_fitter_constraints_args, objc, objv, [](const ATCL_ARGS&) {
-        FIT2_ENV* env = FIT2_ENV::exists(nullptr) ? FIT2_ENV::get(nullptr) : nullptr;
-        if (env == nullptr || env->get_stage() != FIT2_ENV::PLAN)
-            return TCL_ERROR;
-        return fdrgn_load_user_constraints(true) ? TCL_OK : TCL_ERROR;
-    });
+int fit2_tcl_import_fitter_constraints(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    return fit2_handler_frame(fit2_process_import_fitter_constraints_args, objc, objv,
+                              [interp](const ATCL_ARGS&) {
+                                  FIT2_ENV* env = FIT2_ENV::get(interp);
+                                  if (env == nullptr || !env->ensure_stage(interp, FIT2_ENV::PLAN))
+                                      return TCL_ERROR;
+                                  return fdrgn_load_user_constraints(true) ? TCL_OK : TCL_ERROR;
+                              });
 }

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core_mem.h"
+#include "core_msg.h"
 #include "fit2_assert.h"
 
 namespace {
@@ -220,6 +222,29 @@ ATCL_CMD** fit2_atcl_cmd_cache() {
     }
 FIT2_TCL_COMMANDS(FIT2_X)
 #undef FIT2_X
+
+int fit2_error_mark() {
+    return msg_get_default_report()->get_count(MSG_POST_TYPE_ERROR);
+}
+
+int fit2_error_text(int status, int mark, Tcl_Obj* const objv[]) {
+    Tcl_Interp* interp = atcl_get_interpreter();
+    if (status != TCL_ERROR || interp == nullptr || *Tcl_GetStringResult(interp) != '\0')
+        return status;
+    // A count below the mark was reset on the way: any error since counts.
+    const int count = fit2_error_mark();
+    std::string text;
+    if (count > mark || (count < mark && count > 0)) {
+        const std::vector<MSG_RECORD> posted = msg_posted_messages();
+        for (auto record = posted.rbegin(); record != posted.rend() && text.empty(); ++record)
+            if (record->type == MSG_POST_TYPE_ERROR)
+                text = "ERROR: " + record->text;
+    }
+    if (text.empty())
+        text = std::string("ERROR: ") + Tcl_GetString(objv[0]) + " failed.";
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+    return status;
+}
 
 extern "C" int Fitter_Init(Tcl_Interp* /*interp*/) {
     fit2_fitter_register_tcl();

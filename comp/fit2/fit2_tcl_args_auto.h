@@ -133,8 +133,15 @@ FIT2_TCL_COMMANDS(FIT2_X)
 FIT2_TCL_COMMANDS(FIT2_X)
 #undef FIT2_X
 
+// The error count of the default message report, taken before a command's body runs.
+int fit2_error_mark();
+// A TCL_ERROR that left the interpreter's result empty gets the newest error message posted since the
+// mark, or else a text naming the command; gives status.
+int fit2_error_text(int status, int mark, Tcl_Obj* const objv[]);
+
 // The frame of every handler: processes the arguments with a cleared handled flag and runs the body only
-// when that gave 0 and left the flag clear; otherwise the processing status is the result.
+// when that gave 0 and left the flag clear; otherwise the processing status is the result. A failed body
+// never answers an empty text.
 using FIT2_PROCESS_ARGS = int (*)(ATCL_ARGS* args, bool* handled, int objc, Tcl_Obj* const objv[]);
 template <class BODY>
 int fit2_handler_frame(FIT2_PROCESS_ARGS process, int objc, Tcl_Obj* const objv[], BODY body) {
@@ -143,5 +150,6 @@ int fit2_handler_frame(FIT2_PROCESS_ARGS process, int objc, Tcl_Obj* const objv[
     const int status = process(&args, &handled, objc, objv);
     if (status != 0 || handled)
         return status;
-    return body(args);
+    const int mark = fit2_error_mark();
+    return fit2_error_text(body(args), mark, objv);
 }

@@ -10,6 +10,7 @@
 #include "fit2_debug.h"
 #include "fit2_env_sys.h"
 #include "fit2_msg.h"
+#include "fit2_netlist_commands.h"
 #include "fit2_profile_bin.h"
 #include "fit2_stages.h"
 #include "fit2_tcl_args_auto.h"
@@ -277,13 +278,15 @@ int fit2_tcl_write_per_stage_report(ClientData, Tcl_Interp* interp, int objc, Tc
             return TCL_ERROR;
         FIT2_ENV::STAGE stage = env->get_stage();
         const char* requested = args.get_one_arg_option(FIT2_AUTO_ARGUMENT_STAGE);
-        if (requested != nullptr && *requested != '\0') {
-            bool parsed = false;
-            const FIT2_ENV::STAGE named = env->parse_stage_name(requested, &parsed);
-            if (parsed)
-                stage = named;
-            else
-                fit2_debug_print(2, "Could not parse stage %s, falling back to current stage", requested);
+        if (requested != nullptr && !fit2_parse_stage_option(interp, *env, requested, &stage))
+            return TCL_ERROR;
+        // A stage the fitter has not reached has nothing to report.
+        if (stage > env->get_stage()) {
+            atcl_error_msg_impl(interp,
+                                (std::string("ERROR: The fitter has not run the ") + fit2_stage_name(stage) +
+                                 " stage; it is at the " + fit2_stage_name(env->get_stage()) + " stage.")
+                                    .c_str());
+            return TCL_ERROR;
         }
         if (env->get_db()->write_per_stage_report(stage)) {
             fit2_reload_report();

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <list>
 
@@ -388,6 +389,11 @@ bool handle_smart(void*, const char*) {
 bool handle_read_ksf(void*, const char* argument) {
     if (!has_value("read_ksf", argument))
         return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(argument, error)) {
+        std::cerr << "Option --read_ksf: \"" << argument << "\" is not a settings file." << std::endl;
+        return false;
+    }
     current_framework()->set_read_ksf(argument);
     return true;
 }

@@ -55,8 +55,9 @@ int prepare(Tcl_Interp* interp, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM flow) {
     // The project in its folder: the compile's project folder is the open project's, wherever the shell
     // stands (the facade keeps the name alone).
     const std::string& folder = acf_mgr.get_project_path();
-    framework->set_project(folder.empty() ? acf_mgr.get_project_name().c_str()
-                                          : FIO_PATH(folder).joined(acf_mgr.get_project_name()).fullpath().c_str());
+    framework->set_project(folder.empty()
+                               ? acf_mgr.get_project_name().c_str()
+                               : FIO_PATH(folder).joined(acf_mgr.get_project_name()).fullpath().c_str());
     framework->set_cap(acf_mgr.get_active_revision_name().c_str());
     framework->setup_exe_info(flow);
     // The open project's name and revision are legal; a create_facade that fails has posted why.
@@ -72,20 +73,37 @@ int prepare(Tcl_Interp* interp, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM flow) {
     return TCL_OK;
 }
 
+// The flow report's folder of the framework's application made current; null when the report has none.
+RDB_FOLDER_OBJECT* current_app_folder(RDB_REPORT& flow_report, const KCU_TCL_FRAMEWORK& framework) {
+    if (auto* app_folder = dynamic_cast<RDB_FOLDER_OBJECT*>(
+            flow_report.get_main_folder()->find_object(framework.get_app_name())))
+        flow_report.set_current_folder(app_folder);
+    return flow_report.get_current_folder();
+}
+
 // Without a prepared flow report of the open revision (no -prepare yet, a refused one, or one of a
 // project closed since) there is nothing to commit.
-int commit(bool status, const ACF_MANAGER& acf_mgr) {
+int commit(Tcl_Interp* interp, bool status, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM flow) {
     KCU_TCL_FRAMEWORK* framework = KCU_TCL_FRAMEWORK::get();
     if (framework->get_facade() == nullptr)
         return TCL_OK;
-    RDB_REPORT* flow_report = RDB_REPORT::get_report(acf_mgr.get_active_revision_name(), RDB_REPORT_TYPE(1));
+    const std::string revision = acf_mgr.get_active_revision_name();
+    RDB_REPORT* flow_report = RDB_REPORT::get_report(revision, RDB_REPORT_TYPE(1));
     if (flow_report == nullptr)
         return TCL_OK;
-    if (auto* app_folder = dynamic_cast<RDB_FOLDER_OBJECT*>(
-            flow_report->get_main_folder()->find_object(framework->get_app_name())))
-        flow_report->set_current_folder(app_folder);
-    RDB_FOLDER_OBJECT* current_folder = flow_report->get_current_folder();
-    KCU_ASSERT(current_folder != NULL);
+    RDB_FOLDER_OBJECT* current_folder = current_app_folder(*flow_report, *framework);
+    // A fitter stage run since the preparation took the flow report over and left it without the
+    // application's folder: the report is prepared again.
+    if (current_folder == nullptr) {
+        if (prepare(interp, acf_mgr, flow) != TCL_OK)
+            return TCL_ERROR;
+        flow_report = RDB_REPORT::get_report(revision, RDB_REPORT_TYPE(1));
+        current_folder = flow_report != nullptr ? current_app_folder(*flow_report, *framework) : nullptr;
+    }
+    if (current_folder == nullptr)
+        return tcl_error(interp, "ERROR: The report of revision \"" + revision + "\" has no " +
+                                     framework->get_app_name() +
+                                     " folder to commit. Run \"kcu_report_framework -prepare\" first.");
     kcu_add_common_summary(framework, status, nullptr);
     kcu_output_report_to_file(framework, kexe_get_command_line(), false, true);
     flow_report->set_current_folder(current_folder->get_parent());
@@ -143,6 +161,7 @@ int kcu_report_framework(ClientData /*data*/, Tcl_Interp* interp, int objc, Tcl_
     if (args.option_exists(KCU_AUTO_ARGUMENT_PREPARE))
         return prepare(interp, *acf_mgr, fstr_get_flow_enum_by_string(app_name));
     if (args.option_exists(KCU_AUTO_ARGUMENT_COMMIT))
-        return commit(args.option_exists(KCU_AUTO_ARGUMENT_STATUS), *acf_mgr);
+        return commit(interp, args.option_exists(KCU_AUTO_ARGUMENT_STATUS), *acf_mgr,
+                      fstr_get_flow_enum_by_string(app_name));
     return TCL_OK;
 }

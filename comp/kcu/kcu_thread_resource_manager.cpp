@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -48,14 +49,19 @@ struct COUNTS {
     bool user_given = false;
 };
 
-// A source's text: "ALL" (already compared as the source requires) or a number above 0.
-void apply_number(const std::string& text, COUNTS* counts, int* parsed) {
-    const int n = std::atoi(text.c_str());
-    *parsed = n;
-    if (n > 0) {
-        counts->working = n;
-        counts->all = false;
+// A source's text other than "ALL" (already compared as the source requires): a whole decimal count
+// from 1; anything else is refused with a line naming the source.
+bool apply_number(const char* source, const std::string& text, COUNTS* counts, int* parsed) {
+    const std::optional<int> n = whole_decimal(text);
+    if (!n || *n < 1) {
+        std::cerr << source << "=" << text << ": not a processor count (a whole number from 1, or "
+                  << KCU_PROCS_KEYWORD_ALL << ")" << std::endl;
+        return false;
     }
+    *parsed = *n;
+    counts->working = *n;
+    counts->all = false;
+    return true;
 }
 
 struct MACHINE {
@@ -240,7 +246,8 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
             counts.all = true;
             KCU_DEBUG("Parallel init: user ini: all");
         } else {
-            apply_number(user_ini, &counts, &parsed);
+            if (!apply_number("NUM_PARALLEL_PROCESSORS", user_ini, &counts, &parsed))
+                return false;
             KCU_DEBUG("Parallel init: user ini: %d", parsed);
         }
     } else {
@@ -254,7 +261,8 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
             counts.all = true;
             KCU_DEBUG("Parallel init: env var: all");
         } else {
-            apply_number(env, &counts, &parsed);
+            if (!apply_number("KORVANE_NUM_PARALLEL_PROCESSORS", env, &counts, &parsed))
+                return false;
             KCU_DEBUG("Parallel init: env var: %d", parsed);
         }
     }
@@ -271,7 +279,8 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
             counts.all = true;
             KCU_DEBUG("Parallel init: ini: all");
         } else {
-            apply_number(ini, &counts, &parsed);
+            if (!apply_number("kcu_num_procs", ini, &counts, &parsed))
+                return false;
             KCU_DEBUG("Parallel init: user ini: %d", parsed);
         }
     } else {

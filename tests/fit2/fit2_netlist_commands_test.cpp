@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,14 +52,16 @@ class Fit2NetlistCommands : public testing::Test {
 
 TEST_F(Fit2NetlistCommands, TheRecompileRequestIsHandedOnAsTheOptionsSelectIt) {
     FIT2_TEST_PROJECT project;
+    const std::string eco = (project.dir() / "changes.eco").string();
+    std::ofstream(eco) << "\n";
     struct CASE {
-        const char* options;
+        std::string options;
         std::optional<std::string> request;
     } cases[] = {
         {"-stage route -post_route hold_fixup_on_new_routing", "route -hold_fixup -use_last_route_snapshot"},
-        {"-post_route hold_fixup -eco changes.eco", " -eco changes.eco"},
+        {"-post_route hold_fixup -eco " + eco, " -eco " + eco},
         {"-post_route hold_fixup -recompile", ""},
-        {"-recompile -eco changes.eco", std::nullopt},
+        {"-recompile -eco " + eco, std::nullopt},
         {"-stage plan -post_route place_fixup", "plan -place_fixup"},
         {"-post_route route_fixup", " -hold_fixup"},
         {"-post_route Hold_fixup", std::nullopt},
@@ -66,7 +69,7 @@ TEST_F(Fit2NetlistCommands, TheRecompileRequestIsHandedOnAsTheOptionsSelectIt) {
     };
     for (const CASE& c : cases) {
         rapid_set_recompile_queries({});
-        EXPECT_EQ(eval(std::string("create_fitter_netlist ") + c.options).first, TCL_ERROR) << c.options;
+        EXPECT_EQ(eval("create_fitter_netlist " + c.options).first, TCL_ERROR) << c.options;
         const std::vector<std::string> requests = rapid_get_recompile_arguments();
         if (c.request)
             EXPECT_EQ(requests, std::vector<std::string>{*c.request}) << c.options;
@@ -92,18 +95,67 @@ TEST_F(Fit2NetlistCommands, AFailedFirstLoadPostsTheCreationErrorOnlyWithoutEarl
     EXPECT_EQ(count_posted(11900), 1);
 }
 
-TEST_F(Fit2NetlistCommands, ImportingConstraintsOutsidePlanIsAnErrorWithoutText) {
-    EXPECT_EQ(eval("import_fitter_constraints"), std::make_pair(TCL_ERROR, std::string()));
+TEST_F(Fit2NetlistCommands, ImportingConstraintsOutsidePlanSaysWhy) {
+    EXPECT_EQ(
+        eval("import_fitter_constraints"),
+        std::make_pair(TCL_ERROR, std::string("ERROR: The fitter netlist does not exist. Run "
+                                              "\"create_fitter_netlist\" to create the fitter netlist.")));
     FIT2_TEST_PROJECT project;
     FIT2_ENV::create();
     ASSERT_TRUE(FIT2_ENV::get(nullptr)->set_stage(nullptr, FIT2_ENV::PLACE));
-    EXPECT_EQ(eval("import_fitter_constraints"), std::make_pair(TCL_ERROR, std::string()));
+    EXPECT_EQ(
+        eval("import_fitter_constraints"),
+        std::make_pair(TCL_ERROR, std::string("ERROR: The fitter is not currently in the planning stage. Run "
+                                              "\"fit_plan_init\" to enter the planning stage.")));
     EXPECT_TRUE(fdrgn_get_record().constraint_loads.empty());
     FIT2_ENV::destroy();
     FIT2_ENV::create();
     ASSERT_TRUE(FIT2_ENV::get(nullptr)->set_stage(nullptr, FIT2_ENV::PLAN));
     EXPECT_EQ(eval("import_fitter_constraints").first, TCL_OK);
     EXPECT_EQ(fdrgn_get_record().constraint_loads, std::vector<bool>{true});
+}
+
+// A refused value is named with what is accepted, before anything is loaded, and leaves no netlist; a
+// value accepted reaches the load, which here fails for want of a prepared compile report and says so.
+TEST_F(Fit2NetlistCommands, RefusedValuesAreNamedAndLeaveNoNetlist) {
+    FIT2_TEST_PROJECT project;
+    const std::string seed = "ERROR: Invalid value for seed (must be a whole number from 0 to 4294967295): ";
+    const std::string stage =
+        "' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', "
+        "'route', 'finalize').";
+    const std::string load_failed =
+        "ERROR: The compile report is not prepared. Run \"kcu_report_framework -app_name Compile -prepare\" "
+        "first.";
+    const std::string missing_eco = (project.dir() / "missing.eco").string();
+    const struct CASE {
+        std::string options;
+        std::string text;
+    } cases[] = {
+        {"-seed abc", seed + "abc"},
+        {"-seed -1", seed + "-1"},
+        {"-seed 1.5", seed + "1.5"},
+        {"-seed 12abc", seed + "12abc"},
+        {"-seed 12345678901234567890123", seed + "12345678901234567890123"},
+        {"-seed 1e400", seed + "1e400"},
+        {"-seed 4294967296", seed + "4294967296"},
+        {"-seed 4294967295", load_failed},
+        {"-seed 0", load_failed},
+        {"-stage {}", "ERROR: invalid stage '" + stage},
+        {"-stage bogus", "ERROR: invalid stage 'bogus" + stage},
+        {"-post_route bogus",
+         "ERROR: Invalid value for post_route (must be \"place_fixup\", \"hold_fixup\", "
+         "\"route_fixup\", \"hold_fixup_on_new_routing\"): bogus"},
+        {"-eco " + missing_eco, "ERROR: ECO file \"" + missing_eco + "\" does not exist or is not a file"},
+        {"-eco " + project.dir().string(),
+         "ERROR: ECO file \"" + project.dir().string() + "\" does not exist or is not a file"},
+        {"-read_settings_files OFF",
+         "ERROR: Invalid value for read_settings_files (must be \"on\" or \"off\"): OFF"},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(eval("create_fitter_netlist " + c.options), std::make_pair(TCL_ERROR, c.text)) << c.options;
+        EXPECT_EQ(eval("fitter_netlist_exists"), std::make_pair(TCL_OK, std::string("0"))) << c.options;
+        EXPECT_TRUE(rapid_get_recompile_arguments().empty()) << c.options;
+    }
 }
 
 // The stage a creation loads and its incremental flag, per snapshot. A first creation takes the snapshot's

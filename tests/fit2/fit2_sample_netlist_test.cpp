@@ -160,7 +160,7 @@ TEST_F(Fit2SampleNetlist, AnExplicitSeedOfZeroIsWritten) {
 
 // Later creations move the loaded design on: the settings files may not be read again, a bad
 // -write_settings_files commits nothing, and a misspelt snapshot keeps the environment, its design and the
-// running fitter at the stage the call set, with the ok flag cleared.
+// running fitter at the stage they were at, with the ok flag cleared.
 TEST_F(Fit2SampleNetlist, ALaterCreationMovesTheLoadedDesign) {
     ASSERT_EQ(eval("create_fitter_netlist").first, TCL_OK);
     ASSERT_EQ(eval("commit_fitter_netlist -khd"), std::make_pair(TCL_OK, std::string()));
@@ -186,7 +186,7 @@ TEST_F(Fit2SampleNetlist, ALaterCreationMovesTheLoadedDesign) {
     EXPECT_EQ(eval("create_fitter_netlist -stage route -snapshot nosuch"),
               std::make_pair(TCL_ERROR, std::string("Invalid snapshot name")));
     ASSERT_TRUE(FIT2_ENV::exists(nullptr));
-    EXPECT_EQ(env().get_stage(), FIT2_ENV::ROUTE);
+    EXPECT_EQ(env().get_stage(), FIT2_ENV::PLACE);
     EXPECT_FALSE(env().get_ok());
     EXPECT_EQ(count_posted(k_could_not_create), 1);
     EXPECT_TRUE(KHD_ROOT::get().has_design(""));
@@ -224,7 +224,8 @@ TEST_F(Fit2SampleNetlist, GlobalRouteAfterEarlyPlaceReportsWithoutPlacement) {
     EXPECT_EQ(fdrgn_get_record().check_and_reports, (std::vector<std::pair<bool, bool>>{{true, false}}));
 }
 
-// Committing: a failed stage is written, marked not compiled, without the post-commit check; the INI
+// Committing: a failed stage is written, marked not compiled, without the post-commit check and without
+// the success message; the INI
 // switch that disables commits marks the design not compiled and fails; a commit that every partition can
 // skip up to the retimed snapshot saves only the flat block and deletes the partitions' current states.
 TEST_F(Fit2SampleNetlist, AFailedStageIsWrittenWithoutThePostCommitCheck) {
@@ -232,7 +233,7 @@ TEST_F(Fit2SampleNetlist, AFailedStageIsWrittenWithoutThePostCommitCheck) {
     env().set_ok(false);
     msg_clear_debug_lines();
     EXPECT_EQ(eval("commit_fitter_netlist -khd").first, TCL_OK);
-    EXPECT_EQ(count_posted(k_committed), 1);
+    EXPECT_EQ(count_posted(k_committed), 0);
     EXPECT_FALSE(flat_compiled());
     EXPECT_FALSE(ran_route_check());
 
@@ -240,6 +241,7 @@ TEST_F(Fit2SampleNetlist, AFailedStageIsWrittenWithoutThePostCommitCheck) {
     ASSERT_EQ(eval("create_fitter_netlist").first, TCL_OK);
     msg_clear_debug_lines();
     EXPECT_EQ(eval("commit_fitter_netlist -khd").first, TCL_OK);
+    EXPECT_EQ(count_posted(k_committed), 1);
     EXPECT_TRUE(flat_compiled());
     EXPECT_TRUE(ran_route_check());
 }

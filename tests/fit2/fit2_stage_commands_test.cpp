@@ -272,15 +272,16 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
     EXPECT_EQ(ffv_get_calls(), STRINGS{"place finalize 1"});
     EXPECT_EQ(compile_stage(), "");
 
-    // -fail at early_placed: the environment's ok flag cleared and TCL_ERROR, nothing committed, no
-    // stage object finalised, and the compile stage left open.
+    // -fail at early_placed: the environment's ok flag cleared and TCL_ERROR naming the command, nothing
+    // committed, no stage object finalised, and the compile stage left open.
     fresh_env_at({"plan"});
     ASSERT_EQ(eval("fit_place_init").first, TCL_OK);
     m_design->get_db_utils().set_current_snapshot(KHD_SNAPSHOT(KHD_SNAPSHOT::EARLY_PLACED), false, false);
     fdrgn_reset_operations();
     ffv_clear_calls();
     ASSERT_TRUE(FIT2_ENV::get(nullptr)->get_ok());
-    EXPECT_EQ(eval("fit_place_commit -fail"), std::make_pair(TCL_ERROR, std::string("")));
+    EXPECT_EQ(eval("fit_place_commit -fail"),
+              std::make_pair(TCL_ERROR, std::string("ERROR: fit_place_commit failed.")));
     EXPECT_FALSE(FIT2_ENV::get(nullptr)->get_ok());
     EXPECT_EQ(commits(), "");
     EXPECT_TRUE(fdrgn_get_operations().empty());
@@ -288,28 +289,61 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
     EXPECT_EQ(compile_stage(), "place");
 }
 
-// A periphery not placed stops the place init after its compile stage began; the next init ends that
-// stage unsuccessfully before beginning its own, and a commit in another stage ends nothing: the
-// process lives.
-TEST_F(Fit2StageCommands, FailedInitsAndCommitsOutOfStageLeaveTheCompileStagesConsistent) {
-    move_to("plan");
-    pcc_set_results({std::nullopt, std::nullopt, std::nullopt, false});
-    EXPECT_EQ(eval("fit_place_init"),
-              std::make_pair(TCL_ERROR,
-                             std::string("ERROR: The periphery has not been fully placed. Run "
-                                         "\"fit_plan\" or equivalent commands to place the periphery.")));
-    EXPECT_TRUE(has_debug_line("Periphery is not placed"));
+// A refused init moves nothing: the stage, the compile stage and the netlist stay as they were, so the
+// stage's auto and commit are refused as out of stage and commit nothing.
+TEST_F(Fit2StageCommands, ARefusedInitLeavesTheStageAndTheCompileStageAsTheyWere) {
+    const std::string unplaced =
+        "ERROR: The design has not been fully placed. Run \"fit_place\" or equivalent commands to place the "
+        "design.";
+    const std::string periphery =
+        "ERROR: The periphery has not been fully placed. Run \"fit_plan\" or equivalent commands to place "
+        "the "
+        "periphery.";
+    struct CASE {
+        std::vector<const char*> before;
+        const char* stage;
+        bool periphery;
+        const std::string& text;
+        FIT2_ENV::STAGE stays;
+    };
+    const CASE cases[] = {
+        {{"plan"}, "place", true, periphery, FIT2_ENV::PLAN},
+        {{"plan", "place"}, "global_route", false, unplaced, FIT2_ENV::PLACE},
+        {{"plan", "place"}, "route", false, unplaced, FIT2_ENV::PLACE},
+        {{"plan", "place", "route"}, "retime", false, unplaced, FIT2_ENV::ROUTE},
+        {{"plan", "place", "route"}, "fastforward", false, unplaced, FIT2_ENV::ROUTE},
+        {{"plan", "place", "route"}, "finalize", false, unplaced, FIT2_ENV::ROUTE},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.stage);
+        fresh_env_at(c.before);
+        m_facade->begin_compile_stage("Earlier");
+        pcc_set_results({std::nullopt, std::nullopt, std::nullopt, !c.periphery});
+        CDB_ATOM_NODE* atom = c.periphery ? nullptr : add_unplaced_register();
+        created();
+        commits();
+        const std::string stage = c.stage;
+        EXPECT_EQ(eval("fit_" + stage + "_init"), std::make_pair(TCL_ERROR, c.text));
+        EXPECT_TRUE(created().empty());
+        EXPECT_EQ(FIT2_ENV::get(nullptr)->get_stage(), c.stays);
+        EXPECT_EQ(compile_stage(), "Earlier");
+        for (const char* step : {"_auto", "_commit"})
+            EXPECT_EQ(eval("fit_" + stage + step),
+                      std::make_pair(TCL_ERROR, std::string("ERROR: wrong stage")));
+        EXPECT_EQ(commits(), "");
+        EXPECT_TRUE(FIT2_ENV::get(nullptr)->get_ok());
+        m_facade->end_compile_stage("Earlier", false);
+        if (atom != nullptr)
+            atom->set_location(644, 0);
+    }
+    // An init that passes ends a fitter compile stage left open before it begins its own.
+    pcc_set_results({});
+    fresh_env_at({"plan"});
+    ASSERT_EQ(eval("fit_place_init").first, TCL_OK);
     EXPECT_EQ(compile_stage(), "place");
     EXPECT_EQ(eval("fit_route_init").first, TCL_OK);
     EXPECT_EQ(compile_stage(), "route");
     EXPECT_EQ(eval("fit_place_commit"), std::make_pair(TCL_ERROR, std::string("ERROR: wrong stage")));
-    EXPECT_EQ(compile_stage(), "route");
-    // A later stage's init with atoms unplaced leaves its stage open; the next init begins anyway.
-    add_unplaced_register();
-    EXPECT_EQ(eval("fit_finalize_init").first, TCL_ERROR);
-    EXPECT_EQ(compile_stage(), "finalize");
-    fresh_env_at({"plan", "place"});
-    EXPECT_EQ(eval("fit_route_init").first, TCL_ERROR);
     EXPECT_EQ(compile_stage(), "route");
 }
 

@@ -248,36 +248,46 @@ TEST_F(Fit2TclHelpers, SmallCommandsSetTheFullFitFlagAndAnswerSupport) {
     EXPECT_EQ(eval("fit_supports_tcl_fitter_flow").first, TCL_ERROR);
 }
 
-// The stage's report: the named stage, or with a name that does not parse the current one; a failed
-// report is posted with the stage's name.
-TEST_F(Fit2TclHelpers, PerStageReportFallsBackToTheCurrentStage) {
+// The stage's report: the current stage, or a stage named exactly that the fitter has reached; a failed
+// report is posted with the stage's name. A name that does not parse, and a stage not reached, are refused
+// with their text before any report is written.
+TEST_F(Fit2TclHelpers, PerStageReportIsForAStageTheFitterReached) {
     cfg_set_on("fit2_testing_mock_db_expert_kdb_reporting");
     FIT2_ENV::destroy();
     FIT2_ENV::create();
     cfg_unset("fit2_testing_mock_db_expert_kdb_reporting");
     move_to("plan");
     move_to("place");
+    const std::string invalid =
+        "' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', "
+        "'route', 'finalize').";
     struct CASE {
         const char* command;
-        const char* stage_text;
-        bool fallback;
+        const char* stage_text;  // the failed report's stage; null when refused
+        std::string refusal;
     } cases[] = {
-        {"write_per_stage_report", "place", false},
-        {"write_per_stage_report -stage route", "route", false},
-        {"write_per_stage_report -stage Route", "place", true},
-        {"write_per_stage_report -stage {}", "place", false},
+        {"write_per_stage_report", "place", ""},
+        {"write_per_stage_report -stage plan", "plan", ""},
+        {"write_per_stage_report -stage route", nullptr,
+         "ERROR: The fitter has not run the route stage; it is at the place stage."},
+        {"write_per_stage_report -stage Route", nullptr, "ERROR: invalid stage 'Route" + invalid},
+        {"write_per_stage_report -stage {}", nullptr, "ERROR: invalid stage '" + invalid},
     };
     for (const CASE& c : cases) {
         msg_clear_posted_messages();
-        msg_clear_debug_lines();
-        EXPECT_EQ(eval(c.command).first, TCL_ERROR) << c.command;
+        const auto [status, text] = eval(c.command);
+        EXPECT_EQ(status, TCL_ERROR) << c.command;
         const std::vector<MSG_RECORD> posted = msg_posted_messages();
+        if (c.stage_text == nullptr) {
+            EXPECT_EQ(text, c.refusal);
+            EXPECT_TRUE(posted.empty()) << c.command;
+            continue;
+        }
         ASSERT_EQ(posted.size(), 1U) << c.command;
         EXPECT_EQ(posted[0].id, 20430U);
         EXPECT_EQ(posted[0].text, std::string("Failed to generate compilation reports for the ") +
                                       c.stage_text + " stage. Please ensure you have enough disk space.");
-        EXPECT_EQ(has_debug_line("Could not parse stage Route, falling back to current stage"), c.fallback)
-            << c.command;
+        EXPECT_EQ(text, "ERROR: " + posted[0].text);
     }
     FIT2_ENV::destroy();
     msg_clear_posted_messages();

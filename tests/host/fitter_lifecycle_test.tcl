@@ -23,9 +23,7 @@ if {$role eq "child"} {
     exit 0
 }
 
-set pristine $folder.pristine
-file delete -force $pristine
-exec $sample_writer $pristine
+set pristine [pristine_sample $sample_writer $folder]
 
 set needs_placed {*ERROR: The * stage needs the "placed" snapshot, but the fitter netlist is at the "*" snapshot.*}
 set needs_routed {*ERROR: The * stage needs the "routed" snapshot, but the fitter netlist is at the "*" snapshot.*}
@@ -63,17 +61,11 @@ set cases [list \
         fit_route fit_finalize} "fit_finalize -> {0 *" \
 ]
 foreach {name script want} $cases {
-    set case_folder ${folder}_case
-    file delete -force $case_folder
-    file copy $pristine $case_folder
-    set script [string map [list ${folder}_CASE $case_folder] $script]
-    catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script child $case_folder \
-               $script 2>@1} output
+    set output [child_case_output $sample_writer $folder $flow_script $pristine $script]
     set lines [split [string trim $output] \n]
     set last_command [lsearch -all -inline -glob $lines {* -> *}]
     set problem ""
-    if {[string match "*Internal Error*" $output] || [string match "*Sanitizer*" $output] ||
-        [string match "*runtime error*" $output]} {
+    if {[child_stopped $output]} {
         set problem "stopped"
     } elseif {![string match $want [lindex $last_command end]]} {
         set problem "last command"
@@ -88,7 +80,6 @@ foreach {name script want} $cases {
     } else {
         puts "$name: [lindex $last_command end]"
     }
-    file delete -force $case_folder
 }
 file delete -force $pristine
 puts "fitter lifecycle: $problems problems"

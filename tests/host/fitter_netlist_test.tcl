@@ -1,6 +1,6 @@
 # The fitter netlist commands in one shell on the sample project: without a project nothing is created;
-# after a refused first call the empty environment is committed, reported and deleted with clear
-# errors; refusals keep the shell alive.
+# a refused first call leaves no netlist, and the commands that need one say so; refusals keep the
+# shell alive.
 #
 #   korvane_shell fitter_netlist_test.tcl SAMPLE_WRITER FOLDER
 lassign $argv sample_writer folder
@@ -16,34 +16,30 @@ expect "no project" [run create_fitter_netlist] \
 expect "no project: exists" [fitter_netlist_exists] 0
 
 project_open $folder
+# Without a prepared compile report the creation says so.
+expect "not prepared" [run create_fitter_netlist] \
+    {1 {ERROR: The compile report is not prepared. Run "kcu_report_framework -app_name Compile -prepare" first.}}
+expect "not prepared: exists" [fitter_netlist_exists] 0
 kcu_report_framework -app_name Compile -prepare
 
-# A refused first call keeps an empty environment that nothing may use as a loaded one.
+# A refused first call leaves no netlist behind: every command that needs one says so.
+set missing {1 {ERROR: The fitter netlist does not exist. Run "create_fitter_netlist" to create the fitter netlist.}}
 expect "bogus stage" [run {create_fitter_netlist -stage bogus}] \
     {1 {ERROR: invalid stage 'bogus' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', 'route', 'finalize').}}
-expect "empty: exists" [fitter_netlist_exists] 1
-expect "empty: commit without -khd" [run commit_fitter_netlist] {0 {}}
-expect "empty: commit" [run {commit_fitter_netlist -khd}] {1 {ERROR: Unable to commit the fitter netlist.}}
-expect "empty: bad write_settings_files" [run {commit_fitter_netlist -khd -write_settings_files maybe}] \
-    {1 {ERROR: Invalid value for write_settings_files (must be "on" or "off"): maybe}}
-expect "empty: report" [run write_fitter_report] {1 {}}
-expect "empty: import constraints" [run import_fitter_constraints] {1 {}}
-expect "empty: delete" [run delete_fitter_netlist] {0 {}}
-expect "empty: exists after delete" [fitter_netlist_exists] 0
-expect "delete again" [run delete_fitter_netlist] \
-    {1 {ERROR: The fitter netlist does not exist. Run "create_fitter_netlist" to create the fitter netlist.}}
+expect "refused: exists" [fitter_netlist_exists] 0
+foreach command {commit_fitter_netlist {commit_fitter_netlist -khd} write_fitter_report
+                 {write_per_stage_report -stage plan} import_fitter_constraints delete_fitter_netlist} {
+    expect "refused: $command" [run $command] $missing
+}
 
-# Refusals of the options: a refused option value leaves an empty environment that delete removes; a
-# refused snapshot leaves none.
-foreach {options text kept} {
-    {-read_settings_files ON} {ERROR: Invalid value for read_settings_files (must be "on" or "off"): ON} 1
-    {-stage place -part VT6_PART1} {ERROR: Can only set part during the planning stage} 1
-    {-stage finalize -snapshot synthesized} {Snapshot cannot be earlier than the Fitter stage} 0
-    {-snapshot nosuch} {Invalid snapshot name} 0
+# Refusals of the options and the snapshot leave no netlist either.
+foreach {options text} {
+    {-read_settings_files ON} {ERROR: Invalid value for read_settings_files (must be "on" or "off"): ON}
+    {-stage place -part VT6_PART1} {ERROR: Can only set part during the planning stage}
+    {-stage finalize -snapshot synthesized} {Snapshot cannot be earlier than the Fitter stage}
+    {-snapshot nosuch} {Invalid snapshot name}
 } {
     expect "create $options" [run [list create_fitter_netlist {*}$options]] [list 1 $text]
-    expect "create $options: kept" [fitter_netlist_exists] $kept
-    catch delete_fitter_netlist
     expect "create $options: exists" [fitter_netlist_exists] 0
 }
 # A bad option creates nothing.

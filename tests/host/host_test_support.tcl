@@ -89,3 +89,27 @@ proc run_fitter_commands {folder flow_script script} {
         puts "[list $command] -> [list [run $command]]"
     }
 }
+# A pristine sample project beside the folder, which each child case copies.
+proc pristine_sample {sample_writer folder} {
+    set pristine $folder.pristine
+    file delete -force $pristine
+    exec $sample_writer $pristine
+    return $pristine
+}
+# The output of the running test script in a child shell (role "child") on its own copy of the pristine
+# sample with the case's script; the copy is removed afterwards.
+proc child_case_output {sample_writer folder flow_script pristine script} {
+    set case_folder ${folder}_case
+    file delete -force $case_folder
+    file copy $pristine $case_folder
+    set script [string map [list ${folder}_CASE $case_folder] $script]
+    catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script child $case_folder \
+               $script 2>@1} output
+    file delete -force $case_folder
+    return $output
+}
+# Whether a child's output shows that it stopped on an internal error or a sanitizer report.
+proc child_stopped {output} {
+    return [expr {[string match "*Internal Error*" $output] || [string match "*Sanitizer*" $output] ||
+                  [string match "*runtime error*" $output]}]
+}

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -180,9 +184,22 @@ TEST_F(KcuOptions, SettingsFileAndDatabasePathOptionsRefuseAMissingValueWithoutS
     EXPECT_FALSE(m_framework.smart_recompile_is_enabled());
     EXPECT_TRUE(KHD_CLI_IMPL::get_instance().get_values("kdb_path").empty());
 
-    ASSERT_TRUE(parse({"--read_ksf", "in.ksf", "--write_ksf=out"}));
-    EXPECT_STREQ(m_framework.get_read_ksf(), "in.ksf");
+    // A settings file to read must be a file.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kcu_options_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string ksf = (folder / "in.ksf").string();
+    std::ofstream(ksf) << "\n";
+    for (const std::string& path : {(folder / "nosuch.ksf").string(), folder.string()}) {
+        std::string err;
+        EXPECT_FALSE(parse({"--read_ksf", path}, &err)) << path;
+        EXPECT_EQ(err, "Option --read_ksf: \"" + path + "\" is not a settings file.\n");
+        EXPECT_FALSE(m_framework.is_read_ksf());
+    }
+    ASSERT_TRUE(parse({"--read_ksf", ksf, "--write_ksf=out"}));
+    EXPECT_STREQ(m_framework.get_read_ksf(), ksf.c_str());
     EXPECT_STREQ(m_framework.get_write_ksf(), "out");
+    std::filesystem::remove_all(folder);
 }
 
 // The processor count a parse leaves, read back through the policy on an 8-core machine: the maximum

@@ -115,14 +115,42 @@ TEST_F(KcuProcessors, CommandLineWinsOverTheSetting) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(-2)), "value >= -1");
 }
 
-TEST_F(KcuProcessors, LowerCaseAllInTheEnvironmentIsNoKeyword) {
-    OPEN_PROJECT project(procs("DEFAULT"));
-    setenv("KORVANE_NUM_PARALLEL_PROCESSORS", "all", 1);
-    TK_MESSAGES messages;
-    ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
-    unsetenv("KORVANE_NUM_PARALLEL_PROCESSORS");
-    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), 8);
-    EXPECT_EQ(messages.count(19354), 0u);  // the user gave a count
+// A user INI, environment or INI count that is not a whole number from 1 (nor ALL as the source spells
+// it; the environment's keyword is upper-case only) is refused with a line naming the source, and no
+// processor count is set.
+TEST_F(KcuProcessors, ACountSourceThatIsNoCountIsRefused) {
+    struct CASE {
+        const char* source;
+        const char* value;
+    };
+    const CASE cases[] = {
+        {"NUM_PARALLEL_PROCESSORS", "-1"},
+        {"NUM_PARALLEL_PROCESSORS", "abc"},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "-1"},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "abc"},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "all"},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "4x"},
+        {"kcu_num_procs", "-1"},
+        {"kcu_num_procs", "0"},
+        {"kcu_num_procs", "99999999999"},
+    };
+    for (const CASE& c : cases) {
+        const std::string source = c.source;
+        OPEN_PROJECT project(procs("DEFAULT"));
+        cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(77),
+                               source == "NUM_PARALLEL_PROCESSORS" ? c.value : "");
+        if (source == "KORVANE_NUM_PARALLEL_PROCESSORS")
+            setenv(c.source, c.value, 1);
+        TK_INI_SCOPE ini{{"kcu_num_procs", source == "kcu_num_procs" ? c.value : ""}};
+        PUT_PROCESSOR_MANAGER::reset();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true)) << c.source << "=" << c.value;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  source + "=" + c.value + ": not a processor count (a whole number from 1, or ALL)\n");
+        EXPECT_FALSE(PUT_PROCESSOR_MANAGER::is_initialized()) << c.source << "=" << c.value;
+        unsetenv("KORVANE_NUM_PARALLEL_PROCESSORS");
+    }
+    cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(77), "");
 }
 
 // A set assignment made in the revision's settings namespace is the setting the policy reads.
@@ -153,7 +181,7 @@ TEST_F(KcuProcessors, LaterSourcesOverrideEarlierOnes) {
     };
     const CASE cases[] = {
         {"3", nullptr, "", 3}, {"3", "5", "", 5},   {"3", "ALL", "", 8}, {"ALL", "5", "", 5},
-        {"", "5", "6", 6},     {"", "ALL", "2", 2}, {"", "3", "all", 8}, {"5", nullptr, "0", 5},
+        {"", "5", "6", 6},     {"", "ALL", "2", 2}, {"", "3", "all", 8}, {"5", nullptr, "", 5},
     };
     for (const CASE& c : cases) {
         OPEN_PROJECT project(c.project ? procs(c.project) : "");

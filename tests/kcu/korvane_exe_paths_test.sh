@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korvane_exe with a project path or revision that names no design: each run prints its error, exits
-# non-zero without an internal error, and leaves the folder tree as it was.
+# non-zero without an internal error, and leaves the folder tree as it was; command-line slips are
+# refused or reported.
 # Usage: korvane_exe_paths_test.sh KORVANE_EXE KORVANE_SAMPLE WORK_DIR
 set -u
 exe=$1 sample=$2 work=$3
@@ -46,6 +47,25 @@ status=$?
 if [ "$status" -ne 1 ] || ! grep -q "^Error (20026)" <<<"$output"; then
     echo "FAIL (--set NUM_PARALLEL_PROCESSORS=0): status $status"; failures=$((failures + 1))
 fi
+# Command-line slips: each run says what it refused or ignored, with the exit status given.
+slip() {
+    local want=$1 pattern=$2 output status
+    shift 2
+    output=$("$@" 2>&1)
+    status=$?
+    if [ "$status" -ne "$want" ] || ! grep -q -- "$pattern" <<<"$output" ||
+        grep -qE "Internal Error|Sanitizer|runtime error" <<<"$output"; then
+        echo "FAIL ($*): status $status, want $want and \"$pattern\":"; echo "$output"; failures=$((failures + 1))
+    fi
+}
+slip 2 "--revision other and -c sample name different revisions" "$exe" -c sample --revision other proj/sample.kpf
+slip 2 'Option --read_ksf: "nosuch.ksf" is not a settings file.' "$exe" --read_ksf nosuch.ksf proj/sample.kpf
+slip 2 'Option --read_ksf: "proj" is not a settings file.' "$exe" --read_ksf proj proj/sample.kpf
+slip 0 "^Warning (17863)" "$exe" --write_ksf ro proj/sample.kpf
+for count in -1 abc; do
+    slip 1 "KORVANE_NUM_PARALLEL_PROCESSORS=$count: not a processor count" \
+        env KORVANE_NUM_PARALLEL_PROCESSORS=$count "$exe" proj/sample.kpf
+done
 chmod 755 ro
 [ "$failures" -eq 0 ] && echo "all cases passed"
 exit "$failures"

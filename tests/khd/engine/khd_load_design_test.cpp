@@ -552,6 +552,14 @@ TEST_F(KhdLoadDesign, CommitPostsOnlyWhenTreeAndFlatBlockAreSavedAndNotifiesEith
     store(S::SYNTHESIZED);
     ASSERT_TRUE(load(S::SYNTHESIZED));
     engine().set_current_snapshot(S::PLANNED, false, false);
+    // A state marked failed is written invalid: no success is claimed for it.
+    KHD_DATABASE_UTILS::set_flat_successfully_compiled(m_design->get_flat(), false);
+    {
+        TK_MESSAGES messages;
+        EXPECT_TRUE(engine().commit_design(false));
+        EXPECT_EQ(messages.count(20274), 0u);
+    }
+    KHD_DATABASE_UTILS::set_flat_successfully_compiled(m_design->get_flat(), true);
     {
         TK_MESSAGES messages;
         EXPECT_TRUE(engine().commit_design(false));
@@ -566,6 +574,7 @@ TEST_F(KhdLoadDesign, CommitPostsOnlyWhenTreeAndFlatBlockAreSavedAndNotifiesEith
     probe_path.set_model("probe");
     m_design->get_flat().get_kdb_state()->put_model(new PROBE_MODEL(probe_path));
     engine().set_current_snapshot(S::PLACED, false, false);
+    KHD_DATABASE_UTILS::set_flat_successfully_compiled(m_design->get_flat(), true);
     MSG_D::set_debug_level("KHD", 3);
     msg_clear_debug_lines();
     TK_MESSAGES messages;

@@ -1,0 +1,99 @@
+# Ordinary orders of the fitter, the report and their values, each case in a child shell on its own copy
+# of the sample: a refused stage init moves nothing, so the stage's auto and commit are refused and the
+# stage before still commits, and one that created the netlist deletes it; a commit of a failed stage
+# claims no success; the flow's report commits after a stage; a refused value answers a text that names
+# it. No case ends the process.
+#
+#   korvane_shell fitter_sequences_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT
+lassign $argv sample_writer folder flow_script role case_folder case_script
+source [file join [file dirname [info script]] host_test_support.tcl]
+
+if {$role eq "child"} {
+    run_fitter_commands $case_folder $flow_script $case_script
+    puts "alive: [fitter_netlist_exists]"
+    catch delete_fitter_netlist
+    project_close
+    exit 0
+}
+
+set pristine [pristine_sample $sample_writer $folder]
+
+set unplaced {ERROR: The design has not been fully placed. Run "fit_place" or equivalent commands to place the design.}
+set wrong {1 {ERROR: wrong stage}}
+set seed {ERROR: Invalid value for seed (must be a whole number from 0 to 4294967295): }
+
+# Each case: a name, its commands, and the globs that lines of the output must match in order.
+set cases [list \
+    "refused route init" {fit_plan fit_place_init fit_route_init fit_route_auto fit_route_commit fit_place_auto
+        fit_place_commit} [list "fit_route_init -> {1 {$unplaced}}" "fit_route_auto -> {$wrong}" \
+        "fit_route_commit -> {$wrong}" "fit_place_auto -> {0 1}" "fit_place_commit -> {0 1}"] \
+    "refused first route init" {fit_plan delete_fitter_netlist {khd_design_load -snapshot planned}
+        {khd_set_current_snapshot placed} khd_mark_compiled khd_design_commit khd_design_unload fit_route_init
+        fitter_netlist_exists fit_route_auto} [list "fit_route_init -> {1 {$unplaced}}" \
+        "fitter_netlist_exists -> {0 0}" "fit_route_auto -> {1 {ERROR: The fitter netlist does not exist.*}}"] \
+    "refused global route init" {fit_plan fit_place_init fit_global_route_init fit_global_route_auto
+        fit_global_route_commit} [list "fit_global_route_init -> {1 {$unplaced}}" \
+        "fit_global_route_auto -> {$wrong}" "fit_global_route_commit -> {$wrong}"] \
+    "failed route commit" {fit_plan fit_place fit_route_init fit_route_auto {fit_route_commit -fail}} \
+        [list {*Successfully committed placed database.*} {{fit_route_commit -fail} -> {0 0}}] \
+    "report after plan" {fit_plan {kcu_report_framework -app_name Compile -commit}} \
+        [list {{kcu_report_framework -app_name Compile -commit} -> {0 {}}}] \
+    "report after creation" {create_fitter_netlist {kcu_report_framework -app_name Compile -commit}} \
+        [list {{kcu_report_framework -app_name Compile -commit} -> {0 {}}}] \
+    "values" [list {fit_plan -seed abc} {fit_plan -seed 1e400} {fit_plan -part NOPE} \
+        {create_fitter_netlist -stage {}} {report_output_directory /nonexistent/dir} \
+        {rpt_collect_panels 0} {rpt_collect_panels 72} fit_plan {write_per_stage_report -stage bogus} \
+        {write_per_stage_report -stage finalize} {write_per_stage_report -stage plan}] \
+        [list "{fit_plan -seed abc} -> {1 {${seed}abc}}" "{fit_plan -seed 1e400} -> {1 {${seed}1e400}}" \
+        {{fit_plan -part NOPE} -> {1 {ERROR: Device part "NOPE" is illegal}}} \
+        {{create_fitter_netlist -stage {}} -> {1 {ERROR: invalid stage '' (must be *}}} \
+        {{report_output_directory /nonexistent/dir} -> {1 {ERROR: The report output directory "/nonexistent/dir" is not an existing folder.}}} \
+        {{rpt_collect_panels 0} -> {1 {bad panel "0" (a panel is a number from 1 to 71): usage: *}}} \
+        {{rpt_collect_panels 72} -> {1 {bad panel "72" *}}} "fit_plan -> {0 1}" \
+        {{write_per_stage_report -stage bogus} -> {1 {ERROR: invalid stage 'bogus' *}}} \
+        {{write_per_stage_report -stage finalize} -> {1 {ERROR: The fitter has not run the finalize stage; it is at the plan stage.}}} \
+        {{write_per_stage_report -stage plan} -> {0 {}}}] \
+    "stages without their snapshots" {fit_place fit_route} \
+        [list {fit_place -> {1 {ERROR: Cannot load planned database - ensure all earlier stages of the compiler have completed.}}} \
+        {fit_route -> {1 {ERROR: Cannot load placed database - ensure all earlier stages of the compiler have completed.}}}] \
+    "fitter flow after the stage script" [list project_close \
+        "exec \[info nameofexecutable\] \[file join \[file dirname \$flow_script\] stage.tcl\] -project\
+            ${folder}_CASE -from synthesized -to planned 2>@1" \
+        [list project_open ${folder}_CASE] {kcu_report_framework -app_name Compile -prepare} \
+        {run_default_fitter_flow -from place}] \
+        [list {{run_default_fitter_flow -from place} -> {1 {ERROR: The periphery has not been fully placed. Run "fit_plan" or equivalent commands to place the periphery.}}}] \
+    "flow from finalize, unfitted" {{run_default_fitter_flow -from finalize}} \
+        [list {{run_default_fitter_flow -from finalize} -> {1 {ERROR: ?*}}}] \
+]
+foreach {name script wants} $cases {
+    set output [child_case_output $sample_writer $folder $flow_script $pristine $script]
+    set lines [split [string trim $output] \n]
+    set problem ""
+    if {[child_stopped $output]} {
+        set problem "stopped"
+    } elseif {[lsearch -glob $lines {alive: *}] < 0} {
+        set problem "not alive"
+    } else {
+        set at 0
+        foreach want $wants {
+            set found [lsearch -glob -start $at $lines $want]
+            if {$found < 0} {
+                set problem "no line \"$want\""
+                break
+            }
+            set at [expr {$found + 1}]
+        }
+    }
+    if {$name eq "failed route commit" && $problem eq "" &&
+        [string match "*Successfully committed routed database*" $output]} {
+        set problem "success claimed for the failed stage"
+    }
+    if {$problem ne ""} {
+        puts "$name: $problem:\n$output"
+        incr problems
+    } else {
+        puts "$name: ok"
+    }
+}
+file delete -force $pristine
+puts "fitter sequences: $problems problems"
