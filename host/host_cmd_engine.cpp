@@ -91,7 +91,7 @@ int set_bool(Tcl_Interp* interp, bool value) {
 
 // khd_design_load -snapshot S ?-type normal|light|flat? ?-checks_as_warnings? ?-keep_stale_snapshots?:
 // creates the compile's design of the open project when there is none and loads it at S; returns
-// whether the load succeeded (its messages are posted).
+// whether the load succeeded (its messages are posted; a failed load leaves no design).
 int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const std::string usage =
         "khd_design_load -snapshot name ?-type normal|light|flat? ?-checks_as_warnings? "
@@ -122,16 +122,30 @@ int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     if (const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
         manager != nullptr && manager->get_name() == "korvane_bsg_instance")
         return fail(interp, "a device loaded by bsgi_load_device is current: start a new shell");
-    // A design left by a failed load (or only opened) is released first: a load starts afresh.
+    // A design only opened is released first: a load starts afresh.
     if (root.has_design("") && !root.get_design("")->get_db_utils().is_loaded()) {
         root.get_design("")->get_db_utils().unload_design();
         root.destroy_design("");
+    }
+    // A loaded design answers for the load it had; another snapshot or type would load nothing.
+    if (root.has_design("")) {
+        const KHD_DATABASE_UTILS& loaded = root.get_design("")->get_db_utils();
+        if (loaded.get_loaded_snapshot() != *snapshot || loaded.get_load_type() != type)
+            return fail(interp, "the design is loaded at " + loaded.get_loaded_snapshot().to_string() +
+                                    (loaded.get_load_type() == type ? "" : " with another -type") +
+                                    ": unload it first");
     }
     KHD_DESIGN* design = root.has_design("") ? root.get_design("") : root.create_design("");
     KHD_DATABASE_UTILS::LOAD_SETTING settings;
     settings.checks_as_warnings = options.values.count("checks_as_warnings") != 0;
     settings.keep_stale_snapshots = options.values.count("keep_stale_snapshots") != 0;
-    return set_bool(interp, design->get_db_utils().load_design(*snapshot, type, settings));
+    const bool loaded = design->get_db_utils().load_design(*snapshot, type, settings);
+    // What a failed load left is released now: every command then finds no design, as before the load.
+    if (!loaded) {
+        design->get_db_utils().unload_design();
+        root.destroy_design("");
+    }
+    return set_bool(interp, loaded);
 }
 
 // khd_set_current_snapshot S ?-keep_stale_snapshots?: makes S the snapshot the next commit writes.
