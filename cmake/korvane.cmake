@@ -88,6 +88,7 @@ function(kv_unity_sources out target unit_path)
       endforeach()
       if(names_file)
         file(RELATIVE_PATH up ${unit_dir} ${CMAKE_SOURCE_DIR})
+        string(REGEX REPLACE "/$" "" up "${up}")
         file(RELATIVE_PATH unit_from_build ${CMAKE_BINARY_DIR} ${unit_dir})
         set_source_files_properties(${unit_file} PROPERTIES COMPILE_OPTIONS
           "-fmacro-prefix-map=${unit_dir}/${up}/=;-fmacro-prefix-map=${unit_from_build}/${up}/=")

@@ -54,6 +54,13 @@ check "after a failed load" {
     {khd_design_load -snapshot synthesized} 0 1
 }
 
+check "values at the door" {
+    {khd_run_checks post-commit} 1 {partition "root_partition" has no routing at the loaded snapshot synthesized*}
+    {khd_design_close now} 1 {usage: khd_design_close}
+    {host_ini_set "two words" on} 1 {bad INI name "two words": must be letters, digits and underscores}
+    {host_ini_set shell_states_test_value -1} 0 {}
+}
+
 check "a second load" {
     {khd_design_load -snapshot final} 1 {the design is loaded at synthesized: unload it first}
     {khd_design_load -snapshot synthesized -type light} 1
@@ -87,12 +94,16 @@ check "a light load" {
 }
 
 check "a live fitter netlist" {
-    create_fitter_netlist 0 *
+    fit_plan 0 *
     khd_design_unload 1 {a fitter netlist is alive: delete_fitter_netlist first}
     khd_design_close 1 {a fitter netlist is alive: delete_fitter_netlist first}
     {khd_set_current_snapshot final} 1 {a fitter netlist is alive: delete_fitter_netlist first}
     {khd_design_load -snapshot synthesized} 1 {a fitter netlist is alive: delete_fitter_netlist first}
     fitter_netlist_exists 0 1
+    fit_place_init 0 *
+    {khd_set_current_snapshot final} 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    fit_place_auto 0 *
+    fit_place_commit 0 *
     delete_fitter_netlist 0 *
     fitter_netlist_exists 0 0
 }
