@@ -37,10 +37,7 @@ KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
 std::optional<KHD_SNAPSHOT> snapshot_of(Tcl_Interp* interp, KHD_DESIGN& design, const char* text) {
     if (text == nullptr)
         return design.get_db_utils().get_current_snapshot();
-    std::optional<KHD_SNAPSHOT> snapshot = khd_parse_snapshot_name(text);
-    if (!snapshot)
-        fail(interp, std::string("unknown snapshot \"") + text + "\"");
-    return snapshot;
+    return host_snapshot(interp, text);
 }
 
 // khd_run_checks pre-commit|post-commit ?-snapshot S?: the chain run before, respectively after, a

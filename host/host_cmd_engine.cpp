@@ -66,13 +66,6 @@ bool parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std::vecto
     return true;
 }
 
-std::optional<KHD_SNAPSHOT> snapshot_of(Tcl_Interp* interp, const std::string& text) {
-    std::optional<KHD_SNAPSHOT> snapshot = text.empty() ? std::nullopt : khd_parse_snapshot_name(text);
-    if (!snapshot)
-        fail(interp, "unknown snapshot \"" + text + "\"");
-    return snapshot;
-}
-
 // The design of the open project; with loaded set, only when the engine has it loaded (an unloaded or
 // failed design takes no engine call but its unload).
 KHD_DESIGN* open_design(Tcl_Interp* interp, bool loaded = true) {
@@ -102,7 +95,7 @@ int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         return TCL_ERROR;
     if (options.values.count("snapshot") == 0)
         return fail(interp, "usage: " + usage);
-    const std::optional<KHD_SNAPSHOT> snapshot = snapshot_of(interp, options.values["snapshot"]);
+    const std::optional<KHD_SNAPSHOT> snapshot = host_snapshot(interp, options.values["snapshot"]);
     if (!snapshot)
         return TCL_ERROR;
     using LOAD_TYPE = KHD_DATABASE_UTILS::LOAD_TYPE;
@@ -156,7 +149,7 @@ int cmd_set_current_snapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
         return TCL_ERROR;
     if (options.positional.size() != 1)
         return fail(interp, "usage: " + usage);
-    const std::optional<KHD_SNAPSHOT> snapshot = snapshot_of(interp, options.positional[0]);
+    const std::optional<KHD_SNAPSHOT> snapshot = host_snapshot(interp, options.positional[0]);
     if (!snapshot)
         return TCL_ERROR;
     KHD_DESIGN* design = open_design(interp);

@@ -139,10 +139,9 @@ int cmd_khd_design_open(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
             return error(interp, "usage: khd_design_open ?-snapshot name?");
         snapshot = Tcl_GetString(objv[++i]);
     }
-    const std::optional<KHD_SNAPSHOT> parsed =
-        snapshot.empty() ? std::nullopt : khd_parse_snapshot_name(snapshot);
+    const std::optional<KHD_SNAPSHOT> parsed = host_snapshot(interp, snapshot);
     if (!parsed)
-        return error(interp, "unknown snapshot \"" + snapshot + "\"");
+        return TCL_ERROR;
     snapshot = parsed->to_string();
     KHD_ROOT& root = KHD_ROOT::get();
     if (!root.ensure_initialized())
@@ -362,6 +361,20 @@ std::optional<std::string> host_match(const std::string& text, const std::vector
         }
     }
     return found;
+}
+
+std::optional<KHD_SNAPSHOT> host_snapshot(Tcl_Interp* interp, const std::string& text) {
+    std::optional<KHD_SNAPSHOT> snapshot = text.empty() ? std::nullopt : khd_parse_snapshot_name(text);
+    if (snapshot && *snapshot >= KHD_SNAPSHOT::SOURCE && *snapshot <= KHD_SNAPSHOT::FINALIZED)
+        return snapshot;
+    std::string names;
+    for (int index = KHD_SNAPSHOT::SOURCE; index <= KHD_SNAPSHOT::FINALIZED; ++index)
+        names += std::string(index == KHD_SNAPSHOT::SOURCE      ? ""
+                             : index == KHD_SNAPSHOT::FINALIZED ? " or "
+                                                                : ", ") +
+                 KHD_SNAPSHOT_BASE::s_names[index];
+    error(interp, "unknown snapshot \"" + text + "\": must be " + names);
+    return std::nullopt;
 }
 
 int host_set_printed_result(Tcl_Interp* interp, std::string text) {

@@ -38,8 +38,9 @@ project_open $project
 kcu_report_framework -app_name Compile -prepare
 
 check "snapshot names" {
-    {khd_design_open -snapshot nosuch} 1 {unknown snapshot "nosuch"}
-    {khd_design_open -snapshot ""} 1 {unknown snapshot ""}
+    {khd_design_open -snapshot nosuch} 1 {unknown snapshot "nosuch": must be source, elaborated,*}
+    {khd_design_open -snapshot ""} 1 {unknown snapshot "": must be source,*}
+    {khd_design_load -snapshot none} 1 {unknown snapshot "none": must be source,*}
     {khd_design_open -snapshot Synthesized} 0 *
     {rpt_collect_panels 4} 1 {no design is loaded: call khd_design_load first}
     khd_design_close 0 {}
@@ -56,6 +57,10 @@ check "after a failed load" {
 
 check "values at the door" {
     {khd_run_checks post-commit} 1 {partition "root_partition" has no routing at the loaded snapshot synthesized*}
+    {khd_run_checks pre-commit -snapshot ""} 1 {unknown snapshot "": must be source,*}
+    {khd_set_current_snapshot none} 1 {unknown snapshot "none": must be source,*}
+    {khd_set_current_snapshot _all} 1 {unknown snapshot "_all": must be source,*}
+    {asm_assemble_design -snapshot ""} 1 {unknown snapshot ""}
     {khd_design_close now} 1 {usage: khd_design_close}
     {host_ini_set "two words" on} 1 {bad INI name "two words": must be letters, digits and underscores}
     {host_ini_set shell_states_test_value -1} 0 {}
