@@ -76,6 +76,23 @@ function(kv_unity_sources out target unit_path)
       endforeach()
       set(unit_file ${unit_dir}/unit_${u}.cpp)
       file(GENERATE OUTPUT ${unit_file} CONTENT "${text}")
+      # A source that reports its __FILE__ (in an internal error) names its own path, not the unit's way up
+      # to it, whether the compiler is given the unit's absolute path or, through the compiler cache, the
+      # build folder's.
+      set(names_file OFF)
+      foreach(one IN LISTS unit_${u}_srcs)
+        file(STRINGS ${one} file_lines REGEX "__FILE__")
+        if(file_lines)
+          set(names_file ON)
+        endif()
+      endforeach()
+      if(names_file)
+        file(RELATIVE_PATH up ${unit_dir} ${CMAKE_SOURCE_DIR})
+        string(REGEX REPLACE "/$" "" up "${up}")
+        file(RELATIVE_PATH unit_from_build ${CMAKE_BINARY_DIR} ${unit_dir})
+        set_source_files_properties(${unit_file} PROPERTIES COMPILE_OPTIONS
+          "-fmacro-prefix-map=${unit_dir}/${up}/=;-fmacro-prefix-map=${unit_from_build}/${up}/=")
+      endif()
       list(APPEND units ${unit_file})
     endforeach()
   endif()

@@ -11,6 +11,8 @@ class KHD_CLI {
 
     // Adds one value under a name, after the values already there; never fails.
     virtual void add(const std::string& name, const std::string& value) = 0;
+    // Removes the last value equal to value under the name (nothing when there is none).
+    virtual void remove(const std::string& name, const std::string& value) = 0;
 
     KHD_CLI() = default;
     KHD_CLI(const KHD_CLI&) = default;

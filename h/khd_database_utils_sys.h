@@ -87,6 +87,9 @@ class KHD_DATABASE_UTILS {
     // Releases what a load bound for the design; does nothing while a load or unload runs.
     void unload_design();
     bool is_loaded() const;
+    // The snapshot and the type of the load that made the design loaded ("none" when not loaded).
+    KHD_SNAPSHOT get_loaded_snapshot() const;
+    LOAD_TYPE get_load_type() const;
     // The linker with which partition namespaces are linked below their parents; null after an unload.
     HDB_MODEL_LINKER* get_model_linker();
     KHD_SNAPSHOT get_current_snapshot();

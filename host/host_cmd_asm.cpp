@@ -83,7 +83,8 @@ class BOUND_DESIGN {
   public:
     // Empty text when bound; the refusal otherwise.
     std::string bind(const std::string& snapshot_name) {
-        const std::optional<KHD_SNAPSHOT> snapshot = khd_parse_snapshot_name(snapshot_name);
+        const std::optional<KHD_SNAPSHOT> snapshot =
+            snapshot_name.empty() ? std::nullopt : khd_parse_snapshot_name(snapshot_name);
         if (!snapshot)
             return "unknown snapshot \"" + snapshot_name + "\"";
         KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance();

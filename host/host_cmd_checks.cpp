@@ -12,6 +12,7 @@
 #include "khd_database_utils_sys.h"
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "khd_snapshot_sys.h"
 #include "khd_state_sys.h"
@@ -36,10 +37,7 @@ KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
 std::optional<KHD_SNAPSHOT> snapshot_of(Tcl_Interp* interp, KHD_DESIGN& design, const char* text) {
     if (text == nullptr)
         return design.get_db_utils().get_current_snapshot();
-    std::optional<KHD_SNAPSHOT> snapshot = khd_parse_snapshot_name(text);
-    if (!snapshot)
-        fail(interp, std::string("unknown snapshot \"") + text + "\"");
-    return snapshot;
+    return host_snapshot(interp, text);
 }
 
 // khd_run_checks pre-commit|post-commit ?-snapshot S?: the chain run before, respectively after, a
@@ -60,6 +58,14 @@ int cmd_run_checks(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
         snapshot_of(interp, *design, objc == 4 ? Tcl_GetString(objv[3]) : nullptr);
     if (!snapshot)
         return TCL_ERROR;
+    // The post-commit chain compares each partition's routing with the flat block's.
+    if (which == "post-commit")
+        for (const KHD_PARTITION& partition : design->get_partitions())
+            if (!partition.get_state(KHD_PARTITION::s_unspecified).has_routing())
+                return fail(interp, "partition \"" + partition.get_partition_name() +
+                                        "\" has no routing at the loaded snapshot " +
+                                        design->get_db_utils().get_loaded_snapshot().to_string() +
+                                        ": the post-commit checks follow a fitter stage's commit");
     const bool ok = which == "pre-commit"
                         ? KHD_CHECK_DESIGN::fit_pre_commit_design_check(*design, *snapshot)
                         : KHD_CHECK_DESIGN::fit_post_commit_design_check(*design, *snapshot);
@@ -69,7 +75,7 @@ int cmd_run_checks(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
 
 // khd_check_directives ?-preserve value ...? ?-snapshot S? ?-as_warning?: the partition directive rules
 // at S (or the current snapshot), the values added first as command-line "preserve" values (kept until
-// the project closes); returns their result.
+// the project closes unless the rules refused); returns their result.
 int cmd_check_directives(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const char* usage = "usage: khd_check_directives ?-preserve value ...? ?-snapshot name? ?-as_warning?";
     std::vector<std::string> preserves;
@@ -96,6 +102,10 @@ int cmd_check_directives(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
         KHD_CLI::get().add("preserve", value);
     const bool ok =
         design->get_db_utils().check_for_bad_preserve_or_kdb_file_partition_directives(*snapshot, as_warning);
+    // Refused values would refuse every later load: they are not kept.
+    if (!ok)
+        for (const std::string& value : preserves)
+            KHD_CLI::get().remove("preserve", value);
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(ok ? 1 : 0));
     return TCL_OK;
 }

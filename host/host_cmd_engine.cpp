@@ -66,13 +66,6 @@ bool parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std::vecto
     return true;
 }
 
-std::optional<KHD_SNAPSHOT> snapshot_of(Tcl_Interp* interp, const std::string& text) {
-    std::optional<KHD_SNAPSHOT> snapshot = text.empty() ? std::nullopt : khd_parse_snapshot_name(text);
-    if (!snapshot)
-        fail(interp, "unknown snapshot \"" + text + "\"");
-    return snapshot;
-}
-
 // The design of the open project; with loaded set, only when the engine has it loaded (an unloaded or
 // failed design takes no engine call but its unload).
 KHD_DESIGN* open_design(Tcl_Interp* interp, bool loaded = true) {
@@ -91,7 +84,7 @@ int set_bool(Tcl_Interp* interp, bool value) {
 
 // khd_design_load -snapshot S ?-type normal|light|flat? ?-checks_as_warnings? ?-keep_stale_snapshots?:
 // creates the compile's design of the open project when there is none and loads it at S; returns
-// whether the load succeeded (its messages are posted).
+// whether the load succeeded (its messages are posted; a failed load leaves no design).
 int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const std::string usage =
         "khd_design_load -snapshot name ?-type normal|light|flat? ?-checks_as_warnings? "
@@ -102,7 +95,7 @@ int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         return TCL_ERROR;
     if (options.values.count("snapshot") == 0)
         return fail(interp, "usage: " + usage);
-    const std::optional<KHD_SNAPSHOT> snapshot = snapshot_of(interp, options.values["snapshot"]);
+    const std::optional<KHD_SNAPSHOT> snapshot = host_snapshot(interp, options.values["snapshot"]);
     if (!snapshot)
         return TCL_ERROR;
     using LOAD_TYPE = KHD_DATABASE_UTILS::LOAD_TYPE;
@@ -122,16 +115,30 @@ int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     if (const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
         manager != nullptr && manager->get_name() == "korvane_bsg_instance")
         return fail(interp, "a device loaded by bsgi_load_device is current: start a new shell");
-    // A design left by a failed load (or only opened) is released first: a load starts afresh.
+    // A design only opened is released first: a load starts afresh.
     if (root.has_design("") && !root.get_design("")->get_db_utils().is_loaded()) {
         root.get_design("")->get_db_utils().unload_design();
         root.destroy_design("");
+    }
+    // A loaded design answers for the load it had; another snapshot or type would load nothing.
+    if (root.has_design("")) {
+        const KHD_DATABASE_UTILS& loaded = root.get_design("")->get_db_utils();
+        if (loaded.get_loaded_snapshot() != *snapshot || loaded.get_load_type() != type)
+            return fail(interp, "the design is loaded at " + loaded.get_loaded_snapshot().to_string() +
+                                    (loaded.get_load_type() == type ? "" : " with another -type") +
+                                    ": unload it first");
     }
     KHD_DESIGN* design = root.has_design("") ? root.get_design("") : root.create_design("");
     KHD_DATABASE_UTILS::LOAD_SETTING settings;
     settings.checks_as_warnings = options.values.count("checks_as_warnings") != 0;
     settings.keep_stale_snapshots = options.values.count("keep_stale_snapshots") != 0;
-    return set_bool(interp, design->get_db_utils().load_design(*snapshot, type, settings));
+    const bool loaded = design->get_db_utils().load_design(*snapshot, type, settings);
+    // What a failed load left is released now: every command then finds no design, as before the load.
+    if (!loaded) {
+        design->get_db_utils().unload_design();
+        root.destroy_design("");
+    }
+    return set_bool(interp, loaded);
 }
 
 // khd_set_current_snapshot S ?-keep_stale_snapshots?: makes S the snapshot the next commit writes.
@@ -142,7 +149,7 @@ int cmd_set_current_snapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
         return TCL_ERROR;
     if (options.positional.size() != 1)
         return fail(interp, "usage: " + usage);
-    const std::optional<KHD_SNAPSHOT> snapshot = snapshot_of(interp, options.positional[0]);
+    const std::optional<KHD_SNAPSHOT> snapshot = host_snapshot(interp, options.positional[0]);
     if (!snapshot)
         return TCL_ERROR;
     KHD_DESIGN* design = open_design(interp);

@@ -4,6 +4,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -214,12 +215,21 @@ int cmd_import_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 }
 
 // host_ini_set NAME VALUE: sets an INI switch for the rest of the session, as a line of korvane.ini
-// would.
+// would. The value is taken as written (a negative number too); the name is one INI name.
 int cmd_ini_set(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    ARGUMENTS args;
-    if (!parse(interp, objc, objv, {}, {}, 2, "host_ini_set name value", args))
-        return TCL_ERROR;
-    cfg_set_value(args.positional[0], args.positional[1]);
+    if (objc != 3)
+        return fail(interp, "usage: host_ini_set name value");
+    const std::string name = Tcl_GetString(objv[1]);
+    const std::string value = Tcl_GetString(objv[2]);
+    const bool named = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                       });
+    if (!named)
+        return fail(interp, "bad INI name \"" + name + "\": must be letters, digits and underscores");
+    if (value.find_first_of("\r\n") != std::string::npos)
+        return fail(interp, "bad value for INI " + name + ": must be one line");
+    cfg_set_value(name, value);
     return TCL_OK;
 }
 

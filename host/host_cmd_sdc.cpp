@@ -54,11 +54,10 @@ int cmd_reread_instance(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     }
     if (tool.empty() || snapshot_text.empty())
         return fail(interp, usage);
-    KHD_SNAPSHOT snapshot(KHD_SNAPSHOT_BASE::INVALID);
-    bool known = false;
-    snapshot.from_string(snapshot_text, &known);
-    if (!known)
-        return fail(interp, "unknown snapshot \"" + snapshot_text + "\"");
+    const std::optional<KHD_SNAPSHOT> parsed = host_snapshot(interp, snapshot_text);
+    if (!parsed)
+        return TCL_ERROR;
+    const KHD_SNAPSHOT snapshot = *parsed;
     KHD_DESIGN* design = open_design(interp);
     if (design == nullptr)
         return TCL_ERROR;

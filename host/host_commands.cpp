@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_project.h"
+#include "khd_check_design_sys.h"
 #include "khd_cli_sys.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
@@ -16,6 +17,7 @@
 #include "khd_partition_kinds_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
+#include "khd_snapshot_sys.h"
 #include "kpr_assignments_sys.h"
 #include "store_hdb.h"
 
@@ -113,7 +115,9 @@ void report(const HDB_NAMESPACE& ns, std::ostream& out) {
 
 // kpr_partition_report: one line per partition with its kind, nearest recompilable ancestor and
 // whether route masks are required below it.
-int cmd_kpr_partition_report(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+int cmd_kpr_partition_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return error(interp, "usage: kpr_partition_report");
     if (!g_top)
         return error(interp, "no hierarchy: call hierarchy_create first");
     std::ostringstream out;
@@ -135,6 +139,10 @@ int cmd_khd_design_open(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
             return error(interp, "usage: khd_design_open ?-snapshot name?");
         snapshot = Tcl_GetString(objv[++i]);
     }
+    const std::optional<KHD_SNAPSHOT> parsed = host_snapshot(interp, snapshot);
+    if (!parsed)
+        return TCL_ERROR;
+    snapshot = parsed->to_string();
     KHD_ROOT& root = KHD_ROOT::get();
     if (!root.ensure_initialized())
         return error(interp, "no project is open: call project_open first");
@@ -167,7 +175,9 @@ std::string partition_kind(const KHD_DESIGN& design, const KHD_PARTITION& partit
 
 // khd_partition_tree: the open design's partitions, walked from the top partition, one line each with
 // its hierarchy path, block name and kind.
-int cmd_khd_partition_tree(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+int cmd_khd_partition_tree(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return error(interp, "usage: khd_partition_tree");
     if (!KHD_ROOT::get().has_design(""))
         return error(interp, "no design is open: call khd_design_open first");
     const KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
@@ -187,7 +197,9 @@ int cmd_khd_partition_tree(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]
 }
 
 // khd_design_close: destroys the compile's design.
-int cmd_khd_design_close(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+int cmd_khd_design_close(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return error(interp, "usage: khd_design_close");
     KHD_ROOT::get().destroy_design("");
     return TCL_OK;
 }
@@ -206,6 +218,15 @@ int cmd_khd_snapshot_choice(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
     if (!KHD_ROOT::get().has_design(""))
         return error(interp, "no design is open: call khd_design_open first");
     KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
+    // A value kept with a snapshot that cannot be preserved at would refuse every later load.
+    for (const std::string& value : preserve) {
+        const size_t at = value.find('@');
+        if (at == std::string::npos || value.find('@', at + 1) != std::string::npos ||
+            !KHD_CHECK_DESIGN::validate_preserve_snapshot(value.substr(0, at), value.substr(at + 1), false))
+            return error(interp,
+                         "bad -preserve value \"" + value +
+                             "\": must be partition@snapshot, at a snapshot a partition may be preserved at");
+    }
     for (const std::string& value : preserve)
         KHD_CLI::get().add("preserve", value);
 
@@ -234,7 +255,9 @@ int cmd_khd_snapshot_choice(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
 // khd_partition_utilities: one line per partition (those of the open design, else those the open
 // project's settings name) with its preservation, the verdict of the partition attribute rules, and the
 // early-feature and unified-flow answers of the family (the design's, else the project's).
-int cmd_khd_partition_utilities(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+int cmd_khd_partition_utilities(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return error(interp, "usage: khd_partition_utilities");
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     if (!acf->is_project_open())
         return error(interp, "no project is open: call project_open first");
@@ -338,6 +361,20 @@ std::optional<std::string> host_match(const std::string& text, const std::vector
         }
     }
     return found;
+}
+
+std::optional<KHD_SNAPSHOT> host_snapshot(Tcl_Interp* interp, const std::string& text) {
+    std::optional<KHD_SNAPSHOT> snapshot = text.empty() ? std::nullopt : khd_parse_snapshot_name(text);
+    if (snapshot && *snapshot >= KHD_SNAPSHOT::SOURCE && *snapshot <= KHD_SNAPSHOT::FINALIZED)
+        return snapshot;
+    std::string names;
+    for (int index = KHD_SNAPSHOT::SOURCE; index <= KHD_SNAPSHOT::FINALIZED; ++index)
+        names += std::string(index == KHD_SNAPSHOT::SOURCE      ? ""
+                             : index == KHD_SNAPSHOT::FINALIZED ? " or "
+                                                                : ", ") +
+                 KHD_SNAPSHOT_BASE::s_names[index];
+    error(interp, "unknown snapshot \"" + text + "\": must be " + names);
+    return std::nullopt;
 }
 
 int host_set_printed_result(Tcl_Interp* interp, std::string text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "khd_snapshot_sys.h"
+
 class HDB_NAMESPACE;
 
 // Registers the host's commands (hierarchy building, the partition report and the project commands)
@@ -24,6 +26,10 @@ void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top);
 
 // The one choice that is the text or starts with it; empty when none or several are.
 std::optional<std::string> host_match(const std::string& text, const std::vector<std::string>& choices);
+
+// The snapshot a compile writes ("source" to "final", any case) that the text names; otherwise empty,
+// with the refusal naming the text and the names accepted as the interpreter's result.
+std::optional<KHD_SNAPSHOT> host_snapshot(Tcl_Interp* interp, const std::string& text);
 
 // Sets the command's result to the printed text without its last line end; returns TCL_OK.
 int host_set_printed_result(Tcl_Interp* interp, std::string text);

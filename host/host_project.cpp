@@ -3,6 +3,7 @@
 #include "host_project.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +21,31 @@ int error(Tcl_Interp* interp, const std::string& text) {
     return TCL_ERROR;
 }
 
+// Why the path names no one project file; empty when it does or when the open itself will say.
+std::string project_path_refusal(const std::string& path) {
+    std::error_code code;
+    const std::filesystem::path given =
+        path.empty() ? std::filesystem::path(".") : std::filesystem::path(path);
+    if (std::filesystem::is_directory(given, code)) {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(given, code))
+            if (entry.path().extension() == ".kpf")
+                files.push_back(entry.path().filename().string());
+        if (files.size() == 1)
+            return "";
+        std::sort(files.begin(), files.end());
+        std::string listed;
+        for (const std::string& file : files)
+            listed += (listed.empty() ? "" : ", ") + file;
+        return files.empty()
+                   ? "no project file (*.kpf) in folder \"" + path + "\""
+                   : "folder \"" + path + "\" holds several project files (" + listed + "): name one";
+    }
+    if (!std::filesystem::exists(given, code) && !std::filesystem::exists(path + ".kpf", code))
+        return "no folder or project file \"" + path + "\"";
+    return "";
+}
+
 // project_open DIR ?-revision REV?: opens the project file of the folder (or the file DIR names).
 int cmd_project_open(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     std::string revision;
@@ -33,7 +59,10 @@ int cmd_project_open(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     }
     if (PJC_PROJECT::get_current_project() != nullptr)
         return error(interp, "a project is open already: call project_close first");
-    if (PJC_PROJECT::open(Tcl_GetString(objv[1]), revision, true, true) != 0) {
+    const std::string path = Tcl_GetString(objv[1]);
+    if (const std::string refusal = project_path_refusal(path); !refusal.empty())
+        return error(interp, refusal);
+    if (PJC_PROJECT::open(path, revision, true, true) != 0) {
         const std::string& reason = ACF_MANAGER::get_acf_manager()->get_last_error_message();
         return error(interp, reason.empty() ? "cannot open the project" : reason);
     }
@@ -61,7 +90,9 @@ std::string describe(const ACF_ASSIGNMENT& a) {
 }
 
 // project_report: the revision, its global assignments and each partition's instance assignments.
-int cmd_project_report(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+int cmd_project_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return error(interp, "usage: project_report");
     PJC_PROJECT* project = PJC_PROJECT::get_current_project();
     if (project == nullptr)
         return error(interp, "no project is open: call project_open first");
@@ -100,7 +131,9 @@ int cmd_project_report(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 
 // hierarchy_from_project: the partition hierarchy of the open project's settings: one namespace per
 // PARTITION assignment, enclosing partitions first; it replaces the hierarchy of hierarchy_create.
-int cmd_hierarchy_from_project(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+int cmd_hierarchy_from_project(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return error(interp, "usage: hierarchy_from_project");
     std::unique_ptr<HDB_NAMESPACE> top =
         HDB_CAP_ASSIGNMENT_MAKER::create_namespace_from_acf("", ACF_FILE_CATEGORY_ALL);
     if (!top)

@@ -4,6 +4,7 @@
 
 #include "core_atcl.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "sysrt_pjc.h"
 
 namespace {
@@ -20,7 +21,10 @@ int app_init(Tcl_Interp* interp) {
         return TCL_ERROR;
     atcl_set_interpreter(interp);
     Tcl_CreateExitHandler(close_project_at_exit, nullptr);
-    return host_register_commands(interp);
+    if (host_register_commands(interp) != TCL_OK)
+        return TCL_ERROR;
+    host_install_preconditions(interp);
+    return TCL_OK;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ class KHD_CLI_IMPL final : public KHD_CLI {
     static KHD_CLI_IMPL& get_instance();
 
     void add(const std::string& name, const std::string& value) override;
+    void remove(const std::string& name, const std::string& value) override;
 
     // Every value added under exactly this name (case-sensitive), in the order added.
     std::vector<std::string> get_values(const std::string& name) const;

@@ -162,6 +162,9 @@ struct KHD_DATABASE_UTILS::IMPL {
     HDB_MODEL_LINKER* m_model_linker = nullptr;  // owned
     KHD_DESIGN& m_khd_design;
     KHD_SNAPSHOT m_current_snapshot = KHD_SNAPSHOT::NONE;
+    // What the last successful load read, while loaded.
+    KHD_SNAPSHOT m_loaded_snapshot = KHD_SNAPSHOT::NONE;
+    LOAD_TYPE m_load_type = LOAD_TYPE::NORMAL;
     bool m_checks_as_warnings = false;
     bool m_side_effects_allowed = false;
     bool m_lregion_initialized = false;

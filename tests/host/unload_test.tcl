@@ -14,8 +14,7 @@ foreach command {{khd_set_current_snapshot planned} khd_mark_compiled khd_design
                  {khd_run_checks pre-commit} khd_design_unload} {
     set refused [catch $command message]
     expect "$command after the unload" [list $refused $message] \
-        [list 1 [expr {$command eq {khd_run_checks pre-commit} ? "no design is loaded" :
-                       "no design is loaded: call khd_design_load first"}]]
+        [list 1 "no design is loaded: call khd_design_load first"]
 }
 expect "second load" [khd_design_load -snapshot synthesized -type normal] 1
 khd_set_current_snapshot planned

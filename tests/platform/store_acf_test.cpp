@@ -123,6 +123,14 @@ TEST_F(AcfProject, OpensTheRevisionAndAnswersAssignmentQueries) {
     EXPECT_FALSE(acf->get_all_assignments(&list));
 }
 
+TEST_F(AcfProject, SettingsAfterAByteOrderMarkAreRead) {
+    write_project("chip", {"b"});
+    write("b.ksf", std::string("\xEF\xBB\xBF") + k_settings);
+    ASSERT_EQ(open("chip", "b"), ACF_MANAGER::LEGAL)
+        << ACF_MANAGER::get_acf_manager()->get_last_error_message();
+    EXPECT_EQ(ACF_MANAGER::get_acf_manager()->get_top_level_entity_name(), "chip_top");
+}
+
 TEST_F(AcfProject, SettingAnAssignmentReplacesTheEqualOneAndChecksItsValue) {
     write_project("p", {"p"});
     write("p.ksf", "set_global_assignment -name ENABLE_PR_POF_ID OFF\n");
@@ -273,7 +281,8 @@ TEST_F(AcfProject, BadProjectAndSettingsFilesOpenNothing) {
         const char* kpf;  // nullptr: no project file
         const char* ksf;  // nullptr: no settings file
         ACF_MANAGER::STATUS status;
-        const char* message;  // with FILE for the file's full path
+        const char* message;      // with FILE for the file's full path
+        bool ksf_folder = false;  // a folder in the settings file's place
     };
     const CASE cases[] = {
         {"no project file", nullptr, "", ACF_MANAGER::PROJECT_FILE_MISSING,
@@ -316,6 +325,8 @@ TEST_F(AcfProject, BadProjectAndSettingsFilesOpenNothing) {
         {"instance without target", "PROJECT_REVISION = \"rev\"\n",
          "set_instance_assignment -name EMPTY ON\n", ACF_MANAGER::SETTINGS_FILE_ERROR,
          "Error in settings file \"FILE\", line 1: set_instance_assignment: option -to is required"},
+        {"settings folder", "PROJECT_REVISION = \"rev\"\n", nullptr, ACF_MANAGER::SETTINGS_FILE_ERROR,
+         "Cannot read settings file \"FILE\": it is a folder.", true},
     };
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     for (const CASE& c : cases) {
@@ -335,6 +346,8 @@ TEST_F(AcfProject, BadProjectAndSettingsFilesOpenNothing) {
         } else if (c.kpf) {
             file = (dir / "rev.ksf").string();
         }
+        if (c.ksf_folder)
+            fs::create_directories(dir / "rev.ksf" / "inside");
         std::string expected = c.message;
         expected.replace(expected.find("FILE"), 4, file);
 

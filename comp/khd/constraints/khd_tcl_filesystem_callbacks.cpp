@@ -40,6 +40,16 @@ void post(MSG_POST* message) {
         khd_post_message(message, nullptr);
 }
 
+// A refused open: posted, and the error text of the command that opened.
+Tcl_Channel refuse_open(Tcl_Interp* interp, MSG_POST* message) {
+    if (interp != nullptr) {
+        const std::string text = message->get_text();
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+    }
+    post(message);
+    return nullptr;
+}
+
 bool access_transient_files_enabled() {
     static const bool enabled = cfg_is_on("khd_tcl_vfs_enable_transient_files", false);
     return enabled;
@@ -216,10 +226,8 @@ Tcl_Channel khd_tcl_vfs_open_file_channel(Tcl_Interp* interp, Tcl_Obj* path, int
     if (!writing && is_tcl_index(name))
         return native_index_channel(name);
     if (writing) {
-        if (!open_transient_files_enabled()) {
-            post(khd_msg_sdc_tcl_entity_file_no_permissions_interp(name));
-            return nullptr;
-        }
+        if (!open_transient_files_enabled())
+            return refuse_open(interp, khd_msg_sdc_tcl_entity_file_no_permissions_interp(name));
         post(khd_msg_tcl_vfs_write_no_opt());
     }
     KHD_TCL_FILESYSTEM_MGR& files = manager();
@@ -231,10 +239,8 @@ Tcl_Channel khd_tcl_vfs_open_file_channel(Tcl_Interp* interp, Tcl_Obj* path, int
     }
     std::optional<uint64_t> id = files.open_file(name, writing);
     if (!id) {
-        if (!writing) {
-            post(khd_msg_sdc_tcl_entity_file_not_found_interp(name));
-            return nullptr;
-        }
+        if (!writing)
+            return refuse_open(interp, khd_msg_sdc_tcl_entity_file_not_found_interp(name));
         id = files.open_transient_file(true);
     }
     const std::string channel_name = std::to_string(*id);

@@ -37,8 +37,12 @@ class LOCKED_SDC_MODEL {
     KHD_SDC_DATABASE_MODEL* m_model;
 };
 
-int refuse(Tcl_Interp*, const char* command) {
-    khd_post_message(khd_msg_tcl_command_disabled(command), nullptr);
+// Posted, and the command's error text too: a script's catch sees why.
+int refuse(Tcl_Interp* interp, const char* command) {
+    MSG_POST* message = khd_msg_tcl_command_disabled(command);
+    const std::string text = message->get_text();
+    khd_post_message(message, nullptr);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
     return TCL_ERROR;
 }
 

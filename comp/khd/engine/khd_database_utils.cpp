@@ -170,6 +170,14 @@ bool KHD_DATABASE_UTILS::is_loaded() const {
     return m_impl->m_loaded;
 }
 
+KHD_SNAPSHOT KHD_DATABASE_UTILS::get_loaded_snapshot() const {
+    return m_impl->m_loaded ? m_impl->m_loaded_snapshot : KHD_SNAPSHOT(KHD_SNAPSHOT::NONE);
+}
+
+KHD_DATABASE_UTILS::LOAD_TYPE KHD_DATABASE_UTILS::get_load_type() const {
+    return m_impl->m_load_type;
+}
+
 HDB_MODEL_LINKER* KHD_DATABASE_UTILS::get_model_linker() {
     return m_impl->m_model_linker;
 }

@@ -112,6 +112,8 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     if (load_type == LOAD_TYPE::GUI_FLAT_ONLY) {
         impl.m_loaded = true;
         impl.m_current_snapshot = snapshot;
+        impl.m_loaded_snapshot = snapshot;
+        impl.m_load_type = load_type;
         khd_post_message(khd_msg_loaded_database(snapshot_name, gen_format_elapsed_sec(start)), nullptr);
         return true;
     }
@@ -198,6 +200,8 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
         return false;
     impl.m_loaded = true;
     impl.m_current_snapshot = snapshot;
+    impl.m_loaded_snapshot = snapshot;
+    impl.m_load_type = load_type;
     khd_post_message(khd_msg_loaded_database(snapshot_name, gen_format_elapsed_sec(start)), nullptr);
     return true;
 }

@@ -14,6 +14,15 @@ void KHD_CLI_IMPL::add(const std::string& name, const std::string& value) {
     m_values.emplace_hint(m_values.upper_bound(name), name, value);
 }
 
+void KHD_CLI_IMPL::remove(const std::string& name, const std::string& value) {
+    auto [first, last] = m_values.equal_range(name);
+    while (last != first)
+        if ((--last)->second == value) {
+            m_values.erase(last);
+            return;
+        }
+}
+
 std::vector<std::string> KHD_CLI_IMPL::get_values(const std::string& name) const {
     std::vector<std::string> values;
     auto [first, last] = m_values.equal_range(name);

@@ -67,12 +67,20 @@ struct ACF_KSF_READER {
     std::string command_text;
 
     bool read() {
+        std::error_code code;
+        if (std::filesystem::is_directory(path, code)) {
+            error = "Cannot read settings file \"" + path + "\": it is a folder.";
+            return false;
+        }
         bool ok = false;
         std::string text = read_text(path, &ok);
         if (!ok) {
             error = "Cannot read settings file \"" + path + "\".";
             return false;
         }
+        // An editor's UTF-8 byte-order mark is no part of the first command.
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
         static std::once_flag tcl_ready;
         std::call_once(tcl_ready, [] {
             if (atcl_get_interpreter() == nullptr)  // a host has set Tcl up already

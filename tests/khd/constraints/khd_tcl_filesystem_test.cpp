@@ -191,6 +191,7 @@ TEST_F(KhdTclFilesystem, EveryRouteToTheDiskOrToProcessesFailsWhileMounted) {
         KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(m_interp, m_a);
         for (const ROW& row : rows) {
             EXPECT_EQ(eval(row.script), TCL_ERROR) << row.route;
+            EXPECT_NE(result(), "") << row.route;
             EXPECT_EQ(real_entries(), before) << row.route;
         }
     }

@@ -25,6 +25,19 @@ TEST_F(KhdCli, KeepsValuesPerNameInInsertionOrderWithDuplicates) {
     EXPECT_EQ(impl.get_values("kdb_path"), (VALUES{"/tmp/kdb"}));
 }
 
+TEST_F(KhdCli, RemoveTakesTheLastEqualValueOfTheNameOnly) {
+    KHD_CLI& cli = KHD_CLI::get();
+    for (const char* value : {"u1", "u2", "u1", "u3"})
+        cli.add("preserve", value);
+    cli.add("family", "u1");
+    cli.remove("preserve", "u1");
+    cli.remove("preserve", "absent");
+    cli.remove("absent", "u1");
+    const KHD_CLI_IMPL& impl = KHD_CLI_IMPL::get_instance();
+    EXPECT_EQ(impl.get_values("preserve"), (VALUES{"u1", "u2", "u3"}));
+    EXPECT_EQ(impl.get_values("family"), (VALUES{"u1"}));
+}
+
 TEST_F(KhdCli, NamesAreExactAndCaseSensitive) {
     KHD_CLI::get().add("Family", "morvalest");
     KHD_CLI::get().add("family ", "tervalunde");

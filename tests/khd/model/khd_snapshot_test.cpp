@@ -38,6 +38,17 @@ TEST(KhdSnapshot, ExactParserRespectsCaseAndTheFlagKeepsTheValue) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(snapshot.from_string("")), "!str.empty()");
 }
 
+// The parser is compiled inside a unit of several sources: its report names its own file all the same.
+TEST(KhdSnapshot, ParseErrorNamesTheSourcesOwnPath) {
+    KHD_SNAPSHOT snapshot;
+    try {
+        snapshot.from_string("nosuch");
+        ADD_FAILURE() << "no internal error";
+    } catch (const TK_INTERNAL_ERROR& e) {
+        EXPECT_EQ(e.file(), "comp/khd/model/khd_snapshot.cpp");
+    }
+}
+
 TEST(KhdSnapshot, LowerCasingParserAcceptsAnyCaseButNoOtherName) {
     EXPECT_EQ(khd_parse_snapshot_name("Final"), KHD_SNAPSHOT(KHD_SNAPSHOT::FINALIZED));
     EXPECT_EQ(khd_parse_snapshot_name("SYNTHESIZED"), KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));

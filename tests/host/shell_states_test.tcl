@@ -1,0 +1,118 @@
+# A user's commands in the wrong state or with a wrong value, in one shell: each answer is the one the
+# table gives (code and text, or the start of the text with "*"), the shell lives, and a refused value
+# leaves nothing that makes a later command fail.
+#
+#   korvane_shell shell_states_test.tcl SAMPLE_WRITER FOLDER
+lassign $argv sample_writer folder
+source [file join [file dirname [info script]] host_test_support.tcl]
+file delete -force $folder
+exec $sample_writer [file join $folder p]
+file mkdir [file join $folder two]
+foreach name {a b} {
+    close [open [file join $folder two $name.kpf] w]
+}
+set project [file join $folder p]
+cd $project
+package require ::korvane::kcu
+package require ::korvane::fitter
+
+# {command code text}: text is the whole result, or its start when it ends with "*".
+proc check {what cases} {
+    foreach {command code text} $cases {
+        set got [run $command]
+        if {[string index $text end] eq "*"} {
+            set got [list [lindex $got 0] [string range [lindex $got 1] 0 [expr {[string length $text] - 2}]]]
+            set text [string range $text 0 end-1]
+        }
+        expect "$what: $command" $got [list $code $text]
+    }
+}
+
+check "project paths" [list \
+    [list project_open [file join $folder none]] 1 "no folder or project file \"[file join $folder none]\"" \
+    [list project_open [file join $folder two]] 1 \
+        "folder \"[file join $folder two]\" holds several project files (a.kpf, b.kpf): name one" \
+    khd_design_load 1 "no project is open: call project_open first" \
+]
+project_open $project
+kcu_report_framework -app_name Compile -prepare
+
+check "snapshot names" {
+    {khd_design_open -snapshot nosuch} 1 {unknown snapshot "nosuch": must be source, elaborated,*}
+    {khd_design_open -snapshot ""} 1 {unknown snapshot "": must be source,*}
+    {khd_design_load -snapshot none} 1 {unknown snapshot "none": must be source,*}
+    {khd_design_open -snapshot Synthesized} 0 *
+    {rpt_collect_panels 4} 1 {no design is loaded: call khd_design_load first}
+    khd_design_close 0 {}
+}
+
+check "after a failed load" {
+    {khd_design_load -snapshot final} 0 0
+    khd_sdc_files 1 {no design is loaded: call khd_design_load first}
+    {khd_reread_global_assignments} 1 {no design is loaded: call khd_design_load first}
+    {khd_metadata_work_directory core} 1 {no design is loaded: call khd_design_load first}
+    {khd_import_block x.qdb -partition core} 1 {no design is loaded: call khd_design_load first}
+    {khd_design_load -snapshot synthesized} 0 1
+}
+
+check "values at the door" {
+    {khd_run_checks post-commit} 1 {partition "root_partition" has no routing at the loaded snapshot synthesized*}
+    {khd_run_checks pre-commit -snapshot ""} 1 {unknown snapshot "": must be source,*}
+    {khd_set_current_snapshot none} 1 {unknown snapshot "none": must be source,*}
+    {khd_set_current_snapshot _all} 1 {unknown snapshot "_all": must be source,*}
+    {asm_assemble_design -snapshot ""} 1 {unknown snapshot ""}
+    {khd_design_close now} 1 {usage: khd_design_close}
+    {host_ini_set "two words" on} 1 {bad INI name "two words": must be letters, digits and underscores}
+    {host_ini_set shell_states_test_value -1} 0 {}
+}
+
+check "a second load" {
+    {khd_design_load -snapshot final} 1 {the design is loaded at synthesized: unload it first}
+    {khd_design_load -snapshot synthesized -type light} 1
+        {the design is loaded at synthesized with another -type: unload it first}
+    {khd_design_load -snapshot synthesized} 0 1
+}
+
+check "a mounted script" {
+    {khd_vfs_eval -partition core khd_design_unload} 1
+        {khd_design_unload cannot run inside a script of khd_vfs_eval: the partition is mounted}
+    {khd_vfs_eval -partition core project_close} 1
+        {project_close cannot run inside a script of khd_vfs_eval: the partition is mounted}
+    {khd_vfs_eval -partition core {exec true}} 1 {The Tcl command "exec" is not permitted*}
+    {khd_partition_stats} 0 *
+}
+
+check "refused preservation values" {
+    {khd_check_directives -preserve core@nosuch} 0 0
+    khd_design_unload 0 {}
+    {khd_design_load -snapshot synthesized} 0 1
+    {khd_snapshot_choice -preserve pr@nosuch} 1 {bad -preserve value "pr@nosuch"*}
+    khd_design_unload 0 {}
+    {khd_design_load -snapshot synthesized} 0 1
+    khd_design_unload 0 {}
+}
+
+check "a light load" {
+    {khd_design_load -snapshot synthesized -type light} 0 1
+    {rpt_collect_panels 4} 1 {the design is not loaded in normal mode*}
+    khd_design_unload 0 {}
+}
+
+check "a live fitter netlist" {
+    fit_plan 0 *
+    khd_design_unload 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    khd_design_close 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    {khd_set_current_snapshot final} 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    {khd_design_load -snapshot synthesized} 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    fitter_netlist_exists 0 1
+    fit_place_init 0 *
+    {khd_set_current_snapshot final} 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    fit_place_auto 0 *
+    fit_place_commit 0 *
+    delete_fitter_netlist 0 *
+    fitter_netlist_exists 0 0
+}
+
+cd $folder
+project_close
+puts "shell states: $problems problems"
