@@ -31,15 +31,6 @@ set bad_arguments_only {
 # ---- Known faults mended on other branches: not called here. The lead removes this list once those
 # branches are merged. {state command argument} (state or argument "*" for any) -> reason.
 set known_elsewhere {
-    {* bsgi_bb_nets_write long}     "an unwritable output path ends the shell: mended on the outfile branch"
-    {* bsgi_bb_nets_roundtrip long} "an unwritable output path ends the shell: mended on the outfile branch"
-    {* import_fitter_constraints none} "a refusal with an empty text: mended on the fitter branch"
-    {* fit_place_init none}         "a refused stage init with an empty text: mended on the fitter branch"
-    {* fit_global_route_init none}  "a refused stage init with an empty text: mended on the fitter branch"
-    {* fit_route_init none}         "a refused stage init with an empty text: mended on the fitter branch"
-    {* fit_retime_init none}        "a refused stage init with an empty text: mended on the fitter branch"
-    {* fit_fastforward_init none}   "a refused stage init with an empty text: mended on the fitter branch"
-    {* fit_finalize_init none}      "a refused stage init with an empty text: mended on the fitter branch"
     {* bsgi_used_uids none}         "unplaced atoms of a bound synthesized design end the shell: mended on the inputs branch"
     {final_bridge khd_design_commit none} "a commit over the loaded final snapshot ends the shell in the routing split: mended on the dbsafe branch"
 }

@@ -42,7 +42,8 @@ set cases [list \
         [list {{kcu_report_framework -app_name Compile -commit} -> {0 {}}}] \
     "values" [list {fit_plan -seed abc} {fit_plan -seed 1e400} {fit_plan -part NOPE} \
         {create_fitter_netlist -stage {}} {report_output_directory /nonexistent/dir} \
-        {rpt_collect_panels 0} {rpt_collect_panels 72} fit_plan {write_per_stage_report -stage bogus} \
+        {khd_design_load -snapshot synthesized} {rpt_collect_panels 0} {rpt_collect_panels 72} khd_design_unload \
+        fit_plan {write_per_stage_report -stage bogus} \
         {write_per_stage_report -stage finalize} {write_per_stage_report -stage plan}] \
         [list "{fit_plan -seed abc} -> {1 {${seed}abc}}" "{fit_plan -seed 1e400} -> {1 {${seed}1e400}}" \
         {{fit_plan -part NOPE} -> {1 {ERROR: Device part "NOPE" is illegal}}} \
