@@ -129,6 +129,13 @@ TEST_F(AsmEntries, ProcessingASofReturnsSilentlyOrFails) {
                                          "value=\"A5\"/></cram><option_register index=\"-1\" value=\"1\"/>"
                                          "</bit_settings></asm_assignments>\n")),
          ": Value \"-1\" is not a valid option register index in the Assembler assignments file"},
+        // A debug file named after the project: a SOF on its own has no project chip.
+        {write("project.xml",
+               options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+                            "<bit_settings action=\"override\"><cram><address_1d addr=\"7:0\" "
+                            "value=\"A5\"/></cram><debug_mode value=\"true\" "
+                            "filename=\"[project].dbg\"/></bit_settings></asm_assignments>\n")),
+         ": hdb_chip != NULL"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.xml);
