@@ -19,10 +19,10 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "options/asm_options.h"
 #include "cmp_asmcc.h"
 #include "devstore_dmgr.h"
 #include "khd_bench_project.h"
+#include "options/asm_options.h"
 #include "progout_pgmio.h"
 #include "store_asmdb.h"
 
@@ -103,8 +103,12 @@ size_t load_and_apply(const std::string& path, size_t image_bits) {
         std::exit(1);
     }
     std::vector<DB_BIT_SETTING> settings;
-    options.apply_bit_settings(settings, &bitfield, DMGR_UTILITY::get_current_device(), &die, nullptr,
-                               nullptr);
+    if (const std::string refusal = options.apply_bit_settings(
+            settings, &bitfield, DMGR_UTILITY::get_current_device(), &die, nullptr, nullptr);
+        !refusal.empty()) {
+        std::fprintf(stderr, "the bit settings of %s were refused: %s\n", path.c_str(), refusal.c_str());
+        std::exit(1);
+    }
     bitfield.silent_set_bits(settings);
     return settings.size();
 }

@@ -3,7 +3,9 @@
 // file's text. The text goes through the rule-file parser into a rule-file manager's map, then every rule it
 // kept is applied to a small fixed node. A kept rule must carry its key as block type, the kept vectors
 // together cover at most the indices a file may name, and the rules warn at most once per port rule and
-// per vector; an internal error reaches the caller as whatever its internal-error handler raises.
+// per vector; rules that tie off no port twice (BSGI_TIE_OFF_MARKS, the check of the device's files) apply
+// without an internal error; any other internal error reaches the caller as whatever its internal-error
+// handler raises.
 #pragma once
 
 #include <algorithm>
@@ -43,14 +45,8 @@ inline BSG_NODE* make_node(BSG_NETLIST& netlist, int digit) {
     return node;
 }
 
-inline bool run_one(std::string_view bytes) {
-    if (bytes.empty())
-        return true;
-    // Warnings of missing ports are recorded: one input's never outlive it.
-    msg_clear_debug_lines();
-    RULE_FILE_MANAGER manager;
-    std::istringstream is{std::string(bytes.substr(1))};
-    manager.parse_rule_file(is, "fuzz.pb.txt");
+// The kept rules applied to the node the first byte names; false when a promise is broken.
+inline bool apply_rules(RULE_FILE_MANAGER& manager, std::string_view bytes) {
     BSG_NETLIST netlist;
     BSG_NODE* node = make_node(netlist, (static_cast<unsigned char>(bytes[0]) + 2) % 10);
     BSG_RECIPE recipe;
@@ -83,6 +79,42 @@ inline bool run_one(std::string_view bytes) {
     msg_clear_debug_lines();
     // Only override vectors record operations, at most one per index they cover.
     return recipe.get_operations().size() <= overrides;
+}
+
+// Raised by an internal error while rules that tie off no port twice are applied.
+struct INTERNAL_ERROR_OF_CHECKED_RULES {};
+
+inline bool run_one(std::string_view bytes) {
+    if (bytes.empty())
+        return true;
+    // Warnings of missing ports are recorded: one input's never outlive it.
+    msg_clear_debug_lines();
+    RULE_FILE_MANAGER manager;
+    std::istringstream is{std::string(bytes.substr(1))};
+    manager.parse_rule_file(is, "fuzz.pb.txt");
+    // Rules the device's files may hold, no port tied off twice, apply without an internal error.
+    BSGI_TIE_OFF_MARKS marks;
+    for (const auto& [type, rule] : manager.get_rules())
+        marks.add("fuzz.pb.txt", rule);
+    const bool checked = marks.refusal().empty();
+    MSG_INTERNAL_ERROR::HANDLER previous;
+    if (checked)
+        previous =
+            MSG_INTERNAL_ERROR::set_handler([](const std::string&, const std::string&, const std::string&,
+                                               int) { throw INTERNAL_ERROR_OF_CHECKED_RULES{}; });
+    struct RESTORE {
+        bool checked;
+        MSG_INTERNAL_ERROR::HANDLER& previous;
+        ~RESTORE() {
+            if (checked)
+                MSG_INTERNAL_ERROR::set_handler(previous);
+        }
+    } restore{checked, previous};
+    try {
+        return apply_rules(manager, bytes);
+    } catch (const INTERNAL_ERROR_OF_CHECKED_RULES&) {
+        return false;
+    }
 }
 
 }  // namespace bsgi_tie_off_rules_fuzz

@@ -29,9 +29,10 @@ class KASM_ACCESSOR_PROXY {
 };
 
 // Applies the bit settings of the XML file to the SOF's image; with the flag, writes the SOF again.
-// Returns silently when the SOF cannot be read or the XML file yields no usable options; false (with
-// its error posted) only when the SOF could not be written.
-bool asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files);
+// Returns "" when it did so or the SOF cannot be read; otherwise why nothing was applied or written: the
+// XML file gives no usable options (its loader posted why), its bit settings cannot be applied (the file
+// and the reason), or the SOF could not be written (error posted).
+std::string asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files);
 
 // Appends "<version> <ICD block name>" for every block of the current device's assembler database
 // that has an ICD block name ("NONE" for an empty version); gives the RBA and BVP version texts.

@@ -65,13 +65,17 @@ bsgi_routing_cleanup w
 bsgi_netlist_info w
 }
 
+# The atoms of LAB_X2_Y4_N0, whose logic cell is driven from LAB_X2_Y5_N0: the extended dump takes that
+# LAB's atoms in.
 bitstream_part "-- Atom JSON dump, extended along the drivers of its logic cells" {
-    bsgi_extract_json -extend lab.json ALM_X1_Y1_N1
-    set f [open lab.json]
-    set text [read $f]
-    close $f
-    file delete lab.json
-    puts "json lab.json: [string range $text 0 59]"
+    foreach option {{} -extend} {
+        bsgi_extract_json {*}$option lab.json LAB_X2_Y4_N0
+        set f [open lab.json]
+        set text [read $f]
+        close $f
+        file delete lab.json
+        puts "json[string map {- { -}} $option] LAB_X2_Y4_N0: [regexp -all {"id":} $text] atoms"
+    }
 }
 
 # The bridge's debug dumps: the block ports of the routing-element networks, the CRF tie-offs of a LAB,

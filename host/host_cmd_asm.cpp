@@ -17,10 +17,13 @@
 #include "asm_assemble_sys.h"
 #include "asm_entries_sys.h"
 #include "cmp_kcu_facade.h"
+#include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
+#include "devstore_dstr.h"
+#include "devstore_dygr.h"
 #include "host_commands.h"
 #include "kcu_framework_sys.h"
 #include "kcu_report_sys.h"
@@ -170,6 +173,27 @@ class BOUND_DESIGN {
     DEV_FAMILY_ENUM m_previous_family = DEV_FAMILY_INVALID;
 };
 
+// A SOF as PGMIO_ASSEMBLER_SCRIBE::read_pof reads it, with what it read owned.
+struct READ_SOF {
+    explicit READ_SOF(const std::string& path)
+        : read(PGMIO_ASSEMBLER_SCRIBE::read_pof(path, image, sensitivity, pr_mask, region_mask, part)) {}
+    ~READ_SOF() {
+        delete image;
+        delete sensitivity;
+        delete pr_mask;
+        delete region_mask;
+    }
+    READ_SOF(const READ_SOF&) = delete;
+    READ_SOF& operator=(const READ_SOF&) = delete;
+
+    PGMIO_BITFIELD* image = nullptr;
+    PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
+    PGMIO_PR_MASK* pr_mask = nullptr;
+    PGMIO_REGION_MASK* region_mask = nullptr;
+    std::string part;
+    const bool read;
+};
+
 // The host's accessor: it records the devices the assemblies were for and answers configuration bits
 // from the CRAM image of a SOF it read (bit a is bit a % 8 of byte a / 8; none beyond the image).
 class HOST_KASM_ACCESSOR : public KASM_ACCESSOR_PROXY {
@@ -197,19 +221,12 @@ class HOST_KASM_ACCESSOR : public KASM_ACCESSOR_PROXY {
             if (entry.path().extension() == ".sof")
                 sofs.push_back(entry.path().string());
         std::sort(sofs.begin(), sofs.end());
-        PGMIO_BITFIELD* image = nullptr;
-        PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
-        PGMIO_PR_MASK* pr_mask = nullptr;
-        PGMIO_REGION_MASK* region_mask = nullptr;
-        std::string part;
-        if (sofs.empty() ||
-            !PGMIO_ASSEMBLER_SCRIBE::read_pof(sofs.front(), image, sensitivity, pr_mask, region_mask, part))
+        if (sofs.empty())
             return false;
-        m_cram = image != nullptr ? image->cram : std::vector<uint8_t>();
-        delete image;
-        delete sensitivity;
-        delete pr_mask;
-        delete region_mask;
+        const READ_SOF sof(sofs.front());
+        if (!sof.read)
+            return false;
+        m_cram = sof.image != nullptr ? sof.image->cram : std::vector<uint8_t>();
         return true;
     }
 
@@ -272,9 +289,14 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
             print_table(out, *table);
         }
     }
-    // The run's value is kept in the text; a run that wrote no SOF is an error a script can catch.
+    // The run's value is kept in the text; a file that could not be written, or a run that wrote no SOF, is
+    // an error a script can catch, unless the INI asked for no assembly.
     if (!file_errors.empty())
         return fail(interp, out.str() + file_errors);
+    if (written == 0 && cfg_is_on("skip_asm"))
+        return host_set_printed_result(interp,
+                                       out.str() + "no SOF: the assembly was skipped (INI skip_asm)
+");
     if (written == 0)
         return fail(interp, out.str() + (result < 0 ? "no SOF: the part gets no programming file"
                                                     : "no SOF: the assembly failed (see the errors above)"));
@@ -356,21 +378,11 @@ int cmd_dump_re_network(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 }
 
 // The packed debug files of the SOF; no value when it does not read as a SOF.
-std::optional<std::string> sof_debug_files(const std::string& sof) {
-    PGMIO_BITFIELD* image = nullptr;
-    PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
-    PGMIO_PR_MASK* pr_mask = nullptr;
-    PGMIO_REGION_MASK* region_mask = nullptr;
-    std::string part;
-    const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof(sof, image, sensitivity, pr_mask, region_mask, part);
-    std::optional<std::string> packed;
-    if (read && image != nullptr)
-        packed = image->debug_files;
-    delete image;
-    delete sensitivity;
-    delete pr_mask;
-    delete region_mask;
-    return packed;
+std::optional<std::string> sof_debug_files(const std::string& path) {
+    const READ_SOF sof(path);
+    if (sof.read && sof.image != nullptr)
+        return sof.image->debug_files;
+    return std::nullopt;
 }
 
 // The names of the packed debug files a SOF carries.
@@ -397,19 +409,68 @@ std::vector<std::string> sof_packet_names(const std::string& sof) {
     return names;
 }
 
+// Whether the part's device has what SOF processing loads: its assembler data and die placement data.
+// The device made to look is current afterwards only when the part has them; otherwise the device that
+// was current is made again.
+bool has_assembler_data(DEV_PART_ENUM part) {
+    const DEV_DEVICE* previous = DMGR_UTILITY::get_current_device();
+    const DEV_PART_ENUM previous_part =
+        previous != nullptr ? previous->get_basic_info()->get_part_enum() : DEV_PART_INVALID;
+    DMGR_UTILITY::destroy_device();
+    DEV_DEVICE* device = DMGR_UTILITY::create_device(part) ? DMGR_UTILITY::get_current_device() : nullptr;
+    DEV_ASM_INFO* asm_info = device != nullptr ? device->get_asm_info() : nullptr;
+    auto* die_info = device != nullptr ? dynamic_cast<DYGR_DIE_INFO*>(device->get_die_info()) : nullptr;
+    const bool complete = asm_info != nullptr && asm_info->load_data_from_pdb(device->get_basic_info()) &&
+                          asm_info->get_asmdb_die() != nullptr && die_info != nullptr &&
+                          die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, "");
+    if (!complete) {
+        DMGR_UTILITY::destroy_device();
+        if (previous_part != DEV_PART_INVALID)
+            DMGR_UTILITY::create_device(previous_part);
+    }
+    return complete;
+}
+
+// Why the SOF cannot take bit settings: "" when it reads whole, holds image data, carries no mask records
+// (they cannot be written again) and names a catalogue part with assembler data.
+std::string sof_refusal(const std::string& path) {
+    const READ_SOF sof(path);
+    if (!sof.read)
+        return "cannot read " + path + ": no readable SOF";
+    const char* mask = sof.sensitivity != nullptr   ? "a sensitivity map"
+                       : sof.pr_mask != nullptr     ? "a PR mask"
+                       : sof.region_mask != nullptr ? "a region mask"
+                                                    : nullptr;
+    const std::string& part = sof.part;
+    const std::string cannot = "cannot apply bit settings to " + path + ": ";
+    if (sof.image == nullptr || sof.image->cram.empty())
+        return cannot + "it holds no image data";
+    if (mask != nullptr)
+        return cannot + "it carries " + mask;
+    if (part.empty())
+        return cannot + "it names no part";
+    const DEV_PART_ENUM part_enum = dstr_get_dev_part_enum_by_string(part);
+    if (part_enum == DEV_PART_INVALID)
+        return cannot + "its part \"" + part + "\" is not in the device catalogue";
+    if (!has_assembler_data(part_enum))
+        return cannot + "the device of its part \"" + part + "\" has no assembler data";
+    return "";
+}
+
 // asm_process_sof SOF XML ?-write?: applies the XML file's bit settings to the SOF (written again with
-// -write) and returns the names of the debug files the SOF carries.
+// -write) and returns the names of the debug files the SOF carries. A SOF or an XML file the bit settings
+// cannot be applied with is refused, the SOF left as it was.
 int cmd_process_sof(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const bool write = objc == 4 && std::string(Tcl_GetString(objv[3])) == "-write";
     if (objc != 3 && !write)
         return fail(interp, "usage: asm_process_sof SOF XML ?-write?");
     const std::string sof = Tcl_GetString(objv[1]);
-    // Only a SOF that reads whole is processed: a missing file, a device or declared records beyond the
-    // file's end are refused before any work.
-    if (!sof_debug_files(sof))
-        return fail(interp, "cannot read " + sof + ": no readable SOF");
-    if (!asm_process_sof(FIO_PATH(sof), FIO_PATH(Tcl_GetString(objv[2])), write))
-        return fail(interp, "cannot write " + sof);
+    // What would stop the processing with an internal error is refused before any work.
+    if (const std::string refusal = sof_refusal(sof); !refusal.empty())
+        return fail(interp, refusal);
+    if (const std::string refusal = asm_process_sof(FIO_PATH(sof), FIO_PATH(Tcl_GetString(objv[2])), write);
+        !refusal.empty())
+        return fail(interp, refusal);
     std::ostringstream out;
     for (const std::string& name : sof_packet_names(sof))
         out << "packet: " << name << "\n";

@@ -61,6 +61,15 @@ MSG* asm_build_suppressible_msg(unsigned id, int level, const char* message_stri
 #undef ASM_MSG
 #undef ASM_MSG_ID
 
+std::string asm_shown_value(const std::string& value) {
+    if (value.size() <= k_shown_value_bytes)
+        return value;
+    size_t end = k_shown_value_bytes;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        --end;
+    return value.substr(0, end) + "\u2026";
+}
+
 bool asm_post_message(MSG_POST* message, MSG_REPORT* report) {
     message->set_report(report);
     const bool posted = message->post();

@@ -36,6 +36,11 @@
 // Posts the message on the report, deletes it and returns what posting returned.
 bool asm_post_message(MSG_POST* message, MSG_REPORT* report);
 
+// A value from a user's file as a message shows it: at most k_shown_value_bytes bytes (never half a UTF-8
+// character) and "…" when it is longer.
+constexpr size_t k_shown_value_bytes = 256;
+std::string asm_shown_value(const std::string& value);
+
 // A debug line of the assembler, tag "ASM".
 bool asm_debug_print(MSG_D_LEVEL level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -783,9 +783,10 @@ void place_atoms(const std::vector<std::unique_ptr<PARTITION>>& partitions,
 // Added to the fitted root when its flat block is kept at "final", after placement, then placed on the
 // sites left free (no port map or route sees them): a logic cell of the WYSIWYG map with one tied input and
 // datae missing, a register with sdata and a tied clear carrying parameters of every type but Boolean, a RAM
-// block whose initial content gives 525 hexadecimal characters, a virtual pin, and a UIB pad at a
-// routing element, where the device has no pad.
+// block whose initial content gives 525 hexadecimal characters, a virtual pin, two logic cells placed at
+// LAB sites, and a UIB pad at a routing element, where the device has no pad.
 constexpr auto k_sdata_port = static_cast<DB_INPUT_PORT_TYPE>(30);
+constexpr auto k_lab_element = static_cast<DEV_ELEMENT_ENUM>(226);
 constexpr uint32_t k_no_pad_location = 0x80000000u;
 
 void add_bitstream_atoms(PARTITION& root) {
@@ -820,6 +821,18 @@ void add_bitstream_atoms(PARTITION& root) {
 
     CDB_ATOM_NODE* virtual_pin = root.add(CDB_ATOM_TYPE_LCELL_COMB, "bs_vpin[1]");
     virtual_pin->set_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+
+    // Two logic cells at the LAB sites of column 2, rows 4 and 5: the upper drives the lower's datac, so
+    // the atom JSON dump of LAB_X2_Y4_N0 extended along that driver takes in LAB_X2_Y5_N0.
+    const DYGR_PLACE_INFO* place =
+        DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info();
+    CDB_ATOM_NODE* lab_cell = root.add(CDB_ATOM_TYPE_LCELL_COMB, "bs_lab_cell");
+    CDB_ATOM_NODE* lab_driver = root.add(CDB_ATOM_TYPE_LCELL_COMB, "bs_lab_driver");
+    lab_driver->get_input_term_by_type(DB_PORT_DATAA)->tie_to_vcc();
+    cdb_connect(lab_driver->get_output_term_by_type(DB_PORT_COMBOUT),
+                lab_cell->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(DB_PORT_DATAA + 2)));
+    lab_cell->set_location(0, place->get_gid(k_lab_element, 2, 4, 0));
+    lab_driver->set_location(0, place->get_gid(k_lab_element, 2, 5, 0));
 
     CDB_ATOM_NODE* uib = root.add(CDB_ATOM_TYPE_IO_PAD, "uib_dq[0]");
     uib->set_bit(CDB_ATOM_BIT_INPUT_PIN);

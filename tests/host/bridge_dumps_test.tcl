@@ -42,6 +42,10 @@ foreach {what pattern} {
     expect "part: $what" [expr {[lsearch -glob $part $pattern] > 0}] 1
 }
 expect "part: one size line per network" [llength [lsearch -all -regexp $part {^(FCD|BLC|CRF) size = [0-9]+$}]] 3
+# The sample's LAB_X2_Y4_N0 holds one logic cell driven from LAB_X2_Y5_N0: extended, its dump holds both.
+foreach line {"json LAB_X2_Y4_N0: 1 atoms" "json -extend LAB_X2_Y4_N0: 2 atoms"} {
+    expect "extension: $line" [expr {$line in $lines}] 1
+}
 
 # Usage texts, then the missing project.
 set usages {

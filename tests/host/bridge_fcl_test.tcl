@@ -202,7 +202,8 @@ expect "refusal: missing file of a list" \
 expect "refusal: a folder" [expr {"bsgi_dump_fcl_ports_on_single_block: 1 Can not open file $scratch" in $lines}] 1
 
 # Slips in a file: each refused with the file (and line) while the shell lives, then a good check in the
-# same shell. A blank line and CR-LF ends carry nothing.
+# same shell. A blank line, CR-LF or other white space ending a line, and a connection listed twice carry
+# nothing.
 set good_line "w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0"
 set slips {
     blank_crlf  {bsgi_check_connectivities} "\r\n@GOOD@\r\n\r\n   \t \n"
@@ -222,6 +223,8 @@ set slips {
     empty_index {bsgi_dump_single_port_connectivity @F@ ALM_X1_Y2_N1 o0.0} "w1 blk:p\[\]\n"
     empty_attrs {bsgi_check_single_port_connectivity @F@ ALM_X1_Y2_N1 o0.0} "w1 blk:p\{\}\n"
     negative    {bsgi_check_single_port_connectivity @F@ ZZ a(n)b} "w1 ZZ:a(n)b ft_tr_red_0:hioin\[0\]\nw2 ft_tr_red_0:corein\[0\] LAB_X0_Y1_N0:i0.0\n"
+    twice       {bsgi_check_connectivities} "w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0 ALM_X0_Y4_N1:i8.0\n@GOOD@\n@GOOD@\n"
+    white_ends  {bsgi_check_connectivities} "@GOOD@\v\n@GOOD@\f \t\n"
 }
 set script "project_open [list $dir]\nkhd_design_load -snapshot final\nbsgi_init_project\n"
 set good [file join $scratch good.fcl]
@@ -243,6 +246,8 @@ foreach {name command text} $slips {
 }
 append script "puts \"T4: \[catch {bsgi_dump_dygr_connectivity ALM_X1_Y1_N1:nosuch\\\[0\\\]} message\] \$message\"\n"
 append script "puts \"good after T4: \[catch {bsgi_dump_dygr_connectivity ALM_X1_Y2_N1:o0.0} message\]\"\n"
+append script "puts \"fcd_port: \[catch {bsgi_dump_dygr_fcd_port_connectivity ALM_X1_Y2_N1 nosuch} message\] \$message\"\n"
+append script "puts \"good after fcd_port: \[catch {bsgi_dump_dygr_fcd_port_connectivity ALM_X1_Y2_N1 o0.0} message\]\"\n"
 append script "bsgi_unload_project\nkhd_design_unload\nproject_close\n"
 set lines [in_shell slips $script]
 foreach {name refusal} [list \
@@ -263,7 +268,10 @@ foreach {name refusal} [list \
     empty_index "empty_index: 1 [file join $scratch empty_index.fcl], line 1: end point \"blk:p\[\]\" has an empty bus index" \
     empty_attrs "empty_attrs: 1 [file join $scratch empty_attrs.fcl], line 1: end point \"blk:p\{\}\" has empty attributes" \
     negative    "negative: 0 " \
+    twice       "twice: 0 " \
+    white_ends  "white_ends: 0 " \
     T4          "T4: 1 no port ALM_X1_Y1_N1:nosuch\[0\] on the device" \
+    fcd_port    "fcd_port: 1 no port nosuch on block ALM_X1_Y2_N1 of the device" \
 ] {
     expect "slip: $name" [expr {$refusal in $lines}] 1
     expect "slip: good check after $name" [expr {"good after $name: 0" in $lines}] 1
@@ -275,6 +283,12 @@ expect "slip: no byte 13 in the output" [llength [lsearch -all -glob $lines "*\r
 expect "slip: the negative pin text is checked" \
     [expr {"Port connectivity for ZZ:a(n)b in fcl and fcd is different" in $lines}] 1
 expect "slip: every good check agrees" \
-    [llength [lsearch -all -exact $lines "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"]] 17
+    [llength [lsearch -all -exact $lines "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"]] 19
+# A connection listed twice, on one line or on two, is the device's connection; white space ending a line
+# belongs to no name. Neither gives a finding.
+foreach {name previous} {twice negative white_ends twice} {
+    set section [lrange $lines [lsearch -glob $lines "good after $previous: *"] [lsearch -glob $lines "$name: *"]]
+    expect "slip: $name without a finding" [llength [lsearch -all -regexp $section {MISTAKE|Mistake|WARNING}]] 0
+}
 file delete -force $scratch
 puts "bridge fcl: $problems problems"

@@ -32,7 +32,7 @@ foreach line {
     "bsgi design sample_top device VT6 families 28/0"
     "bsgi networks BLC 1 CRF 4 FCD 2"
     "bsgi bcm data 1"
-    "netlist n: 55 nodes, 13 pins, 49 nets, 0 recipes"
+    "netlist n: 57 nodes, 13 pins, 50 nets, 0 recipes"
     "-- Listed flows"
     "-- Simplifier, configuration bits and exports"
     "routing flows run: 2"
@@ -59,7 +59,7 @@ set at {}
 foreach line {
     "BLOCK_IMPORT: ALM_X1_Y2_N1"
     "process block ALM_X1_Y2_N1"
-    "BLOCK_RECIPE_GEN: ALM_X1_Y2_N1 57 "
+    "BLOCK_RECIPE_GEN: ALM_X1_Y2_N1 59 "
     "BSG_SIMPLE_PORT_MAP_OP u_core|r[0]:datain[0] ALM_X1_Y2_N1:i8.0[0]"
     "BSG_DELETE_NODE_OP u_core|r[0]"
     "pad port map src din[0]~ibuf:i[0] map to IO_IBUF_X7_Y0_N6:pad[1]"

@@ -1,7 +1,8 @@
 # Hand-edited tie-off rule files of the device, in one shell over a copy of the device data: a file that
-# does not parse, one whose 200 vectors name too many bus indices together, a directory and a link to
-# /dev/zero among the rule files. The flows and the atom JSON dump refuse each, naming the file (and the
-# line where there is one); the shell lives and runs the flows once the folder is mended.
+# does not parse, one whose 200 vectors name too many bus indices together, a copy of a rule file under
+# another name, a directory and a link to /dev/zero among the rule files. The flows and the atom JSON dump
+# refuse each, naming the file or files (and the line where there is one); the shell lives and runs the
+# flows once the folder is mended.
 #
 #   korvane_shell bridge_tie_off_rules_test.tcl SAMPLE_WRITER DEVICE_DATA SCRATCH
 lassign $argv sample device_data scratch
@@ -51,6 +52,10 @@ file mkdir [file join $rules x.pb.txt]
 attempt directory
 file delete [file join $rules x.pb.txt]
 
+file copy [file join $rules lab_core.pb.txt] [file join $rules lab_copy.pb.txt]
+attempt copy
+file delete [file join $rules lab_copy.pb.txt]
+
 file link -symbolic [file join $rules z.pb.txt] /dev/zero
 attempt zero
 file delete [file join $rules z.pb.txt]
@@ -73,6 +78,8 @@ foreach {what pattern} [list \
     json "json: 1 $file/t4.pb.txt names more than 65536 bus indices in its vectors: line 3" \
     directory "directory: 1 $file/x.pb.txt is not a regular file" \
     zero "zero: 1 $file/z.pb.txt is not a regular file" \
+    copy "copy: 1 the tie-off rule files $rules/lab_copy.pb.txt and $rules/lab_core.pb.txt both tie off port\
+        labclka of block type la_lab" \
     mended "mended: 0 " \
     info "netlist n: * nodes, * pins, * nets, * recipes" \
 ] {

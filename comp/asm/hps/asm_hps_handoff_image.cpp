@@ -557,7 +557,8 @@ int asm_hps_process_handoff_string(const std::string& text, const ASM_HPS_HANDOF
             } else {
                 asm_debug_print(2, "Unexpected or corrupted data in the HPS hand off");
                 asm_post_message(
-                    asm_msg_asm_illegal_user_value("the HPS hand-off data", kind + " " + name + " " + value),
+                    asm_msg_asm_illegal_user_value("the HPS hand-off data",
+                                                   asm_shown_value(kind + " " + name + " " + value)),
                     nullptr);
                 ++refused;
             }

@@ -21,8 +21,9 @@ namespace {
 constexpr const char* k_in_file = " in the Assembler assignments file";
 constexpr size_t k_token_line_limit = 65535;
 
+// The file's content cannot be applied: the entry's caller answers with the text.
 [[noreturn]] void fail(const std::string& text) {
-    ASM_INTERNAL_ERROR(text.c_str());
+    throw ASM_BIT_SETTINGS_REFUSAL(text);
 }
 
 std::string quoted(const std::string& text) {
@@ -154,14 +155,20 @@ FIO_PATH asm_absolute_path(const FIO_PATH& path) {
 
 // ---- the options' entry ----
 
-void ASM_OPTIONS::apply_bit_settings(std::vector<DB_BIT_SETTING>& settings, ASM_BITFIELD* bitfield,
-                                     DEV_DEVICE* device, ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt,
-                                     CDB_CHIP_DB_ENTRY* chip) {
+std::string ASM_OPTIONS::apply_bit_settings(std::vector<DB_BIT_SETTING>& settings, ASM_BITFIELD* bitfield,
+                                            DEV_DEVICE* device, ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt,
+                                            CDB_CHIP_DB_ENTRY* chip) {
     if (!m_initialized)
-        return;
+        return "";
     if (m_bit_settings_applier == nullptr)
         m_bit_settings_applier = new ASM_BIT_SETTINGS_APPLIER(bitfield, device, asmdb_die, asmdb_dirt, chip);
-    m_bit_settings_applier->apply(m_dom_element, settings);
+    // A refusal comes before anything is appended or written into the image.
+    try {
+        m_bit_settings_applier->apply(m_dom_element, settings);
+    } catch (const ASM_BIT_SETTINGS_REFUSAL& refusal) {
+        return refusal.what();
+    }
+    return "";
 }
 
 // ---- token files and address packages ----
@@ -222,12 +229,12 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
                 fail("bad token file");
             ASM_TOKEN token;
             std::tie(token.row_begin, token.row_end) = range_of(fields[1]);
-            ASM_ASSERT_TEXT((token.row_begin >= 0) && (token.row_end >= 0),
-                            "(row_begin >= 0) && (row_end >= 0)");
+            if (token.row_begin < 0 || token.row_end < 0)
+                fail("(row_begin >= 0) && (row_end >= 0)");
             if (fields.size() >= 3) {
                 std::tie(token.column_begin, token.column_end) = range_of(fields[2]);
-                ASM_ASSERT_TEXT((token.column_begin >= 0) && (token.column_end >= 0),
-                                "(column_begin >= 0) && (column_end >= 0)");
+                if (token.column_begin < 0 || token.column_end < 0)
+                    fail("(column_begin >= 0) && (column_end >= 0)");
             }
             not_unique(fields[0]);
             file_tokens[fields[0]] = &tokens.emplace(fields[0], token).first->second;
@@ -325,12 +332,12 @@ void ASM_BIT_SETTINGS_APPLIER::read_archgroup_selects(DOMElement* element, ASM_B
         const std::string str = asm_xml_get_attribute("value", select);
         const bool has_value = str != "none";
         const bool ram_select_value = str == "1";
-        if (has_value)
-            ASM_ASSERT_TEXT(ram_select_value || str == "0",
-                            "ram_select_value || (::gen_strcmp(str.c_str(), \"0\") == 0)");
+        if (has_value && !ram_select_value && str != "0")
+            fail("ram_select_value || (::gen_strcmp(str.c_str(), \"0\") == 0)");
         const int array_index = decimal(asm_xml_get_attribute("array_index", select));
         const int array_index_value = decimal(asm_xml_get_attribute("array_index_value", select));
-        ASM_ASSERT(array_index_value == 0 || array_index_value == 1);
+        if (array_index_value != 0 && array_index_value != 1)
+            fail("array_index_value == 0 || array_index_value == 1");
         std::string description = asm_xml_get_attribute("desc", select);
         const std::string bcm_block = asm_xml_get_attribute("bcm_block", select);
         if (description.empty()) {
@@ -580,7 +587,8 @@ void ASM_BIT_SETTINGS_APPLIER::read_option_register(const std::vector<DOMElement
             fail("Value \"" + index_text + "\" is not a valid option register index" + k_in_file);
         const uint32_t bit = 1u << (static_cast<uint32_t>(index) % 32);
         const int temp = decimal(asm_xml_get_attribute("value", element));
-        ASM_ASSERT((temp == 0) || (temp == 1));
+        if (temp != 0 && temp != 1)
+            fail("(temp == 0) || (temp == 1)");
         if (write_mode) {
             if ((m_state.forced_mask & bit) != 0)
                 fail("Found repeated forced bit settings for option register index " +
@@ -636,7 +644,8 @@ FIO_PATH ASM_BIT_SETTINGS_APPLIER::debug_file_path(const std::string& filename) 
     if (filename.compare(0, std::strlen(k_project), k_project) != 0)
         return FIO_PATH(filename);
     const HDB_CHIP* hdb_chip = m_chip != nullptr ? m_chip->get_chip() : nullptr;
-    ASM_ASSERT(hdb_chip != NULL);
+    if (hdb_chip == nullptr)
+        fail("hdb_chip != NULL");
     return FIO_PATH(hdb_chip->get_name() + filename.substr(std::strlen(k_project)));
 }
 
@@ -657,7 +666,8 @@ void ASM_BIT_SETTINGS_APPLIER::apply(DOMElement* element, std::vector<DB_BIT_SET
         const bool write_mode = action == "override";
         const bool compare_mode = action == "compare";
         const bool read_mode = action == "read";
-        ASM_ASSERT(write_mode || compare_mode || read_mode);
+        if (!write_mode && !compare_mode && !read_mode)
+            fail("write_mode || compare_mode || read_mode");
         const std::vector<DOMElement*> debug_modes = children(bit_settings, "debug_mode");
         if (!write_mode && debug_modes.empty())
             fail(

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ class ASM_XML_ERROR_HANDLER : public xercesc::ErrorHandler {
     int m_num_errors = 0;
 };
 
+// Content of the assembler assignments file's bit settings that cannot be applied; what() says why.
+class ASM_BIT_SETTINGS_REFUSAL : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class ASM_OPTIONS {
   public:
     ASM_OPTIONS() = default;
@@ -58,8 +65,10 @@ class ASM_OPTIONS {
 
     // Applies the bit settings of the merged element to the image (the applier made on the first call
     // from these pointers); appends the settings to force. Nothing when the options did not initialise.
-    void apply_bit_settings(std::vector<DB_BIT_SETTING>& settings, ASM_BITFIELD* bitfield, DEV_DEVICE* device,
-                            ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt, CDB_CHIP_DB_ENTRY* chip);
+    // Returns "" or why the element's content cannot be applied (nothing applied then).
+    std::string apply_bit_settings(std::vector<DB_BIT_SETTING>& settings, ASM_BITFIELD* bitfield,
+                                   DEV_DEVICE* device, ASMDB_DIE* asmdb_die, ASMDB_DIRT* asmdb_dirt,
+                                   CDB_CHIP_DB_ENTRY* chip);
 
     xercesc::DOMElement* m_dom_element = nullptr;
     xercesc::DOMDocument* m_dom_document = nullptr;

@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "asm_iasmre_dumper_sys.h"
 #include "asm_assert.h"
 #include "asm_entries_sys.h"
-#include "options/asm_options.h"
+#include "asm_iasmre_dumper_sys.h"
 #include "asm_util.h"
 #include "cmp_kcu_facade.h"
 #include "core_gen.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
+#include "options/asm_options.h"
 #include "progout_pgmio.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -51,9 +51,9 @@ unsigned KASM_ACCESSOR_PROXY::get_row_length(unsigned) {
     return 0;
 }
 
-bool asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files) {
+std::string asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool write_files) {
     asm_debug_print(2, "ASM Begin");
-    bool written = true;
+    std::string refusal;
     auto options = std::make_unique<ASM_OPTIONS>();
     PGMIO_BITFIELD* image = nullptr;
     PGMIO_SENSITIVITY_MAP* sensitivity = nullptr;
@@ -73,7 +73,9 @@ bool asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool wr
     if (read && image != nullptr) {
         auto bitfield = std::make_unique<ASM_BITFIELD>(image_owner.release());
         options->load(xml_path, "", part_name, "");
-        if (options->m_initialized) {
+        if (!options->m_initialized) {
+            refusal = xml_path.fullpath() + " gives no assembler options to apply (see the messages above)";
+        } else {
             const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name);
             DMGR_UTILITY::destroy_device();
             const bool created_device = DMGR_UTILITY::create_device(part);
@@ -86,25 +88,29 @@ bool asm_process_sof(const FIO_PATH& sof_path, const FIO_PATH& xml_path, bool wr
             ASM_ASSERT_TEXT(die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, ""), "Unable to load device data");
 
             std::vector<DB_BIT_SETTING> settings;
-            options->apply_bit_settings(settings, bitfield.get(), data.device, data.asmdb_die, asmdb_dirt,
-                                        nullptr);
-            bitfield->silent_set_bits(settings);
-            if (write_files) {
+            refusal = options->apply_bit_settings(settings, bitfield.get(), data.device, data.asmdb_die,
+                                                  asmdb_dirt, nullptr);
+            if (!refusal.empty())
+                refusal = xml_path.fullpath() + ": " + refusal;
+            else
+                bitfield->silent_set_bits(settings);
+            if (write_files && refusal.empty()) {
                 PGMIO_FILE_OPTIONS file_options;
                 file_options.set_create_sof_file(true);
                 std::vector<std::string> files;
-                written = PGMIO_ASSEMBLER_SCRIBE::write_all_files(
-                    sof_path.fullpath(), *bitfield->get_pgmio_bitfield(), part_name, file_options, nullptr,
-                    nullptr, nullptr, files);
-                if (!written)
+                if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(
+                        sof_path.fullpath(), *bitfield->get_pgmio_bitfield(), part_name, file_options,
+                        nullptr, nullptr, nullptr, files)) {
                     asm_post_message(asm_msg_asm_fail_to_open_file(sof_path.fullpath()),
                                      msg_get_default_report());
+                    refusal = "cannot write " + sof_path.fullpath();
+                }
             }
         }
     }
     options.reset();
     asm_debug_print(2, "ASM End");
-    return written;
+    return refusal;
 }
 
 void asm_retrieve_rba_tag_data(std::vector<std::string>& lines, std::string&, std::string& rba_version,

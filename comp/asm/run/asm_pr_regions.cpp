@@ -113,7 +113,10 @@ void set_pr_pof_ids(ASM_MY_PROJECT& project, const DBCM_REGIONS& regions,
         if (pr_option_data != nullptr) {
             record.options_message = pr_option_data->get_partition_options(partition, &record.options_text);
             record.design_hash = KPR::UTILS::get_design_hash(ns);
-            record.pr_pof_value_data = KPR::UTILS::get_pr_pof_value_data(ns, true);
+            // The option data read every PR partition's value once (a malformed one posted then).
+            const auto& ids = pr_option_data->get_pr_pof_ids();
+            const auto id = ids.find(partition.get_partition_name());
+            record.pr_pof_value_data = id != ids.end() ? id->second.value : std::string();
             continue;
         }
         uint32_t index = k_no_pof_index;

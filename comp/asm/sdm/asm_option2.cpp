@@ -819,7 +819,8 @@ void ASM_OPTION2::set_hps_options() {
         if (triples.watchdog_illegal) {
             asm_debug_print(2, "Illegal HPS value for Option WACH");
             ++sdm_option_error_count;
-            asm_post_message(asm_msg_asm_illegal_user_value("HPS option WACH", triples.illegal_watchdog_word),
+            asm_post_message(asm_msg_asm_illegal_user_value("HPS option WACH",
+                                                            asm_shown_value(triples.illegal_watchdog_word)),
                              nullptr);
         }
     }

@@ -366,13 +366,18 @@ bool BSGI_FCL_PROCESSOR::check_port_connectivity(const BSGI_FCL_NODE& node) {
 
 namespace {
 
-// The element of a fan list that a device port stands for: the first one with its text; -1 for none.
-int find_matching_element(const BSGI_FCL_FAN_VECTOR& fans, const BSGI_ICD_INSTANCE_PORT& port) {
+// Marks the elements of a fan list that a device port stands for: every one with its text, so that a
+// connection the file lists twice is matched twice. False when there is none.
+bool match_elements(const BSGI_FCL_FAN_VECTOR& fans, const BSGI_ICD_INSTANCE_PORT& port,
+                    std::vector<char>& matched) {
     const std::string text = port.to_string();
+    bool found = false;
     for (size_t k = 0; k < fans.size(); ++k)
-        if (fans[k].to_string() == text)
-            return static_cast<int>(k);
-    return -1;
+        if (fans[k].to_string() == text) {
+            matched[k] = 1;
+            found = true;
+        }
+    return found;
 }
 
 // Whether the routing element of the tested end point (its text) has a CRF edge to the one the FCL
@@ -458,11 +463,8 @@ bool BSGI_FCL_PROCESSOR::compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts,
                 verdict = false;
             continue;
         }
-        const int k = find_matching_element(*fanouts, *icd_port);
-        if (k >= 0) {
-            matched[static_cast<size_t>(k)] = 1;
+        if (match_elements(*fanouts, *icd_port, matched))
             continue;
-        }
         if (!related)
             *m_out << "Mistake: FCL FCD mismatch file missing " << display << " -> " << icd_port->to_string()
                    << " with edge type " << get_subgraph_name(type) << "\n";
@@ -525,11 +527,8 @@ bool BSGI_FCL_PROCESSOR::compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins,
                 continue;
             }
         }
-        const int k = find_matching_element(*fanins, *icd_port);
-        if (k >= 0) {
-            matched[static_cast<size_t>(k)] = 1;
+        if (match_elements(*fanins, *icd_port, matched))
             continue;
-        }
         if (!related)
             *m_out << "Mistake: FCL file missing " << fcl_port->to_display_string() << " -> " << display
                    << " with edge type " << get_subgraph_name(type) << "\n";
@@ -999,7 +998,9 @@ bool BSGI_FCL_PROCESSOR::is_feedthrough_block(const std::string& block_name) {
 
 bool BSGI_FCL_PROCESSOR::is_block_modeled(const std::string& block_name) {
     const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
-    return device != nullptr && device->instance_exists(dbcm_symbol(block_name));
+    // A name never interned names no instance: looking it up must not intern it, as a file's names are many.
+    const KSYM name = dbcm_find_symbol(block_name);
+    return device != nullptr && name && device->instance_exists(name);
 }
 
 // ---- device-graph queries ----
@@ -1757,6 +1758,13 @@ bool bsgi_is_device_port(const char* port_text) {
         !BSGI_FCL_PROCESSOR::is_block_modeled(text.substr(0, colon)))
         return false;
     return BSGI_ICD_INSTANCE_PORT(text).get_re_gid() != DEV_ILLEGAL_GLOBAL_ID;
+}
+
+bool bsgi_is_fcd_block_port(const char* block_name, const char* port_text) {
+    if (block_name == nullptr || port_text == nullptr || !BSGI_FCL_PROCESSOR::is_block_modeled(block_name) ||
+        BSGI_DEV_PROXY::get_instance().get_re_portmap_cache() == nullptr)
+        return false;
+    return port_map_of(block_name).lookup_gid(port_text) != DEV_ILLEGAL_GLOBAL_ID;
 }
 
 void bsgi_dump_dygr_fcd_port_connectivity(const std::list<const char*>* value_list) {

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 
 #include "bsgi_assert.h"
@@ -221,6 +223,47 @@ std::string find_rules_folder() {
 
 // ---- rule files ----
 
+void BSGI_TIE_OFF_MARKS::add(const std::string& file, const BSGI::TIE_OFFS_TIE_OFF_RULE& rule) {
+    if (m_files.empty() || m_files.back() != file)
+        m_files.push_back(file);
+    const size_t file_index = m_files.size() - 1;
+    for (const BSGI::TIE_OFFS_TIE_OFF_RULE_TIE_OFF_PORT& port : rule.tie_off_port())
+        m_marks[{rule.block_type(), port.port_name()}].push_back({file_index, true, 0, 0, 0});
+    for (const BSGI::TIE_OFFS_TIE_OFF_RULE_TIE_OFF_VECTOR& vector : rule.tie_off_vector())
+        if (vector.initial_bit() <= vector.last_bit())
+            m_marks[{rule.block_type(), vector.port_name()}].push_back(
+                {file_index, false, vector.location(), vector.initial_bit(), vector.last_bit()});
+}
+
+std::string BSGI_TIE_OFF_MARKS::refusal() {
+    for (auto& [key, marks] : m_marks) {
+        const auto& [block_type, port_name] = key;
+        // Whole-name marks first, then by location and first index: a clash is with the mark before.
+        std::sort(marks.begin(), marks.end(), [](const MARK& a, const MARK& b) {
+            return std::tuple(!a.whole, a.location, a.first) < std::tuple(!b.whole, b.location, b.first);
+        });
+        const MARK* reach = nullptr;  // the mark of the location so far that reaches furthest
+        for (const MARK& mark : marks) {
+            if (reach != nullptr &&
+                (reach->whole || (reach->location == mark.location && mark.first <= reach->last)))
+                return clash(*reach, mark, block_type,
+                             mark.whole ? port_name : port_name + "[" + std::to_string(mark.first) + "]");
+            if (reach == nullptr || reach->location != mark.location || mark.last > reach->last)
+                reach = &mark;
+        }
+    }
+    return "";
+}
+
+std::string BSGI_TIE_OFF_MARKS::clash(const MARK& a, const MARK& b, const std::string& block_type,
+                                      const std::string& port) const {
+    const std::string what = "port " + port + " of block type " + block_type;
+    if (a.file == b.file)
+        return "the tie-off rule file " + m_files[a.file] + " ties off " + what + " twice";
+    const auto [first, second] = std::minmax(a.file, b.file);
+    return "the tie-off rule files " + m_files[first] + " and " + m_files[second] + " both tie off " + what;
+}
+
 BSGI_TIE_OFF_MANAGER::BSGI_TIE_OFF_MANAGER() : m_use_mz_tables(mz_tables_chosen()) {
     if (!m_use_mz_tables)
         load_rule_files(get_rules_folder());
@@ -241,17 +284,21 @@ std::string BSGI_TIE_OFF_MANAGER::rule_files_refusal() {
         return "the device's tie-off rules folder " + (folder.empty() ? std::string("(none)") : folder) +
                " does not exist";
     std::string refusal;
-    for_each_rule_file(folder, [&refusal](const std::string&, const std::string& path) {
+    BSGI_TIE_OFF_MARKS marks;
+    for_each_rule_file(folder, [&refusal, &marks](const std::string&, const std::string& path) {
         refusal = unreadable_entry(path);
         if (refusal.empty()) {
             std::ifstream is(std::filesystem::path(fio_get_unc_full_path(path)));
             BSGI::TIE_OFFS tie_offs;
             refusal = is.fail() ? "the tie-off rule file " + path + " cannot be opened"
                                 : read_tie_offs(is, path, &tie_offs);
+            if (refusal.empty())
+                for (const BSGI::TIE_OFFS_TIE_OFF_RULE& rule : tie_offs.tie_off_rule())
+                    marks.add(path, rule);
         }
         return refusal.empty();
     });
-    return refusal;
+    return refusal.empty() ? marks.refusal() : refusal;
 }
 
 std::string bsgi_tie_off_rules_refusal() {

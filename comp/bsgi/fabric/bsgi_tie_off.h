@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bsgi/tie_off_rule.pb.h"
@@ -42,7 +44,8 @@ class BSGI_TIE_OFF_MANAGER {
     static constexpr uintmax_t k_max_file_bytes = 8u << 20;
 
     // Why the current device's rule files cannot be loaded, naming the folder or the file (and its line
-    // where there is one); "" when they can or the compiled tables are used.
+    // where there is one) or the two files that tie off one port; "" when they can or the compiled tables
+    // are used.
     static std::string rule_files_refusal();
 
   protected:
@@ -66,6 +69,31 @@ class BSGI_TIE_OFF_MANAGER {
   private:
     bool m_use_mz_tables = false;
     std::unordered_map<std::string, BSGI::TIE_OFFS_TIE_OFF_RULE> m_rules;
+};
+
+// The ports rules tie off, to find one that two rules tie off (a second mark of a separate net would be a
+// broken invariant): a port rule takes every index of its name on every node of the block type, a vector
+// rule its indices on the nodes of its location digit.
+class BSGI_TIE_OFF_MARKS {
+  public:
+    // The rule, read from the file (a file's rules are added together).
+    void add(const std::string& file, const BSGI::TIE_OFFS_TIE_OFF_RULE& rule);
+    // "" or the first port two rules tie off, naming the file or the two files.
+    std::string refusal();
+
+  private:
+    struct MARK {
+        size_t file;
+        bool whole;
+        int32_t location;
+        int32_t first;
+        int32_t last;
+    };
+    std::string clash(const MARK& a, const MARK& b, const std::string& block_type,
+                      const std::string& port) const;
+
+    std::vector<std::string> m_files;
+    std::map<std::pair<std::string, std::string>, std::vector<MARK>> m_marks;
 };
 
 // One constant per whole port name. shared_net 0 marks the port "needs_separate_net".

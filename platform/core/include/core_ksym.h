@@ -32,6 +32,9 @@ class KSYM {
     static KSYM use(int space, std::string_view text);
     // The symbol of the text in the namespace that the namespace symbol names (created on first use).
     static KSYM use(KSYM space, std::string_view text);
+    // The symbol of the text in the namespace that the namespace symbol names when the text was interned
+    // there; the null symbol otherwise. Interns nothing.
+    static KSYM find(KSYM space, std::string_view text);
     // The namespace symbol of the named namespace; the namespace is created on first use.
     static KSYM use_namespace(std::string_view name);
     static bool has_namespace(std::string_view name);

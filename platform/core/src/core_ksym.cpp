@@ -71,6 +71,18 @@ KSYM KSYM::use(KSYM space, std::string_view text) {
     return KSYM(intern(s, named_space(s, name), text));
 }
 
+KSYM KSYM::find(KSYM space, std::string_view text) {
+    KSYM_STATE& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (space.m_id == 0)
+        return KSYM();
+    const auto named = s.named_spaces.find(s.entries[space.m_id - 1].text);
+    if (named == s.named_spaces.end())
+        return KSYM();
+    const auto found = s.ids.find(std::pair<int, std::string>(named->second, std::string(text)));
+    return found != s.ids.end() ? KSYM(found->second) : KSYM();
+}
+
 KSYM KSYM::use_namespace(std::string_view name) {
     return create_namespace(name);
 }

@@ -291,6 +291,8 @@ class DBCM_DEVICE {
 
 // The symbol of a configuration-bit name (namespace "DBCM").
 KSYM dbcm_symbol(std::string_view text);
+// The symbol of a configuration-bit name that was interned; the null symbol for any other text.
+KSYM dbcm_find_symbol(std::string_view text);
 
 class DBCM_BLOCK;
 

@@ -900,9 +900,21 @@ DBCM_TLP_RECORD DBCM_DEVICE::lookup_timing_tlp(const std::string& value) const {
 
 // ---- chip implementation ----
 
-KSYM dbcm_symbol(std::string_view text) {
+namespace {
+
+KSYM dbcm_namespace() {
     static const KSYM s_space = KSYM::use_namespace("DBCM");
-    return KSYM::use(s_space, text);
+    return s_space;
+}
+
+}  // namespace
+
+KSYM dbcm_symbol(std::string_view text) {
+    return KSYM::use(dbcm_namespace(), text);
+}
+
+KSYM dbcm_find_symbol(std::string_view text) {
+    return KSYM::find(dbcm_namespace(), text);
 }
 
 DBCM_ATTRIBUTE::iterator::iterator(const DBCM_BLOCK& block, unsigned categories)

@@ -424,6 +424,13 @@ TEST_F(AsmHpsImage, AnUnknownKindIsPostedWithItsTripleAndSkipped) {
     EXPECT_FALSE(fs::exists(m_dir / "hps_bootloader_handoff.bin"));
     EXPECT_EQ(process("clk a 1"), 0);
     EXPECT_TRUE(fs::exists(m_dir / "hps_bootloader_handoff.bin"));
+
+    // A huge token is shown cut short, never half a UTF-8 character.
+    const std::string huge = std::string(249, 'v') + "\xc3\xa9" + std::string(100000, 'w');
+    EXPECT_EQ(process("xyz b " + huge), 1);
+    ASSERT_EQ(messages.count(20922), 2U);
+    EXPECT_EQ(messages.with_id(20922)[1].text, "The value xyz b " + std::string(249, 'v') +
+                                                   "\xe2\x80\xa6 of the HPS hand-off data is not valid.");
 }
 
 TEST_F(AsmHpsImage, TheLastStepOfTheTextIsAppliedWhateverItHolds) {

@@ -16,13 +16,16 @@ namespace asm_bit_settings_test {
 using asm_test_project::ASM_PROJECT_TEST;
 using asm_test_project::read_text;
 
-// The condition of the internal error the statement raises; "" when it raises none.
+// The condition of the internal error or the text of the refusal the statement raises; "" when it raises
+// neither.
 template <class F>
 std::string error_of(F&& statement) {
     try {
         statement();
     } catch (const TK_INTERNAL_ERROR& e) {
         return e.condition();
+    } catch (const ASM_BIT_SETTINGS_REFUSAL& e) {
+        return e.what();
     }
     return "";
 }
@@ -62,12 +65,21 @@ class AsmBitSettings : public ASM_PROJECT_TEST {
     // The settings the body forces.
     std::vector<DB_BIT_SETTING> apply(const std::string& body) {
         std::vector<DB_BIT_SETTING> settings;
-        load(body).apply_bit_settings(settings, m_bitfield.get(), DMGR_UTILITY::get_current_device(), &m_die,
-                                      nullptr, nullptr);
+        EXPECT_EQ(apply_refusal(body, settings), "");
         return settings;
     }
+    std::string apply_refusal(const std::string& body, std::vector<DB_BIT_SETTING>& settings) {
+        return load(body).apply_bit_settings(settings, m_bitfield.get(), DMGR_UTILITY::get_current_device(),
+                                             &m_die, nullptr, nullptr);
+    }
+    // The refusal of the body's bit settings or the internal error they raise; a refusal appends nothing.
     std::string apply_error(const std::string& body) {
-        return error_of([&] { apply(body); });
+        std::vector<DB_BIT_SETTING> settings;
+        std::string refusal;
+        const std::string error = error_of([&] { refusal = apply_refusal(body, settings); });
+        if (!refusal.empty())
+            EXPECT_TRUE(settings.empty());
+        return error.empty() ? refusal : error;
     }
 
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
@@ -187,7 +199,7 @@ TEST_F(AsmBitSettings, TokenFileFaults) {
     }
     ASM_TOKEN_TABLE tokens;
     ASM_TOKEN_ARRAY_TABLE arrays;
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(applier().read_token_file(FIO_PATH(path("none.tok")), tokens, arrays)),
+    EXPECT_EQ(error_of([&] { applier().read_token_file(FIO_PATH(path("none.tok")), tokens, arrays); }),
               "Cannot find token file " + path("none.tok") + " as specified in the ASM Options file");
     const std::string long_file =
         write("long.tok", "A 1\n" + std::string(65536, 'x') + "\nB " + std::string(65535, '1'));

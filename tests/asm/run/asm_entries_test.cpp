@@ -110,13 +110,38 @@ TEST_F(AsmEntries, ProcessingASofWritesOnlyOnRequest) {
 }
 
 TEST_F(AsmEntries, ProcessingASofReturnsSilentlyOrFails) {
-    asm_process_sof(FIO_PATH((m_dir / "none.sof").string()), FIO_PATH(override_xml()), true);
+    EXPECT_EQ(asm_process_sof(FIO_PATH((m_dir / "none.sof").string()), FIO_PATH(override_xml()), true), "");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "none.sof"));
-    const std::string bad_xml = write("bad.xml", "<asm_options><nothing/></asm_options>");
     const std::string sof = write_sof("b.sof");
     const std::string before = read_text(sof);
-    asm_process_sof(FIO_PATH(sof), FIO_PATH(bad_xml), true);
-    EXPECT_EQ(read_text(sof), before);
+    // Options that cannot be used, or bit settings that cannot be applied, leave the SOF as it was and say
+    // why.
+    const std::string no_options = " gives no assembler options to apply (see the messages above)";
+    const struct {
+        std::string xml;
+        std::string refusal;
+    } refused[] = {
+        {write("bad.xml", "<asm_options><nothing/></asm_options>"), no_options},
+        {(m_dir / "none.xml").string(), no_options},
+        {write("garbage.xml", "not XML"), no_options},
+        {write("index.xml", options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+                                         "<bit_settings action=\"override\"><cram><address_1d addr=\"7:0\" "
+                                         "value=\"A5\"/></cram><option_register index=\"-1\" value=\"1\"/>"
+                                         "</bit_settings></asm_assignments>\n")),
+         ": Value \"-1\" is not a valid option register index in the Assembler assignments file"},
+        // A debug file named after the project: a SOF on its own has no project chip.
+        {write("project.xml",
+               options_text("  <asm_assignments cmp=\"any\" device=\"any\" keyword=\"any\">"
+                            "<bit_settings action=\"override\"><cram><address_1d addr=\"7:0\" "
+                            "value=\"A5\"/></cram><debug_mode value=\"true\" "
+                            "filename=\"[project].dbg\"/></bit_settings></asm_assignments>\n")),
+         ": hdb_chip != NULL"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(asm_process_sof(FIO_PATH(sof), FIO_PATH(c.xml), true), c.xml + c.refusal);
+        EXPECT_EQ(read_text(sof), before);
+    }
     struct CASE {
         const char* marks;
         const char* part;
@@ -165,7 +190,7 @@ TEST_F(AsmEntries, ASofIsReadWithinItsOwnSize) {
         std::string part;
         EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::read_pof(c.path, image, s, p, r, part));
         EXPECT_EQ(image, nullptr);
-        EXPECT_TRUE(asm_process_sof(FIO_PATH(c.path), FIO_PATH(override_xml()), true));
+        EXPECT_EQ(asm_process_sof(FIO_PATH(c.path), FIO_PATH(override_xml()), true), "");
     }
     const std::string fits = write("fits.sof", header + "image 2\nxx\ndebug_files 3\nabc\n");
     EXPECT_EQ(read_image(fits).debug_files, "abc");
@@ -202,10 +227,10 @@ TEST_F(AsmEntries, ASofThatCannotBeWrittenIsAnError) {
     rlimit limit = old_limit;
     limit.rlim_cur = 16;
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const bool written = asm_process_sof(FIO_PATH(sof), FIO_PATH(xml), true);
+    const std::string refusal = asm_process_sof(FIO_PATH(sof), FIO_PATH(xml), true);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
-    EXPECT_FALSE(written);
+    EXPECT_EQ(refusal, "cannot write " + sof);
     ASSERT_EQ(messages.count(22183), 1U);
     EXPECT_EQ(messages.with_id(22183)[0].text, "Error: Failed to open file " + sof);
     EXPECT_EQ(read_text(sof), before);

@@ -524,6 +524,16 @@ TEST_F(AsmPrRegions, WithPrOptionDataEachRegionCarriesItsPartitionsOptionsAndNoE
     EXPECT_EQ(records[1].design_hash, KPR::UTILS::get_design_hash(m_pr->get_hdb()));
     EXPECT_TRUE(records[1].pof_id_entries.empty());
     EXPECT_TRUE(records[0].options_message.empty());
+
+    // A malformed value is the user's error once, however many readers need it.
+    top.set_option(*top.get_root(), var(1174), std::string("1111A1A"));
+    TK_MESSAGES messages;
+    ASM_OPTION2 malformed_builder(m_facade, chip(), &m_parts);
+    const auto malformed_project = make_project(&malformed_builder);
+    std::vector<PR_REGION_RECORD> malformed_records(2);
+    set_pr_pof_ids(*malformed_project, regions, malformed_records, sld_processor);
+    EXPECT_EQ(messages.count(20865), 1U);
+    EXPECT_TRUE(malformed_records[1].pr_pof_value_data.empty());
 }
 
 // ---- the partition set the project makes ----

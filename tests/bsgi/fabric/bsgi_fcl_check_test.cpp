@@ -548,6 +548,15 @@ TEST_F(BsgiFclChecks, PortFanListsAgainstTheDeviceGraph) {
              ") connection not in Korvane\n"
              "Port ft_tr_red_0:hioclkin[0]not handled\n"
              "WARNING: Block ft_tr_red_0 Dest block not modeled in KORVANE\n"},
+        // A connection the file lists twice is the device's one connection.
+        {"a destination listed twice on its line", "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0] LAB_X0_Y0_N0:d[0]",
+         "LAB_X0_Y1_N0 o0.00", FANOUT, true, ""},
+        {"a fan-out line listed twice",
+         "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\nw LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]", "LAB_X0_Y1_N0 o0.00",
+         FANOUT, true, ""},
+        {"a fan-in line listed twice",
+         "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\nw LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]", "LAB_X0_Y0_N0 d0",
+         FANIN, true, ""},
         {"the device's fan-in", "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]", "LAB_X0_Y0_N0 d0", FANIN, true, ""},
         {"a device fan-in port missing from its block in the file", "w LAB_X0_Y1_N0:i0.0 LAB_X0_Y0_N0:d[0]",
          "LAB_X0_Y0_N0 d0", FANIN, false,

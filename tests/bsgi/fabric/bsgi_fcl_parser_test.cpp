@@ -162,7 +162,12 @@ TEST(BsgiFclParser, LinesAndTheirEndPoints) {
         {"w1 a:x[99999999999]", {"a|x|2147483647,|-1|NORMAL|-|bus"}},
         {"w1 a:x[-99999999999]", {"a|x|-2147483648,|-1|NORMAL|-|bus"}},
         {"w1 a:x b:y\r", {a + " ; " + b}},
-        {"w1 a:x b:y\r\r", {a + " ; b|y\r|0,|-1|NORMAL|-|-"}},
+        // White space of any kind ends a line without joining its last end point.
+        {"w1 a:x b:y\r\r", {a + " ; " + b}},
+        {"w1 a:x b:y\v", {a + " ; " + b}},
+        {"w1 a:x b:y\f\r", {a + " ; " + b}},
+        {"w1 a:x b:y \v\t\r", {a + " ; " + b}},
+        {"w1 a:x b:y\v\nw2 b:y\f\n", {a + " ; " + b, b}},
         {"w1 a:x\r b:y", {"a|x\r|0,|-1|NORMAL|-|- ; " + b}},
         {"", {}},
         {" \t ", {}},

@@ -600,4 +600,10 @@ TEST_F(BsgiFclDeviceQueries, PortsFanMapsAndTracesOverTheSmallDie) {
     EXPECT_TRUE(BSGI_FCL_PROCESSOR::is_block_modeled("LAB_X0_Y0_N0"));
     EXPECT_TRUE(BSGI_FCL_PROCESSOR::is_block_modeled("LAB_X1_Y0_N0"));
     EXPECT_FALSE(BSGI_FCL_PROCESSOR::is_block_modeled("LAB_X9_Y9_N0"));
+    // Names a file brings are looked up, never kept: checking many new names leaves no symbol behind.
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_FALSE(BSGI_FCL_PROCESSOR::is_block_modeled("NEW_BLOCK_" + std::to_string(i)));
+    EXPECT_FALSE(dbcm_find_symbol("NEW_BLOCK_0"));
+    EXPECT_FALSE(dbcm_find_symbol("NEW_BLOCK_999"));
+    EXPECT_TRUE(dbcm_find_symbol("LAB_X0_Y0_N0"));
 }

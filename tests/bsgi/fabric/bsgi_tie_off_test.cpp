@@ -420,6 +420,30 @@ TEST_F(BsgiTieOff, TheDevicesRuleFilesAreCheckedBeforeAFlowReadsThem) {
         {"indices together",
          [&] { put("b.pb.txt", "tie_off_rule { block_type: 'x'\n" + vector + "\n" + vector + "\n}\n"); },
          file + "names more than 65536 bus indices in its vectors: line 3"},
+        // A port two rules tie off: a copied file, a vector over a port rule's name, overlapping vectors.
+        {"copied file", [&] { std::filesystem::copy_file(rules + "/a.pb.txt", rules + "/b.pb.txt"); },
+         "the tie-off rule files " + rules + "/a.pb.txt and " + rules +
+             "/b.pb.txt both tie off port p of block type la_lab"},
+        {"vector over a port rule",
+         [&] {
+             put("b.pb.txt",
+                 "tie_off_rule { block_type: 'la_lab' tie_off_vector { port_name: 'p' location: 3 "
+                 "initial_bit: 5 "
+                 "last_bit: 5 value: 1 } }\n");
+         },
+         "the tie-off rule files " + rules + "/a.pb.txt and " + rules +
+             "/b.pb.txt both tie off port p[5] of block type la_lab"},
+        {"overlapping vectors",
+         [&] {
+             put("b.pb.txt",
+                 "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'q' location: 1 initial_bit: 0 "
+                 "last_bit: 3 value: 1 }\n tie_off_vector { port_name: 'q' location: 1 initial_bit: 7 "
+                 "last_bit: 9 "
+                 "value: 1 separate_net: true } }\ntie_off_rule { block_type: 'x' tie_off_vector { "
+                 "port_name: 'q' "
+                 "location: 1 initial_bit: 2 last_bit: 2 value: 1 separate_net: true } }\n");
+         },
+         "the tie-off rule file " + rules + "/b.pb.txt ties off port q[2] of block type x twice"},
         {"directory", [&] { std::filesystem::create_directory(rules + "/b.pb.txt"); },
          file + "is not a regular file"},
         {"link to a device", [&] { std::filesystem::create_symlink("/dev/zero", rules + "/b.pb.txt"); },
@@ -448,6 +472,16 @@ TEST_F(BsgiTieOff, TheDevicesRuleFilesAreCheckedBeforeAFlowReadsThem) {
         }
         std::filesystem::remove_all(rules + "/b.pb.txt");
     }
+    // Rules of one port on other locations, other indices or another block type tie off different ports.
+    put("b.pb.txt",
+        "tie_off_rule { block_type: 'x' tie_off_port { port_name: 'p' value: GND } tie_off_vector { "
+        "port_name: "
+        "'q' location: 1 initial_bit: 0 last_bit: 3 value: 1 } tie_off_vector { port_name: 'q' location: 2 "
+        "initial_bit: 0 last_bit: 3 value: 1 } tie_off_vector { port_name: 'q' location: 1 initial_bit: 4 "
+        "last_bit: 4 value: 1 } tie_off_vector { port_name: 'q' location: 1 initial_bit: 9 last_bit: 2 "
+        "value: 1 "
+        "} }\n");
+    EXPECT_EQ(BSGI_TIE_OFF_MANAGER::rule_files_refusal(), "");
     if (kept != nullptr)
         ::setenv("KORVANE_DEVICE_DATA", kept_data.c_str(), 1);
     else
