@@ -295,8 +295,7 @@ int cmd_assemble_design(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
         return fail(interp, out.str() + file_errors);
     if (written == 0 && cfg_is_on("skip_asm"))
         return host_set_printed_result(interp,
-                                       out.str() + "no SOF: the assembly was skipped (INI skip_asm)
-");
+                                       out.str() + "no SOF: the assembly was skipped (INI skip_asm)\n");
     if (written == 0)
         return fail(interp, out.str() + (result < 0 ? "no SOF: the part gets no programming file"
                                                     : "no SOF: the assembly failed (see the errors above)"));
