@@ -464,6 +464,10 @@ int cmd_used_uids(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
         return usage(interp, "bsgi_used_uids");
     if (const std::string refusal = no_project(); !refusal.empty())
         return fail(interp, refusal);
+    // The blocks of an unplaced design cannot be mapped.
+    std::vector<BSGI_USED_BLOCK> blocks;
+    if (const std::string refusal = bsgi_map_used_blocks(false, blocks); !refusal.empty())
+        return fail(interp, refusal);
     const std::set<std::string> uids = bsgi_get_used_uids();
     std::cout << "used uids: " << uids.size() << "\n";
     for (const std::string& uid : uids)

@@ -31,7 +31,6 @@ set bad_arguments_only {
 # ---- Known faults mended on other branches: not called here. The lead removes this list once those
 # branches are merged. {state command argument} (state or argument "*" for any) -> reason.
 set known_elsewhere {
-    {* bsgi_used_uids none}         "unplaced atoms of a bound synthesized design end the shell: mended on the inputs branch"
     {final_bridge khd_design_commit none} "a commit over the loaded final snapshot ends the shell in the routing split: mended on the dbsafe branch"
 }
 # ----
