@@ -49,6 +49,8 @@ bool KHD_DATABASE_UTILS::commit_design(bool notify_gui) {
             KHD_CONCURRENT_ANALYSIS::get_paths_from_design(design), snapshot);
     if (ok)
         khd_post_message(khd_msg_commit_design(snapshot_name), nullptr);
+    // The stage's writes end with its commit; the next stage takes the lock again.
+    m_impl->m_kdb_service->release_write_lock();
     return ok;
 }
 
