@@ -452,7 +452,8 @@ class KDB_SERVICE {
     std::vector<KDB_PATH> get_read_only_marks() const;  // in marking order
 
     // The inter-process lock of the folder (see Processes). False (posted) when another process
-    // holds it past the wait.
+    // holds it past the wait; after a refused write lock the writes fail at once until
+    // release_write_lock.
     bool lock_for_reading();
     void unlock_for_reading();
     bool lock_for_writing();
@@ -496,6 +497,7 @@ class KDB_SERVICE {
     std::vector<std::pair<std::string, std::unique_ptr<KDB_MODEL>>> m_found_models;  // by path
     int m_read_holds = 0;
     bool m_write_held = false;
+    bool m_write_refused = false;
     std::vector<std::pair<std::string, std::string>> m_undo;  // (folder, aside copy or "" when created)
 };
 

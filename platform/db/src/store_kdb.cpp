@@ -1287,11 +1287,16 @@ void KDB_SERVICE::unlock_for_reading() {
 bool KDB_SERVICE::lock_for_writing() {
     if (m_write_held)
         return true;
+    // One refusal (posted) ends the writes until the writer lets go: no second wait.
+    if (m_write_refused)
+        return false;
     m_write_held = acquire_folder_lock(m_folder, true);
+    m_write_refused = !m_write_held;
     return m_write_held;
 }
 
 void KDB_SERVICE::release_write_lock() {
+    m_write_refused = false;
     if (!m_write_held)
         return;
     m_write_held = false;
