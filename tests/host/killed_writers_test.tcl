@@ -56,22 +56,6 @@ proc shell {args} {
     catch {exec [info nameofexecutable] [info script] $sample_writer $folder $runs {*}$args 2>@1} output
     return $output
 }
-# Every file below the folder with its size, the lock file left out.
-proc tree {dir} {
-    set out {}
-    foreach entry [lsort [glob -nocomplain -directory $dir * .*]] {
-        set name [file tail $entry]
-        if {$name in {. .. .kdb_lock}} {
-            continue
-        }
-        if {[file isdirectory $entry]} {
-            lappend out [file tail $entry]/ {*}[lmap line [tree $entry] {string cat [file tail $entry]/ $line}]
-        } else {
-            lappend out "$name [file size $entry]"
-        }
-    }
-    return $out
-}
 # The tree without "planned" and the later snapshots, which a stage into "planned" replaces.
 proc before_planned {tree} {
     return [lsearch -all -inline -not -regexp $tree {/(planned|early_placed|placed|routed|retimed|fastforward|final)/}]
@@ -86,13 +70,13 @@ if {![string match "*finished*" $made]} {
     puts "the archive was not made:\n$made"
 }
 file rename [file join $pristine pr.kdb] $archive
-set before [tree [file join $pristine kdb]]
+set before [file_tree [file join $pristine kdb]]
 # The database after an import that ran to its end.
 set whole [file join $folder whole]
 file copy $pristine $whole
 shell import $whole
 shell check $whole
-set imported [tree [file join $whole kdb]]
+set imported [file_tree [file join $whole kdb]]
 
 expr {srand(20261217)}
 set delays {commit 60 export 8 import 140}
@@ -133,7 +117,7 @@ foreach kind {commit export import} {
     foreach project $projects {
         set line [lsearch -inline [split $output \n] "checked $project *"]
         lassign [lrange $line 2 end] synthesized planned content
-        set now [tree [file join $project kdb]]
+        set now [file_tree [file join $project kdb]]
         switch $kind {
             commit {
                 set kept [expr {[before_planned $now] eq [before_planned $before]}]

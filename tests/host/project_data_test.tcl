@@ -29,31 +29,6 @@ proc sample {name args} {
 proc load_script {project snapshot args} {
     return [list "project_open $project" "khd_design_load -snapshot $snapshot $args"]
 }
-# Every file below the folder with its size, the lock file left out.
-proc tree {dir} {
-    set out {}
-    foreach entry [lsort [glob -nocomplain -directory $dir * .*]] {
-        set name [file tail $entry]
-        if {$name in {. .. .kdb_lock}} {
-            continue
-        }
-        if {[file isdirectory $entry]} {
-            lappend out $entry/ {*}[tree $entry]
-        } else {
-            lappend out "$entry [file size $entry]"
-        }
-    }
-    return $out
-}
-proc check {what ok output} {
-    global problems
-    if {!$ok || [string match "*Internal Error*" $output]} {
-        puts "$what: failed:\n$output"
-        incr problems
-    } else {
-        puts "$what: ok"
-    }
-}
 
 file delete -force $folder
 file mkdir $folder
@@ -72,7 +47,7 @@ foreach {what writer_args block outcome} {
 } {
     set target [sample target]
     set source [expr {$writer_args eq "" ? $target : [sample source {*}$writer_args]}]
-    set before [tree [file join $target kdb]]
+    set before [file_tree [file join $target kdb]]
     set output [child [concat {"host_ini_set dsgn_export_include_sin_cache_models off"} \
                            [load_script $source synthesized] \
                            [list "khd_export_block $block -file $archive" khd_design_unload project_close] \
@@ -80,7 +55,7 @@ foreach {what writer_args block outcome} {
     set warned [regexp {Warning \(20856\): [0-9]+ constraints named nodes of partition "pr"} $output]
     if {$outcome eq "refused"} {
         set ok [expr {[string match "*khd_import_block * -> \{1 *" $output] &&
-                      [string match "*Error (20857)*" $output] && [tree [file join $target kdb]] eq $before}]
+                      [string match "*Error (20857)*" $output] && [file_tree [file join $target kdb]] eq $before}]
     } else {
         set ok [expr {[string match "*khd_import_block * -> \{0 *" $output] && $warned}]
     }
@@ -90,12 +65,12 @@ foreach {what writer_args block outcome} {
 }
 
 # Into a partition the design lacks: refused by name, the database as it was.
-set before [tree [file join $target kdb]]
+set before [file_tree [file join $target kdb]]
 set output [child [concat [load_script $target synthesized] \
                        [list "khd_import_block $archive -partition nosuch"]]]
 check "no such partition" [expr {[string match "*khd_import_block * -> \{1 *" $output] &&
                                  [string match "*the design has no partition \"nosuch\"*" $output] &&
-                                 [tree [file join $target kdb]] eq $before}] $output
+                                 [file_tree [file join $target kdb]] eq $before}] $output
 
 # A truncated constraints model fails the load.
 set damaged [sample damaged]

@@ -85,15 +85,6 @@ proc finish {args} {
     }
     return $outputs
 }
-proc check {what ok output} {
-    global problems
-    if {!$ok || [string match "*Internal Error*" $output] || [string match "*Sanitizer*" $output]} {
-        puts "$what: failed:\n$output"
-        incr problems
-    } else {
-        puts "$what: ok"
-    }
-}
 
 file delete -force $folder
 file mkdir $folder
