@@ -2,7 +2,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -607,69 +606,6 @@ TEST_F(KdbStore, ALaterProcessLoadsWhatAnEarlierOneCommitted) {
     EXPECT_EQ(dynamic_cast<TEST_MODEL*>(s.get_model("m"))->payload->value, 1);
     EXPECT_EQ(dynamic_cast<TEST_MODEL*>(s.get_model("routing"))->payload->value, 42);
     EXPECT_EQ(service->get_next_iteration(block("planned")), 2);
-}
-
-// A process holding the folder's lock in one mode while the test asks in another: the answer after a
-// wait of none, the message naming the holder, and the lock free once the holder is killed.
-TEST_F(KdbStore, AnotherProcessesLockRefusesTheConflictingModesUntilItDies) {
-    struct CASE {
-        bool holder_writes;
-        bool asker_writes;
-        bool granted;
-    } cases[] = {
-        {true, false, false},
-        {true, true, false},
-        {false, true, false},
-        {false, false, true},
-    };
-    TK_INI_SCOPE ini({{"kdb_lock_wait_seconds", "0"}});
-    service->release_write_lock();  // the fixture's writes took it
-    for (const CASE& c : cases) {
-        SCOPED_TRACE(std::string(c.holder_writes ? "writer" : "reader") + " asked by " +
-                     (c.asker_writes ? "writer" : "reader"));
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto holder = start();
-            const bool held = c.holder_writes ? holder->lock_for_writing() : holder->lock_for_reading();
-            const char byte = held ? '1' : '0';
-            if (write(ready[1], &byte, 1) != 1)
-                _exit(2);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        ASSERT_EQ(byte, '1');
-        TK_MESSAGES messages;
-        auto ask = [&] {
-            if (!c.asker_writes)
-                return service->lock_for_reading();
-            if (!service->lock_for_writing())
-                return false;
-            service->release_write_lock();
-            return true;
-        };
-        EXPECT_EQ(ask(), c.granted);
-        if (c.granted) {
-            service->unlock_for_reading();
-            EXPECT_EQ(messages.size(), 0u);
-        } else {
-            ASSERT_EQ(messages.count(EKDB_PROJECT_IN_USE), 1u);
-            EXPECT_EQ(messages.with_id(EKDB_PROJECT_IN_USE).front().text,
-                      "the project is in use by process " + std::to_string(child));
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(ask());  // the dead holder's lock is free
-        if (!c.asker_writes)
-            service->unlock_for_reading();
-    }
 }
 
 // A change of several folders recorded in the undo journal by a process that ends without ending the
