@@ -1598,7 +1598,12 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const st
         return nullptr;
     }
     auto service = std::make_unique<KDB_SERVICE>(name, root.fullpath());
-    if (FIO_FILE_SYSTEM::is_directory(root) && acquire_folder_lock(root.fullpath(), true, true)) {
+    // Only a folder holding a journal is locked (which makes the lock file) to look at it.
+    const auto names = FIO_FILE_SYSTEM::list(root.fullpath());
+    const bool journal = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.rfind(k_undo_prefix, 0) == 0;
+    });
+    if (journal && acquire_folder_lock(root.fullpath(), true, true)) {
         recover_undo_journals(root.fullpath());
         release_folder_lock(root.fullpath(), true);
     }
