@@ -161,9 +161,17 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     const std::string folder = KHD_EXPORT_IMPORT::create_temp_export_folder(archive);
     if (!std::filesystem::is_directory(folder))
         return fail(interp, "block \"" + block + "\" was not exported: no export folder " + folder);
+    // No other process writes the project while the export reads it.
+    KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
+    if (kdb != nullptr && !kdb->lock_for_reading()) {
+        KHD_EXPORT_IMPORT::remove_temp_folder(folder);
+        return fail(interp, "block \"" + block + "\" was not exported: the project is in use");
+    }
     std::list<FIO_PATH> files;
     const bool exported =
         KHD_EXPORT_IMPORT::export_block(*design, folder, files, block, k_export_root, setting);
+    if (kdb != nullptr)
+        kdb->unlock_for_reading();
     std::vector<std::string> entries;
     entries.reserve(files.size());
     for (const FIO_PATH& file : files)
@@ -204,6 +212,11 @@ int cmd_import_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (design == nullptr)
         return TCL_ERROR;
     const std::string& archive = args.positional[0];
+    // Only a partition of the loaded design takes an archive.
+    const std::string block = KDB_PATH(args.values["partition"]).get_name();
+    if (!design->get_partition_by_block_name(block))
+        return fail(interp, "archive " + archive + " was not imported: the design has no partition \"" +
+                                block + "\"");
     std::list<KDB_PATH> imported;
     if (!design->get_db_utils().import_ip(archive, args.values["partition"], imported, args.has("keep"),
                                           args.has("kdb_file")))

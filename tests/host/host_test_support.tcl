@@ -113,3 +113,31 @@ proc child_stopped {output} {
     return [expr {[string match "*Internal Error*" $output] || [string match "*Sanitizer*" $output] ||
                   [string match "*runtime error*" $output]}]
 }
+# Every file below the folder (relative paths, with sizes; folders end in "/"), the design database's
+# lock file left out.
+proc file_tree {dir} {
+    set out {}
+    foreach entry [lsort [glob -nocomplain -directory $dir * .*]] {
+        set name [file tail $entry]
+        if {$name in {. .. .kdb_lock}} {
+            continue
+        }
+        if {[file isdirectory $entry]} {
+            lappend out $name/ {*}[lmap line [file_tree $entry] {string cat $name/ $line}]
+        } else {
+            lappend out "$name [file size $entry]"
+        }
+    }
+    return $out
+}
+# Counts a case in `problems` and prints its output when it is not ok or the output shows an internal
+# error or a sanitizer report; prints "WHAT: ok" otherwise.
+proc check {what ok output} {
+    global problems
+    if {!$ok || [string match "*Internal Error*" $output] || [string match "*Sanitizer*" $output]} {
+        puts "$what: failed:\n$output"
+        incr problems
+    } else {
+        puts "$what: ok"
+    }
+}

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -605,6 +606,63 @@ TEST_F(KdbStore, ALaterProcessLoadsWhatAnEarlierOneCommitted) {
     EXPECT_EQ(dynamic_cast<TEST_MODEL*>(s.get_model("m"))->payload->value, 1);
     EXPECT_EQ(dynamic_cast<TEST_MODEL*>(s.get_model("routing"))->payload->value, 42);
     EXPECT_EQ(service->get_next_iteration(block("planned")), 2);
+}
+
+// A change of several folders recorded in the undo journal by a process that ends without ending the
+// change: the next service on the folder puts the folders back; an ended change stays.
+TEST_F(KdbStore, TheUndoJournalOfAProcessThatDiedIsRolledBackAtTheNextStart) {
+    const std::string root = service->get_root_directory();
+    const std::string kept = root + "/kept";
+    const std::string made = root + "/made";
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "ended" : "died");
+        std::filesystem::remove_all(made);
+        std::filesystem::remove_all(kept);
+        std::filesystem::create_directories(kept);
+        write_bytes(kept + "/file", "before");
+        service->release_write_lock();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto writer = start();
+            if (!writer->undo_set_aside(kept, true) || !writer->undo_record_created(made))
+                _exit(2);
+            write_bytes(kept + "/file", "after");
+            std::filesystem::create_directories(made);
+            if (ended)
+                writer->undo_commit();
+            _exit(0);  // no destructors: as if killed
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        auto next = start();
+        EXPECT_EQ(read_bytes(kept + "/file"), ended ? "after" : "before");
+        EXPECT_EQ(std::filesystem::exists(made), ended);
+        EXPECT_FALSE(std::filesystem::exists(root + "/.kdb_undo." + std::to_string(child)));
+    }
+}
+
+// A stored model that could not be read keeps its state from being saved anywhere: a commit would
+// carry the damaged file into the new state.
+TEST_F(KdbStore, AStateWithAModelItCouldNotReadIsNotSaved) {
+    const KDB_PATH path = block("synthesized", 1);
+    save_alpha(path, 1, "damaged");
+    save_alpha(path, 2, "whole");
+    const std::string file = model_file(block("synthesized", 1, "damaged"));
+    write_bytes(file, read_bytes(file).substr(0, 5));
+    KDB_BASIC_STATE state;
+    ASSERT_TRUE(state.load(service.get(), path));
+    ASSERT_NE(state.get_model("whole"), nullptr);
+    EXPECT_EQ(state.get_model("damaged"), nullptr);
+    EXPECT_EQ(state.get_unreadable_models(), std::vector<std::string>{"damaged"});
+    TK_MESSAGES messages;
+    EXPECT_FALSE(state.save(service.get(), block("planned", 1)));
+    EXPECT_EQ(messages.count(EKDB_MODEL_NOT_SAVED), 1u);
+    EXPECT_FALSE(service->state_exists(block("planned", 1)));
+    ASSERT_TRUE(state.load(service.get(), path));  // a new load starts over
+    EXPECT_TRUE(state.get_unreadable_models().empty());
 }
 
 TEST_F(KdbStore, TwoThreadsReadModelsOfOneState) {

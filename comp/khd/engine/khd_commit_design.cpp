@@ -51,6 +51,8 @@ bool KHD_DATABASE_UTILS::commit_design(bool notify_gui) {
     const KDB_STATE* flat_state = design.get_flat().get_kdb_state();
     if (ok && flat_state != nullptr && flat_state->get_validity() == 0)
         khd_post_message(khd_msg_commit_design(snapshot_name), nullptr);
+    // The stage's writes end with its commit; the next stage takes the lock again.
+    m_impl->m_kdb_service->release_write_lock();
     return ok;
 }
 

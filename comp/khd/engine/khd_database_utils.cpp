@@ -153,6 +153,9 @@ void KHD_DATABASE_UTILS::unload_design() {
         if (!flat_state.models_are_owned_by_snapshot())
             delete model;
     }
+    // A stage that never committed ends here: other processes may write again.
+    if (m_impl->m_kdb_service != nullptr)
+        m_impl->m_kdb_service->release_write_lock();
     // Cleared only now that what a normal load bound has been released.
     m_impl->m_side_effects_allowed = false;
     m_impl->m_loaded = false;

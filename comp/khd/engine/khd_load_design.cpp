@@ -52,6 +52,39 @@ const std::string& flat_device_name(const HDB_NAMESPACE& ns) {
     return chip->get_device() != nullptr ? chip->get_device()->get_name() : k_none;
 }
 
+// A stored model of the flat block or a partition that could not be read (its error is posted) fails
+// the load: a design built without it is not the stored one.
+bool every_stored_model_read(KHD_DESIGN& design, const std::string& snapshot_name) {
+    bool read = design.get_flat().get_kdb_state()->get_unreadable_models().empty();
+    for (KHD_PARTITION& partition : design.get_partitions())
+        read = read && partition.get_state(KHD_PARTITION::s_unspecified)
+                           .get_kdb_state()
+                           ->get_unreadable_models()
+                           .empty();
+    if (!read)
+        khd_post_error_or_warning(khd_msg_cannot_load_database(snapshot_name), false);
+    return read;
+}
+
+// Holds the database for reading while a load reads it: no other process writes meanwhile.
+class KDB_READ_HOLD {
+  public:
+    explicit KDB_READ_HOLD(KDB_SERVICE* service) : m_service(service) {
+        m_held = m_service != nullptr && m_service->lock_for_reading();
+    }
+    ~KDB_READ_HOLD() {
+        if (m_held)
+            m_service->unlock_for_reading();
+    }
+    KDB_READ_HOLD(const KDB_READ_HOLD&) = delete;
+    KDB_READ_HOLD& operator=(const KDB_READ_HOLD&) = delete;
+    bool refused() const { return m_service != nullptr && !m_held; }
+
+  private:
+    KDB_SERVICE* m_service;
+    bool m_held = false;
+};
+
 }  // namespace
 
 bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
@@ -76,6 +109,9 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
         return false;
     impl.m_checks_as_warnings = settings.checks_as_warnings;
     if (snapshot == KHD_SNAPSHOT::NONE)
+        return false;
+    const KDB_READ_HOLD read_hold(impl.m_kdb_service);
+    if (read_hold.refused())
         return false;
 
     const std::string snapshot_name = snapshot.to_string();
@@ -137,8 +173,10 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     // never read, so the constraints keep their serialised form and the load fails with its own error.
     if (normal && ok) {
         impl.process_constraints_after_load(snapshot);
-        impl.check_namespace_pointers();
+        ok = every_stored_model_read(design, snapshot_name);
     }
+    if (normal && ok)
+        impl.check_namespace_pointers();
 
     if (KHD_DATABASE_MODEL_UTILS::reuse_kdb_for_clone_partition())
         ok = ok && process_clone_partitions();
@@ -196,6 +234,7 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
 
     if (normal)
         ok = ok && KHD_CHECK_DESIGN::check_database_consistency(design, snapshot);
+    ok = ok && every_stored_model_read(design, snapshot_name);
     if (!ok)
         return false;
     impl.m_loaded = true;

@@ -180,6 +180,16 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_state(KHD_PARTITION& partition, KH
     khd_debug_printf(2, "Loading partition %s (ss %s) with parent %s", name.c_str(), snapshot_name.c_str(),
                      parent != nullptr ? parent->get_partition_name().c_str() : "<none>");
     khd_post_message(khd_msg_loaded_partition_from_snapshot(snapshot_name, name), nullptr);
+    // A block that names itself below itself (an archive imported into one of its own partitions)
+    // would make the walk endless.
+    for (const KHD_PARTITION* above = parent; above != nullptr; above = above->get_parent())
+        if (above->get_vlnv() == partition.get_vlnv()) {
+            MSG_E* message = khd_msg_cannot_load_partition_state(name, snapshot_name);
+            message->add_msg(
+                khd_msg_string_message("Block \"" + partition.get_vlnv().name + "\" contains itself."));
+            khd_post_message(message, nullptr);
+            return false;
+        }
 
     bool not_compatible = false;
     if (!partition.load_state(snapshot_name, m_kdb_service, &not_compatible)) {

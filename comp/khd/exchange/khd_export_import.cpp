@@ -99,58 +99,46 @@ std::string directory_of_snapshot(const KDB_SERVICE& service, const KDB_PATH& pa
     return service.get_root_directory() + "/" + block.as_string();
 }
 
-// What an import made and replaced, so that a failure can put the project's database back.
+// What an import made and replaced, kept in the service's undo journal so that a failure, or a process
+// that dies meanwhile, puts the project's database back.
 struct IMPORT_TRANSACTION {
     KDB_SERVICE* kdb = nullptr;
     std::string archive;
-    std::string aside_folder;          // replaced target snapshots wait here until the import succeeds
-    std::vector<std::string> created;  // snapshot folders made, in order
-    std::vector<std::pair<std::string, std::string>> aside;  // (snapshot folder, its copy aside)
     std::list<KDB_PATH>* imported = nullptr;
     size_t imported_before = 0;
-    int next_aside = 0;
 
     // Sets the target snapshot folder aside; with keep_copy a copy stays in place for the import to
     // add to.
     bool set_aside(const std::string& folder, bool keep_copy) {
-        std::error_code ec;
-        if (!fs::exists(folder, ec))
-            return true;
-        fs::create_directories(aside_folder, ec);
-        const std::string to = aside_folder + "/" + std::to_string(next_aside++);
-        if (!move_directory(folder, to))
-            return false;
-        aside.emplace_back(folder, to);
-        if (keep_copy) {
-            fs::copy(to, folder, fs::copy_options::recursive, ec);
-            if (ec)
-                return false;
-        }
-        return true;
+        return kdb->undo_set_aside(folder, keep_copy);
     }
+    bool will_create(const std::string& folder) { return kdb->undo_record_created(folder); }
 
-    void commit() {
-        std::error_code ec;
-        for (const auto& entry : aside)
-            fs::remove_all(entry.second, ec);
-        aside.clear();
-        created.clear();
-    }
+    void commit() { kdb->undo_commit(); }
 
     void roll_back() {
-        std::error_code ec;
-        for (auto it = created.rbegin(); it != created.rend(); ++it)
-            fs::remove_all(*it, ec);
-        for (auto it = aside.rbegin(); it != aside.rend(); ++it) {
-            fs::remove_all(it->first, ec);
-            move_directory(it->second, it->first);
-        }
-        aside.clear();
-        created.clear();
+        kdb->undo_roll_back();
         if (imported != nullptr)
             while (imported->size() > imported_before)
                 imported->pop_back();
     }
+};
+
+// Holds the database for writing while an import changes it; a hold the caller had stays.
+class WRITE_HOLD {
+  public:
+    explicit WRITE_HOLD(KDB_SERVICE& kdb) : m_kdb(kdb), m_had(kdb.holds_write_lock()) {}
+    ~WRITE_HOLD() {
+        if (!m_had)
+            m_kdb.release_write_lock();
+    }
+    WRITE_HOLD(const WRITE_HOLD&) = delete;
+    WRITE_HOLD& operator=(const WRITE_HOLD&) = delete;
+    bool take() const { return m_kdb.lock_for_writing(); }
+
+  private:
+    KDB_SERVICE& m_kdb;
+    bool m_had;
 };
 
 // Copies the flags of the source state onto the copy and marks it imported.
@@ -191,8 +179,8 @@ std::optional<KDB_PATH> import_snapshot(IMPORT_TRANSACTION& txn, const KDB_PATH&
             const bool existed = fs::exists(target_folder, ec);
             if (!txn.set_aside(target_folder, keep))
                 return std::nullopt;
-            if (!existed || !keep)
-                txn.created.push_back(target_folder);
+            if ((!existed || !keep) && !txn.will_create(target_folder))
+                return std::nullopt;
         }
         if (!source_exists)
             continue;
@@ -439,8 +427,9 @@ std::unique_ptr<KDB_SERVICE> restore_and_check(KDB_SERVICE& kdb, const std::stri
 }
 
 // The folder the restored tree was moved to in the project's service, or none (posted).
-std::optional<std::string> move_into_project(KDB_SERVICE& temp, KDB_SERVICE& kdb,
+std::optional<std::string> move_into_project(KDB_SERVICE& temp, IMPORT_TRANSACTION& txn,
                                              const std::string& library) {
+    KDB_SERVICE& kdb = *txn.kdb;
     const std::string null_folder = temp.get_root_directory() + "/_null";
     const std::string restored = null_folder + "/_null";
     const std::string renamed = null_folder + "/" + library;
@@ -449,11 +438,12 @@ std::optional<std::string> move_into_project(KDB_SERVICE& temp, KDB_SERVICE& kdb
         return std::nullopt;
     }
     const std::string project_null = kdb.get_root_directory() + "/_null";
-    if (!FIO_FILE_SYSTEM::create(FIO_PATH(project_null))) {
+    const std::string destination = project_null + "/" + library;
+    if ((!FIO_FILE_SYSTEM::exists(FIO_PATH(project_null)) && !txn.will_create(project_null)) ||
+        !txn.will_create(destination) || !FIO_FILE_SYSTEM::create(FIO_PATH(project_null))) {
         khd_post_message(khd_msg_failed_to_create_directory(project_null), nullptr);
         return std::nullopt;
     }
-    const std::string destination = project_null + "/" + library;
     if (FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(destination)) &&
         !FIO_FILE_SYSTEM::remove(FIO_PATH(destination))) {
         khd_post_message(khd_msg_failed_to_remove_file(destination), nullptr);
@@ -571,10 +561,104 @@ std::string partition_of(const CDB_CONSTRAINT_SERIALIZED& object) {
         object);
 }
 
+// The stored atom netlists of a block, snapshot by snapshot, as the nodes the flat block's constraints
+// may name (id, atom type, port counts): an import that changes them replaced those nodes.
+std::map<std::string, std::string> stored_netlists(KDB_SERVICE& kdb, const KDB_VLNV& block) {
+    std::map<std::string, std::string> netlists;
+    for (const KDB_PATH& state : kdb.list_paths(KDB_PATH(block), 0, 5))
+        for (const KDB_MODEL_HEADER& header : kdb.list_model_headers(state)) {
+            if (header.get_type() != CDB_ATOM_KDB_MODEL::s_model_type_string)
+                continue;
+            std::string& nodes = netlists[state.get_snapshot()];
+            std::unique_ptr<KDB_MODEL> model(kdb.load_model(header.get_path()));
+            const auto* atoms = dynamic_cast<const CDB_ATOM_KDB_MODEL*>(model.get());
+            if (atoms == nullptr || atoms->get_atom_netlist() == nullptr) {
+                nodes = "unreadable";
+                continue;
+            }
+            std::ostringstream text;
+            for (const CDB_ATOM_NODE* node : atoms->get_atom_netlist()->local_nodes())
+                text << node->get_id() << ' ' << static_cast<int>(node->get_atom_type()) << ' '
+                     << node->iterms().size() << ' ' << node->oterms().size() << '\n';
+            nodes += text.str();
+        }
+    return netlists;
+}
+
+// Block name -> its stored netlists, for the target block and the partitions below it.
+using BLOCK_NETLISTS = std::map<std::string, std::map<std::string, std::string>>;
+
+BLOCK_NETLISTS block_netlists(KDB_SERVICE& kdb, const KDB_PATH& target, const BLOCK_TREE& tree) {
+    BLOCK_NETLISTS netlists;
+    KDB_VLNV vlnv = target.get_vlnv();
+    netlists[vlnv.name] = stored_netlists(kdb, vlnv);
+    for (const auto& entry : tree) {
+        vlnv.name = entry.second;
+        netlists[vlnv.name] = stored_netlists(kdb, vlnv);
+    }
+    return netlists;
+}
+
+// The partitions, by the names the flat block's constraints use once renamed, whose netlists the
+// import replaced.
+std::set<std::string> replaced_netlists(const KDB_PATH& target, const BLOCK_TREE& before,
+                                        const BLOCK_TREE& after, const BLOCK_NETLISTS& old_netlists,
+                                        const BLOCK_NETLISTS& new_netlists) {
+    std::set<std::string> replaced;
+    if (old_netlists.at(target.get_name()) != new_netlists.at(target.get_name()))
+        replaced.insert(target.get_name());
+    for (const auto& [hpath, old_name] : before) {
+        const auto itr = after.find(hpath);
+        if (itr != after.end() && old_netlists.at(old_name) != new_netlists.at(itr->second))
+            replaced.insert(itr->second);
+    }
+    return replaced;
+}
+
+// An imported block whose partitions (below its root, in its own block or any below it) name the
+// target or a partition above it in the design would contain itself (posted).
+bool contains_its_target(KHD_DESIGN& design, KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest,
+                         const std::string& archive, const KDB_PATH& target) {
+    std::set<std::string> above{target.get_name()};
+    if (const auto partition = design.get_partition_by_block_name(target.get_name()))
+        for (const KHD_PARTITION* p = partition->get_parent(); p != nullptr; p = p->get_parent())
+            above.insert(p->get_vlnv().name);
+    std::set<std::string> visited{target.get_name()};
+    std::vector<std::string> blocks{target.get_name()};
+    while (!blocks.empty()) {
+        KDB_PATH path = target;
+        path.set_name(blocks.back());
+        blocks.pop_back();
+        const std::optional<KHD_SNAPSHOT> snapshot = latest(path);
+        if (!snapshot)
+            continue;
+        path.set_snapshot(snapshot->to_string());
+        std::unique_ptr<HDB_MODEL> model = get_hdb_model_from_kdb(kdb, path);
+        if (!model)
+            continue;
+        for (HDB_ASSIGNMENT* assignment : KHD_UTILS::get_all_partition_assignments(*model)) {
+            const std::string name = assignment->get_value_str();
+            if (assignment->get_target_str() == "|")
+                continue;
+            if (above.count(name) != 0) {
+                khd_post_message(khd_msg_import_block_contains_its_target(archive, target.get_name()),
+                                 nullptr);
+                return true;
+            }
+            if (is_block_name_text(name) && visited.insert(name).second)
+                blocks.push_back(name);
+        }
+    }
+    return false;
+}
+
 // The constraints follow the partitions the import renamed; one that targets a partition the import
-// left out is removed with a warning. True when anything changed.
+// left out is removed with a warning, one that names a node of a replaced netlist is removed and
+// counted. True when anything changed.
 bool carry_replacements_into_constraints(CDB_CONSTRAINTS& constraints,
-                                         const std::map<std::string, std::string>& replaced) {
+                                         const std::map<std::string, std::string>& replaced,
+                                         const std::set<std::string>& replaced_netlists,
+                                         std::map<std::string, std::set<std::string>>& dropped) {
     bool changed = false;
     std::vector<int> removed;
     for (const int id : constraints.get_ids())
@@ -607,16 +691,33 @@ bool carry_replacements_into_constraints(CDB_CONSTRAINTS& constraints,
             object);
         return object;
     });
-    return changed || !removed.empty();
+    std::vector<int> stale;
+    for (const int id : constraints.get_ids())
+        for (const auto& option : constraints.get(id).serialized_options)
+            for (const CDB_CONSTRAINT_SERIALIZED& object : option.second) {
+                const std::string partition = partition_of(object);
+                if (replaced_netlists.count(partition) == 0)
+                    continue;
+                // Counted by command and id: the same constraint stored at several snapshots counts once.
+                dropped[partition].insert(std::string(constraints.get(id).command.cname()) + "#" +
+                                          std::to_string(id));
+                if (stale.empty() || stale.back() != id)
+                    stale.push_back(id);
+            }
+    for (const int id : stale)
+        constraints.remove_constraint(id);
+    return changed || !removed.empty() || !stale.empty();
 }
 
 // Every stored state of the flat block carries the replacements in its constraints model; a state
 // it changes is set aside first, so that a failed import puts it back. False when a model was not
 // saved.
 bool carry_replacements_into_flat_block(IMPORT_TRANSACTION& txn, const KDB_VLNV& flat,
-                                        const std::map<std::string, std::string>& replaced) {
+                                        const std::map<std::string, std::string>& replaced,
+                                        const std::set<std::string>& replaced_netlists) {
     KDB_SERVICE& kdb = *txn.kdb;
     std::set<std::string> set_aside;
+    std::map<std::string, std::set<std::string>> dropped;
     for (KDB_PATH state : kdb.list_paths(KDB_PATH(flat), 0, 5)) {
         state.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
         if (!kdb.model_exists(state))
@@ -625,7 +726,8 @@ bool carry_replacements_into_flat_block(IMPORT_TRANSACTION& txn, const KDB_VLNV&
         auto* constraints = dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(model.get());
         if (constraints == nullptr || constraints->get_payload() == nullptr)
             continue;
-        if (!carry_replacements_into_constraints(constraints->get_payload()->get_constraints(), replaced))
+        if (!carry_replacements_into_constraints(constraints->get_payload()->get_constraints(), replaced,
+                                                 replaced_netlists, dropped))
             continue;
         const std::string folder = directory_of_snapshot(kdb, state);
         if (set_aside.insert(folder).second && !txn.set_aside(folder, true))
@@ -633,6 +735,10 @@ bool carry_replacements_into_flat_block(IMPORT_TRANSACTION& txn, const KDB_VLNV&
         if (!kdb.save_model(*model))
             return false;
     }
+    for (const auto& [partition, constraints] : dropped)
+        khd_post_message(
+            khd_msg_import_dropped_node_constraints(static_cast<int>(constraints.size()), partition),
+            nullptr);
     return true;
 }
 
@@ -704,6 +810,9 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
     // The target is checked before anything is written.
     if (!valid_import_target(target_text))
         return false;
+    const WRITE_HOLD write_hold(*kdb);
+    if (!write_hold.take())
+        return false;
     const std::string library = kdb->get_import_library_name();
     const std::string folder = ".tmp." + library;
     if (FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(folder)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(folder))) {
@@ -729,41 +838,42 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
         kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string));
     KHD_ASSERT(kdb->model_type_has_registered_handler(
         CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string));
-    const std::optional<std::string> moved = move_into_project(*temp, *kdb, library);
-    if (!moved) {
-        temp.reset();
-        KHD_EXPORT_IMPORT::remove_temp_folder(folder);
-        return false;
-    }
-    const KDB_PATH source(khd_vlnv_from_path("/_null/" + library + "/_kdb_root/1.0"));
-    KDB_PATH target(target_text);
-    kdb->complete_path(target, 3);
-    khd_debug_printf(1, " KHD::IMPORT_IP importing models from %s to %s", source.as_string().c_str(),
-                     target.as_string().c_str());
-
     IMPORT_TRANSACTION txn;
     txn.kdb = kdb;
     txn.archive = file;
-    txn.aside_folder = FIO_FILE_SYSTEM::get_current_directory() + "/" + folder + "/aside";
     txn.imported = &imported;
     txn.imported_before = imported.size();
-    const LATEST_SNAPSHOT latest = [this](const KDB_PATH& path) {
-        return m_impl->get_latest_snapshot(path, KHD_SNAPSHOT(KHD_SNAPSHOT::SOURCE), false);
-    };
-    const BLOCK_TREE before = block_tree(*kdb, latest, target);
-    bool result = khd_import_ip_block(txn, source, target, target.get_name(), target.get_name(), keep);
-    // The flat block's constraints name partitions: those the import renamed or left out follow.
+    const std::optional<std::string> moved = move_into_project(*temp, txn, library);
+    bool result = moved.has_value();
+    const KDB_PATH source(khd_vlnv_from_path("/_null/" + library + "/_kdb_root/1.0"));
+    KDB_PATH target(target_text);
+    kdb->complete_path(target, 3);
     if (result) {
-        const std::map<std::string, std::string> replaced =
-            replaced_partitions(before, block_tree(*kdb, latest, target));
-        result = replaced.empty() || carry_replacements_into_flat_block(
-                                         txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced);
+        khd_debug_printf(1, " KHD::IMPORT_IP importing models from %s to %s", source.as_string().c_str(),
+                         target.as_string().c_str());
+        const LATEST_SNAPSHOT latest = [this](const KDB_PATH& path) {
+            return m_impl->get_latest_snapshot(path, KHD_SNAPSHOT(KHD_SNAPSHOT::SOURCE), false);
+        };
+        const BLOCK_TREE before = block_tree(*kdb, latest, target);
+        const BLOCK_NETLISTS old_netlists = block_netlists(*kdb, target, before);
+        result = khd_import_ip_block(txn, source, target, target.get_name(), target.get_name(), keep);
+        // The flat block's constraints name partitions and their nodes: those of the partitions the
+        // import renamed follow, those naming nodes of the netlists it replaced go.
+        if (result) {
+            const BLOCK_TREE after = block_tree(*kdb, latest, target);
+            result = !contains_its_target(m_impl->m_khd_design, *kdb, latest, file, target) &&
+                     carry_replacements_into_flat_block(
+                         txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced_partitions(before, after),
+                         replaced_netlists(target, before, after, old_netlists,
+                                           block_netlists(*kdb, target, after)));
+        }
     }
-    if (result)
+    if (result) {
+        FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(*moved));
         txn.commit();
-    else
+    } else {
         txn.roll_back();
-    FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(*moved));
+    }
     temp.reset();
     KHD_EXPORT_IMPORT::remove_temp_folder(folder);
     return result;

@@ -33,6 +33,16 @@
 // * Missing folder or unknown path: queries answer "not found" (false, empty lists, null models).
 // * Threads. Loading models of one state from several threads is safe (the state locks); the
 //   handler registry is filled on one thread before loads start.
+// * Processes. The folder's file ".kdb_lock" carries POSIX record locks (released by the kernel when
+//   the holder dies): byte 0 is held shared by readers and exclusively by the writer, byte 1 is a
+//   gate a waiting writer closes so that new readers queue behind it. The service's writes to its
+//   own folder take the write lock on their first call and keep it until release_write_lock; a
+//   lock held by another process past the wait (INI kdb_lock_wait_seconds, default 10) refuses the
+//   call with EKDB_PROJECT_IN_USE naming the holder. Holds nest within a process.
+// * Undo. A change of several folders (an import) records each folder it creates or moves aside in
+//   an undo journal ".kdb_undo.<pid>" of the folder before it touches it; ending the change removes
+//   the journal, rolling back puts the folders back. A service starting on the folder rolls back the
+//   journals of processes that no longer run.
 #pragma once
 
 #include <array>
@@ -61,6 +71,7 @@ enum KDB_MSG_ID : unsigned {
     EKDB_INVALID_PATH = 13524,
     EKDB_CANNOT_CREATE_FOLDER = 13525,
     EKDB_STATE_NOT_SAVED = 13526,
+    EKDB_PROJECT_IN_USE = 13527,
 };
 
 // ---- identities and paths ----
@@ -283,6 +294,9 @@ class KDB_STATE {
     const std::list<KDB_MODEL*>& get_models() const { return m_models; }
     // Headers of the models stored at the path the state was loaded from.
     const std::vector<KDB_MODEL_HEADER>& get_stored_headers() const { return m_stored; }
+    // Stored models of this state that could not be read (until the state is loaded or cleared); a
+    // save refuses such a state, so that the damage is not carried into another snapshot.
+    std::vector<std::string> get_unreadable_models() const;
     // Takes the model; one of the same name is replaced (and deleted).
     void put_model(KDB_MODEL* model);
     // Takes the model of that name out of memory and hands it over; null when none is in memory.
@@ -330,6 +344,7 @@ class KDB_STATE {
     bool m_delete_when_cleared = false;
     std::list<KDB_MODEL*> m_models;
     std::vector<KDB_MODEL_HEADER> m_stored;
+    std::vector<std::string> m_unreadable;
     mutable std::recursive_mutex m_mutex;
 };
 
@@ -436,6 +451,23 @@ class KDB_SERVICE {
     bool is_marked_read_only(const KDB_PATH& path) const;
     std::vector<KDB_PATH> get_read_only_marks() const;  // in marking order
 
+    // The inter-process lock of the folder (see Processes). False (posted) when another process
+    // holds it past the wait; after a refused write lock the writes fail at once until
+    // release_write_lock.
+    bool lock_for_reading();
+    void unlock_for_reading();
+    bool lock_for_writing();
+    void release_write_lock();
+    bool holds_write_lock() const;
+
+    // The undo journal of this process (see Undo). Each call records before the caller acts: a folder
+    // about to be created, or a folder moved aside now (false when it could not be; true when there
+    // was none). keep_copy leaves a copy in place for the change to work on.
+    bool undo_record_created(const std::string& folder);
+    bool undo_set_aside(const std::string& folder, bool keep_copy);
+    void undo_commit();
+    void undo_roll_back();
+
   private:
     friend class KDB_STATE;
     struct STORED_STATE;
@@ -463,6 +495,10 @@ class KDB_SERVICE {
     std::vector<std::pair<KDB_PATH, int>> m_handed_out;  // (block+snapshot, iteration)
     std::vector<KDB_PATH> m_read_only_marks;
     std::vector<std::pair<std::string, std::unique_ptr<KDB_MODEL>>> m_found_models;  // by path
+    int m_read_holds = 0;
+    bool m_write_held = false;
+    bool m_write_refused = false;
+    std::vector<std::pair<std::string, std::string>> m_undo;  // (folder, aside copy or "" when created)
 };
 
 // ---- models of the library itself ----

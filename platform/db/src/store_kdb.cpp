@@ -1,12 +1,20 @@
 #include "store_kdb.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <thread>
 
+#include "core_cfg_ini.h"
 #include "core_msg.h"
 #include "core_verno.h"
 
@@ -30,6 +38,7 @@ constexpr KDB_MESSAGE k_messages[] = {
     {EKDB_INVALID_PATH, "\"%1!s!\" is not a valid design database path/EKDB_INVALID_PATH"},
     {EKDB_CANNOT_CREATE_FOLDER, "Cannot create design database folder \"%1!s!\"/EKDB_CANNOT_CREATE_FOLDER"},
     {EKDB_STATE_NOT_SAVED, "Cannot save design database state \"%1!s!\"/EKDB_STATE_NOT_SAVED"},
+    {EKDB_PROJECT_IN_USE, "the project is in use by process %1!s!/EKDB_PROJECT_IN_USE"},
 };
 
 void post(KDB_MSG_ID id, const std::string& arg1, const std::string& arg2 = {}) {
@@ -143,6 +152,216 @@ void run_commit_hook(const std::string& temporary, const std::string& target) {
     }
     if (hook)
         hook(temporary, target);
+}
+
+// ---- the inter-process lock: one open lock file per folder in the process, holds counted, since
+// POSIX record locks belong to the process and closing any descriptor of the file drops them.
+const char* const k_lock_file = ".kdb_lock";
+constexpr off_t k_data_byte = 0;
+constexpr off_t k_gate_byte = 1;
+
+struct FOLDER_LOCK {
+    int fd = -1;
+    int readers = 0;
+    int writers = 0;
+};
+
+std::mutex& folder_lock_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, FOLDER_LOCK>& folder_locks() {
+    static std::map<std::string, FOLDER_LOCK> locks;
+    return locks;
+}
+
+struct flock one_byte(short type, off_t start) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 1;
+    return fl;
+}
+
+bool set_range(int fd, short type, off_t start) {
+    struct flock fl = one_byte(type, start);
+    return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+pid_t holder_of(int fd, short type, off_t start) {
+    struct flock fl = one_byte(type, start);
+    return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? fl.l_pid : 0;
+}
+
+// Polls for the byte until the deadline; holder receives the last other holder seen.
+bool wait_range(int fd, short type, off_t start, std::chrono::steady_clock::time_point deadline,
+                pid_t& holder) {
+    while (true) {
+        if (set_range(fd, type, start))
+            return true;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (const pid_t pid = holder_of(fd, type, start))
+            holder = pid;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Takes a hold of the folder's lock for this process; false (posted) when another process keeps it.
+// A try neither waits nor posts.
+bool acquire_folder_lock(const std::string& folder, bool write, bool try_only = false) {
+    std::lock_guard<std::mutex> guard(folder_lock_mutex());
+    FOLDER_LOCK& lock = folder_locks()[folder];
+    if (write ? lock.writers > 0 : lock.readers + lock.writers > 0) {
+        ++(write ? lock.writers : lock.readers);
+        return true;
+    }
+    if (lock.fd < 0) {
+        // A folder that does not exist yet holds nothing to protect; one this process cannot write
+        // fails its writes on its own. The hold is counted all the same.
+        if (FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder)))
+            lock.fd = ::open(FIO_PATH(folder).joined(k_lock_file).fullpath().c_str(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lock.fd < 0) {
+            ++(write ? lock.writers : lock.readers);
+            return true;
+        }
+    }
+    const int wait_seconds = try_only ? 0 : std::max(0, cfg_get_int_value("kdb_lock_wait_seconds", 10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
+    pid_t holder = 0;
+    bool ok = false;
+    if (write) {
+        ok = wait_range(lock.fd, F_WRLCK, k_gate_byte, deadline, holder);
+        if (ok && !wait_range(lock.fd, F_WRLCK, k_data_byte, deadline, holder)) {
+            set_range(lock.fd, F_UNLCK, k_gate_byte);
+            ok = false;
+        }
+    } else {
+        ok = wait_range(lock.fd, F_RDLCK, k_gate_byte, deadline, holder) &&
+             wait_range(lock.fd, F_RDLCK, k_data_byte, deadline, holder);
+        set_range(lock.fd, F_UNLCK, k_gate_byte);
+    }
+    if (ok) {
+        ++(write ? lock.writers : lock.readers);
+        return true;
+    }
+    if (lock.readers + lock.writers == 0) {
+        ::close(lock.fd);
+        folder_locks().erase(folder);
+    }
+    if (!try_only)
+        post(EKDB_PROJECT_IN_USE, holder != 0 ? std::to_string(holder) : std::string("unknown"));
+    return false;
+}
+
+void release_folder_lock(const std::string& folder, bool write) {
+    std::lock_guard<std::mutex> guard(folder_lock_mutex());
+    auto it = folder_locks().find(folder);
+    if (it == folder_locks().end())
+        return;
+    FOLDER_LOCK& lock = it->second;
+    int& count = write ? lock.writers : lock.readers;
+    if (count == 0)
+        return;
+    if (--count > 0)
+        return;
+    if (lock.fd < 0) {
+        if (lock.readers + lock.writers == 0)
+            folder_locks().erase(it);
+        return;
+    }
+    if (write) {
+        set_range(lock.fd, lock.readers > 0 ? F_RDLCK : F_UNLCK, k_data_byte);
+        set_range(lock.fd, F_UNLCK, k_gate_byte);
+    } else if (lock.writers == 0) {
+        set_range(lock.fd, F_UNLCK, k_data_byte);
+    }
+    if (lock.readers + lock.writers == 0) {
+        ::close(lock.fd);
+        folder_locks().erase(it);
+    }
+}
+
+// ---- undo journals: "<folder>/.kdb_undo.<pid>/journal" (JSON list of [folder, aside]) with the
+// folders set aside beside it.
+const char* const k_undo_prefix = ".kdb_undo.";
+
+std::string undo_dir(const std::string& folder, pid_t pid) {
+    return FIO_PATH(folder).joined(k_undo_prefix + std::to_string(pid)).fullpath();
+}
+
+bool write_undo_journal(const std::string& dir,
+                        const std::vector<std::pair<std::string, std::string>>& undo) {
+    nlohmann::json j = nlohmann::json::array();
+    for (const auto& [folder, aside] : undo)
+        j.push_back({folder, aside});
+    const std::string temporary = FIO_PATH(dir).joined("journal.tmp").fullpath();
+    std::ofstream out(temporary, std::ios::trunc);
+    out << j.dump();
+    out.close();
+    return !out.fail() && FIO_FILE_SYSTEM::rename(FIO_PATH(temporary), FIO_PATH(dir).joined("journal"));
+}
+
+// Renames a directory, copying it when the rename crosses file systems.
+bool move_directory(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (!ec)
+        return true;
+    std::filesystem::copy(
+        from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+        ec);
+    if (ec) {
+        std::filesystem::remove_all(to, ec);
+        return false;
+    }
+    std::filesystem::remove_all(from, ec);
+    return true;
+}
+
+// Puts back what a journal recorded, newest first, and removes the journal's folder.
+void roll_back_undo(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& undo) {
+    std::error_code ec;
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+        if (it->second.empty()) {
+            std::filesystem::remove_all(it->first, ec);
+        } else if (std::filesystem::exists(it->second, ec)) {
+            std::filesystem::remove_all(it->first, ec);
+            move_directory(it->second, it->first);
+        }
+    }
+    std::filesystem::remove_all(dir, ec);
+}
+
+// Rolls back the journals of processes that no longer run; a journal's folder without a journal
+// belongs to a change that ended and is only removed.
+void recover_undo_journals(const std::string& folder) {
+    for (const auto& name : FIO_FILE_SYSTEM::list(folder)) {
+        if (name.rfind(k_undo_prefix, 0) != 0)
+            continue;
+        const std::string digits = name.substr(std::string(k_undo_prefix).size());
+        if (!is_number(digits))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string dir = FIO_PATH(folder).joined(name).fullpath();
+        std::vector<std::pair<std::string, std::string>> undo;
+        std::ifstream in(FIO_PATH(dir).joined("journal").fullpath());
+        if (in) {
+            try {
+                for (const auto& entry : nlohmann::json::parse(in))
+                    undo.emplace_back(entry.at(0).get<std::string>(), entry.at(1).get<std::string>());
+            } catch (const nlohmann::json::exception&) {
+                continue;  // left for a person to look at
+            }
+        }
+        roll_back_undo(dir, undo);
+    }
 }
 
 std::unique_ptr<KDB_SERVICE>& default_service() {
@@ -400,6 +619,10 @@ KDB_SERVICE::KDB_SERVICE(std::string name, const std::string& folder)
     : m_name(std::move(name)), m_folder(folder) {}
 
 KDB_SERVICE::~KDB_SERVICE() {
+    undo_roll_back();
+    release_write_lock();
+    for (; m_read_holds > 0; --m_read_holds)
+        release_folder_lock(m_folder, false);
     for (auto* h : m_handlers)
         delete h;
 }
@@ -776,6 +999,8 @@ bool KDB_SERVICE::write_models(const std::string& folder, const KDB_PATH& state_
 bool KDB_SERVICE::store_models(const std::string& folder, const KDB_PATH& state_path,
                                const std::vector<KDB_MODEL*>& models, bool bak, const KDB_STATE* flags,
                                std::ostream* log) {
+    if (folder == m_folder && !lock_for_writing())
+        return false;
     STORED_STATE st;
     if (read_state_file(folder, state_path, st, true) < 0)
         return false;  // a damaged state file is not overwritten
@@ -837,6 +1062,7 @@ bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, 
     state.m_path = p;
     state.m_source = p;
     state.m_stored = st.headers;
+    state.m_unreadable.clear();
     state.m_predecessor = st.predecessor;
     state.m_validity = st.validity;
     state.m_imported = st.imported;
@@ -857,6 +1083,13 @@ bool KDB_SERVICE::save_state(KDB_STATE& state, const KDB_PATH& path, std::ostrea
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(state.m_mutex);
+    if (!state.m_unreadable.empty()) {  // the damaged model would be carried into the new state
+        KDB_PATH model = state.m_source;
+        model.set_model(state.m_unreadable.front());
+        post(EKDB_MODEL_NOT_SAVED, state.m_unreadable.front(), model.as_string());
+        post(EKDB_STATE_NOT_SAVED, p.as_string());
+        return false;
+    }
     std::vector<KDB_MODEL*> models(state.m_models.begin(), state.m_models.end());
     if (!store_models(m_folder, p, models, false, &state, log))
         return false;
@@ -949,7 +1182,7 @@ bool KDB_SERVICE::write_model_to_directory(KDB_MODEL& model, const std::string& 
 }
 
 bool KDB_SERVICE::copy(const KDB_PATH& from, const KDB_PATH& to, int kind) {
-    if (kind != 0 && kind != 2)
+    if ((kind != 0 && kind != 2) || !lock_for_writing())
         return false;
     KDB_PATH source = from.state_path();
     KDB_PATH target = to.state_path();
@@ -1037,7 +1270,91 @@ std::vector<KDB_PATH> KDB_SERVICE::get_read_only_marks() const {
     return m_read_only_marks;
 }
 
+bool KDB_SERVICE::lock_for_reading() {
+    if (!acquire_folder_lock(m_folder, false))
+        return false;
+    ++m_read_holds;
+    return true;
+}
+
+void KDB_SERVICE::unlock_for_reading() {
+    if (m_read_holds == 0)
+        return;
+    --m_read_holds;
+    release_folder_lock(m_folder, false);
+}
+
+bool KDB_SERVICE::lock_for_writing() {
+    if (m_write_held)
+        return true;
+    // One refusal (posted) ends the writes until the writer lets go: no second wait.
+    if (m_write_refused)
+        return false;
+    m_write_held = acquire_folder_lock(m_folder, true);
+    m_write_refused = !m_write_held;
+    return m_write_held;
+}
+
+void KDB_SERVICE::release_write_lock() {
+    m_write_refused = false;
+    if (!m_write_held)
+        return;
+    m_write_held = false;
+    release_folder_lock(m_folder, true);
+}
+
+bool KDB_SERVICE::holds_write_lock() const {
+    return m_write_held;
+}
+
+bool KDB_SERVICE::undo_record_created(const std::string& folder) {
+    if (!lock_for_writing())
+        return false;
+    const std::string dir = undo_dir(m_folder, ::getpid());
+    m_undo.emplace_back(folder, std::string());
+    return FIO_FILE_SYSTEM::create(FIO_PATH(dir)) && write_undo_journal(dir, m_undo);
+}
+
+bool KDB_SERVICE::undo_set_aside(const std::string& folder, bool keep_copy) {
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec))
+        return true;
+    if (!lock_for_writing())
+        return false;
+    const std::string dir = undo_dir(m_folder, ::getpid());
+    const std::string aside = FIO_PATH(dir).joined(std::to_string(m_undo.size())).fullpath();
+    m_undo.emplace_back(folder, aside);
+    if (!FIO_FILE_SYSTEM::create(FIO_PATH(dir)) || !write_undo_journal(dir, m_undo) ||
+        !move_directory(folder, aside))
+        return false;
+    if (keep_copy) {
+        std::filesystem::copy(aside, folder, std::filesystem::copy_options::recursive, ec);
+        if (ec)
+            return false;
+    }
+    return true;
+}
+
+void KDB_SERVICE::undo_commit() {
+    if (m_undo.empty())
+        return;
+    const std::string dir = undo_dir(m_folder, ::getpid());
+    // The journal goes first: from then on the change stands even when the rest is not removed.
+    FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(dir).joined("journal"));
+    FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(dir));
+    m_undo.clear();
+}
+
+void KDB_SERVICE::undo_roll_back() {
+    if (m_undo.empty())
+        return;
+    roll_back_undo(undo_dir(m_folder, ::getpid()), m_undo);
+    m_undo.clear();
+}
+
 bool KDB_SERVICE::delete_path(const KDB_PATH& path, bool report_missing) {
+    if (!lock_for_writing())
+        return false;
     if (!path.get_model().empty()) {
         KDB_PATH p = path.state_path();
         STORED_STATE st;
@@ -1090,6 +1407,8 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
             KDB_MODEL* model = m_service->read_model(h);
             if (model != nullptr)
                 m_models.push_back(model);
+            else if (std::find(m_unreadable.begin(), m_unreadable.end(), name) == m_unreadable.end())
+                m_unreadable.push_back(name);
             return model;
         }
     if (!create || !m_service->model_type_has_registered_handler(name))
@@ -1100,6 +1419,11 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
     if (model != nullptr)
         m_models.push_back(model);
     return model;
+}
+
+std::vector<std::string> KDB_STATE::get_unreadable_models() const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_unreadable;
 }
 
 const KDB_MODEL* KDB_STATE::get_model(const std::string& name) const {
@@ -1223,6 +1547,7 @@ void KDB_STATE::clear() {
         delete m;
     m_models.clear();
     m_stored.clear();
+    m_unreadable.clear();
     m_path = m_predecessor = m_source = KDB_PATH();
     reset_flags();
 }
@@ -1272,7 +1597,17 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const st
         post(EKDB_CANNOT_CREATE_FOLDER, root.fullpath());
         return nullptr;
     }
-    return std::make_unique<KDB_SERVICE>(name, root.fullpath());
+    auto service = std::make_unique<KDB_SERVICE>(name, root.fullpath());
+    // Only a folder holding a journal is locked (which makes the lock file) to look at it.
+    const auto names = FIO_FILE_SYSTEM::list(root.fullpath());
+    const bool journal = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.rfind(k_undo_prefix, 0) == 0;
+    });
+    if (journal && acquire_folder_lock(root.fullpath(), true, true)) {
+        recover_undo_journals(root.fullpath());
+        release_folder_lock(root.fullpath(), true);
+    }
+    return service;
 }
 
 void kdb_set_default_service(std::unique_ptr<KDB_SERVICE>& service) {

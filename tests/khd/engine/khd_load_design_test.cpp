@@ -37,7 +37,8 @@ namespace khd_load_design_test {
 using S = KHD_SNAPSHOT;
 using LT = KHD_DATABASE_UTILS::LOAD_TYPE;
 
-// A stored model whose reading runs the test's action in the middle of a load; it reads as no model.
+// A stored model whose reading runs the test's action in the middle of a load; it reads as empty
+// constraints.
 const std::string k_probe_type = "khd_load_probe";
 std::function<void()> g_on_read;
 bool g_fail_write = false;
@@ -52,10 +53,10 @@ class PROBE_HANDLER : public KDB_MODEL_HANDLER {
     std::string name_of_handled_type() const override { return k_probe_type; }
     std::string get_type_extension() const override { return "probe"; }
     KDB_MODEL* create_new_model(const KDB_PATH& path) const override { return new PROBE_MODEL(path); }
-    KDB_MODEL* read_model_from_file(const KDB_PATH&, const KDB_FILE&) const override {
+    KDB_MODEL* read_model_from_file(const KDB_PATH& path, const KDB_FILE&) const override {
         if (g_on_read)
             g_on_read();
-        return nullptr;
+        return new KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>(new CDB_CONSTRAINTS_DB(), "constraints", path);
     }
     bool write_model_to_file(KDB_MODEL*, const KDB_FILE& file, bool) const override {
         if (g_fail_write)
