@@ -511,20 +511,8 @@ bool kdb_archive_pack(const std::string& archive, const std::string& folder,
         if (!pack_path(writer, folder, path))
             return false;
     }
-    // Written beside the archive and renamed into place, so that the archive is whole or as it was;
-    // a link or special file at the path is written through as before.
-    struct stat st {};
-    if (::lstat(archive.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (writer.write(archive))
-            return true;
-        unlink(archive.c_str());
-        return false;
-    }
-    const std::string temporary = archive + "." + std::to_string(::getpid()) + ".tmp";
-    if (writer.write(temporary) && ::rename(temporary.c_str(), archive.c_str()) == 0)
-        return true;
-    unlink(temporary.c_str());
-    return false;
+    // Whole or as it was: the writer puts the archive in place through a temporary beside it.
+    return writer.write(archive);
 }
 
 bool kdb_archive_name_is_safe(const std::string& name) {
