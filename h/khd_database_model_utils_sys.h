@@ -86,8 +86,9 @@ void mark_ram_logical_name(const CDB_ATOM_OTERM& oterm);
 
 // From "planned" on: a new routing model for the partition's state holding its share of the flat
 // routing (tiles and slacks too when routed); a read-only partition keeps its model, and when routed
-// its recomputed routing must equal the stored one.
-void split_routing_into_models(KHD_PARTITION& partition, const KDB_PATH& path, const KHD_SNAPSHOT& snapshot,
+// its recomputed routing must equal the stored one: otherwise both are dumped, an error is posted and the
+// answer is false.
+bool split_routing_into_models(KHD_PARTITION& partition, const KDB_PATH& path, const KHD_SNAPSHOT& snapshot,
                                CDB_CHIP_DB_ENTRY* chip_db, bool routed);
 // Records which HS/LP tiles the partition's routing and placed atoms use, with the chip's setting of
 // each (families with trait 146 only).

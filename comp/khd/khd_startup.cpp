@@ -56,7 +56,7 @@ const MSG_POST_TYPE k_khd_message_types[] = {
 #undef KHD_MSG
 #undef KHD_MSG_ID
 
-static_assert(std::size(k_khd_message_ids) == 218);
+static_assert(std::size(k_khd_message_ids) == 219);
 static_assert(std::size(k_khd_message_types) == std::size(k_khd_message_ids));
 
 const MSG_ID_REGISTRAR g_khd_registrar(k_khd_message_ids, k_khd_message_types, std::size(k_khd_message_ids));

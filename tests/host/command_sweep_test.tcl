@@ -28,13 +28,6 @@ set bad_arguments_only {
     bsgi_run_flows          "the whole bridge flows, covered by the bridge's tests"
 }
 
-# ---- Known faults mended on other branches: not called here. The lead removes this list once those
-# branches are merged. {state command argument} (state or argument "*" for any) -> reason.
-set known_elsewhere {
-    {final_bridge khd_design_commit none} "a commit over the loaded final snapshot ends the shell in the routing split: mended on the dbsafe branch"
-}
-# ----
-
 set session [file join $folder session]
 set missing [file join $folder no_such_folder no_such_file.txt]
 set a_folder [file join $folder a_folder]
@@ -109,21 +102,10 @@ foreach command [lsort [info commands]] {
 }
 puts "sweeping [llength $commands] commands in state $state"
 
-proc known {command argument} {
-    global known_elsewhere state
-    foreach key [list [list $state $command $argument] [list * $command $argument] [list $state $command *] \
-                     [list * $command *]] {
-        if {[dict exists $known_elsewhere $key]} {
-            return 1
-        }
-    }
-    return 0
-}
-
 set calls 0
 foreach command $commands {
     foreach {argument args} $arguments {
-        if {($argument eq "none" && [dict exists $bad_arguments_only $command]) || [known $command $argument]} {
+        if {($argument eq "none" && [dict exists $bad_arguments_only $command])} {
             continue
         }
         set label "$command $argument"

@@ -114,8 +114,9 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION& partition, KHD_SN
     if (snapshot >= KHD_SNAPSHOT::PLANNED) {
         commit_base_assignments_hdb_model_if_needed(partition, snapshot);
         commit_partition_u2b2_model(partition, path, snapshot, recommit);
-        KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, path, snapshot, &flat.get_chip_db(),
-                                                            snapshot >= KHD_SNAPSHOT::ROUTED);
+        if (!KHD_DATABASE_MODEL_UTILS::split_routing_into_models(
+                partition, path, snapshot, &flat.get_chip_db(), snapshot >= KHD_SNAPSHOT::ROUTED))
+            return false;
         if (m_full_debug)
             KHD_DEBUG::dump_preserved_slacks(partition, snapshot, false);
     }

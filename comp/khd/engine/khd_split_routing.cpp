@@ -12,6 +12,7 @@
 #include "khd_check_design.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_debug_sys.h"
+#include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_routing_splitter_sys.h"
 #include "khd_state_sys.h"
@@ -41,7 +42,7 @@ void write_plain_dump(const CDB_RE_ROUTING& routing, bool with_ports, const std:
 
 }  // namespace
 
-void KHD_DATABASE_MODEL_UTILS::split_routing_into_models(KHD_PARTITION& partition, const KDB_PATH& path,
+bool KHD_DATABASE_MODEL_UTILS::split_routing_into_models(KHD_PARTITION& partition, const KDB_PATH& path,
                                                          const KHD_SNAPSHOT& snapshot,
                                                          CDB_CHIP_DB_ENTRY* chip_db, bool routed) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_MODEL_UTILS::split_routing_into_models", "Databases");
@@ -49,9 +50,9 @@ void KHD_DATABASE_MODEL_UTILS::split_routing_into_models(KHD_PARTITION& partitio
     KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
     const bool read_only = khd_is_state_read_only(state);
     if (read_only && partition.get_num_states() > 1)
-        return;
+        return true;
     if (snapshot <= KHD_SNAPSHOT::SYNTHESIZED)
-        return;
+        return true;
 
     const CDB_RE_ROUTING* old_routing = state.has_routing() ? state.get_routing().get_routing() : nullptr;
     std::unique_ptr<CDB_RE_ROUTING> re_routing(KHD_ROUTING_SPLITTER::get_routing_for_partition(&partition));
@@ -80,11 +81,14 @@ void KHD_DATABASE_MODEL_UTILS::split_routing_into_models(KHD_PARTITION& partitio
             write_plain_dump(
                 *re_routing, true,
                 khd_partition_debug_file_name(partition, snapshot, false, "routing", "error-output-%s"));
-            MSG_INTERNAL_ERROR::report("Routing preservation failure!", "KHD", khd_unit_path, __LINE__);
+            khd_post_message(
+                khd_msg_preserved_routing_changed(partition.get_partition_name(), snapshot.to_string()),
+                nullptr);
+            return false;
         }
     }
     if (read_only)
-        return;
+        return true;
 
     KDB_PATH model_path = path;
     model_path.set(KDB_PATH::MODEL, CDB_ROUTING_MODEL::s_model_type_string);
@@ -122,4 +126,5 @@ void KHD_DATABASE_MODEL_UTILS::split_routing_into_models(KHD_PARTITION& partitio
         static_cast<unsigned>(tiles != nullptr ? tiles->size() : 0),
         static_cast<unsigned>(model->get_power_supply_voltages().size()));
     state.get_kdb_state()->put_model(model.release());
+    return true;
 }

@@ -86,10 +86,10 @@ class SPLIT_ROUTE_TEST : public KHD_UTILS_DESIGN {
     }
     CDB_RE_ROUTING& flat() { return *m_design->get_flat().get_chip_db().get_routing(); }
     static CDB_RE_ROUTING& routing_of(KHD_PARTITION& p) { return *p.get_routing().get_routing(); }
-    void split(KHD_PARTITION& p, KHD_SNAPSHOT snapshot) {
-        KHD_DATABASE_MODEL_UTILS::split_routing_into_models(p, kdb(p).get_path(), snapshot,
-                                                            &m_design->get_flat().get_chip_db(),
-                                                            snapshot >= KHD_SNAPSHOT::ROUTED);
+    bool split(KHD_PARTITION& p, KHD_SNAPSHOT snapshot) {
+        return KHD_DATABASE_MODEL_UTILS::split_routing_into_models(p, kdb(p).get_path(), snapshot,
+                                                                   &m_design->get_flat().get_chip_db(),
+                                                                   snapshot >= KHD_SNAPSHOT::ROUTED);
     }
     void split_all(KHD_SNAPSHOT snapshot) {
         for (KHD_PARTITION* p : all())
@@ -177,6 +177,7 @@ TEST_F(SPLIT_ROUTE_TEST, ReadOnlyPartitionsKeepTheirRoutingModel) {
 }
 
 TEST_F(SPLIT_ROUTE_TEST, APreservedRoutingThatChangedIsDumpedAndFails) {
+    const CDB_ROUTING_MODEL* b_model = &m_b->get_routing();
     routing_of(*m_b).clear();
     routing_of(*m_b).add_root(gid_word(5));
     make_read_only(*m_b);
@@ -185,7 +186,17 @@ TEST_F(SPLIT_ROUTE_TEST, APreservedRoutingThatChangedIsDumpedAndFails) {
     split(*m_b, KHD_SNAPSHOT::PLACED);
     EXPECT_TRUE(files_starting_with("khd_debug").empty());
 
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(split(*m_b, KHD_SNAPSHOT::ROUTED)), "Routing preservation failure!");
+    TK_MESSAGES messages;
+    EXPECT_FALSE(split(*m_b, KHD_SNAPSHOT::ROUTED));
+    const std::vector<MSG_RECORD> posted = messages.all();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, 20858u);
+    EXPECT_EQ(posted[0].type, MSG_POST_TYPE_ERROR);
+    EXPECT_EQ(posted[0].text,
+              "The routing of preserved partition \"" + m_b->get_partition_name() +
+                  "\" at the routed snapshot differs from its stored routing. The partition is "
+                  "not committed.");
+    EXPECT_EQ(&m_b->get_routing(), b_model);
     const std::vector<std::string> dumps = files_starting_with("khd_debug");
     ASSERT_EQ(dumps.size(), 2u);
     EXPECT_NE(dumps[0].find("error-input-"), std::string::npos) << dumps[0];

@@ -37,7 +37,7 @@ using kv_test_support::post_and_delete;
 using SUPPRESS_SCOPE = kv_test_support::MSG_SUPPRESS_SCOPE;
 
 TEST(KhdMessages, EveryFactoryBuildsItsIdTypeLevelAndText) {
-    ASSERT_EQ(std::size(k_catalogue), 178u);
+    ASSERT_EQ(std::size(k_catalogue), 179u);
     for (const CATALOGUE_ROW& row : k_catalogue)
         kv_test_support::expect_factory_posts_row(row);
 }
@@ -71,7 +71,7 @@ TEST(KhdMessages, SuppressedWarningsAndInfosPostNothingWhileErrorsStillBuild) {
         delete second;
     }
     auto posted = log.all();
-    ASSERT_EQ(posted.size(), 108u);
+    ASSERT_EQ(posted.size(), 109u);
     for (const auto& r : posted)
         EXPECT_EQ(r.type, MSG_POST_TYPE_ERROR);
 }
@@ -150,7 +150,7 @@ TEST(KhdStartUp, RegistersExactlyItsIdsWithTheirPostTypes) {
         expected.emplace(row.id, row.type);
     for (const auto& [id, type] : k_ids_without_factory)
         EXPECT_TRUE(expected.emplace(id, type).second) << id;
-    ASSERT_EQ(expected.size(), 218u);
+    ASSERT_EQ(expected.size(), 219u);
 
     std::map<unsigned, MSG_POST_TYPE> designhub_ids;
     for (const auto& [id, type] : msg_registered_ids())
