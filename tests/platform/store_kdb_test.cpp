@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -642,6 +643,34 @@ TEST_F(KdbStore, TheUndoJournalOfAProcessThatDiedIsRolledBackAtTheNextStart) {
         EXPECT_EQ(std::filesystem::exists(made), ended);
         EXPECT_FALSE(std::filesystem::exists(root + "/.kdb_undo." + std::to_string(child)));
     }
+}
+
+// A journal is a file on disk: one naming a folder outside the database is not rolled back, since the
+// roll-back removes what it names.
+TEST_F(KdbStore, AJournalNamingAFolderOutsideTheDatabaseIsLeftAlone) {
+    const std::string root = service->get_root_directory();
+    const std::string victim = root + ".victim";
+    std::filesystem::remove_all(victim);
+    std::filesystem::create_directories(victim);
+    write_bytes(victim + "/file", "kept");
+    // A process id that no longer runs: a child that has ended.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    for (const std::string& named :
+         {victim, root + "/../" + std::filesystem::path(victim).filename().string()}) {
+        SCOPED_TRACE(named);
+        const std::string dir = root + "/.kdb_undo." + std::to_string(child);
+        std::filesystem::create_directories(dir);
+        write_bytes(dir + "/journal", nlohmann::json::array({nlohmann::json::array({named, ""})}).dump());
+        service->release_write_lock();
+        auto next = start();
+        EXPECT_EQ(read_bytes(victim + "/file"), "kept");
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::remove_all(victim);
 }
 
 // A stored model that could not be read keeps its state from being saved anywhere: a commit would

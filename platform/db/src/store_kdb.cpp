@@ -299,11 +299,16 @@ bool write_undo_journal(const std::string& dir,
     nlohmann::json j = nlohmann::json::array();
     for (const auto& [folder, aside] : undo)
         j.push_back({folder, aside});
-    const std::string temporary = FIO_PATH(dir).joined("journal.tmp").fullpath();
-    std::ofstream out(temporary, std::ios::trunc);
-    out << j.dump();
-    out.close();
-    return !out.fail() && FIO_FILE_SYSTEM::rename(FIO_PATH(temporary), FIO_PATH(dir).joined("journal"));
+    return FIO_FILE_SYSTEM::write_replacing(FIO_PATH(dir).joined("journal").fullpath(), j.dump());
+}
+
+// Whether a path a journal names lies below the database folder: a journal is a file on disk, and
+// its roll-back removes what it names.
+bool below_folder(const std::string& folder, const std::string& path) {
+    const std::string base = std::filesystem::path(folder).lexically_normal().string();
+    const std::string normal = std::filesystem::path(path).lexically_normal().string();
+    return !base.empty() && normal.size() > base.size() + 1 && normal.compare(0, base.size(), base) == 0 &&
+           (base.back() == '/' || normal[base.size()] == '/') && normal.find("/../") == std::string::npos;
 }
 
 // Renames a directory, copying it when the rename crosses file systems.
@@ -360,6 +365,12 @@ void recover_undo_journals(const std::string& folder) {
                 continue;  // left for a person to look at
             }
         }
+        const bool inside = std::all_of(undo.begin(), undo.end(), [&](const auto& entry) {
+            return below_folder(folder, entry.first) &&
+                   (entry.second.empty() || below_folder(dir, entry.second));
+        });
+        if (!inside)
+            continue;  // left for a person to look at
         roll_back_undo(dir, undo);
     }
 }
