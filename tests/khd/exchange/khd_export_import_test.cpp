@@ -454,6 +454,63 @@ TEST_F(KhdImport, ADamagedStateInsideTheArchiveIsARefusal) {
     EXPECT_FALSE(std::filesystem::exists(".tmp." + kdb().get_import_library_name()));
 }
 
+// A whole archive whose block holds a damaged netlist (a byte flipped, cut in half, emptied) is refused
+// with 18634 naming the archive and the file before anything moves into the project; the whole netlist
+// comes in.
+TEST_F(KhdImport, ADamagedModelInsideTheArchiveIsRefusedBeforeAnythingMoves) {
+    m_source->register_handler(new ATMX_ATOM_MODEL_HANDLER(), {});
+    KDB_PATH path(KDB_VLNV("_null", "_null", "_kdb_root", "1.0"));
+    path.set_snapshot("synthesized");
+    path.set_iteration(1);
+    KDB_PATH names = path;
+    names.set_model("names");
+    KDB_PATH atoms = path;
+    atoms.set_model("netlist");
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    for (int k = 0; k < 16; ++k)
+        netlist->add_node(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB));
+    KDB_BASIC_STATE state(path);
+    state.put_model(KHD_TEST::create_names_model(names));
+    state.put_model(new CDB_ATOM_KDB_MODEL(atoms, std::move(netlist)));
+    state.set_validity(0);
+    ASSERT_TRUE(state.save(m_source.get(), path));
+    const std::string file = m_source_folder + "/_null/_null/_kdb_root/1.0/synthesized/1/netlist.katm";
+    std::string whole;
+    {
+        std::ifstream in(file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 16u);
+    std::string flipped = whole;
+    flipped[flipped.size() / 2] = static_cast<char>(~flipped[flipped.size() / 2]);
+    project_block("final");
+    const std::vector<std::string> before = files_below(kdb().get_root_directory());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"flipped", flipped}, {"half", whole.substr(0, whole.size() / 2)}, {"empty", ""}};
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const std::string archive = pack();
+        std::list<KDB_PATH> imported;
+        TK_MESSAGES messages;
+        EXPECT_FALSE(db_utils().import_ip(archive, "core", imported, false, false)) << c.what;
+        ASSERT_EQ(messages.count(18634), 1u) << c.what;
+        const MSG_RECORD refusal = messages.with_id(18634)[0];
+        EXPECT_EQ(refusal.text, "Failed to restore Partition Database File '" + archive + "'.");
+        ASSERT_EQ(refusal.subs.size(), 1u) << c.what;
+        EXPECT_EQ(refusal.subs[0].text,
+                  "Damaged file in the archive: _null/_null/_kdb_root/1.0/synthesized/1/netlist.katm.");
+        EXPECT_TRUE(imported.empty());
+        EXPECT_EQ(files_below(kdb().get_root_directory()), before) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(".tmp." + kdb().get_import_library_name()));
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+    std::list<KDB_PATH> imported;
+    EXPECT_TRUE(db_utils().import_ip(pack(), "core", imported, false, false));
+    EXPECT_FALSE(has_snapshot("core", "final"));
+}
+
 // The target a user names is checked before anything is written: 18820 with the name as given.
 TEST_F(KhdImport, AnIllegalTargetIsRefusedBeforeAnythingIsWritten) {
     source_block("_kdb_root", "synthesized", {"ca"});
