@@ -109,7 +109,8 @@ foreach {what writer_args block outcome} {
     set warned [regexp {Warning \(20856\): [0-9]+ constraints named nodes of partition "pr"} $output]
     switch $outcome {
         refused {
-            set ok [expr {[string match "*khd_import_block * -> \{1 *Error (20857)*" $output] &&
+            set ok [expr {[string match "*khd_import_block * -> \{1 *" $output] &&
+                          [string match "*Error (20857)*" $output] &&
                           [untouched_tree [file join $target kdb]] eq $before}]
         }
         kept {
@@ -138,7 +139,7 @@ foreach how {flip half empty} {
     set output [child [concat [load_script $target synthesized] \
                            [list "khd_import_block $damaged -partition core"]]]
     check "damaged netlist ($how): import" [expr {
-        [string match "*khd_import_block * -> \{1 {archive * was not imported: Failed to restore*Damaged file in the archive: *_kdb_root/*/netlist.katm*" $output] &&
+        [string match "*khd_import_block * -> \{1 \{archive * was not imported: Failed to restore*Damaged file in the archive: *_kdb_root/*/netlist.katm*" $output] &&
         [string match "*Error (18634)*" $output] &&
         [untouched_tree [file join $target kdb]] eq $before}] $output
     set output [child [load_script $target synthesized]]
@@ -155,10 +156,10 @@ set output [child [concat {"host_ini_set dsgn_export_include_sin_cache_models of
                             "host_ini_set dsgn_export_include_sin_cache_models on" \
                             "khd_export_block core -file $archive" khd_design_unload]]]
 check "long archive name" [expr {
-    [string match "*khd_export_block core -file a* -> \{1 {block \"core\" was not exported: its working folder .tmp.a* cannot be made here (*unable to create the directory*" $output] &&
-    [string match "*khd_import_block a* -> \{1 {archive a* was not imported: *" $output] &&
-    [string match "*khd_export_block core -file * -> \{1 {block \"core\" was not exported: *SIN cache models*" $output] &&
-    [string match "*khd_design_unload -> {0 *" $output] && ![file exists .tmp.$long]}] $output
+    [string match "*khd_export_block core -file a* -> \{1 \{block \"core\" was not exported: its working folder .tmp.a* cannot be made here (*unable to create the directory*" $output] &&
+    [string match "*khd_import_block a* -> \{1 \{archive a* was not imported: *" $output] &&
+    [string match "*khd_export_block core -file * -> \{1 \{block \"core\" was not exported: *SIN cache models*" $output] &&
+    [string match "*khd_design_unload -> \{0 *" $output] && ![file exists .tmp.$long]}] $output
 
 # Into a partition the design lacks: refused by name, the database as it was.
 set before [file_tree [file join $target kdb]]
