@@ -36,14 +36,19 @@ struct KHD_EXPORT_BLOCK_SETTING {
 // Writes the partition named block_name (by VLNV name) and the partitions below it into the folder
 // under the VLNV; files lists every state written, in writing order. The live design's marks,
 // SDC-preservation and instance assignments are as before when it returns.
+// A failure that posts no error of its own (a SIN cache model, a state not written) gives its reason in
+// why when given.
 bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_PATH>& files,
                   const std::string& block_name, const KDB_VLNV& vlnv,
-                  const KHD_EXPORT_BLOCK_SETTING& setting);
+                  const KHD_EXPORT_BLOCK_SETTING& setting, std::string* why = nullptr);
 
 // Writes the user's metadata beside the exported partition; true when nothing was asked.
 // flow: 0 whole design, 1 partition.
 bool export_metadata(const KHD_PARTITION& partition, int flow, const KHD_EXPORT_BLOCK_SETTING& setting);
 
+// The working folder of an export or import, emptied and created; false when it could not be
+// (posted: 20695, 20694 or 20692 with the name). Never throws on a name the file system refuses.
+bool make_working_folder(const std::string& folder);
 // ".tmp.<archive file name>" in the current directory, emptied and created; the name is returned
 // even when it could not be made (posted).
 std::string create_temp_export_folder(const std::string& archive);

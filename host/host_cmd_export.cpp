@@ -14,6 +14,7 @@
 
 #include "core_cfg_ini.h"
 #include "core_fio.h"
+#include "core_msg.h"
 #include "host_commands.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
@@ -113,8 +114,24 @@ std::string entry_below(const std::string& file, const std::string& folder) {
     namespace fs = std::filesystem;
     fs::path relative = fs::path(file).lexically_relative(folder);
     if (relative.empty() || *relative.begin() == "..")
-        relative = fs::path(file).lexically_relative(fs::absolute(folder));
+        relative = fs::path(file).lexically_relative(FIO_PATH(folder).become_absolute("").fullpath());
     return relative.generic_string();
+}
+
+// The last error posted after the first `from` messages (the refusal of the step that failed, after what
+// it called posted) with its sub-messages, for a refusal's text; empty when none was.
+std::string error_since(size_t from) {
+    const std::vector<MSG_RECORD> posted = msg_posted_messages();
+    for (size_t i = posted.size(); i > (from <= posted.size() ? from : 0); --i) {
+        const MSG_RECORD& record = posted[i - 1];
+        if (record.type != MSG_POST_TYPE_ERROR)
+            continue;
+        std::string text = record.text;
+        for (const MSG_RECORD& sub : record.subs)
+            text += " " + sub.text;
+        return text;
+    }
+    return std::string();
 }
 
 // khd_export_block NAME -file ARCHIVE ?-version_compatible? ?-disable_pr_subblock_exclusion?
@@ -158,9 +175,11 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         setting.metadata_options = {args.values["metadata_options"]};
     setting.user_metadata_path = args.has("user_metadata") ? args.values["user_metadata"] : std::string();
 
+    const size_t posted_before = msg_posted_messages().size();
     const std::string folder = KHD_EXPORT_IMPORT::create_temp_export_folder(archive);
-    if (!std::filesystem::is_directory(folder))
-        return fail(interp, "block \"" + block + "\" was not exported: no export folder " + folder);
+    if (!FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder)))
+        return fail(interp, "block \"" + block + "\" was not exported: its working folder " + folder +
+                                " cannot be made here (" + error_since(posted_before) + ")");
     // No other process writes the project while the export reads it.
     KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
     if (kdb != nullptr && !kdb->lock_for_reading()) {
@@ -168,8 +187,9 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         return fail(interp, "block \"" + block + "\" was not exported: the project is in use");
     }
     std::list<FIO_PATH> files;
+    std::string why;
     const bool exported =
-        KHD_EXPORT_IMPORT::export_block(*design, folder, files, block, k_export_root, setting);
+        KHD_EXPORT_IMPORT::export_block(*design, folder, files, block, k_export_root, setting, &why);
     if (kdb != nullptr)
         kdb->unlock_for_reading();
     std::vector<std::string> entries;
@@ -179,7 +199,8 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     const bool packed = exported && kdb_archive_pack(archive, folder, entries);
     KHD_EXPORT_IMPORT::remove_temp_folder(folder);
     if (!exported)
-        return fail(interp, "block \"" + block + "\" was not exported");
+        return fail(interp, "block \"" + block +
+                                "\" was not exported: " + (why.empty() ? error_since(posted_before) : why));
     if (!packed)
         return fail(interp, "cannot pack the export of block \"" + block + "\" into " + archive);
     return set_list(interp, entries);
@@ -218,9 +239,14 @@ int cmd_import_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         return fail(interp, "archive " + archive + " was not imported: the design has no partition \"" +
                                 block + "\"");
     std::list<KDB_PATH> imported;
+    const size_t posted_before = msg_posted_messages().size();
     if (!design->get_db_utils().import_ip(archive, args.values["partition"], imported, args.has("keep"),
-                                          args.has("kdb_file")))
-        return fail(interp, "archive " + archive + " was not imported");
+                                          args.has("kdb_file"))) {
+        // Every refusal of the import posts its error; the project's database is as it was.
+        const std::string why = error_since(posted_before);
+        return fail(interp, "archive " + archive + " was not imported: " +
+                                (why.empty() ? "the project's database could not be written" : why));
+    }
     std::vector<std::string> paths;
     for (const KDB_PATH& path : imported)
         paths.push_back(path.as_string());

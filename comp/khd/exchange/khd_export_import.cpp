@@ -17,6 +17,7 @@
 
 #include "atom_atmx.h"
 #include "core_cfg_ini.h"
+#include "core_err.h"
 #include "core_fio.h"
 #include "core_fstr.h"
 #include "core_gen.h"
@@ -317,14 +318,29 @@ std::string uniquify_imported_block_name(const std::string& root_block_name, con
 // ---------------------------------------------------------------------------------------------------
 // temporary folders and the archive restore
 
+bool make_working_folder(const std::string& folder) {
+    const FIO_PATH path(folder);
+    if (FIO_FILE_SYSTEM::is_regular_file(path) && !FIO_FILE_SYSTEM::remove(path)) {
+        khd_post_message(khd_msg_failed_to_remove_file(folder), nullptr);
+        return false;
+    }
+    if (FIO_FILE_SYSTEM::exists(path) && !FIO_FILE_SYSTEM::remove_recursively(path)) {
+        khd_post_message(khd_msg_failed_to_remove_directory(folder), nullptr);
+        return false;
+    }
+    // A name the file system cannot hold (too long, say) ends here as well.
+    if (!FIO_FILE_SYSTEM::create(path) || !FIO_FILE_SYSTEM::is_directory(path)) {
+        khd_post_message(khd_msg_failed_to_create_directory(folder), nullptr);
+        return false;
+    }
+    return true;
+}
+
 std::string create_temp_export_folder(const std::string& archive) {
     const std::string& filename = archive;
     KHD_ASSERT(!filename.empty());
     const std::string folder = ".tmp." + FIO_PATH(archive).filename();
-    if (FIO_FILE_SYSTEM::exists(FIO_PATH(folder)) && !FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(folder)))
-        khd_post_message(khd_msg_failed_to_remove_directory(folder), nullptr);
-    else if (!FIO_FILE_SYSTEM::create(FIO_PATH(folder)))
-        khd_post_message(khd_msg_failed_to_create_directory(folder), nullptr);
+    make_working_folder(folder);
     return folder;
 }
 
@@ -386,6 +402,48 @@ bool check_models_are_not_sdc_preserved(KDB_SERVICE& service, const std::vector<
     return false;
 }
 
+// A model stored in the restored archive, read from there with the project's handler for its type (the
+// archive's own service has none); null when there is no such handler or it does not read (the reader's
+// error posted).
+std::unique_ptr<KDB_MODEL> read_restored_model(const KDB_SERVICE& temp, const KDB_SERVICE& kdb,
+                                               const KDB_MODEL_HEADER& header) {
+    const KDB_MODEL_HANDLER* handler = kdb.get_handler(header.get_type());
+    if (handler == nullptr)
+        return nullptr;
+    const KDB_FILE file(temp.get_root_directory(), header.get_path(), handler->get_type_extension());
+    try {
+        return std::unique_ptr<KDB_MODEL>(handler->read_model_from_file(header.get_path(), file));
+    } catch (const KORVANE_EXCEPTION& e) {
+        if (const KORVANE_ERROR* error = e.get_error())
+            error->msg_post(false, nullptr);
+        return nullptr;
+    }
+}
+
+// Every state of the restored archive and every model it holds reads back, models with the project's
+// handlers, so that a damaged file refuses the archive (posted) before anything is moved. A model of a
+// type the project has no handler for is left to whatever reads it later, as in the project itself.
+bool archive_content_reads(KDB_SERVICE& temp, const KDB_SERVICE& kdb, const std::string& archive) {
+    for (const KDB_PATH& path : temp.list_paths(KDB_PATH(), 0, 5)) {
+        KDB_BASIC_STATE state(path);
+        if (!state.load(&temp, path, true)) {
+            post_damaged_archive(archive, state_file_of(path));
+            return false;
+        }
+        for (const KDB_MODEL_HEADER& header : temp.list_model_headers(path)) {
+            if (!kdb.model_type_has_registered_handler(header.get_type()))
+                continue;
+            if (!read_restored_model(temp, kdb, header)) {
+                const std::vector<std::string>& files = header.get_files();
+                post_damaged_archive(
+                    archive, path.as_string() + "/" + (files.empty() ? header.get_name() : files.front()));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<KDB_SERVICE> restore_and_check(KDB_SERVICE& kdb, const std::string& folder,
                                                const std::string& archive, const KDB_PATH& root,
                                                bool from_kdb_file) {
@@ -422,6 +480,8 @@ std::unique_ptr<KDB_SERVICE> restore_and_check(KDB_SERVICE& kdb, const std::stri
     }
     bool compatible = false;
     if (!KHD_EXPORT_IMPORT::check_version_compatibility(archive, *temp, {root}, compatible))
+        return nullptr;
+    if (!archive_content_reads(*temp, kdb, archive))
         return nullptr;
     return temp;
 }
@@ -561,32 +621,90 @@ std::string partition_of(const CDB_CONSTRAINT_SERIALIZED& object) {
         object);
 }
 
-// The stored atom netlists of a block, snapshot by snapshot, as the nodes the flat block's constraints
-// may name (id, atom type, port counts): an import that changes them replaced those nodes.
-std::map<std::string, std::string> stored_netlists(KDB_SERVICE& kdb, const KDB_VLNV& block) {
-    std::map<std::string, std::string> netlists;
+// The stored atom netlists of a block, every snapshot's; a model that does not read stays null.
+using STORED_NETLISTS = std::vector<std::unique_ptr<KDB_MODEL>>;
+
+STORED_NETLISTS stored_netlists(KDB_SERVICE& kdb, const KDB_VLNV& block) {
+    STORED_NETLISTS netlists;
     for (const KDB_PATH& state : kdb.list_paths(KDB_PATH(block), 0, 5))
-        for (const KDB_MODEL_HEADER& header : kdb.list_model_headers(state)) {
-            if (header.get_type() != CDB_ATOM_KDB_MODEL::s_model_type_string)
-                continue;
-            std::string& nodes = netlists[state.get_snapshot()];
-            std::unique_ptr<KDB_MODEL> model(kdb.load_model(header.get_path()));
-            const auto* atoms = dynamic_cast<const CDB_ATOM_KDB_MODEL*>(model.get());
-            if (atoms == nullptr || atoms->get_atom_netlist() == nullptr) {
-                nodes = "unreadable";
-                continue;
-            }
-            std::ostringstream text;
-            for (const CDB_ATOM_NODE* node : atoms->get_atom_netlist()->local_nodes())
-                text << node->get_id() << ' ' << static_cast<int>(node->get_atom_type()) << ' '
-                     << node->iterms().size() << ' ' << node->oterms().size() << '\n';
-            nodes += text.str();
-        }
+        for (const KDB_MODEL_HEADER& header : kdb.list_model_headers(state))
+            if (header.get_type() == CDB_ATOM_KDB_MODEL::s_model_type_string)
+                netlists.emplace_back(kdb.load_model(header.get_path()));
     return netlists;
 }
 
+// What a stored constraint object names in a netlist: the atom's instance path and type, and for a
+// terminal its port's type (an output terminal's own name too); "-" where the netlist has no such atom
+// or port, "?" for a netlist that did not read.
+std::string named_target(const KDB_MODEL* model, const CDB_CONSTRAINT_SERIALIZED& object) {
+    const auto* atoms = dynamic_cast<const CDB_ATOM_KDB_MODEL*>(model);
+    const CDB_ATOM_NETLIST* netlist = atoms != nullptr ? atoms->get_atom_netlist() : nullptr;
+    if (netlist == nullptr)
+        return "?";
+    const auto name_of = [netlist](const auto* named) {
+        return netlist->has_unresolved_names() ? netlist->get_unresolved_name(named) : std::string();
+    };
+    const auto node_text = [&](uint32_t id) -> std::optional<std::string> {
+        const CDB_ATOM_NODE* node = netlist->get_atom_by_id(id);
+        if (node == nullptr)
+            return std::nullopt;
+        return name_of(node) + " " + std::to_string(static_cast<int>(node->get_atom_type()));
+    };
+    using namespace CDB_CONSTRAINT_SOBJ;
+    return boost::apply_visitor(
+        [&](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_pointer_v<T>) {
+                return "clock";
+            } else {
+                const std::optional<std::string> node = node_text(value.id);
+                if (!node)
+                    return "-";
+                if constexpr (std::is_same_v<T, NODE>) {
+                    return *node;
+                } else if constexpr (std::is_same_v<T, IPORT>) {
+                    const CDB_ATOM_ITERM* term =
+                        netlist->get_atom_by_id(value.id)->get_input_term(static_cast<int>(value.port));
+                    return term == nullptr
+                               ? "-"
+                               : *node + " i" + std::to_string(static_cast<int>(term->get_port_type()));
+                } else {
+                    const CDB_ATOM_OTERM* term =
+                        netlist->get_atom_by_id(value.id)->get_output_term(static_cast<int>(value.port));
+                    return term == nullptr
+                               ? "-"
+                               : *node + " o" + std::to_string(static_cast<int>(term->get_port_type())) +
+                                     " " + name_of(term);
+                }
+            }
+        },
+        object);
+}
+
+// A partition's stored netlists before and after the import.
+struct COMPARED_NETLISTS {
+    const STORED_NETLISTS* before = nullptr;
+    const STORED_NETLISTS* after = nullptr;
+
+    // The object names the same thing after the import: every netlist now stored names what one of
+    // those stored before did, and none lacks it.
+    bool same_target(const CDB_CONSTRAINT_SERIALIZED& object) const {
+        if (after->empty())
+            return before->empty();
+        std::set<std::string> old_targets;
+        for (const std::unique_ptr<KDB_MODEL>& model : *before)
+            old_targets.insert(named_target(model.get(), object));
+        for (const std::unique_ptr<KDB_MODEL>& model : *after) {
+            const std::string target = named_target(model.get(), object);
+            if (target == "-" || target == "?" || old_targets.count(target) == 0)
+                return false;
+        }
+        return true;
+    }
+};
+
 // Block name -> its stored netlists, for the target block and the partitions below it.
-using BLOCK_NETLISTS = std::map<std::string, std::map<std::string, std::string>>;
+using BLOCK_NETLISTS = std::map<std::string, STORED_NETLISTS>;
 
 BLOCK_NETLISTS block_netlists(KDB_SERVICE& kdb, const KDB_PATH& target, const BLOCK_TREE& tree) {
     BLOCK_NETLISTS netlists;
@@ -599,65 +717,72 @@ BLOCK_NETLISTS block_netlists(KDB_SERVICE& kdb, const KDB_PATH& target, const BL
     return netlists;
 }
 
-// The partitions, by the names the flat block's constraints use once renamed, whose netlists the
-// import replaced.
-std::set<std::string> replaced_netlists(const KDB_PATH& target, const BLOCK_TREE& before,
-                                        const BLOCK_TREE& after, const BLOCK_NETLISTS& old_netlists,
-                                        const BLOCK_NETLISTS& new_netlists) {
-    std::set<std::string> replaced;
-    if (old_netlists.at(target.get_name()) != new_netlists.at(target.get_name()))
-        replaced.insert(target.get_name());
+// The partitions, by the names the flat block's constraints use once renamed, whose place the import
+// filled again, with their netlists before and after.
+std::map<std::string, COMPARED_NETLISTS> compared_netlists(const KDB_PATH& target, const BLOCK_TREE& before,
+                                                           const BLOCK_TREE& after,
+                                                           const BLOCK_NETLISTS& old_netlists,
+                                                           const BLOCK_NETLISTS& new_netlists) {
+    std::map<std::string, COMPARED_NETLISTS> compared;
+    compared[target.get_name()] = {&old_netlists.at(target.get_name()), &new_netlists.at(target.get_name())};
     for (const auto& [hpath, old_name] : before) {
         const auto itr = after.find(hpath);
-        if (itr != after.end() && old_netlists.at(old_name) != new_netlists.at(itr->second))
-            replaced.insert(itr->second);
+        if (itr != after.end())
+            compared[itr->second] = {&old_netlists.at(old_name), &new_netlists.at(itr->second)};
     }
-    return replaced;
+    return compared;
 }
 
-// An imported block whose partitions (below its root, in its own block or any below it) name the
-// target or a partition above it in the design would contain itself (posted).
-bool contains_its_target(KHD_DESIGN& design, KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest,
-                         const std::string& archive, const KDB_PATH& target) {
+// An archive whose block (its root or any block of it below) has a partition naming the target or a
+// partition above it in the design would contain its target once imported (posted). The blocks the
+// archive holds itself come in under new names; only the names it does not hold stay as they are.
+bool archive_contains_its_target(KHD_DESIGN& design, KDB_SERVICE& temp, const KDB_SERVICE& kdb,
+                                 const KDB_PATH& root, const std::string& archive, const KDB_PATH& target) {
     std::set<std::string> above{target.get_name()};
     if (const auto partition = design.get_partition_by_block_name(target.get_name()))
         for (const KHD_PARTITION* p = partition->get_parent(); p != nullptr; p = p->get_parent())
             above.insert(p->get_vlnv().name);
-    std::set<std::string> visited{target.get_name()};
-    std::vector<std::string> blocks{target.get_name()};
+    std::set<std::string> visited{root.get_name()};
+    std::vector<std::string> blocks{root.get_name()};
     while (!blocks.empty()) {
-        KDB_PATH path = target;
-        path.set_name(blocks.back());
+        KDB_PATH block = root;
+        block.set_name(blocks.back());
         blocks.pop_back();
-        const std::optional<KHD_SNAPSHOT> snapshot = latest(path);
-        if (!snapshot)
-            continue;
-        path.set_snapshot(snapshot->to_string());
-        std::unique_ptr<HDB_MODEL> model = get_hdb_model_from_kdb(kdb, path);
-        if (!model)
-            continue;
-        for (HDB_ASSIGNMENT* assignment : KHD_UTILS::get_all_partition_assignments(*model)) {
-            const std::string name = assignment->get_value_str();
-            if (assignment->get_target_str() == "|")
+        for (KDB_PATH state : temp.list_paths(block, 0, 5)) {
+            state.set_model("names");
+            const KDB_MODEL_HEADER header = temp.get_model_header(state);
+            const std::unique_ptr<KDB_MODEL> model = header.get_type() == HDB_MODEL::s_model_type_string
+                                                         ? read_restored_model(temp, kdb, header)
+                                                         : nullptr;
+            if (!model)
                 continue;
-            if (above.count(name) != 0) {
-                khd_post_message(khd_msg_import_block_contains_its_target(archive, target.get_name()),
-                                 nullptr);
-                return true;
+            for (HDB_ASSIGNMENT* assignment :
+                 KHD_UTILS::get_all_partition_assignments(static_cast<HDB_MODEL&>(*model))) {
+                const std::string name = assignment->get_value_str();
+                if (assignment->get_target_str() == "|")
+                    continue;
+                KDB_PATH child = root;
+                child.set_name(name);
+                const bool held = is_block_name_text(name) && !temp.list_paths(child, 0, 5).empty();
+                if (!held && above.count(name) != 0) {
+                    khd_post_message(khd_msg_import_block_contains_its_target(archive, target.get_name()),
+                                     nullptr);
+                    return true;
+                }
+                if (held && visited.insert(name).second)
+                    blocks.push_back(name);
             }
-            if (is_block_name_text(name) && visited.insert(name).second)
-                blocks.push_back(name);
         }
     }
     return false;
 }
 
 // The constraints follow the partitions the import renamed; one that targets a partition the import
-// left out is removed with a warning, one that names a node of a replaced netlist is removed and
-// counted. True when anything changed.
+// left out is removed with a warning, one that names an atom or terminal the imported netlists no
+// longer hold as before is removed and counted. True when anything changed.
 bool carry_replacements_into_constraints(CDB_CONSTRAINTS& constraints,
                                          const std::map<std::string, std::string>& replaced,
-                                         const std::set<std::string>& replaced_netlists,
+                                         const std::map<std::string, COMPARED_NETLISTS>& compared,
                                          std::map<std::string, std::set<std::string>>& dropped) {
     bool changed = false;
     std::vector<int> removed;
@@ -696,7 +821,8 @@ bool carry_replacements_into_constraints(CDB_CONSTRAINTS& constraints,
         for (const auto& option : constraints.get(id).serialized_options)
             for (const CDB_CONSTRAINT_SERIALIZED& object : option.second) {
                 const std::string partition = partition_of(object);
-                if (replaced_netlists.count(partition) == 0)
+                const auto netlists = compared.find(partition);
+                if (netlists == compared.end() || netlists->second.same_target(object))
                     continue;
                 // Counted by command and id: the same constraint stored at several snapshots counts once.
                 dropped[partition].insert(std::string(constraints.get(id).command.cname()) + "#" +
@@ -714,7 +840,7 @@ bool carry_replacements_into_constraints(CDB_CONSTRAINTS& constraints,
 // saved.
 bool carry_replacements_into_flat_block(IMPORT_TRANSACTION& txn, const KDB_VLNV& flat,
                                         const std::map<std::string, std::string>& replaced,
-                                        const std::set<std::string>& replaced_netlists) {
+                                        const std::map<std::string, COMPARED_NETLISTS>& compared) {
     KDB_SERVICE& kdb = *txn.kdb;
     std::set<std::string> set_aside;
     std::map<std::string, std::set<std::string>> dropped;
@@ -727,7 +853,7 @@ bool carry_replacements_into_flat_block(IMPORT_TRANSACTION& txn, const KDB_VLNV&
         if (constraints == nullptr || constraints->get_payload() == nullptr)
             continue;
         if (!carry_replacements_into_constraints(constraints->get_payload()->get_constraints(), replaced,
-                                                 replaced_netlists, dropped))
+                                                 compared, dropped))
             continue;
         const std::string folder = directory_of_snapshot(kdb, state);
         if (set_aside.insert(folder).second && !txn.set_aside(folder, true))
@@ -815,22 +941,15 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
         return false;
     const std::string library = kdb->get_import_library_name();
     const std::string folder = ".tmp." + library;
-    if (FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(folder)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(folder))) {
-        khd_post_message(khd_msg_failed_to_remove_file(folder), nullptr);
+    if (!KHD_EXPORT_IMPORT::make_working_folder(folder))
         return false;
-    }
-    if (FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder)) &&
-        !FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(folder))) {
-        khd_post_message(khd_msg_failed_to_remove_directory(folder), nullptr);
-        return false;
-    }
-    if (!FIO_FILE_SYSTEM::create(FIO_PATH(folder))) {
-        khd_post_message(khd_msg_failed_to_create_directory(folder), nullptr);
-        return false;
-    }
     const KDB_PATH restored_root(khd_vlnv_from_path("/_null/_null/_kdb_root/1.0"));
     std::unique_ptr<KDB_SERVICE> temp = restore_and_check(*kdb, folder, file, restored_root, from_kdb_file);
-    if (!temp) {
+    KDB_PATH target(target_text);
+    kdb->complete_path(target, 3);
+    if (!temp ||
+        archive_contains_its_target(m_impl->m_khd_design, *temp, *kdb, restored_root, file, target)) {
+        temp.reset();
         KHD_EXPORT_IMPORT::remove_temp_folder(folder);
         return false;
     }
@@ -846,8 +965,6 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
     const std::optional<std::string> moved = move_into_project(*temp, txn, library);
     bool result = moved.has_value();
     const KDB_PATH source(khd_vlnv_from_path("/_null/" + library + "/_kdb_root/1.0"));
-    KDB_PATH target(target_text);
-    kdb->complete_path(target, 3);
     if (result) {
         khd_debug_printf(1, " KHD::IMPORT_IP importing models from %s to %s", source.as_string().c_str(),
                          target.as_string().c_str());
@@ -858,14 +975,13 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
         const BLOCK_NETLISTS old_netlists = block_netlists(*kdb, target, before);
         result = khd_import_ip_block(txn, source, target, target.get_name(), target.get_name(), keep);
         // The flat block's constraints name partitions and their nodes: those of the partitions the
-        // import renamed follow, those naming nodes of the netlists it replaced go.
+        // import renamed follow, those naming atoms the imported netlists no longer hold as before go.
         if (result) {
             const BLOCK_TREE after = block_tree(*kdb, latest, target);
-            result = !contains_its_target(m_impl->m_khd_design, *kdb, latest, file, target) &&
-                     carry_replacements_into_flat_block(
-                         txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced_partitions(before, after),
-                         replaced_netlists(target, before, after, old_netlists,
-                                           block_netlists(*kdb, target, after)));
+            const BLOCK_NETLISTS new_netlists = block_netlists(*kdb, target, after);
+            result = carry_replacements_into_flat_block(
+                txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced_partitions(before, after),
+                compared_netlists(target, before, after, old_netlists, new_netlists));
         }
     }
     if (result) {
@@ -959,9 +1075,14 @@ class LIVE_DESIGN_GUARD {
     std::vector<REMOVED> m_removed;
 };
 
-bool include_sin_cache_models(KDB_SERVICE& kdb, KDB_STATE& state) {
-    if (!kdb.model_type_has_registered_handler("hsd"))
+// False with the reason in why: no message is posted for these.
+bool include_sin_cache_models(KDB_SERVICE& kdb, KDB_STATE& state, std::string& why) {
+    if (!kdb.model_type_has_registered_handler("hsd")) {
+        why =
+            "the design database cannot read SIN cache models (type \"hsd\") to include them; INI "
+            "dsgn_export_include_sin_cache_models off exports without them";
         return false;
+    }
     for (const KDB_MODEL_HEADER& header : kdb.list_model_headers(state.get_path())) {
         if (header.get_type() != "hsd" || header.get_trait() != KDB_MODEL_TRAIT_CACHE)
             continue;
@@ -970,6 +1091,7 @@ bool include_sin_cache_models(KDB_SERVICE& kdb, KDB_STATE& state) {
             state.get_transient_model(&kdb, header.get_name(), header.get_type(), header.get_trait());
         if (model == nullptr) {
             khd_debug_printf(1, "SIN model not loaded?");
+            why = "the SIN cache model " + header.get_path().as_string() + " could not be read";
             return false;
         }
         state.put_model(model);
@@ -1202,9 +1324,10 @@ bool export_metadata(const KHD_PARTITION& partition, int flow, const KHD_EXPORT_
                                   setting.include_entity_sdc_files);
 }
 
-bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_PATH>& files,
-                  const std::string& block_name, const KDB_VLNV& vlnv,
-                  const KHD_EXPORT_BLOCK_SETTING& setting) {
+static bool export_block_and_children(KHD_DESIGN& design, const std::string& folder,
+                                      std::list<FIO_PATH>& files, const std::string& block_name,
+                                      const KDB_VLNV& vlnv, const KHD_EXPORT_BLOCK_SETTING& setting,
+                                      std::string& why) {
     KHD_PARTITION* partition = nullptr;
     for (KHD_PARTITION& candidate : design.get_partitions())
         if (candidate.get_partition_name() == block_name) {
@@ -1252,13 +1375,27 @@ bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_P
         report_ignored_sdc_files(*partition, exclusion);
     }
     if (result && cfg_is_on("dsgn_export_include_sin_cache_models", true))
-        result = include_sin_cache_models(*design.get_kdb_service(), kdb_state_of(*partition));
+        result = include_sin_cache_models(*design.get_kdb_service(), kdb_state_of(*partition), why);
     const HIDE_SDC_FILES_SCOPE hide(!setting.include_entity_sdc_files);
     if (!result)
         return false;
     KHD_EXPORT_BLOCK_SETTING copy = setting;
     copy.exclude_pr_subblocks = exclusion;
     return design.get_db_utils().export_ip(folder, *partition, vlnv, files, copy, false);
+}
+
+bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_PATH>& files,
+                  const std::string& block_name, const KDB_VLNV& vlnv,
+                  const KHD_EXPORT_BLOCK_SETTING& setting, std::string* why) {
+    std::string reason;
+    const int errors_before = msg_error_count();
+    const bool result = export_block_and_children(design, folder, files, block_name, vlnv, setting, reason);
+    // A failure that posted no error of its own is told through why.
+    if (!result && why != nullptr && msg_error_count() == errors_before)
+        *why = !reason.empty() ? reason
+               : files.empty() ? "nothing was written"
+                               : "the partition state " + files.back().fullpath() + " was not written";
+    return result;
 }
 
 }  // namespace KHD_EXPORT_IMPORT

@@ -315,6 +315,85 @@ TEST_F(KhdImport, TheFlatBlocksConstraintsFollowTheRenamedPartitionsAndLoseTheLe
               "without a partition at its place. The constraint is removed.");
 }
 
+// The flat block's constraints on a block's atoms stay where every netlist the import stores names the
+// atom as one stored before did (the same netlist at fewer snapshots); one on an atom that is now of
+// another kind, or that the new netlist lacks, goes with 20856.
+TEST_F(KhdImport, ConstraintsStayOnAtomsTheImportedNetlistStillNames) {
+    m_source->register_handler(new ATMX_ATOM_MODEL_HANDLER(), {});
+    const auto write_netlist = [](KDB_SERVICE& service, const KDB_VLNV& block, const std::string& snapshot,
+                                  const std::vector<CDB_ATOM_TYPE>& types) {
+        KDB_PATH path(block);
+        path.set_snapshot(snapshot);
+        path.set_iteration(1);
+        KDB_PATH names = path;
+        names.set_model("names");
+        KDB_PATH atoms = path;
+        atoms.set_model("netlist");
+        auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+        for (const CDB_ATOM_TYPE type : types)
+            netlist->add_node(CDB_ATOM_FACTORY::create_node(type));
+        CDB_ATOM_ID next = 0;
+        netlist->reindex_ids(next, [](CDB_ATOM_ID, CDB_ATOM_ID) {});
+        KDB_BASIC_STATE state(path);
+        state.put_model(KHD_TEST::create_names_model(names));
+        state.put_model(new CDB_ATOM_KDB_MODEL(atoms, std::move(netlist)));
+        state.set_validity(0);
+        return state.save(&service, path);
+    };
+    const std::vector<CDB_ATOM_TYPE> stored = {CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_TYPE_FF,
+                                               CDB_ATOM_TYPE_LCELL_COMB};
+    const struct {
+        const char* block;
+        std::vector<CDB_ATOM_TYPE> archived;
+        std::vector<int> dropped;  // atom ids whose constraint goes
+    } cases[] = {
+        {"same", stored, {}},
+        {"retyped", {CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_TYPE_CLKBUF, CDB_ATOM_TYPE_LCELL_COMB}, {1}},
+        {"shorter", {CDB_ATOM_TYPE_LCELL_COMB, CDB_ATOM_TYPE_FF}, {2}},
+    };
+    // Each block at "synthesized" and "final"; the flat block's constraints name each of their atoms.
+    const KDB_VLNV flat = m_design->get_flat_block_vlnv();
+    KDB_PATH constraints_path(flat);
+    constraints_path.set_snapshot("synthesized");
+    constraints_path.set_iteration(1);
+    constraints_path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
+    auto* db = new CDB_CONSTRAINTS_DB();
+    const KSYM design = KSYM::use_namespace(DESIGN_NS::s_name);
+    for (const auto& c : cases) {
+        for (const char* snapshot : {"synthesized", "final"})
+            ASSERT_TRUE(write_netlist(kdb(), kdb().get_vlnv(c.block), snapshot, stored));
+        for (uint32_t id = 0; id < 3; ++id) {
+            const int constraint =
+                db->get_constraints().add_constraint(CDB_CONSTRAINTS_MGR::command_symbol("set_false_path"));
+            db->get_constraints().add_serialized_option(
+                constraint, "-to", {CDB_CONSTRAINT_SOBJ::NODE{KSYM::use(design, c.block), id}});
+        }
+    }
+    KDB_PDB_MODEL<CDB_CONSTRAINTS_DB> model(db, CDB_CONSTRAINTS_MGR::get_model_name(), constraints_path);
+    ASSERT_TRUE(kdb().save_model(model));
+
+    std::vector<std::vector<std::string>> kept;
+    for (const auto& c : cases) {
+        fresh_source();
+        m_source->register_handler(new ATMX_ATOM_MODEL_HANDLER(), {});
+        ASSERT_TRUE(write_netlist(*m_source, KDB_VLNV("_null", "_null", "_kdb_root", "1.0"), "synthesized",
+                                  c.archived));
+        std::list<KDB_PATH> imported;
+        TK_MESSAGES messages;
+        ASSERT_TRUE(db_utils().import_ip(pack(), c.block, imported, false, false)) << c.block;
+        ASSERT_EQ(messages.count(20856), c.dropped.empty() ? 0u : 1u) << c.block;
+        if (!c.dropped.empty())
+            EXPECT_EQ(messages.with_id(20856).front().text,
+                      std::to_string(c.dropped.size()) + " constraints named nodes of partition \"" +
+                          c.block +
+                          "\", whose netlist the imported block replaced. The constraints are removed.");
+        for (uint32_t id = 0; id < 3; ++id)
+            if (std::find(c.dropped.begin(), c.dropped.end(), static_cast<int>(id)) == c.dropped.end())
+                kept.push_back({"NODE(" + std::string(c.block) + " " + std::to_string(id) + ")"});
+    }
+    EXPECT_EQ(flat_constraint_partitions(kdb(), flat), kept);
+}
+
 TEST_F(KhdImport, AFailedChildLeavesTheTargetAsItWas) {
     source_block("_kdb_root", "synthesized", {"ca", "cb"});
     source_block("ca", "synthesized");
@@ -452,6 +531,63 @@ TEST_F(KhdImport, ADamagedStateInsideTheArchiveIsARefusal) {
     EXPECT_EQ(files_below(kdb().get_root_directory()), before);
     EXPECT_TRUE(imported.empty());
     EXPECT_FALSE(std::filesystem::exists(".tmp." + kdb().get_import_library_name()));
+}
+
+// A whole archive whose block holds a damaged netlist (a byte flipped, cut in half, emptied) is refused
+// with 18634 naming the archive and the file before anything moves into the project; the whole netlist
+// comes in.
+TEST_F(KhdImport, ADamagedModelInsideTheArchiveIsRefusedBeforeAnythingMoves) {
+    m_source->register_handler(new ATMX_ATOM_MODEL_HANDLER(), {});
+    KDB_PATH path(KDB_VLNV("_null", "_null", "_kdb_root", "1.0"));
+    path.set_snapshot("synthesized");
+    path.set_iteration(1);
+    KDB_PATH names = path;
+    names.set_model("names");
+    KDB_PATH atoms = path;
+    atoms.set_model("netlist");
+    auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+    for (int k = 0; k < 16; ++k)
+        netlist->add_node(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_LCELL_COMB));
+    KDB_BASIC_STATE state(path);
+    state.put_model(KHD_TEST::create_names_model(names));
+    state.put_model(new CDB_ATOM_KDB_MODEL(atoms, std::move(netlist)));
+    state.set_validity(0);
+    ASSERT_TRUE(state.save(m_source.get(), path));
+    const std::string file = m_source_folder + "/_null/_null/_kdb_root/1.0/synthesized/1/netlist.katm";
+    std::string whole;
+    {
+        std::ifstream in(file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 16u);
+    std::string flipped = whole;
+    flipped[flipped.size() / 2] = static_cast<char>(~flipped[flipped.size() / 2]);
+    project_block("final");
+    const std::vector<std::string> before = files_below(kdb().get_root_directory());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"flipped", flipped}, {"half", whole.substr(0, whole.size() / 2)}, {"empty", ""}};
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        const std::string archive = pack();
+        std::list<KDB_PATH> imported;
+        TK_MESSAGES messages;
+        EXPECT_FALSE(db_utils().import_ip(archive, "core", imported, false, false)) << c.what;
+        ASSERT_EQ(messages.count(18634), 1u) << c.what;
+        const MSG_RECORD refusal = messages.with_id(18634)[0];
+        EXPECT_EQ(refusal.text, "Failed to restore Partition Database File '" + archive + "'.");
+        ASSERT_EQ(refusal.subs.size(), 1u) << c.what;
+        EXPECT_EQ(refusal.subs[0].text,
+                  "Damaged file in the archive: _null/_null/_kdb_root/1.0/synthesized/1/netlist.katm.");
+        EXPECT_TRUE(imported.empty());
+        EXPECT_EQ(files_below(kdb().get_root_directory()), before) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(".tmp." + kdb().get_import_library_name()));
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+    std::list<KDB_PATH> imported;
+    EXPECT_TRUE(db_utils().import_ip(pack(), "core", imported, false, false));
+    EXPECT_FALSE(has_snapshot("core", "final"));
 }
 
 // The target a user names is checked before anything is written: 18820 with the name as given.
