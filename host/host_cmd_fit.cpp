@@ -28,7 +28,8 @@ int fit_error(Tcl_Interp* interp, const std::string& text) {
 }
 
 // sample_fit_stage placed|routed: places every unplaced atom of the loaded design on a free site of its
-// type; for "routed" also routes every net not yet routed into the flat block's chip routing. Returns
+// type; for "routed" also routes every net not yet routed into the flat block's chip routing and maps
+// the partition outputs that routing carries, as the fitter's routing does. Returns
 // "placed N atoms" or "placed N atoms, routed M nets".
 int cmd_sample_fit_stage(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const std::string stage = objc == 2 ? Tcl_GetString(objv[1]) : "";
@@ -75,8 +76,8 @@ int cmd_sample_fit_stage(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
         return fit_error(interp, "placement failed: " + problem);
     std::string result = "placed " + std::to_string(placed) + " atoms";
     if (stage == "routed") {
-        const int routed = fdrgn_fit_route(netlists, *die, die->get_blacklisting(),
-                                           design.get_flat().get_chip_db(), problem);
+        const int routed = fdrgn_fit_route_and_map(netlists, *die, die->get_blacklisting(),
+                                                   design.get_flat().get_chip_db(), problem);
         if (routed < 0)
             return fit_error(interp, "routing failed: " + problem);
         result += ", routed " + std::to_string(routed) + " nets";

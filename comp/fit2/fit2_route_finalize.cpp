@@ -38,14 +38,19 @@ const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
 constexpr const char* k_other = "Fitter - Other";
 
-// The timing netlist in memory must be the stage's when it is not written: it is then removed from disk.
-void delete_stage_tdb(const char* snapshot) {
+// A commit that does not write the timing netlist removes the stage's from disk, which the stage's auto
+// command brought into memory at the stage's snapshot. A stage whose auto has not run is refused with a
+// text, before anything is committed or ended.
+bool delete_stage_tdb(Tcl_Interp* interp, const char* stage, const char* snapshot) {
     TDB_MANAGER* tdb = TDB_MANAGER::get();
-    if (tdb->get_current_snapshot() != snapshot)
-        MSG_INTERNAL_ERROR::report(
-            (std::string("TDB_MANAGER::get()->get_current_snapshot() == \"") + snapshot + "\"").c_str(),
-            "FIT2", fit2_unit_path, __LINE__);
+    if (tdb->get_current_snapshot() != snapshot) {
+        const std::string text = std::string("ERROR: The ") + stage + " stage has not run. Run \"fit_" +
+                                 stage + "_auto\" before \"fit_" + stage + "_commit\".";
+        atcl_error_msg_impl(interp, text.c_str());
+        return false;
+    }
     tdb->delete_tdb_netlist_from_disk();
+    return true;
 }
 
 // Auto commands: the operation's outcome as the integer result, after the report reload.
@@ -132,8 +137,8 @@ int route_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     if (commit) {
         if (write)
             fdrgn_write_out_tdb_netlist(false, force);
-        else
-            delete_stage_tdb("routed");
+        else if (!delete_stage_tdb(interp, "route", "routed"))
+            return TCL_ERROR;
         status = fit2_commit_result(interp, !fail);
     }
     FITTER::FFV::ROUTE_STAGE::get_instance()->finalize(status == TCL_OK);
@@ -156,8 +161,8 @@ int retime_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     }
     if (write)
         fdrgn_write_out_tdb_netlist(false, force);
-    else
-        delete_stage_tdb("retimed");
+    else if (!delete_stage_tdb(interp, "retime", "retimed"))
+        return TCL_ERROR;
     const int status = fit2_commit_result(interp, !fail);
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_RETIME, !fail && status == TCL_OK);
     return status;

@@ -81,6 +81,14 @@ RDB_FOLDER_OBJECT* current_app_folder(RDB_REPORT& flow_report, const KCU_TCL_FRA
     return flow_report.get_current_folder();
 }
 
+// Whether the summary has its places: the application's folder of the flow report, and the current
+// folder of the report the facade collects the application's panels in (the flow report, or with
+// linked reports the application's own).
+bool summary_places(KCU_TCL_FRAMEWORK& framework, const RDB_FOLDER_OBJECT* app_folder) {
+    RDB_REPORT* report = framework.get_facade()->get_current_rdb_report();
+    return app_folder != nullptr && report != nullptr && report->get_current_folder() != nullptr;
+}
+
 // Without a prepared flow report of the open revision (no -prepare yet, a refused one, or one of a
 // project closed since) there is nothing to commit.
 int commit(Tcl_Interp* interp, bool status, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM flow) {
@@ -92,15 +100,16 @@ int commit(Tcl_Interp* interp, bool status, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM
     if (flow_report == nullptr)
         return TCL_OK;
     RDB_FOLDER_OBJECT* current_folder = current_app_folder(*flow_report, *framework);
-    // A fitter stage run since the preparation took the flow report over and left it without the
-    // application's folder: the report is prepared again.
-    if (current_folder == nullptr) {
+    // A fitter stage run since the preparation took the reports over (the flow report without the
+    // application's folder, the application's linked report gone or without its folder): the report
+    // is prepared again.
+    if (!summary_places(*framework, current_folder)) {
         if (prepare(interp, acf_mgr, flow) != TCL_OK)
             return TCL_ERROR;
         flow_report = RDB_REPORT::get_report(revision, RDB_REPORT_TYPE(1));
         current_folder = flow_report != nullptr ? current_app_folder(*flow_report, *framework) : nullptr;
     }
-    if (current_folder == nullptr)
+    if (!summary_places(*framework, current_folder))
         return tcl_error(interp, "ERROR: The report of revision \"" + revision + "\" has no " +
                                      framework->get_app_name() +
                                      " folder to commit. Run \"kcu_report_framework -prepare\" first.");

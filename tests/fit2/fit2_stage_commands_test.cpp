@@ -415,19 +415,36 @@ TEST_F(Fit2StageCommands, RouteCommitFollowsTheRecompileAndItsFlags) {
     EXPECT_EQ(compile_stage(), "");
 }
 
-TEST_F(Fit2StageCommands, RouteCommitAwayFromTheRoutedTimingNetlistIsAnInternalError) {
+// A route or retime commit whose auto has not run (the timing netlist not at the stage's snapshot) is
+// refused with a text before anything is committed, finalised or ended; the auto and the same commit
+// then go on as ever.
+TEST_F(Fit2StageCommands, CommitOfAStageWhoseAutoHasNotRunIsRefused) {
     move_to("plan");
     move_to("place");
     ASSERT_EQ(eval("fit_route_init").first, TCL_OK);
     TDB_MANAGER::get()->set_current_snapshot("placed");
-    TK_INTERNAL_ERROR_TRAP trap;
-    Tcl_Obj* words[] = {Tcl_NewStringObj("fit_route_commit", -1), Tcl_NewStringObj("-fail", -1)};
-    for (Tcl_Obj* word : words)
-        Tcl_IncrRefCount(word);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(fit2_tcl_fit_route_commit(nullptr, atcl_get_interpreter(), 2, words)),
-              "TDB_MANAGER::get()->get_current_snapshot() == \"routed\"");
-    for (Tcl_Obj* word : words)
-        Tcl_DecrRefCount(word);
+    ffv_clear_calls();
+    const std::string route =
+        "ERROR: The route stage has not run. Run \"fit_route_auto\" before \"fit_route_commit\".";
+    for (const char* command : {"fit_route_commit -fail", "fit_route_commit"})
+        EXPECT_EQ(eval(command), std::make_pair(TCL_ERROR, route)) << command;
+    EXPECT_EQ(TDB_MANAGER::get()->get_disk_deletions(), 0);
+    EXPECT_EQ(commits(), "");
+    EXPECT_TRUE(ffv_get_calls().empty());
+    EXPECT_EQ(compile_stage(), "route");
+    EXPECT_EQ(eval("fit_route_auto"), std::make_pair(TCL_OK, std::string("1")));
+    EXPECT_EQ(eval("fit_route_commit -fail"), std::make_pair(TCL_OK, std::string("0")));
+    EXPECT_EQ(commits(), "0");
+
+    fresh_env_at({"plan", "place", "route"});
+    ASSERT_EQ(eval("fit_retime_init").first, TCL_OK);
+    const std::string retime =
+        "ERROR: The retime stage has not run. Run \"fit_retime_auto\" before \"fit_retime_commit\".";
+    EXPECT_EQ(eval("fit_retime_commit"), std::make_pair(TCL_ERROR, retime));
+    EXPECT_EQ(compile_stage(), "retime");
+    EXPECT_EQ(eval("fit_retime_auto"), std::make_pair(TCL_OK, std::string("1")));
+    EXPECT_EQ(eval("fit_retime_commit"), std::make_pair(TCL_OK, std::string("1")));
+    EXPECT_EQ(compile_stage(), "");
 }
 
 // FIT2_RUN_FIXUP_IN_ROUTE=1 outside the place fix-up recompile adds the fix-up loop after the routing;

@@ -1,7 +1,8 @@
 # The fitter netlist around the stages, each case in a child shell on its own copy of the sample: a
-# report framework prepared again while the netlist exists, a project closed under it, stage moves the
-# stage machine allows onto a design at another snapshot, and loads of a design already loaded. None
-# ends the process; a refused move names the snapshot the stage needs and leaves "planned" valid.
+# report framework prepared again while the netlist exists (and committed after what the flow did
+# since), a project closed under it, stage moves the stage machine allows onto a design at another
+# snapshot, and loads of a design already loaded. None ends the process; a refused move names the
+# snapshot the stage needs and leaves "planned" valid.
 #
 #   korvane_shell fitter_lifecycle_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT
 lassign $argv sample_writer folder flow_script role case_folder case_script
@@ -60,6 +61,16 @@ set cases [list \
     "global route, then a new netlist to final" {fit_plan fit_place fit_global_route delete_fitter_netlist
         fit_route fit_finalize} "fit_finalize -> {0 *" \
 ]
+# The report framework prepared again during the flow and committed after what the flow did since: the
+# commit writes the report and answers 0.
+set prepare {kcu_report_framework -app_name Compile -prepare}
+set commit {kcu_report_framework -app_name Compile -commit}
+foreach between {{} write_fitter_report {{write_per_stage_report -stage plan}} fit_place
+                 {fit_place write_fitter_report}} {
+    lappend cases "prepare, [expr {$between eq "" ? "nothing" : [join $between ", "]}], commit" \
+        [list fit_plan $prepare {*}$between $commit] "[list $commit] -> {0 {}}"
+}
+
 foreach {name script want} $cases {
     set output [child_case_output $sample_writer $folder $flow_script $pristine $script]
     set lines [split [string trim $output] \n]

@@ -1,8 +1,9 @@
 # Ordinary orders of the fitter, the report and their values, each case in a child shell on its own copy
 # of the sample: a refused stage init moves nothing, so the stage's auto and commit are refused and the
 # stage before still commits, and one that created the netlist deletes it; a commit of a failed stage
-# claims no success; the flow's report commits after a stage; a refused value answers a text that names
-# it. No case ends the process.
+# claims no success; every stage's commit right after its init answers as documented or refuses a stage
+# whose auto has not run; the flow's report commits after a stage; a refused value answers a text that
+# names it. No case ends the process.
 #
 #   korvane_shell fitter_sequences_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT
 lassign $argv sample_writer folder flow_script role case_folder case_script
@@ -66,6 +67,32 @@ set cases [list \
     "flow from finalize, unfitted" {{run_default_fitter_flow -from finalize}} \
         [list {{run_default_fitter_flow -from finalize} -> {1 {ERROR: ?*}}}] \
 ]
+# Every stage's commit right after its init, with and without -fail: the documented answer, or for a
+# stage whose auto has not run a refusal that leaves the stage as it was, so its auto and the same
+# commit then give the commit's answer.
+set not_run {ERROR: The @ stage has not run. Run "fit_@_auto" before "fit_@_commit".}
+foreach {stage before commit failed} [list \
+    place fit_plan [list 1 $unplaced] {0 0} \
+    global_route {fit_plan fit_place} {0 1} {0 0} \
+    route {fit_plan fit_place} not_run not_run \
+    retime {fit_plan fit_place fit_route} not_run not_run \
+    fastforward {fit_plan fit_place fit_route} {0 1} {0 0} \
+    finalize {fit_plan fit_place fit_route} {0 1} {0 0}] {
+    foreach option {{} -fail} want [list $commit $failed] answer {{0 1} {0 0}} {
+        set command [string trim "fit_${stage}_commit $option"]
+        set script [concat $before fit_${stage}_init [list $command]]
+        set lines [list "fit_${stage}_init -> {0 {}}"]
+        if {$want eq "not_run"} {
+            lappend lines "[list $command] -> [list [list 1 [string map [list @ $stage] $not_run]]]" \
+                "fit_${stage}_auto -> {0 1}" "[list $command] -> [list $answer]"
+            lappend script fit_${stage}_auto $command
+        } else {
+            lappend lines "[list $command] -> [list $want]"
+        }
+        lappend cases "$command after its init" $script [lmap line $lines {string map {\[ \\[ \] \\] * \\* ? \\?} $line}]
+    }
+}
+
 foreach {name script wants} $cases {
     set output [child_case_output $sample_writer $folder $flow_script $pristine $script]
     set lines [split [string trim $output] \n]

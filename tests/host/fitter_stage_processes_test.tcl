@@ -10,7 +10,8 @@ file delete -force $folder
 exec $sample_writer $folder
 
 # Runs the script in a child shell from the project's folder (where the report files go) with the
-# project open, the report framework prepared and the flow script sourced; gives its output.
+# project open, the report framework prepared and the flow script sourced; gives its output. A child
+# that does not end with 0, or whose output shows an internal error or a sanitizer report, is a problem.
 proc stage_process {script} {
     global folder flow_script support
     set file [file join $folder stage_process.tcl]
@@ -25,8 +26,12 @@ source [list $flow_script]
 $script
 project_close"
     close $f
-    catch {exec [info nameofexecutable] $file 2>@1} output
+    set code [catch {exec [info nameofexecutable] $file 2>@1} output]
     file delete $file
+    if {$code != 0 || [child_stopped $output]} {
+        puts "stage process failed:\n$script\n$output"
+        incr ::problems
+    }
     return $output
 }
 # The line of the output that starts with the prefix, without it.

@@ -1,14 +1,26 @@
-# Two shells on one project. A runs the default fitter flow twice while B loads "final" over and over: a
-# load that answers 1 posted no error, every flow of A succeeds, both shells live. Two stage processes
-# (planned to placed, placed to routed) at once: each succeeds or fails with its stage's text, and a
-# committed "routed" loads. A shell in the middle of a stage makes another's load refuse with "the
-# project is in use by process N"; once it is killed its lock is taken over at once.
+# Two shells on one project, each interleaving made to happen by a pause the test holds (a shell that
+# waits for a line on its standard input at a named point):
+# - A runs the default fitter flow twice. A load of "final" between the flows answers 1 with no error;
+#   one while the second flow waits before its finalize commit is refused naming A's process; one
+#   begun there and waiting for the lock while A commits answers 1 with no error; both flows succeed.
+# - Two stage processes (planned to placed, placed to routed): the second begun while the first waits
+#   before its commit fails with its stage's text, naming the first's process, and the first then
+#   commits; begun once the first has committed (the first still open), it commits "routed", which a
+#   new shell loads.
+# - A shell in the middle of a stage makes another's load refuse with "the project is in use by
+#   process N"; once it is killed its lock is taken over at once.
 #
 #   korvane_shell two_processes_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT STAGE_SCRIPT
 lassign $argv sample_writer folder flow_script stage_script role
 source [file join [file dirname [info script]] host_test_support.tcl]
 set project [file join $folder project]
-set done [file join $folder flows_done]
+
+# Waits for a line on standard input after telling the test where it stands.
+proc pause {where} {
+    puts "paused $where"
+    flush stdout
+    gets stdin
+}
 
 switch $role {
     flows {
@@ -17,32 +29,55 @@ switch $role {
         package require ::korvane::kcu
         package require ::korvane::fitter
         source $flow_script
-        for {set i 0} {$i < 2} {incr i} {
-            kcu_report_framework -app_name Compile -prepare
-            puts "flow $i -> [list [run run_default_fitter_flow]]"
+        rename fit_finalize_commit paused_fit_finalize_commit
+        proc fit_finalize_commit {args} {
+            if {$::flow > 0} {
+                pause "before the finalize commit"
+            }
+            return [paused_fit_finalize_commit {*}$args]
         }
-        close [open $done w]
+        for {set flow 0} {$flow < 2} {incr flow} {
+            kcu_report_framework -app_name Compile -prepare
+            puts "flow $flow -> [list [run run_default_fitter_flow]]"
+            if {$flow == 0} {
+                pause "between the flows"
+            }
+        }
         puts "flows lived"
         exit 0
     }
-    loads {
+    load {
+        host_ini_set kdb_lock_wait_seconds [lindex $argv end]
         project_open $project
-        for {set i 0} {$i < 3000 && ![file exists $done]} {incr i} {
-            puts "begin $i"
-            puts "load -> [list [run {khd_design_load -snapshot final}]]"
-            catch khd_design_unload
-            catch khd_design_close
+        puts "loading"
+        flush stdout
+        puts "load -> [list [run {khd_design_load -snapshot final}]]"
+        catch khd_design_unload
+        puts "load lived"
+        exit 0
+    }
+    stage {
+        # The stage script with a pause before or after its commit.
+        set argv [lassign [lrange $argv 5 end] when]
+        rename khd_design_commit paused_khd_design_commit
+        proc khd_design_commit {args} {
+            if {$::when eq "before"} {
+                pause "before the commit"
+            }
+            set committed [paused_khd_design_commit {*}$args]
+            if {$::when eq "after"} {
+                pause "after the commit"
+            }
+            return $committed
         }
-        puts "loads lived after $i"
+        source $stage_script
         exit 0
     }
     stage_holder {
         project_open $project
         khd_design_load -snapshot synthesized
         khd_set_current_snapshot planned
-        puts "holder [pid] ready"
-        flush stdout
-        after 60000
+        pause "in a stage"
         exit 0
     }
     refused {
@@ -63,78 +98,115 @@ switch $role {
     }
 }
 
-proc shell {role} {
+# A shell of the role (further words are its arguments) whose standard input the test holds.
+proc shell {role args} {
     global sample_writer folder flow_script stage_script
     return [open [list | [info nameofexecutable] [info script] $sample_writer $folder $flow_script $stage_script \
-                      $role 2>@1] r]
+                      $role {*}$args 2>@1] r+]
 }
-# The outputs of the shells, read side by side to their ends.
-proc finish {args} {
-    set outputs [lmap chan $args {chan configure $chan -blocking 0; string cat}]
-    while {[llength [lsearch -all -inline -not [lmap chan $args {eof $chan}] 1]] > 0} {
-        set index 0
-        foreach chan $args {
-            lset outputs $index [string cat [lindex $outputs $index] [read $chan]]
-            incr index
+# The shell's output up to the line that starts with the prefix, that line included (all of it at an
+# end of file).
+proc read_to {chan prefix} {
+    set output ""
+    while {[gets $chan line] >= 0} {
+        append output $line \n
+        if {[string first $prefix $line] == 0} {
+            break
         }
-        after 20
     }
-    foreach chan $args {
-        chan configure $chan -blocking 1
-        catch {close $chan}
+    return $output
+}
+# Lets the shell go on from its pause and gives the rest of its output and whether it exited with 0.
+proc release {chan} {
+    catch {
+        puts $chan go
+        flush $chan
     }
-    return $outputs
+    set output [read $chan]
+    return [list [expr {![catch {close $chan}]}] $output]
+}
+# The whole output of a shell of the role.
+proc run_shell {role args} {
+    return [lindex [release [shell $role {*}$args]] 1]
+}
+proc no_error {output} {
+    return [expr {![string match "*Error (*" $output]}]
 }
 
 file delete -force $folder
 file mkdir $folder
 exec $sample_writer $project
 
-# The flows against the loads.
-lassign [finish [shell flows] [shell loads]] flow_output load_output
-check "flows" [expr {[regexp -all {flow [0-9] -> \{0 } $flow_output] == 2 &&
-                     [string match "*flows lived*" $flow_output]}] $flow_output
-set whole 1
-foreach chunk [lrange [split [string map [list "\nbegin " \x01] \n$load_output] \x01] 1 end] {
-    if {[string match "*load -> {0 1}*" $chunk] && [string match "*Error (*" $chunk]} {
-        set whole 0
-    }
-}
-check "loads" [expr {$whole && [string match "*loads lived*" $load_output]}] $load_output
-puts "loads of final: [regexp -all {load -> \{0 1\}} $load_output] whole, [regexp -all {load -> \{0 0\}} $load_output] refused"
+# The flows against loads of "final".
+set flows [shell flows]
+set output [read_to $flows "paused between"]
+check "first flow" [string match "*flow 0 -> {0 *paused between the flows*" $output] $output
+set output [run_shell load 1]
+check "load between the flows" [expr {[string match "*load -> {0 1}*load lived*" $output] && [no_error $output]}] \
+    $output
+puts $flows go
+flush $flows
+set output [read_to $flows "paused before"]
+check "second flow at its finalize commit" [string match "*paused before the finalize commit*" $output] $output
+set output [run_shell load 1]
+check "load refused during a flow" [expr {[string match "*the project is in use by process [pid $flows]*" $output] &&
+                                           [string match "*load -> {0 0}*load lived*" $output]}] $output
+set waiting [shell load 600]
+set output [read_to $waiting loading]
+lassign [release $flows] flows_exited flow_output
+append output [lindex [release $waiting] 1]
+check "load waiting for a flow's commit" [expr {[string match "*load -> {0 1}*load lived*" $output] &&
+                                                [no_error $output]}] $output
+set flow_done [string match "*flow 1 -> {0 *flows lived*" $flow_output]
+check "second flow" [expr {$flows_exited && $flow_done}] $flow_output
 
-# Two stage processes at once.
+# Two stage processes, the second begun before and after the first's commit, each from "planned".
+file delete -force $project
+exec $sample_writer $project
 exec [info nameofexecutable] $stage_script -project $project -from synthesized -to planned
-set first [open [list | [info nameofexecutable] $stage_script -project $project -from planned -to placed 2>@1] r]
-set second [open [list | [info nameofexecutable] $stage_script -project $project -from placed -to routed 2>@1] r]
-set outputs [finish $first $second]
-set routed [expr {![string match "*Stage placed to routed failed*" [lindex $outputs 1]]}]
-set clean 1
-foreach output $outputs stage {{planned to placed} {placed to routed}} {
-    if {[string match "*Error (*" $output] && ![string match "*Stage $stage failed: *" $output]} {
-        set clean 0
+file copy $project $folder/planned
+foreach when {before after} {
+    file delete -force $project
+    file copy $folder/planned $project
+    set first [shell stage $when -project $project -from planned -to placed]
+    set first_pid [pid $first]
+    set first_output [read_to $first "paused"]
+    set code [catch {exec [info nameofexecutable] $stage_script -project $project -from placed -to routed 2>@1} \
+                  second_output]
+    lassign [release $first] first_exited output
+    append first_output $output
+    check "first stage, second begun $when its commit" \
+        [expr {$first_exited && [string match "*Successfully committed placed database.*" $first_output] &&
+               [no_error $first_output]}] $first_output
+    if {$when eq "before"} {
+        set ok [expr {$code == 1 && [string match "*the project is in use by process $first_pid*" $second_output] &&
+                      [string match "*Stage placed to routed failed: the design does not load at placed*" $second_output] &&
+                      ![string match "*committed routed*" $second_output]}]
+        set load placed
+    } else {
+        set ok [expr {$code == 0 && [string match "*Successfully committed routed database.*" $second_output] &&
+                      [no_error $second_output]}]
+        set load routed
     }
-}
-if {$routed} {
+    check "second stage, begun $when the first's commit" $ok $second_output
     project_open $project
-    set routed [expr {[lindex [run {khd_design_load -snapshot routed}] 1] eq "1"}]
+    set output [run [list khd_design_load -snapshot $load]]
     catch khd_design_unload
     project_close
-    lappend outputs "routed loads: $routed"
+    check "$load loads after the stages that began $when" [expr {$output eq {0 1}}] $output
 }
-check "stage processes" [expr {$clean && ($routed || [string match "*failed*" [lindex $outputs 1]])}] \
-    [join $outputs \n]
 
 # A stage in the middle of its writes: another load is refused naming it; killed, its lock is free.
 set holder [shell stage_holder]
-while {[gets $holder line] >= 0 && ![regexp {holder ([0-9]+) ready} $line -> holder_pid]} {}
-set output [lindex [finish [shell refused]] 0]
-check "in use" [expr {[string match "*the project is in use by process $holder_pid*" $output] &&
+set output [read_to $holder "paused"]
+check "holder in its stage" [string match "*paused in a stage*" $output] $output
+set output [run_shell refused]
+check "in use" [expr {[string match "*the project is in use by process [pid $holder]*" $output] &&
                       [string match "*refused load -> {0 0}*" $output] &&
                       [string match "*refused lived*" $output]}] $output
 exec kill -9 [pid $holder]
 catch {close $holder}
-set output [lindex [finish [shell takeover]] 0]
+set output [run_shell takeover]
 check "taken over" [expr {[string match "*takeover khd_design_load -> {0 1}*" $output] &&
                           [string match "*takeover khd_design_commit -> {0 1}*" $output]}] $output
 

@@ -177,3 +177,9 @@ int fdrgn_fit_place(const std::vector<FDRGN_FIT_PARTITION>& partitions, const DY
 // as it was, the result is -1 and error names the net.
 int fdrgn_fit_route(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
                     const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error);
+
+// fdrgn_fit_route, then, when it succeeded, the routed port-map director on the chip entry
+// (store_u2b2_cdb): the partition outputs the routing carries get their routing maps, which a commit
+// stores and a later load's consistency check needs. Returns as fdrgn_fit_route.
+int fdrgn_fit_route_and_map(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
+                            const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error);

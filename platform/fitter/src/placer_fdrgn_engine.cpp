@@ -120,12 +120,10 @@ bool route() {
     for (const FDRGN_FIT_PARTITION& p : design.partitions)
         netlists.push_back(p.netlist);
     std::string error;
-    if (fdrgn_fit_route(netlists, *design.die, design.die->get_blacklisting(), *design.chip, error) < 0)
+    if (fdrgn_fit_route_and_map(netlists, *design.die, design.die->get_blacklisting(), *design.chip, error) <
+        0)
         return fail("could not route the design: " + error);
-    // The routed design's port maps: the partition outputs the routing now carries.
-    U2B2_DIRECTOR_ARGS args = U2B2_DIRECTOR_ARGS::get_default_args();
-    args.routed = true;
-    return U2B2_DIRECTOR(design.chip, args).work();
+    return true;
 }
 
 // Runs the operation (or takes the answer a test set); the timing netlist in memory enters the
@@ -143,6 +141,20 @@ bool nothing_to_do() {
 }
 
 }  // namespace
+
+int fdrgn_fit_route_and_map(const std::vector<const CDB_ATOM_NETLIST*>& netlists, const DYGR_DIE_INFO& die,
+                            const DYGR_BLACKLISTING* blacklist, CDB_CHIP_DB_ENTRY& chip, std::string& error) {
+    const int nets = fdrgn_fit_route(netlists, die, blacklist, chip, error);
+    if (nets < 0)
+        return nets;
+    U2B2_DIRECTOR_ARGS args = U2B2_DIRECTOR_ARGS::get_default_args();
+    args.routed = true;
+    if (!U2B2_DIRECTOR(&chip, args).work()) {
+        error = "the routed port maps cannot be made";
+        return -1;
+    }
+    return nets;
+}
 
 bool fdrgn_process_design_without_device() {
     return run(FDRGN_OP_PROCESS_DESIGN_WITHOUT_DEVICE, nullptr, nothing_to_do);
