@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -389,11 +391,6 @@ bool handle_smart(void*, const char*) {
 bool handle_read_ksf(void*, const char* argument) {
     if (!has_value("read_ksf", argument))
         return false;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(argument, error)) {
-        std::cerr << "Option --read_ksf: \"" << argument << "\" is not a settings file." << std::endl;
-        return false;
-    }
     current_framework()->set_read_ksf(argument);
     return true;
 }
@@ -408,7 +405,10 @@ bool handle_write_ksf(void*, const char* argument) {
 bool handle_parallel(void*, const char* argument) {
     int value = -1;
     if (argument != nullptr) {
-        value = std::atoi(argument);
+        // The leading decimal integer as atoi reads it ("4x" is 4); one past the range of int is none.
+        errno = 0;
+        const long read = std::strtol(argument, nullptr, 10);
+        value = errno == ERANGE || read > INT_MAX || read < INT_MIN ? 0 : static_cast<int>(read);
         if (value <= 0) {
             std::cerr << "--parallel=" << argument << ": not a processor count" << std::endl;
             return false;
