@@ -1,8 +1,5 @@
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <list>
 
@@ -405,10 +402,7 @@ bool handle_write_ksf(void*, const char* argument) {
 bool handle_parallel(void*, const char* argument) {
     int value = -1;
     if (argument != nullptr) {
-        // The leading decimal integer as atoi reads it ("4x" is 4); one past the range of int is none.
-        errno = 0;
-        const long read = std::strtol(argument, nullptr, 10);
-        value = errno == ERANGE || read > INT_MAX || read < INT_MIN ? 0 : static_cast<int>(read);
+        value = kcu_read_processor_count(argument).value_or(0);
         if (value <= 0) {
             std::cerr << "--parallel=" << argument << ": not a processor count" << std::endl;
             return false;

@@ -49,21 +49,11 @@ struct COUNTS {
     bool user_given = false;
 };
 
-// The leading decimal integer of a text as atoi reads it (0 when there is none); none when it is past
-// the range of int.
-std::optional<int> leading_decimal(const std::string& text) {
-    errno = 0;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
 // A count source's text other than "ALL" (already compared as the source requires): a number above 0
 // becomes the working count; any other text changes nothing, with a line naming the source. The value
 // read (0 for a text past the range of int).
 int apply_number(const char* source, const std::string& text, COUNTS* counts) {
-    const std::optional<int> n = leading_decimal(text);
+    const std::optional<int> n = kcu_read_processor_count(text.c_str());
     if (!n || *n < 1) {
         std::cerr << source << "=" << text << ": not a processor count (a whole number from 1, or "
                   << KCU_PROCS_KEYWORD_ALL << "); ignored" << std::endl;
@@ -217,6 +207,14 @@ void post_processor_messages(int n, int cores, int threads, bool all) {
 }
 
 }  // namespace
+
+std::optional<int> kcu_read_processor_count(const char* text) {
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
 
 int KCU_THREAD_RESOURCE_MANAGER::s_number_of_inits = 0;
 int KCU_THREAD_RESOURCE_MANAGER::s_command_param_value = 0;
