@@ -34,9 +34,6 @@ bool bsgi_is_device_block(const char* uid);
 // Whether the port text ("<block>:<port>[i][j]", a text the device-port parser takes) names a port of the
 // block's routing-element port map: the ports the device-graph dump starts from.
 bool bsgi_is_device_port(const char* port_text);
-// Whether the block is modeled and its routing-element port map has the port text as it is written: the
-// port the FCD port dump looks up.
-bool bsgi_is_fcd_block_port(const char* block_name, const char* port_text);
 // The routing graph from one port ("<block>:<port>[i][j]") through its fixed and block-internal edges.
 void bsgi_dump_dygr_connectivity(const char* port_text);
 // The fan-in and fan-out of every port of the named blocks, in list order.

@@ -2,6 +2,8 @@
 // begins and handed to the processor manager; and the report panel that shows it.
 #pragma once
 
+#include <optional>
+
 class CMP_FACADE;
 class RDB_FOLDER_OBJECT;
 class RDB_REPORT;
@@ -25,3 +27,7 @@ class KCU_THREAD_RESOURCE_MANAGER {
     static bool s_on_by_default;
     static int s_last_count;
 };
+
+// The leading decimal integer of a processor-count text as atoi reads it ("4x" is 4, a text without
+// one 0); none when it is past the range of int.
+std::optional<int> kcu_read_processor_count(const char* text);

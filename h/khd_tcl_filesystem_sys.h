@@ -130,8 +130,9 @@ class KHD_TCL_REPLACED_COMMAND {
     std::string m_refused_as;
 };
 
-// "cd", "exec", "glob", "interp", "socket", "open" (pipelines only) and "file" (tempfile only),
-// replaced in that order; the implementation commands of "file" that create, write or delete
+// "cd", "exec", "glob", "interp" (all but "interp issafe"), "socket", "open" (pipelines only) and
+// "file" (tempfile only), replaced in that order; the implementation commands of "file" that create, write or
+// delete
 // ("::tcl::file::tempfile", "mkdir", "delete", "rename", "copy", "link") refuse in place. restore()
 // deletes the replacements first (a delete trace runs while every other command still refuses), then
 // exposes the hidden commands; a command the script made under a hidden name is deleted and reported.
@@ -154,7 +155,8 @@ class KHD_TCL_DISABLED_COMMANDS {
 };
 
 // Mounts the partition for the interpreter's scripts for its life; one at a time in the process. The
-// "after" events and channels the script made are cancelled and closed when the mount ends.
+// "after" events and channels the script made are cancelled and closed when the mount ends, and the
+// auto-loader's caches (its index path, its program lookups) are dropped.
 class KHD_TCL_FILESYSTEM_MOUNT_PROXY {
   public:
     KHD_TCL_FILESYSTEM_MOUNT_PROXY(Tcl_Interp* interp, KHD_PARTITION* partition);
@@ -174,6 +176,7 @@ class KHD_TCL_FILESYSTEM_MOUNT_PROXY {
     std::vector<std::string> channels();
     void close_new_channels();
     void cancel_new_events();
+    void drop_auto_loader_caches();
 
     Tcl_Interp* m_interp;
     KHD_TCL_DISABLED_COMMANDS* m_commands;
@@ -183,11 +186,13 @@ class KHD_TCL_FILESYSTEM_MOUNT_PROXY {
     std::vector<std::string> m_channels_before;
 };
 
-// The refusing commands: each posts the command's error and fails.
+// The refusing commands: each posts the command's error and fails, leaving the interpreter's result as
+// it is.
 int khd_tcl_socket_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 int khd_tcl_cd_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 int khd_tcl_exec_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 int khd_tcl_glob_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
+// Refuses every "interp" but "interp issafe", which goes to the hidden "interp".
 int khd_tcl_interp_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);
 // Refuses a pipeline ("|" first) as "open |…"; any other open goes to the hidden "open".
 int khd_tcl_open_pipeline_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]);

@@ -103,8 +103,6 @@ int run(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     for (const std::string& text : texts)
         list.push_back(text.c_str());
     if (command.device_export != nullptr) {
-        if (!bsgi_is_fcd_block_port(texts[0].c_str(), texts[1].c_str()))
-            return fail(interp, "no port " + texts[1] + " on block " + texts[0] + " of the device");
         command.device_export(&list);
         return finish(interp, TCL_OK, "");
     }

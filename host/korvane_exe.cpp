@@ -10,6 +10,7 @@
 // elaboration, partition "core", the final report) with the design-units dump on, then lists the
 // results folder's panels in their final order and the rows of core's resource usage summary.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -73,6 +74,36 @@ std::string table_usage() {
         text += " [" + names + group.argument + "]";
     }
     return text;
+}
+
+// The word after each option of the tables that takes its value only as "--name=value" when it is given
+// as "--name value": (the word, the option).
+std::vector<std::pair<std::string, std::string>> words_after_attached_only_options(int argc, char** argv) {
+    std::vector<std::pair<std::string, std::string>> words;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() <= 2 || word.compare(0, 2, "--") != 0 || word.find('=') != std::string::npos ||
+            argv[i + 1][0] == '-')
+            continue;
+        for (const KEXE_OPTION_DEFINITION* table : option_tables())
+            for (const KEXE_OPTION_DEFINITION* row = table; !kexe_is_end_of_options(*row); ++row)
+                if (row->argument_kind == 3 && row->long_name != nullptr && word.substr(2) == row->long_name)
+                    words.emplace_back(argv[i + 1], word);
+    }
+    return words;
+}
+
+// Why the path cannot be a project file: a folder, or a link to nothing; "" otherwise (a missing file is
+// the project's own error).
+std::string project_file_refusal(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status target = std::filesystem::status(path, error);
+    if (target.type() == std::filesystem::file_type::directory)
+        return path + ": a folder, not a project file";
+    if (target.type() == std::filesystem::file_type::not_found &&
+        std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink)
+        return path + ": a link to nothing, not a project file";
+    return "";
 }
 
 int usage(const std::string& reason = {}) {
@@ -141,7 +172,7 @@ int main(int argc, char** argv) {
     if (!kexe_parse_options(argc, argv, option_tables(), &framework, &rest))
         return usage();
 
-    std::string project_file;
+    std::vector<std::string> project_files;
     std::string revision;
     bool ipc = false;
     bool ipc_json = false;
@@ -162,13 +193,24 @@ int main(int argc, char** argv) {
             return usage("--revision: a revision name is required");
         else if (!word.empty() && word[0] == '-')
             return usage(word + ": unknown option");
-        else if (project_file.empty())
-            project_file = word;
         else
-            return usage(word + ": a second project file (" + project_file + " is the first)");
+            project_files.push_back(word);
     }
-    if (project_file.empty())
+    if (project_files.empty())
         return usage("no project file given");
+    if (project_files.size() > 1) {
+        // "--parallel 3 p.kpf": the 3 is no project file but a value given apart from its option.
+        for (const auto& [word, option] : words_after_attached_only_options(argc, argv))
+            if (std::find(project_files.begin(), project_files.end(), word) != project_files.end())
+                return usage(word + ": a stray word after " + option + " (its value is written " + option +
+                             "=" + word + ")");
+        return usage(project_files[1] + ": a second project file (" + project_files[0] + " is the first)");
+    }
+    const std::string project_file = project_files.front();
+    if (const std::string refusal = project_file_refusal(project_file); !refusal.empty()) {
+        std::cerr << "korvane_exe: " << refusal << "\n";
+        return 1;
+    }
     if (const std::string named = framework.get_cap();
         !revision.empty() && !named.empty() && named != revision)
         return usage("--revision " + revision + " and -c " + named + " name different revisions");

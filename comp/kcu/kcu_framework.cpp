@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <list>
 
@@ -389,11 +388,6 @@ bool handle_smart(void*, const char*) {
 bool handle_read_ksf(void*, const char* argument) {
     if (!has_value("read_ksf", argument))
         return false;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(argument, error)) {
-        std::cerr << "Option --read_ksf: \"" << argument << "\" is not a settings file." << std::endl;
-        return false;
-    }
     current_framework()->set_read_ksf(argument);
     return true;
 }
@@ -408,7 +402,7 @@ bool handle_write_ksf(void*, const char* argument) {
 bool handle_parallel(void*, const char* argument) {
     int value = -1;
     if (argument != nullptr) {
-        value = std::atoi(argument);
+        value = kcu_read_processor_count(argument).value_or(0);
         if (value <= 0) {
             std::cerr << "--parallel=" << argument << ": not a processor count" << std::endl;
             return false;

@@ -50,7 +50,9 @@ const MSG_ID_REGISTRAR g_kcu_registrar(k_kcu_message_ids, k_kcu_message_types, s
 
 KCU_MSG_SUPPRESSION_LOOKUP g_kcu_msg_suppression_lookup;
 
-const int g_kcu_max_default_processors = cfg_get_int_value("KCU_MAX_DEFAULT_PROCESSORS", 16);
+constexpr int k_kcu_default_max_processors = 16;
+const int g_kcu_max_default_processors_read =
+    cfg_get_int_value("KCU_MAX_DEFAULT_PROCESSORS", k_kcu_default_max_processors);
 
 }  // namespace
 
@@ -81,5 +83,12 @@ KCU_MSG_SUPPRESSION_LOOKUP* KCU_MSG_SUPPRESSION_LOOKUP::get() {
 }
 
 int kcu_max_default_processors() {
-    return g_kcu_max_default_processors;
+    return g_kcu_max_default_processors_read >= 1 ? g_kcu_max_default_processors_read
+                                                  : k_kcu_default_max_processors;
+}
+
+std::optional<int> kcu_ignored_max_default_processors() {
+    if (g_kcu_max_default_processors_read >= 1)
+        return std::nullopt;
+    return g_kcu_max_default_processors_read;
 }

@@ -1,13 +1,17 @@
 // compileutil's constants fixed at load.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "store_acf.h"
 
-// The processor cap: INI integer "KCU_MAX_DEFAULT_PROCESSORS" read once at load (default 16).
+// The processor cap: INI integer "KCU_MAX_DEFAULT_PROCESSORS" read once at load (default 16; a value
+// below 1 leaves the default).
 int kcu_max_default_processors();
+// The INI value that was read below 1 and so left the default; none otherwise.
+std::optional<int> kcu_ignored_max_default_processors();
 
 // Keywords of the processor-count settings.
 extern const std::string KCU_PROCS_KEYWORD_ALL;      // "ALL"

@@ -49,19 +49,19 @@ struct COUNTS {
     bool user_given = false;
 };
 
-// A source's text other than "ALL" (already compared as the source requires): a whole decimal count
-// from 1; anything else is refused with a line naming the source.
-bool apply_number(const char* source, const std::string& text, COUNTS* counts, int* parsed) {
-    const std::optional<int> n = whole_decimal(text);
+// A count source's text other than "ALL" (already compared as the source requires): a number above 0
+// becomes the working count; any other text changes nothing, with a line naming the source. The value
+// read (0 for a text past the range of int).
+int apply_number(const char* source, const std::string& text, COUNTS* counts) {
+    const std::optional<int> n = kcu_read_processor_count(text.c_str());
     if (!n || *n < 1) {
         std::cerr << source << "=" << text << ": not a processor count (a whole number from 1, or "
-                  << KCU_PROCS_KEYWORD_ALL << ")" << std::endl;
-        return false;
+                  << KCU_PROCS_KEYWORD_ALL << "); ignored" << std::endl;
+        return n.value_or(0);
     }
-    *parsed = *n;
     counts->working = *n;
     counts->all = false;
-    return true;
+    return *n;
 }
 
 struct MACHINE {
@@ -208,6 +208,14 @@ void post_processor_messages(int n, int cores, int threads, bool all) {
 
 }  // namespace
 
+std::optional<int> kcu_read_processor_count(const char* text) {
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
 int KCU_THREAD_RESOURCE_MANAGER::s_number_of_inits = 0;
 int KCU_THREAD_RESOURCE_MANAGER::s_command_param_value = 0;
 bool KCU_THREAD_RESOURCE_MANAGER::s_max_procs_limited_by_user = false;
@@ -236,7 +244,6 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
 
     COUNTS counts;
     counts.user_given = s_command_param_value != 0;
-    int parsed = 0;
 
     const std::string user_ini = cfg_get_user_ini_value(CFG_USER_INI_NUM_PARALLEL_PROCESSORS);
     if (!user_ini.empty()) {
@@ -246,9 +253,8 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
             counts.all = true;
             KCU_DEBUG("Parallel init: user ini: all");
         } else {
-            if (!apply_number("NUM_PARALLEL_PROCESSORS", user_ini, &counts, &parsed))
-                return false;
-            KCU_DEBUG("Parallel init: user ini: %d", parsed);
+            const int count = apply_number("NUM_PARALLEL_PROCESSORS", user_ini, &counts);
+            KCU_DEBUG("Parallel init: user ini: %d", count);
         }
     } else {
         KCU_DEBUG("Parallel init: user ini: missing");
@@ -261,9 +267,8 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
             counts.all = true;
             KCU_DEBUG("Parallel init: env var: all");
         } else {
-            if (!apply_number("KORVANE_NUM_PARALLEL_PROCESSORS", env, &counts, &parsed))
-                return false;
-            KCU_DEBUG("Parallel init: env var: %d", parsed);
+            const int count = apply_number("KORVANE_NUM_PARALLEL_PROCESSORS", env, &counts);
+            KCU_DEBUG("Parallel init: env var: %d", count);
         }
     }
 
@@ -279,9 +284,8 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
             counts.all = true;
             KCU_DEBUG("Parallel init: ini: all");
         } else {
-            if (!apply_number("kcu_num_procs", ini, &counts, &parsed))
-                return false;
-            KCU_DEBUG("Parallel init: user ini: %d", parsed);
+            const int count = apply_number("kcu_num_procs", ini, &counts);
+            KCU_DEBUG("Parallel init: user ini: %d", count);
         }
     } else {
         KCU_DEBUG("Parallel init: ini: missing");
@@ -320,6 +324,13 @@ bool KCU_THREAD_RESOURCE_MANAGER::initialize(CMP_FACADE* facade, bool on_by_defa
     }
 
     const int cap = kcu_max_default_processors();
+    // The cap is read once: so is its warning.
+    static bool s_cap_warned = false;
+    if (const std::optional<int> ignored = kcu_ignored_max_default_processors(); ignored && !s_cap_warned) {
+        s_cap_warned = true;
+        std::cerr << "KCU_MAX_DEFAULT_PROCESSORS=" << *ignored
+                  << ": not a processor count (a whole number from 1); ignored" << std::endl;
+    }
     if (cap < threads) {
         threads = cap;
         cores = std::min(cap, cores);

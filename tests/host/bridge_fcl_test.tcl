@@ -202,8 +202,7 @@ expect "refusal: missing file of a list" \
 expect "refusal: a folder" [expr {"bsgi_dump_fcl_ports_on_single_block: 1 Can not open file $scratch" in $lines}] 1
 
 # Slips in a file: each refused with the file (and line) while the shell lives, then a good check in the
-# same shell. A blank line, CR-LF or other white space ending a line, and a connection listed twice carry
-# nothing.
+# same shell. A blank line and CR-LF ends carry nothing.
 set good_line "w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0"
 set slips {
     blank_crlf  {bsgi_check_connectivities} "\r\n@GOOD@\r\n\r\n   \t \n"
@@ -224,6 +223,7 @@ set slips {
     empty_attrs {bsgi_check_single_port_connectivity @F@ ALM_X1_Y2_N1 o0.0} "w1 blk:p\{\}\n"
     negative    {bsgi_check_single_port_connectivity @F@ ZZ a(n)b} "w1 ZZ:a(n)b ft_tr_red_0:hioin\[0\]\nw2 ft_tr_red_0:corein\[0\] LAB_X0_Y1_N0:i0.0\n"
     twice       {bsgi_check_connectivities} "w1 ALM_X1_Y2_N1:o0.0 ALM_X0_Y4_N1:i8.0 ALM_X0_Y4_N1:i8.0\n@GOOD@\n@GOOD@\n"
+    twice_port  {bsgi_check_single_port_connectivity @F@ ALM_X1_Y2_N1 o0.0} "@GOOD@\n@GOOD@\n"
     white_ends  {bsgi_check_connectivities} "@GOOD@\v\n@GOOD@\f \t\n"
 }
 set script "project_open [list $dir]\nkhd_design_load -snapshot final\nbsgi_init_project\n"
@@ -248,6 +248,8 @@ append script "puts \"T4: \[catch {bsgi_dump_dygr_connectivity ALM_X1_Y1_N1:nosu
 append script "puts \"good after T4: \[catch {bsgi_dump_dygr_connectivity ALM_X1_Y2_N1:o0.0} message\]\"\n"
 append script "puts \"fcd_port: \[catch {bsgi_dump_dygr_fcd_port_connectivity ALM_X1_Y2_N1 nosuch} message\] \$message\"\n"
 append script "puts \"good after fcd_port: \[catch {bsgi_dump_dygr_fcd_port_connectivity ALM_X1_Y2_N1 o0.0} message\]\"\n"
+append script "puts \"fcd_block: \[catch {bsgi_dump_dygr_fcd_port_connectivity zz p} message\] \$message\"\n"
+append script "puts \"good after fcd_block: \[catch {bsgi_dump_dygr_fcd_port_connectivity ALM_X1_Y2_N1 o0.0} message\]\"\n"
 append script "bsgi_unload_project\nkhd_design_unload\nproject_close\n"
 set lines [in_shell slips $script]
 foreach {name refusal} [list \
@@ -269,9 +271,11 @@ foreach {name refusal} [list \
     empty_attrs "empty_attrs: 1 [file join $scratch empty_attrs.fcl], line 1: end point \"blk:p\{\}\" has empty attributes" \
     negative    "negative: 0 " \
     twice       "twice: 0 " \
+    twice_port  "twice_port: 0 " \
     white_ends  "white_ends: 0 " \
     T4          "T4: 1 no port ALM_X1_Y1_N1:nosuch\[0\] on the device" \
-    fcd_port    "fcd_port: 1 no port nosuch on block ALM_X1_Y2_N1 of the device" \
+    fcd_port    "fcd_port: 0 " \
+    fcd_block   "fcd_block: 0 " \
 ] {
     expect "slip: $name" [expr {$refusal in $lines}] 1
     expect "slip: good check after $name" [expr {"good after $name: 0" in $lines}] 1
@@ -283,12 +287,27 @@ expect "slip: no byte 13 in the output" [llength [lsearch -all -glob $lines "*\r
 expect "slip: the negative pin text is checked" \
     [expr {"Port connectivity for ZZ:a(n)b in fcl and fcd is different" in $lines}] 1
 expect "slip: every good check agrees" \
-    [llength [lsearch -all -exact $lines "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"]] 19
-# A connection listed twice, on one line or on two, is the device's connection; white space ending a line
-# belongs to no name. Neither gives a finding.
-foreach {name previous} {twice negative white_ends twice} {
-    set section [lrange $lines [lsearch -glob $lines "good after $previous: *"] [lsearch -glob $lines "$name: *"]]
-    expect "slip: $name without a finding" [llength [lsearch -all -regexp $section {MISTAKE|Mistake|WARNING}]] 0
+    [llength [lsearch -all -exact $lines "Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is same"]] 20
+# A connection listed twice, on one line or on two: the first copy is the device's connection, each
+# further copy is checked on its own and gives its finding. A vertical tab or form feed ending a line is
+# part of the last name, which the device lacks.
+set sections {}
+foreach {name previous} {twice negative twice_port twice white_ends twice_port} {
+    dict set sections $name \
+        [lrange $lines [lsearch -glob $lines "good after $previous: *"] [lsearch -glob $lines "$name: *"]]
 }
+expect "slip: twice, each further copy checked" [llength [lsearch -all -glob [dict get $sections twice] \
+    "MISTAKE :ALM_X1_Y2_N1:o0.0 -> ALM_X0_Y4_N1:i8.0(*) connection not in Korvane"]] 3
+expect "slip: twice_port is different" [expr {"Port connectivity for ALM_X1_Y2_N1:o0.0 in fcl and fcd is different" in \
+    [dict get $sections twice_port]}] 1
+foreach end [list \v \f] {
+    expect "slip: white_ends keeps [scan $end %c] in the name" [llength [lsearch -all -glob \
+        [dict get $sections white_ends] "WARNING: Port ALM_X0_Y4_N1:i8.0$end\\\[0\\\] not in Korvane*"]] 1
+}
+# The FCD port dump of a port the block lacks, and of a block the device lacks.
+expect "fcd_port: the report of ID -1" [expr {"DYGR_DUMP: top level port not found nosuch" in $lines}] 1
+set fcd_block [lrange $lines [lsearch -glob $lines "good after fcd_port: *"] [lsearch -glob $lines "fcd_block: *"]]
+expect "fcd_block: the name lines and the block not in the device" [lrange $fcd_block end-3 end-1] \
+    [list "block name is zz" "port name is p" "Block zzis not in KORVANE"]
 file delete -force $scratch
 puts "bridge fcl: $problems problems"

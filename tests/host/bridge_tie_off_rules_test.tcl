@@ -1,8 +1,9 @@
 # Hand-edited tie-off rule files of the device, in one shell over a copy of the device data: a file that
 # does not parse, one whose 200 vectors name too many bus indices together, a copy of a rule file under
-# another name, a directory and a link to /dev/zero among the rule files. The flows and the atom JSON dump
-# refuse each, naming the file or files (and the line where there is one); the shell lives and runs the
-# flows once the folder is mended.
+# another name (a port marked twice for a net of its own), a directory and a link to /dev/zero among the
+# rule files. The flows and the atom JSON dump refuse each, naming the file or files (and the line where
+# there is one); the shell lives and runs the flows once the folder is mended. A second file that only
+# ties off a port again is no refusal: the rules merge.
 #
 #   korvane_shell bridge_tie_off_rules_test.tcl SAMPLE_WRITER DEVICE_DATA SCRATCH
 lassign $argv sample device_data scratch
@@ -56,6 +57,12 @@ file copy [file join $rules lab_core.pb.txt] [file join $rules lab_copy.pb.txt]
 attempt copy
 file delete [file join $rules lab_copy.pb.txt]
 
+set f [open [file join $rules lab_again.pb.txt] w]
+puts $f "tie_off_rule { block_type: 'la_lab' tie_off_port { port_name: 'labclka' value: GND } }"
+close $f
+attempt again
+file delete [file join $rules lab_again.pb.txt]
+
 file link -symbolic [file join $rules z.pb.txt] /dev/zero
 attempt zero
 file delete [file join $rules z.pb.txt]
@@ -78,8 +85,9 @@ foreach {what pattern} [list \
     json "json: 1 $file/t4.pb.txt names more than 65536 bus indices in its vectors: line 3" \
     directory "directory: 1 $file/x.pb.txt is not a regular file" \
     zero "zero: 1 $file/z.pb.txt is not a regular file" \
-    copy "copy: 1 the tie-off rule files $rules/lab_copy.pb.txt and $rules/lab_core.pb.txt both tie off port\
-        labclka of block type la_lab" \
+    copy "copy: 1 the tie-off rule files $rules/lab_copy.pb.txt and $rules/lab_core.pb.txt both mark port\
+        s_frzlogic of block type la_lab for a net of its own" \
+    again "again: 0 " \
     mended "mended: 0 " \
     info "netlist n: * nodes, * pins, * nets, * recipes" \
 ] {

@@ -78,8 +78,25 @@ check "a mounted script" {
         {khd_design_unload cannot run inside a script of khd_vfs_eval: the partition is mounted}
     {khd_vfs_eval -partition core project_close} 1
         {project_close cannot run inside a script of khd_vfs_eval: the partition is mounted}
-    {khd_vfs_eval -partition core {exec true}} 1 {The Tcl command "exec" is not permitted*}
     {khd_partition_stats} 0 *
+}
+
+# Refusals inside a mounted script are posted and leave the result as it was; an unknown command is named;
+# a missing file is missing; after any of them the auto-loaded commands work.
+check "errors of a mounted script" {
+    {khd_vfs_eval -partition core {exec true}} 1 {}
+    {khd_vfs_eval -partition core {cd /}} 1 {}
+    {khd_vfs_eval -partition core {glob *}} 1 {}
+    {khd_vfs_eval -partition core {open nosuch.sdc}} 1 {}
+    {khd_vfs_eval -partition core {open nosuch.sdc w}} 1 {}
+    {khd_vfs_eval -partition core no_such_cmd} 1 {invalid command name "no_such_cmd"}
+    {khd_vfs_eval -partition core {file size nosuch.sdc}} 1 {could not read "nosuch.sdc": no such file or directory}
+    {khd_vfs_eval -partition core {source nosuch.sdc}} 1 {couldn't read file "nosuch.sdc": no such file or directory}
+    {khd_vfs_eval -partition core {interp issafe}} 0 0
+    {khd_vfs_eval -partition core {interp create child}} 1 {}
+    {array set ::shell_states_array {x 1}} 0 {}
+    {parray ::shell_states_array} 0 {}
+    {info exists ::auto_index(parray)} 0 1
 }
 
 check "refused preservation values" {

@@ -184,17 +184,17 @@ TEST_F(KcuOptions, SettingsFileAndDatabasePathOptionsRefuseAMissingValueWithoutS
     EXPECT_FALSE(m_framework.smart_recompile_is_enabled());
     EXPECT_TRUE(KHD_CLI_IMPL::get_instance().get_values("kdb_path").empty());
 
-    // A settings file to read must be a file.
+    // A settings file to read is handed on as given: what it names is the framework's to find.
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kcu_options_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string ksf = (folder / "in.ksf").string();
     std::ofstream(ksf) << "\n";
-    for (const std::string& path : {(folder / "nosuch.ksf").string(), folder.string()}) {
+    for (const std::string& path : {(folder / "nosuch.ksf").string(), folder.string(), std::string("x y")}) {
         std::string err;
-        EXPECT_FALSE(parse({"--read_ksf", path}, &err)) << path;
-        EXPECT_EQ(err, "Option --read_ksf: \"" + path + "\" is not a settings file.\n");
-        EXPECT_FALSE(m_framework.is_read_ksf());
+        EXPECT_TRUE(parse({"--read_ksf", path}, &err)) << path;
+        EXPECT_EQ(err, "") << path;
+        EXPECT_STREQ(m_framework.get_read_ksf(), path.c_str());
     }
     ASSERT_TRUE(parse({"--read_ksf", ksf, "--write_ksf=out"}));
     EXPECT_STREQ(m_framework.get_read_ksf(), ksf.c_str());
@@ -221,10 +221,18 @@ TEST_F(KcuOptions, ProcessorCountAloneMeansAllAndNumbersBelowOneAreRefused) {
         int threads;
     };
     const CASE cases[] = {
-        {{"--parallel"}, true, 8},      {{"-p"}, true, 8},
-        {{"--parallel=4"}, true, 4},    {{"--parallel=4abc"}, true, 4},
-        {{"--parallel=0"}, false, 3},   {{"--parallel=-2"}, false, 3},
-        {{"--parallel=abc"}, false, 3}, {{"--parallel="}, false, 3},
+        {{"--parallel"}, true, 8},
+        {{"-p"}, true, 8},
+        {{"--parallel=4"}, true, 4},
+        {{"--parallel=4abc"}, true, 4},
+        {{"--parallel=0"}, false, 3},
+        {{"--parallel=-2"}, false, 3},
+        {{"--parallel=abc"}, false, 3},
+        {{"--parallel="}, false, 3},
+        {{"--parallel=1e3"}, true, 1},
+        {{"--parallel=4294967298"}, false, 3},
+        {{"--parallel=-4294967295"}, false, 3},
+        {{"--parallel=99999999999999999999"}, false, 3},
     };
     for (const CASE& c : cases) {
         bool accepted = false;
@@ -234,7 +242,7 @@ TEST_F(KcuOptions, ProcessorCountAloneMeansAllAndNumbersBelowOneAreRefused) {
         EXPECT_EQ(threads, c.threads) << c.words[0];
     }
     // A refused count names the option and why.
-    for (const char* word : {"--parallel=0", "--parallel=abc"}) {
+    for (const char* word : {"--parallel=0", "--parallel=abc", "--parallel=4294967298"}) {
         std::string err;
         EXPECT_FALSE(parse({word}, &err));
         EXPECT_EQ(err, std::string(word) + ": not a processor count\n");

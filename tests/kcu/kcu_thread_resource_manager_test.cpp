@@ -115,39 +115,53 @@ TEST_F(KcuProcessors, CommandLineWinsOverTheSetting) {
     EXPECT_EQ(TK_INTERNAL_ERROR_OF(KCU_THREAD_RESOURCE_MANAGER::set_command_param_value(-2)), "value >= -1");
 }
 
-// A user INI, environment or INI count that is not a whole number from 1 (nor ALL as the source spells
-// it; the environment's keyword is upper-case only) is refused with a line naming the source, and no
-// processor count is set.
-TEST_F(KcuProcessors, ACountSourceThatIsNoCountIsRefused) {
+// A user INI, environment or INI count that is neither ALL (as the source spells it: the environment's
+// keyword is upper-case only) nor a number above 0 as atoi reads it changes nothing: a line names the
+// source and the value, and the counts of the earlier sources stand. The user INI, when set, is 3 for
+// the later sources; the user INI is the first source, so its slip leaves every processor.
+TEST_F(KcuProcessors, ACountSourceThatIsNoCountChangesNothing) {
     struct CASE {
         const char* source;
         const char* value;
+        int threads;
+        bool warned;
     };
     const CASE cases[] = {
-        {"NUM_PARALLEL_PROCESSORS", "-1"},
-        {"NUM_PARALLEL_PROCESSORS", "abc"},
-        {"KORVANE_NUM_PARALLEL_PROCESSORS", "-1"},
-        {"KORVANE_NUM_PARALLEL_PROCESSORS", "abc"},
-        {"KORVANE_NUM_PARALLEL_PROCESSORS", "all"},
-        {"KORVANE_NUM_PARALLEL_PROCESSORS", "4x"},
-        {"kcu_num_procs", "-1"},
-        {"kcu_num_procs", "0"},
-        {"kcu_num_procs", "99999999999"},
+        {"NUM_PARALLEL_PROCESSORS", "-1", 8, true},
+        {"NUM_PARALLEL_PROCESSORS", "abc", 8, true},
+        {"NUM_PARALLEL_PROCESSORS", "0", 8, true},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "-1", 3, true},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "abc", 3, true},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "all", 3, true},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "", 3, true},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "99999999999", 3, true},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "4x", 4, false},
+        {"KORVANE_NUM_PARALLEL_PROCESSORS", "ALL", 8, false},
+        {"kcu_num_procs", "-1", 3, true},
+        {"kcu_num_procs", "0", 3, true},
+        {"kcu_num_procs", "abc", 3, true},
+        {"kcu_num_procs", "99999999999", 3, true},
+        {"kcu_num_procs", " 6", 6, false},
     };
     for (const CASE& c : cases) {
         const std::string source = c.source;
+        const std::string label = source + "=" + c.value;
         OPEN_PROJECT project(procs("DEFAULT"));
         cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(77),
-                               source == "NUM_PARALLEL_PROCESSORS" ? c.value : "");
+                               source == "NUM_PARALLEL_PROCESSORS" ? c.value : "3");
         if (source == "KORVANE_NUM_PARALLEL_PROCESSORS")
             setenv(c.source, c.value, 1);
         TK_INI_SCOPE ini{{"kcu_num_procs", source == "kcu_num_procs" ? c.value : ""}};
         PUT_PROCESSOR_MANAGER::reset();
+        TK_MESSAGES messages;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true)) << c.source << "=" << c.value;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  source + "=" + c.value + ": not a processor count (a whole number from 1, or ALL)\n");
-        EXPECT_FALSE(PUT_PROCESSOR_MANAGER::is_initialized()) << c.source << "=" << c.value;
+        EXPECT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true)) << label;
+        EXPECT_EQ(
+            testing::internal::GetCapturedStderr(),
+            c.warned ? label + ": not a processor count (a whole number from 1, or ALL); ignored\n" : "")
+            << label;
+        EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), c.threads) << label;
+        EXPECT_EQ(messages.count(19354), 0u) << label << ": a count was given";
         unsetenv("KORVANE_NUM_PARALLEL_PROCESSORS");
     }
     cfg_set_user_ini_value(static_cast<CFG_USER_INI_VAR_ENUM>(77), "");
@@ -348,9 +362,13 @@ TEST_F(KcuProcessors, PanelIsReusedThroughTheReportsCurrentFolder) {
 // read (set by the test below, which runs this one in a folder with its own INI file).
 TEST(KcuProcessorCap, CapLimitsAllProcessors) {
     GEN_MACHINE_INFO::set_counts(16, 16);
-    ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, false));
-    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(),
-              KCU_THREAD_RESOURCE_MANAGER::get_max_num_procs_supported());
+    TK_MESSAGES messages;
+    ASSERT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));
+    const int cap = KCU_THREAD_RESOURCE_MANAGER::get_max_num_procs_supported();
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), cap);
+    ASSERT_EQ(messages.count(20030), 1u);
+    EXPECT_EQ(messages.with_id(20030)[0].text, "Parallel compilation is enabled and will use " +
+                                                   std::to_string(cap) + " of the 16 processors detected");
     if (const char* expected = std::getenv("KCU_EXPECTED_CAP")) {
         EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(), std::atoi(expected));
         EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_cores(), std::atoi(expected));
@@ -358,12 +376,21 @@ TEST(KcuProcessorCap, CapLimitsAllProcessors) {
     GEN_MACHINE_INFO::reset_counts();
 }
 
-TEST(KcuProcessorCap, IniCapOfFourLimitsASixteenThreadMachine) {
-    const kv_test_support::OWN_PROCESS_RUN r =
-        kv_test_support::run_with_ini("kcu_cap", "KCU_MAX_DEFAULT_PROCESSORS=4\n",
-                                      "KcuProcessorCap.CapLimitsAllProcessors", "KCU_EXPECTED_CAP=4");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+// A cap below 1 would leave no processor: it is ignored with a line naming it, and the default stands.
+TEST(KcuProcessorCap, IniCapLimitsASixteenThreadMachine) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"4", "4", false}, {"-1", "16", true}, {"0", "16", true}};
+    for (const auto& [cap, expected, warned] : cases) {
+        const kv_test_support::OWN_PROCESS_RUN r = kv_test_support::run_with_ini(
+            "kcu_cap", std::string("KCU_MAX_DEFAULT_PROCESSORS=") + cap + "\n",
+            "KcuProcessorCap.CapLimitsAllProcessors", std::string("KCU_EXPECTED_CAP=") + expected);
+        EXPECT_EQ(r.status, 0) << cap << ": " << r.out;
+        EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << cap << ": " << r.out;
+        EXPECT_EQ(r.out.find(std::string("KCU_MAX_DEFAULT_PROCESSORS=") + cap +
+                             ": not a processor count (a whole number from 1); ignored") != std::string::npos,
+                  warned)
+            << r.out;
+    }
 }
 
 }  // namespace kcu_thread_resource_manager_test

@@ -59,13 +59,43 @@ slip() {
     fi
 }
 slip 2 "--revision other and -c sample name different revisions" "$exe" -c sample --revision other proj/sample.kpf
-slip 2 'Option --read_ksf: "nosuch.ksf" is not a settings file.' "$exe" --read_ksf nosuch.ksf proj/sample.kpf
-slip 2 'Option --read_ksf: "proj" is not a settings file.' "$exe" --read_ksf proj proj/sample.kpf
+# A settings file to read is handed on as its path is given.
+slip 0 "" "$exe" --read_ksf nosuch.ksf proj/sample.kpf
+slip 0 "" "$exe" --read_ksf proj proj/sample.kpf
 slip 0 "^Warning (17863)" "$exe" --write_ksf ro proj/sample.kpf
-for count in -1 abc; do
-    slip 1 "KORVANE_NUM_PARALLEL_PROCESSORS=$count: not a processor count" \
+for option in kdb_path read_ksf write_ksf; do
+    slip 2 "Option --$option requires a non-empty value." "$exe" proj/sample.kpf --$option
+    slip 2 "Option --$option requires a non-empty value." "$exe" --$option= proj/sample.kpf
+done
+slip 2 "Option --read_ksf requires a non-empty value." "$exe" --read_ksf --smart proj/sample.kpf
+# The processor count: an overflowing one is refused; atoi's reading of the others stands.
+slip 2 "--parallel=4294967298: not a processor count" "$exe" --parallel=4294967298 proj/sample.kpf
+slip 2 "--parallel=99999999999999999999: not a processor count" "$exe" --parallel=99999999999999999999 proj/sample.kpf
+slip 0 "will use up to 4 processors" "$exe" --parallel=4x proj/sample.kpf
+slip 0 "" "$exe" --parallel=1e3 proj/sample.kpf
+slip 0 "" "$exe" --parallel proj/sample.kpf
+slip 2 "3: a stray word after --parallel (its value is written --parallel=3)" "$exe" --parallel 3 proj/sample.kpf
+slip 2 "other.kpf: a second project file (proj/sample.kpf is the first)" "$exe" proj/sample.kpf other.kpf
+# -c without a value is the default revision.
+slip 0 "" "$exe" proj/sample.kpf -c
+# A project file that is a folder or a link to nothing is called so.
+mkdir -p kpfdir/sample.kpf && ln -sf nowhere.kpf dangling.kpf
+slip 1 "kpfdir/sample.kpf: a folder, not a project file" "$exe" kpfdir/sample.kpf
+slip 1 "dangling.kpf: a link to nothing, not a project file" "$exe" dangling.kpf
+# A count of the user INI, the environment or the INI that is neither ALL (the environment's raw text)
+# nor a number above 0 changes nothing: the run goes on, with a line naming the source.
+for count in -1 abc all; do
+    slip 0 "KORVANE_NUM_PARALLEL_PROCESSORS=$count: not a processor count (a whole number from 1, or ALL); ignored" \
         env KORVANE_NUM_PARALLEL_PROCESSORS=$count "$exe" proj/sample.kpf
 done
+mkdir -p ini && printf 'kcu_num_procs=0\nKCU_MAX_DEFAULT_PROCESSORS=-1\n' >ini/korvane.ini
+slip 0 "kcu_num_procs=0: not a processor count (a whole number from 1, or ALL); ignored" \
+    bash -c 'cd ini && "$0" ../proj/sample.kpf' "$exe"
+slip 0 "KCU_MAX_DEFAULT_PROCESSORS=-1: not a processor count (a whole number from 1); ignored" \
+    bash -c 'cd ini && "$0" ../proj/sample.kpf' "$exe"
+if (cd ini && "$exe" ../proj/sample.kpf 2>&1) | grep -q -- "-1 of the"; then
+    echo "FAIL (KCU_MAX_DEFAULT_PROCESSORS=-1): a cap of -1 was used"; failures=$((failures + 1))
+fi
 chmod 755 ro
 [ "$failures" -eq 0 ] && echo "all cases passed"
 exit "$failures"

@@ -190,9 +190,8 @@ bool BSGI_FCL_LINE_READER::next() {
         return false;
     std::getline(m_stream, m_line);
     ++m_line_number;
-    // White space ending a line (a CR of a DOS file, a vertical tab) belongs to no end point.
-    const size_t end = m_line.find_last_not_of(" \t\r\v\f");
-    m_line.erase(end == std::string::npos ? 0 : end + 1);
+    if (!m_line.empty() && m_line.back() == '\r')
+        m_line.pop_back();
     return true;
 }
 

@@ -154,7 +154,7 @@ class BSGI_FCL_LINE_SPLITTER {
     std::string m_number;
 };
 
-// Reads a stream line by line into one reused buffer, the white space ending a line dropped.
+// Reads a stream line by line into one reused buffer, a byte 13 before the line feed dropped.
 class BSGI_FCL_LINE_READER {
   public:
     // The stream is not owned.

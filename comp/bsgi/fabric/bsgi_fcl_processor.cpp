@@ -366,18 +366,18 @@ bool BSGI_FCL_PROCESSOR::check_port_connectivity(const BSGI_FCL_NODE& node) {
 
 namespace {
 
-// Marks the elements of a fan list that a device port stands for: every one with its text, so that a
-// connection the file lists twice is matched twice. False when there is none.
-bool match_elements(const BSGI_FCL_FAN_VECTOR& fans, const BSGI_ICD_INSTANCE_PORT& port,
-                    std::vector<char>& matched) {
+// Marks the first element of a fan list, in vector order, that a device port stands for: a connection
+// the file lists twice is matched once, and its second copy is checked on its own. False when there is
+// none.
+bool match_element(const BSGI_FCL_FAN_VECTOR& fans, const BSGI_ICD_INSTANCE_PORT& port,
+                   std::vector<char>& matched) {
     const std::string text = port.to_string();
-    bool found = false;
     for (size_t k = 0; k < fans.size(); ++k)
         if (fans[k].to_string() == text) {
             matched[k] = 1;
-            found = true;
+            return true;
         }
-    return found;
+    return false;
 }
 
 // Whether the routing element of the tested end point (its text) has a CRF edge to the one the FCL
@@ -463,7 +463,7 @@ bool BSGI_FCL_PROCESSOR::compare_fanout(const BSGI_FCL_FAN_VECTOR* fanouts,
                 verdict = false;
             continue;
         }
-        if (match_elements(*fanouts, *icd_port, matched))
+        if (match_element(*fanouts, *icd_port, matched))
             continue;
         if (!related)
             *m_out << "Mistake: FCL FCD mismatch file missing " << display << " -> " << icd_port->to_string()
@@ -527,7 +527,7 @@ bool BSGI_FCL_PROCESSOR::compare_fanin(const BSGI_FCL_FAN_VECTOR* fanins,
                 continue;
             }
         }
-        if (match_elements(*fanins, *icd_port, matched))
+        if (match_element(*fanins, *icd_port, matched))
             continue;
         if (!related)
             *m_out << "Mistake: FCL file missing " << fcl_port->to_display_string() << " -> " << display
@@ -1758,13 +1758,6 @@ bool bsgi_is_device_port(const char* port_text) {
         !BSGI_FCL_PROCESSOR::is_block_modeled(text.substr(0, colon)))
         return false;
     return BSGI_ICD_INSTANCE_PORT(text).get_re_gid() != DEV_ILLEGAL_GLOBAL_ID;
-}
-
-bool bsgi_is_fcd_block_port(const char* block_name, const char* port_text) {
-    if (block_name == nullptr || port_text == nullptr || !BSGI_FCL_PROCESSOR::is_block_modeled(block_name) ||
-        BSGI_DEV_PROXY::get_instance().get_re_portmap_cache() == nullptr)
-        return false;
-    return port_map_of(block_name).lookup_gid(port_text) != DEV_ILLEGAL_GLOBAL_ID;
 }
 
 void bsgi_dump_dygr_fcd_port_connectivity(const std::list<const char*>* value_list) {

@@ -227,10 +227,12 @@ void BSGI_TIE_OFF_MARKS::add(const std::string& file, const BSGI::TIE_OFFS_TIE_O
     if (m_files.empty() || m_files.back() != file)
         m_files.push_back(file);
     const size_t file_index = m_files.size() - 1;
+    // Only the marks for a net of its own clash: of two settings of one port the later wins.
     for (const BSGI::TIE_OFFS_TIE_OFF_RULE_TIE_OFF_PORT& port : rule.tie_off_port())
-        m_marks[{rule.block_type(), port.port_name()}].push_back({file_index, true, 0, 0, 0});
+        if (port.separate_net())
+            m_marks[{rule.block_type(), port.port_name()}].push_back({file_index, true, 0, 0, 0});
     for (const BSGI::TIE_OFFS_TIE_OFF_RULE_TIE_OFF_VECTOR& vector : rule.tie_off_vector())
-        if (vector.initial_bit() <= vector.last_bit())
+        if (vector.separate_net() && vector.initial_bit() <= vector.last_bit())
             m_marks[{rule.block_type(), vector.port_name()}].push_back(
                 {file_index, false, vector.location(), vector.initial_bit(), vector.last_bit()});
 }
@@ -257,11 +259,11 @@ std::string BSGI_TIE_OFF_MARKS::refusal() {
 
 std::string BSGI_TIE_OFF_MARKS::clash(const MARK& a, const MARK& b, const std::string& block_type,
                                       const std::string& port) const {
-    const std::string what = "port " + port + " of block type " + block_type;
+    const std::string what = "port " + port + " of block type " + block_type + " for a net of its own";
     if (a.file == b.file)
-        return "the tie-off rule file " + m_files[a.file] + " ties off " + what + " twice";
+        return "the tie-off rule file " + m_files[a.file] + " marks " + what + " twice";
     const auto [first, second] = std::minmax(a.file, b.file);
-    return "the tie-off rule files " + m_files[first] + " and " + m_files[second] + " both tie off " + what;
+    return "the tie-off rule files " + m_files[first] + " and " + m_files[second] + " both mark " + what;
 }
 
 BSGI_TIE_OFF_MANAGER::BSGI_TIE_OFF_MANAGER() : m_use_mz_tables(mz_tables_chosen()) {

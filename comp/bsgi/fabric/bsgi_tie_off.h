@@ -71,14 +71,15 @@ class BSGI_TIE_OFF_MANAGER {
     std::unordered_map<std::string, BSGI::TIE_OFFS_TIE_OFF_RULE> m_rules;
 };
 
-// The ports rules tie off, to find one that two rules tie off (a second mark of a separate net would be a
-// broken invariant): a port rule takes every index of its name on every node of the block type, a vector
-// rule its indices on the nodes of its location digit.
+// The ports rules mark for a net of their own, to find one that two rules mark (a second mark would be a
+// broken invariant; two plain settings of a port are not: the later wins): a port rule takes every index
+// of its name on every node of the block type, a vector rule its indices on the nodes of its location
+// digit.
 class BSGI_TIE_OFF_MARKS {
   public:
     // The rule, read from the file (a file's rules are added together).
     void add(const std::string& file, const BSGI::TIE_OFFS_TIE_OFF_RULE& rule);
-    // "" or the first port two rules tie off, naming the file or the two files.
+    // "" or the first port two rules mark for a net of its own, naming the file or the two files.
     std::string refusal();
 
   private:

@@ -40,13 +40,10 @@ void post(MSG_POST* message) {
         khd_post_message(message, nullptr);
 }
 
-// A refused open: posted, and the error text of the command that opened.
-Tcl_Channel refuse_open(Tcl_Interp* interp, MSG_POST* message) {
-    if (interp != nullptr) {
-        const std::string text = message->get_text();
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
-    }
+// A refused open: posted, with errno telling why; the interpreter's result is left as it is.
+Tcl_Channel refuse_open(MSG_POST* message, int error) {
     post(message);
+    errno = error;
     return nullptr;
 }
 
@@ -198,6 +195,7 @@ int khd_tcl_vfs_stat(Tcl_Obj* path, Tcl_StatBuf* buffer) {
     const std::optional<uint64_t> length = manager().file_exists(name);
     if (!length) {
         post(khd_msg_sdc_tcl_entity_file_not_found_interp(name));
+        errno = ENOENT;
         return -1;
     }
     std::memset(buffer, 0, sizeof(*buffer));
@@ -213,6 +211,7 @@ int khd_tcl_vfs_access(Tcl_Obj* path, int mode) {
     const bool exists = manager().file_exists(name).has_value();
     if (!exists || (mode & 1) != 0 || ((mode & 2) != 0 && !access_transient_files_enabled())) {
         khd_debug_printf(2, "KHD TCL VFS : rejecting file access on %s", name.c_str());
+        errno = exists ? EACCES : ENOENT;
         return -1;
     }
     KHD_VFS_DEBUG("KHD TCL VFS : granting file access on %s", name.c_str());
@@ -227,7 +226,7 @@ Tcl_Channel khd_tcl_vfs_open_file_channel(Tcl_Interp* interp, Tcl_Obj* path, int
         return native_index_channel(name);
     if (writing) {
         if (!open_transient_files_enabled())
-            return refuse_open(interp, khd_msg_sdc_tcl_entity_file_no_permissions_interp(name));
+            return refuse_open(khd_msg_sdc_tcl_entity_file_no_permissions_interp(name), EACCES);
         post(khd_msg_tcl_vfs_write_no_opt());
     }
     KHD_TCL_FILESYSTEM_MGR& files = manager();
@@ -235,12 +234,13 @@ Tcl_Channel khd_tcl_vfs_open_file_channel(Tcl_Interp* interp, Tcl_Obj* path, int
     if (const std::optional<uint64_t> length = files.file_exists(name); length && *length > INT_MAX) {
         if (interp != nullptr)
             Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is too large to be read by Tcl", name.c_str()));
+        errno = EFBIG;
         return nullptr;
     }
     std::optional<uint64_t> id = files.open_file(name, writing);
     if (!id) {
         if (!writing)
-            return refuse_open(interp, khd_msg_sdc_tcl_entity_file_not_found_interp(name));
+            return refuse_open(khd_msg_sdc_tcl_entity_file_not_found_interp(name), ENOENT);
         id = files.open_transient_file(true);
     }
     const std::string channel_name = std::to_string(*id);

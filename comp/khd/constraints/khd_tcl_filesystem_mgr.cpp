@@ -37,12 +37,9 @@ class LOCKED_SDC_MODEL {
     KHD_SDC_DATABASE_MODEL* m_model;
 };
 
-// Posted, and the command's error text too: a script's catch sees why.
-int refuse(Tcl_Interp* interp, const char* command) {
-    MSG_POST* message = khd_msg_tcl_command_disabled(command);
-    const std::string text = message->get_text();
-    khd_post_message(message, nullptr);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+// Posted; the interpreter's result is left as it is.
+int refuse(Tcl_Interp*, const char* command) {
+    khd_post_message(khd_msg_tcl_command_disabled(command), nullptr);
     return TCL_ERROR;
 }
 
@@ -249,7 +246,10 @@ int khd_tcl_exec_disabled(ClientData, Tcl_Interp* interp, int, const char**) {
 int khd_tcl_glob_disabled(ClientData, Tcl_Interp* interp, int, const char**) {
     return refuse(interp, "glob");
 }
-int khd_tcl_interp_disabled(ClientData, Tcl_Interp* interp, int, const char**) {
+int khd_tcl_interp_disabled(ClientData data, Tcl_Interp* interp, int argc, const char* argv[]) {
+    // "interp issafe" only answers (the auto-loader asks it when it reads its index).
+    if (argc == 2 && std::string(argv[1]) == "issafe")
+        return KHD_TCL_DISABLED_COMMAND::of(data).invoke_hidden(interp, argc, argv);
     return refuse(interp, "interp");
 }
 int khd_tcl_socket_disabled(ClientData, Tcl_Interp* interp, int, const char**) {
@@ -409,7 +409,7 @@ KHD_TCL_DISABLED_COMMANDS::KHD_TCL_DISABLED_COMMANDS(Tcl_Interp* interp) {
     const COMMAND commands[] = {{"cd", khd_tcl_cd_disabled, false},
                                 {"exec", khd_tcl_exec_disabled, false},
                                 {"glob", khd_tcl_glob_disabled, false},
-                                {"interp", khd_tcl_interp_disabled, false},
+                                {"interp", khd_tcl_interp_disabled, true},
                                 {"socket", khd_tcl_socket_disabled, false},
                                 {"open", khd_tcl_open_pipeline_disabled, true},
                                 {"file", khd_tcl_file_tempfile_disabled, true}};
@@ -550,6 +550,14 @@ void KHD_TCL_FILESYSTEM_MOUNT_PROXY::cancel_new_events() {
     Tcl_ResetResult(m_interp);
 }
 
+void KHD_TCL_FILESYSTEM_MOUNT_PROXY::drop_auto_loader_caches() {
+    // What the auto-loader found while mounted (an index it could not read, a program it could not see)
+    // is no answer for the native filesystem: it looks again.
+    Tcl_UnsetVar2(m_interp, "::tcl::auto_oldpath", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_UnsetVar2(m_interp, "::auto_execs", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_ResetResult(m_interp);
+}
+
 int KHD_TCL_FILESYSTEM_MOUNT_PROXY::unmount() {
     if (m_commands == nullptr)
         return TCL_OK;
@@ -560,6 +568,7 @@ int KHD_TCL_FILESYSTEM_MOUNT_PROXY::unmount() {
     m_commands->delete_replacements(&error);
     close_new_channels();
     m_commands->delete_replacements(&error);
+    drop_auto_loader_caches();
     cancel_new_events();
     m_commands->restore(&error);
     delete m_commands;

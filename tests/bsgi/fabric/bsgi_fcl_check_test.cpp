@@ -511,6 +511,8 @@ TEST_F(BsgiFclChecks, PortFanListsAgainstTheDeviceGraph) {
     const std::string d0_gid = std::to_string(die.port(0, "d[0]"));
     const std::string d1_gid = std::to_string(die.port(0, "d[1]"));
     const std::string i0_gid = std::to_string(die.port(0, "i0.0"));
+    const std::string twice =
+        "MISTAKE :LAB_X0_Y1_N0:o0.0 -> LAB_X0_Y0_N0:d[0](" + d0_gid + ") connection not in Korvane\n";
     enum OPERATION { FANOUT, FANIN, BOTH };
     const struct {
         const char* what;
@@ -548,15 +550,16 @@ TEST_F(BsgiFclChecks, PortFanListsAgainstTheDeviceGraph) {
              ") connection not in Korvane\n"
              "Port ft_tr_red_0:hioclkin[0]not handled\n"
              "WARNING: Block ft_tr_red_0 Dest block not modeled in KORVANE\n"},
-        // A connection the file lists twice is the device's one connection.
+        // A connection the file lists twice: the first copy is the device's connection, the second is
+        // checked on its own.
         {"a destination listed twice on its line", "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0] LAB_X0_Y0_N0:d[0]",
-         "LAB_X0_Y1_N0 o0.00", FANOUT, true, ""},
+         "LAB_X0_Y1_N0 o0.00", FANOUT, false, twice},
         {"a fan-out line listed twice",
          "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\nw LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]", "LAB_X0_Y1_N0 o0.00",
-         FANOUT, true, ""},
+         FANOUT, false, twice},
         {"a fan-in line listed twice",
          "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\nw LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]", "LAB_X0_Y0_N0 d0",
-         FANIN, true, ""},
+         FANIN, false, twice},
         {"the device's fan-in", "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]", "LAB_X0_Y0_N0 d0", FANIN, true, ""},
         {"a device fan-in port missing from its block in the file", "w LAB_X0_Y1_N0:i0.0 LAB_X0_Y0_N0:d[0]",
          "LAB_X0_Y0_N0 d0", FANIN, false,

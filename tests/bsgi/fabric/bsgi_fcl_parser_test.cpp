@@ -162,12 +162,14 @@ TEST(BsgiFclParser, LinesAndTheirEndPoints) {
         {"w1 a:x[99999999999]", {"a|x|2147483647,|-1|NORMAL|-|bus"}},
         {"w1 a:x[-99999999999]", {"a|x|-2147483648,|-1|NORMAL|-|bus"}},
         {"w1 a:x b:y\r", {a + " ; " + b}},
-        // White space of any kind ends a line without joining its last end point.
-        {"w1 a:x b:y\r\r", {a + " ; " + b}},
-        {"w1 a:x b:y\v", {a + " ; " + b}},
-        {"w1 a:x b:y\f\r", {a + " ; " + b}},
-        {"w1 a:x b:y \v\t\r", {a + " ; " + b}},
-        {"w1 a:x b:y\v\nw2 b:y\f\n", {a + " ; " + b, b}},
+        // Tokens split at blank, tab and NUL only: other white space ending a line (a second byte 13, a
+        // vertical tab, a form feed) is part of the last token.
+        {"w1 a:x b:y\r\r", {a + " ; b|y\r|0,|-1|NORMAL|-|-"}},
+        {"w1 a:x b:y\v", {a + " ; b|y\v|0,|-1|NORMAL|-|-"}},
+        {"w1 a:x b:y\f\r", {a + " ; b|y\f|0,|-1|NORMAL|-|-"}},
+        {"w1 a:x b:y \t\r", {a + " ; " + b}},
+        {"w1 a:x b:y\v\nw2 b:y\f\n", {a + " ; b|y\v|0,|-1|NORMAL|-|-", "b|y\f|0,|-1|NORMAL|-|-"}},
+        {"w1 a:x b:y[2]\v", {a + " ; b|y|2,|-1|NORMAL|-|bus"}},
         {"w1 a:x\r b:y", {"a|x\r|0,|-1|NORMAL|-|- ; " + b}},
         {"", {}},
         {" \t ", {}},
@@ -236,6 +238,7 @@ TEST(BsgiFclParser, AMalformedLineIsRefusedWithItsNumber) {
         {"w1 blk:p[]", 1, "end point \"blk:p[]\" has an empty bus index"},
         {"w1 blk:p[]]{dir=bi}", 1, "end point \"blk:p[]]{dir=bi}\" has an empty bus index"},
         {"w1 a:x\r\nw2 blk:p{}\r\n", 2, "end point \"blk:p{}\" has empty attributes"},
+        {"w1 a:x b:y \v\t\r", 1, "end point \"\v\" has no port"},
         {"w1 " + std::string(4096, 'z'), 1, "end point \"" + std::string(80, 'z') + "...\" has no port"},
     };
     for (const auto& c : cases) {

@@ -420,30 +420,46 @@ TEST_F(BsgiTieOff, TheDevicesRuleFilesAreCheckedBeforeAFlowReadsThem) {
         {"indices together",
          [&] { put("b.pb.txt", "tie_off_rule { block_type: 'x'\n" + vector + "\n" + vector + "\n}\n"); },
          file + "names more than 65536 bus indices in its vectors: line 3"},
-        // A port two rules tie off: a copied file, a vector over a port rule's name, overlapping vectors.
-        {"copied file", [&] { std::filesystem::copy_file(rules + "/a.pb.txt", rules + "/b.pb.txt"); },
-         "the tie-off rule files " + rules + "/a.pb.txt and " + rules +
-             "/b.pb.txt both tie off port p of block type la_lab"},
+        // Two settings of one port merge, the later winning: a copied file, a vector over a port rule's
+        // name, overlapping vectors of which one marks a net of its own.
+        {"copied file", [&] { std::filesystem::copy_file(rules + "/a.pb.txt", rules + "/b.pb.txt"); }, ""},
         {"vector over a port rule",
          [&] {
              put("b.pb.txt",
                  "tie_off_rule { block_type: 'la_lab' tie_off_vector { port_name: 'p' location: 3 "
-                 "initial_bit: 5 "
-                 "last_bit: 5 value: 1 } }\n");
+                 "initial_bit: 5 last_bit: 5 value: 1 } }\n");
          },
-         "the tie-off rule files " + rules + "/a.pb.txt and " + rules +
-             "/b.pb.txt both tie off port p[5] of block type la_lab"},
+         ""},
         {"overlapping vectors",
          [&] {
              put("b.pb.txt",
                  "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'q' location: 1 initial_bit: 0 "
-                 "last_bit: 3 value: 1 }\n tie_off_vector { port_name: 'q' location: 1 initial_bit: 7 "
-                 "last_bit: 9 "
-                 "value: 1 separate_net: true } }\ntie_off_rule { block_type: 'x' tie_off_vector { "
-                 "port_name: 'q' "
-                 "location: 1 initial_bit: 2 last_bit: 2 value: 1 separate_net: true } }\n");
+                 "last_bit: 3 value: 1 }\n tie_off_vector { port_name: 'q' location: 1 initial_bit: 2 "
+                 "last_bit: 9 value: 1 separate_net: true } }\n");
          },
-         "the tie-off rule file " + rules + "/b.pb.txt ties off port q[2] of block type x twice"},
+         ""},
+        // A port two rules mark for a net of its own: in one file, or in two.
+        {"a net of its own twice in a file",
+         [&] {
+             put("b.pb.txt",
+                 "tie_off_rule { block_type: 'x' tie_off_vector { port_name: 'q' location: 1 initial_bit: 0 "
+                 "last_bit: 3 value: 1 separate_net: true }\n tie_off_vector { port_name: 'q' location: 1 "
+                 "initial_bit: 7 last_bit: 9 value: 1 separate_net: true } }\ntie_off_rule { block_type: "
+                 "'x' tie_off_vector { port_name: 'q' location: 1 initial_bit: 2 last_bit: 2 value: 1 "
+                 "separate_net: true } }\n");
+         },
+         "the tie-off rule file " + rules +
+             "/b.pb.txt marks port q[2] of block type x for a net of its own twice"},
+        {"a net of its own in two files",
+         [&] {
+             const std::string rule =
+                 "tie_off_rule { block_type: 'la_lab' tie_off_port { port_name: 'r' value: GND separate_net: "
+                 "true } }\n";
+             put("b.pb.txt", rule);
+             put("c.pb.txt", rule);
+         },
+         "the tie-off rule files " + rules + "/b.pb.txt and " + rules +
+             "/c.pb.txt both mark port r of block type la_lab for a net of its own"},
         {"directory", [&] { std::filesystem::create_directory(rules + "/b.pb.txt"); },
          file + "is not a regular file"},
         {"link to a device", [&] { std::filesystem::create_symlink("/dev/zero", rules + "/b.pb.txt"); },
@@ -459,7 +475,7 @@ TEST_F(BsgiTieOff, TheDevicesRuleFilesAreCheckedBeforeAFlowReadsThem) {
         SCOPED_TRACE(c.what);
         c.make();
         const std::string refusal = BSGI_TIE_OFF_MANAGER::rule_files_refusal();
-        if (c.refusal.back() == ' ') {
+        if (!c.refusal.empty() && c.refusal.back() == ' ') {
             EXPECT_EQ(refusal.substr(0, c.refusal.size()), c.refusal);
             EXPECT_GT(refusal.size(), c.refusal.size());
         } else {
@@ -471,6 +487,7 @@ TEST_F(BsgiTieOff, TheDevicesRuleFilesAreCheckedBeforeAFlowReadsThem) {
             EXPECT_EQ(BSGI_TIE_OFF_MANAGER::rule_files_refusal(), "");
         }
         std::filesystem::remove_all(rules + "/b.pb.txt");
+        std::filesystem::remove_all(rules + "/c.pb.txt");
     }
     // Rules of one port on other locations, other indices or another block type tie off different ports.
     put("b.pb.txt",
@@ -600,6 +617,21 @@ TEST_F(BsgiTieOff, ARulesPortsThenItsVectors) {
     EXPECT_EQ(recipe.to_string(),
               "BSG_TIE_OFF_CONNECTED_PORT_OP LAB_X9_Y9_N0:p[0] VCC\n"
               "BSG_TIE_OFF_CONNECTED_PORT_OP LAB_X9_Y9_N0:p[1] GND\n");
+}
+
+// Two files that tie off one port of a block type: the rules merge, and the file read later wins.
+TEST_F(BsgiTieOff, TwoFilesTyingOffOnePortMergeAndTheLaterWins) {
+    write("a.pb.txt", "tie_off_rule { block_type: 'la_lab' tie_off_port { port_name: 'p' value: VCC } }");
+    write("b.pb.txt",
+          "tie_off_rule { block_type: 'la_lab' tie_off_port { port_name: 'p' value: GND separate_net: true } "
+          "tie_off_vector { port_name: 'p' location: 0 initial_bit: 1 last_bit: 1 value: 1 } }");
+    OPEN_TIE_OFF_MANAGER manager;
+    manager.load_rule_files(m_folder.string());
+    BSG_NETLIST netlist;
+    BSG_NODE* node = add_node(netlist, "LAB_X9_Y9_N0", "la_lab", bus("p", 0, 1));
+    BSG_RECIPE recipe;
+    manager.apply_tie_offs(node, &recipe);
+    EXPECT_EQ(settings_of(node), "p[0]=GND+sep p[1]=VCC+sep");
 }
 
 // The fan-in default over the small die: LAB_X0_Y0_N0's i0.0 and d[1] have CRF fan-in; d[0] is fed over

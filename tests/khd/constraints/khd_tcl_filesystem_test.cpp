@@ -1,6 +1,7 @@
 // The Tcl virtual filesystem: a real interpreter with a partition's SDC model mounted.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,34 @@ TEST_F(KhdTclFilesystem, MountedScriptsReadTheModelAndStatAccessAndSeekAnswerFro
         EXPECT_EQ(eval_ok("file size " + core), std::to_string(std::strlen(k_core_text)));
         EXPECT_EQ(eval_ok("file stat " + core + " st; list $st(mode) $st(type) $st(mtime)"), "33060 file 0");
         EXPECT_EQ(eval_ok("file size " + in_dir("empty.sdc")), "0");
+
+        // A missing file is missing, whatever errno said before; a refusal leaves the result as Tcl gave
+        // it to the command (empty) and posts why.
+        const std::string missing = in_dir("missing.sdc");
+        const struct {
+            std::string script;
+            std::string result;
+        } missing_rows[] = {
+            {"file size " + missing, "could not read \"" + missing + "\": no such file or directory"},
+            {"source " + missing, "couldn't read file \"" + missing + "\": no such file or directory"},
+            {"file mtime " + missing, "could not read \"" + missing + "\": no such file or directory"},
+            {"open " + missing, ""},
+            {"open " + core + " w", ""},
+            {"cd /", ""},
+            {"exec true", ""},
+            {"glob *", ""},
+        };
+        for (const auto& row : missing_rows) {
+            errno = ENOTSOCK;
+            Tcl_SetObjResult(m_interp, Tcl_NewStringObj("before", -1));
+            EXPECT_EQ(Tcl_EvalEx(m_interp, row.script.c_str(), -1, TCL_EVAL_DIRECT), TCL_ERROR) << row.script;
+            EXPECT_EQ(result(), row.result) << row.script;
+        }
+        EXPECT_EQ(messages.count(19087), 3u);
+        EXPECT_EQ(messages.count(19105), 1u);
+        messages.clear();
+        // Setting a time succeeds and changes nothing.
+        EXPECT_EQ(eval_ok("file mtime " + core + " 5"), "0");
 
         EXPECT_EQ(eval("file size " + in_dir("missing.sdc")), TCL_ERROR);
         EXPECT_EQ(eval("open " + in_dir("missing.sdc")), TCL_ERROR);
@@ -191,7 +220,7 @@ TEST_F(KhdTclFilesystem, EveryRouteToTheDiskOrToProcessesFailsWhileMounted) {
         KHD_TCL_FILESYSTEM_MOUNT_PROXY mount(m_interp, m_a);
         for (const ROW& row : rows) {
             EXPECT_EQ(eval(row.script), TCL_ERROR) << row.route;
-            EXPECT_NE(result(), "") << row.route;
+            EXPECT_EQ(result(), "") << row.route;  // the refusal is posted, not put in the result
             EXPECT_EQ(real_entries(), before) << row.route;
         }
     }
