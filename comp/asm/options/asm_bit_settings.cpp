@@ -243,7 +243,7 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
         if (last)
             break;
     }
-    in.close();
+    input.close();
     asm_debug_print(2, "Successfully parsed TOKENS file %s", name.c_str());
 }
 

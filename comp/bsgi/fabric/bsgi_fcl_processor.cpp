@@ -1190,6 +1190,7 @@ std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
 // ---- whole-file and single-block checks, and the FCL and device-graph dumps ----
 
 #include <fstream>
+#include <memory>
 #include <list>
 
 #include "bsgi_debug_exports_sys.h"
