@@ -1,6 +1,6 @@
 # Every command that writes a file, asked to write where it must not: a folder, a FIFO, a link to a
-# victim, a dangling link, a missing folder, a read-only folder, a name longer than the file system
-# allows. Each answers TCL_ERROR naming the path within seconds, its shell lives on, and what was at the
+# victim, a dangling link, a missing folder, a read-only folder, a read-only file, a name longer than the
+# file system allows. Each answers TCL_ERROR naming the path within seconds, its shell lives on, and what was at the
 # path (the FIFO, the links, the folder) and the victim stay as they were. An absent path is the control:
 # the command writes it. Each command runs in a shell of its own; the routing dumper serves one design
 # per process, so it gets a shell per target. The read-only folder runs in a shell of an ordinary user:
@@ -45,6 +45,12 @@ proc make_bad {kind path} {
         fifo {exec mkfifo $path}
         link {file link -symbolic $path $victim}
         dangling {exec ln -s [file join [file dirname $path] nowhere] $path}
+        read_only_file {
+            set f [open $path w]
+            puts -nonewline $f kept
+            close $f
+            file attributes $path -permissions 0444
+        }
     }
 }
 proc state_of {path} {
@@ -128,6 +134,7 @@ proc cases {name command file targets} {
                 set given [file join $base out]
                 file attributes $base -permissions 0555
             }
+            read_only_file {set given [file join $base out]}
             default {set given [file join $base out]}
         }
         set path [expr {[string index $file 0] eq "@" ? "$given[string range $file 1 end]" : $file}]
@@ -164,8 +171,8 @@ foreach {name setup command file} $rows {
     }
     expect_cases $name [in_shell $name "$setup\n[cases $name $command $file $every_target]"] $every_target
     exec chmod -R a+rwX $scratch
-    set script "$setup\n[cases $name $command $file read_only]"
-    expect_cases $name [in_shell $name.read_only $script $user] read_only
+    set script "$setup\n[cases $name $command $file {read_only read_only_file}]"
+    expect_cases $name [in_shell $name.read_only $script $user] {read_only read_only_file}
 }
 exec chmod -R u+rwX $scratch
 file delete -force $scratch
