@@ -41,6 +41,8 @@ check -c 'a*b' proj/sample.kpf
 check -c nosuchdir/rev proj/sample.kpf
 check --rev=SAMPLE proj/sample.kpf
 check proj/nosuch.kpf
+# A design-database folder the user names is not made, with its parents, on a guess.
+check --kdb_path=nosuch4/kdb proj/sample.kpf
 # A processor count of 0 set on the command line is the project setting the policy refuses.
 output=$("$exe" --set NUM_PARALLEL_PROCESSORS=0 proj/sample.kpf 2>&1)
 status=$?

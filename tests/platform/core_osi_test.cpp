@@ -318,7 +318,7 @@ TEST_F(CoreOutputFile, TheInputRoutineReadsOnlyRegularFilesAndNeverWaits) {
         {"/dev/null", "it is a device", ENODEV},
         {(m_dir / "missing.txt").string(), "it does not exist", ENOENT},
         {(m_dir / std::string(300, 'n')).string(), "its name is longer than the file system allows", ENAMETOOLONG},
-        {"", "no file name", ENOENT},
+        {"", "no file name", EINVAL},
     };
     for (const auto& c : cases) {
         const bool regular = *c.reason == '\0';
@@ -465,17 +465,17 @@ TEST_F(CoreOutputFile, OsiFopenTellsWhyATargetWasRefused) {
 TEST_F(CoreOutputFile, ARefusedMessageLogIsToldAndNoLinkIsFollowed) {
     MSG_REPORT* report = msg_get_default_report();
     const std::string kept = report->get_output_file();
-    const auto warnings_about = [](const std::string& path) {
+    const auto warnings_about = [](const std::string& path, const std::string& reason) {
         int found = 0;
         for (const MSG_RECORD& record : msg_posted_messages())
-            if (record.id == k_msg_output_refused && record.text.find(path) != std::string::npos)
+            if (record.id == k_msg_output_refused && record.text == "Cannot write file \"" + path + "\": " + reason)
                 ++found;
         return found;
     };
     msg_clear_posted_messages();
     ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0666), 0);
     report->set_output_file((m_dir / "fifo").string());
-    EXPECT_EQ(warnings_about((m_dir / "fifo").string()), 1);
+    EXPECT_EQ(warnings_about((m_dir / "fifo").string(), "it is a FIFO"), 1);
     EXPECT_EQ(report->get_output_file(), "");
 
     const fs::path log = m_dir / "messages.txt";
@@ -492,9 +492,7 @@ TEST_F(CoreOutputFile, ARefusedMessageLogIsToldAndNoLinkIsFollowed) {
         message.post();
     }
     EXPECT_EQ(read_file(m_dir / "victim.txt"), "precious");
-    const std::vector<MSG_RECORD> posted = msg_posted_messages();
-    EXPECT_EQ(warnings_about(log.string()), 1);
-    EXPECT_NE(posted.back().text.find("it is a link"), std::string::npos);
+    EXPECT_EQ(warnings_about(log.string(), "it is a link"), 1);
     report->set_output_file(kept);
     msg_clear_posted_messages();
 }
