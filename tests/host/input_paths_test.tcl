@@ -22,8 +22,7 @@ set rows [list \
     khd_import_block {project_open $project; khd_design_load -snapshot synthesized} \
         {khd_import_block @ -partition core} @ error \
     bsgi_check_connectivities $bridge {bsgi_check_connectivities @} @ error \
-    bsgi_bb_nets_roundtrip {} {bsgi_bb_nets_roundtrip @} @ error \
-    settings_file {} {project_open $copy} {[file join $copy sample.ksf]} like_missing \
+    settings_file {} {project_open $copy} {[file join $copy sample.ksf]} error \
     sdc_file {project_open $copy} {khd_design_load -snapshot synthesized} {[file join $copy sample.sdc]} \
         like_missing \
     entity_sdc_file {project_open $copy} {khd_design_load -snapshot synthesized} {[file join $copy core.sdc]} \

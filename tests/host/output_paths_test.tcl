@@ -134,7 +134,11 @@ proc cases {name command file targets} {
                 set given [file join $base out]
                 file attributes $base -permissions 0555
             }
-            read_only_file {set given [file join $base out]}
+            read_only_file {
+                # The ordinary user makes the read-only file in a folder open to it.
+                set given [file join $base out]
+                file attributes $base -permissions 0777
+            }
             default {set given [file join $base out]}
         }
         set path [expr {[string index $file 0] eq "@" ? "$given[string range $file 1 end]" : $file}]
