@@ -41,13 +41,17 @@ check -c 'a*b' proj/sample.kpf
 check -c nosuchdir/rev proj/sample.kpf
 check --rev=SAMPLE proj/sample.kpf
 check proj/nosuch.kpf
-# A design-database folder the user names is not made, with its parents, on a guess.
-check --kdb_path=nosuch4/kdb proj/sample.kpf
 # A processor count of 0 set on the command line is the project setting the policy refuses.
 output=$("$exe" --set NUM_PARALLEL_PROCESSORS=0 proj/sample.kpf 2>&1)
 status=$?
 if [ "$status" -ne 1 ] || ! grep -q "^Error (20026)" <<<"$output"; then
     echo "FAIL (--set NUM_PARALLEL_PROCESSORS=0): status $status"; failures=$((failures + 1))
+fi
+# A design-database folder the user names is not made, with its parents, on a guess: the run says so.
+output=$("$exe" --kdb_path="$work/nosuch4/kdb" proj/sample.kpf 2>&1)
+if [ -e nosuch4 ] || ! grep -q "^Error (20692): .*\"$work/nosuch4/kdb\"" <<<"$output" ||
+    grep -qE "Internal Error|Sanitizer|runtime error" <<<"$output"; then
+    echo "FAIL (--kdb_path=$work/nosuch4/kdb):"; echo "$output"; failures=$((failures + 1))
 fi
 # Command-line slips: each run says what it refused or ignored, with the exit status given.
 slip() {

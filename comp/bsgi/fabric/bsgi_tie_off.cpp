@@ -319,8 +319,10 @@ void BSGI_TIE_OFF_MANAGER::load_rule_files(const std::string& folder) {
         if (const std::string refusal = unreadable_entry(path); !refusal.empty())
             MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "%s", refusal.c_str());
         FIO_INPUT_FILE input(std::filesystem::path(fio_get_unc_full_path(path)).string());
-        BSGI_ASSERT(input.open());
-        parse_rule_file(input.stream(), name);
+        std::istream& is = input.stream();
+        input.open();
+        BSGI_ASSERT(!is.fail());
+        parse_rule_file(is, name);
         return true;
     });
 }
