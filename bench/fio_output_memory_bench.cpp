@@ -32,9 +32,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 1024;
-    const std::filesystem::path folder =
-        argc > 2 ? std::filesystem::path(argv[2])
-                 : std::filesystem::temp_directory_path() / ("fio_output_bench." + std::to_string(::getpid()));
+    const std::filesystem::path folder = argc > 2 ? std::filesystem::path(argv[2])
+                                                  : std::filesystem::temp_directory_path() /
+                                                        ("fio_output_bench." + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string piece(size_t{1} << 20, 'x');
     const std::string target = (folder / "out.bin").string();

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -317,7 +317,8 @@ TEST_F(CoreOutputFile, TheInputRoutineReadsOnlyRegularFilesAndNeverWaits) {
         {(m_dir / "sock").string(), "it is a socket", ENXIO},
         {"/dev/null", "it is a device", ENODEV},
         {(m_dir / "missing.txt").string(), "it does not exist", ENOENT},
-        {(m_dir / std::string(300, 'n')).string(), "its name is longer than the file system allows", ENAMETOOLONG},
+        {(m_dir / std::string(300, 'n')).string(), "its name is longer than the file system allows",
+         ENAMETOOLONG},
         {"", "no file name", EINVAL},
     };
     for (const auto& c : cases) {
@@ -447,9 +448,9 @@ TEST_F(CoreOutputFile, OsiFopenTellsWhyATargetWasRefused) {
         const char* mode;
         int error;
     } cases[] = {
-        {(m_dir / "folder").string(), "w", EISDIR},  {(m_dir / "fifo").string(), "w", ENXIO},
-        {(m_dir / "fifo").string(), "a", ENXIO},     {(m_dir / "link").string(), "w", ELOOP},
-        {(m_dir / "link").string(), "a", ELOOP},     {(m_dir / "missing/x").string(), "w", ENOENT},
+        {(m_dir / "folder").string(), "w", EISDIR},      {(m_dir / "fifo").string(), "w", ENXIO},
+        {(m_dir / "fifo").string(), "a", ENXIO},         {(m_dir / "link").string(), "w", ELOOP},
+        {(m_dir / "link").string(), "a", ELOOP},         {(m_dir / "missing/x").string(), "w", ENOENT},
         {(m_dir / "victim.txt").string(), "r+", EINVAL},
     };
     for (const auto& c : cases) {
@@ -468,7 +469,8 @@ TEST_F(CoreOutputFile, ARefusedMessageLogIsToldAndNoLinkIsFollowed) {
     const auto warnings_about = [](const std::string& path, const std::string& reason) {
         int found = 0;
         for (const MSG_RECORD& record : msg_posted_messages())
-            if (record.id == k_msg_output_refused && record.text == "Cannot write file \"" + path + "\": " + reason)
+            if (record.id == k_msg_output_refused &&
+                record.text == "Cannot write file \"" + path + "\": " + reason)
                 ++found;
         return found;
     };

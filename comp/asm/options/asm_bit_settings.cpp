@@ -8,8 +8,8 @@
 #include <set>
 
 #include "asm_assert.h"
-#include "core_fio.h"
 #include "asm_util.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "options/asm_options.h"
 #include "store_cdb_mgr.h"

@@ -6,12 +6,12 @@
 #include <sstream>
 #include <vector>
 
-#include "core_fio.h"
 #include "asm_assert.h"
 #include "asm_isld_sys.h"
 #include "asm_util.h"
 #include "cmp_kcu_facade.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_thr.h"
 #include "core_xml.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core_fio.h"
 #include "bsgi_assert.h"
+#include "core_fio.h"
 #include "devstore_dbcm.h"
 #include "fabric/bsgi_dbcm_importer.h"
 #include "netlist/bsgi_compiler_proxy.h"
@@ -1190,8 +1190,8 @@ std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
 // ---- whole-file and single-block checks, and the FCL and device-graph dumps ----
 
 #include <fstream>
-#include <memory>
 #include <list>
+#include <memory>
 
 #include "bsgi_debug_exports_sys.h"
 #include "core_ksym.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "core_fio.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/rpt_collector.h"
-#include "core_fio.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "devstore_dmgr.h"
 #include "devstore_dsym.h"
 #include "rpt_assert.h"

@@ -148,7 +148,8 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string& path, PGMIO_BITFIELD*& 
     FIO_INPUT_FILE input(path);
     std::istream& in = input.stream();
     char magic[14];
-    if (!input.open() || !in.read(magic, sizeof magic) || std::string(magic, sizeof magic) != "KORVANE-SOF 1\n")
+    if (!input.open() || !in.read(magic, sizeof magic) ||
+        std::string(magic, sizeof magic) != "KORVANE-SOF 1\n")
         return false;
     std::string line;
     auto result = std::make_unique<PGMIO_BITFIELD>();

@@ -158,7 +158,8 @@ class FIO_DESCRIPTOR_BUFFER : public std::streambuf {
     int_type overflow(int_type c) override;
     int sync() override;
     int_type underflow() override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
     std::streamsize xsputn(const char* data, std::streamsize size) override;
 
@@ -221,8 +222,8 @@ class FIO_OUTPUT_FILE {
     std::string m_reason;
     int m_error = 0;
     bool m_append = false;
-    bool m_made = false;           // appending: open made the file
-    int64_t m_start_size = 0;      // appending: the file's length at open
+    bool m_made = false;       // appending: open made the file
+    int64_t m_start_size = 0;  // appending: the file's length at open
     int m_fd = -1;
     FIO_DESCRIPTOR_BUFFER m_buffer;
     std::ostream m_stream{&m_buffer};

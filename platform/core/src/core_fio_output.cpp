@@ -179,7 +179,8 @@ FIO_DESCRIPTOR_BUFFER::int_type FIO_DESCRIPTOR_BUFFER::underflow() {
     return n == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
 
-FIO_DESCRIPTOR_BUFFER::pos_type FIO_DESCRIPTOR_BUFFER::seekoff(off_type offset, std::ios_base::seekdir direction,
+FIO_DESCRIPTOR_BUFFER::pos_type FIO_DESCRIPTOR_BUFFER::seekoff(off_type offset,
+                                                               std::ios_base::seekdir direction,
                                                                std::ios_base::openmode) {
     if (m_fd < 0 || eback() == nullptr)
         return pos_type(off_type(-1));
@@ -201,7 +202,8 @@ FIO_DESCRIPTOR_BUFFER::pos_type FIO_DESCRIPTOR_BUFFER::seekoff(off_type offset, 
     return pos_type(off_type(target));
 }
 
-FIO_DESCRIPTOR_BUFFER::pos_type FIO_DESCRIPTOR_BUFFER::seekpos(pos_type position, std::ios_base::openmode which) {
+FIO_DESCRIPTOR_BUFFER::pos_type FIO_DESCRIPTOR_BUFFER::seekpos(pos_type position,
+                                                               std::ios_base::openmode which) {
     return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
@@ -253,8 +255,8 @@ bool FIO_OUTPUT_FILE::open() {
 
 bool FIO_OUTPUT_FILE::open_append() {
     m_made = true;
-    m_fd = ::open(m_target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0666);
+    m_fd = ::open(m_target.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (m_fd < 0 && errno == EEXIST) {
         m_made = false;
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

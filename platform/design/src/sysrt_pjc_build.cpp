@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core_gen.h"
 #include "core_fio.h"
+#include "core_gen.h"
 #include "core_verno.h"
 #include "sysrt_pjc.h"
 
@@ -14,7 +14,8 @@ std::string pjc_has_databases_from_different_build(const std::string& project_pa
         directory = directory.parent_path();
     FIO_INPUT_FILE stamp((directory / GEN_KDB_DIR_NAME / "build.txt").string());
     std::string version;
-    if (!stamp.open() || !std::getline(stamp.stream(), version) || version.empty() || version == ver_get_full_version())
+    if (!stamp.open() || !std::getline(stamp.stream(), version) || version.empty() ||
+        version == ver_get_full_version())
         return {};
     return version;
 }

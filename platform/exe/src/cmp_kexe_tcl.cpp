@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cmp_kexe.h"
-#include "core_fio.h"
 #include "core_atcl.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "sysrt_pjc.h"
 
 KEXE_SCRIPT_TYPE kexe_get_script_type(const char* option) {

@@ -313,11 +313,11 @@ TEST(BsgiFclExportArguments, ListsPathsAndFilesAreCheckedBeforeUse) {
     for (const auto& c : cases)
         EXPECT_EQ(run_list(c.fn, c.words).error, c.condition) << c.what;
     // A file that cannot be read is the user's: refused with the reason, no internal error.
-    for (const auto& [fn, words] : std::vector<std::pair<EXPORT, V>>{
-             {bsgi_dump_connectivities_on_single_block, {missing, "blk"}},
-             {bsgi_dump_single_port_connectivity, {missing, "blk", "data"}},
-             {bsgi_dump_fcl_ports_on_single_block, {missing, "blk"}},
-             {bsgi_check_ports_on_single_block, {missing, "blk"}}}) {
+    for (const auto& [fn, words] :
+         std::vector<std::pair<EXPORT, V>>{{bsgi_dump_connectivities_on_single_block, {missing, "blk"}},
+                                           {bsgi_dump_single_port_connectivity, {missing, "blk", "data"}},
+                                           {bsgi_dump_fcl_ports_on_single_block, {missing, "blk"}},
+                                           {bsgi_check_ports_on_single_block, {missing, "blk"}}}) {
         const RUN r = run_list(fn, words);
         EXPECT_EQ(r.error, "") << words.size();
         EXPECT_EQ(r.refusal, missing + ": cannot read it: it does not exist") << words.size();
