@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bsgi_debug_exports_sys.h"
+#include "core_fio.h"
 #include "host_cmd_bsgi.h"
 #include "host_commands.h"
 
@@ -54,11 +55,7 @@ const FCL_COMMAND k_commands[] = {
 
 // Whether the path names a regular file that opens for reading.
 bool opens(const std::string& path) {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    std::ifstream in(path);
-    return in.is_open();
+    return fio_input_refusal(path).empty();
 }
 
 // Whether the single-port dump can split the port text: a port name before any "[", and after the

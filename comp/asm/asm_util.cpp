@@ -108,7 +108,10 @@ std::string full_path_of(const std::string& path) {
 void mervan_ifstream::open(const std::string& path, std::ios_base::openmode mode, int /*sharing*/) {
     if (is_open())
         return;
-    std::ifstream::open(full_path_of(path), mode | std::ios_base::in);
+    // Only a regular file is opened by name: the check opens without waiting on a FIFO.
+    const std::string full = full_path_of(path);
+    if (fio_input_refusal(full).empty())
+        std::ifstream::open(full, mode | std::ios_base::in);
     if (is_open())
         clear();
     else
@@ -116,14 +119,20 @@ void mervan_ifstream::open(const std::string& path, std::ios_base::openmode mode
 }
 
 mervan_ofstream::~mervan_ofstream() {
-    close();
+    // Only close and publish put text in place: a stream destroyed open (an exception) leaves the target.
+    std::ios::rdbuf(nullptr);
+    m_output.reset();
+}
+
+bool mervan_ofstream::is_open() const {
+    return m_output != nullptr;
 }
 
 void mervan_ofstream::open(const std::string& path, std::ios_base::openmode mode, int /*sharing*/) {
     if (is_open())
         return;
     const std::string full = full_path_of(path);
-    m_output = std::make_unique<FIO_OUTPUT_FILE>(full);
+    m_output = std::make_unique<FIO_OUTPUT_FILE>(full, (mode & std::ios_base::app) != 0);
     m_reason.clear();
     if (!m_output->open()) {
         m_reason = m_output->reason();
@@ -131,39 +140,41 @@ void mervan_ofstream::open(const std::string& path, std::ios_base::openmode mode
         setstate(std::ios_base::failbit);
         return;
     }
-    const bool append = (mode & std::ios_base::app) != 0;
-    std::ofstream::open(m_output->temporary_path(), (mode & ~std::ios_base::app) | std::ios_base::trunc);
-    // Appending starts from what the file holds.
-    if (append && is_open() && FIO_FILE_SYSTEM::is_regular_file(FIO_PATH(full))) {
-        std::ifstream before(full, std::ios::binary);
-        *this << before.rdbuf();
-    }
-    if (is_open()) {
-        clear();
-    } else {
-        m_output.reset();
-        setstate(std::ios_base::failbit);
-    }
+    // The text streams to the output file's temporary (or, appending, to the file).
+    std::ios::rdbuf(m_output->stream().rdbuf());
+    clear();
 }
 
 bool mervan_ofstream::publish() {
-    if (m_output == nullptr || !is_open())
+    if (m_output == nullptr)
         return false;
     flush();
-    std::ifstream written(m_output->temporary_path(), std::ios::binary);
-    std::ostringstream text;
-    text << written.rdbuf();
-    m_reason = fail() || !written ? "its text could not be written whole" : "";
-    return m_reason.empty() && FIO_FILE_SYSTEM::write_replacing(m_output->target(), text.str(), &m_reason);
+    // What was written goes in place; later text is appended to it there.
+    const bool put = m_output->commit(!fail());
+    m_reason = m_output->reason();
+    const std::string target = m_output->target();
+    m_output = std::make_unique<FIO_OUTPUT_FILE>(target, true);
+    if (!m_output->open()) {
+        if (put)
+            m_reason = m_output->reason();
+        m_output.reset();
+        std::ios::rdbuf(nullptr);
+        setstate(std::ios_base::badbit);
+        return false;
+    }
+    std::ios::rdbuf(m_output->stream().rdbuf());
+    if (!put)
+        setstate(std::ios_base::badbit);
+    return put;
 }
 
 bool mervan_ofstream::close() {
     if (m_output == nullptr)
         return false;
-    if (is_open())
-        std::ofstream::close();
+    flush();
     const bool put = m_output->commit(!fail());
     m_reason = m_output->reason();
+    std::ios::rdbuf(nullptr);
     m_output.reset();
     if (!put)
         setstate(std::ios_base::failbit);

@@ -52,9 +52,11 @@ class DBCM_VSECTIONS;
 DBCM_VSECTIONS* asm_vsections_to_write(DBCM_CHIP* chip, const char* tag);
 
 // File streams that open a path in its full form: opening a stream that is open does nothing; a successful
-// open clears the stream's state, a failed one sets its fail bit. The output stream is an FIO_OUTPUT_FILE:
-// a path it refuses (a link, a folder, a FIFO, ...) fails to open, and the file is put in place by close
-// (also on destruction) when every write succeeded. The sharing flag is not used here.
+// open clears the stream's state, a failed one sets its fail bit. The input stream opens only a regular
+// file (a FIFO, folder or device fails to open, never waited on). The output stream is an FIO_OUTPUT_FILE
+// its text streams to: a path it refuses (a link, a folder, a FIFO, a read-only file, ...) fails to open,
+// and the file is put in place by close when every write succeeded; a stream destroyed open leaves the
+// target as it was. The sharing flag is not used here.
 class mervan_ifstream : public std::ifstream {
   public:
     void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::in, int sharing = 0);
@@ -63,11 +65,12 @@ class mervan_ifstream : public std::ifstream {
 class mervan_ofstream : public std::ofstream {
   public:
     ~mervan_ofstream() override;
+    bool is_open() const;
     void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::out, int sharing = 0);
     // False when the file was not put in place; reason() then says why.
     bool close();
-    // Puts what was written so far in place and stays open for more; false, with the reason, when it
-    // could not.
+    // Puts what was written so far in place and stays open, appending what follows to the file; false,
+    // with the reason, when it could not.
     bool publish();
     const std::string& reason() const { return m_reason; }
 

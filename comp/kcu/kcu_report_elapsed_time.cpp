@@ -84,7 +84,9 @@ PARALLEL_FILE read_parallel_file(const FIO_PATH& path, const std::string& app_na
 
     PARALLEL_FILE file;
     file.read = true;
-    std::ifstream in(path.fullpath());
+    FIO_INPUT_FILE input(path.fullpath());
+    input.open();
+    std::istream& in = input.stream();
     bool in_block = false, own_block = false, filled = false;
     std::string line;
     std::smatch match;

@@ -312,10 +312,10 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT& exe_folder, RDB_FOLDER_OBJECT& f
     if (write_summary) {
         if (const RDB_SUMMARY_TABLE_OBJECT* summary = rdb_find_summary(&exe_folder, false)) {
             FIO_OUTPUT_FILE out(report_file(revision, short_app_name + ".summary").fullpath());
-            if (out.open()) {
+            if (out.open())
                 summary->output_data_strings(out.stream(), " : ");
-                out.commit();
-            }
+            if (!out.commit())
+                msg_post_output_refused(out.target(), out.reason());
         }
     }
     GEN_PROFILE_BINS::close("kcu_output_report_to_file");

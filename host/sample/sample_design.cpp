@@ -1106,13 +1106,10 @@ bool read_small_file(const std::string& what, const std::string& path, std::stri
         err << "the " << what << " file " << path << " holds more than " << k_max_bytes << " bytes\n";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf())) {
+    if (!fio_read_file(path, *text)) {
         err << "cannot read the " << what << " file " << path << "\n";
         return false;
     }
-    *text = bytes.str();
     return true;
 }
 

@@ -1,6 +1,6 @@
 # Every command that writes a file, asked to write where it must not: a folder, a FIFO, a link to a
-# victim, a dangling link, a missing folder, a read-only folder, a name longer than the file system
-# allows. Each answers TCL_ERROR naming the path within seconds, its shell lives on, and what was at the
+# victim, a dangling link, a missing folder, a read-only folder, a read-only file, a name longer than the
+# file system allows. Each answers TCL_ERROR naming the path within seconds, its shell lives on, and what was at the
 # path (the FIFO, the links, the folder) and the victim stay as they were. An absent path is the control:
 # the command writes it. Each command runs in a shell of its own; the routing dumper serves one design
 # per process, so it gets a shell per target. The read-only folder runs in a shell of an ordinary user:
@@ -45,6 +45,12 @@ proc make_bad {kind path} {
         fifo {exec mkfifo $path}
         link {file link -symbolic $path $victim}
         dangling {exec ln -s [file join [file dirname $path] nowhere] $path}
+        read_only_file {
+            set f [open $path w]
+            puts -nonewline $f kept
+            close $f
+            file attributes $path -permissions 0444
+        }
     }
 }
 proc state_of {path} {
@@ -128,6 +134,11 @@ proc cases {name command file targets} {
                 set given [file join $base out]
                 file attributes $base -permissions 0555
             }
+            read_only_file {
+                # The ordinary user makes the read-only file in a folder open to it.
+                set given [file join $base out]
+                file attributes $base -permissions 0777
+            }
             default {set given [file join $base out]}
         }
         set path [expr {[string index $file 0] eq "@" ? "$given[string range $file 1 end]" : $file}]
@@ -164,8 +175,62 @@ foreach {name setup command file} $rows {
     }
     expect_cases $name [in_shell $name "$setup\n[cases $name $command $file $every_target]"] $every_target
     exec chmod -R a+rwX $scratch
-    set script "$setup\n[cases $name $command $file read_only]"
-    expect_cases $name [in_shell $name.read_only $script $user] read_only
+    set script "$setup\n[cases $name $command $file {read_only read_only_file}]"
+    expect_cases $name [in_shell $name.read_only $script $user] {read_only read_only_file}
+}
+
+# Which commands take a path: every command the shell registers (Tcl's own and procs aside), asked with an
+# unknown option in a session with the bridge's design loaded, answers with its usage; a usage naming a
+# file, archive, folder, directory or path marks a command that takes one. Each is a row above or named
+# here with why it has none, so that a new command taking a path fails this test until it has its row.
+set no_output_row {
+    khd_kdb_content                          "reads its archive: input_paths_test.tcl"
+    khd_import_block                         "reads its archive: input_paths_test.tcl"
+    bsgi_check_connectivities                "reads its FCL file: input_paths_test.tcl"
+    bsgi_check_block_type_connectivity       "reads its FCL file as bsgi_check_connectivities does"
+    bsgi_check_ports_on_single_block         "reads its FCL file as bsgi_check_connectivities does"
+    bsgi_check_single_block_connectivity     "reads its FCL file as bsgi_check_connectivities does"
+    bsgi_check_single_port_connectivity      "reads its FCL file as bsgi_check_connectivities does"
+    bsgi_dump_connectivities_on_single_block "reads its FCL file as bsgi_check_connectivities does"
+    bsgi_dump_fcl_ports_on_single_block      "reads its FCL file as bsgi_check_connectivities does"
+    bsgi_dump_single_port_connectivity       "reads its FCL file as bsgi_check_connectivities does"
+    report_output_directory                  "names the folder of the report files, an existing one"
+    rpt_collect_panels                       "-folder names a folder of the report database, no file"
+}
+set listing {
+set plain [interp create]
+set tcl_own [interp eval $plain {info commands}]
+interp delete $plain
+foreach command [lsort [info commands]] {
+    if {$command in $tcl_own || [info procs $command] ne ""} {
+        continue
+    }
+    catch {uplevel #0 [list $command -no_such_option]} usage
+    if {[regexp -nocase {\m(file|archive|folder|directory|dir|path|filename)\M} $usage]} {
+        puts "takes a path: $command"
+    }
+}
+}
+set with_row [dict create]
+foreach {name setup command file} $rows {
+    dict set with_row $name 1
+}
+set listed 0
+foreach line [in_shell listing "$bridge\n$listing"] {
+    if {[regexp {^takes a path: (\S+)$} $line -> command]} {
+        incr listed
+        if {![dict exists $with_row $command] && ![dict exists $no_output_row $command]} {
+            puts "$command takes a path and has no row"
+            incr problems
+        }
+    }
+}
+expect "commands taking a path found" [expr {$listed > 0}] 1
+foreach command [dict keys $no_output_row] {
+    if {[dict exists $with_row $command]} {
+        puts "$command is named as having no row but has one"
+        incr problems
+    }
 }
 exec chmod -R u+rwX $scratch
 file delete -force $scratch

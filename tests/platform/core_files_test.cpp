@@ -48,7 +48,6 @@ TEST(CoreFioFind, PatternsSkipDotsAndMarkDirectoriesInNameOrder) {
     ASSERT_TRUE(FIO_FILE_SYSTEM::status((dir / "a.txt").c_str(), &record));
     EXPECT_EQ(record.size, 5);
     EXPECT_FALSE(FIO_FILE_SYSTEM::status((dir / "missing").c_str(), &record));
-    EXPECT_EQ(FIO_FILE_SYSTEM::fopen(FIO_PATH((dir / "missing" / "x").string()), "w"), nullptr);
     std::filesystem::remove_all(dir);
 }
 

@@ -12,12 +12,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core_fio.h"
 #include "core_gen.h"
+#include "core_ktl.h"
+#include "core_msg.h"
 #include "core_osi.h"
 
 namespace core_osi_test {
@@ -278,6 +281,222 @@ TEST(CoreGen, AtoiReadsTheLeadingNumberAndSaturates) {
     for (const auto& c : cases)
         EXPECT_EQ(gen_atoi(c.text), c.value) << c.text;
     EXPECT_EQ(gen_atoi(nullptr), 0);
+}
+
+// Runs the check in a child that has given up root (root reads and writes any file); true when it passed.
+bool as_ordinary_user(const std::function<bool()>& check) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every kind of input path through the one input routine and the readers over it: only a regular file is
+// read, everything else is refused at once with what it is (a FIFO with no writer would hold a blocking
+// open for ever; the test would then never end).
+TEST_F(CoreOutputFile, TheInputRoutineReadsOnlyRegularFilesAndNeverWaits) {
+    fs::create_directory(m_dir / "folder");
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0666), 0);
+    make_socket(m_dir / "sock");
+    fs::create_symlink(m_dir / "victim.txt", m_dir / "link");
+    const struct {
+        std::string path;
+        const char* reason;
+        int error;
+    } cases[] = {
+        {(m_dir / "victim.txt").string(), "", 0},
+        {(m_dir / "link").string(), "", 0},
+        {(m_dir / "folder").string(), "it is a folder", EISDIR},
+        {(m_dir / "fifo").string(), "it is a FIFO", ENXIO},
+        {(m_dir / "sock").string(), "it is a socket", ENXIO},
+        {"/dev/null", "it is a device", ENODEV},
+        {(m_dir / "missing.txt").string(), "it does not exist", ENOENT},
+        {(m_dir / std::string(300, 'n')).string(), "its name is longer than the file system allows",
+         ENAMETOOLONG},
+        {"", "no file name", EINVAL},
+    };
+    for (const auto& c : cases) {
+        const bool regular = *c.reason == '\0';
+        FIO_INPUT_FILE input(c.path);
+        EXPECT_EQ(input.open(), regular) << c.path;
+        EXPECT_EQ(input.reason(), c.reason) << c.path;
+        EXPECT_EQ(fio_input_refusal(c.path), c.reason) << c.path;
+        std::string bytes = "stale";
+        std::string why;
+        EXPECT_EQ(fio_read_file(c.path, bytes, &why), regular) << c.path;
+        EXPECT_EQ(bytes, regular ? "precious" : "") << c.path;
+        EXPECT_EQ(why, c.reason) << c.path;
+        errno = 0;
+        FILE* file = osi_fopen(c.path.c_str(), "r");
+        EXPECT_EQ(file != nullptr, regular) << c.path;
+        if (file != nullptr)
+            std::fclose(file);
+        else
+            EXPECT_EQ(errno, c.error) << c.path;
+        KTL_ZIFSTREAM zipped;
+        EXPECT_EQ(zipped.open(c.path), regular) << c.path;
+    }
+    // The stream reads and seeks the file it opened.
+    FIO_INPUT_FILE input((m_dir / "victim.txt").string());
+    ASSERT_TRUE(input.open());
+    std::string word;
+    input.stream().seekg(3);
+    input.stream() >> word;
+    EXPECT_EQ(word, "cious");
+    EXPECT_TRUE(fs::is_fifo(m_dir / "fifo"));
+}
+
+// A file that may not be read or written by the user is refused as opening it in place would be: a
+// read-only file is not replaced behind its mode.
+TEST_F(CoreOutputFile, ReadOnlyAndUnreadableFilesAreRefusedToAnOrdinaryUser) {
+    fs::permissions(m_dir, fs::perms::all);
+    const fs::path read_only = m_dir / "read_only.txt";
+    const fs::path unreadable = m_dir / "unreadable.txt";
+    std::ofstream(read_only) << "kept";
+    std::ofstream(unreadable) << "secret";
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(unreadable, fs::perms::none);
+    EXPECT_TRUE(as_ordinary_user([&] {
+        FIO_OUTPUT_FILE output(read_only.string());
+        errno = 0;
+        FILE* file = osi_fopen(read_only.c_str(), "w");
+        const bool write_refused = file == nullptr && errno == EACCES;
+        errno = 0;
+        FILE* appended = osi_fopen(read_only.c_str(), "a");
+        const bool append_refused = appended == nullptr && errno == EACCES;
+        return !output.open() && output.reason() == "it is read-only" && write_refused && append_refused &&
+               !FIO_FILE_SYSTEM::write_replacing(read_only.string(), "replaced") &&
+               fio_input_refusal(unreadable.string()) == "it is not readable";
+    }));
+    EXPECT_EQ(read_file(read_only), "kept");
+    EXPECT_EQ(fs::status(read_only).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A file replaced keeps its permission bits; a new file takes the process's default.
+TEST_F(CoreOutputFile, AReplacedFileKeepsItsPermissionBits) {
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                                 fs::perms::owner_all | fs::perms::group_read | fs::perms::others_exec}) {
+        const fs::path target = m_dir / "victim.txt";
+        fs::permissions(target, mode);
+        ASSERT_TRUE(FIO_FILE_SYSTEM::write_replacing(target.string(), "replaced"));
+        EXPECT_EQ(fs::status(target).permissions(), mode);
+        EXPECT_EQ(read_file(target), "replaced");
+    }
+}
+
+// What is written goes to the temporary as it is written, not into memory until the commit.
+TEST_F(CoreOutputFile, TheTextStreamsToTheTemporaryAsItIsWritten) {
+    FIO_OUTPUT_FILE output((m_dir / "big.txt").string());
+    ASSERT_TRUE(output.open());
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 4; ++i)
+        output.stream() << block;
+    EXPECT_GE(fs::file_size(output.temporary_path()), 3U << 20);
+    EXPECT_FALSE(fs::exists(m_dir / "big.txt"));
+    ASSERT_TRUE(output.commit());
+    EXPECT_EQ(fs::file_size(m_dir / "big.txt"), 4U << 20);
+}
+
+// Every writer over the routine discards a file it was destroyed writing: only the commit puts text in
+// place. An append is cut back to what the file held; a file the append made goes again.
+TEST_F(CoreOutputFile, AWriterDestroyedBeforeItsCommitLeavesTheTargetAsItWas) {
+    const fs::path target = m_dir / "victim.txt";
+    {
+        KTL_ZOFSTREAM zipped;
+        ASSERT_TRUE(zipped.open(target.string()));
+        zipped << "half a file";
+    }
+    {
+        FIO_OUTPUT_FILE appended(target.string(), true);
+        ASSERT_TRUE(appended.open());
+        appended.stream() << std::string(100000, 'a');
+    }
+    {
+        FIO_OUTPUT_FILE appended((m_dir / "new.txt").string(), true);
+        ASSERT_TRUE(appended.open());
+        appended.stream() << "made";
+    }
+    EXPECT_EQ(read_file(target), "precious");
+    EXPECT_EQ(names(), std::vector<std::string>{"victim.txt"});
+    FIO_OUTPUT_FILE appended(target.string(), true);
+    ASSERT_TRUE(appended.open());
+    appended.stream() << " stone";
+    ASSERT_TRUE(appended.commit());
+    EXPECT_EQ(read_file(target), "precious stone");
+    FILE* file = osi_fopen(target.c_str(), "a");
+    ASSERT_NE(file, nullptr);
+    std::fputs("s", file);
+    EXPECT_EQ(osi_fclose(file), 0);
+    EXPECT_EQ(read_file(target), "precious stones");
+}
+
+// A refusal keeps its cause: osi_fopen says in errno what the path is, and a mode that writes in place
+// is refused.
+TEST_F(CoreOutputFile, OsiFopenTellsWhyATargetWasRefused) {
+    fs::create_directory(m_dir / "folder");
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0666), 0);
+    fs::create_symlink(m_dir / "victim.txt", m_dir / "link");
+    const struct {
+        std::string path;
+        const char* mode;
+        int error;
+    } cases[] = {
+        {(m_dir / "folder").string(), "w", EISDIR},      {(m_dir / "fifo").string(), "w", ENXIO},
+        {(m_dir / "fifo").string(), "a", ENXIO},         {(m_dir / "link").string(), "w", ELOOP},
+        {(m_dir / "link").string(), "a", ELOOP},         {(m_dir / "missing/x").string(), "w", ENOENT},
+        {(m_dir / "victim.txt").string(), "r+", EINVAL},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(osi_fopen(c.path.c_str(), c.mode), nullptr) << c.path << " " << c.mode;
+        EXPECT_EQ(errno, c.error) << c.path << " " << c.mode;
+    }
+    EXPECT_EQ(read_file(m_dir / "victim.txt"), "precious");
+}
+
+// The message log is appended to with no link followed: a log that cannot be written is told once, by a
+// warning naming it and why, and the link's target stays as it was.
+TEST_F(CoreOutputFile, ARefusedMessageLogIsToldAndNoLinkIsFollowed) {
+    MSG_REPORT* report = msg_get_default_report();
+    const std::string kept = report->get_output_file();
+    const auto warnings_about = [](const std::string& path, const std::string& reason) {
+        int found = 0;
+        for (const MSG_RECORD& record : msg_posted_messages())
+            if (record.id == k_msg_output_refused &&
+                record.text == "Cannot write file \"" + path + "\": " + reason)
+                ++found;
+        return found;
+    };
+    msg_clear_posted_messages();
+    ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0666), 0);
+    report->set_output_file((m_dir / "fifo").string());
+    EXPECT_EQ(warnings_about((m_dir / "fifo").string(), "it is a FIFO"), 1);
+    EXPECT_EQ(report->get_output_file(), "");
+
+    const fs::path log = m_dir / "messages.txt";
+    report->set_output_file(log.string());
+    MSG_I first;
+    first.fill_args("first");
+    first.post();
+    EXPECT_EQ(read_file(log), "Info (0): first\n");
+    fs::remove(log);
+    fs::create_symlink(m_dir / "victim.txt", log);
+    for (const char* text : {"second", "third"}) {
+        MSG_I message;
+        message.fill_args(text);
+        message.post();
+    }
+    EXPECT_EQ(read_file(m_dir / "victim.txt"), "precious");
+    EXPECT_EQ(warnings_about(log.string(), "it is a link"), 1);
+    report->set_output_file(kept);
+    msg_clear_posted_messages();
 }
 
 }  // namespace core_osi_test

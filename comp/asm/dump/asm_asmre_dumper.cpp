@@ -81,9 +81,8 @@ ASM_ASMRE_DUMPER::ASM_ASMRE_DUMPER(CDB_CHIP_DB_ENTRY* chip, int device_handle)
     m_route_asm_loaded = false;
 }
 
-ASM_ASMRE_DUMPER::~ASM_ASMRE_DUMPER() {
-    m_stream.close();
-}
+// Each dump is put in place when it ends; a dump cut short is not kept.
+ASM_ASMRE_DUMPER::~ASM_ASMRE_DUMPER() = default;
 
 void ASM_ASMRE_DUMPER::set_output_location(const FIO_PATH& design_path, const FIO_PATH& directory) {
     m_dump_path = design_path;

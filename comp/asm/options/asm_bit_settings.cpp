@@ -9,6 +9,7 @@
 
 #include "asm_assert.h"
 #include "asm_util.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "options/asm_options.h"
 #include "store_cdb_mgr.h"
@@ -179,11 +180,9 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
     const std::string& name = path.fullpath();
     if (!FIO_FILE_SYSTEM::exists(path))
         fail("Cannot find token file " + name + " as specified in the ASM Options file");
-    std::ifstream in;
-    std::vector<char> stream_buffer(32 * 1024);
-    in.rdbuf()->pubsetbuf(stream_buffer.data(), static_cast<std::streamsize>(stream_buffer.size()));
-    in.open(name);
-    if (!in || !FIO_FILE_SYSTEM::is_regular_file(path))
+    FIO_INPUT_FILE input(name);
+    std::istream& in = input.stream();
+    if (!input.open())
         fail("Cannot open TOKEN file " + name + " specified in ASM assignment file");
     std::map<std::string, const ASM_TOKEN*> file_tokens;
     auto not_unique = [&](const std::string& token) {
@@ -244,7 +243,7 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
         if (last)
             break;
     }
-    in.close();
+    input.close();
     asm_debug_print(2, "Successfully parsed TOKENS file %s", name.c_str());
 }
 

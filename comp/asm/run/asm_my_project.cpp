@@ -216,8 +216,8 @@ void ASM_MY_PROJECT::device_specific_tcl() {
         return;
     }
     asm_debug_print(2, "device_specific_tcl: Found %s", script.c_str());
-    std::ifstream in(script, std::ios::binary);
-    const std::string tcl_value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string tcl_value;
+    fio_read_file(script, tcl_value);
     if (tcl_value.empty()) {
         asm_debug_print(2, "device_specific_tcl: Empty tcl_value");
         return;

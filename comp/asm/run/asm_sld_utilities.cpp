@@ -11,6 +11,7 @@
 #include "asm_util.h"
 #include "cmp_kcu_facade.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_thr.h"
 #include "core_xml.h"
@@ -67,13 +68,13 @@ bool ASM_SLD_FILESYS_FIO_WRAPPER::status(const char* path, FIO_STAT* record) {
 }
 
 bool ASM_SLD_FILESYS_FIO_WRAPPER::read(const char* path, char* buffer, uint64_t count) {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
+    FIO_INPUT_FILE input(path == nullptr ? "" : path);
+    if (!input.open())
         return false;
+    std::istream& in = input.stream();
     in.read(buffer, static_cast<std::streamsize>(count));
     if (in.fail())
         ASM_INTERNAL_ERROR("Serious I/O error or a possibly recoverable I/O formatting error");
-    in.close();
     return true;
 }
 

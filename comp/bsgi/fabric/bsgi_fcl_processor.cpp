@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "bsgi_assert.h"
+#include "core_fio.h"
 #include "devstore_dbcm.h"
 #include "fabric/bsgi_dbcm_importer.h"
 #include "netlist/bsgi_compiler_proxy.h"
@@ -1190,6 +1191,7 @@ std::string BSGI_FCL_PROCESSOR::int_to_string(int32_t value) {
 
 #include <fstream>
 #include <list>
+#include <memory>
 
 #include "bsgi_debug_exports_sys.h"
 #include "core_ksym.h"
@@ -1276,13 +1278,12 @@ std::vector<std::string> fcl_exact_words(const std::list<const char*>* value_lis
     return fcl_words(value_list, count, condition);
 }
 
-void open_fcl_file(std::ifstream& input_stream, const std::string& path) {
-    if (input_stream.is_open())
-        BSGI_INTERNAL_ERROR("!input_stream.is_open()");
-    input_stream.open(path);
-    if (!input_stream.is_open())
-        MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "Can not open file %s",
-                                        path.c_str());
+// A file that cannot be read (missing, a folder, a FIFO, ...) is the user's: refused with the reason.
+std::unique_ptr<FIO_INPUT_FILE> open_fcl_file(const std::string& path) {
+    auto input = std::make_unique<FIO_INPUT_FILE>(path);
+    if (!input->open())
+        throw BSGI_FCL_REFUSAL(0, "cannot read it: " + input->reason());
+    return input;
 }
 
 const char* fcl_port_type_text(int32_t port_type) {
@@ -1329,11 +1330,15 @@ std::string refusal_of(const std::string& path, const std::function<void()>& wor
 
 // A model loaded from the file: the stream and the processor on standard output.
 struct FCL_LOADED_FILE {
-    std::ifstream input_stream;
+    std::unique_ptr<FIO_INPUT_FILE> input;
     BSGI_FCL_PROCESSOR processor;
 
-    void open(const std::string& path) { open_fcl_file(input_stream, path); }
-    void load() { processor.process_file_stream(input_stream); }
+    void open(const std::string& path) {
+        if (input != nullptr)
+            BSGI_INTERNAL_ERROR("!input_stream.is_open()");
+        input = open_fcl_file(path);
+    }
+    void load() { processor.process_file_stream(input->stream()); }
     void open_and_load(const std::string& path) {
         open(path);
         load();
@@ -1538,10 +1543,9 @@ std::string bsgi_check_ports_on_single_block(const std::list<const char*>* value
     const std::string& block_name = words[1];
     return refusal_of(words[0], [&] {
         std::cout << "Block name is " << block_name << "\n";
-        std::ifstream input_stream;
-        open_fcl_file(input_stream, words[0]);
+        const std::unique_ptr<FIO_INPUT_FILE> input = open_fcl_file(words[0]);
         BSGI_FCL_PROCESSOR processor;
-        const bool same = processor.check_block_ports(input_stream, block_name);
+        const bool same = processor.check_block_ports(input->stream(), block_name);
         require_blocks(processor, {block_name});
         if (same)
             std::cout << "FCL and FCD data match for Block " << block_name << "\n";

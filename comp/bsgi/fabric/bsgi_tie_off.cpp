@@ -290,10 +290,10 @@ std::string BSGI_TIE_OFF_MANAGER::rule_files_refusal() {
     for_each_rule_file(folder, [&refusal, &marks](const std::string&, const std::string& path) {
         refusal = unreadable_entry(path);
         if (refusal.empty()) {
-            std::ifstream is(std::filesystem::path(fio_get_unc_full_path(path)));
+            FIO_INPUT_FILE input(std::filesystem::path(fio_get_unc_full_path(path)).string());
             BSGI::TIE_OFFS tie_offs;
-            refusal = is.fail() ? "the tie-off rule file " + path + " cannot be opened"
-                                : read_tie_offs(is, path, &tie_offs);
+            refusal = !input.open() ? "the tie-off rule file " + path + " cannot be opened: " + input.reason()
+                                    : read_tie_offs(input.stream(), path, &tie_offs);
             if (refusal.empty())
                 for (const BSGI::TIE_OFFS_TIE_OFF_RULE& rule : tie_offs.tie_off_rule())
                     marks.add(path, rule);
@@ -320,7 +320,9 @@ void BSGI_TIE_OFF_MANAGER::load_rule_files(const std::string& folder) {
     for_each_rule_file(folder, [this](const std::string& name, const std::string& path) {
         if (const std::string refusal = unreadable_entry(path); !refusal.empty())
             MSG_INTERNAL_ERROR::report_varg("BSGI", bsgi_unit_path, __LINE__, "%s", refusal.c_str());
-        std::ifstream is(std::filesystem::path(fio_get_unc_full_path(path)));
+        FIO_INPUT_FILE input(std::filesystem::path(fio_get_unc_full_path(path)).string());
+        std::istream& is = input.stream();
+        input.open();
         BSGI_ASSERT(!is.fail());
         parse_rule_file(is, name);
         return true;

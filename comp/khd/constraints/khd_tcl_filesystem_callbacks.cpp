@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "core_gen.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
@@ -99,7 +100,8 @@ int native_index_stat(const std::string& name, Tcl_StatBuf* buffer) {
 
 Tcl_Channel native_index_channel(const std::string& name) {
     KHD_VFS_DEBUG("KHD TCL VFS : Delegating to native filesystem to read \"tclIndex\" on %s", name.c_str());
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    FIO_INPUT_FILE input(name);
+    const int fd = input.open() ? ::fcntl(input.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
     if (fd < 0)
         return nullptr;
     return Tcl_MakeFileChannel(reinterpret_cast<ClientData>(static_cast<intptr_t>(fd)), TCL_READABLE);

@@ -357,8 +357,9 @@ std::optional<std::list<KHD_METADATA_WRITER::TOKEN_PAIR>> KHD_METADATA_WRITER::t
     if (!path)
         MSG_INTERNAL_ERROR::report("A User Metadata configuration file is required for lexical analysis.",
                                    "KHD", khd_unit_path, __LINE__);
-    std::ifstream in(path->fullpath());
-    if (!in) {
+    FIO_INPUT_FILE input(path->fullpath());
+    std::istream& in = input.stream();
+    if (!input.open()) {
         khd_debug_printf(
             s_debug_level,
             "Failed to tokenize User Metadata: could not open file stream to configuration file.");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core_cfg_ini.h"
+#include "core_osi.h"
 #include "core_tst.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
@@ -74,7 +75,7 @@ void read_assignments_rin(KHD_REGTEST_LISTS& lists) {
         khd_debug_printf(2, "Skip reading assignments");
         return;
     }
-    FILE* file = std::fopen(k_rin_file, "r");
+    FILE* file = osi_fopen(k_rin_file, "r");
     if (file == nullptr)
         KHD_INTERNAL_ERROR("Could not open %s", k_rin_file);
     khd_debug_printf(2, "Reading %s", k_rin_file);

@@ -90,7 +90,9 @@ bool KHD_TEST::create_file(const std::string& path, const std::string& text) {
 }
 
 std::string KHD_TEST::read_file(const std::string& path) {
-    std::ifstream in(path);
+    FIO_INPUT_FILE input(path);
+    input.open();
+    std::istream& in = input.stream();
     std::string text;
     std::string line;
     while (std::getline(in, line))

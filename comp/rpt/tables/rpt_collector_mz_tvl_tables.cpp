@@ -12,6 +12,7 @@
 
 #include "core/rpt_collector.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "devstore_dmgr.h"
 #include "devstore_dsym.h"
 #include "rpt_assert.h"
@@ -292,9 +293,9 @@ RPT_ATTR_CAT_TABLE rpt_load_attr_cat_tables() {
             rpt_debug_printf(2, "Attribute category table %s is not a regular file: not read", path.c_str());
             return table;
         }
-        std::ifstream in(path);
-        if (in)
-            parse_attr_cat_stream(in, path, table);
+        FIO_INPUT_FILE in(path);
+        if (in.open())
+            parse_attr_cat_stream(in.stream(), path, table);
         return table;
     }
     load_attr_cat_device_database(table);

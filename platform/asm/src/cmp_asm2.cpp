@@ -425,8 +425,8 @@ bool ASM2_ISCRIPTING0::write_sof(int index, const std::string& path) {
     if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, image, project.get_part_name(), options, nullptr,
                                                  nullptr, nullptr, written))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    fio_read_file(path, bytes);
     m_slot.file_checksum = asm2_image_checksum(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     m_slot.written = true;
     return true;

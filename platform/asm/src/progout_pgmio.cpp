@@ -145,9 +145,11 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string& path, PGMIO_BITFIELD*& 
     const uint64_t file_size = std::filesystem::file_size(path, error);
     if (error)
         return false;
-    std::ifstream in(path, std::ios::binary);
+    FIO_INPUT_FILE input(path);
+    std::istream& in = input.stream();
     char magic[14];
-    if (!in || !in.read(magic, sizeof magic) || std::string(magic, sizeof magic) != "KORVANE-SOF 1\n")
+    if (!input.open() || !in.read(magic, sizeof magic) ||
+        std::string(magic, sizeof magic) != "KORVANE-SOF 1\n")
         return false;
     std::string line;
     auto result = std::make_unique<PGMIO_BITFIELD>();

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <istream>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -127,8 +130,6 @@ class FIO_FILE_SYSTEM {
     // Status of a file or directory: size and creation time (the last status change, seconds since
     // the epoch); false when it does not exist.
     static bool status(const char* path, struct FIO_STAT* record);
-    // The C stream of the file in the mode of fopen; null when it does not open.
-    static FILE* fopen(const FIO_PATH& path, const char* mode);
     // Directory enumeration: the pattern is a directory, "/" and a name pattern ("*" and "?"
     // wildcards). findfirst gives the first matching entry (names sorted, "." and ".." left out) and
     // a handle, -1 when none matches; findnext the next one (0, -1 at the end); findclose releases
@@ -138,51 +139,145 @@ class FIO_FILE_SYSTEM {
     static int findclose(intptr_t handle);
 };
 
+// A stream buffer over a file descriptor it does not own: writes go to the descriptor in blocks, reads
+// come from it in blocks (and seek on it). A failed write or read marks it failed.
+class FIO_DESCRIPTOR_BUFFER : public std::streambuf {
+  public:
+    FIO_DESCRIPTOR_BUFFER() = default;
+    FIO_DESCRIPTOR_BUFFER(const FIO_DESCRIPTOR_BUFFER&) = delete;
+    FIO_DESCRIPTOR_BUFFER& operator=(const FIO_DESCRIPTOR_BUFFER&) = delete;
+    // Binds the buffer to a descriptor (-1 unbinds); what is buffered is dropped.
+    void bind(int fd, bool for_writing);
+    bool failed() const { return m_failed; }
+    // The errno of the failed call; 0 when none failed.
+    int error() const { return m_error; }
+    // Writes what is buffered; false when the descriptor refused it.
+    bool drain();
+
+  protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+    int_type underflow() override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+    std::streamsize xsputn(const char* data, std::streamsize size) override;
+
+  private:
+    bool write_all(const char* data, size_t size);
+
+    int m_fd = -1;
+    bool m_failed = false;
+    int m_error = 0;
+    std::vector<char> m_buffer;
+};
+
 // The one way a file a tool writes reaches the disk. The target is checked first: a path that does not
-// exist or is a regular file is written; a folder, FIFO, socket, device, link (never followed, never
-// replaced), a name longer than the file system allows or a missing or unwritable folder is refused with
-// the reason. The text goes to a new temporary file beside the target (a name starting with "." and ending
-// in ".tmp") and commit renames it over the target once all of it was written; a refusal or a failed
-// write leaves the target as it was and no temporary file. Nothing here blocks on a FIFO or device.
+// exist or is a regular file the process may write is written; a folder, FIFO, socket, device, link (never
+// followed, never replaced), a read-only file, a name longer than the file system allows or a missing or
+// unwritable folder is refused with the reason. The text goes to a new temporary file beside the target (a
+// name starting with "." and ending in ".tmp"), streamed as it is written, and commit renames it over the
+// target once all of it was written; a file replaced keeps its permission bits (and its owner where the
+// process may set it). A refusal, a failed write or an object destroyed before commit leaves the target as
+// it was and no temporary file. Appending (the append flag) writes the target itself, opened with no link
+// followed and checked to be a regular file; a discarded append cuts the file back to its length at open
+// (and removes it when open made it). Nothing here blocks on a FIFO or device.
 class FIO_OUTPUT_FILE {
   public:
-    explicit FIO_OUTPUT_FILE(std::string target);
-    ~FIO_OUTPUT_FILE();  // an uncommitted temporary is removed
+    explicit FIO_OUTPUT_FILE(std::string target, bool append = false);
+    ~FIO_OUTPUT_FILE();  // an uncommitted temporary is removed, an uncommitted append cut back
     FIO_OUTPUT_FILE(const FIO_OUTPUT_FILE&) = delete;
     FIO_OUTPUT_FILE& operator=(const FIO_OUTPUT_FILE&) = delete;
 
-    // Checks the target and creates the temporary; false with the reason.
+    // Checks the target and creates the temporary (opens the target when appending); false with the
+    // reason.
     bool open();
-    // What is written here goes to the file at commit.
-    std::ostream& stream() { return m_text; }
-    // The temporary file, for a writer that writes it by name or descriptor itself (after open).
+    // What is written here goes to the temporary as it is written.
+    std::ostream& stream() { return m_stream; }
+    // The temporary file, for a writer that writes it by name or descriptor itself (after open); the
+    // target when appending.
     const std::string& temporary_path() const { return m_temporary; }
     int descriptor() const { return m_fd; }
-    // Writes the stream's text, closes the temporary and renames it over the target; written_whole false
-    // (the caller's own writes failed) discards it. False with the reason when nothing was put in place.
+    // Writes the rest of the stream's text, closes the temporary and renames it over the target;
+    // written_whole false (the caller's own writes failed) discards it. False with the reason when
+    // nothing was put in place.
     bool commit(bool written_whole = true);
     void discard();
 
     const std::string& target() const { return m_target; }
     // Why the file was not written ("it is a folder", ...); "" after a success.
     const std::string& reason() const { return m_reason; }
+    // The errno that stands for the reason (EISDIR for a folder, ENXIO for a FIFO, EACCES for a read-only
+    // file, ...); 0 after a success.
+    int error_number() const { return m_error; }
     // "cannot write PATH: REASON".
     std::string error() const;
 
   private:
-    bool fail(std::string reason);
+    bool fail(std::string reason, int code);
+    bool open_append();
 
     std::string m_target;
     std::string m_temporary;
     std::string m_reason;
+    int m_error = 0;
+    bool m_append = false;
+    bool m_made = false;       // appending: open made the file
+    int64_t m_start_size = 0;  // appending: the file's length at open
     int m_fd = -1;
-    std::ostringstream m_text;
+    FIO_DESCRIPTOR_BUFFER m_buffer;
+    std::ostream m_stream{&m_buffer};
 };
 
-// Why an output file may not be written at the path ("it is a FIFO", "it is a device", "its folder does
-// not exist", ...); "" when the path does not exist or is a regular file, in a folder the process may
-// write. Reads what the path is, never opens it.
+// Why an output file may not be written at the path ("it is a FIFO", "it is a device", "it is read-only",
+// "its folder does not exist", ...); "" when the path does not exist or is a regular file the process may
+// write, in a folder the process may write. Reads what the path is, never opens it.
 std::string fio_output_target_refusal(const std::string& path);
+
+// The one way a file is read. open never blocks: the path is opened without waiting (a FIFO with no
+// writer, a device) and then checked, so that a folder, FIFO, socket or device is refused like a missing
+// or unreadable file, with the reason ("it is a FIFO", "it does not exist", ...). Links are followed.
+class FIO_INPUT_FILE {
+  public:
+    explicit FIO_INPUT_FILE(std::string path);
+    ~FIO_INPUT_FILE();
+    FIO_INPUT_FILE(const FIO_INPUT_FILE&) = delete;
+    FIO_INPUT_FILE& operator=(const FIO_INPUT_FILE&) = delete;
+
+    bool open();
+    bool is_open() const { return m_fd >= 0; }
+    // The file's bytes, read as they are taken (a failed read sets the stream's bad bit).
+    std::istream& stream() { return m_stream; }
+    int descriptor() const { return m_fd; }
+    int64_t size() const { return m_size; }
+    // The whole file; false with the reason when it could not be read.
+    bool read_all(std::string& bytes);
+    void close();
+
+    const std::string& path() const { return m_path; }
+    const std::string& reason() const { return m_reason; }
+    int error_number() const { return m_error; }
+    // "cannot read PATH: REASON".
+    std::string error() const;
+
+  private:
+    bool fail(std::string reason, int code);
+
+    std::string m_path;
+    std::string m_reason;
+    int m_error = 0;
+    int m_fd = -1;
+    int64_t m_size = 0;
+    FIO_DESCRIPTOR_BUFFER m_buffer;
+    std::istream m_stream{&m_buffer};
+};
+
+// The whole file at the path through FIO_INPUT_FILE; false, with the reason in *why when given, when it
+// is refused or could not be read (bytes is then empty).
+bool fio_read_file(const std::string& path, std::string& bytes, std::string* why = nullptr);
+// Why the path may not be read ("it is a folder", ...), "" when it is a regular file that opens for
+// reading; opens it without waiting and closes it again.
+std::string fio_input_refusal(const std::string& path);
 
 // (The C library's st_ctime is a macro, so the fields have their own names.)
 struct FIO_STAT {

@@ -147,7 +147,8 @@ class KTL_ZOFSTREAM {
     KTL_ZOFSTREAM(const KTL_ZOFSTREAM&) = delete;
     KTL_ZOFSTREAM& operator=(const KTL_ZOFSTREAM&) = delete;
 
-    // False when the file cannot be created (an FIO_OUTPUT_FILE, in place at close).
+    // False when the file cannot be created (an FIO_OUTPUT_FILE, in place at close; destroyed open, it is
+    // discarded).
     bool open(const std::string& path);
     bool is_open() const { return m_file != nullptr; }
     KTL_ZOFSTREAM& operator<<(const std::string& text);

@@ -183,8 +183,9 @@ class MSG_INDEX {
 };
 
 // Where posted messages are reported. The default report counts every posted message by type and,
-// with an output file, appends each message as printed; pointing it at a file empties that file
-// unless it is already the output file.
+// with an output file, appends each message as printed (the file opened with no link followed, and
+// taken only when it is a regular file); pointing it at a file empties that file unless it is already
+// the output file. A file that cannot be written is dropped with a warning naming it and the reason.
 class MSG_REPORT {
   public:
     void set_output_file(const std::string& path);  // "" stops writing to a file
@@ -201,6 +202,11 @@ class MSG_REPORT {
     int m_counts[3] = {0, 0, 0};
     int m_boundaries = 0;
 };
+
+// The warning for an output file of the platform or the host that could not be written (the message
+// log, a summary, the flow status): "Cannot write file "PATH": REASON".
+constexpr unsigned k_msg_output_refused = 125043;
+void msg_post_output_refused(const std::string& path, const std::string& reason);
 
 // The process-wide default report (never null).
 MSG_REPORT* msg_get_default_report();

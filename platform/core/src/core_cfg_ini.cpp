@@ -1,5 +1,7 @@
 #include "core_cfg_ini.h"
 
+#include "core_fio.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -31,9 +33,10 @@ struct INI {
     std::string file_path;
 
     INI() {
-        std::ifstream in("korvane.ini");
-        if (in)
+        FIO_INPUT_FILE file("korvane.ini");
+        if (file.open())
             file_path = (std::filesystem::current_path() / "korvane.ini").string();
+        std::istream& in = file.stream();
         std::string line;
         while (std::getline(in, line))
             apply_line(line);

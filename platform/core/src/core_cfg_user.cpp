@@ -5,6 +5,8 @@
 
 #include "core_cfg_ini.h"
 
+#include "core_fio.h"
+
 namespace {
 
 struct USER_INI {
@@ -39,12 +41,10 @@ bool cfg_read_project_ini_file(const std::string& directory, bool) {
         std::lock_guard<std::mutex> lock(user_ini().mutex);
         ++user_ini().project_reads;
     }
-    std::ifstream in((directory.empty() ? std::string(".") : directory) + "/korvane.ini");
-    if (!in)
+    std::string text;
+    if (!fio_read_file((directory.empty() ? std::string(".") : directory) + "/korvane.ini", text))
         return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    cfg_process_ini_string(text.str(), false);
+    cfg_process_ini_string(text, false);
     return true;
 }
 

@@ -186,10 +186,14 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH& from, const FIO_PATH& to, bool replac
     if (!fs::is_regular_file(from.fullpath(), ec) ||
         (!replace && fs::exists(fs::symlink_status(to.fullpath(), ec))))
         return false;
-    std::ifstream in(from.fullpath(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in || !write_replacing(to.fullpath(), bytes.str()))
+    // Streamed block by block from the source to the target's temporary.
+    FIO_INPUT_FILE in(from.fullpath());
+    FIO_OUTPUT_FILE out(to.fullpath());
+    if (!in.open() || !out.open())
+        return false;
+    if (in.size() > 0 && !(out.stream() << in.stream().rdbuf()))
+        return false;
+    if (in.stream().bad() || !out.commit())
         return false;
     if (keep_times) {
         const fs::file_time_type time = fs::last_write_time(from.fullpath(), ec);

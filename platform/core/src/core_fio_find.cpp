@@ -53,12 +53,6 @@ bool FIO_FILE_SYSTEM::status(const char* path, FIO_STAT* record) {
     return true;
 }
 
-FILE* FIO_FILE_SYSTEM::fopen(const FIO_PATH& path, const char* mode) {
-    if (path.empty() || mode == nullptr)
-        return nullptr;
-    return std::fopen(path.fullpath().c_str(), mode);
-}
-
 intptr_t FIO_FILE_SYSTEM::findfirst(const std::string& pattern, FIO_FIND_DATA* data) {
     if (data == nullptr)
         return -1;

@@ -1,5 +1,6 @@
 #include "core_ktl.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <regex>
@@ -9,14 +10,18 @@
 #include <zlib.h>
 
 KTL_ZOFSTREAM::~KTL_ZOFSTREAM() {
-    close();
+    // Only close puts the file in place: one destroyed open (an exception on the way) is discarded.
+    if (m_file != nullptr)
+        gzclose(static_cast<gzFile>(m_file));
+    m_file = nullptr;
+    m_output.reset();
 }
 
 bool KTL_ZOFSTREAM::open(const std::string& path) {
     close();
     m_failed = false;
     m_output = std::make_unique<FIO_OUTPUT_FILE>(path);
-    const int fd = m_output->open() ? ::dup(m_output->descriptor()) : -1;
+    const int fd = m_output->open() ? ::fcntl(m_output->descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
     m_file = fd < 0 ? nullptr : gzdopen(fd, "wb");
     if (m_file == nullptr) {
         if (fd >= 0)
@@ -53,7 +58,11 @@ KTL_ZIFSTREAM::~KTL_ZIFSTREAM() {
 
 bool KTL_ZIFSTREAM::open(const std::string& path) {
     close();
-    m_file = gzopen(path.c_str(), "rb");
+    FIO_INPUT_FILE input(path);
+    const int fd = input.open() ? ::fcntl(input.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    m_file = fd < 0 ? nullptr : gzdopen(fd, "rb");
+    if (m_file == nullptr && fd >= 0)
+        ::close(fd);
     return m_file != nullptr;
 }
 

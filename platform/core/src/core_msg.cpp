@@ -122,28 +122,51 @@ bool MSG_POST::post() {
     MSG_RECORD r = to_record();
     std::ostringstream lines;
     print_record(lines, r, 0);
-    std::lock_guard<std::mutex> lock(state().mutex);
-    std::cout << lines.str();
-    std::cout.flush();
-    MSG_REPORT* report = msg_get_default_report();
-    if (r.type >= 0 && r.type < 3)
-        ++report->m_counts[r.type];
-    // The log grows line by line, so it is appended to in place: only a regular file, never a FIFO or link.
-    if (!report->m_file.empty() && fio_output_target_refusal(report->m_file).empty()) {
-        std::ofstream file(report->m_file, std::ios::app);
-        file << lines.str();
+    std::string refused_file;
+    std::string refusal;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        std::cout << lines.str();
+        std::cout.flush();
+        MSG_REPORT* report = msg_get_default_report();
+        if (r.type >= 0 && r.type < 3)
+            ++report->m_counts[r.type];
+        // The log grows line by line, so it is appended to in place; a log that cannot be written is
+        // told once and no longer written.
+        if (!report->m_file.empty()) {
+            FIO_OUTPUT_FILE file(report->m_file, true);
+            if (!file.open() || (file.stream() << lines.str(), !file.commit())) {
+                refused_file = report->m_file;
+                refusal = file.reason();
+                report->m_file.clear();
+            }
+        }
+        state().posted.push_back(std::move(r));
     }
-    state().posted.push_back(std::move(r));
+    if (!refused_file.empty())
+        msg_post_output_refused(refused_file, refusal);
     return true;
 }
 
 void MSG_REPORT::set_output_file(const std::string& path) {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    if (path == m_file)
-        return;
-    m_file = path;
-    if (!m_file.empty())
-        FIO_FILE_SYSTEM::write_replacing(m_file, "");
+    std::string why;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (path == m_file)
+            return;
+        m_file = path;
+        if (!m_file.empty() && !FIO_FILE_SYSTEM::write_replacing(m_file, "", &why))
+            m_file.clear();
+    }
+    if (!why.empty())
+        msg_post_output_refused(path, why);
+}
+
+void msg_post_output_refused(const std::string& path, const std::string& reason) {
+    MSG_W message;
+    message.set_id(k_msg_output_refused);
+    message.fill_args("Cannot write file \"%1!s!\": %2!s!/WFIO_OUTPUT_REFUSED", path, reason);
+    message.post();
 }
 
 std::string MSG_REPORT::get_output_file() const {

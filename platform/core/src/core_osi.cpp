@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,15 +32,28 @@ FILE* osi_fopen(const char* path, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    if (mode[0] != 'w')
-        return std::fopen(path, mode);
-    auto output = std::make_unique<FIO_OUTPUT_FILE>(path);
-    if (!output->open()) {
+    // A file both read and written in place has no temporary to stand for it.
+    if (std::strchr(mode, '+') != nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) {
         errno = EINVAL;
         return nullptr;
     }
-    // The stream writes a copy of the temporary's descriptor; commit closes the original.
-    const int fd = ::dup(output->descriptor());
+    if (mode[0] == 'r') {
+        FIO_INPUT_FILE input(path);
+        const int fd = input.open() ? ::fcntl(input.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+        FILE* file = fd < 0 ? nullptr : ::fdopen(fd, mode);
+        const int error = fd < 0 ? input.error_number() : errno;
+        if (file == nullptr && fd >= 0)
+            ::close(fd);
+        errno = error;
+        return file;
+    }
+    auto output = std::make_unique<FIO_OUTPUT_FILE>(path, mode[0] == 'a');
+    if (!output->open()) {
+        errno = output->error_number() != 0 ? output->error_number() : EINVAL;
+        return nullptr;
+    }
+    // The stream writes a copy of the descriptor; commit closes the original.
+    const int fd = ::fcntl(output->descriptor(), F_DUPFD_CLOEXEC, 0);
     FILE* file = fd < 0 ? nullptr : ::fdopen(fd, mode);
     if (file == nullptr) {
         const int error = errno;

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_thr.h"
 
@@ -58,7 +60,10 @@ int thr_ip_mutex_lock(const std::string& name) {
     m->thread_mutex.lock();
     try {
         const std::string path = lock_file_path(name);
-        std::ofstream(path, std::ios::app).close();
+        // The lock file is made when missing and never truncated: another process may hold it.
+        FIO_OUTPUT_FILE lock_file(path, true);
+        if (!lock_file.open() || !lock_file.commit())
+            throw std::runtime_error(lock_file.error());
         m->file = std::make_unique<boost::interprocess::file_lock>(path.c_str());
         m->file->lock();
     } catch (const std::exception&) {

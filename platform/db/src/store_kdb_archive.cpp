@@ -67,15 +67,7 @@ bool refuse(std::string* reason, const std::string& text) {
 }
 
 bool read_file(const std::string& file, std::string& bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = buffer.str();
-    return true;
+    return fio_read_file(file, bytes);
 }
 
 // Where archive bytes come from: memory, or a file read piece by piece.
@@ -103,18 +95,9 @@ class BYTES_SOURCE final : public SOURCE {
 
 class FILE_SOURCE final : public SOURCE {
   public:
-    explicit FILE_SOURCE(const std::string& file) {
-        m_fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        m_size = m_fd >= 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    }
-    ~FILE_SOURCE() override {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    explicit FILE_SOURCE(const std::string& file) : m_input(file) {
+        m_fd = m_input.open() ? m_input.descriptor() : -1;
+        m_size = m_fd >= 0 ? static_cast<uint64_t>(m_input.size()) : 0;
     }
     FILE_SOURCE(const FILE_SOURCE&) = delete;
     FILE_SOURCE& operator=(const FILE_SOURCE&) = delete;
@@ -136,6 +119,7 @@ class FILE_SOURCE final : public SOURCE {
     }
 
   private:
+    FIO_INPUT_FILE m_input;
     int m_fd = -1;
     uint64_t m_size = 0;
 };

@@ -13,10 +13,10 @@ constexpr unsigned k_directory_version = 1;
 constexpr unsigned k_ip_xact_version = 1;
 
 std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!fio_read_file(file.string(), bytes))
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, file.string());
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return bytes;
 }
 
 // A relative name that stays inside the directory it is extracted to.

@@ -183,17 +183,15 @@ PDB_FRAME::MAPPING::~MAPPING() {
 PDB_FRAME::PDB_FRAME(const std::string& filename, const std::string& kind, unsigned max_format_version) {
     if (!FIO_FILE_SYSTEM::is_regular_file(filename))
         pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
-    const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FIO_INPUT_FILE input(filename);
+    if (!input.open())
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
-    struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0;
-    const size_t file_size = sized ? static_cast<size_t>(st.st_size) : 0;
-    void* map = sized && file_size > 0
-                    ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
+    const size_t file_size = static_cast<size_t>(input.size());
+    void* map = file_size > 0
+                    ? ::mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, input.descriptor(), 0)
                     : nullptr;
-    ::close(fd);
-    if (!sized || map == MAP_FAILED)
+    input.close();
+    if (map == MAP_FAILED)
         pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
     m_mapping.data = map;
     m_mapping.size = file_size;
@@ -528,7 +526,8 @@ void PDB_ARCHIVE::close() {
 std::vector<PDB_ARCHIVE::RECORD> PDB_ARCHIVE::load_segment(const std::string& filename,
                                                            bool for_writing) const {
     std::vector<RECORD> records;
-    if (for_writing && (!FIO_FILE_SYSTEM::is_regular_file(filename) || std::ifstream(filename).peek() == EOF))
+    FIO_INPUT_FILE existing(filename);
+    if (for_writing && (!existing.open() || existing.size() == 0))
         return records;  // new, or touched and still empty
     std::string payload;
     try {

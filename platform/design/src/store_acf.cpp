@@ -1,4 +1,5 @@
 #include "store_acf.h"
+#include "core_fio.h"
 
 #include <tcl.h>
 
@@ -47,12 +48,9 @@ bool parse_kpf_line(const std::string& line, std::string* key, std::string* valu
 }
 
 std::string read_text(const std::string& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    *ok = static_cast<bool>(in);
-    std::ostringstream text;
-    if (*ok)
-        text << in.rdbuf();
-    return text.str();
+    std::string text;
+    *ok = fio_read_file(path, text);
+    return text;
 }
 
 }  // namespace

@@ -1139,17 +1139,11 @@ void cdb_write_atom_netlist_file(const CDB_ATOM_NETLIST& netlist, const std::str
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> cdb_read_atom_netlist_file(const std::string& filename) {
-    int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FIO_INPUT_FILE input(filename);
+    if (!input.open())
         pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
-    struct CLOSE {
-        int fd;
-        ~CLOSE() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        pdb_raise(PDB_IO_ERRC::get(), EPDB_CANNOT_READ, filename);
-    size_t size = static_cast<size_t>(st.st_size);
+    const int fd = input.descriptor();
+    size_t size = static_cast<size_t>(input.size());
     if (size == 0)
         truncated(filename);
     return CDB_ATOM_NETLIST_IO::read_file(fd, size, filename);

@@ -383,9 +383,10 @@ void write_model_file(const std::string& filename, const char (&magic)[8], uint3
 // kind, a newer version, a short file or a checksum mismatch raises the archive layer's errors.
 template <class BODY>
 void read_model_file(const std::string& filename, const char (&magic)[8], uint32_t max_version, BODY&& body) {
-    std::ifstream in(filename, std::ios::binary);
-    if (!in)
+    FIO_INPUT_FILE input(filename);
+    if (!input.open())
         pdb_raise(PDB_INVALID_PATH_ERRC::get(), EPDB_FILE_NOT_FOUND, filename);
+    std::istream& in = input.stream();
     FILE_HEADER header{};
     in.read(reinterpret_cast<char*>(&header), sizeof header);
     if (in.gcount() >= 8 && std::memcmp(header.magic, magic, sizeof header.magic) != 0)

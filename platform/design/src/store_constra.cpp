@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
+#include "core_fio.h"
 #include "devstore_dev.h"
 #include "devstore_dmgr.h"
 
@@ -79,9 +81,10 @@ std::vector<std::string> CONSTRA::PROJECT_STORAGE::list_files(const std::string&
 std::unique_ptr<std::istream> CONSTRA::PROJECT_STORAGE::open_file(const std::string& entry) const {
     if (!is_inside(entry))
         throw std::runtime_error("Device database entry " + entry + " is outside the database");
-    auto stream = std::make_unique<std::ifstream>(std::filesystem::path(m_root) / entry);
-    if (!*stream)
+    std::string bytes;
+    if (!fio_read_file((std::filesystem::path(m_root) / entry).string(), bytes))
         throw std::runtime_error("Cannot open device database entry " + entry);
+    auto stream = std::make_unique<std::istringstream>(std::move(bytes));
     stream->exceptions(std::ios_base::badbit);
     return stream;
 }

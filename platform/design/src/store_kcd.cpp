@@ -1,4 +1,5 @@
 #include "store_kcd.h"
+#include "core_fio.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,14 +68,10 @@ bool KHD_SDC_DATABASE_MODEL::add_file(const std::string& path) {
     const std::optional<std::string> key = convert_path_to_contextual_absolute_path(path);
     if (!key || std::filesystem::is_directory(path))
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!fio_read_file(path, text))
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return false;
-    m_table[*key] = text.str();
+    m_table[*key] = std::move(text);
     return true;
 }
 
@@ -137,13 +134,11 @@ const std::string KHD_SOURCE_DATABASE_MODEL::s_model_type_string = "source_datab
 const std::string KHD_SOURCE_DATABASE_MODEL::s_hssi_dynamic_reconfig_model_name = "hssi_dynamic_reconfig";
 
 std::optional<std::string> KHD_SOURCE_DATABASE_MODEL::add_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path))
+    std::string bytes;
+    if (!fio_read_file(path, bytes))
         return std::nullopt;
     std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
+    text << bytes;
     const std::filesystem::path file(path);
     const std::string stem = file.stem().string();
     const std::string extension = file.extension().string();

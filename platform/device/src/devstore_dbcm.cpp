@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core_fio.h"
 #include "core_msg.h"
 #include "devstore_catalogue.h"
 #include "devstore_dmgr.h"
@@ -319,9 +320,9 @@ struct DBCM_DATA_FILE_READER : DEV_SECTION_READER {
             throw DEV_DATA_ERROR(file + ": cannot be read");
         if (bytes > k_dbcm_max_file_bytes)
             throw DEV_DATA_ERROR(file + ": larger than " + std::to_string(k_dbcm_max_file_bytes) + " bytes");
-        std::ifstream in(file, std::ios::binary);
+        FIO_INPUT_FILE in(file);
         std::string text(static_cast<size_t>(bytes), '\0');
-        if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+        if (!in.open() || !in.stream().read(text.data(), static_cast<std::streamsize>(text.size())))
             throw DEV_DATA_ERROR(file + ": cannot be read");
         // A parse without callback: the callback parser rescans a container's members at the end of each
         // member object, which is quadratic in the length of a section.

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core_fio.h"
 #include "core_gen.h"
 #include "core_msg.h"
 #include "devstore_catalogue.h"
@@ -48,11 +49,11 @@ const T* find_sorted(const std::vector<T>& items, int number, KEY key) {
 }  // namespace
 
 nlohmann::json dev_read_json_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in)
+    std::string text;
+    if (!fio_read_file(path, text))
         throw DEV_DATA_ERROR(path + ": cannot be read");
     try {
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         throw DEV_DATA_ERROR(path + ": not valid JSON: " + e.what());
     }

@@ -2,7 +2,8 @@
 //
 // Stand-in model: a database keeps its records in memory, in the order they were added, and writes
 // them after every change to "<directory>/flow_status.<revision>.json" (an array of objects with
-// stage, run, number, started, finished, status, success and percent) when the directory exists.
+// stage, run, number, started, finished, status, success and percent) when the directory exists; a
+// file that cannot be written there is told by a warning naming it and why.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "cmp_kexe.h"
 #include "core_atcl.h"
 #include "core_cfg_ini.h"
+#include "core_fio.h"
 #include "sysrt_pjc.h"
 
 KEXE_SCRIPT_TYPE kexe_get_script_type(const char* option) {
@@ -33,8 +34,9 @@ bool kexe_run_tcl_option(KEXE_FRAMEWORK* /*framework*/, const char* option,
         for (const std::string& a : *arguments)
             Tcl_ListObjAppendElement(interp, argv, Tcl_NewStringObj(a.c_str(), static_cast<int>(a.size())));
     Tcl_SetVar2Ex(interp, "::argv", nullptr, argv, TCL_GLOBAL_ONLY);
+    // Tcl would wait on a FIFO for ever: only a regular file is run.
     if (kexe_get_script_type(option) == KEXE_SCRIPT_TYPE_PROJECT_SCRIPT)
-        return Tcl_EvalFile(interp, option) == TCL_OK;
+        return fio_input_refusal(option).empty() && Tcl_EvalFile(interp, option) == TCL_OK;
     return atcl_tcl_eval(option) == TCL_OK;
 }
 

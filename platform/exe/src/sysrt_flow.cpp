@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core_fio.h"
+#include "core_msg.h"
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_hdb.h"
@@ -80,8 +81,10 @@ void FLOW_STATUS_DB::save() const {
                        {"status", r->m_status},
                        {"success", r->m_success},
                        {"percent", r->m_percent}});
-    FIO_FILE_SYSTEM::write_replacing(
-        m_file, out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    std::string why;
+    if (!FIO_FILE_SYSTEM::write_replacing(
+            m_file, out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", &why))
+        msg_post_output_refused(m_file, why);
 }
 
 FLOW_STATUS_DB* flow_status_db_init(const std::string& directory, const std::string& revision,

@@ -34,10 +34,10 @@ std::string LOGDB_DATABASE::get_file_name(const std::string& revision, LOGDB_DB_
 bool LOGDB_DATABASE::read_records(const std::string& revision, LOGDB_DB_TYPE type,
                                   std::vector<LOGDB_RECORD>* records) {
     records->clear();
-    std::ifstream in(get_file_name(revision, type));
-    if (!in)
+    std::string text;
+    if (!fio_read_file(get_file_name(revision, type), text))
         return true;
-    const nlohmann::json stored = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
     if (!stored.is_array())
         return false;
     for (const nlohmann::json& record : stored) {

@@ -367,10 +367,10 @@ bool rdb_load_revision_reports(const std::string& revision) {
     const std::string file = store_file(revision);
     if (file.empty())
         return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!fio_read_file(file, bytes))
         return false;
-    const JSON store = JSON::parse(in, nullptr, false);
+    const JSON store = JSON::parse(bytes, nullptr, false);
     std::unique_ptr<RDB_REPORT> stored;
     std::vector<std::pair<std::string, std::unique_ptr<RDB_REPORT>>> linked;
     try {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "asm_util.h"
@@ -82,6 +84,59 @@ TEST_F(AsmStreams, ARelativePathOpensInTheCurrentFolder) {
     std::filesystem::current_path(here);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "rel.txt"));
+}
+
+std::string text_of(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A stream destroyed before its close (an exception on the way) leaves the target as it was; the input
+// stream never waits on a FIFO.
+TEST_F(AsmStreams, AStreamDestroyedOpenLeavesTheTargetAndAFifoIsNeverWaitedOn) {
+    const std::filesystem::path target = m_dir / "dump.asmre";
+    std::ofstream(target) << "before";
+    {
+        mervan_ofstream out;
+        out.open(target.string());
+        ASSERT_TRUE(out.is_open());
+        out << "half a dump";
+        out.flush();
+    }
+    EXPECT_EQ(text_of(target), "before");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);
+    const std::filesystem::path fifo = m_dir / "options.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    mervan_ifstream in;
+    in.open(fifo.string());
+    EXPECT_FALSE(in.is_open());
+    EXPECT_TRUE(in.fail());
+}
+
+// Each publish puts what was written since the last one after it in the file: the file is appended to,
+// never read back and rewritten, so what stands in the file stays (here a line added between dumps). Text
+// written after the last publish and not closed is not kept.
+TEST_F(AsmStreams, APublishAppendsToWhatTheFileHolds) {
+    const std::filesystem::path target = m_dir / "dump.asmre";
+    std::ofstream(target) << "an older run's dump\n";
+    mervan_ofstream out;
+    out.open(target.string());
+    out << "first dump\n";
+    ASSERT_TRUE(out.publish());
+    EXPECT_EQ(text_of(target), "first dump\n");
+    std::ofstream(target, std::ios::app) << "between\n";
+    out << "second dump\n";
+    ASSERT_TRUE(out.publish());
+    EXPECT_EQ(text_of(target), "first dump\nbetween\nsecond dump\n");
+    {
+        mervan_ofstream later;
+        later.open(target.string(), std::ios_base::out | std::ios_base::app);
+        later << "an unfinished dump";
+    }
+    EXPECT_EQ(text_of(target), "first dump\nbetween\nsecond dump\n");
+    out << "third dump\n";
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(text_of(target), "first dump\nbetween\nsecond dump\nthird dump\n");
 }
 
 }  // namespace asm_streams_test

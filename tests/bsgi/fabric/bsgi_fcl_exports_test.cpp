@@ -308,26 +308,20 @@ TEST(BsgiFclExportArguments, ListsPathsAndFilesAreCheckedBeforeUse) {
          "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)"},
         {"ports dump, one", bsgi_dump_fcl_ports_on_single_block, {f}, "value_list->size() >= 2"},
         {"ports dump, none", bsgi_dump_fcl_ports_on_single_block, {}, "value_list->size() >= 2"},
-        {"block dump, no file",
-         bsgi_dump_connectivities_on_single_block,
-         {missing, "blk"},
-         "Can not open file " + missing},
-        {"port dump, no file",
-         bsgi_dump_single_port_connectivity,
-         {missing, "blk", "data"},
-         "Can not open file " + missing},
-        {"ports dump, no file",
-         bsgi_dump_fcl_ports_on_single_block,
-         {missing, "blk"},
-         "Can not open file " + missing},
         {"ports check, one", bsgi_check_ports_on_single_block, {f}, "value_list->size() >= 2"},
-        {"ports check, no file",
-         bsgi_check_ports_on_single_block,
-         {missing, "blk"},
-         "Can not open file " + missing},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run_list(c.fn, c.words).error, c.condition) << c.what;
+    // A file that cannot be read is the user's: refused with the reason, no internal error.
+    for (const auto& [fn, words] :
+         std::vector<std::pair<EXPORT, V>>{{bsgi_dump_connectivities_on_single_block, {missing, "blk"}},
+                                           {bsgi_dump_single_port_connectivity, {missing, "blk", "data"}},
+                                           {bsgi_dump_fcl_ports_on_single_block, {missing, "blk"}},
+                                           {bsgi_check_ports_on_single_block, {missing, "blk"}}}) {
+        const RUN r = run_list(fn, words);
+        EXPECT_EQ(r.error, "") << words.size();
+        EXPECT_EQ(r.refusal, missing + ": cannot read it: it does not exist") << words.size();
+    }
 
     // Null lists and entries.
     for (EXPORT fn : {bsgi_dump_connectivities_on_single_block, bsgi_dump_single_port_connectivity,
@@ -447,8 +441,9 @@ TEST(BsgiFclWholeFile, CommentsOnlyMissingFilesAndNullPaths) {
     EXPECT_EQ(r.refusal, comments.path() + ": no end point in the file");
     EXPECT_EQ(r.out, "process file_Stream successfully\n");
     const std::string missing = comments.path() + ".missing";
-    r = run([&] { bsgi_check_connectivities(missing.c_str()); });
-    EXPECT_EQ(r.error, "Can not open file " + missing);
+    r = run_path(missing);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.refusal, missing + ": cannot read it: it does not exist");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(run([] { bsgi_check_connectivities(nullptr); }).error, "path != NULL");
 }
