@@ -17,3 +17,8 @@ std::string tst_get_value(const std::string& section, const std::string& key);
 void tst_set_value(const std::string& section, const std::string& key, const std::string& value);
 std::vector<std::string> tst_get_values(const std::string& section, const std::string& key);
 void tst_clear_values();
+
+// Every write that puts a file or folder in place calls this first. With the INI kv_test_kill_at_write
+// set to N > 0 the process kills itself (SIGKILL) at the N-th such write counted since the value was
+// set; 0 (the default) counts nothing.
+void tst_write_point();

@@ -1,9 +1,14 @@
 #include "core_tst.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include "core_cfg_ini.h"
 
 namespace {
 
@@ -62,4 +67,15 @@ std::vector<std::string> tst_get_values(const std::string& section, const std::s
 void tst_clear_values() {
     std::lock_guard<std::mutex> lock(values().mutex);
     values().values.clear();
+}
+
+void tst_write_point() {
+    static std::atomic<long> counted{0};
+    const int kill_at = cfg_get_int_value("kv_test_kill_at_write", 0);
+    if (kill_at <= 0) {
+        counted = 0;
+        return;
+    }
+    if (++counted >= kill_at)
+        ::kill(::getpid(), SIGKILL);
 }
