@@ -269,6 +269,47 @@ TEST_F(KdbLock, AFolderMoveThatFailsChangesNothing) {
     EXPECT_FALSE(fs::exists(from));
 }
 
+// A model read lazily after the load: when another process replaced the snapshot meanwhile the read
+// fails with a message saying so, and the state is not saved; this process's own saves are no change.
+TEST_F(KdbLock, ALazyReadAfterAnotherProcessReplacedTheSnapshotFails) {
+    auto service = start();
+    KDB_PATH path(service->get_vlnv("blk"));
+    path.set_snapshot("final");
+    path.set_iteration(1);
+    const auto save = [&](KDB_SERVICE& s, int value) {
+        KDB_BASIC_STATE state(path);
+        for (const std::string name : {"m", "n"}) {
+            KDB_PATH model = path;
+            model.set_model(name);
+            state.put_model(new TEST_MODEL(model, "alpha", value));
+        }
+        return state.save(&s, path);
+    };
+    ASSERT_TRUE(save(*service, 1));
+    KDB_BASIC_STATE loaded;
+    ASSERT_TRUE(loaded.load(service.get(), path, true));
+    ASSERT_TRUE(save(*service, 2));  // this process's own write
+    ASSERT_NE(loaded.get_model("m"), nullptr);
+    service->release_write_lock();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto writer = start();
+        _exit(save(*writer, 3) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TK_MESSAGES messages;
+    EXPECT_EQ(loaded.get_model("n"), nullptr);
+    EXPECT_EQ(messages.count(EKDB_SNAPSHOT_CHANGED), 1u);
+    EXPECT_FALSE(loaded.save(service.get(), path));
+    KDB_BASIC_STATE again;
+    ASSERT_TRUE(again.load(service.get(), path, true));
+    ASSERT_NE(again.get_model("n"), nullptr);
+    EXPECT_EQ(dynamic_cast<TEST_MODEL*>(again.get_model("n"))->payload->value, 3);
+}
+
 // A writer killed at each of its writes in turn (saving a new state, replacing a model by one with
 // other files, deleting a snapshot): a new service finds each state whole or absent, never listed with
 // a model it cannot read.

@@ -78,6 +78,7 @@ enum KDB_MSG_ID : unsigned {
     EKDB_STATE_NOT_SAVED = 13526,
     EKDB_PROJECT_IN_USE = 13527,
     EKDB_LOCK_NOT_OPENED = 13528,
+    EKDB_SNAPSHOT_CHANGED = 13529,
 };
 
 // ---- identities and paths ----
@@ -337,7 +338,8 @@ class KDB_STATE {
     KDB_SERVICE* m_service = nullptr;
     KDB_PATH m_path;
     KDB_PATH m_predecessor;
-    KDB_PATH m_source;  // where the stored headers come from
+    KDB_PATH m_source;    // where the stored headers come from
+    std::string m_stamp;  // of the stored state file when it was loaded
     int m_validity = 1;
     bool m_imported = false;
     bool m_compatible = false;
@@ -491,6 +493,10 @@ class KDB_SERVICE {
     bool store_models(const std::string& folder, const KDB_PATH& state_path,
                       const std::vector<KDB_MODEL*>& models, bool bak, const KDB_STATE* flags,
                       std::ostream* log);
+    // Identity of the stored state file (inode, size, time); "" when there is none.
+    std::string state_stamp(const KDB_PATH& path) const;
+    // Whether the state file is the one loaded with the stamp, or the one this service last wrote there.
+    bool stored_state_unchanged(const KDB_PATH& path, const std::string& stamp) const;
     // A hold of the folder's lock; with wait, waits and posts a refusal.
     bool take_folder_lock(bool write, bool wait);
     friend std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string&, const std::string&, bool);
@@ -508,6 +514,8 @@ class KDB_SERVICE {
     bool m_write_held = false;
     bool m_write_refused = false;
     std::unique_ptr<KDB_UNDO_JOURNAL> m_journal;
+    mutable std::mutex m_stamp_mutex;
+    std::vector<std::pair<std::string, std::string>> m_written_stamps;  // (state directory, stamp)
 };
 
 // ---- models of the library itself ----

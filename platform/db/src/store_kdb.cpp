@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,9 @@ constexpr KDB_MESSAGE k_messages[] = {
     {EKDB_CANNOT_CREATE_FOLDER, "Cannot create design database folder \"%1!s!\"/EKDB_CANNOT_CREATE_FOLDER"},
     {EKDB_STATE_NOT_SAVED, "Cannot save design database state \"%1!s!\"/EKDB_STATE_NOT_SAVED"},
     {EKDB_PROJECT_IN_USE, "the project is in use by process %1!s!/EKDB_PROJECT_IN_USE"},
+    {EKDB_SNAPSHOT_CHANGED,
+     "Design database snapshot \"%1!s!\" changed since it was loaded: load it again to read model "
+     "\"%2!s!\"/EKDB_SNAPSHOT_CHANGED"},
     {EKDB_LOCK_NOT_OPENED, "Cannot open the design database lock file \"%1!s!\": %2!s!/EKDB_LOCK_NOT_OPENED"},
 };
 
@@ -114,6 +118,15 @@ std::vector<int> iterations_in(const std::string& snapshot_dir, bool with_state)
 
 std::string model_file_name(const std::string& model, const std::string& extension) {
     return extension.empty() ? model : model + "." + extension;
+}
+
+// Identity of a file: inode, size and modification time ("" when it does not exist).
+std::string file_stamp(const std::string& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return {};
+    return std::to_string(status.st_ino) + "/" + std::to_string(status.st_size) + "/" +
+           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
 }
 
 // Renames a complete file into place, its contents made durable first.
@@ -415,6 +428,14 @@ bool KDB_SERVICE::write_state_file(const std::string& folder, const KDB_PATH& pa
         return false;
     }
     sync_up_to(folder, dir);
+    if (folder == m_folder) {
+        std::lock_guard<std::mutex> lock(m_stamp_mutex);
+        auto it = std::find_if(m_written_stamps.begin(), m_written_stamps.end(),
+                               [&](const auto& entry) { return entry.first == dir; });
+        if (it == m_written_stamps.end())
+            it = m_written_stamps.emplace(m_written_stamps.end(), dir, std::string());
+        it->second = file_stamp(file);
+    }
     return true;
 }
 
@@ -847,10 +868,29 @@ bool KDB_SERVICE::store_models(const std::string& folder, const KDB_PATH& state_
     return true;
 }
 
+std::string KDB_SERVICE::state_stamp(const KDB_PATH& path) const {
+    const std::string dir = dir_of(m_folder, path, KDB_PATH::ITERATION);
+    return dir.empty() ? std::string() : file_stamp(FIO_PATH(dir).joined(k_state_file).fullpath());
+}
+
+bool KDB_SERVICE::stored_state_unchanged(const KDB_PATH& path, const std::string& stamp) const {
+    const std::string now = state_stamp(path);
+    if (now == stamp)
+        return true;
+    const std::string dir = dir_of(m_folder, path, KDB_PATH::ITERATION);
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    return std::any_of(m_written_stamps.begin(), m_written_stamps.end(),
+                       [&](const auto& entry) { return entry.first == dir && entry.second == now; });
+}
+
 bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, bool* not_compatible) {
     KDB_PATH p = path.state_path();
     STORED_STATE st;
-    if (!resolve_for_read(p) || read_state_file(m_folder, p, st, true, not_compatible) != 0)
+    if (!resolve_for_read(p))
+        return false;
+    // Taken before the read: a change meanwhile shows at the first later read.
+    std::string stamp = state_stamp(p);
+    if (read_state_file(m_folder, p, st, true, not_compatible) != 0)
         return false;
     std::list<KDB_MODEL*> loaded;
     if (!lazy) {
@@ -871,6 +911,7 @@ bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, 
     state.m_service = this;
     state.m_path = p;
     state.m_source = p;
+    state.m_stamp = std::move(stamp);
     state.m_stored = st.headers;
     state.m_unreadable.clear();
     state.m_predecessor = st.predecessor;
@@ -1201,7 +1242,11 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
         return nullptr;
     for (const auto& h : m_stored)
         if (h.get_name() == name) {
-            KDB_MODEL* model = m_service->read_model(h);
+            // Another process may have replaced the snapshot since the load: its files are not these.
+            const bool unchanged = m_stamp.empty() || m_service->stored_state_unchanged(m_source, m_stamp);
+            if (!unchanged)
+                post(EKDB_SNAPSHOT_CHANGED, m_source.as_string(), name);
+            KDB_MODEL* model = unchanged ? m_service->read_model(h) : nullptr;
             if (model != nullptr)
                 m_models.push_back(model);
             else if (std::find(m_unreadable.begin(), m_unreadable.end(), name) == m_unreadable.end())
@@ -1248,7 +1293,9 @@ std::unique_ptr<KDB_MODEL> KDB_STATE::read_stored_model_quietly(const std::strin
     }
     // The stored headers change only when the state is loaded or saved, which the caller does not
     // do meanwhile.
-    return std::unique_ptr<KDB_MODEL>(header != nullptr ? m_service->read_model(*header, false) : nullptr);
+    if (header == nullptr || (!m_stamp.empty() && !m_service->stored_state_unchanged(m_source, m_stamp)))
+        return nullptr;
+    return std::unique_ptr<KDB_MODEL>(m_service->read_model(*header, false));
 }
 
 KDB_MODEL* KDB_STATE::get_transient_model(KDB_SERVICE* service, const std::string& name,
@@ -1346,6 +1393,7 @@ void KDB_STATE::clear() {
     m_stored.clear();
     m_unreadable.clear();
     m_path = m_predecessor = m_source = KDB_PATH();
+    m_stamp.clear();
     reset_flags();
 }
 
