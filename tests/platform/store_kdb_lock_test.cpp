@@ -24,12 +24,14 @@ class HOLDER {
         EXPECT_EQ(::pipe(m_from), 0);
         m_pid = ::fork();
         if (m_pid == 0) {
+            ::close(m_to[1]);
+            ::close(m_from[0]);
             const KDB_LOCK_ANSWER answer = kdb_lock_acquire(folder, write, wait_seconds);
             const int reply[2] = {answer.held ? 1 : 0, static_cast<int>(answer.holder)};
             if (::write(m_from[1], reply, sizeof reply) != sizeof reply)
                 _exit(1);
             char c = 0;
-            (void)!::read(m_to[0], &c, 1);  // until let go
+            (void)!::read(m_to[0], &c, 1);  // until let go (or the parent's end closes)
             _exit(0);
         }
     }
@@ -48,6 +50,8 @@ class HOLDER {
     void let_go() {
         if (m_pid <= 0)
             return;
+        const char go = 'g';
+        EXPECT_EQ(::write(m_to[1], &go, 1), 1);
         ::close(m_to[1]);
         ::waitpid(m_pid, nullptr, 0);
         ::close(m_to[0]);
@@ -129,6 +133,7 @@ TEST_F(KdbLock, AWaitingWriterClosesTheGateToNewReaders) {
 // lock with a message naming it; the writes that need the lock fail.
 TEST_F(KdbLock, ALockFileThatCannotBeOpenedRefusesTheWriteLock) {
     auto service = start();
+    fs::remove(in_db(".kdb_lock"));
     fs::create_directories(in_db(".kdb_lock"));  // opening it for writing fails whoever runs the test
     TK_MESSAGES messages;
     EXPECT_FALSE(kdb_lock_acquire(folder.path(), true, 0).held);
@@ -215,6 +220,7 @@ TEST_F(KdbLock, AJournalOfALiveProcessIsLeftAlone) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::close(to[1]);
         auto writer = start();
         char c = writer->undo_set_aside(kept, true) ? 'y' : 'n';
         write_bytes(kept + "/file", "after");

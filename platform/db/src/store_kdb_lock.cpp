@@ -34,6 +34,7 @@ constexpr off_t k_data_byte = 0;
 constexpr off_t k_gate_byte = 1;
 
 struct FOLDER_LOCK {
+    pid_t pid = ::getpid();  // a child of a fork holds none of its parent's locks
     int fd = -1;
     bool writable = false;
     int readers = 0;
@@ -49,6 +50,10 @@ std::map<std::string, FOLDER_LOCK>& folder_locks() {
     return locks;
 }
 // Journal folders this process owns.
+std::mutex& journal_mutex() {
+    static std::mutex m;
+    return m;
+}
 std::set<std::string>& own_journals() {
     static std::set<std::string> journals;
     return journals;
@@ -211,8 +216,13 @@ void remove_temporaries(const std::string& folder) {
 
 KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait_seconds) {
     KDB_LOCK_ANSWER answer;
-    std::lock_guard<std::mutex> guard(lock_mutex());
+    std::unique_lock<std::mutex> guard(lock_mutex());
     FOLDER_LOCK& lock = folder_locks()[folder];
+    if (lock.pid != ::getpid()) {
+        if (lock.fd >= 0)
+            ::close(lock.fd);
+        lock = FOLDER_LOCK();
+    }
     if (write ? lock.writers > 0 : lock.readers + lock.writers > 0) {
         ++(write ? lock.writers : lock.readers);
         answer.held = true;
@@ -272,6 +282,7 @@ KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait
     }
     ++(write ? lock.writers : lock.readers);
     answer.held = true;
+    guard.unlock();
     if (write)  // newly taken: what writers that ended left behind is put right first
         kdb_recover_folder(folder);
     return answer;
@@ -283,6 +294,8 @@ void kdb_lock_release(const std::string& folder, bool write) {
     if (it == folder_locks().end())
         return;
     FOLDER_LOCK& lock = it->second;
+    if (lock.pid != ::getpid())
+        return;
     int& count = write ? lock.writers : lock.readers;
     if (count == 0 || --count > 0)
         return;
@@ -310,7 +323,7 @@ void kdb_recover_folder(const std::string& folder) {
             continue;
         const std::string dir = FIO_PATH(folder).joined(name).fullpath();
         {
-            std::lock_guard<std::mutex> guard(lock_mutex());
+            std::lock_guard<std::mutex> guard(journal_mutex());
             if (own_journals().count(dir) != 0)
                 continue;
         }
@@ -391,7 +404,7 @@ bool KDB_UNDO_JOURNAL::open() {
     if (dir.empty())
         return false;
     {
-        std::lock_guard<std::mutex> guard(lock_mutex());
+        std::lock_guard<std::mutex> guard(journal_mutex());
         own_journals().insert(dir);
     }
     m_dir = dir;
@@ -412,7 +425,7 @@ void KDB_UNDO_JOURNAL::close() {
         ::close(m_owner);
     m_owner = -1;
     if (!m_dir.empty()) {
-        std::lock_guard<std::mutex> guard(lock_mutex());
+        std::lock_guard<std::mutex> guard(journal_mutex());
         own_journals().erase(m_dir);
     }
     m_dir.clear();
