@@ -13,8 +13,7 @@ TEST(CoreThrDrl, LoadsFindsAndUnloadsALibraryByName) {
     ASSERT_NE(library, nullptr) << thr_drl_get_error();
     EXPECT_TRUE(thr_drl_is_loaded("wattlib"));
     using GET_PANEL = RDB_OBJECT* (*)();
-    auto get_panel =
-        reinterpret_cast<GET_PANEL>(thr_drl_find_function(library, "wattlib_drl_get_files_read_panel"));
+    auto get_panel = reinterpret_cast<GET_PANEL>(thr_drl_find_function(library, "wattlib_drl_get_files_read_panel"));
     ASSERT_NE(get_panel, nullptr);
     RDB_OBJECT* panel = get_panel();
     ASSERT_NE(panel, nullptr);
