@@ -2,7 +2,8 @@
 # load that answers 1 posted no error, every flow of A succeeds, both shells live. Two stage processes
 # (planned to placed, placed to routed) at once: each succeeds or fails with its stage's text, and a
 # committed "routed" loads. A shell in the middle of a stage makes another's load refuse with "the
-# project is in use by process N"; once it is killed its lock is taken over at once.
+# project is in use by process N"; once it is killed its lock is taken over at once. A lock file that
+# cannot be opened for writing makes the fitter netlist's creation fail with its error.
 #
 #   korvane_shell two_processes_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT STAGE_SCRIPT
 lassign $argv sample_writer folder flow_script stage_script role
@@ -50,6 +51,17 @@ switch $role {
         project_open $project
         puts "refused load -> [list [run {khd_design_load -snapshot synthesized}]]"
         puts "refused lived"
+        exit 0
+    }
+    unopenable {
+        cd $project
+        host_ini_set kdb_lock_wait_seconds 0
+        project_open $project
+        package require ::korvane::kcu
+        package require ::korvane::fitter
+        kcu_report_framework -app_name Compile -prepare
+        puts "create -> [list [run create_fitter_netlist]]"
+        puts "unopenable lived"
         exit 0
     }
     takeover {
@@ -137,6 +149,16 @@ catch {close $holder}
 set output [lindex [finish [shell takeover]] 0]
 check "taken over" [expr {[string match "*takeover khd_design_load -> {0 1}*" $output] &&
                           [string match "*takeover khd_design_commit -> {0 1}*" $output]}] $output
+
+# A lock file that cannot be opened for writing: the fitter netlist's creation fails with its error.
+set lock [file join $project kdb .kdb_lock]
+file delete -force $lock
+file mkdir $lock
+set output [lindex [finish [shell unopenable]] 0]
+check "unopenable lock" [expr {[string match "*Error (13528)*" $output] && [string match "*create -> {1 *" $output] &&
+                               [string match "*create the Fitter netlist*" $output] &&
+                               [string match "*unopenable lived*" $output]}] $output
+file delete -force $lock
 
 file delete -force $folder
 puts "two processes: $problems problems"
