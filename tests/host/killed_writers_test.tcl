@@ -1,5 +1,5 @@
 # Shells killed at each write in turn of a commit, an export and an import: the shell kills itself at its
-# N-th write (INI kv_test_kill_at_write), each on its own copy of the sample, for N = 1, 2, ... until one
+# N-th write (KV_TEST_KILL_AT_WRITE), each on its own copy of the sample, for N = 1, 2, ... until one
 # runs to its end. After each, a new shell loads the last good snapshot (and a new snapshot whole or not
 # at all), an archive is whole or absent, and nothing else under kdb/ changed: an import is rolled back
 # or complete. The stage into "planned" replaces that snapshot and the later ones.
@@ -15,7 +15,7 @@ if {$role in {commit export import}} {
     host_ini_set dsgn_export_include_sin_cache_models off
     project_open $project
     khd_design_load -snapshot synthesized
-    host_ini_set kv_test_kill_at_write $kill_at
+    set ::env(KV_TEST_KILL_AT_WRITE) $kill_at
     switch $role {
         commit {
             khd_set_current_snapshot planned
@@ -29,7 +29,7 @@ if {$role in {commit export import}} {
             khd_import_block $archive -partition pr
         }
     }
-    host_ini_set kv_test_kill_at_write 0
+    unset ::env(KV_TEST_KILL_AT_WRITE)
     puts finished
     exit 0
 }

@@ -351,7 +351,7 @@ TEST_F(KdbLock, AWriterKilledAtAnyWriteLeavesEachStateWholeOrAbsent) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             auto s = start();
-            TK_INI_SCOPE kill({{"kv_test_kill_at_write", std::to_string(kill_at)}});
+            ::setenv("KV_TEST_KILL_AT_WRITE", std::to_string(kill_at).c_str(), 1);
             const bool done = save(*s, "placed", 2, 3) && save(*s, "planned", 3, 1) &&
                               s->delete_path(path("final").state_path());
             _exit(done ? 0 : 2);

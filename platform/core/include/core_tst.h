@@ -18,7 +18,7 @@ void tst_set_value(const std::string& section, const std::string& key, const std
 std::vector<std::string> tst_get_values(const std::string& section, const std::string& key);
 void tst_clear_values();
 
-// Every write that puts a file or folder in place calls this first. With the INI kv_test_kill_at_write
-// set to N > 0 the process kills itself (SIGKILL) at the N-th such write counted since the value was
-// set; 0 (the default) counts nothing.
+// Every write that puts a file or folder in place calls this first. With the environment variable
+// KV_TEST_KILL_AT_WRITE set to N > 0 the process kills itself (SIGKILL) at the N-th such write counted
+// since it was set; unset or 0 (the default) counts nothing.
 void tst_write_point();

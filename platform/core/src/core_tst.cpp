@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
-
-#include "core_cfg_ini.h"
 
 namespace {
 
@@ -71,7 +70,9 @@ void tst_clear_values() {
 
 void tst_write_point() {
     static std::atomic<long> counted{0};
-    const int kill_at = cfg_get_int_value("kv_test_kill_at_write", 0);
+    // Read at each call (no INI: its reads are counted and reported), so that a test can set it late.
+    const char* value = std::getenv("KV_TEST_KILL_AT_WRITE");
+    const long kill_at = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
     if (kill_at <= 0) {
         counted = 0;
         return;
