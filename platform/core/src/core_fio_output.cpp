@@ -121,7 +121,7 @@ bool FIO_OUTPUT_FILE::commit(bool written_whole) {
     // What appeared at the target meanwhile is checked again: a rename would replace it.
     if (std::string refusal = fio_output_target_refusal(m_target); !refusal.empty())
         return fail(std::move(refusal));
-    tst_write_point();
+    tst_write_point(m_target);
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return fail(error_text(errno));
     m_temporary.clear();

@@ -68,7 +68,7 @@ void tst_clear_values() {
     values().values.clear();
 }
 
-void tst_write_point() {
+void tst_write_point(const std::string& target) {
     static std::atomic<long> counted{0};
     // Read at each call (no INI: its reads are counted and reported), so that a test can set it late.
     const char* value = std::getenv("KV_TEST_KILL_AT_WRITE");
@@ -77,6 +77,10 @@ void tst_write_point() {
         counted = 0;
         return;
     }
+    // What is put inside a temporary folder is seen by no one until the folder's contents move on.
+    if (target.find("/.kdb_tmp.") != std::string::npos &&
+        target.find('/', target.rfind("/.kdb_tmp.") + 1) != std::string::npos)
+        return;
     if (++counted >= kill_at)
         ::kill(::getpid(), SIGKILL);
 }

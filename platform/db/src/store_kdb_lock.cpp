@@ -156,7 +156,7 @@ bool undo_entries(const std::vector<std::pair<std::string, std::string>>& entrie
 
 // Removes a journal's folder, the journal first: from then on the change stands (or stays undone).
 void remove_journal(const std::string& dir) {
-    tst_write_point();
+    tst_write_point(dir);
     FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(dir).joined(k_journal_file));
     kdb_sync(dir);
     std::error_code ec;
@@ -350,7 +350,7 @@ std::string kdb_temporary_in(const std::string& folder) {
 }
 
 bool kdb_move_directory(const std::string& from, const std::string& to) {
-    tst_write_point();
+    tst_write_point(to);
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec && ec.value() == EXDEV) {
