@@ -155,7 +155,7 @@ set lock [file join $project kdb .kdb_lock]
 file delete -force $lock
 file mkdir $lock
 set output [lindex [finish [shell unopenable]] 0]
-check "unopenable lock" [expr {[string match "*Error (13528)*" $output] && [string match "*create -> {1 *" $output] &&
+check "unopenable lock" [expr {[string match "*Error (13528)*" $output] && [string match "*create -> \{1 *" $output] &&
                                [string match "*create the Fitter netlist*" $output] &&
                                [string match "*unopenable lived*" $output]}] $output
 file delete -force $lock
