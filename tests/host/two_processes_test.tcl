@@ -3,7 +3,7 @@
 # (planned to placed, placed to routed) at once: each succeeds or fails with its stage's text, and a
 # committed "routed" loads. A shell in the middle of a stage makes another's load refuse with "the
 # project is in use by process N"; once it is killed its lock is taken over at once. A lock file that
-# cannot be opened for writing makes the fitter netlist's creation fail with its error.
+# cannot be opened for writing makes the fitter netlist's creation fail with the refusal.
 #
 #   korvane_shell two_processes_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT STAGE_SCRIPT
 lassign $argv sample_writer folder flow_script stage_script role
@@ -150,13 +150,14 @@ set output [lindex [finish [shell takeover]] 0]
 check "taken over" [expr {[string match "*takeover khd_design_load -> {0 1}*" $output] &&
                           [string match "*takeover khd_design_commit -> {0 1}*" $output]}] $output
 
-# A lock file that cannot be opened for writing: the fitter netlist's creation fails with its error.
+# A lock file that cannot be opened for writing: the design loads, the stage's write lock is refused and
+# the fitter netlist's creation fails with that error.
 set lock [file join $project kdb .kdb_lock]
 file delete -force $lock
 file mkdir $lock
 set output [lindex [finish [shell unopenable]] 0]
-check "unopenable lock" [expr {[string match "*Error (13528)*" $output] && [string match "*create -> \{1 *" $output] &&
-                               [string match "*create the Fitter netlist*" $output] &&
+check "unopenable lock" [expr {[string match "*Successfully loaded synthesized*Error (13528)*" $output] &&
+                               [string match "*create -> \{1 \{ERROR: Cannot open the design database lock*" $output] &&
                                [string match "*unopenable lived*" $output]}] $output
 file delete -force $lock
 
