@@ -90,6 +90,9 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     // before the snapshot.
     void mark_design_compiled(KHD_SNAPSHOT snapshot, bool success);
 
+    // The database's write lock for the stage, taken before its output snapshot becomes current; a
+    // refusal (posted) is not remembered, so that a later stage waits again.
+    bool take_write_lock();
     // Moves the loaded design on to a later stage's snapshots; the new input must be the old output.
     bool transition_snapshots(KHD_SNAPSHOT input_snapshot, KHD_SNAPSHOT output_snapshot,
                               const std::string& stage_name);

@@ -170,6 +170,8 @@ bool FIT2_DATABASE_EXPERT_KDB::load_first(FIT2_ENV::STAGE stage, std::string par
         }
     if (status && !KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_fit(*m_khd_design))
         return false;
+    // The stage writes from here to its commit: no other process may replace what it builds on.
+    status = status && take_write_lock();
     if (status)
         db_utils.set_current_snapshot(output_snapshot, incr_op || m_pdp_mode, reload);
     if (status) {

@@ -103,6 +103,13 @@ void FIT2_DATABASE_EXPERT_KDB::unload() {
 
 // ---- snapshot transitions
 
+bool FIT2_DATABASE_EXPERT_KDB::take_write_lock() {
+    if (m_kdb_service->lock_for_writing())
+        return true;
+    m_kdb_service->release_write_lock();
+    return false;
+}
+
 bool FIT2_DATABASE_EXPERT_KDB::transition_snapshots(KHD_SNAPSHOT input_snapshot, KHD_SNAPSHOT output_snapshot,
                                                     const std::string& stage_name) {
     static const char* const format =
@@ -114,6 +121,8 @@ bool FIT2_DATABASE_EXPERT_KDB::transition_snapshots(KHD_SNAPSHOT input_snapshot,
     fit2_debug_print(2, format, old_output.c_str(), new_output.c_str(), new_input.c_str());
     if (input_snapshot.get_index() != m_output_ss.get_index())
         FIT2_INTERNAL_ERROR_VARG(format, old_output.c_str(), new_output.c_str(), new_input.c_str());
+    if (!take_write_lock())
+        return false;
     m_output_ss = output_snapshot;
     FIT2_ASSERT(m_khd_design);
     KHD_DATABASE_UTILS& db_utils = m_khd_design->get_db_utils();

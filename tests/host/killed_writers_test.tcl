@@ -1,24 +1,21 @@
-# Shells killed (SIGKILL from outside) at varied moments of a commit, an export and an import, each on its
-# own copy of the sample: a new shell then loads the last good snapshot, a new snapshot loads whole or
-# fails cleanly, an archive is whole or absent, and nothing else under kdb/ changed (an import is rolled
-# back or complete). The stage into "planned" replaces that snapshot and the later ones. The moments come
-# from a seeded generator.
+# Shells killed at each write in turn of a commit, an export and an import: the shell kills itself at its
+# N-th write (KV_TEST_KILL_AT_WRITE), each on its own copy of the sample, for N = 1, 2, ... until one
+# runs to its end. After each, a new shell loads the last good snapshot (and a new snapshot whole or not
+# at all), an archive is whole or absent, and nothing else under kdb/ changed: an import is rolled back
+# or complete. The stage into "planned" replaces that snapshot and the later ones.
 #
-#   korvane_shell killed_writers_test.tcl SAMPLE_WRITER FOLDER ?RUNS?
-lassign $argv sample_writer folder runs role project
+#   korvane_shell killed_writers_test.tcl SAMPLE_WRITER FOLDER
+lassign $argv sample_writer folder role kill_at project
 source [file join [file dirname [info script]] host_test_support.tcl]
-if {$runs eq ""} {
-    set runs 20
-}
 set archive [file join $folder pr.kdb]
 
-# The killed shell: the design loaded, "ready" said, then the write.
+# The killed shell: the design loaded, then the write, killed at its write kill_at (0: never).
 if {$role in {commit export import}} {
+    cd $project
     host_ini_set dsgn_export_include_sin_cache_models off
     project_open $project
     khd_design_load -snapshot synthesized
-    puts ready
-    flush stdout
+    set ::env(KV_TEST_KILL_AT_WRITE) $kill_at
     switch $role {
         commit {
             khd_set_current_snapshot planned
@@ -32,6 +29,7 @@ if {$role in {commit export import}} {
             khd_import_block $archive -partition pr
         }
     }
+    unset ::env(KV_TEST_KILL_AT_WRITE)
     puts finished
     exit 0
 }
@@ -52,8 +50,8 @@ if {$role eq "check"} {
 }
 
 proc shell {args} {
-    global sample_writer folder runs
-    catch {exec [info nameofexecutable] [info script] $sample_writer $folder $runs {*}$args 2>@1} output
+    global sample_writer folder
+    catch {exec [info nameofexecutable] [info script] $sample_writer $folder {*}$args 2>@1} output
     return $output
 }
 # The tree without "planned" and the later snapshots, which a stage into "planned" replaces.
@@ -65,54 +63,58 @@ file delete -force $folder
 file mkdir $folder
 set pristine [file join $folder pristine]
 exec $sample_writer $pristine
-set made [shell export $pristine]
+set made [shell export 0 $pristine]
 if {![string match "*finished*" $made]} {
     puts "the archive was not made:\n$made"
+    incr problems
 }
 file rename [file join $pristine pr.kdb] $archive
 set before [file_tree [file join $pristine kdb]]
 # The database after an import that ran to its end.
 set whole [file join $folder whole]
 file copy $pristine $whole
-shell import $whole
+shell import 0 $whole
 shell check $whole
 set imported [file_tree [file join $whole kdb]]
 
-expr {srand(20261217)}
-set delays {commit 60 export 8 import 140}
-# Two shells at a time, each killed at its own moment after it said "ready".
-proc kill_pair {kind projects} {
-    global sample_writer folder runs delays
-    set kills {}
-    foreach project $projects {
-        set chan [open [list | [info nameofexecutable] [info script] $sample_writer $folder $runs $kind $project \
-                            2>@1] r]
-        lappend kills [list [expr {int(rand() * [dict get $delays $kind])}] $chan]
+# Kills at writes 1, 2, ... two shells at a time, until a shell finishes: the projects in order, the last
+# one finished.
+proc walk {kind} {
+    global sample_writer folder pristine problems
+    set projects {}
+    for {set at 1} {$at < 1000} {incr at 2} {
+        set shells {}
+        foreach n [list $at [expr {$at + 1}]] {
+            set project [file join $folder $kind$n]
+            file copy $pristine $project
+            lappend shells $project [open [list | [info nameofexecutable] [info script] $sample_writer $folder \
+                                               $kind $n $project 2>@1] r]
+        }
+        set finished 0
+        foreach {project chan} $shells {
+            set output [read $chan]
+            catch {close $chan}
+            if {[child_stopped $output]} {
+                puts "$kind [file tail $project]: the killed shell failed:\n$output"
+                incr problems
+            }
+            if {!$finished} {
+                lappend projects $project
+            }
+            set finished [expr {$finished || [string match "*finished*" $output]}]
+        }
+        if {$finished} {
+            return $projects
+        }
     }
-    foreach kill $kills {
-        while {[gets [lindex $kill 1] line] >= 0 && $line ne "ready"} {}
-    }
-    set waited 0
-    foreach kill [lsort -integer -index 0 $kills] {
-        lassign $kill delay chan
-        after [expr {$delay - $waited}]
-        set waited $delay
-        catch {exec kill -9 [pid $chan]}
-        catch {close $chan}
-    }
+    puts "$kind: no shell finished"
+    incr problems
+    return $projects
 }
 
 foreach kind {commit export import} {
-    set projects {}
-    for {set i 0} {$i < $runs} {incr i} {
-        set project [file join $folder $kind$i]
-        file copy $pristine $project
-        lappend projects $project
-    }
-    for {set i 0} {$i < $runs} {incr i 2} {
-        kill_pair $kind [lrange $projects $i [expr {$i + 1}]]
-    }
-    set output [shell check $projects]
+    set projects [walk $kind]
+    set output [shell check 0 $projects]
     set outcomes {}
     foreach project $projects {
         set line [lsearch -inline [split $output \n] "checked $project *"]
@@ -120,26 +122,32 @@ foreach kind {commit export import} {
         set now [file_tree [file join $project kdb]]
         switch $kind {
             commit {
-                set kept [expr {[before_planned $now] eq [before_planned $before]}]
-                set outcome [expr {$planned eq "0 1" ? "whole" : "none"}]
+                set kept [expr {[before_planned $now] eq [before_planned $before] && $planned in {{0 1} {0 0}}}]
+                set outcome [expr {$planned eq "0 1" ? "new" : "old"}]
             }
             export {
                 set kept [expr {$now eq $before && $content in {0 absent}}]
-                set outcome [expr {$content eq "0" ? "whole" : "absent"}]
+                set outcome [expr {$content eq "0" ? "new" : "old"}]
             }
             import {
                 set kept [expr {$now eq $before || $now eq $imported}]
-                set outcome [expr {$now eq $imported ? "complete" : "rolled back"}]
+                set outcome [expr {$now eq $imported ? "new" : "old"}]
             }
         }
+        # The shell that ran to its end left the change whole.
+        if {$project eq [lindex $projects end] && $outcome ne "new"} {
+            set kept 0
+        }
         dict incr outcomes $outcome
-        if {$synthesized ne "0 1" || $planned ni {{0 1} {0 0}} || !$kept || [string match "*Internal Error*" $output]} {
+        if {$synthesized ne "0 1" || !$kept || [child_stopped $output]} {
             puts "$kind [file tail $project]: not whole (load $synthesized, planned $planned, archive $content):"
             puts [join [lmap entry [concat $now $before] {expr {$entry in $before && $entry in $now ? [continue] : $entry}}] \n]
             incr problems
         }
+        file delete -force $project
     }
-    puts "$kind: $runs killed ([join [lmap {outcome count} [lsort -stride 2 $outcomes] {string cat "$count $outcome"}] {, }])"
+    puts "$kind: killed at each of [expr {[llength $projects] - 1}] writes\
+          ([join [lmap {outcome count} [lsort -stride 2 $outcomes] {string cat "$count $outcome"}] {, }])"
 }
 file delete -force $folder
 puts "killed writers: $problems problems"

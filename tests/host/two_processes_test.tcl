@@ -9,6 +9,8 @@
 #   new shell loads.
 # - A shell in the middle of a stage makes another's load refuse with "the project is in use by
 #   process N"; once it is killed its lock is taken over at once.
+# - A lock file that cannot be opened for writing makes the fitter netlist's creation fail with the
+#   refusal.
 #
 #   korvane_shell two_processes_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT STAGE_SCRIPT
 lassign $argv sample_writer folder flow_script stage_script role
@@ -85,6 +87,17 @@ switch $role {
         project_open $project
         puts "refused load -> [list [run {khd_design_load -snapshot synthesized}]]"
         puts "refused lived"
+        exit 0
+    }
+    unopenable {
+        cd $project
+        host_ini_set kdb_lock_wait_seconds 0
+        project_open $project
+        package require ::korvane::kcu
+        package require ::korvane::fitter
+        kcu_report_framework -app_name Compile -prepare
+        puts "create -> [list [run create_fitter_netlist]]"
+        puts "unopenable lived"
         exit 0
     }
     takeover {
@@ -209,6 +222,17 @@ catch {close $holder}
 set output [run_shell takeover]
 check "taken over" [expr {[string match "*takeover khd_design_load -> {0 1}*" $output] &&
                           [string match "*takeover khd_design_commit -> {0 1}*" $output]}] $output
+
+# A lock file that cannot be opened for writing: the design loads, the stage's write lock is refused and
+# the fitter netlist's creation fails with that error.
+set lock [file join $project kdb .kdb_lock]
+file delete -force $lock
+file mkdir $lock
+set output [run_shell unopenable]
+check "unopenable lock" [expr {[string match "*Successfully loaded synthesized*Error (13528)*" $output] &&
+                               [string match "*create -> \{1 \{ERROR: Cannot open the design database lock*" $output] &&
+                               [string match "*unopenable lived*" $output]}] $output
+file delete -force $lock
 
 file delete -force $folder
 puts "two processes: $problems problems"

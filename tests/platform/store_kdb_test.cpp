@@ -547,6 +547,7 @@ TEST_F(KdbStore, AWriterKilledBeforeTheRenameLeavesThePreviousModel) {
     KDB_PATH path = block("final", 1);
     save_alpha(path, 1);
     std::string before = read_bytes(model_file(block("final", 1, "m")));
+    service->release_write_lock();  // a child process holds none of this one's locks
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -577,6 +578,7 @@ TEST_F(KdbStore, AWriterKilledBeforeTheRenameLeavesThePreviousModel) {
 // What one process commits (a new iteration with its flags and models) the next one loads.
 TEST_F(KdbStore, ALaterProcessLoadsWhatAnEarlierOneCommitted) {
     save_alpha(block("synthesized", 1), 1);
+    service->release_write_lock();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

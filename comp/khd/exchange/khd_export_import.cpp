@@ -74,21 +74,6 @@ std::string names_path_of(const KDB_SERVICE& service, const KDB_PATH& path) {
     return names.as_string();
 }
 
-// Renames a directory, copying it when the rename crosses file systems.
-bool move_directory(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec)
-        return true;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-        fs::remove_all(to, ec);
-        return false;
-    }
-    fs::remove_all(from, ec);
-    return true;
-}
-
 bool is_block_name_text(const std::string& name) {
     static const std::regex word("[A-Za-z0-9_]+");
     return std::regex_match(name, word);
@@ -493,7 +478,7 @@ std::optional<std::string> move_into_project(KDB_SERVICE& temp, IMPORT_TRANSACTI
     const std::string null_folder = temp.get_root_directory() + "/_null";
     const std::string restored = null_folder + "/_null";
     const std::string renamed = null_folder + "/" + library;
-    if (!move_directory(restored, renamed)) {
+    if (!kdb_move_directory(restored, renamed)) {
         khd_post_message(khd_msg_failed_to_move_directory(restored, renamed), nullptr);
         return std::nullopt;
     }
@@ -514,7 +499,7 @@ std::optional<std::string> move_into_project(KDB_SERVICE& temp, IMPORT_TRANSACTI
         khd_post_message(khd_msg_failed_to_remove_directory(destination), nullptr);
         return std::nullopt;
     }
-    if (!move_directory(renamed, destination)) {
+    if (!kdb_move_directory(renamed, destination)) {
         khd_post_message(khd_msg_failed_to_move_directory(renamed, destination), nullptr);
         return std::nullopt;
     }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "core_tst.h"
+
 namespace fs = std::filesystem;
 
 std::string FIO_PATH::filename() const {
@@ -218,6 +220,7 @@ bool FIO_FILE_SYSTEM::copy_dir(const FIO_PATH& from, const FIO_PATH& to, bool re
 }
 
 bool FIO_FILE_SYSTEM::rename(const FIO_PATH& from, const FIO_PATH& to) {
+    tst_write_point(to.fullpath());
     std::error_code ec;
     fs::rename(from.fullpath(), to.fullpath(), ec);
     return !ec;

@@ -11,6 +11,7 @@
 
 #include "core_fio.h"
 #include "core_fio_errors.h"
+#include "core_tst.h"
 
 namespace {
 
@@ -299,6 +300,7 @@ bool FIO_OUTPUT_FILE::commit(bool written_whole) {
     int code = 0;
     if (std::string refusal = target_refusal(m_target, code); !refusal.empty())
         return fail(std::move(refusal), code);
+    tst_write_point(m_target);
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return fail(fio_error_text(errno), errno);
     m_temporary.clear();

@@ -1,6 +1,10 @@
 #include "core_tst.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -62,4 +66,21 @@ std::vector<std::string> tst_get_values(const std::string& section, const std::s
 void tst_clear_values() {
     std::lock_guard<std::mutex> lock(values().mutex);
     values().values.clear();
+}
+
+void tst_write_point(const std::string& target) {
+    static std::atomic<long> counted{0};
+    // Read at each call (no INI: its reads are counted and reported), so that a test can set it late.
+    const char* value = std::getenv("KV_TEST_KILL_AT_WRITE");
+    const long kill_at = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+    if (kill_at <= 0) {
+        counted = 0;
+        return;
+    }
+    // What is put inside a temporary folder is seen by no one until the folder's contents move on.
+    if (target.find("/.kdb_tmp.") != std::string::npos &&
+        target.find('/', target.rfind("/.kdb_tmp.") + 1) != std::string::npos)
+        return;
+    if (++counted >= kill_at)
+        ::kill(::getpid(), SIGKILL);
 }

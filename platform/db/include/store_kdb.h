@@ -38,11 +38,15 @@
 //   gate a waiting writer closes so that new readers queue behind it. The service's writes to its
 //   own folder take the write lock on their first call and keep it until release_write_lock; a
 //   lock held by another process past the wait (INI kdb_lock_wait_seconds, default 10) refuses the
-//   call with EKDB_PROJECT_IN_USE naming the holder. Holds nest within a process.
+//   call with EKDB_PROJECT_IN_USE naming the holder; a lock file that cannot be opened in a folder
+//   the process may write refuses it with EKDB_LOCK_NOT_OPENED. Holds nest within a process.
 // * Undo. A change of several folders (an import) records each folder it creates or moves aside in
-//   an undo journal ".kdb_undo.<pid>" of the folder before it touches it; ending the change removes
-//   the journal, rolling back puts the folders back. A service starting on the folder rolls back the
-//   journals of processes that no longer run.
+//   an undo journal ".kdb_undo.<pid>.<n>" of the folder before it touches it, and keeps the journal's
+//   owner file locked while the change runs; ending the change removes the journal, rolling back puts
+//   the folders back. Whenever a process newly takes the write lock (and when a service starts), the
+//   journals no live process owns are rolled back and stray temporaries ".kdb_tmp.*" removed.
+// * Durability. Files and the folders that name them are synced before a commit counts as done; a
+//   snapshot is deleted by renaming it away first, so that no reader sees part of it.
 #pragma once
 
 #include <array>
@@ -60,6 +64,7 @@
 #include "store_pdb.h"
 
 class KDB_SERVICE;
+class KDB_UNDO_JOURNAL;
 
 constexpr unsigned KDB_STATE_FORMAT_VERSION = 1;
 
@@ -72,6 +77,8 @@ enum KDB_MSG_ID : unsigned {
     EKDB_CANNOT_CREATE_FOLDER = 13525,
     EKDB_STATE_NOT_SAVED = 13526,
     EKDB_PROJECT_IN_USE = 13527,
+    EKDB_LOCK_NOT_OPENED = 13528,
+    EKDB_SNAPSHOT_CHANGED = 13529,
 };
 
 // ---- identities and paths ----
@@ -331,7 +338,8 @@ class KDB_STATE {
     KDB_SERVICE* m_service = nullptr;
     KDB_PATH m_path;
     KDB_PATH m_predecessor;
-    KDB_PATH m_source;  // where the stored headers come from
+    KDB_PATH m_source;    // where the stored headers come from
+    std::string m_stamp;  // of the stored state file when it was loaded
     int m_validity = 1;
     bool m_imported = false;
     bool m_compatible = false;
@@ -485,6 +493,13 @@ class KDB_SERVICE {
     bool store_models(const std::string& folder, const KDB_PATH& state_path,
                       const std::vector<KDB_MODEL*>& models, bool bak, const KDB_STATE* flags,
                       std::ostream* log);
+    // Identity of the stored state file (inode, size, time); "" when there is none.
+    std::string state_stamp(const KDB_PATH& path) const;
+    // Whether the state file is the one loaded with the stamp, or the one this service last wrote there.
+    bool stored_state_unchanged(const KDB_PATH& path, const std::string& stamp) const;
+    // A hold of the folder's lock; with wait, waits and posts a refusal.
+    bool take_folder_lock(bool write, bool wait);
+    friend std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string&, const std::string&, bool);
 
     std::string m_name;
     std::string m_folder;
@@ -498,7 +513,9 @@ class KDB_SERVICE {
     int m_read_holds = 0;
     bool m_write_held = false;
     bool m_write_refused = false;
-    std::vector<std::pair<std::string, std::string>> m_undo;  // (folder, aside copy or "" when created)
+    std::unique_ptr<KDB_UNDO_JOURNAL> m_journal;
+    mutable std::mutex m_stamp_mutex;
+    std::vector<std::pair<std::string, std::string>> m_written_stamps;  // (state directory, stamp)
 };
 
 // ---- models of the library itself ----
@@ -600,6 +617,12 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const st
 // handle receives the previous default (or nothing).
 void kdb_set_default_service(std::unique_ptr<KDB_SERVICE>& service);
 KDB_SERVICE* kdb_get_default_service();
+
+// Renames a folder. Only across file systems is it copied (to a temporary beside the target, renamed into
+// place whole) and the source removed; any other failure changes nothing.
+bool kdb_move_directory(const std::string& from, const std::string& to);
+// Removes a folder so that no reader sees part of it (it is renamed away first); true when it is gone.
+bool kdb_remove_folder(const std::string& folder);
 
 // Test support: called after a model's temporary files are complete and before they are renamed into
 // place (argument: the temporary directory and the state directory). Null removes the hook.

@@ -1,22 +1,21 @@
 #include "store_kdb.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "core_cfg_ini.h"
 #include "core_msg.h"
 #include "core_verno.h"
+#include "store_kdb_lock.h"
 
 namespace {
 
@@ -39,6 +38,10 @@ constexpr KDB_MESSAGE k_messages[] = {
     {EKDB_CANNOT_CREATE_FOLDER, "Cannot create design database folder \"%1!s!\"/EKDB_CANNOT_CREATE_FOLDER"},
     {EKDB_STATE_NOT_SAVED, "Cannot save design database state \"%1!s!\"/EKDB_STATE_NOT_SAVED"},
     {EKDB_PROJECT_IN_USE, "the project is in use by process %1!s!/EKDB_PROJECT_IN_USE"},
+    {EKDB_SNAPSHOT_CHANGED,
+     "Design database snapshot \"%1!s!\" changed since it was loaded: load it again to read model "
+     "\"%2!s!\"/EKDB_SNAPSHOT_CHANGED"},
+    {EKDB_LOCK_NOT_OPENED, "Cannot open the design database lock file \"%1!s!\": %2!s!/EKDB_LOCK_NOT_OPENED"},
 };
 
 void post(KDB_MSG_ID id, const std::string& arg1, const std::string& arg2 = {}) {
@@ -114,15 +117,37 @@ std::string model_file_name(const std::string& model, const std::string& extensi
     return extension.empty() ? model : model + "." + extension;
 }
 
+// Identity of a file: inode, size and modification time ("" when it does not exist).
+std::string file_stamp(const std::string& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return {};
+    return std::to_string(status.st_ino) + "/" + std::to_string(status.st_size) + "/" +
+           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+}
+
+// Renames a complete file into place, its contents made durable first.
+bool put_in_place(const FIO_PATH& from, const FIO_PATH& to) {
+    return kdb_sync(from.fullpath()) && FIO_FILE_SYSTEM::rename(from, to);
+}
+
+// Makes the entries of a state directory durable, and those of its parents up to the database folder.
+void sync_up_to(const std::string& folder, const std::string& dir) {
+    for (std::string d = dir; d.size() > folder.size() && d.compare(0, folder.size(), folder) == 0;) {
+        kdb_sync(d);
+        const size_t slash = d.rfind('/');
+        if (slash == std::string::npos)
+            break;
+        d.resize(slash);
+    }
+    kdb_sync(folder);
+}
+
 // A temporary directory inside a directory, removed (with what is left in it) on scope exit.
 class TEMP_DIR {
   public:
     explicit TEMP_DIR(const std::string& parent) {
-        static std::atomic<unsigned> counter{0};
-        m_path = FIO_PATH(parent)
-                     .joined(std::string(k_tmp_prefix) + std::to_string(::getpid()) + "." +
-                             std::to_string(counter++))
-                     .fullpath();
+        m_path = kdb_temporary_in(parent);
         m_ok = FIO_FILE_SYSTEM::create(m_path);
     }
     ~TEMP_DIR() { FIO_FILE_SYSTEM::remove_recursively(m_path); }
@@ -152,227 +177,6 @@ void run_commit_hook(const std::string& temporary, const std::string& target) {
     }
     if (hook)
         hook(temporary, target);
-}
-
-// ---- the inter-process lock: one open lock file per folder in the process, holds counted, since
-// POSIX record locks belong to the process and closing any descriptor of the file drops them.
-const char* const k_lock_file = ".kdb_lock";
-constexpr off_t k_data_byte = 0;
-constexpr off_t k_gate_byte = 1;
-
-struct FOLDER_LOCK {
-    int fd = -1;
-    int readers = 0;
-    int writers = 0;
-};
-
-std::mutex& folder_lock_mutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::string, FOLDER_LOCK>& folder_locks() {
-    static std::map<std::string, FOLDER_LOCK> locks;
-    return locks;
-}
-
-struct flock one_byte(short type, off_t start) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = 1;
-    return fl;
-}
-
-bool set_range(int fd, short type, off_t start) {
-    struct flock fl = one_byte(type, start);
-    return ::fcntl(fd, F_SETLK, &fl) == 0;
-}
-
-pid_t holder_of(int fd, short type, off_t start) {
-    struct flock fl = one_byte(type, start);
-    return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? fl.l_pid : 0;
-}
-
-// Polls for the byte until the deadline; holder receives the last other holder seen.
-bool wait_range(int fd, short type, off_t start, std::chrono::steady_clock::time_point deadline,
-                pid_t& holder) {
-    while (true) {
-        if (set_range(fd, type, start))
-            return true;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR)
-            return false;
-        if (const pid_t pid = holder_of(fd, type, start))
-            holder = pid;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-// Takes a hold of the folder's lock for this process; false (posted) when another process keeps it.
-// A try neither waits nor posts.
-bool acquire_folder_lock(const std::string& folder, bool write, bool try_only = false) {
-    std::lock_guard<std::mutex> guard(folder_lock_mutex());
-    FOLDER_LOCK& lock = folder_locks()[folder];
-    if (write ? lock.writers > 0 : lock.readers + lock.writers > 0) {
-        ++(write ? lock.writers : lock.readers);
-        return true;
-    }
-    if (lock.fd < 0) {
-        // A folder that does not exist yet holds nothing to protect; one this process cannot write
-        // fails its writes on its own. The hold is counted all the same.
-        if (FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder)))
-            lock.fd = ::open(FIO_PATH(folder).joined(k_lock_file).fullpath().c_str(),
-                             O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lock.fd < 0) {
-            ++(write ? lock.writers : lock.readers);
-            return true;
-        }
-    }
-    const int wait_seconds = try_only ? 0 : std::max(0, cfg_get_int_value("kdb_lock_wait_seconds", 10));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
-    pid_t holder = 0;
-    bool ok = false;
-    if (write) {
-        ok = wait_range(lock.fd, F_WRLCK, k_gate_byte, deadline, holder);
-        if (ok && !wait_range(lock.fd, F_WRLCK, k_data_byte, deadline, holder)) {
-            set_range(lock.fd, F_UNLCK, k_gate_byte);
-            ok = false;
-        }
-    } else {
-        ok = wait_range(lock.fd, F_RDLCK, k_gate_byte, deadline, holder) &&
-             wait_range(lock.fd, F_RDLCK, k_data_byte, deadline, holder);
-        set_range(lock.fd, F_UNLCK, k_gate_byte);
-    }
-    if (ok) {
-        ++(write ? lock.writers : lock.readers);
-        return true;
-    }
-    if (lock.readers + lock.writers == 0) {
-        ::close(lock.fd);
-        folder_locks().erase(folder);
-    }
-    if (!try_only)
-        post(EKDB_PROJECT_IN_USE, holder != 0 ? std::to_string(holder) : std::string("unknown"));
-    return false;
-}
-
-void release_folder_lock(const std::string& folder, bool write) {
-    std::lock_guard<std::mutex> guard(folder_lock_mutex());
-    auto it = folder_locks().find(folder);
-    if (it == folder_locks().end())
-        return;
-    FOLDER_LOCK& lock = it->second;
-    int& count = write ? lock.writers : lock.readers;
-    if (count == 0)
-        return;
-    if (--count > 0)
-        return;
-    if (lock.fd < 0) {
-        if (lock.readers + lock.writers == 0)
-            folder_locks().erase(it);
-        return;
-    }
-    if (write) {
-        set_range(lock.fd, lock.readers > 0 ? F_RDLCK : F_UNLCK, k_data_byte);
-        set_range(lock.fd, F_UNLCK, k_gate_byte);
-    } else if (lock.writers == 0) {
-        set_range(lock.fd, F_UNLCK, k_data_byte);
-    }
-    if (lock.readers + lock.writers == 0) {
-        ::close(lock.fd);
-        folder_locks().erase(it);
-    }
-}
-
-// ---- undo journals: "<folder>/.kdb_undo.<pid>/journal" (JSON list of [folder, aside]) with the
-// folders set aside beside it.
-const char* const k_undo_prefix = ".kdb_undo.";
-
-std::string undo_dir(const std::string& folder, pid_t pid) {
-    return FIO_PATH(folder).joined(k_undo_prefix + std::to_string(pid)).fullpath();
-}
-
-bool write_undo_journal(const std::string& dir,
-                        const std::vector<std::pair<std::string, std::string>>& undo) {
-    nlohmann::json j = nlohmann::json::array();
-    for (const auto& [folder, aside] : undo)
-        j.push_back({folder, aside});
-    return FIO_FILE_SYSTEM::write_replacing(FIO_PATH(dir).joined("journal").fullpath(), j.dump());
-}
-
-// Whether a path a journal names lies below the database folder: a journal is a file on disk, and
-// its roll-back removes what it names.
-bool below_folder(const std::string& folder, const std::string& path) {
-    const std::string base = std::filesystem::path(folder).lexically_normal().string();
-    const std::string normal = std::filesystem::path(path).lexically_normal().string();
-    return !base.empty() && normal.size() > base.size() + 1 && normal.compare(0, base.size(), base) == 0 &&
-           (base.back() == '/' || normal[base.size()] == '/') && normal.find("/../") == std::string::npos;
-}
-
-// Renames a directory, copying it when the rename crosses file systems.
-bool move_directory(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    if (!ec)
-        return true;
-    std::filesystem::copy(
-        from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-        ec);
-    if (ec) {
-        std::filesystem::remove_all(to, ec);
-        return false;
-    }
-    std::filesystem::remove_all(from, ec);
-    return true;
-}
-
-// Puts back what a journal recorded, newest first, and removes the journal's folder.
-void roll_back_undo(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& undo) {
-    std::error_code ec;
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
-        if (it->second.empty()) {
-            std::filesystem::remove_all(it->first, ec);
-        } else if (std::filesystem::exists(it->second, ec)) {
-            std::filesystem::remove_all(it->first, ec);
-            move_directory(it->second, it->first);
-        }
-    }
-    std::filesystem::remove_all(dir, ec);
-}
-
-// Rolls back the journals of processes that no longer run; a journal's folder without a journal
-// belongs to a change that ended and is only removed.
-void recover_undo_journals(const std::string& folder) {
-    for (const auto& name : FIO_FILE_SYSTEM::list(folder)) {
-        if (name.rfind(k_undo_prefix, 0) != 0)
-            continue;
-        const std::string digits = name.substr(std::string(k_undo_prefix).size());
-        if (!is_number(digits))
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        const std::string dir = FIO_PATH(folder).joined(name).fullpath();
-        std::vector<std::pair<std::string, std::string>> undo;
-        std::ifstream in(FIO_PATH(dir).joined("journal").fullpath());
-        if (in) {
-            try {
-                for (const auto& entry : nlohmann::json::parse(in))
-                    undo.emplace_back(entry.at(0).get<std::string>(), entry.at(1).get<std::string>());
-            } catch (const nlohmann::json::exception&) {
-                continue;  // left for a person to look at
-            }
-        }
-        const bool inside = std::all_of(undo.begin(), undo.end(), [&](const auto& entry) {
-            return below_folder(folder, entry.first) &&
-                   (entry.second.empty() || below_folder(dir, entry.second));
-        });
-        if (!inside)
-            continue;  // left for a person to look at
-        roll_back_undo(dir, undo);
-    }
 }
 
 std::unique_ptr<KDB_SERVICE>& default_service() {
@@ -616,9 +420,18 @@ bool KDB_SERVICE::write_state_file(const std::string& folder, const KDB_PATH& pa
         FIO_FILE_SYSTEM::remove_if_exists(temporary);
         return false;
     }
-    if (!FIO_FILE_SYSTEM::rename(temporary, file)) {
+    if (!put_in_place(temporary, file)) {
         FIO_FILE_SYSTEM::remove_if_exists(temporary);
         return false;
+    }
+    sync_up_to(folder, dir);
+    if (folder == m_folder) {
+        std::lock_guard<std::mutex> lock(m_stamp_mutex);
+        auto it = std::find_if(m_written_stamps.begin(), m_written_stamps.end(),
+                               [&](const auto& entry) { return entry.first == dir; });
+        if (it == m_written_stamps.end())
+            it = m_written_stamps.emplace(m_written_stamps.end(), dir, std::string());
+        it->second = file_stamp(file);
     }
     return true;
 }
@@ -627,13 +440,13 @@ bool KDB_SERVICE::write_state_file(const std::string& folder, const KDB_PATH& pa
 // the service
 
 KDB_SERVICE::KDB_SERVICE(std::string name, const std::string& folder)
-    : m_name(std::move(name)), m_folder(folder) {}
+    : m_name(std::move(name)), m_folder(folder), m_journal(std::make_unique<KDB_UNDO_JOURNAL>(folder)) {}
 
 KDB_SERVICE::~KDB_SERVICE() {
     undo_roll_back();
     release_write_lock();
     for (; m_read_holds > 0; --m_read_holds)
-        release_folder_lock(m_folder, false);
+        kdb_lock_release(m_folder, false);
     for (auto* h : m_handlers)
         delete h;
 }
@@ -989,7 +802,7 @@ bool KDB_SERVICE::write_models(const std::string& folder, const KDB_PATH& state_
         FIO_PATH slot = FIO_PATH(temp.path()).joined(std::to_string(i));
         for (const auto& f : files[i]) {
             std::string final_file = FIO_PATH(dir).joined(f).fullpath();
-            if (!FIO_FILE_SYSTEM::rename(slot.joined(f), final_file)) {
+            if (!put_in_place(slot.joined(f), final_file)) {
                 post(EKDB_MODEL_NOT_SAVED, models[i]->get_name(), final_file);
                 return false;
             }
@@ -1019,6 +832,7 @@ bool KDB_SERVICE::store_models(const std::string& folder, const KDB_PATH& state_
     if (!write_models(folder, state_path, models, bak, written, log))
         return false;
     std::string dir = dir_of(folder, state_path, KDB_PATH::ITERATION);
+    std::vector<std::string> dropped;  // files of a previous version no longer written
     for (auto& h : written) {
         auto old = std::find_if(st.headers.begin(), st.headers.end(),
                                 [&](const KDB_MODEL_HEADER& o) { return o.get_name() == h.get_name(); });
@@ -1026,9 +840,9 @@ bool KDB_SERVICE::store_models(const std::string& folder, const KDB_PATH& state_
             st.headers.push_back(h);
             continue;
         }
-        for (const auto& f : old->get_files())  // files of the previous version no longer written
+        for (const auto& f : old->get_files())
             if (std::find(h.get_files().begin(), h.get_files().end(), f) == h.get_files().end())
-                FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(dir).joined(f));
+                dropped.push_back(f);
         *old = h;
     }
     if (flags != nullptr)
@@ -1043,15 +857,37 @@ bool KDB_SERVICE::store_models(const std::string& folder, const KDB_PATH& state_
         post(EKDB_STATE_NOT_SAVED, state_path.as_string());
         return false;
     }
+    // Only once the state no longer names them: a state never lists a file that is gone.
+    for (const auto& f : dropped)
+        FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(dir).joined(f));
     if (log != nullptr)
         *log << FIO_PATH(dir).joined(k_state_file).fullpath() << "\n";
     return true;
 }
 
+std::string KDB_SERVICE::state_stamp(const KDB_PATH& path) const {
+    const std::string dir = dir_of(m_folder, path, KDB_PATH::ITERATION);
+    return dir.empty() ? std::string() : file_stamp(FIO_PATH(dir).joined(k_state_file).fullpath());
+}
+
+bool KDB_SERVICE::stored_state_unchanged(const KDB_PATH& path, const std::string& stamp) const {
+    const std::string now = state_stamp(path);
+    if (now == stamp)
+        return true;
+    const std::string dir = dir_of(m_folder, path, KDB_PATH::ITERATION);
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    return std::any_of(m_written_stamps.begin(), m_written_stamps.end(),
+                       [&](const auto& entry) { return entry.first == dir && entry.second == now; });
+}
+
 bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, bool* not_compatible) {
     KDB_PATH p = path.state_path();
     STORED_STATE st;
-    if (!resolve_for_read(p) || read_state_file(m_folder, p, st, true, not_compatible) != 0)
+    if (!resolve_for_read(p))
+        return false;
+    // Taken before the read: a change meanwhile shows at the first later read.
+    std::string stamp = state_stamp(p);
+    if (read_state_file(m_folder, p, st, true, not_compatible) != 0)
         return false;
     std::list<KDB_MODEL*> loaded;
     if (!lazy) {
@@ -1072,6 +908,7 @@ bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, 
     state.m_service = this;
     state.m_path = p;
     state.m_source = p;
+    state.m_stamp = std::move(stamp);
     state.m_stored = st.headers;
     state.m_unreadable.clear();
     state.m_predecessor = st.predecessor;
@@ -1249,7 +1086,7 @@ bool KDB_SERVICE::copy(const KDB_PATH& from, const KDB_PATH& to, int kind) {
         run_commit_hook(temp.path(), to_dir);
         for (const auto& c : copied)
             for (const auto& f : c.get_files())
-                if (!FIO_FILE_SYSTEM::rename(FIO_PATH(temp.path()).joined(f), FIO_PATH(to_dir).joined(f)))
+                if (!put_in_place(FIO_PATH(temp.path()).joined(f), FIO_PATH(to_dir).joined(f)))
                     return false;
     }
     for (auto& c : copied) {
@@ -1282,7 +1119,7 @@ std::vector<KDB_PATH> KDB_SERVICE::get_read_only_marks() const {
 }
 
 bool KDB_SERVICE::lock_for_reading() {
-    if (!acquire_folder_lock(m_folder, false))
+    if (!take_folder_lock(false, true))
         return false;
     ++m_read_holds;
     return true;
@@ -1292,7 +1129,7 @@ void KDB_SERVICE::unlock_for_reading() {
     if (m_read_holds == 0)
         return;
     --m_read_holds;
-    release_folder_lock(m_folder, false);
+    kdb_lock_release(m_folder, false);
 }
 
 bool KDB_SERVICE::lock_for_writing() {
@@ -1301,9 +1138,22 @@ bool KDB_SERVICE::lock_for_writing() {
     // One refusal (posted) ends the writes until the writer lets go: no second wait.
     if (m_write_refused)
         return false;
-    m_write_held = acquire_folder_lock(m_folder, true);
+    m_write_held = take_folder_lock(true, true);
     m_write_refused = !m_write_held;
     return m_write_held;
+}
+
+bool KDB_SERVICE::take_folder_lock(bool write, bool wait) {
+    const int seconds = wait ? std::max(0, cfg_get_int_value("kdb_lock_wait_seconds", 10)) : 0;
+    const KDB_LOCK_ANSWER answer = kdb_lock_acquire(m_folder, write, seconds);
+    if (answer.held || !wait)
+        return answer.held;
+    if (!answer.unopenable.empty())
+        post(EKDB_LOCK_NOT_OPENED, FIO_PATH(m_folder).joined(".kdb_lock").fullpath(), answer.unopenable);
+    else
+        post(EKDB_PROJECT_IN_USE,
+             answer.holder != 0 ? std::to_string(answer.holder) : std::string("unknown"));
+    return false;
 }
 
 void KDB_SERVICE::release_write_lock() {
@@ -1311,7 +1161,7 @@ void KDB_SERVICE::release_write_lock() {
     if (!m_write_held)
         return;
     m_write_held = false;
-    release_folder_lock(m_folder, true);
+    kdb_lock_release(m_folder, true);
 }
 
 bool KDB_SERVICE::holds_write_lock() const {
@@ -1319,48 +1169,22 @@ bool KDB_SERVICE::holds_write_lock() const {
 }
 
 bool KDB_SERVICE::undo_record_created(const std::string& folder) {
-    if (!lock_for_writing())
-        return false;
-    const std::string dir = undo_dir(m_folder, ::getpid());
-    m_undo.emplace_back(folder, std::string());
-    return FIO_FILE_SYSTEM::create(FIO_PATH(dir)) && write_undo_journal(dir, m_undo);
+    return lock_for_writing() && m_journal->record_created(folder);
 }
 
 bool KDB_SERVICE::undo_set_aside(const std::string& folder, bool keep_copy) {
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec))
         return true;
-    if (!lock_for_writing())
-        return false;
-    const std::string dir = undo_dir(m_folder, ::getpid());
-    const std::string aside = FIO_PATH(dir).joined(std::to_string(m_undo.size())).fullpath();
-    m_undo.emplace_back(folder, aside);
-    if (!FIO_FILE_SYSTEM::create(FIO_PATH(dir)) || !write_undo_journal(dir, m_undo) ||
-        !move_directory(folder, aside))
-        return false;
-    if (keep_copy) {
-        std::filesystem::copy(aside, folder, std::filesystem::copy_options::recursive, ec);
-        if (ec)
-            return false;
-    }
-    return true;
+    return lock_for_writing() && m_journal->set_aside(folder, keep_copy);
 }
 
 void KDB_SERVICE::undo_commit() {
-    if (m_undo.empty())
-        return;
-    const std::string dir = undo_dir(m_folder, ::getpid());
-    // The journal goes first: from then on the change stands even when the rest is not removed.
-    FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(dir).joined("journal"));
-    FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(dir));
-    m_undo.clear();
+    m_journal->commit();
 }
 
 void KDB_SERVICE::undo_roll_back() {
-    if (m_undo.empty())
-        return;
-    roll_back_undo(undo_dir(m_folder, ::getpid()), m_undo);
-    m_undo.clear();
+    m_journal->roll_back();
 }
 
 bool KDB_SERVICE::delete_path(const KDB_PATH& path, bool report_missing) {
@@ -1395,7 +1219,7 @@ bool KDB_SERVICE::delete_path(const KDB_PATH& path, bool report_missing) {
         return false;  // also refuses a path that does not name a whole block
     if (!FIO_FILE_SYSTEM::exists(dir))
         return !report_missing;
-    return FIO_FILE_SYSTEM::remove_recursively(dir);
+    return kdb_remove_folder(dir);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1415,7 +1239,11 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
         return nullptr;
     for (const auto& h : m_stored)
         if (h.get_name() == name) {
-            KDB_MODEL* model = m_service->read_model(h);
+            // Another process may have replaced the snapshot since the load: its files are not these.
+            const bool unchanged = m_stamp.empty() || m_service->stored_state_unchanged(m_source, m_stamp);
+            if (!unchanged)
+                post(EKDB_SNAPSHOT_CHANGED, m_source.as_string(), name);
+            KDB_MODEL* model = unchanged ? m_service->read_model(h) : nullptr;
             if (model != nullptr)
                 m_models.push_back(model);
             else if (std::find(m_unreadable.begin(), m_unreadable.end(), name) == m_unreadable.end())
@@ -1462,7 +1290,9 @@ std::unique_ptr<KDB_MODEL> KDB_STATE::read_stored_model_quietly(const std::strin
     }
     // The stored headers change only when the state is loaded or saved, which the caller does not
     // do meanwhile.
-    return std::unique_ptr<KDB_MODEL>(header != nullptr ? m_service->read_model(*header, false) : nullptr);
+    if (header == nullptr || (!m_stamp.empty() && !m_service->stored_state_unchanged(m_source, m_stamp)))
+        return nullptr;
+    return std::unique_ptr<KDB_MODEL>(m_service->read_model(*header, false));
 }
 
 KDB_MODEL* KDB_STATE::get_transient_model(KDB_SERVICE* service, const std::string& name,
@@ -1560,6 +1390,7 @@ void KDB_STATE::clear() {
     m_stored.clear();
     m_unreadable.clear();
     m_path = m_predecessor = m_source = KDB_PATH();
+    m_stamp.clear();
     reset_flags();
 }
 
@@ -1609,15 +1440,9 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const st
         return nullptr;
     }
     auto service = std::make_unique<KDB_SERVICE>(name, root.fullpath());
-    // Only a folder holding a journal is locked (which makes the lock file) to look at it.
-    const auto names = FIO_FILE_SYSTEM::list(root.fullpath());
-    const bool journal = std::any_of(names.begin(), names.end(), [](const std::string& name) {
-        return name.rfind(k_undo_prefix, 0) == 0;
-    });
-    if (journal && acquire_folder_lock(root.fullpath(), true, true)) {
-        recover_undo_journals(root.fullpath());
-        release_folder_lock(root.fullpath(), true);
-    }
+    // What writers that ended left behind is put right now, unless another process writes.
+    if (FIO_FILE_SYSTEM::is_directory(root) && service->take_folder_lock(true, false))
+        kdb_lock_release(root.fullpath(), true);
     return service;
 }
 

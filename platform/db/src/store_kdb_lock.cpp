@@ -1,0 +1,485 @@
+#include "store_kdb_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "core_fio.h"
+#include "core_tst.h"
+#include "store_kdb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const k_lock_file = ".kdb_lock";
+const char* const k_undo_prefix = ".kdb_undo.";
+const char* const k_temp_prefix = ".kdb_tmp.";
+const char* const k_journal_file = "journal";
+const char* const k_owner_file = "owner";
+constexpr off_t k_data_byte = 0;
+constexpr off_t k_gate_byte = 1;
+
+struct FOLDER_LOCK {
+    pid_t pid = ::getpid();  // a child of a fork holds none of its parent's locks
+    int fd = -1;
+    bool writable = false;
+    int readers = 0;
+    int writers = 0;
+};
+
+std::mutex& lock_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, FOLDER_LOCK>& folder_locks() {
+    static std::map<std::string, FOLDER_LOCK> locks;
+    return locks;
+}
+// Journal folders this process owns.
+std::mutex& journal_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<std::string>& own_journals() {
+    static std::set<std::string> journals;
+    return journals;
+}
+
+struct flock one_byte(short type, off_t start) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 1;
+    return fl;
+}
+
+bool set_range(int fd, short type, off_t start) {
+    struct flock fl = one_byte(type, start);
+    return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+pid_t holder_of(int fd, short type, off_t start) {
+    struct flock fl = one_byte(type, start);
+    return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? fl.l_pid : 0;
+}
+
+// Polls for the byte until the deadline; holder receives the last other holder seen.
+bool wait_range(int fd, short type, off_t start, std::chrono::steady_clock::time_point deadline,
+                pid_t& holder) {
+    while (true) {
+        if (set_range(fd, type, start))
+            return true;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (const pid_t pid = holder_of(fd, type, start))
+            holder = pid;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string parent_of(const std::string& path) {
+    return fs::path(path).lexically_normal().parent_path().string();
+}
+
+std::string temporary_in(const std::string& folder) {
+    static std::atomic<unsigned> counter{0};
+    return FIO_PATH(folder)
+        .joined(std::string(k_temp_prefix) + std::to_string(::getpid()) + "." + std::to_string(counter++))
+        .fullpath();
+}
+
+// Whether a path lies below the folder (a journal is a file on disk, and its roll-back removes what it
+// names).
+bool below_folder(const std::string& folder, const std::string& path) {
+    const std::string base = fs::path(folder).lexically_normal().string();
+    const std::string normal = fs::path(path).lexically_normal().string();
+    return !base.empty() && normal.size() > base.size() + 1 && normal.compare(0, base.size(), base) == 0 &&
+           (base.back() == '/' || normal[base.size()] == '/') && normal.find("/../") == std::string::npos;
+}
+
+std::string relative_to(const std::string& folder, const std::string& path) {
+    return path.empty() ? std::string() : fs::path(path).lexically_relative(folder).string();
+}
+
+// A journal entry's path made absolute: relative ones against the database folder.
+std::string absolute_in(const std::string& folder, const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    return (fs::path(folder) / path).lexically_normal().string();
+}
+
+}  // namespace
+
+bool kdb_remove_folder(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder, ec)))
+        return true;
+    const std::string gone = temporary_in(parent_of(folder));
+    if (!kdb_move_directory(folder, gone))
+        return false;
+    fs::remove_all(gone, ec);
+    return true;
+}
+
+namespace {
+
+// Puts back what a journal recorded, newest first. False when a folder could not be put back.
+bool undo_entries(const std::vector<std::pair<std::string, std::string>>& entries) {
+    bool whole = true;
+    std::error_code ec;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->second.empty()) {
+            whole = kdb_remove_folder(it->first) && whole;
+        } else if (fs::exists(it->second, ec)) {
+            whole = kdb_remove_folder(it->first) && kdb_move_directory(it->second, it->first) && whole;
+        }
+    }
+    return whole;
+}
+
+// Removes a journal's folder, the journal first: from then on the change stands (or stays undone).
+void remove_journal(const std::string& dir) {
+    tst_write_point(dir);
+    FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(dir).joined(k_journal_file));
+    kdb_sync(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// Whether a live process keeps the journal's owner file locked.
+bool journal_owned(const std::string& dir) {
+    const int fd = ::open(FIO_PATH(dir).joined(k_owner_file).fullpath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT;  // an owner file that cannot be read is not taken for a dead one
+    struct flock fl = one_byte(F_WRLCK, 0);
+    const bool owned = ::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    ::close(fd);
+    return owned;
+}
+
+// The entries of a journal, absolute; false when it cannot be read or names a folder outside the
+// database (left for a person to look at).
+bool read_journal(const std::string& folder, const std::string& dir,
+                  std::vector<std::pair<std::string, std::string>>& entries) {
+    const std::string file = FIO_PATH(dir).joined(k_journal_file).fullpath();
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return true;  // a change that ended, or that recorded nothing yet
+    std::ifstream in(file);
+    try {
+        for (const auto& entry : nlohmann::json::parse(in))
+            entries.emplace_back(absolute_in(folder, entry.at(0).get<std::string>()),
+                                 absolute_in(folder, entry.at(1).get<std::string>()));
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+    return std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+        return below_folder(folder, entry.first) && (entry.second.empty() || below_folder(dir, entry.second));
+    });
+}
+
+void remove_temporaries(const std::string& folder) {
+    std::error_code ec;
+    std::vector<fs::path> stray;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(k_temp_prefix, 0) != 0)
+            continue;
+        stray.push_back(it->path());
+        if (it->is_directory(ec))
+            it.disable_recursion_pending();
+    }
+    for (const auto& path : stray)
+        fs::remove_all(path, ec);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// the lock
+
+KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait_seconds) {
+    KDB_LOCK_ANSWER answer;
+    std::unique_lock<std::mutex> guard(lock_mutex());
+    FOLDER_LOCK& lock = folder_locks()[folder];
+    if (lock.pid != ::getpid()) {
+        if (lock.fd >= 0)
+            ::close(lock.fd);
+        lock = FOLDER_LOCK();
+    }
+    if (write ? lock.writers > 0 : lock.readers + lock.writers > 0) {
+        ++(write ? lock.writers : lock.readers);
+        answer.held = true;
+        return answer;
+    }
+    const auto forget = [&] {
+        if (lock.readers + lock.writers == 0) {
+            if (lock.fd >= 0)
+                ::close(lock.fd);
+            folder_locks().erase(folder);
+        }
+    };
+    if (lock.fd < 0 && FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder))) {
+        const std::string file = FIO_PATH(folder).joined(k_lock_file).fullpath();
+        lock.fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        lock.writable = lock.fd >= 0;
+        int error = errno;
+        if (lock.fd < 0 && !write) {  // a reader needs only to read the lock file
+            lock.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            error = lock.fd < 0 ? errno : error;
+        }
+        // Only in a folder this process cannot write does a missing lock mean nothing: its writes fail
+        // there on their own.
+        if (lock.fd < 0 && ::access(folder.c_str(), W_OK) == 0) {
+            answer.unopenable = std::strerror(error);
+            forget();
+            return answer;
+        }
+    }
+    if (lock.fd < 0) {
+        // A folder that does not exist yet holds nothing to protect. The hold is counted all the same.
+        ++(write ? lock.writers : lock.readers);
+        answer.held = true;
+        return answer;
+    }
+    if (write && !lock.writable) {
+        answer.unopenable = std::strerror(EACCES);
+        forget();
+        return answer;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, wait_seconds));
+    bool ok = false;
+    if (write) {
+        ok = wait_range(lock.fd, F_WRLCK, k_gate_byte, deadline, answer.holder);
+        if (ok && !wait_range(lock.fd, F_WRLCK, k_data_byte, deadline, answer.holder)) {
+            set_range(lock.fd, F_UNLCK, k_gate_byte);
+            ok = false;
+        }
+    } else {
+        ok = wait_range(lock.fd, F_RDLCK, k_gate_byte, deadline, answer.holder) &&
+             wait_range(lock.fd, F_RDLCK, k_data_byte, deadline, answer.holder);
+        set_range(lock.fd, F_UNLCK, k_gate_byte);
+    }
+    if (!ok) {
+        forget();
+        return answer;
+    }
+    ++(write ? lock.writers : lock.readers);
+    answer.held = true;
+    guard.unlock();
+    if (write)  // newly taken: what writers that ended left behind is put right first
+        kdb_recover_folder(folder);
+    return answer;
+}
+
+void kdb_lock_release(const std::string& folder, bool write) {
+    std::lock_guard<std::mutex> guard(lock_mutex());
+    auto it = folder_locks().find(folder);
+    if (it == folder_locks().end())
+        return;
+    FOLDER_LOCK& lock = it->second;
+    if (lock.pid != ::getpid())
+        return;
+    int& count = write ? lock.writers : lock.readers;
+    if (count == 0 || --count > 0)
+        return;
+    if (lock.fd >= 0) {
+        if (write) {
+            set_range(lock.fd, lock.readers > 0 ? F_RDLCK : F_UNLCK, k_data_byte);
+            set_range(lock.fd, F_UNLCK, k_gate_byte);
+        } else if (lock.writers == 0) {
+            set_range(lock.fd, F_UNLCK, k_data_byte);
+        }
+    }
+    if (lock.readers + lock.writers == 0) {
+        if (lock.fd >= 0)
+            ::close(lock.fd);
+        folder_locks().erase(it);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// recovery
+
+void kdb_recover_folder(const std::string& folder) {
+    for (const auto& name : FIO_FILE_SYSTEM::list(FIO_PATH(folder))) {
+        if (name.rfind(k_undo_prefix, 0) != 0)
+            continue;
+        const std::string dir = FIO_PATH(folder).joined(name).fullpath();
+        {
+            std::lock_guard<std::mutex> guard(journal_mutex());
+            if (own_journals().count(dir) != 0)
+                continue;
+        }
+        if (!FIO_FILE_SYSTEM::is_directory(FIO_PATH(dir)) || journal_owned(dir))
+            continue;
+        std::vector<std::pair<std::string, std::string>> entries;
+        if (read_journal(folder, dir, entries) && undo_entries(entries))
+            remove_journal(dir);
+    }
+    remove_temporaries(folder);
+}
+
+bool kdb_sync(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // a file system without sync
+    ::close(fd);
+    return synced;
+}
+
+std::string kdb_temporary_in(const std::string& folder) {
+    return temporary_in(folder);
+}
+
+bool kdb_move_directory(const std::string& from, const std::string& to) {
+    tst_write_point(to);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec && ec.value() == EXDEV) {
+        // Across file systems: a whole copy is renamed into place, then the source goes.
+        const std::string copy = temporary_in(parent_of(to));
+        fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        if (!ec)
+            fs::rename(copy, to, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::remove_all(copy, ignored);
+            return false;
+        }
+        fs::remove_all(from, ec);
+        ec.clear();
+    }
+    if (ec)
+        return false;
+    kdb_sync(parent_of(to));
+    kdb_sync(parent_of(from));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// journals
+
+KDB_UNDO_JOURNAL::KDB_UNDO_JOURNAL(std::string database) : m_database(std::move(database)) {}
+
+KDB_UNDO_JOURNAL::~KDB_UNDO_JOURNAL() {
+    close();
+}
+
+bool KDB_UNDO_JOURNAL::open() {
+    if (!m_dir.empty())
+        return true;
+    static std::atomic<unsigned> counter{0};
+    if (!FIO_FILE_SYSTEM::create(FIO_PATH(m_database)))
+        return false;
+    // A name no journal on disk has: one left by an earlier process of this id is never taken over.
+    std::string dir;
+    for (int attempt = 0; attempt < 1000 && dir.empty(); ++attempt) {
+        const std::string candidate =
+            FIO_PATH(m_database)
+                .joined(k_undo_prefix + std::to_string(::getpid()) + "." + std::to_string(counter++))
+                .fullpath();
+        if (::mkdir(candidate.c_str(), 0777) == 0)
+            dir = candidate;
+        else if (errno != EEXIST)
+            return false;
+    }
+    if (dir.empty())
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(journal_mutex());
+        own_journals().insert(dir);
+    }
+    m_dir = dir;
+    m_owner =
+        ::open(FIO_PATH(dir).joined(k_owner_file).fullpath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_owner < 0 || !set_range(m_owner, F_WRLCK, 0)) {
+        close();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        return false;
+    }
+    kdb_sync(m_database);
+    return true;
+}
+
+void KDB_UNDO_JOURNAL::close() {
+    if (m_owner >= 0)
+        ::close(m_owner);
+    m_owner = -1;
+    if (!m_dir.empty()) {
+        std::lock_guard<std::mutex> guard(journal_mutex());
+        own_journals().erase(m_dir);
+    }
+    m_dir.clear();
+    m_entries.clear();
+}
+
+bool KDB_UNDO_JOURNAL::write() {
+    nlohmann::json j = nlohmann::json::array();
+    for (const auto& [folder, aside] : m_entries)
+        j.push_back({relative_to(m_database, folder), relative_to(m_database, aside)});
+    const std::string file = FIO_PATH(m_dir).joined(k_journal_file).fullpath();
+    return FIO_FILE_SYSTEM::write_replacing(file, j.dump()) && kdb_sync(file) && kdb_sync(m_dir);
+}
+
+bool KDB_UNDO_JOURNAL::record_created(const std::string& folder) {
+    if (!open())
+        return false;
+    m_entries.emplace_back(folder, std::string());
+    return write();
+}
+
+bool KDB_UNDO_JOURNAL::set_aside(const std::string& folder, bool keep_copy) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec))
+        return true;
+    if (!open())
+        return false;
+    const std::string aside = FIO_PATH(m_dir).joined(std::to_string(m_entries.size())).fullpath();
+    m_entries.emplace_back(folder, aside);
+    if (!write() || !kdb_move_directory(folder, aside))
+        return false;
+    if (!keep_copy)
+        return true;
+    // The copy is made beside the folder and renamed into place whole.
+    const std::string copy = temporary_in(parent_of(folder));
+    fs::copy(aside, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec || !kdb_move_directory(copy, folder)) {
+        fs::remove_all(copy, ec);
+        return false;
+    }
+    return true;
+}
+
+void KDB_UNDO_JOURNAL::commit() {
+    if (m_dir.empty())
+        return;
+    remove_journal(m_dir);
+    close();
+}
+
+void KDB_UNDO_JOURNAL::roll_back() {
+    if (m_dir.empty())
+        return;
+    if (undo_entries(m_entries))
+        remove_journal(m_dir);
+    close();  // a journal left behind is dead from now on and tried again at the next write lock
+}

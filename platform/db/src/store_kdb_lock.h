@@ -1,0 +1,74 @@
+// The inter-process lock of a design-database folder and the undo journals of changes made under it.
+//
+// Lock. The folder's file ".kdb_lock" carries POSIX record locks: byte 0 is held shared by readers and
+// exclusively by the writer, byte 1 is a gate a waiting writer closes so that new readers queue behind
+// it. The kernel drops them when the holder dies. Holds nest within a process (one open lock file per
+// folder, holds counted, since closing any descriptor of the file drops the process's locks). A lock file
+// that cannot be opened in a folder the process may write is a refusal; in a folder it may not write,
+// a reader goes without lock (nothing there can change through this process).
+//
+// Journals. A change of several folders records each folder it creates or moves aside in a journal
+// folder ".kdb_undo.<pid>.<n>" of the database folder before it touches it: the file "journal" (JSON list
+// of [folder, aside], both relative to the database folder; "" for a folder created) and the file
+// "owner", which the writing process keeps locked while the journal lives. A journal whose owner is not
+// locked belongs to a process that ended (whatever process now runs under its id, and after a restart).
+// Such journals are rolled back, and stray temporaries (".kdb_tmp.*") removed, whenever a process newly
+// takes the folder's write lock: under that lock no other process writes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct KDB_LOCK_ANSWER {
+    bool held = false;
+    pid_t holder = 0;        // the other holder last seen while waiting (0 unknown)
+    std::string unopenable;  // why the lock file could not be opened ("" when it could)
+};
+
+// Takes a hold of the folder's lock; waits up to wait_seconds for another process's hold to end.
+KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait_seconds);
+void kdb_lock_release(const std::string& folder, bool write);
+
+// Rolls back the journals of the folder whose owner ended and removes stray temporaries below it. The
+// caller holds the folder's write lock.
+void kdb_recover_folder(const std::string& folder);
+
+// Makes the file's or folder's contents and entries durable; false when it could not.
+bool kdb_sync(const std::string& path);
+
+// A new temporary's name in the folder (".kdb_tmp.<pid>.<n>").
+std::string kdb_temporary_in(const std::string& folder);
+
+// The undo journal of one service's change.
+class KDB_UNDO_JOURNAL {
+  public:
+    explicit KDB_UNDO_JOURNAL(std::string database);
+    ~KDB_UNDO_JOURNAL();
+    KDB_UNDO_JOURNAL(const KDB_UNDO_JOURNAL&) = delete;
+    KDB_UNDO_JOURNAL& operator=(const KDB_UNDO_JOURNAL&) = delete;
+
+    // Records a folder about to be created.
+    bool record_created(const std::string& folder);
+    // Moves the folder aside (true when there is none); keep_copy leaves a copy in its place.
+    bool set_aside(const std::string& folder, bool keep_copy);
+    // The change stands: the journal is removed.
+    void commit();
+    // Puts the folders back; a journal that could not be rolled back whole stays for a later try.
+    void roll_back();
+    bool empty() const { return m_entries.empty(); }
+    // The journal's folder ("" before the first record).
+    const std::string& directory() const { return m_dir; }
+
+  private:
+    bool open();
+    bool write();
+    void close();
+
+    std::string m_database;
+    std::string m_dir;
+    int m_owner = -1;
+    std::vector<std::pair<std::string, std::string>> m_entries;  // absolute (folder, aside or "")
+};

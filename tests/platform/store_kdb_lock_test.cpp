@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "kdb_test_model.h"
+#include "store_kdb_lock.h"
+#include "testkit.h"
+
+namespace store_kdb_lock_test {
+
+namespace fs = std::filesystem;
+
+// A child process that asks for a hold of the folder's lock and keeps what it got until it is let go.
+class HOLDER {
+  public:
+    HOLDER(const std::string& folder, bool write, int wait_seconds) {
+        EXPECT_EQ(::pipe(m_to), 0);
+        EXPECT_EQ(::pipe(m_from), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_to[1]);
+            ::close(m_from[0]);
+            const KDB_LOCK_ANSWER answer = kdb_lock_acquire(folder, write, wait_seconds);
+            const int reply[2] = {answer.held ? 1 : 0, static_cast<int>(answer.holder)};
+            if (::write(m_from[1], reply, sizeof reply) != sizeof reply)
+                _exit(1);
+            char c = 0;
+            (void)!::read(m_to[0], &c, 1);  // until let go (or the parent's end closes)
+            _exit(0);
+        }
+    }
+    ~HOLDER() { let_go(); }
+    HOLDER(const HOLDER&) = delete;
+    HOLDER& operator=(const HOLDER&) = delete;
+
+    // Whether the child got its hold (waits for its answer); holder: the other holder it saw.
+    bool held(pid_t* holder = nullptr) {
+        int reply[2] = {0, 0};
+        EXPECT_EQ(::read(m_from[0], reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
+        if (holder != nullptr)
+            *holder = reply[1];
+        return reply[0] == 1;
+    }
+    void let_go() {
+        if (m_pid <= 0)
+            return;
+        const char go = 'g';
+        EXPECT_EQ(::write(m_to[1], &go, 1), 1);
+        ::close(m_to[1]);
+        ::waitpid(m_pid, nullptr, 0);
+        ::close(m_to[0]);
+        ::close(m_from[0]);
+        ::close(m_from[1]);
+        m_pid = 0;
+    }
+
+  private:
+    int m_to[2] = {-1, -1};
+    int m_from[2] = {-1, -1};
+    pid_t m_pid = 0;
+};
+
+bool try_hold(const std::string& folder, bool write) {
+    return HOLDER(folder, write, 0).held();
+}
+
+class KdbLock : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::create_directories(folder.path()); }
+
+    std::unique_ptr<KDB_SERVICE> start() {
+        auto s = kdb_start_service("default", folder.path(), true);
+        s->set_default_library("rev");
+        s->register_handler(new TEST_HANDLER("alpha"), {});
+        return s;
+    }
+    std::string in_db(const std::string& name) const { return folder.path() + "/" + name; }
+
+    TEST_FOLDER folder;
+};
+
+// Holds nest within a process; letting go of the write hold keeps the read hold under it; another
+// process sees the holder's id.
+TEST_F(KdbLock, HoldsNestAndAWriterKeepsItsReadHoldWhenItLetsGo) {
+    const std::string& db = folder.path();
+    ASSERT_TRUE(kdb_lock_acquire(db, false, 0).held);
+    ASSERT_TRUE(kdb_lock_acquire(db, true, 0).held);
+    ASSERT_TRUE(kdb_lock_acquire(db, true, 0).held);
+    EXPECT_FALSE(try_hold(db, false));
+    kdb_lock_release(db, true);
+    EXPECT_FALSE(try_hold(db, false));  // one write hold is left
+    kdb_lock_release(db, true);
+    EXPECT_TRUE(try_hold(db, false));
+    pid_t holder = 0;
+    EXPECT_FALSE(HOLDER(db, true, 0).held(&holder));
+    EXPECT_EQ(holder, ::getpid());
+    kdb_lock_release(db, false);
+    EXPECT_TRUE(try_hold(db, true));
+}
+
+// A writer waiting behind a reader closes the gate: a new reader queues behind it instead of keeping
+// the writer out for ever.
+TEST_F(KdbLock, AWaitingWriterClosesTheGateToNewReaders) {
+    const std::string& db = folder.path();
+    HOLDER reader(db, false, 0);
+    ASSERT_TRUE(reader.held());
+    HOLDER writer(db, true, 20);
+    bool gate_closed = false;
+    for (int i = 0; i < 400 && !gate_closed; ++i) {
+        const KDB_LOCK_ANSWER answer = kdb_lock_acquire(db, false, 0);
+        if (answer.held) {
+            kdb_lock_release(db, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        gate_closed = !answer.held;
+    }
+    EXPECT_TRUE(gate_closed);
+    reader.let_go();
+    EXPECT_TRUE(writer.held());
+    EXPECT_FALSE(kdb_lock_acquire(db, false, 0).held);
+    writer.let_go();
+    EXPECT_TRUE(kdb_lock_acquire(db, false, 0).held);
+    kdb_lock_release(db, false);
+}
+
+// A lock file that cannot be opened for writing in a folder the process may write refuses the write
+// lock with a message naming it; the writes that need the lock fail.
+TEST_F(KdbLock, ALockFileThatCannotBeOpenedRefusesTheWriteLock) {
+    auto service = start();
+    fs::remove(in_db(".kdb_lock"));
+    fs::create_directories(in_db(".kdb_lock"));  // opening it for writing fails whoever runs the test
+    TK_MESSAGES messages;
+    EXPECT_FALSE(kdb_lock_acquire(folder.path(), true, 0).held);
+    EXPECT_FALSE(kdb_lock_acquire(folder.path(), true, 0).unopenable.empty());
+    EXPECT_FALSE(service->lock_for_writing());
+    EXPECT_EQ(messages.count(EKDB_LOCK_NOT_OPENED), 1u);
+    KDB_PATH path(service->get_vlnv("blk"));
+    path.set_snapshot("final");
+    path.set_iteration(1);
+    KDB_BASIC_STATE state(path);
+    KDB_PATH model = path;
+    model.set_model("m");
+    state.put_model(new TEST_MODEL(model, "alpha", 1));
+    EXPECT_FALSE(state.save(service.get(), path));
+    EXPECT_FALSE(service->state_exists(path));
+}
+
+// A journal left by a process that ended is rolled back whenever the write lock is newly taken, also by
+// a service that started before, and also when the process that left it had this process's id (the id
+// was reused). A change that follows uses a journal of its own.
+TEST_F(KdbLock, ADeadJournalIsRolledBackWhenTheWriteLockIsNewlyTaken) {
+    auto service = start();
+    const std::string kept = in_db("kept");
+    const std::string made = in_db("made");
+    for (const bool same_id : {false, true}) {
+        SCOPED_TRACE(same_id ? "journal named by this process's id" : "journal of a child");
+        fs::remove_all(kept);
+        fs::remove_all(made);
+        fs::create_directories(kept);
+        write_bytes(kept + "/file", "before");
+        std::string journal;
+        if (same_id) {
+            // As an earlier process of this id left it: the old journal form, absolute paths.
+            journal = in_db(".kdb_undo." + std::to_string(::getpid()));
+            fs::create_directories(journal);
+            fs::rename(kept, journal + "/0");
+            fs::create_directories(kept);
+            write_bytes(kept + "/file", "after");
+            fs::create_directories(made);
+            write_bytes(journal + "/journal",
+                        nlohmann::json::array({nlohmann::json::array({kept, journal + "/0"}),
+                                               nlohmann::json::array({made, ""})})
+                            .dump());
+        } else {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                auto writer = start();
+                if (!writer->undo_set_aside(kept, true) || !writer->undo_record_created(made))
+                    _exit(2);
+                write_bytes(kept + "/file", "after");
+                fs::create_directories(made);
+                _exit(0);  // no destructors: as if killed
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ASSERT_EQ(read_bytes(kept + "/file"), "after");
+        ASSERT_TRUE(service->lock_for_writing());
+        EXPECT_EQ(read_bytes(kept + "/file"), "before");
+        EXPECT_FALSE(fs::exists(made));
+        for (const auto& name : FIO_FILE_SYSTEM::list(FIO_PATH(folder.path())))
+            EXPECT_NE(name.rfind(".kdb_undo.", 0), 0u) << name;
+        // This process's own change, then ended: its journal goes, the change stands.
+        ASSERT_TRUE(service->undo_set_aside(kept, true));
+        write_bytes(kept + "/file", "mine");
+        service->undo_commit();
+        EXPECT_EQ(read_bytes(kept + "/file"), "mine");
+        service->release_write_lock();
+    }
+}
+
+// A journal whose process still runs is left alone, whoever takes the write lock meanwhile; once that
+// process has ended it is rolled back.
+TEST_F(KdbLock, AJournalOfALiveProcessIsLeftAlone) {
+    const std::string kept = in_db("kept");
+    fs::create_directories(kept);
+    write_bytes(kept + "/file", "before");
+    int to[2];
+    int from[2];
+    ASSERT_EQ(::pipe(to), 0);
+    ASSERT_EQ(::pipe(from), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(to[1]);
+        auto writer = start();
+        char c = writer->undo_set_aside(kept, true) ? 'y' : 'n';
+        write_bytes(kept + "/file", "after");
+        writer->release_write_lock();  // the journal stays with its owner
+        if (::write(from[1], &c, 1) != 1 || ::read(to[0], &c, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(from[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    auto service = start();
+    ASSERT_TRUE(service->lock_for_writing());
+    EXPECT_EQ(read_bytes(kept + "/file"), "after");
+    service->release_write_lock();
+    ::close(to[1]);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(service->lock_for_writing());
+    EXPECT_EQ(read_bytes(kept + "/file"), "before");
+    for (int fd : {to[0], from[0], from[1]})
+        ::close(fd);
+}
+
+// Temporaries that writers which ended left below the folder go when a service starts on it; the rest
+// stays.
+TEST_F(KdbLock, StrayTemporariesAreRemovedAtSetUp) {
+    const std::string state = in_db("v/rev/blk/1.0/planned/1");
+    fs::create_directories(state + "/.kdb_tmp.4242.0/0");
+    write_bytes(state + "/.kdb_tmp.4242.0/0/m.cdbx", "half");
+    write_bytes(state + "/.kdb_tmp.4242.state.kdbs", "half");
+    write_bytes(state + "/kept.cdbx", "kept");
+    auto service = start();
+    EXPECT_EQ(FIO_FILE_SYSTEM::list(FIO_PATH(state)), std::vector<std::string>{"kept.cdbx"});
+}
+
+// A folder move is a rename: one that fails (a target that exists, a missing folder) changes nothing,
+// never copies.
+TEST_F(KdbLock, AFolderMoveThatFailsChangesNothing) {
+    const std::string from = in_db("from");
+    const std::string to = in_db("to");
+    fs::create_directories(from);
+    write_bytes(from + "/a", "a");
+    fs::create_directories(to);
+    write_bytes(to + "/b", "b");
+    EXPECT_FALSE(kdb_move_directory(from, to));
+    EXPECT_EQ(FIO_FILE_SYSTEM::list(FIO_PATH(from)), std::vector<std::string>{"a"});
+    EXPECT_EQ(FIO_FILE_SYSTEM::list(FIO_PATH(to)), std::vector<std::string>{"b"});
+    EXPECT_FALSE(kdb_move_directory(from, in_db("missing/to")));
+    EXPECT_TRUE(fs::exists(from + "/a"));
+    EXPECT_TRUE(kdb_move_directory(from, in_db("moved")));
+    EXPECT_EQ(read_bytes(in_db("moved/a")), "a");
+    EXPECT_FALSE(fs::exists(from));
+}
+
+// A model read lazily after the load: when another process replaced the snapshot meanwhile the read
+// fails with a message saying so, and the state is not saved; this process's own saves are no change.
+TEST_F(KdbLock, ALazyReadAfterAnotherProcessReplacedTheSnapshotFails) {
+    auto service = start();
+    KDB_PATH path(service->get_vlnv("blk"));
+    path.set_snapshot("final");
+    path.set_iteration(1);
+    const auto save = [&](KDB_SERVICE& s, int value) {
+        KDB_BASIC_STATE state(path);
+        for (const std::string name : {"m", "n"}) {
+            KDB_PATH model = path;
+            model.set_model(name);
+            state.put_model(new TEST_MODEL(model, "alpha", value));
+        }
+        return state.save(&s, path);
+    };
+    ASSERT_TRUE(save(*service, 1));
+    KDB_BASIC_STATE loaded;
+    ASSERT_TRUE(loaded.load(service.get(), path, true));
+    ASSERT_TRUE(save(*service, 2));  // this process's own write
+    ASSERT_NE(loaded.get_model("m"), nullptr);
+    service->release_write_lock();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto writer = start();
+        _exit(save(*writer, 3) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TK_MESSAGES messages;
+    EXPECT_EQ(loaded.get_model("n"), nullptr);
+    EXPECT_EQ(messages.count(EKDB_SNAPSHOT_CHANGED), 1u);
+    EXPECT_FALSE(loaded.save(service.get(), path));
+    KDB_BASIC_STATE again;
+    ASSERT_TRUE(again.load(service.get(), path, true));
+    ASSERT_NE(again.get_model("n"), nullptr);
+    EXPECT_EQ(dynamic_cast<TEST_MODEL*>(again.get_model("n"))->payload->value, 3);
+}
+
+// A writer killed at each of its writes in turn (saving a new state, replacing a model by one with
+// other files, deleting a snapshot): a new service finds each state whole or absent, never listed with
+// a model it cannot read.
+TEST_F(KdbLock, AWriterKilledAtAnyWriteLeavesEachStateWholeOrAbsent) {
+    const auto path = [&](const std::string& snapshot, const std::string& model = {}) {
+        KDB_PATH p(KDB_VLNV("_compiler", "rev", "blk", "1.0"));
+        p.set_snapshot(snapshot);
+        p.set_iteration(1);
+        p.set_model(model);
+        return p;
+    };
+    const auto save = [&](KDB_SERVICE& s, const std::string& snapshot, int value, int models) {
+        KDB_BASIC_STATE state(path(snapshot));
+        for (int i = 0; i < models; ++i)
+            state.put_model(new TEST_MODEL(path(snapshot, "m" + std::to_string(i)), "alpha", value,
+                                           std::string(value, 'x')));
+        return state.save(&s, path(snapshot));
+    };
+    const std::string pristine = folder.path() + ".pristine";
+    fs::remove_all(pristine);
+    {
+        auto s = start();
+        ASSERT_TRUE(save(*s, "planned", 1, 2));
+        ASSERT_TRUE(save(*s, "final", 1, 2));
+    }
+    fs::copy(folder.path(), pristine, fs::copy_options::recursive);
+    int finished = 0;
+    for (int kill_at = 1; finished == 0 && kill_at < 200; ++kill_at) {
+        SCOPED_TRACE("killed at write " + std::to_string(kill_at));
+        fs::remove_all(folder.path());
+        fs::copy(pristine, folder.path(), fs::copy_options::recursive);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto s = start();
+            ::setenv("KV_TEST_KILL_AT_WRITE", std::to_string(kill_at).c_str(), 1);
+            const bool done = save(*s, "placed", 2, 3) && save(*s, "planned", 3, 1) &&
+                              s->delete_path(path("final").state_path());
+            _exit(done ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = kill_at;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        auto s = start();
+        for (const std::string snapshot : {"planned", "placed", "final"}) {
+            KDB_BASIC_STATE state;
+            if (!state.load(s.get(), path(snapshot)))
+                continue;
+            const auto headers = state.get_stored_headers();
+            for (const auto& h : headers)
+                EXPECT_NE(state.get_model(h.get_name()), nullptr) << snapshot << " " << h.get_name();
+            const size_t whole = snapshot == "placed" ? 3 : snapshot == "final" ? 2 : 0;
+            if (whole != 0)
+                EXPECT_EQ(headers.size(), whole) << snapshot;
+        }
+        EXPECT_TRUE(s->state_exists(path("planned")));
+    }
+    EXPECT_GT(finished, 6);
+    fs::remove_all(pristine);
+}
+
+}  // namespace store_kdb_lock_test
