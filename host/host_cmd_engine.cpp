@@ -214,7 +214,7 @@ int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_set_current_snapshot", cmd_set_current_snapshot,
                         HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_mark_compiled", cmd_mark_compiled,
-                        HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_design_commit", cmd_design_commit,
                         HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_design_unload", cmd_design_unload,

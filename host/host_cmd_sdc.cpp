@@ -95,7 +95,7 @@ int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_reread_global_assignments", cmd_reread_global,
                         HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_reread_instance_assignments", cmd_reread_instance,
-                        HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_sdc_files", cmd_sdc_files,
                         HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT);
     return TCL_OK;

@@ -94,8 +94,9 @@ proc write_runner {path project prologue sequence} {
     close $f
 }
 
-# Runs a runner in a shell: {output exit hung}. A shell that prints nothing new for the step limit is
-# killed and reported hung.
+# Runs a runner in a shell: {output exit hung}. A shell that does not answer a command of the sequence
+# within the step limit (or is silent for two minutes elsewhere: its start, the prologue) is killed and
+# reported hung.
 proc run_shell {script} {
     global shell step_limit run_state
     set chan [open |[list $shell $script 2>@1] r]
@@ -104,7 +105,7 @@ proc run_shell {script} {
     set run_state($key,output) ""
     set run_state($key,hung) 0
     set run_state($key,done) 0
-    set run_state($key,timer) [after $step_limit [list run_timeout $chan $key]]
+    set run_state($key,timer) [after 120000 [list run_timeout $chan $key]]
     fileevent $chan readable [list run_read $chan $key]
     vwait run_state($key,done)
     set exit 0
@@ -128,7 +129,12 @@ proc run_read {chan key} {
         return
     }
     after cancel $run_state($key,timer)
-    set run_state($key,timer) [after $step_limit [list run_timeout $chan $key]]
+    set run_state($key,timer) [after [limit_of $run_state($key,output)] [list run_timeout $chan $key]]
+}
+proc limit_of {output} {
+    global step_limit
+    set markers [regexp -all -inline {@@(?:call|step|ready|start)} $output]
+    return [expr {[lindex $markers end] eq "@@call" ? $step_limit : 120000}]
 }
 proc run_timeout {chan key} {
     global run_state
@@ -177,10 +183,9 @@ proc fresh_project {sample} {
 
 # Loads each snapshot in a new shell: a dict snapshot -> 1 loaded, 0 refused; or {kind headline} of an
 # ending shell as the value of "failure".
-proc load_snapshots {project} {
+proc load_snapshots {project {snapshots {source synthesized planned placed routed final}}} {
     global folder
-    set load_snapshots {source synthesized planned placed routed final}
-    set sequence [lmap snapshot $load_snapshots {
+    set sequence [lmap snapshot $snapshots {
         list apply {{snapshot} {
             set code [catch {khd_design_load -snapshot $snapshot} result]
             puts "@@load $snapshot [expr {$code == 0 && $result eq "1"}]"
@@ -216,18 +221,32 @@ proc removes_snapshots {command} {
     return 0
 }
 
-# Snapshots that loaded after each state's prologue: state -> dict.
+# The snapshots that load after each state's prologue: state (or the sample, for a prologue that removes
+# none) -> list.
 set loads_before [dict create]
 proc loads_before {state} {
     global loads_before states
-    if {![dict exists $loads_before $state]} {
-        lassign [dict get $states $state] sample prologue
+    lassign [dict get $states $state] sample prologue
+    set removes 0
+    foreach command $prologue {
+        set removes [expr {$removes || [removes_snapshots $command]}]
+    }
+    set key [expr {$removes ? $state : "sample $sample"}]
+    if {![dict exists $loads_before $key]} {
         set project [fresh_project $sample]
-        run_sequence_in $project $prologue {}
-        dict set loads_before $state [load_snapshots $project]
+        if {$removes} {
+            run_sequence_in $project $prologue {}
+        }
+        set loaded {}
+        dict for {snapshot ok} [load_snapshots $project] {
+            if {$snapshot ne "failure" && $ok} {
+                lappend loaded $snapshot
+            }
+        }
+        dict set loads_before $key $loaded
         file delete -force $project
     }
-    return [dict get $loads_before $state]
+    return [dict get $loads_before $key]
 }
 
 # Runs the prologue and the sequence in a new shell in the project: {output exit hung}.
@@ -248,8 +267,8 @@ proc verdict_of_row {row} {
     set sequence [in_project [lrange $row 1 end] $project]
     lassign [run_sequence_in $project $prologue $sequence] output exit hung
     set failure [failure_of $output $exit $hung]
-    if {![llength $failure] && [string first @@ready $output] >= 0} {
-        set after [load_snapshots $project]
+    if {![llength $failure] && [string first @@ready $output] >= 0 && [llength $before]} {
+        set after [load_snapshots $project $before]
         if {[dict exists $after failure]} {
             lassign [dict get $after failure] kind headline
             set failure [list "load: $kind" $headline]
@@ -258,9 +277,8 @@ proc verdict_of_row {row} {
             foreach command $sequence {
                 set excused [expr {$excused || [removes_snapshots $command]}]
             }
-            dict for {snapshot loaded} $before {
-                if {$snapshot ne "failure" && $loaded && !$excused &&
-                    (![dict exists $after $snapshot] || ![dict get $after $snapshot])} {
+            foreach snapshot $before {
+                if {!$excused && (![dict exists $after $snapshot] || ![dict get $after $snapshot])} {
                     set failure [list "snapshot lost" "\"$snapshot\" loaded before the sequence, not after"]
                     break
                 }
@@ -294,11 +312,13 @@ proc probe_commands {} {
         set tcl_own [interp eval $plain all_commands]
         interp delete $plain
         foreach command [lsort [all_commands]] {
-            if {$command ni $tcl_own && [info procs $command] eq ""} {
+            # Objects of Tcl's own object system have commands of their own namespaces.
+            if {$command ni $tcl_own && [info procs $command] eq "" &&
+                ![regexp {^::(oo|tcl)::} $command]} {
                 set command [string trimleft $command :]
                 catch {$command -zz_not_an_option} a
                 catch {$command -help} b
-                puts [list @@command $command "$a $b"]
+                puts [list @@command $command [string map [list \n " "] "$a $b"]]
             }
         }
     }
@@ -315,7 +335,9 @@ proc probe_commands {} {
         if {![string match "@@command *" $line]} {
             continue
         }
-        lassign [lrange $line 1 end] command text
+        if {[catch {lassign [lrange $line 1 end] command text}]} {
+            continue
+        }
         if {$command ni $commands} {
             lappend commands $command
         }
@@ -426,9 +448,9 @@ proc in_project {sequence project} {
 proc shrink {row kind} {
     set tries 0
     set changed 1
-    while {$changed && $tries < 60} {
+    while {$changed && $tries < 40} {
         set changed 0
-        for {set i 1} {$i < [llength $row] && [llength $row] > 2} {incr i} {
+        for {set i 1} {$i < [llength $row] && [llength $row] > 2 && $tries < 40} {incr i} {
             set candidate [lreplace $row $i $i]
             incr tries
             if {[lindex [verdict_of_row $candidate] 0] eq $kind} {
@@ -438,7 +460,7 @@ proc shrink {row kind} {
             }
         }
         for {set i 1} {$i < [llength $row]} {incr i} {
-            while {[llength [lindex $row $i]] > 1 && $tries < 60} {
+            while {[llength [lindex $row $i]] > 1 && $tries < 40} {
                 set candidate [lreplace $row $i $i [lrange [lindex $row $i] 0 end-1]]
                 incr tries
                 if {[lindex [verdict_of_row $candidate] 0] ne $kind} {

@@ -128,6 +128,9 @@ check "a light load" {
 check "a flat load" {
     {khd_design_load -snapshot synthesized -type flat} 0 1
     khd_sdc_files 1 {the design is not loaded in normal mode: it is loaded with -type flat*}
+    khd_mark_compiled 1 {the design is not loaded in normal mode: it is loaded with -type flat*}
+    {khd_reread_instance_assignments -tool x -snapshot synthesized} 1 {the design is not loaded in normal mode*}
+    {khd_design_stat -stage flat} 1 {the design is not loaded in normal mode*}
     {khd_run_checks pre-commit} 1 {the design is not loaded in normal mode*}
     khd_design_unload 0 {}
 }
