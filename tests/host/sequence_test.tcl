@@ -15,6 +15,12 @@ set step_limit 15000
 
 # Failing sequences found before, shrunk: {state command ...}. Each runs at every start.
 set regressions {
+    {synthesized {khd_run_checks pre-commit -snapshot routed}}
+    {synthesized {khd_set_current_snapshot final} {khd_run_checks pre-commit}}
+    {light {khd_run_checks pre-commit}}
+    {flat khd_sdc_files {khd_design_stat -stage x} khd_mark_compiled
+     {khd_reread_instance_assignments -tool x -snapshot synthesized}}
+    {netlist_place_init khd_design_commit}
 }
 
 # --- values ---------------------------------------------------------------------------------------------
