@@ -481,6 +481,11 @@ proc shrink {row kind} {
 }
 
 # --- the run --------------------------------------------------------------------------------------------
+# An archive of the sample's block "core", a real file for the imports.
+set project [fresh_project plain]
+run_sequence_in $project {{host_ini_set dsgn_export_include_sin_cache_models off} PROJECT
+    {khd_design_load -snapshot synthesized}} [list [list khd_export_block core -file [file join $folder core.kdb]]]
+file delete -force $project
 probe_commands
 puts "sequence test: [llength $commands] commands"
 set failures 0
