@@ -40,6 +40,9 @@ enum FIT2_AUTO_ARGUMENT_ENUM : int32_t {
 // The option name of 1 to 24, without its dash; any other value is an internal error.
 const char* fit2_auto_argument_name(int value);
 
+// The handler of the fitter command of that name; null for a name that is none.
+Tcl_ObjCmdProc* fit2_tcl_handler(const char* name);
+
 extern "C" {
 // The initialisation procedure of the static package "Fitter": registers the package; 0.
 int Fitter_Init(Tcl_Interp* interp);

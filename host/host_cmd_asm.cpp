@@ -25,6 +25,7 @@
 #include "devstore_dstr.h"
 #include "devstore_dygr.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "kcu_framework_sys.h"
 #include "kcu_report_sys.h"
 #include "khd_database_utils_sys.h"
@@ -537,11 +538,11 @@ int cmd_options_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "asm_vsections", cmd_vsections, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "asm_options_summary", cmd_options_summary, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "asm_assemble_design", cmd_assemble_design, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "asm_dump_re_network", cmd_dump_re_network, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "asm_process_sof", cmd_process_sof, nullptr, nullptr);
+    host_create_command(interp, "asm_vsections", cmd_vsections, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "asm_options_summary", cmd_options_summary, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "asm_assemble_design", cmd_assemble_design, HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "asm_dump_re_network", cmd_dump_re_network, HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "asm_process_sof", cmd_process_sof, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 

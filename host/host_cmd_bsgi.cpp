@@ -36,6 +36,7 @@
 #include "devstore_dstr.h"
 #include "host_cmd_bsgi.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
@@ -436,21 +437,22 @@ int cmd_segment_bits(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 // ---- end of simplifier, pin renaming, port use and configuration-bit segments ----
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "bsgi_init_project", cmd_init_project, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_unload_project", cmd_unload_project, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_load_device", cmd_load_device, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_proxy_info", cmd_proxy_info, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_netlist_new", cmd_netlist_new, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_import", cmd_import, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_netlist_info", cmd_netlist_info, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_flow_add", cmd_flow_add, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_flow_defaults", cmd_flow_defaults, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_flow_reset", cmd_flow_reset, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_run_flows", cmd_run_flows, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_optimize", cmd_optimize, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_rename_pins", cmd_rename_pins, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_port_used", cmd_port_used, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_segment_bits", cmd_segment_bits, nullptr, nullptr);
+    host_create_command(interp, "bsgi_init_project", cmd_init_project,
+                        HOST_NEEDS::NO_LIGHT_OR_FLAT_LOAD | HOST_NEEDS::CHANGES_SESSION);
+    host_create_command(interp, "bsgi_unload_project", cmd_unload_project, HOST_NEEDS::CHANGES_SESSION);
+    host_create_command(interp, "bsgi_load_device", cmd_load_device, HOST_NEEDS::CHANGES_SESSION);
+    host_create_command(interp, "bsgi_proxy_info", cmd_proxy_info, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_netlist_new", cmd_netlist_new, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_import", cmd_import, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_netlist_info", cmd_netlist_info, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_flow_add", cmd_flow_add, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_flow_defaults", cmd_flow_defaults, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_flow_reset", cmd_flow_reset, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_run_flows", cmd_run_flows, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_optimize", cmd_optimize, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_rename_pins", cmd_rename_pins, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_port_used", cmd_port_used, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_segment_bits", cmd_segment_bits, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 
@@ -557,10 +559,10 @@ int cmd_bb_nets_roundtrip(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* con
 }
 
 int register_export_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "bsgi_used_uids", cmd_used_uids, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_dump_port_mapping", cmd_dump_port_mapping, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_extract_json", cmd_extract_json, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_bb_nets_roundtrip", cmd_bb_nets_roundtrip, nullptr, nullptr);
+    host_create_command(interp, "bsgi_used_uids", cmd_used_uids, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_dump_port_mapping", cmd_dump_port_mapping, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_extract_json", cmd_extract_json, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_bb_nets_roundtrip", cmd_bb_nets_roundtrip, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 
@@ -641,8 +643,8 @@ int cmd_routing_cleanup(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 }
 
 int register_routing_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "bsgi_bb_nets_write", cmd_bb_nets_write, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_routing_cleanup", cmd_routing_cleanup, nullptr, nullptr);
+    host_create_command(interp, "bsgi_bb_nets_write", cmd_bb_nets_write, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_routing_cleanup", cmd_routing_cleanup, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 
@@ -658,7 +660,7 @@ int cmd_flow_force_bits(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 }
 
 int register_force_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "bsgi_flow_force_bits", cmd_flow_force_bits, nullptr, nullptr);
+    host_create_command(interp, "bsgi_flow_force_bits", cmd_flow_force_bits, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 
@@ -745,9 +747,9 @@ int cmd_used_blocks(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 }
 
 int register_fabric_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "bsgi_dbcm_block_types", cmd_dbcm_block_types, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_routing_connect", cmd_routing_connect, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_used_blocks", cmd_used_blocks, nullptr, nullptr);
+    host_create_command(interp, "bsgi_dbcm_block_types", cmd_dbcm_block_types, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_routing_connect", cmd_routing_connect, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_used_blocks", cmd_used_blocks, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 
@@ -808,7 +810,7 @@ int cmd_netlist_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
 }
 
 int register_report_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "bsgi_netlist_report", cmd_netlist_report, nullptr, nullptr);
+    host_create_command(interp, "bsgi_netlist_report", cmd_netlist_report, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 

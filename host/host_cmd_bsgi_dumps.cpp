@@ -15,6 +15,7 @@
 #include "devstore_dygr.h"
 #include "host_cmd_bsgi.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 
 namespace host_cmd_bsgi_dumps {
 
@@ -132,13 +133,15 @@ int cmd_dump_dygr_fcd_block_info(ClientData, Tcl_Interp* interp, int objc, Tcl_O
 }
 
 int register_dump_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "bsgi_dump_atom_block_mappings", cmd_dump_atom_block_mappings, nullptr,
-                         nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_dump_re_block_mappings", cmd_dump_re_block_mappings, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_dump_crf_tie_offs", cmd_dump_crf_tie_offs, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_dump_dygr_connectivity", cmd_dump_dygr_connectivity, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "bsgi_dump_dygr_fcd_block_info", cmd_dump_dygr_fcd_block_info, nullptr,
-                         nullptr);
+    host_create_command(interp, "bsgi_dump_atom_block_mappings", cmd_dump_atom_block_mappings,
+                        HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_dump_re_block_mappings", cmd_dump_re_block_mappings,
+                        HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_dump_crf_tie_offs", cmd_dump_crf_tie_offs, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_dump_dygr_connectivity", cmd_dump_dygr_connectivity,
+                        HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_dump_dygr_fcd_block_info", cmd_dump_dygr_fcd_block_info,
+                        HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 

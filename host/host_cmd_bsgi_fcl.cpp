@@ -14,6 +14,7 @@
 #include "core_fio.h"
 #include "host_cmd_bsgi.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 
 namespace host_cmd_bsgi_fcl {
 
@@ -108,7 +109,8 @@ int run(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 int register_fcl_commands(Tcl_Interp* interp) {
     for (const FCL_COMMAND& command : k_commands)
-        Tcl_CreateObjCommand(interp, command.name, run, const_cast<FCL_COMMAND*>(&command), nullptr);
+        host_create_command(interp, command.name, run, HOST_NEEDS::NOTHING,
+                            const_cast<FCL_COMMAND*>(&command));
     return TCL_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core_msg.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_check_design_sys.h"
 #include "khd_cli_sys.h"
 #include "khd_database_utils_sys.h"
@@ -23,14 +24,6 @@ namespace host_cmd_checks {
 int fail(Tcl_Interp* interp, const std::string& text) {
     Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), -1));
     return TCL_ERROR;
-}
-
-KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
-    if (!KHD_ROOT::get().has_design("") || !KHD_ROOT::get().get_design("")->get_db_utils().is_loaded()) {
-        fail(interp, "no design is loaded");
-        return nullptr;
-    }
-    return KHD_ROOT::get().get_design("");
 }
 
 // The snapshot named by the value, else the engine's current one.
@@ -51,9 +44,7 @@ int cmd_run_checks(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
         return fail(interp, "bad chain \"" + which + "\": must be pre-commit or post-commit");
     if (objc == 4 && std::string(Tcl_GetString(objv[2])) != "-snapshot")
         return fail(interp, usage);
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     const std::optional<KHD_SNAPSHOT> snapshot =
         snapshot_of(interp, *design, objc == 4 ? Tcl_GetString(objv[3]) : nullptr);
     if (!snapshot)
@@ -92,9 +83,7 @@ int cmd_check_directives(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
         else
             return fail(interp, usage);
     }
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     const std::optional<KHD_SNAPSHOT> snapshot = snapshot_of(interp, *design, snapshot_text);
     if (!snapshot)
         return TCL_ERROR;
@@ -139,19 +128,18 @@ int cmd_debug_lines(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 int cmd_list_predecessors(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 3)
         return fail(interp, "usage: khd_list_predecessors stage snapshot");
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     KHD_DEBUG::output_partition_tree_predecessors_for_debugging(
         Tcl_GetString(objv[1]), Tcl_GetString(objv[2]), KDB_PATH(design->get_flat_block_vlnv()));
     return TCL_OK;
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "khd_run_checks", cmd_run_checks, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_check_directives", cmd_check_directives, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_debug_lines", cmd_debug_lines, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_list_predecessors", cmd_list_predecessors, nullptr, nullptr);
+    host_create_command(interp, "khd_run_checks", cmd_run_checks,
+                        HOST_NEEDS::NORMAL_LOAD | HOST_NEED_PLACED_FOR_ROUTED_CHECKS);
+    host_create_command(interp, "khd_check_directives", cmd_check_directives, HOST_NEEDS::DESIGN_LOADED);
+    host_create_command(interp, "khd_debug_lines", cmd_debug_lines, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "khd_list_predecessors", cmd_list_predecessors, HOST_NEEDS::DESIGN_LOADED);
     return TCL_OK;
 }
 

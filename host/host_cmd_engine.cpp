@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "devstore_dbcm.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
@@ -66,17 +66,6 @@ bool parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std::vecto
     return true;
 }
 
-// The design of the open project; with loaded set, only when the engine has it loaded (an unloaded or
-// failed design takes no engine call but its unload).
-KHD_DESIGN* open_design(Tcl_Interp* interp, bool loaded = true) {
-    KHD_ROOT& root = KHD_ROOT::get();
-    if (!root.has_design("") || (loaded && !root.get_design("")->get_db_utils().is_loaded())) {
-        fail(interp, "no design is loaded: call khd_design_load first");
-        return nullptr;
-    }
-    return root.get_design("");
-}
-
 int set_bool(Tcl_Interp* interp, bool value) {
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(value ? 1 : 0));
     return TCL_OK;
@@ -111,10 +100,6 @@ int cmd_design_load(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     KHD_ROOT& root = KHD_ROOT::get();
     if (!root.ensure_initialized())
         return fail(interp, "no project is open: call project_open first");
-    // The load would meet the bridge's manager where it makes the design's own.
-    if (const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
-        manager != nullptr && manager->get_name() == "korvane_bsg_instance")
-        return fail(interp, "a device loaded by bsgi_load_device is current: start a new shell");
     // A design only opened is released first: a load starts afresh.
     if (root.has_design("") && !root.get_design("")->get_db_utils().is_loaded()) {
         root.get_design("")->get_db_utils().unload_design();
@@ -152,9 +137,7 @@ int cmd_set_current_snapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
     const std::optional<KHD_SNAPSHOT> snapshot = host_snapshot(interp, options.positional[0]);
     if (!snapshot)
         return TCL_ERROR;
-    KHD_DESIGN* design = open_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     design->get_db_utils().set_current_snapshot(*snapshot, false,
                                                 options.values.count("keep_stale_snapshots") != 0);
     return TCL_OK;
@@ -166,9 +149,7 @@ int cmd_mark_compiled(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     OPTIONS options;
     if (!parse(interp, objc, objv, {"failed"}, {}, 0, "khd_mark_compiled ?-failed?", options))
         return TCL_ERROR;
-    KHD_DESIGN* design = open_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     const bool success = options.values.count("failed") == 0;
     for (KHD_PARTITION& partition : design->get_partitions())
         if (!hdb_namespace_is_readonly(&partition.get_hdb()))
@@ -183,9 +164,7 @@ int cmd_design_commit(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     OPTIONS options;
     if (!parse(interp, objc, objv, {"notify"}, {}, 0, "khd_design_commit ?-notify?", options))
         return TCL_ERROR;
-    KHD_DESIGN* design = open_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     return set_bool(interp, design->get_db_utils().commit_design(options.values.count("notify") != 0));
 }
 
@@ -195,9 +174,10 @@ int cmd_design_unload(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     OPTIONS options;
     if (!parse(interp, objc, objv, {}, {}, 0, "khd_design_unload", options))
         return TCL_ERROR;
-    KHD_DESIGN* design = open_design(interp, false);
-    if (design == nullptr)
-        return TCL_ERROR;
+    // An unloaded or failed design takes no engine call but its unload.
+    if (!KHD_ROOT::get().has_design(""))
+        return fail(interp, "no design is loaded: call khd_design_load first");
+    KHD_DESIGN* design = &host_design();
     design->get_db_utils().unload_design();
     KHD_ROOT::get().destroy_design("");
     return TCL_OK;
@@ -229,12 +209,17 @@ int cmd_snapshot_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "khd_design_load", cmd_design_load, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_set_current_snapshot", cmd_set_current_snapshot, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_mark_compiled", cmd_mark_compiled, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_design_commit", cmd_design_commit, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_design_unload", cmd_design_unload, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_snapshot_report", cmd_snapshot_report, nullptr, nullptr);
+    host_create_command(interp, "khd_design_load", cmd_design_load,
+                        HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_DESIGN | HOST_NEED_NO_BRIDGE_DEVICE);
+    host_create_command(interp, "khd_set_current_snapshot", cmd_set_current_snapshot,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_mark_compiled", cmd_mark_compiled,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_design_commit", cmd_design_commit,
+                        HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_design_unload", cmd_design_unload,
+                        HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_snapshot_report", cmd_snapshot_report, HOST_NEEDS::PROJECT_OPEN);
     return TCL_OK;
 }
 

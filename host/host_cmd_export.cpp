@@ -16,6 +16,7 @@
 #include "core_fio.h"
 #include "core_msg.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_export_import_sys.h"
@@ -93,14 +94,6 @@ bool parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std::vecto
     return true;
 }
 
-KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
-    if (!KHD_ROOT::get().has_design("")) {
-        fail(interp, "no design is loaded: call khd_design_load first");
-        return nullptr;
-    }
-    return KHD_ROOT::get().get_design("");
-}
-
 // The VLNV an exported block's root state is written under; its children go beside it under their
 // own names.
 const KDB_VLNV k_export_root("_null", "_null", "_kdb_root", "1.0");
@@ -158,9 +151,7 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         KHD_METADATA_EXPERT::parse_korvane_metadata_options({args.values["metadata_options"]}, &unknown);
     if (!unknown.empty())
         return fail(interp, "unknown metadata option \"" + unknown.front() + "\": usage: " + usage);
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     const std::string archive = args.values["file"];
     if (const std::string refusal = fio_output_target_refusal(archive); !refusal.empty())
         return fail(interp, "cannot write " + archive + ": " + refusal);
@@ -229,9 +220,7 @@ int cmd_import_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         return TCL_ERROR;
     if (!args.has("partition") || args.values["partition"].empty())
         return fail(interp, "usage: " + usage);
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     const std::string& archive = args.positional[0];
     // Only a partition of the loaded design takes an archive.
     const std::string block = KDB_PATH(args.values["partition"]).get_name();
@@ -273,10 +262,12 @@ int cmd_ini_set(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "khd_export_block", cmd_export_block, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_kdb_content", cmd_kdb_content, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_import_block", cmd_import_block, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "host_ini_set", cmd_ini_set, nullptr, nullptr);
+    host_create_command(interp, "khd_export_block", cmd_export_block,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_SESSION);
+    host_create_command(interp, "khd_kdb_content", cmd_kdb_content, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "khd_import_block", cmd_import_block,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "host_ini_set", cmd_ini_set, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_database_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils_sys.h"
@@ -36,8 +37,6 @@ int cmd_sample_fit_stage(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
     if (stage != "placed" && stage != "routed")
         return fit_error(interp, "usage: sample_fit_stage placed|routed");
     KHD_ROOT& root = KHD_ROOT::get();
-    if (!root.has_design("") || !root.get_design("")->get_db_utils().is_loaded())
-        return fit_error(interp, "no design is loaded: call khd_design_load first");
     KHD_DESIGN& design = *root.get_design("");
     if (!design.get_flat().has_chip_db())
         return fit_error(interp, "the flat block has no chip database");
@@ -98,8 +97,9 @@ int cmd_host_ipc_mode(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 }
 
 int register_fit_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "sample_fit_stage", cmd_sample_fit_stage, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "host_ipc_mode", cmd_host_ipc_mode, nullptr, nullptr);
+    host_create_command(interp, "sample_fit_stage", cmd_sample_fit_stage,
+                        HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "host_ipc_mode", cmd_host_ipc_mode, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 

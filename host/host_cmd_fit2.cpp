@@ -1,16 +1,87 @@
 // The host's side of fitdriver's Tcl package: "package require ::korvane::fitter" loads the statically
-// declared package Fitter. The placer's package "iofloor_fitter", which the fitter requires when it first
-// creates its netlist, answers that no interactive periphery placer is loaded.
+// declared package Fitter, whose commands get their rows here. The placer's package "iofloor_fitter",
+// which the fitter requires when it first creates its netlist, answers that no interactive periphery
+// placer is loaded.
 #include <tcl.h>
+
+#include <string>
 
 #include "fit2_tcl_sys.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 
 namespace host_cmd_fit2 {
+
+using namespace HOST_NEEDS;
+
+// The fitter loads, owns and releases the design its netlist is made from; its commands refuse a missing
+// project and netlist themselves, after their options.
+constexpr unsigned LOADS_ITS_OWN = HOST_NEED_NO_SHELL_DESIGN | CHANGES_SESSION;
+
+struct FITTER_ROW {
+    const char* command;
+    unsigned needs;
+};
+
+constexpr FITTER_ROW k_rows[] = {
+    {"create_fitter_netlist", LOADS_ITS_OWN},
+    {"commit_fitter_netlist", CHANGES_SESSION},
+    {"write_fitter_report", CHANGES_SESSION},
+    {"delete_fitter_netlist", CHANGES_SESSION},
+    {"fit_plan", LOADS_ITS_OWN},
+    {"fit_drafton_init", LOADS_ITS_OWN},
+    {"fit_in_plan_stage", NOTHING},
+    {"fit_in_place_stage", NOTHING},
+    {"fit_place", LOADS_ITS_OWN},
+    {"fit_bsyn_unit", CHANGES_SESSION},
+    {"fit_global_route", LOADS_ITS_OWN},
+    {"fit_route", LOADS_ITS_OWN},
+    {"fit_retime", LOADS_ITS_OWN},
+    {"fit_fastforward", LOADS_ITS_OWN},
+    {"fit_finalize", LOADS_ITS_OWN},
+    {"fit_place_init", LOADS_ITS_OWN},
+    {"fit_place_commit", CHANGES_SESSION},
+    {"fit_global_route_init", LOADS_ITS_OWN},
+    {"fit_route_init", LOADS_ITS_OWN},
+    {"fit_global_route_commit", CHANGES_SESSION},
+    {"fit_route_commit", CHANGES_SESSION},
+    {"fit_retime_init", LOADS_ITS_OWN},
+    {"fit_retime_commit", CHANGES_SESSION},
+    {"fit_fastforward_init", LOADS_ITS_OWN},
+    {"fit_fastforward_commit", CHANGES_SESSION},
+    {"fit_finalize_init", LOADS_ITS_OWN},
+    {"fit_finalize_commit", CHANGES_SESSION},
+    {"fit_place_auto", CHANGES_SESSION},
+    {"fit_global_route_auto", CHANGES_SESSION},
+    {"fit_route_auto", CHANGES_SESSION},
+    {"fit_retime_auto", CHANGES_SESSION},
+    {"fit_fastforward_auto", CHANGES_SESSION},
+    {"fit_finalize_auto", CHANGES_SESSION},
+    {"fit_is_28nm", NOTHING},
+    {"fit_process_regtest_mode", NOTHING},
+    {"fitter_netlist_exists", NOTHING},
+    {"fit2_gui_cmd", NOTHING},
+    {"fit_supports_tcl_fitter_flow", NOTHING},
+    {"import_fitter_constraints", CHANGES_SESSION},
+    {"write_per_stage_report", CHANGES_SESSION},
+    {"is_veltra_retimer_enabled_in_fitter_flow", NOTHING},
+    {"full_fit_init", LOADS_ITS_OWN},
+    {"full_fit_uninit", NOTHING},
+};
 
 int register_commands(Tcl_Interp* interp) {
     // Named here so that the shell links fitdriver even where unused libraries are dropped.
     Tcl_StaticPackage(nullptr, "Fitter", Fitter_Init, nullptr);
+    for (const FITTER_ROW& row : k_rows) {
+        Tcl_ObjCmdProc* handler = fit2_tcl_handler(row.command);
+        if (handler == nullptr) {
+            Tcl_SetObjResult(
+                interp,
+                Tcl_NewStringObj((std::string("the fitter has no command ") + row.command).c_str(), -1));
+            return TCL_ERROR;
+        }
+        host_set_command_needs(handler, row.needs);
+    }
     if (Tcl_Eval(interp, "package ifneeded ::korvane::fitter 1.0 {load {} Fitter}") != TCL_OK)
         return TCL_ERROR;
     return Tcl_Eval(interp,

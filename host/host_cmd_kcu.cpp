@@ -7,6 +7,7 @@
 
 #include "core_gen.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "kcu_tcl_sys.h"
 
 namespace host_cmd_kcu {
@@ -35,9 +36,11 @@ int cmd_report_output_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Ob
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "report_output_directory", cmd_report_output_directory, nullptr, nullptr);
+    host_create_command(interp, "report_output_directory", cmd_report_output_directory, HOST_NEEDS::NOTHING);
     // Named here so that the shell links compileutil even where unused libraries are dropped.
     Tcl_StaticPackage(nullptr, "Kcu", Kcu_Init, nullptr);
+    // The package's command refuses a missing project itself, after its options.
+    host_set_command_needs(kcu_report_framework, HOST_NEEDS::CHANGES_SESSION);
     return Tcl_Eval(interp, "package ifneeded ::korvane::kcu 1.0 {load {} Kcu}");
 }
 

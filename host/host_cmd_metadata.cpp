@@ -6,6 +6,7 @@
 
 #include "core_fio.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
@@ -26,8 +27,6 @@ int cmd_work_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     if (objc != 2)
         return fail(interp, "usage: khd_metadata_work_directory name");
     const std::string name = Tcl_GetString(objv[1]);
-    if (!KHD_ROOT::get().has_design(""))
-        return fail(interp, "no design is loaded: call khd_design_load first");
     KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
     if (kdb == nullptr)
         return fail(interp, "no design database is open");
@@ -46,7 +45,7 @@ int cmd_work_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "khd_metadata_work_directory", cmd_work_directory, nullptr, nullptr);
+    host_create_command(interp, "khd_metadata_work_directory", cmd_work_directory, HOST_NEEDS::DESIGN_LOADED);
     return TCL_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core_tst.h"
 #include "host_commands.h"
+#include "host_preconditions.h"
 
 namespace host_cmd_regtest {
 
@@ -48,8 +49,8 @@ int cmd_regtest_value(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "regtest_mode", cmd_regtest_mode, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "regtest_value", cmd_regtest_value, nullptr, nullptr);
+    host_create_command(interp, "regtest_mode", cmd_regtest_mode, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "regtest_value", cmd_regtest_value, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 

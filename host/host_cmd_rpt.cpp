@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "kcu_framework_sys.h"
 #include "khd_design_sys.h"
 #include "khd_root_sys.h"
@@ -248,8 +249,6 @@ int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     if (facade == nullptr || facade->get_current_rdb_report() == nullptr ||
         facade->get_current_rdb_report()->get_current_folder() == nullptr)
         return fail(interp, "no report folder: call kcu_report_framework -prepare first");
-    if (!KHD_ROOT::get().has_design(""))
-        return fail(interp, "no design is loaded: call khd_design_load first");
     RDB_FOLDER_OBJECT* results = facade->get_current_rdb_report()->get_current_folder();
     KHD_DESIGN* design = KHD_ROOT::get().get_design("");
     facade->set_hdb_section(&design->get_flat().get_hdb(), 0);
@@ -275,7 +274,7 @@ int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "rpt_collect_panels", cmd_collect_panels, nullptr, nullptr);
+    host_create_command(interp, "rpt_collect_panels", cmd_collect_panels, HOST_NEEDS::NORMAL_LOAD);
     return TCL_OK;
 }
 

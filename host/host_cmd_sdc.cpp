@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_design_sys.h"
 #include "khd_ksf_reader_sys.h"
 #include "khd_partition_sys.h"
@@ -22,21 +23,11 @@ int fail(Tcl_Interp* interp, const std::string& text) {
     return TCL_ERROR;
 }
 
-KHD_DESIGN* open_design(Tcl_Interp* interp) {
-    if (!KHD_ROOT::get().has_design("")) {
-        fail(interp, "no design is loaded: call khd_design_load first");
-        return nullptr;
-    }
-    return KHD_ROOT::get().get_design("");
-}
-
 // khd_reread_global_assignments: the flat block's global assignments again from the settings.
 int cmd_reread_global(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
     if (objc != 1)
         return fail(interp, "usage: khd_reread_global_assignments");
-    KHD_DESIGN* design = open_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     khd_reread_global_asgns_from_ksf(design->get_flat().get_hdb());
     return TCL_OK;
 }
@@ -58,9 +49,7 @@ int cmd_reread_instance(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
     if (!parsed)
         return TCL_ERROR;
     const KHD_SNAPSHOT snapshot = *parsed;
-    KHD_DESIGN* design = open_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     HDB_NAMESPACE& top = design->get_top_partition().get_state(KHD_PARTITION::s_unspecified).get_hdb();
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(khd_reread_instance_asgns_from_ksf(tool, snapshot, top)));
     return TCL_OK;
@@ -75,9 +64,7 @@ int cmd_sdc_files(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
             return fail(interp, "usage: khd_sdc_files ?-partition name?");
         partition_name = Tcl_GetString(objv[++i]);
     }
-    KHD_DESIGN* design = open_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     std::ostringstream out;
     if (!partition_name.empty()) {
         for (const KHD_PARTITION& partition : design->get_partitions()) {
@@ -105,9 +92,12 @@ int cmd_sdc_files(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "khd_reread_global_assignments", cmd_reread_global, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_reread_instance_assignments", cmd_reread_instance, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_sdc_files", cmd_sdc_files, nullptr, nullptr);
+    host_create_command(interp, "khd_reread_global_assignments", cmd_reread_global,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_reread_instance_assignments", cmd_reread_instance,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_sdc_files", cmd_sdc_files,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT);
     return TCL_OK;
 }
 

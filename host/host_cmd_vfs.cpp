@@ -10,6 +10,7 @@
 #include "khd_debug_sys.h"
 
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
@@ -22,21 +23,12 @@ int fail(Tcl_Interp* interp, const std::string& text) {
     return TCL_ERROR;
 }
 
-KHD_DESIGN* loaded_design(Tcl_Interp* interp) {
-    if (KHD_ROOT::get().has_design(""))
-        return KHD_ROOT::get().get_design("");
-    fail(interp, "no design is loaded: call khd_design_load first");
-    return nullptr;
-}
-
 // khd_vfs_eval -partition NAME SCRIPT: evaluates the script with the partition mounted; the script's
 // result or error is the command's (an error too when the script took a refused command's name).
 int cmd_vfs_eval(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 4 || std::string(Tcl_GetString(objv[1])) != "-partition")
         return fail(interp, "usage: khd_vfs_eval -partition name script");
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     const std::string name = Tcl_GetString(objv[2]);
     KHD_PARTITION* partition = nullptr;
     for (KHD_PARTITION& candidate : design->get_partitions())
@@ -64,9 +56,7 @@ int cmd_vfs_eval(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 int cmd_partition_stats(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
     if (objc != 1)
         return fail(interp, "usage: khd_partition_stats");
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     msg_clear_debug_lines();
     KHD_DEBUG::dump_design_partition_stat(*design);
     std::string text;
@@ -81,9 +71,7 @@ int cmd_partition_stats(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 int cmd_design_stat(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 3 || std::string(Tcl_GetString(objv[1])) != "-stage")
         return fail(interp, "usage: khd_design_stat -stage text");
-    KHD_DESIGN* design = loaded_design(interp);
-    if (design == nullptr)
-        return TCL_ERROR;
+    KHD_DESIGN* design = &host_design();
     std::ostringstream document;
     KHD_DEBUG::dump_design_stat(document, *design, Tcl_GetString(objv[2]));
     Tcl_SetObjResult(interp, Tcl_NewStringObj(document.str().c_str(), -1));
@@ -91,9 +79,10 @@ int cmd_design_stat(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 }
 
 int register_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "khd_vfs_eval", cmd_vfs_eval, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_partition_stats", cmd_partition_stats, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_design_stat", cmd_design_stat, nullptr, nullptr);
+    host_create_command(interp, "khd_vfs_eval", cmd_vfs_eval, HOST_NEEDS::DESIGN_LOADED);
+    host_create_command(interp, "khd_partition_stats", cmd_partition_stats, HOST_NEEDS::DESIGN_LOADED);
+    host_create_command(interp, "khd_design_stat", cmd_design_stat,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT);
     return TCL_OK;
 }
 

@@ -1,4 +1,5 @@
 #include "host_commands.h"
+#include "host_preconditions.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -178,9 +179,7 @@ std::string partition_kind(const KHD_DESIGN& design, const KHD_PARTITION& partit
 int cmd_khd_partition_tree(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
     if (objc != 1)
         return error(interp, "usage: khd_partition_tree");
-    if (!KHD_ROOT::get().has_design(""))
-        return error(interp, "no design is open: call khd_design_open first");
-    const KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
+    const KHD_DESIGN& design = host_design();
     std::ostringstream out;
     out << std::left << std::setw(22) << "Partition" << std::setw(18) << "Block"
         << "Kind\n";
@@ -215,9 +214,7 @@ int cmd_khd_snapshot_choice(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* c
             return error(interp, "usage: khd_snapshot_choice ?-preserve partition@snapshot ...?");
         preserve.push_back(Tcl_GetString(objv[++i]));
     }
-    if (!KHD_ROOT::get().has_design(""))
-        return error(interp, "no design is open: call khd_design_open first");
-    KHD_DESIGN& design = *KHD_ROOT::get().get_design("");
+    KHD_DESIGN& design = host_design();
     // A value kept with a snapshot that cannot be preserved at would refuse every later load.
     for (const std::string& value : preserve) {
         const size_t at = value.find('@');
@@ -259,8 +256,6 @@ int cmd_khd_partition_utilities(ClientData, Tcl_Interp* interp, int objc, Tcl_Ob
     if (objc != 1)
         return error(interp, "usage: khd_partition_utilities");
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
-    if (!acf->is_project_open())
-        return error(interp, "no project is open: call project_open first");
     const KHD_DESIGN* design = KHD_ROOT::get().has_design("") ? KHD_ROOT::get().get_design("") : nullptr;
     std::vector<std::string> hpaths;
     if (design != nullptr) {
@@ -335,14 +330,16 @@ void host_set_hierarchy(std::unique_ptr<HDB_NAMESPACE> top) {
 
 int host_register_commands(Tcl_Interp* interp) {
     host_register_project_commands(interp);
-    Tcl_CreateObjCommand(interp, "hierarchy_create", cmd_hierarchy_create, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "hierarchy_partition", cmd_hierarchy_partition, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "kpr_partition_report", cmd_kpr_partition_report, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_design_open", cmd_khd_design_open, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_partition_tree", cmd_khd_partition_tree, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_design_close", cmd_khd_design_close, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_partition_utilities", cmd_khd_partition_utilities, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "khd_snapshot_choice", cmd_khd_snapshot_choice, nullptr, nullptr);
+    host_create_command(interp, "hierarchy_create", cmd_hierarchy_create, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "hierarchy_partition", cmd_hierarchy_partition, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "kpr_partition_report", cmd_kpr_partition_report, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "khd_design_open", cmd_khd_design_open,
+                        HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_SESSION | HOST_NEED_NO_BRIDGE_DEVICE);
+    host_create_command(interp, "khd_partition_tree", cmd_khd_partition_tree, HOST_NEEDS::DESIGN_OPEN);
+    host_create_command(interp, "khd_design_close", cmd_khd_design_close, HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_partition_utilities", cmd_khd_partition_utilities,
+                        HOST_NEEDS::PROJECT_OPEN);
+    host_create_command(interp, "khd_snapshot_choice", cmd_khd_snapshot_choice, HOST_NEEDS::DESIGN_OPEN);
     for (auto register_fn : command_groups())
         if (register_fn(interp) != TCL_OK)
             return TCL_ERROR;
@@ -375,6 +372,10 @@ std::optional<KHD_SNAPSHOT> host_snapshot(Tcl_Interp* interp, const std::string&
                  KHD_SNAPSHOT_BASE::s_names[index];
     error(interp, "unknown snapshot \"" + text + "\": must be " + names);
     return std::nullopt;
+}
+
+KHD_DESIGN& host_design() {
+    return *KHD_ROOT::get().get_design("");
 }
 
 int host_set_printed_result(Tcl_Interp* interp, std::string text) {

@@ -10,6 +10,7 @@
 #include "khd_snapshot_sys.h"
 
 class HDB_NAMESPACE;
+class KHD_DESIGN;
 
 // Registers the host's commands (hierarchy building, the partition report and the project commands)
 // in the interpreter.
@@ -30,6 +31,9 @@ std::optional<std::string> host_match(const std::string& text, const std::vector
 // The snapshot a compile writes ("source" to "final", any case) that the text names; otherwise empty,
 // with the refusal naming the text and the names accepted as the interpreter's result.
 std::optional<KHD_SNAPSHOT> host_snapshot(Tcl_Interp* interp, const std::string& text);
+
+// The compile's design, for a command whose row needs it open or loaded.
+KHD_DESIGN& host_design();
 
 // Sets the command's result to the printed text without its last line end; returns TCL_OK.
 int host_set_printed_result(Tcl_Interp* interp, std::string text);

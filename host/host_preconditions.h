@@ -2,19 +2,46 @@
 
 #include <tcl.h>
 
-// What a shell command needs of the session before its body runs.
+// What a shell command needs of the session before its body runs: one bit each.
 enum HOST_NEED : unsigned {
     HOST_NEED_NOTHING = 0,
-    HOST_NEED_PROJECT = 1u << 0,          // a project open
-    HOST_NEED_DESIGN = 1u << 1,           // the compile's design opened or loaded
-    HOST_NEED_LOADED = 1u << 2,           // the design loaded (any type)
-    HOST_NEED_NORMAL = 1u << 3,           // a loaded design loaded in normal mode
-    HOST_NEED_NO_NETLIST = 1u << 4,       // no fitter netlist alive
-    HOST_NEED_NO_MOUNT = 1u << 5,         // not inside a script run with a partition mounted
-    HOST_NEED_NO_SHELL_DESIGN = 1u << 6,  // no design of the shell's own: the fitter loads its own
+    HOST_NEED_PROJECT = 1u << 0,           // a project open
+    HOST_NEED_DESIGN = 1u << 1,            // the compile's design opened or loaded
+    HOST_NEED_LOADED = 1u << 2,            // the design loaded (any type)
+    HOST_NEED_NOT_LIGHT = 1u << 3,         // no design loaded with -type light
+    HOST_NEED_NOT_FLAT = 1u << 4,          // no design loaded with -type flat
+    HOST_NEED_NO_NETLIST = 1u << 5,        // no fitter netlist alive
+    HOST_NEED_NO_MOUNT = 1u << 6,          // not inside a script run with a partition mounted
+    HOST_NEED_NO_SHELL_DESIGN = 1u << 7,   // no design of the shell's own: the fitter loads its own
+    HOST_NEED_NO_BRIDGE_DEVICE = 1u << 8,  // no device loaded alone by bsgi_load_device
+    // The checks before a commit at "routed" or later (-snapshot, else the current snapshot) need the
+    // design's atoms placed.
+    HOST_NEED_PLACED_FOR_ROUTED_CHECKS = 1u << 9,
 };
 
-// Installs the check that runs before every command of the interpreter: a command of the table is
-// refused with TCL_ERROR and the first unmet need in words; a command of the shell without a row needs
-// a project open. Tcl's own commands and procs are not checked.
+// The needs of the rows, as the rows name them.
+namespace HOST_NEEDS {
+constexpr unsigned NOTHING = HOST_NEED_NOTHING;
+constexpr unsigned PROJECT_OPEN = HOST_NEED_PROJECT;
+constexpr unsigned DESIGN_OPEN = HOST_NEED_PROJECT | HOST_NEED_DESIGN;
+constexpr unsigned DESIGN_LOADED = DESIGN_OPEN | HOST_NEED_LOADED;
+// A loaded design of -type normal; a design not loaded passes.
+constexpr unsigned NO_LIGHT_OR_FLAT_LOAD = HOST_NEED_NOT_LIGHT | HOST_NEED_NOT_FLAT;
+constexpr unsigned NORMAL_LOAD = DESIGN_LOADED | NO_LIGHT_OR_FLAT_LOAD;
+// Commands that make, replace or destroy the project, the design, the database or the fitter netlist.
+constexpr unsigned CHANGES_SESSION = HOST_NEED_NO_MOUNT;
+// Commands that change the design or the database the fitter netlist was made from.
+constexpr unsigned CHANGES_DESIGN = HOST_NEED_NO_MOUNT | HOST_NEED_NO_NETLIST;
+}  // namespace HOST_NEEDS
+
+// Creates the command and its row: what the command needs, kept by its procedure and client data (a
+// command renamed, aliased or imported into a namespace keeps its row).
+Tcl_Command host_create_command(Tcl_Interp* interp, const char* name, Tcl_ObjCmdProc* proc, unsigned needs,
+                                ClientData data = nullptr);
+// The row of a command another library creates (a package's command): by its procedure.
+void host_set_command_needs(Tcl_ObjCmdProc* proc, unsigned needs, ClientData data = nullptr);
+
+// Installs the check that runs before every command of the interpreter: a command with a row is refused
+// with TCL_ERROR and the first unmet need in words; a command of the shell without a row is refused as
+// having none. Tcl's own commands and procs are not checked.
 void host_install_preconditions(Tcl_Interp* interp);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_commands.h"
+#include "host_preconditions.h"
 #include "store_acf.h"
 #include "store_hdb.h"
 #include "sysrt_pjc.h"
@@ -94,8 +95,6 @@ int cmd_project_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[
     if (objc != 1)
         return error(interp, "usage: project_report");
     PJC_PROJECT* project = PJC_PROJECT::get_current_project();
-    if (project == nullptr)
-        return error(interp, "no project is open: call project_open first");
     ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     ACF_READ_LOCK_SCOPE lock(acf);
     std::ostringstream out;
@@ -158,9 +157,10 @@ int cmd_hierarchy_from_project(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj
 }  // namespace
 
 int host_register_project_commands(Tcl_Interp* interp) {
-    Tcl_CreateObjCommand(interp, "project_open", cmd_project_open, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "project_close", cmd_project_close, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "project_report", cmd_project_report, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "hierarchy_from_project", cmd_hierarchy_from_project, nullptr, nullptr);
+    host_create_command(interp, "project_open", cmd_project_open, HOST_NEEDS::CHANGES_SESSION);
+    host_create_command(interp, "project_close", cmd_project_close, HOST_NEEDS::CHANGES_SESSION);
+    host_create_command(interp, "project_report", cmd_project_report, HOST_NEEDS::PROJECT_OPEN);
+    host_create_command(interp, "hierarchy_from_project", cmd_hierarchy_from_project,
+                        HOST_NEEDS::PROJECT_OPEN);
     return TCL_OK;
 }

@@ -3,6 +3,7 @@
 #include "fit2_tcl_args_auto.h"
 
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -244,6 +245,13 @@ int fit2_error_text(int status, int mark, Tcl_Obj* const objv[]) {
         text = std::string("ERROR: ") + Tcl_GetString(objv[0]) + " failed.";
     Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
     return status;
+}
+
+Tcl_ObjCmdProc* fit2_tcl_handler(const char* name) {
+    for (const ATCL_CALLBACK& callback : k_callbacks)
+        if (std::strcmp(callback.name, name) == 0)
+            return callback.proc;
+    return nullptr;
 }
 
 extern "C" int Fitter_Init(Tcl_Interp* /*interp*/) {

@@ -1,7 +1,8 @@
-# Every command the shell registers (Tcl's own and procs aside, the packages loaded), called in one state
-# of the session with no arguments, an unknown option, an empty string, a missing path, a folder and a
-# 300-character name: the shell lives, no internal error, each answer is TCL_OK or TCL_ERROR with a text.
-# A call that leaves the state changed is followed by the state made again.
+# Every command the shell registers in any namespace (Tcl's own and procs aside, the packages loaded),
+# called in one state of the session with no arguments, an unknown option, an empty string, a missing
+# path, a folder and a 300-character name: the shell lives, no internal error, each answer is TCL_OK or
+# TCL_ERROR with a text, and no command is refused for having no precondition row. A call that leaves the
+# state changed is followed by the state made again.
 #
 #   korvane_shell command_sweep_test.tcl SAMPLE_WRITER FOLDER STATE
 lassign $argv sample_writer folder state
@@ -76,6 +77,9 @@ proc make_state {} {
         light {
             expect "light load" [khd_design_load -snapshot synthesized -type light] 1
         }
+        flat {
+            expect "flat load" [khd_design_load -snapshot synthesized -type flat] 1
+        }
         netlist {
             create_fitter_netlist
         }
@@ -91,13 +95,22 @@ proc make_state {} {
 
 make_state
 set expected [signature]
+# Every command of every namespace, by its full name.
+proc all_commands {{namespace ::}} {
+    set found [info commands [string trimright $namespace :]::*]
+    foreach child [namespace children $namespace] {
+        lappend found {*}[all_commands $child]
+    }
+    return $found
+}
 set plain [interp create]
-set tcl_own [interp eval $plain {info commands}]
+interp eval $plain [list proc all_commands {{namespace ::}} [info body all_commands]]
+set tcl_own [interp eval $plain all_commands]
 interp delete $plain
 set commands {}
-foreach command [lsort [info commands]] {
+foreach command [lsort [all_commands]] {
     if {$command ni $tcl_own && [info procs $command] eq ""} {
-        lappend commands $command
+        lappend commands [string trimleft $command :]
     }
 }
 puts "sweeping [llength $commands] commands in state $state"
@@ -113,7 +126,8 @@ foreach command $commands {
         flush stdout
         set code [catch {uplevel #0 [list $command {*}$args]} result]
         incr calls
-        if {$code ni {0 1} || ($code == 1 && $result eq "")} {
+        if {$code ni {0 1} || ($code == 1 && $result eq "") ||
+            [string match "*has no precondition in this shell*" $result]} {
             puts "SWEEP PROBLEM: $state: $label: code $code, text \"$result\""
             incr problems
         }

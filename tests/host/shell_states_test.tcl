@@ -34,6 +34,17 @@ check "project paths" [list \
         "folder \"[file join $folder two]\" holds several project files (a.kpf, b.kpf): name one" \
     khd_design_load 1 "no project is open: call project_open first" \
 ]
+# A command keeps its precondition under another name, in a namespace or through an alias.
+namespace eval ::renamed {}
+rename khd_run_checks ::renamed::checks
+interp alias {} ::renamed::commit {} khd_design_commit
+check "another name" {
+    {::renamed::checks pre-commit} 1 {no project is open: call project_open first}
+    ::renamed::commit 1 {no project is open: call project_open first}
+}
+rename ::renamed::checks ::khd_run_checks
+interp alias {} ::renamed::commit {}
+
 project_open $project
 kcu_report_framework -app_name Compile -prepare
 
@@ -109,9 +120,35 @@ check "refused preservation values" {
     khd_design_unload 0 {}
 }
 
+check "checks at a snapshot the design has not reached" {
+    {khd_design_load -snapshot synthesized} 0 1
+    {khd_run_checks pre-commit -snapshot placed} 0 1
+    {khd_run_checks pre-commit -snapshot routed} 1
+        {the design has unplaced atoms: the checks before a commit at snapshot routed need it placed}
+    {khd_run_checks pre-commit -snapshot final} 1 {the design has unplaced atoms: *}
+    {khd_run_checks pre-commit -snapshot nosuch} 1 {unknown snapshot "nosuch": must be source,*}
+    {khd_set_current_snapshot final} 0 {}
+    {khd_run_checks pre-commit} 1 {the design has unplaced atoms: *}
+    {khd_run_checks pre-commit -snapshot placed} 0 1
+    khd_design_unload 0 {}
+    {khd_design_load -snapshot synthesized} 0 1
+    khd_design_unload 0 {}
+}
+
 check "a light load" {
     {khd_design_load -snapshot synthesized -type light} 0 1
     {rpt_collect_panels 4} 1 {the design is not loaded in normal mode*}
+    {khd_run_checks pre-commit} 1 {the design is not loaded in normal mode: it is loaded with -type light*}
+    khd_design_unload 0 {}
+}
+
+check "a flat load" {
+    {khd_design_load -snapshot synthesized -type flat} 0 1
+    khd_sdc_files 1 {the design is not loaded in normal mode: it is loaded with -type flat*}
+    khd_mark_compiled 1 {the design is not loaded in normal mode: it is loaded with -type flat*}
+    {khd_reread_instance_assignments -tool x -snapshot synthesized} 1 {the design is not loaded in normal mode*}
+    {khd_design_stat -stage flat} 1 {the design is not loaded in normal mode*}
+    {khd_run_checks pre-commit} 1 {the design is not loaded in normal mode*}
     khd_design_unload 0 {}
 }
 
@@ -124,6 +161,11 @@ check "a live fitter netlist" {
     fitter_netlist_exists 0 1
     fit_place_init 0 *
     {khd_set_current_snapshot final} 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    khd_design_commit 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    khd_mark_compiled 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    khd_reread_global_assignments 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    {khd_reread_instance_assignments core} 1 {a fitter netlist is alive: delete_fitter_netlist first}
+    {khd_import_block core.kdb -partition core} 1 {a fitter netlist is alive: delete_fitter_netlist first}
     fit_place_auto 0 *
     fit_place_commit 0 *
     delete_fitter_netlist 0 *
