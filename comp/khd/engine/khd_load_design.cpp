@@ -155,6 +155,8 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     }
 
     const bool normal = load_type == LOAD_TYPE::NORMAL;
+    if (normal && !impl.read_stored_models(*flat.get_kdb_state(), snapshot))
+        return false;
     if (normal && !impl.load_device_data(snapshot))
         return false;
 
@@ -243,6 +245,23 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     impl.m_load_type = load_type;
     khd_post_message(khd_msg_loaded_database(snapshot_name, gen_format_elapsed_sec(start)), nullptr);
     return true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::read_stored_models(KDB_STATE& state, KHD_SNAPSHOT snapshot) {
+    KDB_SERVICE* service = state.get_service();
+    if (service == nullptr)
+        return true;
+    bool read = true;
+    // The headers are copied: reading a model leaves them alone, but the loop must not depend on it.
+    for (const KDB_MODEL_HEADER& header : std::vector<KDB_MODEL_HEADER>(state.get_stored_headers()))
+        if (service->model_type_has_registered_handler(header.get_type()) &&
+            state.get_model(header.get_name(), false) == nullptr)
+            read = false;
+    if (!read) {
+        khd_debug_printf(2, "A stored model of %s could not be read", state.get_path().as_string().c_str());
+        khd_post_message(khd_msg_cannot_load_database(snapshot.to_string()), nullptr);
+    }
+    return read;
 }
 
 bool KHD_DATABASE_UTILS::IMPL::load_device_data(KHD_SNAPSHOT snapshot) {
