@@ -12,6 +12,7 @@
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
+#include "devstore_dev.h"
 #include "devstore_dstr.h"
 #include "iofloor_fpp.h"
 #include "khd_assert.h"
@@ -140,6 +141,13 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
         KHD_DEBUG::dump_flat_hdb(design, snapshot, true);
 
     const std::string& device = flat_device_name(flat.get_hdb());
+    // Without readable device data no part is known, and no device can be made for the design.
+    if (const std::string why = dev_data_error(); !why.empty()) {
+        MSG_E* message = khd_msg_part_not_valid(device);
+        message->add_msg(khd_msg_string_message("The device data cannot be read: " + why));
+        khd_post_error_or_warning(message, false);
+        return false;
+    }
     if (!is_auto_device(device) && !dstr_exists_dev_part_enum_by_string(device)) {
         khd_post_error_or_warning(khd_msg_part_not_valid(device), false);
         return false;
