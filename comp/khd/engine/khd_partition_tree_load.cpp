@@ -18,6 +18,7 @@
 #include "devstore_dev.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "engine/khd_model_processing.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_model_processing_sys.h"
@@ -227,8 +228,17 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
         append_atom_targets(m_atom_target_map, partition_symbol(partition), partition.get_netlist());
     }
 
-    if (load_type == LOAD_TYPE::NORMAL && !read_stored_models(kdb_state_of(partition), snapshot))
-        return false;
+    if (load_type == LOAD_TYPE::NORMAL) {
+        if (!read_stored_models(kdb_state_of(partition), snapshot))
+            return false;
+        if (const std::string unfit =
+                KHD_DATABASE_MODEL_UTILS::models_unfit_for_snapshot(partition, snapshot);
+            !unfit.empty()) {
+            khd_debug_printf(2, "%s", unfit.c_str());
+            khd_post_message(khd_msg_cannot_load_database(snapshot.to_string()), nullptr);
+            return false;
+        }
+    }
     if (!process_models(partition, snapshot, load_type, light))
         return false;
     if (!m_khd_design.discover_partitions(partition.get_hdb()))

@@ -23,8 +23,8 @@
 // a resource list offers them all, each with a count of 0.
 // A catalogue that cannot be read (a missing folder or file, a malformed entry) leaves the catalogue empty
 // and dev_data_error names the file and the entry; a die or device model file found malformed when a
-// device is made is an internal error naming them (dev_data_error checks those files first). Family 0 is "no family" and
-// is not in the catalogue; family 72 is the generic family. Managers are cheap values over the
+// device is made is an internal error naming them (dev_data_error checks those files first). Family 0 is "no
+// family" and is not in the catalogue; family 72 is the generic family. Managers are cheap values over the
 // catalogue; the current device is devstore_dmgr's.
 #pragma once
 
