@@ -51,28 +51,29 @@ file mkdir $folder
 set source [file join $folder source]
 exec $sample_writer $source --flat-final
 foreach snapshot {synthesized final} {
-    set archive($snapshot) [file join $folder core_$snapshot.kdb]
-    child [list "project_open $source" "khd_design_load -snapshot $snapshot" \
-               "khd_export_block core -file $archive($snapshot)" khd_design_unload project_close]
+    set archive($snapshot) [file join $folder pr_$snapshot.kdb]
+    child [list "host_ini_set dsgn_export_include_sin_cache_models off" "project_open $source" \
+               "khd_design_load -snapshot $snapshot" "khd_export_block pr -file $archive($snapshot)" \
+               khd_design_unload project_close]
     if {![file exists $archive($snapshot)]} {
-        puts "core at $snapshot: no archive"
+        puts "pr at $snapshot: no archive"
         incr problems
     }
 }
 
 foreach {from to} {synthesized final final synthesized synthesized placed final routed} {
-    set renamed [file join $folder core_${from}_as_$to.kdb]
+    set renamed [file join $folder pr_${from}_as_$to.kdb]
     rename_snapshot $archive($from) $renamed $from $to
     set target [file join $folder target_${from}_as_$to]
     exec $sample_writer $target --flat-final
     set output [child [list "project_open $target" "khd_design_load -snapshot synthesized" \
-                           "khd_import_block $renamed -partition core" khd_design_unload project_close]]
+                           "khd_import_block $renamed -partition pr" khd_design_unload project_close]]
     foreach snapshot {synthesized final} {
         append output [child [list "project_open $target" "khd_design_load -snapshot $snapshot" \
                                   khd_design_unload project_close]]
     }
     set ok [expr {[regexp -all {shell alive} $output] == 3 && ![child_stopped $output] &&
-                  [regexp -all {khd_design_load -snapshot [a-z]+ -> \{0 [01]\}} $output] == 3}]
-    check "core at $from renamed $to" $ok $output
+                  [regexp -all {khd_design_load -snapshot [a-z]+\}? -> \{0 [01]\}} $output] == 3}]
+    check "pr at $from renamed $to" $ok $output
 }
 puts "archive snapshots: $problems problems"

@@ -1,8 +1,8 @@
 # Every file stored under kdb/ of the plain sample and of the bridge's sample (--flat-final), flipped in
 # its middle byte, cut in half, emptied or removed, then a normal load: the shell lives, nothing under
 # kdb/ changes, and a load of the snapshot the file belongs to answers 0 with the load's documented error
-# (or, where the load posts only a debug line, the store's read error naming the file). The cases come from the files on disk, so a
-# model kind the samples store is covered the day it is added.
+# (or, where the load posts only a debug line, the store's read error naming the file). The cases come
+# from the files on disk, so a model kind the samples store is covered the day it is added.
 #
 #   korvane_shell damaged_files_test.tcl SAMPLE_WRITER FOLDER ?all|SEED?
 #

@@ -1,7 +1,7 @@
 # Device data that cannot be read is an error of the command that needs it, never an internal error: a
 # shell started on a missing folder, and one whose folder is changed to a copy without its die file
-# after it started, load the sample with the part's refusal naming the data, and the bridge refuses to
-# make a device; the shell lives.
+# after it started, refuse to load the sample with the load's error and the data's, and the bridge
+# refuses to make a device; the shell lives.
 #
 #   korvane_shell device_data_test.tcl SAMPLE_WRITER FOLDER DEVICE_DATA
 source [file join [file dirname [info script]] host_test_support.tcl]
@@ -29,15 +29,17 @@ set no_die [file join $folder no_die]
 file copy $data $no_die
 file delete {*}[glob [file join $no_die die_*.json]]
 
-foreach {what start later why} [list \
-        "missing folder" /nonexistent "" "/nonexistent/families.json: cannot be read" \
-        "die file gone after the start" $data $no_die "$no_die/die_"] {
+foreach {what start later why} [list "missing folder" /nonexistent "" /nonexistent/families.json \
+                                       "die file gone after the start" $data $no_die $no_die/die_] {
     set env(KORVANE_DEVICE_DATA) $start
     catch {exec [info nameofexecutable] [info script] $sample_writer $folder $data child $project $later 2>@1} output
-    set refused_loads [regexp -all "Error \\(14959\\)\[^\n\]*\n\[^\n\]*The device data cannot be read: [string map {/ \\/ . \\.} $why]" $output]
-    set ok [expr {[string match "*shell alive*" $output] && ![child_stopped $output] && $refused_loads == 2 &&
-                  [string match "*khd_design_load -snapshot synthesized -> {0 0}*" $output] &&
-                  [string match "*bsgi_load_device VT6_PART1 -> {1 {the device data cannot be read: $why*" $output]}]
+    set reason "The device data cannot be read: $why"
+    set bridge_refused "*bsgi_load_device VT6_PART1 -> \{1 \{the device data cannot be read: $why*"
+    set refused_loads [llength [lsearch -all -glob [split $output \n] "*$reason*"]]
+    set ok [expr {[string match "*shell alive*" $output] && ![child_stopped $output] &&
+                  [regexp -all {Error \(16546\)} $output] == 2 && $refused_loads == 2 &&
+                  [regexp -all {khd_design_load -snapshot synthesized[a-z -]*\}? -> \{0 0\}} $output] == 2 &&
+                  [string match $bridge_refused $output]}]
     check $what $ok $output
 }
 puts "device data: $problems problems"

@@ -129,6 +129,12 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_service(impl.m_kdb_service);
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_state(flat.get_kdb_state());
 
+    // Without readable device data no family or part is known, and no device can be made for the design.
+    if (const std::string why = dev_data_error(); !why.empty()) {
+        khd_post_error_or_warning(khd_msg_cannot_load_database(snapshot_name), false);
+        khd_post_message(khd_msg_string_message("The device data cannot be read: " + why), nullptr);
+        return false;
+    }
     if (!design.load_flat_block(snapshot_name, false)) {
         khd_debug_printf(2, "Failed to load flat block");
         return false;
@@ -141,13 +147,6 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
         KHD_DEBUG::dump_flat_hdb(design, snapshot, true);
 
     const std::string& device = flat_device_name(flat.get_hdb());
-    // Without readable device data no part is known, and no device can be made for the design.
-    if (const std::string why = dev_data_error(); !why.empty()) {
-        MSG_E* message = khd_msg_part_not_valid(device);
-        message->add_msg(khd_msg_string_message("The device data cannot be read: " + why));
-        khd_post_error_or_warning(message, false);
-        return false;
-    }
     if (!is_auto_device(device) && !dstr_exists_dev_part_enum_by_string(device)) {
         khd_post_error_or_warning(khd_msg_part_not_valid(device), false);
         return false;
