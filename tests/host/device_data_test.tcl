@@ -34,7 +34,7 @@ foreach {what start later why} [list "missing folder" /nonexistent "" /nonexiste
     set env(KORVANE_DEVICE_DATA) $start
     catch {exec [info nameofexecutable] [info script] $sample_writer $folder $data child $project $later 2>@1} output
     set reason "The device data cannot be read: $why"
-    set bridge_refused "*bsgi_load_device VT6_PART1 -> \{1 \{the device data cannot be read: $why*"
+    set bridge_refused "*bsgi_load_device VT6_PART1\} -> \{1 \{the device data cannot be read: $why*"
     set refused_loads [llength [lsearch -all -glob [split $output \n] "*$reason*"]]
     set ok [expr {[string match "*shell alive*" $output] && ![child_stopped $output] &&
                   [regexp -all {Error \(16546\)} $output] == 2 && $refused_loads == 2 &&
