@@ -162,8 +162,6 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     }
 
     const bool normal = load_type == LOAD_TYPE::NORMAL;
-    if (normal && !impl.read_stored_models(*flat.get_kdb_state(), snapshot))
-        return false;
     if (normal && !impl.load_device_data(snapshot))
         return false;
 
