@@ -471,7 +471,7 @@ TEST_F(KhdPartitionTreeNormalLoad, NormalLoadsBindRoutingAndRemapPortMapsLightLo
 
 // A state at a fitter snapshot without routing or without the port maps it must hold (a file removed,
 // an archive stored under another snapshot's name) fails the load before either
-// is processed, on one thread or several; no internal error.
+// is processed, on one thread or several; no internal error, and its sibling still loads.
 TEST_F(KhdPartitionTreeNormalLoad, AStateMissingRoutingOrPortMapsFailsTheLoadBeforeProcessing) {
     struct CASE {
         bool routing, port_maps;
@@ -504,10 +504,8 @@ TEST_F(KhdPartitionTreeNormalLoad, AStateMissingRoutingOrPortMapsFailsTheLoadBef
                 ASSERT_NE(routing, nullptr);
                 EXPECT_EQ(routing->get_atom_netlist(), nullptr);
             }
-            // The sibling after it: its models may have been read beside u_b's, but none reaches its
-            // state and nothing of it is processed.
-            EXPECT_EQ(routing_in_memory(*partition("u_c")), nullptr);
-            EXPECT_EQ(port_maps_in_memory(*partition("u_c")), nullptr);
+            // A failed child does not stop the walk: the sibling after it is loaded and processed.
+            expect_routing_processed(*partition("u_c"));
         }
     }
 }
