@@ -32,6 +32,7 @@
 #include "cmp_bsg.h"
 #include "core_fio.h"
 #include "devstore_dbcm.h"
+#include "devstore_dev.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
 #include "host_cmd_bsgi.h"
@@ -115,6 +116,8 @@ int cmd_init_project(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[])
         return fail(interp, "no design loaded: call khd_design_load first");
     if (BSGI_COMPILER_PROXY::s_instance != nullptr)
         return fail(interp, "the bridge's project is open: call bsgi_unload_project first");
+    if (const std::string why = dev_data_error(); !why.empty())
+        return fail(interp, "the device data cannot be read: " + why);
     CDB_CHIP_DB_ENTRY* chip = &design->get_flat().get_chip_db();
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     if (device == nullptr || device->get_basic_info()->get_part_enum() != chip->get_part_enum())
@@ -156,6 +159,8 @@ int cmd_load_device(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         return usage(interp, "bsgi_load_device part");
     if (const std::string stale = stale_bridge(); !stale.empty())
         return fail(interp, stale);
+    if (const std::string why = dev_data_error(); !why.empty())
+        return fail(interp, "the device data cannot be read: " + why);
     const std::string part = Tcl_GetString(objv[1]);
     const DEV_PART_ENUM part_enum = dstr_get_dev_part_enum_by_string(part);
     if (!dstr_is_valid_dev_part_enum(part_enum))

@@ -20,6 +20,7 @@
 #include "core_cfg_ini.h"
 #include "core_fio.h"
 #include "core_msg.h"
+#include "devstore_dev.h"
 #include "kcu_framework_sys.h"
 #include "kcu_implied_settings_sys.h"
 #include "kcu_kis_utility_sys.h"
@@ -162,6 +163,10 @@ bool run_synthesis(KCU_FRAMEWORK& framework, HDB_NAMESPACE* settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::string why = dev_data_error(); !why.empty()) {
+        std::cerr << "korvane_exe: the device data cannot be read: " << why << "\n";
+        return 1;
+    }
     // The option handlers act on the process's framework: it exists before the command line is read.
     const bool synthesis = std::find_if(argv + 1, argv + argc, [](const char* word) {
                                return std::string(word) == "--synthesis";

@@ -123,6 +123,10 @@ struct KHD_DATABASE_UTILS::IMPL {
     std::unique_ptr<KHD_ATOM_ID_MAP> process_netlist(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
                                                      bool light);
     bool load_sdc_src_models(KHD_PARTITION& partition);
+    // Reads every stored model of a partition's state that a registered handler reads and that is not in
+    // memory yet. A model that cannot be read (the store posts why, naming its file) fails the load before
+    // any step uses the state: the snapshot's "cannot load" error is posted and the answer is false.
+    bool read_stored_models(KDB_STATE& state, KHD_SNAPSHOT snapshot);
     void link_root_namespace_to_flat(HDB_NAMESPACE& root_namespace);
     void link_child_namespace_to_parent(KHD_PARTITION& partition);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # korvane_exe with a project path or revision that names no design: each run prints its error, exits
 # non-zero without an internal error, and leaves the folder tree as it was; command-line slips are
-# refused or reported.
+# refused or reported; device data that cannot be read stops the run with its error.
 # Usage: korvane_exe_paths_test.sh KORVANE_EXE KORVANE_SAMPLE WORK_DIR
 set -u
 exe=$1 sample=$2 work=$3
@@ -102,6 +102,14 @@ slip 0 "KCU_MAX_DEFAULT_PROCESSORS=-1: not a processor count (a whole number fro
 if (cd ini && "$exe" ../proj/sample.kpf 2>&1) | grep -q -- "-1 of the"; then
     echo "FAIL (KCU_MAX_DEFAULT_PROCESSORS=-1): a cap of -1 was used"; failures=$((failures + 1))
 fi
+# Device data that cannot be read is an error of the run, for the fitter and the synthesis executable.
+mkdir nodata
+for data in /nonexistent nodata; do
+    slip 1 "korvane_exe: the device data cannot be read: $data/families.json" \
+        env KORVANE_DEVICE_DATA=$data "$exe" proj/sample.kpf
+    slip 1 "korvane_exe: the device data cannot be read: $data/families.json" \
+        env KORVANE_DEVICE_DATA=$data "$exe" --synthesis proj/sample.kpf
+done
 chmod 755 ro
 [ "$failures" -eq 0 ] && echo "all cases passed"
 exit "$failures"

@@ -12,6 +12,7 @@
 #include "core_cfg_ini.h"
 #include "core_gen.h"
 #include "core_msg.h"
+#include "devstore_dev.h"
 #include "devstore_dstr.h"
 #include "iofloor_fpp.h"
 #include "khd_assert.h"
@@ -128,6 +129,12 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_service(impl.m_kdb_service);
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_state(flat.get_kdb_state());
 
+    // Without readable device data no family or part is known, and no device can be made for the design.
+    if (const std::string why = dev_data_error(); !why.empty()) {
+        khd_post_error_or_warning(khd_msg_cannot_load_database(snapshot_name), false);
+        khd_post_message(khd_msg_string_message("The device data cannot be read: " + why), nullptr);
+        return false;
+    }
     if (!design.load_flat_block(snapshot_name, false)) {
         khd_debug_printf(2, "Failed to load flat block");
         return false;
@@ -243,6 +250,23 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     impl.m_load_type = load_type;
     khd_post_message(khd_msg_loaded_database(snapshot_name, gen_format_elapsed_sec(start)), nullptr);
     return true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::read_stored_models(KDB_STATE& state, KHD_SNAPSHOT snapshot) {
+    KDB_SERVICE* service = state.get_service();
+    if (service == nullptr)
+        return true;
+    bool read = true;
+    // The headers are copied: reading a model leaves them alone, but the loop must not depend on it.
+    for (const KDB_MODEL_HEADER& header : std::vector<KDB_MODEL_HEADER>(state.get_stored_headers()))
+        if (service->model_type_has_registered_handler(header.get_type()) &&
+            state.get_model(header.get_name(), false) == nullptr)
+            read = false;
+    if (!read) {
+        khd_debug_printf(2, "A stored model of %s could not be read", state.get_path().as_string().c_str());
+        khd_post_message(khd_msg_cannot_load_database(snapshot.to_string()), nullptr);
+    }
+    return read;
 }
 
 bool KHD_DATABASE_UTILS::IMPL::load_device_data(KHD_SNAPSHOT snapshot) {

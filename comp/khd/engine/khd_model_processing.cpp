@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -118,7 +119,41 @@ size_t nodes_in_use(const CDB_ROUTING_MODEL::NETWORK* network) {
     return network != nullptr ? network->num_used() : 0;
 }
 
+// The state's port-map model; null when none is stored or it has another type.
+U2B2_MAPPING_MODEL* port_maps_of(KDB_STATE& state) {
+    KDB_MODEL* stored = state.get_model(U2B2_MAPPING_MODEL::s_model_type_string, false);
+    return stored != nullptr && stored->get_type() == U2B2_MAPPING_MODEL::s_model_type_string
+               ? dynamic_cast<U2B2_MAPPING_MODEL*>(stored)
+               : nullptr;
+}
+
+// Whether a state at a fit snapshot must hold port maps.
+bool port_maps_expected(const KDB_STATE& state, const U2B2_MAPPING_MODEL* model) {
+    return !state.get_compatible() && (!state.get_imported() || model != nullptr);
+}
+
 }  // namespace
+
+std::string models_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot) {
+    KDB_STATE& state = kdb_state_of(partition);
+    const U2B2_MAPPING_MODEL* port_maps = port_maps_of(state);
+    char text[1024];
+    if (!is_fit_snapshot(snapshot)) {
+        if (port_maps == nullptr)
+            return {};
+        std::snprintf(text, sizeof text, "Found unexpected U2B2 Portmap model in snapshot %s",
+                      snapshot.to_string().c_str());
+    } else if (!partition.get_state(KHD_PARTITION::s_unspecified).has_routing()) {
+        std::snprintf(text, sizeof text, "While loading partition \"%s:\" block %s is missing routing",
+                      short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
+    } else if (port_maps_expected(state, port_maps) && port_maps == nullptr) {
+        std::snprintf(text, sizeof text, "While loading partition \"%s:\" block %s is missing physical maps",
+                      short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
+    } else {
+        return {};
+    }
+    return text;
+}
 
 void process_hdb_cap(HDB_NAMESPACE& root_hdb, HDB_NAMESPACE* hdb_cap, bool full) {
     khd_debug_printf(k_debug_level, "Processing HDB cap");
@@ -260,13 +295,9 @@ void process_u2b2_maps(KHD_PARTITION& partition, const KHD_ATOM_ID_MAP& atom_id_
                        const KHD_SNAPSHOT& snapshot, bool load_singletons, KHD_STATE& flat, bool debug) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_MODEL_UTILS::process_u2b2_maps", "Databases");
     KDB_STATE& state = kdb_state_of(partition);
-    KDB_MODEL* stored = state.get_model(U2B2_MAPPING_MODEL::s_model_type_string, false);
-    auto* model = stored != nullptr && stored->get_type() == U2B2_MAPPING_MODEL::s_model_type_string
-                      ? dynamic_cast<U2B2_MAPPING_MODEL*>(stored)
-                      : nullptr;
+    U2B2_MAPPING_MODEL* model = port_maps_of(state);
     const bool compatible = state.get_compatible();
-    const bool imported = state.get_imported();
-    const bool expected = !compatible && (!imported || model != nullptr);
+    const bool expected = port_maps_expected(state, model);
     const std::string snapshot_name = snapshot.to_string();
 
     if (!is_fit_snapshot(snapshot)) {

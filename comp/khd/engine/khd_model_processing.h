@@ -1,7 +1,12 @@
-// Pieces of the partition model processing that the tests reach directly.
+// Pieces of the partition model processing that the tests and the partition-tree load reach directly.
 #pragma once
 
+#include <string>
+
+#include "khd_snapshot_sys.h"
+
 class CDB_ATOM_NETLIST;
+class KHD_PARTITION;
 class U2B2_MAPPING_MODEL;
 
 namespace KHD_DATABASE_MODEL_UTILS {
@@ -10,5 +15,10 @@ namespace KHD_DATABASE_MODEL_UTILS {
 // boundary ports gets the configuration manager's location (none without a manager); existing
 // entries are overwritten.
 void fill_split_location_map(U2B2_MAPPING_MODEL& model, const CDB_ATOM_NETLIST& netlist);
+
+// Why the partition's loaded state cannot be processed at the snapshot in a normal load: routing
+// missing at a fit snapshot, port maps missing where the state must hold them, or port maps at an
+// earlier snapshot (the state was stored under another snapshot's name). Empty when it can be.
+std::string models_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot);
 
 }  // namespace KHD_DATABASE_MODEL_UTILS

@@ -18,6 +18,7 @@
 #include "devstore_dev.h"
 #include "devstore_dmgr.h"
 #include "devstore_dstr.h"
+#include "engine/khd_model_processing.h"
 #include "khd_assert.h"
 #include "khd_check_design.h"
 #include "khd_database_model_processing_sys.h"
@@ -54,14 +55,21 @@ KDB_STATE& kdb_state_of(KHD_PARTITION& partition) {
     return *partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
 }
 
-// The models a load goes on to read, in the order it reads them.
-std::vector<std::string> models_to_preload(KHD_SNAPSHOT snapshot, KHD_DATABASE_UTILS::LOAD_TYPE load_type) {
+// The models a load goes on to read, in the order it reads them: a normal load reads every stored
+// model of the state.
+std::vector<std::string> models_to_preload(const KDB_STATE& state, KHD_SNAPSHOT snapshot,
+                                           KHD_DATABASE_UTILS::LOAD_TYPE load_type) {
     std::vector<std::string> names{khd_default_model_name<CDB_ATOM_KDB_MODEL>(),
                                    khd_default_model_name<HDB_MODEL>()};
-    if (load_type == KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL && snapshot >= KHD_SNAPSHOT::PLANNED) {
+    if (load_type != KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL)
+        return names;
+    if (snapshot >= KHD_SNAPSHOT::PLANNED) {
         names.emplace_back(U2B2_MAPPING_MODEL::s_model_type_string);
         names.emplace_back(CDB_ROUTING_MODEL::s_model_type_string);
     }
+    for (const KDB_MODEL_HEADER& header : state.get_stored_headers())
+        if (std::find(names.begin(), names.end(), header.get_name()) == names.end())
+            names.push_back(header.get_name());
     return names;
 }
 
@@ -88,7 +96,7 @@ class MODEL_READS {
     MODEL_READS(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, KHD_DATABASE_UTILS::LOAD_TYPE load_type)
         : m_atoms(snapshot >= KHD_SNAPSHOT::SYNTHESIZED), m_symbol(partition_symbol(partition)) {
         KDB_STATE& state = kdb_state_of(partition);
-        for (std::string& name : models_to_preload(snapshot, load_type))
+        for (std::string& name : models_to_preload(state, snapshot, load_type))
             m_reads.push_back({&state, std::move(name), nullptr});
         for (size_t i = 0; i < m_reads.size(); ++i)
             m_group.run([this, i] {
@@ -220,6 +228,17 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
         append_atom_targets(m_atom_target_map, partition_symbol(partition), partition.get_netlist());
     }
 
+    if (load_type == LOAD_TYPE::NORMAL) {
+        if (!read_stored_models(kdb_state_of(partition), snapshot))
+            return false;
+        if (const std::string unfit =
+                KHD_DATABASE_MODEL_UTILS::models_unfit_for_snapshot(partition, snapshot);
+            !unfit.empty()) {
+            khd_debug_printf(2, "%s", unfit.c_str());
+            khd_post_message(khd_msg_cannot_load_database(snapshot.to_string()), nullptr);
+            return false;
+        }
+    }
     if (!process_models(partition, snapshot, load_type, light))
         return false;
     if (!m_khd_design.discover_partitions(partition.get_hdb()))

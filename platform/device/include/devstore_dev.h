@@ -21,8 +21,10 @@
 //   (devstore_dygr.h), read when a device on it is created.
 // A device offers every element of the table except the resources it does not list; a device without
 // a resource list offers them all, each with a count of 0.
-// A malformed file is an internal error naming the file and the entry. Family 0 is "no family" and
-// is not in the catalogue; family 72 is the generic family. Managers are cheap values over the
+// A catalogue that cannot be read (a missing folder or file, a malformed entry) leaves the catalogue empty
+// and dev_data_error names the file and the entry; a die or device model file found malformed when a
+// device is made is an internal error naming them (dev_data_error checks those files first). Family 0 is "no
+// family" and is not in the catalogue; family 72 is the generic family. Managers are cheap values over the
 // catalogue; the current device is devstore_dmgr's.
 #pragma once
 
@@ -749,6 +751,10 @@ std::string dev_data_directory();
 // Reads and checks every catalogue file of a folder (the die files its devices name included);
 // returns the empty text when all are sound, else the error naming the file and the entry.
 std::string dev_check_data_directory(const std::string& directory);
+// Why the device data cannot serve the process: the catalogue read at first use could not be read
+// (the catalogue is then empty), or the folder named now fails dev_check_data_directory (each folder
+// checked once). Empty when the data is sound; callers that make a device current ask first.
+std::string dev_data_error();
 
 class ASMDB_DIE;
 class ASMDB_DIRT;

@@ -33,6 +33,8 @@ struct DEV_CATALOGUE {
 
     // Reads every catalogue file of the folder; throws DEV_DATA_ERROR.
     explicit DEV_CATALOGUE(const std::string& directory);
+    // No families, devices, parts or elements.
+    DEV_CATALOGUE() = default;
 
     const DEV_FAMILY_INFO* find_family(int family) const;
     const DEV_DEVICE_INFO* find_device(int device) const;
@@ -52,7 +54,8 @@ struct DEV_CATALOGUE {
                                                                const std::string& file, size_t index);
 };
 
-// The process-wide catalogue, read on first use; a malformed file is an internal error.
+// The process-wide catalogue, read on first use; a folder whose catalogue cannot be read gives an empty
+// one, and dev_data_error says why.
 const DEV_CATALOGUE& dev_catalogue();
 
 // Reads a JSON file of the data folder; throws DEV_DATA_ERROR naming the file.

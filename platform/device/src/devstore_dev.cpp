@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "core_fio.h"
@@ -390,15 +391,41 @@ const DEV_LOCATION_DESC* DEV_CATALOGUE::find_location(int location) const {
     return nullptr;
 }
 
+namespace {
+
+// Why the catalogue read on first use is empty; "" when it was read.
+std::string& catalogue_error() {
+    static std::string error;
+    return error;
+}
+
+}  // namespace
+
 const DEV_CATALOGUE& dev_catalogue() {
     static const DEV_CATALOGUE* catalogue = [] {
         try {
             return new DEV_CATALOGUE(dev_data_directory());
         } catch (const DEV_DATA_ERROR& e) {
-            MSG_INTERNAL_ERROR::report_varg("DEV", __FILE__, __LINE__, "Device data file %s", e.what());
+            catalogue_error() = e.what();
+            return new DEV_CATALOGUE();
         }
     }();
     return *catalogue;
+}
+
+std::string dev_data_error() {
+    dev_catalogue();
+    if (!catalogue_error().empty())
+        return catalogue_error();
+    // The folder can change with the environment: each one is checked once.
+    static std::mutex mutex;
+    static std::map<std::string, std::string> checked;
+    const std::string directory = dev_data_directory();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = checked.find(directory);
+    if (it == checked.end())
+        it = checked.emplace(directory, dev_check_data_directory(directory)).first;
+    return it->second;
 }
 
 std::string dev_data_directory() {

@@ -469,19 +469,17 @@ TEST_F(KhdPartitionTreeNormalLoad, NormalLoadsBindRoutingAndRemapPortMapsLightLo
     }
 }
 
-// An exception of the port-map task reaches the caller only after the routing side is done; one of
-// the routing side cancels the group and reaches the caller as well. Either ends the walk.
-TEST_F(KhdPartitionTreeNormalLoad, AnExceptionOfEitherSideWaitsForTheOtherOne) {
+// A state at a fitter snapshot without routing or without the port maps it must hold (a file removed,
+// an archive stored under another snapshot's name) fails the load before either
+// is processed, on one thread or several; no internal error, and its sibling still loads.
+TEST_F(KhdPartitionTreeNormalLoad, AStateMissingRoutingOrPortMapsFailsTheLoadBeforeProcessing) {
     struct CASE {
         bool routing, port_maps;
-        const char* error;
+        const char* missing;
     };
-    const CASE cases[] = {
-        {true, false, "While loading partition \"b:\" block acme/top/u_b/1.0 is missing physical maps"},
-        {false, true, "While loading partition \"b:\" block acme/top/u_b/1.0 is missing routing"},
-    };
+    const CASE cases[] = {{true, false, "physical maps"}, {false, true, "routing"}};
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.error);
+        SCOPED_TRACE(c.missing);
         for (int threads : {1, 4}) {
             const tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
             KhdPartitionTreeNormalLoad::TearDown();
@@ -493,20 +491,21 @@ TEST_F(KhdPartitionTreeNormalLoad, AnExceptionOfEitherSideWaitsForTheOtherOne) {
                 }
             });
             std::string condition;
+            bool loaded = true;
             try {
-                load(S::ROUTED, LT::NORMAL);
+                loaded = load(S::ROUTED, LT::NORMAL);
             } catch (const TK_INTERNAL_ERROR& e) {
                 condition = e.condition();
             }
-            EXPECT_EQ(condition, c.error);
-            // On one thread the task runs only in the wait, after the routing side; on more the routing
-            // side may find the group cancelled already and skip its work.
-            if (c.routing && threads == 1)
-                expect_routing_processed(*partition("u_b"));
-            // The sibling after it: its models may have been read beside u_b's, but none reaches its
-            // state and nothing of it is processed.
-            EXPECT_EQ(routing_in_memory(*partition("u_c")), nullptr);
-            EXPECT_EQ(port_maps_in_memory(*partition("u_c")), nullptr);
+            EXPECT_EQ(condition, "");
+            EXPECT_FALSE(loaded);
+            if (c.routing) {
+                CDB_ROUTING_MODEL* routing = routing_in_memory(*partition("u_b"));
+                ASSERT_NE(routing, nullptr);
+                EXPECT_EQ(routing->get_atom_netlist(), nullptr);
+            }
+            // A failed child does not stop the walk: the sibling after it is loaded and processed.
+            expect_routing_processed(*partition("u_c"));
         }
     }
 }
