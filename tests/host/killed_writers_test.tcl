@@ -1,6 +1,7 @@
 # Shells killed at each write in turn of a commit, an export and an import: the shell kills itself at its
 # N-th write (KV_TEST_KILL_AT_WRITE), each on its own copy of the sample, for N = 1, 2, ... until one
-# runs to its end. After each, a new shell loads the last good snapshot (and a new snapshot whole or not
+# runs to its end. KV_KILL_STRIDE=S walks every S-th write from an offset the seed picks (KV_TEST_SEED,
+# else the clock; printed), so that runs rotate over the writes; 1 walks them all. After each, a new shell loads the last good snapshot (and a new snapshot whole or not
 # at all), an archive is whole or absent, and nothing else under kdb/ changed: an import is rolled back
 # or complete. The stage into "planned" replaces that snapshot and the later ones.
 #
@@ -77,14 +78,19 @@ shell import 0 $whole
 shell check $whole
 set imported [file_tree [file join $whole kdb]]
 
-# Kills at writes 1, 2, ... two shells at a time, until a shell finishes: the projects in order, the last
-# one finished.
+set stride [expr {[info exists ::env(KV_KILL_STRIDE)] ? $::env(KV_KILL_STRIDE) : 1}]
+set seed [expr {[info exists ::env(KV_TEST_SEED)] ? $::env(KV_TEST_SEED) : [clock seconds]}]
+set offset [expr {$seed % $stride + 1}]
+puts "killed writers: every $stride. write from write $offset (seed $seed)"
+
+# Kills at writes offset, offset + stride, ... two shells at a time, until a shell finishes: the projects
+# in order, the last one finished.
 proc walk {kind} {
-    global sample_writer folder pristine problems
+    global sample_writer folder pristine problems stride offset
     set projects {}
-    for {set at 1} {$at < 1000} {incr at 2} {
+    for {set at $offset} {$at < 1000} {incr at [expr {2 * $stride}]} {
         set shells {}
-        foreach n [list $at [expr {$at + 1}]] {
+        foreach n [list $at [expr {$at + $stride}]] {
             set project [file join $folder $kind$n]
             file copy $pristine $project
             lappend shells $project [open [list | [info nameofexecutable] [info script] $sample_writer $folder \
@@ -146,7 +152,7 @@ foreach kind {commit export import} {
         }
         file delete -force $project
     }
-    puts "$kind: killed at each of [expr {[llength $projects] - 1}] writes\
+    puts "$kind: killed at [expr {[llength $projects] - 1}] writes\
           ([join [lmap {outcome count} [lsort -stride 2 $outcomes] {string cat "$count $outcome"}] {, }])"
 }
 file delete -force $folder
