@@ -309,6 +309,13 @@ int commit_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
                 .c_str());
         return TCL_ERROR;
     }
+    // A routed snapshot marked successful must have every atom placed; an init that refused on placement
+    // leaves such a netlist behind.
+    if (facade != nullptr && env->get_ok() && env->get_stage() >= FIT2_ENV::ROUTE &&
+        !fit2_check_all_atoms_placed(interp, true)) {
+        env->set_ok(false);
+        return TCL_ERROR;
+    }
     bool committed = false;
     if (facade != nullptr) {
         committed = env->get_db()->commit(
