@@ -48,7 +48,8 @@ set cases [list \
         [list {{kcu_report_framework -app_name Compile -commit} -> {0 {}}}] \
     "values" [list {fit_plan -seed -1} fitter_netlist_exists {fit_plan -seed 1.5} {fit_plan -part NOPE} \
         fitter_netlist_exists {report_output_directory /nonexistent/dir} \
-        {khd_design_load -snapshot synthesized} {rpt_collect_panels 0} {rpt_collect_panels 63} \
+        {khd_design_load -snapshot synthesized} {kcu_report_framework -app_name Compile -prepare} \
+        {rpt_collect_panels 0} {rpt_collect_panels 63} \
         {rpt_collect_panels 72} {rpt_collect_panels 73} {rpt_collect_panels -1} khd_design_unload \
         {fit_plan -seed 12abc} {create_fitter_netlist -stage {}} import_fitter_constraints \
         {write_per_stage_report -stage Route} {write_per_stage_report -stage {}} \
