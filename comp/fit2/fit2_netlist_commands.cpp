@@ -387,6 +387,10 @@ int write_fitter_report(Tcl_Interp* interp, const ATCL_ARGS& args) {
     const bool gr_after_early_place = cfg_is_on("gr_after_early_place");
     if (!fit2_env_has_netlist(interp, *env))
         return TCL_ERROR;
+    if (env->get_facade() == nullptr) {
+        fit2_post_message(fit2_msg_failed_to_write_fit_report(), nullptr);
+        return TCL_ERROR;
+    }
     RDB_REPORT_GEN::set_ff_flow_compile(args.get_no_arg_option(FIT2_AUTO_ARGUMENT_CONTINUE_FLOW));
     {
         FIT2_PROFILE_BIN bin("l_fit2_check_and_report", nullptr);
@@ -417,8 +421,8 @@ bool fit2_project_is_open(Tcl_Interp* interp) {
     return true;
 }
 
-bool fit2_env_has_netlist(Tcl_Interp* interp, FIT2_ENV& env) {
-    if (env.get_stage() != FIT2_ENV::NONE && env.get_facade() != nullptr)
+bool fit2_env_has_netlist(Tcl_Interp* interp, const FIT2_ENV& env) {
+    if (env.get_stage() != FIT2_ENV::NONE)
         return true;
     atcl_error_msg_impl(interp,
                         "ERROR: The fitter netlist has no stage: its creation was refused. Run "

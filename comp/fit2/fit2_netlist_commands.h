@@ -13,7 +13,7 @@ void fit2_shutdown_fitter_environment();
 struct Tcl_Interp;
 // Whether the environment holds a netlist of a stage; one whose first creation was refused holds none,
 // and the text saying so is set on interp.
-bool fit2_env_has_netlist(Tcl_Interp* interp, FIT2_ENV& env);
+bool fit2_env_has_netlist(Tcl_Interp* interp, const FIT2_ENV& env);
 // delete_fitter_netlist's work on an existing environment, keeping interp's result.
 void fit2_delete_fitter_netlist(Tcl_Interp* interp);
 // Whether a project with an active revision is open; otherwise the refusal text is set on interp.

@@ -263,6 +263,7 @@ TEST_F(Fit2SampleNetlist, AFailedStageIsWrittenWithoutThePostCommitCheck) {
     ASSERT_EQ(eval("delete_fitter_netlist").first, TCL_OK);
     ASSERT_EQ(eval("create_fitter_netlist").first, TCL_OK);
     msg_clear_debug_lines();
+    msg_clear_posted_messages();
     EXPECT_EQ(eval("commit_fitter_netlist -khd").first, TCL_OK);
     EXPECT_EQ(count_posted(k_committed), 1);
     EXPECT_TRUE(flat_compiled());

@@ -49,8 +49,7 @@ set cases [list \
     "values" [list {fit_plan -seed -1} fitter_netlist_exists {fit_plan -seed 1.5} {fit_plan -part NOPE} \
         fitter_netlist_exists {report_output_directory /nonexistent/dir} \
         {khd_design_load -snapshot synthesized} {kcu_report_framework -app_name Compile -prepare} \
-        {rpt_collect_panels 0} {rpt_collect_panels 63} \
-        {rpt_collect_panels 72} {rpt_collect_panels 73} {rpt_collect_panels -1} khd_design_unload \
+        {rpt_collect_panels 0 63 72} {rpt_collect_panels 73} {rpt_collect_panels -1} khd_design_unload \
         {fit_plan -seed 12abc} {create_fitter_netlist -stage {}} import_fitter_constraints \
         {write_per_stage_report -stage Route} {write_per_stage_report -stage {}} \
         {write_per_stage_report -stage finalize} {write_per_stage_report -stage plan} delete_fitter_netlist \
@@ -59,7 +58,7 @@ set cases [list \
         "{fit_plan -seed 1.5} -> {1 {${seed}1.5}}" \
         {{fit_plan -part NOPE} -> {1 {ERROR: Device part "NOPE" is illegal}}} "fitter_netlist_exists -> {0 0}" \
         {{report_output_directory /nonexistent/dir} -> {1 {ERROR: The report output directory "/nonexistent/dir" is not an existing folder.}}} \
-        {{rpt_collect_panels 0} -> {0 *}} {{rpt_collect_panels 63} -> {0 *}} {{rpt_collect_panels 72} -> {0 *}} \
+        "{rpt_collect_panels 0 63 72} -> {0 *" \
         {{rpt_collect_panels 73} -> {1 {bad panel "73" (a panel is a number from 0 to 72): usage: *}}} \
         {{rpt_collect_panels -1} -> {1 {bad *}}} "{fit_plan -seed 12abc} -> {0 1}" \
         {{create_fitter_netlist -stage {}} -> {1 {ERROR: The fitter is already in interactive mode of the periphery placer.}}} \
