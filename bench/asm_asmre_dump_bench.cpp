@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "devstore_dbcm.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
@@ -164,10 +165,12 @@ int main() {
         dump_seconds[run++] = dump;
         std::printf("%zu nodes, %zu records: dump %.3f s, plain walk %.3f s, dump / walk %.2f (goal <= 3)\n",
                     design->nodes, design->records, dump, walk, dump / walk);
+        bench_goal_at_most((std::to_string(design->nodes) + " nodes: dump / walk").c_str(), dump / walk, 3);
         std::filesystem::remove(walk_path);
         std::filesystem::remove(folder + "/asmre_bench.asmre");
     }
     std::printf("dump 5M / 1M: %.2f (goal <= 5.5)\n", dump_seconds[1] / dump_seconds[0]);
+    bench_goal_at_most("dump time, 5x the nodes", dump_seconds[1] / dump_seconds[0], 5.5);
     DBCM_BUNDLE_SINGLETON::destroy_instance();
     DMGR_UTILITY::destroy_device();
     return 0;

@@ -19,6 +19,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "bench_goal.h"
 #include "cmp_asmcc.h"
 #include "devstore_dmgr.h"
 #include "khd_bench_project.h"
@@ -153,6 +154,10 @@ FIGURES measure_token_scope(size_t tokens, size_t elements) {
 void print(const char* what, size_t count, size_t sections, const FIGURES& f) {
     std::printf("%7zu %s in %3zu sections: bare parse %.3f s, options %.3f s, ratio %.2f (goal <= 3)\n",
                 count, what, sections, f.bare, f.options, f.options / f.bare);
+    bench_goal_at_most((std::to_string(count) + " " + what + " in " + std::to_string(sections) +
+                        " sections: options / bare parse")
+                           .c_str(),
+                       f.options / f.bare, 3);
 }
 
 }  // namespace
@@ -169,12 +174,16 @@ int main(int argc, char** argv) {
         print("entries", large, sections, b);
         std::printf("options %zu / %zu in %zu sections: %.2f (goal <= %.0f)\n", large, small, sections,
                     b.options / a.options, 1.1 * static_cast<double>(large) / static_cast<double>(small));
+        bench_goal_at_most(("options time, large / small, " + std::to_string(sections) + " sections").c_str(),
+                           b.options / a.options,
+                           1.1 * static_cast<double>(large) / static_cast<double>(small));
     }
     const FIGURES scope = measure_token_scope(large, 1000);
     std::printf(
         "%7zu document tokens, 1000 bit_settings: bare parse and token read %.3f s, options %.3f s, "
         "ratio %.2f (goal <= 3)\n",
         large, scope.bare, scope.options, scope.options / scope.bare);
+    bench_goal_at_most("bit_settings options / bare parse", scope.options / scope.bare, 3);
     DMGR_UTILITY::destroy_device();
     xercesc::XMLPlatformUtils::Terminate();
     std::filesystem::remove_all(folder());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "core_msg.h"
 #include "devstore_dbcm.h"
 #include "khd_bench_project.h"
@@ -71,6 +72,7 @@ int main() {
         "4096 x 4096 locations, %zu instances: plain walk %.3f s, region scan %.3f s, ratio %.2f (goal <= "
         "3)\n",
         found, walk, scan, scan / walk);
+    bench_goal_at_most("region scan / plain walk", scan / walk, 3);
     const double one_walk = best_of_three([&] {
         for (int i = 0; i < 10000; ++i)
             found = plain_walk(device, 64, 64, 64, 64);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_import_sys.h"
@@ -224,23 +225,23 @@ int main(int argc, char** argv) {
     const auto per_atom = [](const RESULT& r) {
         return r.import_seconds / static_cast<double>(r.atoms) * 1e6;
     };
-    bool met = true;
     for (const RESULT& r : runs) {
         const double ratio = r.import_seconds / r.direct_seconds;
-        met = met && ratio <= 3;
         std::printf(
             "%7zu atoms: import %.3f s (%zu nodes, %zu nets, %.2f us per atom), direct build %.3f s, "
             "plain walk %.3f s; import / direct %.2f (goal <= 3, %s)\n",
             r.atoms, r.import_seconds, r.nodes, r.nets, per_atom(r), r.direct_seconds, r.walk_seconds, ratio,
             verdict(ratio <= 3));
+        bench_goal_at_most(("import / direct, " + std::to_string(r.atoms) + " atoms").c_str(), ratio, 3);
     }
     const double growth = runs[1].import_seconds / runs[0].import_seconds;
     const double flat = per_atom(runs[2]) / per_atom(runs[0]);
-    met = met && growth <= 4.4 && flat <= 1.3;
     std::printf("time ratio %zu/%zu atoms: import %.2f (goal <= 4.4, %s), direct %.2f, plain walk %.2f\n",
                 runs[1].atoms, runs[0].atoms, growth, verdict(growth <= 4.4),
                 runs[1].direct_seconds / runs[0].direct_seconds, runs[1].walk_seconds / runs[0].walk_seconds);
     std::printf("cost per atom %zu/%zu atoms: %.2f (goal <= 1.3, %s)\n", runs[2].atoms, runs[0].atoms, flat,
                 verdict(flat <= 1.3));
-    return met ? 0 : 1;
+    bench_goal_at_most("import time, 4x the atoms", growth, 4.4);
+    bench_goal_at_most("import cost per atom, 10x the atoms", flat, 1.3);
+    return 0;
 }

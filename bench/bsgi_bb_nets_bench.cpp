@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_goal.h"
 #include "bsgi_borrowed_bit_nets_sys.h"
 #include "khd_bench_project.h"
 
@@ -66,13 +67,16 @@ int main() {
             "read into a kept buffer %.3f s, ratio %.2f\n",
             static_cast<unsigned long long>(sizes[k]), static_cast<double>(bytes) / 1e6, load, plain, ratio,
             reread, load / reread);
-        if (nets != sizes[k] || ratio > 3.0)
+        if (nets != sizes[k]) {
+            std::printf("the table of %llu nets loaded %llu\n", static_cast<unsigned long long>(sizes[k]),
+                        static_cast<unsigned long long>(nets));
             ++failures;
+        }
+        bench_goal_at_most(("load / plain read, " + std::to_string(sizes[k]) + " nets").c_str(), ratio, 3);
     }
     const double scale = load_time[1] / load_time[0];
     std::printf("load 5M/1M: %.2f (goal <= 5.5)\n", scale);
-    if (scale > 5.5)
-        ++failures;
+    bench_goal_at_most("load time, 5x the nets", scale, 5.5);
     std::filesystem::remove_all(folder);
     return failures == 0 ? 0 : 1;
 }

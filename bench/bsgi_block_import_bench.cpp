@@ -1,14 +1,14 @@
 // The block importer of the bitstream-generator bridge on generated devices of 5,000 and 20,000 LAB
 // blocks (a DYGR_DIE_BUILDER die, one LAB site per block). Every block lists 40 IHC ports, each on a BLC
 // port element: 24 inputs (labclka, s_frzlogic, s_nfrzdrv, regscan, upndn_b[0..11], upndn_t[4..7],
-// i0.0..i3.0: every port the device's rule files name) and 16 outputs (o0.0..o15.0). Fixed connections run to the right-hand neighbour (o0.0 -> i0.0, o1.0 -> i1.0);
-// inside a block i2.0 and i3.0 drive o0.0 and o1.0, and a CRF wire drives i2.0 and i3.0, so every fixed
-// net meets the fabric one block upstream. Each block's configuration instance has two custom and one
-// direct intent attribute and two RPI settings; every other block holds a register. "bcm" flow with
-// the dynamic flattener, tie-offs from the device's rule files. One size per child process (the
-// bridge's device and configuration-bit views live for a process). Timed, best of three: the
-// block-node pass (create_block_node of every block), the fixed-connection import of those nodes, and
-// a plain pass that makes the same nodes and ports without parameters, inversions or tie-offs.
+// i0.0..i3.0: every port the device's rule files name) and 16 outputs (o0.0..o15.0). Fixed connections run to
+// the right-hand neighbour (o0.0 -> i0.0, o1.0 -> i1.0); inside a block i2.0 and i3.0 drive o0.0 and o1.0,
+// and a CRF wire drives i2.0 and i3.0, so every fixed net meets the fabric one block upstream. Each block's
+// configuration instance has two custom and one direct intent attribute and two RPI settings; every other
+// block holds a register. "bcm" flow with the dynamic flattener, tie-offs from the device's rule files. One
+// size per child process (the bridge's device and configuration-bit views live for a process). Timed, best of
+// three: the block-node pass (create_block_node of every block), the fixed-connection import of those nodes,
+// and a plain pass that makes the same nodes and ports without parameters, inversions or tie-offs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_flow_tracker_sys.h"
@@ -301,6 +302,11 @@ bool bench_block_import(int divisor) {
         "ratio %.1f)\n",
         large.node_seconds / small.node_seconds, large.fcd_seconds / small.fcd_seconds,
         large.plain_seconds / small.plain_seconds, static_cast<double>(large.blocks) / small.blocks);
+    for (const IMPORT_RESULT* r : {&small, &large})
+        bench_goal_at_most((std::to_string(r->blocks) + " blocks: block nodes / plain").c_str(),
+                           r->node_seconds / r->plain_seconds, 3);
+    bench_goal_at_most("block nodes time, 4x the blocks", large.node_seconds / small.node_seconds, 4.4);
+    bench_goal_at_most("fixed connections time, 4x the blocks", large.fcd_seconds / small.fcd_seconds, 4.4);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_flow_tracker_sys.h"
@@ -127,6 +128,10 @@ bool bench_mapping(int divisor) {
     std::printf("time ratio large/small: mapping %.2f (goal <= 4.4), plain walk %.2f (atom ratio %.1f)\n",
                 large.mapping_seconds / small.mapping_seconds, large.walk_seconds / small.walk_seconds,
                 static_cast<double>(large.atoms) / small.atoms);
+    for (const MAPPING_RESULT* r : {&small, &large})
+        bench_goal_at_most((std::to_string(r->atoms) + " atoms: mapping / walk").c_str(),
+                           r->mapping_seconds / r->walk_seconds, 3);
+    bench_goal_at_most("mapping time, large / small", large.mapping_seconds / small.mapping_seconds, 4.4);
     return true;
 }
 

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_debug_exports_sys.h"
 #include "devstore_dbcm.h"
@@ -372,13 +373,13 @@ int main(int argc, char** argv) {
         const double ratio = load_time[0] / load_time[1];
         std::printf("40,000 names: colliding %.3f s, distinct %.3f s, ratio %.2f (goal <= 2)\n", load_time[0],
                     load_time[1], ratio);
-        failures += ratio > 2.0;
+        bench_goal_at_most("colliding / distinct names", ratio, 2);
         BIDIR_RESULT bidir;
         if (bsgi_bench::run_in_child([&] { return run_bidir(folder.string()); }, &bidir)) {
             const double bidir_ratio = bidir.with / bidir.without;
             std::printf("20,000 destinations: with {dir=bi} %.3f s, without %.3f s, ratio %.2f (goal <= 2)\n",
                         bidir.with, bidir.without, bidir_ratio);
-            failures += bidir_ratio > 2.0;
+            bench_goal_at_most("destinations with / without {dir=bi}", bidir_ratio, 2);
         } else {
             std::printf("the {dir=bi} child process failed\n");
             ++failures;
@@ -409,12 +410,12 @@ int main(int argc, char** argv) {
             const double file_ratio = static_cast<double>(one) / file_kib;
             std::printf("peak memory of one load: %ld KiB over a %.0f KiB file, ratio %.2f (goal <= 6)\n",
                         one, file_kib, file_ratio);
-            failures += file_ratio > 6.0;
+            bench_goal_at_most("peak memory of one load / file size", file_ratio, 6);
             const double memory_ratio = static_cast<double>(memory.five) / static_cast<double>(memory.one);
             std::printf(
                 "peak memory: one load %ld KiB, five loads %ld KiB, ratio %.3f (goal <= 1.1), %zu blocks\n",
                 memory.one, memory.five, memory_ratio, memory.blocks);
-            failures += memory_ratio > 1.1;
+            bench_goal_at_most("peak memory, five loads / one", memory_ratio, 1.1);
         } else {
             std::printf("the load memory child process failed\n");
             ++failures;
@@ -427,11 +428,11 @@ int main(int argc, char** argv) {
             const double ratio = load_time[k] / read_time;
             std::printf("%zu lines: getline read %.3f s, load %.3f s, ratio %.2f (goal <= 20)\n", sizes[k],
                         read_time, load_time[k], ratio);
-            failures += ratio > 20.0;
+            bench_goal_at_most((std::to_string(sizes[k]) + " lines: load / getline read").c_str(), ratio, 20);
         }
         const double scaling = load_time[1] / load_time[0];
         std::printf("2M / 500K load: %.2f (goal <= 4.4)\n", scaling);
-        failures += scaling > 4.4;
+        bench_goal_at_most("load time, 4x the lines", scaling, 4.4);
     }
     if (runs("check")) {
         // The whole-file check, one size per child process.
@@ -452,13 +453,17 @@ int main(int argc, char** argv) {
                 "check / (plain + load) %.2f (goal <= 3); output %zu lines (expected %zu); child peak %ld "
                 "KiB\n",
                 sizes[k], r.build, r.load, r.plain, r.ports, r.check, ratio, r.lines, expected, r.peak);
-            failures += ratio > 3.0;
-            failures += r.lines != expected;
+            bench_goal_at_most((std::to_string(sizes[k]) + " lines: check / (plain + load)").c_str(), ratio,
+                               3);
+            if (r.lines != expected) {
+                std::printf("%zu lines: the check wrote %zu lines, not %zu\n", sizes[k], r.lines, expected);
+                ++failures;
+            }
         }
         if (checked[0].check > 0 && checked[1].check > 0) {
             const double check_scaling = checked[1].check / checked[0].check;
             std::printf("2M / 500K check: %.2f (goal <= 4.4)\n", check_scaling);
-            failures += check_scaling > 4.4;
+            bench_goal_at_most("check time, 4x the lines", check_scaling, 4.4);
         }
     }
     if (runs("memory")) {
@@ -478,13 +483,14 @@ int main(int argc, char** argv) {
             std::printf(
                 "peak memory of %zu-line checks: one %ld KiB, ten %ld KiB, ratio %.3f (goal <= 1.1)\n",
                 sizes[0], memory[0].peak, memory[1].peak, ratio);
-            failures += ratio > 1.1;
+            bench_goal_at_most("peak memory, ten checks / one", ratio, 1.1);
         } else {
             std::printf("a memory child process failed\n");
             ++failures;
         }
     }
     std::filesystem::remove_all(folder);
-    std::printf("%s\n", failures == 0 ? "all goals met" : "GOALS MISSED");
+    if (failures != 0)
+        std::printf("%d runs failed or gave a wrong result\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "bsgi_flow_tracker_sys.h"
@@ -198,5 +199,9 @@ int main(int argc, char** argv) {
         "time ratio large/small: listed flows %.2f (goal <= 5.5), plain walk %.2f (block ratio %.1f)\n",
         large.flows_seconds / small.flows_seconds, large.walk_seconds / small.walk_seconds,
         static_cast<double>(large.blocks) / small.blocks);
+    for (const RESULT* r : {&small, &large})
+        bench_goal_at_most((std::to_string(r->blocks) + " blocks: network / walk").c_str(),
+                           r->network_seconds / r->walk_seconds, 3);
+    bench_goal_at_most("listed flows time, large / small", large.flows_seconds / small.flows_seconds, 5.5);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_goal.h"
 #include "bsgi_netlist_simplifier_sys.h"
 #include "cmp_bsg.h"
 
@@ -113,7 +114,6 @@ int main(int argc, char** argv) {
          [](BSG_NETLIST& n) { bsgi_optimize_bsg_netlist(&n); }},
         {"I/O buffers bypassed", EDIT::BYPASS, [](BSG_NETLIST& n) { bsgi_optimize_bsg_netlist(&n); }},
     };
-    bool met = true;
     size_t sink = 0;
     for (const ROW& row : rows) {
         double edit_seconds[2], plain_seconds[2];
@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
             plain_seconds[s] =
                 best_of_three(row.edit, sizes[s], [&](BSG_NETLIST& n) { sink += plain_pass(n, row.edit); });
             const double ratio = edit_seconds[s] / plain_seconds[s];
-            const bool goal = row.edit != EDIT::RENAME || ratio <= 3;
-            met = met && goal;
+            const bool goal =
+                row.edit != EDIT::RENAME ||
+                bench_goal_at_most((std::to_string(sizes[s]) + " " + row.what + ": edit / plain").c_str(),
+                                   ratio, 3);
             std::printf("%7d %s: %.4f s, plain pass %.4f s (edit / plain %.2f%s)\n", sizes[s], row.what,
                         edit_seconds[s], plain_seconds[s], ratio,
                         row.edit == EDIT::RENAME ? (goal ? ", goal <= 3, met" : ", goal <= 3, NOT met") : "");
@@ -131,5 +133,9 @@ int main(int argc, char** argv) {
         std::printf("time ratio %d/%d %s: %.2f (plain pass %.2f)\n", sizes[1], sizes[0], row.what,
                     edit_seconds[1] / edit_seconds[0], plain_seconds[1] / plain_seconds[0]);
     }
-    return met && sink != 0 ? 0 : 1;
+    if (sink == 0) {
+        std::printf("the plain passes found nothing to edit\n");
+        return 1;
+    }
+    return 0;
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_borrowed_bit_nets_sys.h"
 #include "bsgi_flow_tracker_sys.h"
@@ -313,5 +314,10 @@ int main(int argc, char** argv) {
         "over the nets %.4f s (%zu characters), ratio %.2f (goal <= 3)\n",
         static_cast<unsigned long long>(k_blocks), static_cast<unsigned long long>(k_nets), operations,
         connect, plain, characters, ratio);
-    return import_ran && operations == k_nets && ratio <= 3.0 ? 0 : 1;
+    bench_goal_at_most("borrowed-bit connections / plain pass", ratio, 3);
+    if (operations != k_nets) {
+        std::printf("%zu create-nets for %llu nets\n", operations, static_cast<unsigned long long>(k_nets));
+        return 1;
+    }
+    return import_ran ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "cmp_bsg.h"
 #include "fabric/bsgi_tie_off.h"
@@ -133,6 +134,10 @@ void bench_tie_offs() {
             r->blocks, r->tables_seconds, r->rules_seconds, r->operations);
     std::printf("tie-off time ratio 20K/5K: tables %.2f, rule files %.2f (goal <= 4.4; node ratio 4.0)\n",
                 large.tables_seconds / small.tables_seconds, large.rules_seconds / small.rules_seconds);
+    bench_goal_at_most("tie-offs from the tables, 4x the nodes", large.tables_seconds / small.tables_seconds,
+                       4.4);
+    bench_goal_at_most("tie-offs from rule files, 4x the nodes", large.rules_seconds / small.rules_seconds,
+                       4.4);
 }
 
 }  // namespace

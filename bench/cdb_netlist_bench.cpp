@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "atom_atmx.h"
+#include "bench_goal.h"
 #include "cdb_bench_netlist.h"
 #include "store_cdb_atom.h"
 #include "store_kdb.h"
@@ -176,5 +177,9 @@ int main(int argc, char** argv) {
         "read / page-cache read: %.2f (median of three; goal: at most 4, 5 on two CPUs); "
         "read 1: %.2f (goal: at most 6)\n",
         median_of(ratio), ratio[0]);
+    bench_goal_at_most("memory per load / file size", held[0] / static_cast<double>(bytes), 1.6);
+    bench_goal_at_most("read / page-cache read, median", median_of(ratio),
+                       std::thread::hardware_concurrency() <= 2 ? 5 : 4);
+    bench_goal_at_most("read 1 / page-cache read", ratio[0], 6);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "cmp_kcu_facade.h"
 #include "core_atcl.h"
 #include "core_gen.h"
@@ -281,17 +282,22 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < sizes.size(); ++i)
         std::printf(" %5zuk/%zuk", sizes[i] / 1000, sizes[i - 1] / 1000);
     std::printf("\n");
-    bool within = true;
     for (size_t step = 0; step < k_steps.size(); ++step) {
         std::printf("  %-9s", k_steps[step].c_str());
         for (const std::vector<double>& run : seconds)
             std::printf(" %9.3fs", run[step]);
         for (size_t i = 1; i < seconds.size(); ++i) {
             const double ratio = seconds[i - 1][step] > 0 ? seconds[i][step] / seconds[i - 1][step] : 0;
-            within = within && ratio <= 5;
             std::printf(" %10.2f", ratio);
         }
         std::printf("\n");
     }
-    return within ? 0 : 1;
+    for (size_t step = 0; step < k_steps.size(); ++step)
+        for (size_t i = 1; i < seconds.size(); ++i)
+            if (seconds[i - 1][step] > 0)
+                bench_goal_at_most((k_steps[step] + " " + std::to_string(sizes[i] / 1000) + "k / " +
+                                    std::to_string(sizes[i - 1] / 1000) + "k")
+                                       .c_str(),
+                                   seconds[i][step] / seconds[i - 1][step], 5);
+    return 0;
 }

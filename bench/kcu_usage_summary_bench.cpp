@@ -16,6 +16,7 @@
 
 #include <tbb/task_arena.h>
 
+#include "bench_goal.h"
 #include "bench_synth_netlist.h"
 #include "bench_usage_project.h"
 #include "core_gen.h"
@@ -89,6 +90,8 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
         "<= 3)  [%zu]\n",
         atoms, best.walk, best.summary, tbb::this_task_arena::max_concurrency(), best.summary_cpu,
         best.summary / best.walk, checksum % 10);
+    bench_goal_at_most((std::to_string(atoms) + " atoms: summary / walk").c_str(), best.summary / best.walk,
+                       3);
     return best;
 }
 
@@ -103,6 +106,7 @@ int main(int argc, char** argv) {
     const RUN five = measure(project.facade(), project.chip(), project.ns(), large);
     std::printf("summary time %zu / %zu atoms: %.2f (goal <= 5.5)\n", large, small,
                 five.summary / one.summary);
+    bench_goal_at_most("summary time, 5x the atoms", five.summary / one.summary, 5.5);
 
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "atom_atmx.h"
+#include "bench_goal.h"
 #include "cdb_bench_netlist.h"
 #include "store_cdb_atom.h"
 #include "store_hdb.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     const double ratio = median_of(ratios);
     std::printf("restore / (read + inflate), median of 3: %.2f (goal <= 3) %s\n", ratio,
                 ratio <= 3 ? "OK" : "MISSED");
+    bench_goal_at_most("restore / (read + inflate)", ratio, 3);
     std::filesystem::remove_all(base);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_goal.h"
 #include "core_gen.h"
 #include "khd_bench_project.h"
 #include "khd_constraints_sys.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     std::printf("regeneration      %.3f s\n", regenerate);
     std::printf("ratio (translation + regeneration) / walk: %.2f (goal <= 3)\n",
                 (translate + regenerate) / walk);
+    bench_goal_at_most("(translation + regeneration) / walk", (translate + regenerate) / walk, 3);
     project.reset();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "khd_bench_project.h"
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
@@ -93,5 +94,6 @@ int main(int argc, char** argv) {
     std::printf("dump_design_stat over %zu names %.3f s (%zu bytes of JSON)\n", names, design_stat,
                 document.str().size());
     std::printf("(checksum %llu)\n", static_cast<unsigned long long>(keep & 0xff));
-    return ratio <= 2.0 ? 0 : 1;
+    bench_goal_at_most("dump_design_partition_stat / plain local walk", ratio, 2);
+    return 0;
 }

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_goal.h"
 #include "core_cfg_ini.h"
 #include "core_fio.h"
 #include "core_gen.h"
@@ -314,6 +315,7 @@ void print_merge_rows(double merge_one, double merge_all, int cores) {
     std::printf("merge of the split results, 1 thread: %.3f s; %d threads: %.3f s\n", merge_one, cores,
                 merge_all);
     std::printf("merge ratio one thread against all cores: %.2f (goal >= 1.6)\n", merge_one / merge_all);
+    bench_goal_at_least("merge, one thread / all cores", merge_one / merge_all, 1.6);
 }
 
 }  // namespace
@@ -372,9 +374,11 @@ int main(int argc, char** argv) {
     std::printf("page-cache read of %.1f MB: %.3f s\n", static_cast<double>(bytes) / 1e6, read);
     std::printf("normal load_design at routed, %d threads: %.3f s\n", cores, design_load);
     std::printf("load against page-cache read: %.2f (goal <= 3)\n", design_load / read);
+    bench_goal_at_most("load / page-cache read", design_load / read, 3);
     print_merge_rows(merge_one, merge_all, cores);
     std::printf("partition-tree load, normal, 1 thread: %.3f s; %d threads: %.3f s (%.2fx, goal >= 1.5)\n",
                 load_one, cores, load_all, load_one / load_all);
+    bench_goal_at_least("partition-tree load, one thread / all cores", load_one / load_all, 1.5);
     std::printf(
         "routing and port maps of the children: one after the other %.3f s, side by side %.3f s "
         "(%.2fx)\n",

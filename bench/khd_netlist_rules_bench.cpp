@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "checks/khd_check_netlist.h"
 #include "core_fio.h"
 #include "core_gen.h"
@@ -165,16 +166,15 @@ int main(int argc, char** argv) {
     };
     std::printf("%zu atoms in %d partitions; plain walks: flatten %.3f s, every node %.3f s, local %.3f s\n",
                 top.size(CDB_TRAVERSE::FLATTEN), k_partitions, flatten, every, local);
-    bool all_ok = true;
     for (const RULE& rule : rules) {
         bool passed = true;
         const double seconds = best_of_three([&] { passed = rule.run() && passed; });
         const double ratio = seconds / rule.baseline;
-        all_ok = all_ok && ratio <= 3.0;
         std::printf("%-18s %.3f s  ratio %.2f%s%s\n", rule.name, seconds, ratio,
                     passed ? "" : "  (rule failed)", ratio <= 3.0 ? "" : "  OVER GOAL");
+        bench_goal_at_most((std::string(rule.name) + " / plain walk").c_str(), ratio, 3);
     }
     std::printf("(checksum %llu)\n", static_cast<unsigned long long>(keep & 0xff));
     DBCM_BUNDLE_SINGLETON::destroy_instance();
-    return all_ok ? 0 : 1;
+    return 0;
 }

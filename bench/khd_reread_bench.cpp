@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_goal.h"
 #include "khd_bench_project.h"
 #include "khd_design_sys.h"
 #include "khd_ksf_reader_sys.h"
@@ -84,5 +85,9 @@ int main(int argc, char** argv) {
                 b.reread, b.reread / b.walk);
     std::printf("re-read %zu / %zu: %.2f (goal <= %.0f)\n", large, small, b.reread / a.reread,
                 1.1 * static_cast<double>(large) / static_cast<double>(small));
+    bench_goal_at_most("re-read / walk, small", a.reread / a.walk, 3);
+    bench_goal_at_most("re-read / walk, large", b.reread / b.walk, 3);
+    bench_goal_at_most("re-read time, large / small", b.reread / a.reread,
+                       1.1 * static_cast<double>(large) / static_cast<double>(small));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "core_fio.h"
 #include "core_gen.h"
 #include "core_msg.h"
@@ -213,6 +214,8 @@ int main() {
                     r->split_seconds, r->validate_seconds, r->walk_seconds);
         std::printf("%9zu elements: validation / plain walk %.2f (goal <= 3)\n", r->elements,
                     r->validate_seconds / r->walk_seconds);
+        bench_goal_at_most((std::to_string(r->elements) + " elements: validation / plain walk").c_str(),
+                           r->validate_seconds / r->walk_seconds, 3);
     }
     const double element_ratio = static_cast<double>(large.elements) / small.elements;
     const double walk_ratio = large.walk_seconds / small.walk_seconds;
@@ -221,6 +224,10 @@ int main() {
         "%.2f (element ratio %.2f)\n",
         (large.split_seconds + large.validate_seconds) / (small.split_seconds + small.validate_seconds),
         1.10 * walk_ratio, walk_ratio, element_ratio);
+    bench_goal_at_most(
+        "split + validation time, 5x the elements",
+        (large.split_seconds + large.validate_seconds) / (small.split_seconds + small.validate_seconds),
+        1.10 * walk_ratio);
     std::printf("peak memory: %ld MB\n", peak_rss_mb());
     root.destroy_design("");
     root.reset();

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "devstore_dmgr.h"
 #include "devstore_dygr.h"
 #include "kpr_interface_sys.h"
@@ -204,6 +206,8 @@ int main() {
             r->walk_seconds, r->attributed);
         std::printf("%9zu elements: route mask / plain walk %.2f (goal <= 3)\n", r->elements,
                     r->mask_seconds / r->walk_seconds);
+        bench_goal_at_most((std::to_string(r->elements) + " elements: route mask / plain walk").c_str(),
+                           r->mask_seconds / r->walk_seconds, 3);
     }
     std::printf("peak memory: %ld MB\n", peak_rss_mb());
     double element_ratio = static_cast<double>(large.elements) / small.elements;
@@ -213,6 +217,8 @@ int main() {
         "splitter data %.2f (element ratio %.2f)\n",
         large.mask_seconds / small.mask_seconds, 1.10 * walk_ratio, walk_ratio,
         large.splitter_seconds / small.splitter_seconds, element_ratio);
+    bench_goal_at_most("route mask time, 5x the elements", large.mask_seconds / small.mask_seconds,
+                       1.10 * walk_ratio);
     LREGION::MANAGER::get().destroy();
     DMGR_UTILITY::destroy_device();
     return 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "atom_cga.h"
+#include "bench_goal.h"
 #include "bench_usage_project.h"
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
@@ -77,5 +78,6 @@ int main(int argc, char** argv) {
     std::printf("panels 26, 29-32: %zu pins %.3f s (%zu rows), %zu pins %.3f s (%zu rows)\n", pins, small,
                 rows_small, 2 * pins, large, rows_large);
     std::printf("  ratio %.2f (goal <= 2.2)\n", large / small);
+    bench_goal_at_most("I/O panels time, 2x the pins", large / small, 2.2);
     return 0;
 }

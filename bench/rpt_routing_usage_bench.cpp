@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bench_usage_project.h"
 #include "core/rpt_collector.h"
 #include "core/rpt_device_info.h"
@@ -90,5 +91,6 @@ int main(int argc, char** argv) {
         "%zu routing nodes: plain pass %.3f s, panel 60 %.3f s, panel/pass %.2f (goal <= 3)  [%lld]\n",
         routing.num_used(), pass, panel, panel / pass, static_cast<long long>(checksum % 10));
     std::printf("direct links: %s\n", direct_links.c_str());
+    bench_goal_at_most("panel 60 / plain pass", panel / pass, 3);
     return 0;
 }

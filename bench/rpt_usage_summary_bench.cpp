@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bench_synth_netlist.h"
 #include "bench_usage_project.h"
 #include "core/rpt_collector.h"
@@ -77,6 +78,8 @@ RUN measure(CMP_FACADE* facade, CDB_CHIP_DB_ENTRY* chip, HDB_NAMESPACE* ns, size
     chip->set_atom_netlist(nullptr);
     std::printf("%9zu atoms: bare walk %.3f s, panel 4 %.3f s, panel/walk %.2f (goal <= 3)  [%zu]\n", atoms,
                 best.walk, best.summary, best.summary / best.walk, checksum % 10);
+    bench_goal_at_most((std::to_string(atoms) + " atoms: panel 4 / walk").c_str(), best.summary / best.walk,
+                       3);
     return best;
 }
 
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
     const RUN four = measure(project.facade(), project.chip(), project.ns(), large);
     std::printf("panel 4 time %zu / %zu atoms: %.2f (goal <= 4.4)\n", large, small,
                 four.summary / one.summary);
+    bench_goal_at_most("panel 4 time, 4x the atoms", four.summary / one.summary, 4.4);
 
     return 0;
 }

@@ -48,8 +48,6 @@ class FIT2_ENV {
     STAGE get_stage() const { return m_stage; }
     // Moves to next; a refused move sets its text on interp, changes nothing and gives false.
     bool set_stage(Tcl_Interp* interp, STAGE next);
-    // Whether set_stage would move to next.
-    bool can_move_to(STAGE next) const;
     // Puts back the stage a move left before a load that was refused before it changed anything.
     void put_back_stage(STAGE stage) { m_stage = stage; }
     // Whether the current stage is required; otherwise the text on interp and false.

@@ -53,11 +53,14 @@ std::string option_of(const std::string& word) {
     return found;
 }
 
+// The panel numbers taken: a number without a panel of its own (0, 63, 72) collects nothing.
+constexpr long k_first_panel = RPT_PANEL_INVALID;
+constexpr long k_last_panel = RPT_PANEL_PR_POF_ID_SUMMARY + 1;
+
 bool parse_panel(const std::string& word, RPT_COLLECTOR_PANEL_ENUM* panel) {
     char* end = nullptr;
     const long value = std::strtol(word.c_str(), &end, 10);
-    if (word.empty() || *end != '\0' || value < RPT_PANEL_POWER_SIMULATION_FILES_READ ||
-        value > RPT_PANEL_PR_POF_ID_SUMMARY)
+    if (word.empty() || *end != '\0' || value < k_first_panel || value > k_last_panel)
         return false;
     *panel = static_cast<RPT_COLLECTOR_PANEL_ENUM>(value);
     return true;
@@ -87,8 +90,8 @@ bool parse(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], COLLECT_OPTIONS&
             RPT_COLLECTOR_PANEL_ENUM panel;
             if (!parse_panel(word, &panel)) {
                 fail(interp, "bad panel \"" + word + "\" (a panel is a number from " +
-                                 std::to_string(RPT_PANEL_POWER_SIMULATION_FILES_READ) + " to " +
-                                 std::to_string(RPT_PANEL_PR_POF_ID_SUMMARY) + "): usage: " + k_usage);
+                                 std::to_string(k_first_panel) + " to " + std::to_string(k_last_panel) +
+                                 "): usage: " + k_usage);
                 return false;
             }
             options.panels.push_back(panel);

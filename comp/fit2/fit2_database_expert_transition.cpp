@@ -56,7 +56,6 @@
 
 namespace {
 
-
 const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 
 }  // namespace

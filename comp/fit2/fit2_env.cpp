@@ -214,10 +214,6 @@ bool FIT2_ENV::set_stage(Tcl_Interp* interp, STAGE next) {
     return true;
 }
 
-bool FIT2_ENV::can_move_to(STAGE next) const {
-    return is_stage(next) && refusal_of(m_stage, next) == nullptr;
-}
-
 bool FIT2_ENV::ensure_stage(Tcl_Interp* interp, STAGE required) const {
     if (m_stage == required)
         return true;

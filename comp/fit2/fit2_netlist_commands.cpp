@@ -1,7 +1,7 @@
 // The fitter netlist commands: creating the fitter's design for a stage, committing it, deleting it,
 // and the queries and report writing on the environment.
+#include <cctype>
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -53,43 +53,36 @@ bool parse_on_off(const char* text, bool* value) {
 
 enum FIT2_FIXUP { NO_FIXUP, PLACE_FIXUP, HOLD_FIXUP, HOLD_FIXUP_ON_LAST_ROUTE };
 
-struct FIT2_FIXUP_NAME {
-    const char* name;
-    FIT2_FIXUP fixup;
-};
-
-constexpr FIT2_FIXUP_NAME k_fixups[] = {{"place_fixup", PLACE_FIXUP},
-                                        {"hold_fixup", HOLD_FIXUP},
-                                        {"route_fixup", HOLD_FIXUP},
-                                        {"hold_fixup_on_new_routing", HOLD_FIXUP_ON_LAST_ROUTE}};
-
-// An exact name of the table; anything else gives false.
-bool parse_post_route(const std::string& request, FIT2_FIXUP* fixup) {
-    for (const FIT2_FIXUP_NAME& row : k_fixups)
-        if (request == row.name) {
-            *fixup = row.fixup;
-            return true;
-        }
-    return false;
+// The fix-up a post-route request selects; any other text selects none.
+FIT2_FIXUP parse_post_route(const std::string& request) {
+    if (request == "place_fixup")
+        return PLACE_FIXUP;
+    if (request == "hold_fixup" || request == "route_fixup")
+        return HOLD_FIXUP;
+    if (request == "hold_fixup_on_new_routing")
+        return HOLD_FIXUP_ON_LAST_ROUTE;
+    return NO_FIXUP;
 }
 
-std::string post_route_names() {
-    std::string names;
-    for (const FIT2_FIXUP_NAME& row : k_fixups)
-        names += std::string(names.empty() ? "" : ", ") + "\"" + row.name + "\"";
-    return names;
-}
-
-// Decimal digits only, within 32 bits.
+// The seed as an unsigned decimal stream read takes it: leading white space skipped, reading stops at the
+// first character that is no digit, and no digit at all gives 0. False for a text that read would
+// misstate: a negative number (it wraps), a fraction (it is cut) or one beyond 32 bits (it saturates).
 bool parse_seed(const char* text, unsigned* seed) {
+    const char* c = text;
+    while (std::isspace(static_cast<unsigned char>(*c)))
+        ++c;
+    if (*c == '-' && std::isdigit(static_cast<unsigned char>(c[1])))
+        return false;
+    if (*c == '+')
+        ++c;
     uint64_t value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
+    for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
         value = value * 10 + static_cast<uint64_t>(*c - '0');
         if (value > std::numeric_limits<uint32_t>::max())
             return false;
     }
+    if (c != text && *c == '.' && std::isdigit(static_cast<unsigned char>(c[1])))
+        return false;
     *seed = static_cast<unsigned>(value);
     return true;
 }
@@ -147,24 +140,26 @@ bool read_create_options(Tcl_Interp* interp, const ATCL_ARGS& args, FIT2_ENV& en
         return refuse(interp, "ERROR: Invalid value for read_settings_files (must be \"on\" or \"off\"): " +
                                   std::string(rsf));
     const char* stage_text = option(args, FIT2_AUTO_ARGUMENT_STAGE);
-    if (stage_text != nullptr && !fit2_parse_stage_option(interp, env, stage_text, &options->stage))
-        return false;
+    if (given_and_not_empty(stage_text)) {
+        bool parsed = false;
+        options->stage = env.parse_stage_name(stage_text, &parsed);
+        if (!parsed)
+            return refuse(interp, "ERROR: invalid stage '" + std::string(stage_text) +
+                                      "' (must be 'plan', 'early_place', 'late_place', 'place', "
+                                      "'global_route', 'route', 'finalize').");
+    }
     if (const char* snapshot = option(args, FIT2_AUTO_ARGUMENT_SNAPSHOT))
         options->snapshot = snapshot;
     const char* eco = option(args, FIT2_AUTO_ARGUMENT_ECO);
     const std::string eco_file = eco != nullptr ? eco : "";
-    std::error_code error;
-    if (!eco_file.empty() && !std::filesystem::is_regular_file(eco_file, error))
-        return refuse(interp, "ERROR: ECO file \"" + eco_file + "\" does not exist or is not a file");
     const bool recompile = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_RECOMPILE);
     options->incremental = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_FITTER_INCREMENTAL_OP);
     FIT2_FIXUP fixup = NO_FIXUP;
     if (const char* post_route = option(args, FIT2_AUTO_ARGUMENT_POST_ROUTE);
-        given_and_not_empty(post_route) && !parse_post_route(post_route, &fixup))
-        return refuse(interp, "ERROR: Invalid value for post_route (must be " + post_route_names() +
-                                  "): " + post_route);
-    if (!eco_file.empty() || recompile)
-        fixup = NO_FIXUP;
+        post_route != nullptr && eco_file.empty() && !recompile)
+        fixup = parse_post_route(post_route);
+    // The recompile request stands whatever the refusals below answer.
+    request_recompile(stage_text, eco_file, recompile, fixup);
 
     if (options->stage != FIT2_ENV::PLAN && !options->part.empty()) {
         atcl_error_msg_impl(interp, "ERROR: Can only set part during the planning stage");
@@ -174,25 +169,10 @@ bool read_create_options(Tcl_Interp* interp, const ATCL_ARGS& args, FIT2_ENV& en
         atcl_error_msg_impl(interp, "ERROR: Can only read KSF on intial call to create_netlist");
         return false;
     }
-    if (!env.set_stage(interp, options->stage))
-        return false;
-    request_recompile(stage_text, eco_file, recompile, fixup);
-    return true;
+    return env.set_stage(interp, options->stage);
 }
 
 }  // namespace
-
-bool fit2_parse_stage_option(Tcl_Interp* interp, const FIT2_ENV& env, const char* text,
-                             FIT2_ENV::STAGE* stage) {
-    bool parsed = false;
-    const FIT2_ENV::STAGE named = *text != '\0' ? env.parse_stage_name(text, &parsed) : FIT2_ENV::NONE;
-    if (!parsed)
-        return refuse(interp, "ERROR: invalid stage '" + std::string(text) +
-                                  "' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', "
-                                  "'route', 'finalize').");
-    *stage = named;
-    return true;
-}
 
 bool fit2_choose_stage_to_load(Tcl_Interp* interp, const FIT2_ENV& env, FIT2_ENV::STAGE previous,
                                const FIT2_CREATE_OPTIONS& options, std::pair<FIT2_ENV::STAGE, bool>* load) {
@@ -251,13 +231,10 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     const int mark = fit2_error_mark();
     const bool first = previous == FIT2_ENV::NONE;
 
-    // Refused options leave no environment behind that this creation made, and the stage as it was.
+    // Refused options leave the environment as it was; a new one stays, at stage none.
     FIT2_CREATE_OPTIONS options;
-    if (!read_create_options(interp, args, env, previous, &options)) {
-        if (first)
-            FIT2_ENV::destroy();
+    if (!read_create_options(interp, args, env, previous, &options))
         return TCL_ERROR;
-    }
 
     msg_get_default_report()->set_stage_boundary(true);
     GEN_STOPWATCH stopwatch(false, 7);
@@ -266,8 +243,8 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     std::pair<FIT2_ENV::STAGE, bool> load;
     if (!fit2_choose_stage_to_load(interp, env, previous, options, &load)) {
         fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
+        // A later call keeps its environment, design and fitter at the stage it set.
         env.set_ok(false);
-        env.put_back_stage(previous);
         if (first)
             FIT2_ENV::destroy();
         return TCL_ERROR;
@@ -330,6 +307,13 @@ int commit_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
             interp,
             ("ERROR: Invalid value for write_settings_files (must be \"on\" or \"off\"): " + std::string(wsf))
                 .c_str());
+        return TCL_ERROR;
+    }
+    // A routed snapshot marked successful must have every atom placed; an init that refused on placement
+    // leaves such a netlist behind.
+    if (facade != nullptr && env->get_ok() && env->get_stage() >= FIT2_ENV::ROUTE &&
+        !fit2_check_all_atoms_placed(interp, true)) {
+        env->set_ok(false);
         return TCL_ERROR;
     }
     bool committed = false;
@@ -401,7 +385,8 @@ int write_fitter_report(Tcl_Interp* interp, const ATCL_ARGS& args) {
     const bool ok = env->get_ok();
     const FIT2_ENV::STAGE stage = env->get_stage();
     const bool gr_after_early_place = cfg_is_on("gr_after_early_place");
-    // Nothing to check or report on in an environment whose first creation was refused.
+    if (!fit2_env_has_netlist(interp, *env))
+        return TCL_ERROR;
     if (env->get_facade() == nullptr) {
         fit2_post_message(fit2_msg_failed_to_write_fit_report(), nullptr);
         return TCL_ERROR;
@@ -434,6 +419,15 @@ bool fit2_project_is_open(Tcl_Interp* interp) {
         return false;
     }
     return true;
+}
+
+bool fit2_env_has_netlist(Tcl_Interp* interp, const FIT2_ENV& env) {
+    if (env.get_stage() != FIT2_ENV::NONE)
+        return true;
+    atcl_error_msg_impl(interp,
+                        "ERROR: The fitter netlist has no stage: its creation was refused. Run "
+                        "\"create_fitter_netlist\" to create the fitter netlist.");
+    return false;
 }
 
 void fit2_delete_fitter_netlist(Tcl_Interp* interp) {
@@ -494,12 +488,16 @@ int fit2_tcl_fitter_netlist_exists(ClientData, Tcl_Interp* interp, int objc, Tcl
     return status;
 }
 
-int fit2_tcl_import_fitter_constraints(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    return fit2_handler_frame(fit2_process_import_fitter_constraints_args, objc, objv,
-                              [interp](const ATCL_ARGS&) {
-                                  FIT2_ENV* env = FIT2_ENV::get(interp);
-                                  if (env == nullptr || !env->ensure_stage(interp, FIT2_ENV::PLAN))
-                                      return TCL_ERROR;
-                                  return fdrgn_load_user_constraints(true) ? TCL_OK : TCL_ERROR;
-                              });
+// Outside the plan stage, or without an environment, the command fails without a text.
+int fit2_tcl_import_fitter_constraints(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+    ATCL_ARGS args;
+    bool handled = false;
+    const int status = fit2_process_import_fitter_constraints_args(&args, &handled, objc, objv);
+    if (status != 0 || handled)
+        return status;
+    const FIT2_ENV* env = FIT2_ENV::exists(nullptr) ? FIT2_ENV::get(nullptr) : nullptr;
+    if (env == nullptr || env->get_stage() != FIT2_ENV::PLAN)
+        return TCL_ERROR;
+    const int mark = fit2_error_mark();
+    return fit2_error_text(fdrgn_load_user_constraints(true) ? TCL_OK : TCL_ERROR, mark, objv);
 }

@@ -11,6 +11,9 @@
 void fit2_shutdown_fitter_environment();
 
 struct Tcl_Interp;
+// Whether the environment holds a netlist of a stage; one whose first creation was refused holds none,
+// and the text saying so is set on interp.
+bool fit2_env_has_netlist(Tcl_Interp* interp, const FIT2_ENV& env);
 // delete_fitter_netlist's work on an existing environment, keeping interp's result.
 void fit2_delete_fitter_netlist(Tcl_Interp* interp);
 // Whether a project with an active revision is open; otherwise the refusal text is set on interp.
@@ -27,10 +30,6 @@ struct FIT2_CREATE_OPTIONS {
     bool incremental = false;
     bool pdp_mode = false;
 };
-
-// The stage a -stage value names; an empty or unknown name sets the refusal text on interp and gives false.
-bool fit2_parse_stage_option(Tcl_Interp* interp, const FIT2_ENV& env, const char* text,
-                             FIT2_ENV::STAGE* stage);
 
 // The stage to load and the incremental flag for a creation whose environment came from previous;
 // false with the text on interp for a snapshot that does not name one or names one before the

@@ -150,12 +150,13 @@ int fit_drafton_init(Tcl_Interp* interp, const ATCL_ARGS& args) {
 
 int fit_place_init(Tcl_Interp* interp, const ATCL_ARGS& args) {
     int status = TCL_OK;
-    FIT2_ENV* env =
-        fit2_create_checked_stage_netlist(interp, "place", args, fit2_check_all_periph_atoms_placed, &status);
+    FIT2_ENV* env = fit2_create_stage_netlist(interp, "place", args, &status);
     if (env == nullptr)
         return status;
     fit2_begin_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_PLACE);
     fit2_clean_up_early_placed_snapshot(env);
+    if (!fit2_check_all_periph_atoms_placed(interp, true))
+        return TCL_ERROR;
     FITTER::FFV::PLACE_STAGE::get_instance()->initialize();
     return TCL_OK;
 }
@@ -205,16 +206,6 @@ int fit_place_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
         drc = fit2_run_drc(interp, "place");
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_PLACE, !fail && status == TCL_OK && drc);
     return status;
-}
-
-// Whether the creation for the stage would move the loaded environment on.
-bool movable(FIT2_ENV& env, const char* stage, const ATCL_ARGS& args) {
-    bool parsed = false;
-    const FIT2_ENV::STAGE target = env.parse_stage_name(stage, &parsed);
-    return parsed && env.can_move_to(target) &&
-           env.get_db()
-               ->stage_move_refusal(target, args.get_no_arg_option(FIT2_AUTO_ARGUMENT_FITTER_INCREMENTAL_OP))
-               .empty();
 }
 
 // The stage queries set their result only when the arguments were accepted.
@@ -314,23 +305,6 @@ FIT2_ENV* fit2_create_stage_netlist(Tcl_Interp* interp, const char* stage, const
     FIT2_ENV* env = FIT2_ENV::get(interp);
     FIT2_ASSERT(env);
     return env;
-}
-
-FIT2_ENV* fit2_create_checked_stage_netlist(Tcl_Interp* interp, const char* stage, const ATCL_ARGS& args,
-                                            bool (*check)(Tcl_Interp*, bool), int* status) {
-    FIT2_ENV* before = FIT2_ENV::exists(nullptr) ? FIT2_ENV::get(nullptr) : nullptr;
-    const bool loaded = before != nullptr && before->get_facade() != nullptr;
-    // A move the creation refuses is left to it, with its own text.
-    if (loaded && movable(*before, stage, args) && !check(interp, true)) {
-        *status = TCL_ERROR;
-        return nullptr;
-    }
-    FIT2_ENV* env = fit2_create_stage_netlist(interp, stage, args, status);
-    if (env == nullptr || loaded || check(interp, true))
-        return env;
-    fit2_delete_fitter_netlist(interp);
-    *status = TCL_ERROR;
-    return nullptr;
 }
 
 int fit2_tcl_fit_plan(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

@@ -68,26 +68,26 @@ FIT2_ENV* env_in_stage(Tcl_Interp* interp, FIT2_ENV::STAGE stage) {
 
 int init_global_route(Tcl_Interp* interp, const ATCL_ARGS& args) {
     int status = TCL_OK;
+    if (fit2_create_stage_netlist(interp, "global_route", args, &status) == nullptr)
+        return status;
     // After early placement the global router runs on a partly placed design.
     if (cfg_is_on("gr_after_early_place"))
-        return fit2_create_stage_netlist(interp, "global_route", args, &status) != nullptr ? TCL_OK : status;
-    return fit2_create_checked_stage_netlist(interp, "global_route", args, fit2_check_all_atoms_placed,
-                                             &status) != nullptr
-               ? TCL_OK
-               : status;
+        return TCL_OK;
+    return fit2_check_all_atoms_placed(interp, true) ? TCL_OK : TCL_ERROR;
 }
 
-// The route, retime, fast-forward and finalize inits: the placement check, then the compile stage and the
+// The route, retime, fast-forward and finalize inits: the compile stage, the placement check and the
 // stage object's start.
 template <class STAGE_OBJECT>
 int init_compile_stage(Tcl_Interp* interp, const ATCL_ARGS& args, const char* stage,
                        const char* compile_stage) {
     int status = TCL_OK;
-    FIT2_ENV* env =
-        fit2_create_checked_stage_netlist(interp, stage, args, fit2_check_all_atoms_placed, &status);
+    FIT2_ENV* env = fit2_create_stage_netlist(interp, stage, args, &status);
     if (env == nullptr)
         return status;
     fit2_begin_compile_stage(*env, compile_stage);
+    if (!fit2_check_all_atoms_placed(interp, true))
+        return TCL_ERROR;
     if constexpr (!std::is_void_v<STAGE_OBJECT>)
         STAGE_OBJECT::get_instance()->initialize();
     return TCL_OK;

@@ -33,11 +33,6 @@ void fit2_end_compile_stage(FIT2_ENV& env, const char* stage, bool success);
 // for the stage. The environment, or null with the creation's status in status.
 FIT2_ENV* fit2_create_stage_netlist(Tcl_Interp* interp, const char* stage, const ATCL_ARGS& args,
                                     int* status);
-// The same for a stage that needs the check (report true) to pass: a loaded netlist is checked before
-// anything moves; a netlist this creation loaded is checked after its load and deleted when refused.
-// A refusal leaves the environment's stage and the compile stage as they were.
-FIT2_ENV* fit2_create_checked_stage_netlist(Tcl_Interp* interp, const char* stage, const ATCL_ARGS& args,
-                                            bool (*check)(Tcl_Interp*, bool), int* status);
 
 // The place fix-up route loop of a recompile: whether its last iteration succeeded.
 bool fit2_run_place_fixup_route(Tcl_Interp* interp);

@@ -274,19 +274,17 @@ int fit2_tcl_fit2_gui_cmd(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const objv
 int fit2_tcl_write_per_stage_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return run_command(fit2_process_write_per_stage_report_args, objc, objv, [interp](const ATCL_ARGS& args) {
         FIT2_ENV* env = FIT2_ENV::get(interp);
-        if (env == nullptr)
+        if (env == nullptr || !fit2_env_has_netlist(interp, *env))
             return TCL_ERROR;
         FIT2_ENV::STAGE stage = env->get_stage();
         const char* requested = args.get_one_arg_option(FIT2_AUTO_ARGUMENT_STAGE);
-        if (requested != nullptr && !fit2_parse_stage_option(interp, *env, requested, &stage))
-            return TCL_ERROR;
-        // A stage the fitter has not reached has nothing to report.
-        if (stage > env->get_stage()) {
-            atcl_error_msg_impl(interp,
-                                (std::string("ERROR: The fitter has not run the ") + fit2_stage_name(stage) +
-                                 " stage; it is at the " + fit2_stage_name(env->get_stage()) + " stage.")
-                                    .c_str());
-            return TCL_ERROR;
+        if (requested != nullptr && *requested != '\0') {
+            bool parsed = false;
+            const FIT2_ENV::STAGE named = env->parse_stage_name(requested, &parsed);
+            if (parsed)
+                stage = named;
+            else
+                fit2_debug_print(2, "Could not parse stage %s, falling back to current stage", requested);
         }
         if (env->get_db()->write_per_stage_report(stage)) {
             fit2_reload_report();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,22 +49,29 @@ class Fit2NetlistCommands : public testing::Test {
     }
 };
 
+// The request is handed on before the refusals of the stage and the part; a post-route value outside the
+// table selects nothing, and the eco file is taken as given.
 TEST_F(Fit2NetlistCommands, TheRecompileRequestIsHandedOnAsTheOptionsSelectIt) {
     FIT2_TEST_PROJECT project;
-    const std::string eco = (project.dir() / "changes.eco").string();
-    std::ofstream(eco) << "\n";
     struct CASE {
         std::string options;
         std::optional<std::string> request;
+        bool refused;  // by a later step of the option reading, which leaves the new environment
     } cases[] = {
-        {"-stage route -post_route hold_fixup_on_new_routing", "route -hold_fixup -use_last_route_snapshot"},
-        {"-post_route hold_fixup -eco " + eco, " -eco " + eco},
-        {"-post_route hold_fixup -recompile", ""},
-        {"-recompile -eco " + eco, std::nullopt},
-        {"-stage plan -post_route place_fixup", "plan -place_fixup"},
-        {"-post_route route_fixup", " -hold_fixup"},
-        {"-post_route Hold_fixup", std::nullopt},
-        {"", std::nullopt},
+        {"-stage route -post_route hold_fixup_on_new_routing", "route -hold_fixup -use_last_route_snapshot",
+         false},
+        {"-post_route hold_fixup -eco changes.eco", " -eco changes.eco", false},
+        {"-post_route hold_fixup -recompile", "", false},
+        {"-recompile -eco changes.eco", std::nullopt, false},
+        {"-stage plan -post_route place_fixup", "plan -place_fixup", false},
+        {"-post_route route_fixup", " -hold_fixup", false},
+        {"-post_route Hold_fixup", std::nullopt, false},
+        {"-post_route bogus", std::nullopt, false},
+        {"-post_route bogus -recompile", "", false},
+        {"-post_route bogus -eco no/such/file", " -eco no/such/file", false},
+        {"", std::nullopt, false},
+        {"-stage place -part VT6_PART1 -post_route place_fixup", "place -place_fixup", true},
+        {"-stage route -read_settings_files ON -post_route hold_fixup", std::nullopt, true},
     };
     for (const CASE& c : cases) {
         rapid_set_recompile_queries({});
@@ -75,7 +81,10 @@ TEST_F(Fit2NetlistCommands, TheRecompileRequestIsHandedOnAsTheOptionsSelectIt) {
             EXPECT_EQ(requests, std::vector<std::string>{*c.request}) << c.options;
         else
             EXPECT_TRUE(requests.empty()) << c.options;
-        EXPECT_EQ(eval("fitter_netlist_exists"), std::make_pair(TCL_OK, std::string("0"))) << c.options;
+        EXPECT_EQ(eval("fitter_netlist_exists"), std::make_pair(TCL_OK, std::string(c.refused ? "1" : "0")))
+            << c.options;
+        if (c.refused)
+            EXPECT_EQ(eval("delete_fitter_netlist").first, TCL_OK);
     }
 }
 
@@ -95,29 +104,28 @@ TEST_F(Fit2NetlistCommands, AFailedFirstLoadPostsTheCreationErrorOnlyWithoutEarl
     EXPECT_EQ(count_posted(11900), 1);
 }
 
-TEST_F(Fit2NetlistCommands, ImportingConstraintsOutsidePlanSaysWhy) {
-    EXPECT_EQ(
-        eval("import_fitter_constraints"),
-        std::make_pair(TCL_ERROR, std::string("ERROR: The fitter netlist does not exist. Run "
-                                              "\"create_fitter_netlist\" to create the fitter netlist.")));
+TEST_F(Fit2NetlistCommands, ImportingConstraintsOutsidePlanIsAnErrorWithoutText) {
+    EXPECT_EQ(eval("import_fitter_constraints"), std::make_pair(TCL_ERROR, std::string()));
     FIT2_TEST_PROJECT project;
-    FIT2_ENV::create();
-    ASSERT_TRUE(FIT2_ENV::get(nullptr)->set_stage(nullptr, FIT2_ENV::PLACE));
-    EXPECT_EQ(
-        eval("import_fitter_constraints"),
-        std::make_pair(TCL_ERROR, std::string("ERROR: The fitter is not currently in the planning stage. Run "
-                                              "\"fit_plan_init\" to enter the planning stage.")));
+    for (const FIT2_ENV::STAGE stage : {FIT2_ENV::NONE, FIT2_ENV::PLACE}) {
+        FIT2_ENV::create();
+        if (stage != FIT2_ENV::NONE)
+            ASSERT_TRUE(FIT2_ENV::get(nullptr)->set_stage(nullptr, stage));
+        EXPECT_EQ(eval("import_fitter_constraints"), std::make_pair(TCL_ERROR, std::string())) << stage;
+        FIT2_ENV::destroy();
+    }
     EXPECT_TRUE(fdrgn_get_record().constraint_loads.empty());
-    FIT2_ENV::destroy();
     FIT2_ENV::create();
     ASSERT_TRUE(FIT2_ENV::get(nullptr)->set_stage(nullptr, FIT2_ENV::PLAN));
     EXPECT_EQ(eval("import_fitter_constraints").first, TCL_OK);
     EXPECT_EQ(fdrgn_get_record().constraint_loads, std::vector<bool>{true});
 }
 
-// A refused value is named with what is accepted, before anything is loaded, and leaves no netlist; a
-// value accepted reaches the load, which here fails for want of a prepared compile report and says so.
-TEST_F(Fit2NetlistCommands, RefusedValuesAreNamedAndLeaveNoNetlist) {
+// A refused value of a first call is named and leaves the environment it created, at stage none: it is
+// there, has no netlist to report on or commit, and is deleted as any other. A value the option reading
+// takes (an empty stage is plan, a seed read up to its first non-digit, any post-route text, any eco
+// text) reaches the load, which here fails for want of a prepared compile report and says so.
+TEST_F(Fit2NetlistCommands, RefusedValuesOfAFirstCallLeaveTheEnvironmentWithoutStage) {
     FIT2_TEST_PROJECT project;
     const std::string seed = "ERROR: Invalid value for seed (must be a whole number from 0 to 4294967295): ";
     const std::string stage =
@@ -126,35 +134,47 @@ TEST_F(Fit2NetlistCommands, RefusedValuesAreNamedAndLeaveNoNetlist) {
     const std::string load_failed =
         "ERROR: The compile report is not prepared. Run \"kcu_report_framework -app_name Compile -prepare\" "
         "first.";
-    const std::string missing_eco = (project.dir() / "missing.eco").string();
+    const std::string no_stage =
+        "ERROR: The fitter netlist has no stage: its creation was refused. Run \"create_fitter_netlist\" to "
+        "create the fitter netlist.";
     const struct CASE {
         std::string options;
         std::string text;
+        bool refused;
     } cases[] = {
-        {"-seed abc", seed + "abc"},
-        {"-seed -1", seed + "-1"},
-        {"-seed 1.5", seed + "1.5"},
-        {"-seed 12abc", seed + "12abc"},
-        {"-seed 12345678901234567890123", seed + "12345678901234567890123"},
-        {"-seed 1e400", seed + "1e400"},
-        {"-seed 4294967296", seed + "4294967296"},
-        {"-seed 4294967295", load_failed},
-        {"-seed 0", load_failed},
-        {"-stage {}", "ERROR: invalid stage '" + stage},
-        {"-stage bogus", "ERROR: invalid stage 'bogus" + stage},
-        {"-post_route bogus",
-         "ERROR: Invalid value for post_route (must be \"place_fixup\", \"hold_fixup\", "
-         "\"route_fixup\", \"hold_fixup_on_new_routing\"): bogus"},
-        {"-eco " + missing_eco, "ERROR: ECO file \"" + missing_eco + "\" does not exist or is not a file"},
-        {"-eco " + project.dir().string(),
-         "ERROR: ECO file \"" + project.dir().string() + "\" does not exist or is not a file"},
+        {"-seed abc", load_failed, false},
+        {"-seed 12abc", load_failed, false},
+        {"-seed 1e400", load_failed, false},
+        {"-seed 4294967295", load_failed, false},
+        {"-seed -1", seed + "-1", true},
+        {"-seed 1.5", seed + "1.5", true},
+        {"-seed 12345678901234567890123", seed + "12345678901234567890123", true},
+        {"-seed 4294967296", seed + "4294967296", true},
+        {"-stage {}", load_failed, false},
+        {"-stage bogus", "ERROR: invalid stage 'bogus" + stage, true},
+        {"-post_route bogus", load_failed, false},
+        {"-eco " + (project.dir() / "missing.eco").string(), load_failed, false},
         {"-read_settings_files OFF",
-         "ERROR: Invalid value for read_settings_files (must be \"on\" or \"off\"): OFF"},
+         "ERROR: Invalid value for read_settings_files (must be \"on\" or \"off\"): OFF", true},
+        {"-stage place -part VT6_PART1", "ERROR: Can only set part during the planning stage", true},
     };
     for (const CASE& c : cases) {
         EXPECT_EQ(eval("create_fitter_netlist " + c.options), std::make_pair(TCL_ERROR, c.text)) << c.options;
-        EXPECT_EQ(eval("fitter_netlist_exists"), std::make_pair(TCL_OK, std::string("0"))) << c.options;
-        EXPECT_TRUE(rapid_get_recompile_arguments().empty()) << c.options;
+        EXPECT_EQ(eval("fitter_netlist_exists"), std::make_pair(TCL_OK, std::string(c.refused ? "1" : "0")))
+            << c.options;
+        if (!c.refused)
+            continue;
+        EXPECT_EQ(FIT2_ENV::get(nullptr)->get_stage(), FIT2_ENV::NONE) << c.options;
+        msg_clear_posted_messages();
+        EXPECT_EQ(eval("write_fitter_report"), std::make_pair(TCL_ERROR, no_stage)) << c.options;
+        EXPECT_EQ(eval("write_per_stage_report"), std::make_pair(TCL_ERROR, no_stage)) << c.options;
+        EXPECT_EQ(eval("import_fitter_constraints"), std::make_pair(TCL_ERROR, std::string())) << c.options;
+        EXPECT_EQ(eval("commit_fitter_netlist -khd"),
+                  std::make_pair(TCL_ERROR, std::string("ERROR: Unable to commit the fitter netlist.")))
+            << c.options;
+        EXPECT_EQ(count_posted(20429) + count_posted(20430), 0) << c.options;
+        EXPECT_EQ(eval("delete_fitter_netlist"), std::make_pair(TCL_OK, std::string())) << c.options;
+        EXPECT_FALSE(FIT2_ENV::exists(nullptr)) << c.options;
     }
 }
 

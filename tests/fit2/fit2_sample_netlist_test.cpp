@@ -152,15 +152,38 @@ TEST_F(Fit2SampleNetlist, TheFirstCreationLoadsThePlanStageWithTheSettingsRead) 
     EXPECT_EQ(count_posted(k_could_not_create), 0);
 }
 
-// A seed given explicitly is written, 0 too.
-TEST_F(Fit2SampleNetlist, AnExplicitSeedOfZeroIsWritten) {
-    ASSERT_EQ(eval("create_fitter_netlist -seed 0").first, TCL_OK);
-    EXPECT_TRUE(has_debug_line("FIT2", "Setting seed (KDB) \"0\""));
+// The seed is read as a stream reads an unsigned number: up to the first character that is no digit, and
+// 0 when there is none; each is written, 0 too. A negative, fractional or overflowing seed, which that
+// read would misstate, is refused before anything is loaded.
+TEST_F(Fit2SampleNetlist, TheSeedIsReadUpToItsFirstNonDigit) {
+    const struct {
+        const char* seed;
+        const char* written;
+    } read[] = {{"0", "0"},  {"12abc", "12"}, {"abc", "0"},
+                {" 7", "7"}, {"1e400", "1"},  {"4294967295", "4294967295"}};
+    for (const auto& c : read) {
+        msg_clear_debug_lines();
+        ASSERT_EQ(eval(std::string("create_fitter_netlist -seed {") + c.seed + "}").first, TCL_OK) << c.seed;
+        EXPECT_TRUE(has_debug_line("FIT2", std::string("Setting seed (KDB) \"") + c.written + "\""))
+            << c.seed;
+        ASSERT_EQ(eval("delete_fitter_netlist").first, TCL_OK);
+    }
+    for (const char* seed : {"-1", "1.5", "4294967296", "12345678901234567890123"}) {
+        EXPECT_EQ(
+            eval(std::string("create_fitter_netlist -seed ") + seed),
+            std::make_pair(TCL_ERROR,
+                           "ERROR: Invalid value for seed (must be a whole number from 0 to 4294967295): " +
+                               std::string(seed)));
+        ASSERT_TRUE(FIT2_ENV::exists(nullptr)) << seed;
+        EXPECT_EQ(env().get_stage(), FIT2_ENV::NONE) << seed;
+        EXPECT_FALSE(KHD_ROOT::get().has_design("")) << seed;
+        ASSERT_EQ(eval("delete_fitter_netlist").first, TCL_OK);
+    }
 }
 
 // Later creations move the loaded design on: the settings files may not be read again, a bad
 // -write_settings_files commits nothing, and a misspelt snapshot keeps the environment, its design and the
-// running fitter at the stage they were at, with the ok flag cleared.
+// running fitter at the stage the call set, with the ok flag cleared.
 TEST_F(Fit2SampleNetlist, ALaterCreationMovesTheLoadedDesign) {
     ASSERT_EQ(eval("create_fitter_netlist").first, TCL_OK);
     ASSERT_EQ(eval("commit_fitter_netlist -khd"), std::make_pair(TCL_OK, std::string()));
@@ -186,7 +209,7 @@ TEST_F(Fit2SampleNetlist, ALaterCreationMovesTheLoadedDesign) {
     EXPECT_EQ(eval("create_fitter_netlist -stage route -snapshot nosuch"),
               std::make_pair(TCL_ERROR, std::string("Invalid snapshot name")));
     ASSERT_TRUE(FIT2_ENV::exists(nullptr));
-    EXPECT_EQ(env().get_stage(), FIT2_ENV::PLACE);
+    EXPECT_EQ(env().get_stage(), FIT2_ENV::ROUTE);
     EXPECT_FALSE(env().get_ok());
     EXPECT_EQ(count_posted(k_could_not_create), 1);
     EXPECT_TRUE(KHD_ROOT::get().has_design(""));
@@ -224,22 +247,23 @@ TEST_F(Fit2SampleNetlist, GlobalRouteAfterEarlyPlaceReportsWithoutPlacement) {
     EXPECT_EQ(fdrgn_get_record().check_and_reports, (std::vector<std::pair<bool, bool>>{{true, false}}));
 }
 
-// Committing: a failed stage is written, marked not compiled, without the post-commit check and without
-// the success message; the INI
-// switch that disables commits marks the design not compiled and fails; a commit that every partition can
-// skip up to the retimed snapshot saves only the flat block and deletes the partitions' current states.
+// Committing: a failed stage is written, marked not compiled and without the post-commit check, and its
+// commit is announced as any other; the INI switch that disables commits marks the design not compiled and
+// fails; a commit that every partition can skip up to the retimed snapshot saves only the flat block and
+// deletes the partitions' current states.
 TEST_F(Fit2SampleNetlist, AFailedStageIsWrittenWithoutThePostCommitCheck) {
     ASSERT_EQ(eval("create_fitter_netlist").first, TCL_OK);
     env().set_ok(false);
     msg_clear_debug_lines();
     EXPECT_EQ(eval("commit_fitter_netlist -khd").first, TCL_OK);
-    EXPECT_EQ(count_posted(k_committed), 0);
+    EXPECT_EQ(count_posted(k_committed), 1);
     EXPECT_FALSE(flat_compiled());
     EXPECT_FALSE(ran_route_check());
 
     ASSERT_EQ(eval("delete_fitter_netlist").first, TCL_OK);
     ASSERT_EQ(eval("create_fitter_netlist").first, TCL_OK);
     msg_clear_debug_lines();
+    msg_clear_posted_messages();
     EXPECT_EQ(eval("commit_fitter_netlist -khd").first, TCL_OK);
     EXPECT_EQ(count_posted(k_committed), 1);
     EXPECT_TRUE(flat_compiled());

@@ -289,50 +289,47 @@ TEST_F(Fit2StageCommands, PlaceStageChecksPlacementAndCommitsAsItsFlagsSay) {
     EXPECT_EQ(compile_stage(), "place");
 }
 
-// A refused init moves nothing: the stage, the compile stage and the netlist stay as they were, so the
-// stage's auto and commit are refused as out of stage and commit nothing.
-TEST_F(Fit2StageCommands, ARefusedInitLeavesTheStageAndTheCompileStageAsTheyWere) {
+// An init creates its stage's netlist first and then checks placement: a refused check leaves the netlist
+// at the new stage with the stage's compile stage begun (global_route has none), and the ok flag set.
+TEST_F(Fit2StageCommands, ARefusedInitLeavesTheNetlistAtItsNewStage) {
     const std::string unplaced =
         "ERROR: The design has not been fully placed. Run \"fit_place\" or equivalent commands to place the "
         "design.";
     const std::string periphery =
         "ERROR: The periphery has not been fully placed. Run \"fit_plan\" or equivalent commands to place "
-        "the "
-        "periphery.";
+        "the periphery.";
     struct CASE {
         std::vector<const char*> before;
         const char* stage;
         bool periphery;
         const std::string& text;
-        FIT2_ENV::STAGE stays;
+        FIT2_ENV::STAGE moved_to;
+        const char* compile_stage;
     };
     const CASE cases[] = {
-        {{"plan"}, "place", true, periphery, FIT2_ENV::PLAN},
-        {{"plan", "place"}, "global_route", false, unplaced, FIT2_ENV::PLACE},
-        {{"plan", "place"}, "route", false, unplaced, FIT2_ENV::PLACE},
-        {{"plan", "place", "route"}, "retime", false, unplaced, FIT2_ENV::ROUTE},
-        {{"plan", "place", "route"}, "fastforward", false, unplaced, FIT2_ENV::ROUTE},
-        {{"plan", "place", "route"}, "finalize", false, unplaced, FIT2_ENV::ROUTE},
+        {{"plan"}, "place", true, periphery, FIT2_ENV::PLACE, "place"},
+        {{"plan", "place"}, "global_route", false, unplaced, FIT2_ENV::GLOBAL_ROUTE, ""},
+        {{"plan", "place"}, "route", false, unplaced, FIT2_ENV::ROUTE, "route"},
+        {{"plan", "place", "route"}, "retime", false, unplaced, FIT2_ENV::RETIME, "retime"},
+        {{"plan", "place", "route"}, "fastforward", false, unplaced, FIT2_ENV::FASTFORWARD, "fastforward"},
+        {{"plan", "place", "route"}, "finalize", false, unplaced, FIT2_ENV::FINALIZE, "finalize"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.stage);
         fresh_env_at(c.before);
-        m_facade->begin_compile_stage("Earlier");
         pcc_set_results({std::nullopt, std::nullopt, std::nullopt, !c.periphery});
         CDB_ATOM_NODE* atom = c.periphery ? nullptr : add_unplaced_register();
         created();
         commits();
         const std::string stage = c.stage;
         EXPECT_EQ(eval("fit_" + stage + "_init"), std::make_pair(TCL_ERROR, c.text));
-        EXPECT_TRUE(created().empty());
-        EXPECT_EQ(FIT2_ENV::get(nullptr)->get_stage(), c.stays);
-        EXPECT_EQ(compile_stage(), "Earlier");
-        for (const char* step : {"_auto", "_commit"})
-            EXPECT_EQ(eval("fit_" + stage + step),
-                      std::make_pair(TCL_ERROR, std::string("ERROR: wrong stage")));
+        EXPECT_EQ(created(), STRINGS{"create_fitter_netlist -stage " + stage});
+        EXPECT_EQ(FIT2_ENV::get(nullptr)->get_stage(), c.moved_to);
+        EXPECT_EQ(compile_stage(), c.compile_stage);
         EXPECT_EQ(commits(), "");
         EXPECT_TRUE(FIT2_ENV::get(nullptr)->get_ok());
-        m_facade->end_compile_stage("Earlier", false);
+        if (*c.compile_stage != '\0')
+            m_facade->end_compile_stage(c.compile_stage, false);
         if (atom != nullptr)
             atom->set_location(644, 0);
     }

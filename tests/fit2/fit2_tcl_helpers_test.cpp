@@ -248,54 +248,55 @@ TEST_F(Fit2TclHelpers, SmallCommandsSetTheFullFitFlagAndAnswerSupport) {
     EXPECT_EQ(eval("fit_supports_tcl_fitter_flow").first, TCL_ERROR);
 }
 
-// The stage's report: the current stage, or a stage named exactly that the fitter has reached; a failed
-// report is posted with the stage's name. A name that does not parse, and a stage not reached, are refused
-// with their text before any report is written.
-TEST_F(Fit2TclHelpers, PerStageReportIsForAStageTheFitterReached) {
+// The stage's report: the named stage, reached or not, or with a name that does not parse (after a debug
+// line) or an empty one the current stage; a failed report is posted with the stage's name.
+TEST_F(Fit2TclHelpers, PerStageReportFallsBackToTheCurrentStage) {
     cfg_set_on("fit2_testing_mock_db_expert_kdb_reporting");
     FIT2_ENV::destroy();
     FIT2_ENV::create();
     cfg_unset("fit2_testing_mock_db_expert_kdb_reporting");
     move_to("plan");
     move_to("place");
-    const std::string invalid =
-        "' (must be 'plan', 'early_place', 'late_place', 'place', 'global_route', "
-        "'route', 'finalize').";
     struct CASE {
         const char* command;
-        const char* stage_text;  // the failed report's stage; null when refused
-        std::string refusal;
+        const char* stage_text;
+        bool fallback;
     } cases[] = {
-        {"write_per_stage_report", "place", ""},
-        {"write_per_stage_report -stage plan", "plan", ""},
-        {"write_per_stage_report -stage route", nullptr,
-         "ERROR: The fitter has not run the route stage; it is at the place stage."},
-        {"write_per_stage_report -stage Route", nullptr, "ERROR: invalid stage 'Route" + invalid},
-        {"write_per_stage_report -stage {}", nullptr, "ERROR: invalid stage '" + invalid},
+        {"write_per_stage_report", "place", false},
+        {"write_per_stage_report -stage plan", "plan", false},
+        {"write_per_stage_report -stage route", "route", false},
+        {"write_per_stage_report -stage finalize", "finalize", false},
+        {"write_per_stage_report -stage Route", "place", true},
+        {"write_per_stage_report -stage {}", "place", false},
     };
     for (const CASE& c : cases) {
         msg_clear_posted_messages();
+        msg_clear_debug_lines();
         const auto [status, text] = eval(c.command);
         EXPECT_EQ(status, TCL_ERROR) << c.command;
         const std::vector<MSG_RECORD> posted = msg_posted_messages();
-        if (c.stage_text == nullptr) {
-            EXPECT_EQ(text, c.refusal);
-            EXPECT_TRUE(posted.empty()) << c.command;
-            continue;
-        }
         ASSERT_EQ(posted.size(), 1U) << c.command;
         EXPECT_EQ(posted[0].id, 20430U);
         EXPECT_EQ(posted[0].text, std::string("Failed to generate compilation reports for the ") +
                                       c.stage_text + " stage. Please ensure you have enough disk space.");
         EXPECT_EQ(text, "ERROR: " + posted[0].text);
+        EXPECT_EQ(has_debug_line("Could not parse stage Route, falling back to current stage"), c.fallback)
+            << c.command;
     }
+    // Without an environment, or with one whose first creation was refused (no stage), the text says so
+    // and no report failure is posted.
     FIT2_ENV::destroy();
     msg_clear_posted_messages();
     const auto [status, text] = eval("write_per_stage_report");
     EXPECT_EQ(status, TCL_ERROR);
     EXPECT_NE(text, "");
-    EXPECT_FALSE(posted(20430));
     FIT2_ENV::create();
+    EXPECT_EQ(
+        eval("write_per_stage_report -stage plan"),
+        std::make_pair(TCL_ERROR, std::string("ERROR: The fitter netlist has no stage: its creation was "
+                                              "refused. Run \"create_fitter_netlist\" to create the "
+                                              "fitter netlist.")));
+    EXPECT_FALSE(posted(20430));
 }
 
 }  // namespace fit2_tcl_helpers_test

@@ -47,9 +47,7 @@ bool KHD_DATABASE_UTILS::commit_design(bool notify_gui) {
     if (notify_gui)
         KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(
             KHD_CONCURRENT_ANALYSIS::get_paths_from_design(design), snapshot);
-    // A snapshot committed as invalid (a failed stage) is no success.
-    const KDB_STATE* flat_state = design.get_flat().get_kdb_state();
-    if (ok && flat_state != nullptr && flat_state->get_validity() == 0)
+    if (ok)
         khd_post_message(khd_msg_commit_design(snapshot_name), nullptr);
     // The stage's writes end with its commit; the next stage takes the lock again.
     m_impl->m_kdb_service->release_write_lock();

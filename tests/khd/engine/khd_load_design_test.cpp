@@ -553,15 +553,10 @@ TEST_F(KhdLoadDesign, CommitPostsOnlyWhenTreeAndFlatBlockAreSavedAndNotifiesEith
     store(S::SYNTHESIZED);
     ASSERT_TRUE(load(S::SYNTHESIZED));
     engine().set_current_snapshot(S::PLANNED, false, false);
-    // A state marked failed is written invalid: no success is claimed for it.
-    KHD_DATABASE_UTILS::set_flat_successfully_compiled(m_design->get_flat(), false);
-    {
-        TK_MESSAGES messages;
-        EXPECT_TRUE(engine().commit_design(false));
-        EXPECT_EQ(messages.count(20274), 0u);
-    }
-    KHD_DATABASE_UTILS::set_flat_successfully_compiled(m_design->get_flat(), true);
-    {
+    // A state marked failed is written too, invalid: the commit answers true and says so as any other.
+    for (const bool compiled : {false, true}) {
+        SCOPED_TRACE(compiled);
+        KHD_DATABASE_UTILS::set_flat_successfully_compiled(m_design->get_flat(), compiled);
         TK_MESSAGES messages;
         EXPECT_TRUE(engine().commit_design(false));
         ASSERT_EQ(messages.count(20274), 1u);
