@@ -277,5 +277,8 @@ int main(int argc, char** argv) {
     framework.set_facade(nullptr);
     settings.reset();
     PJC_PROJECT::close();
+    // An error posted on the way (a design-database folder that is not there, say) fails the run.
+    if (status == 0 && msg_error_count() > 0)
+        status = 1;
     return status;
 }

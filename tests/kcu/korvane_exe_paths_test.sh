@@ -49,9 +49,10 @@ if [ "$status" -ne 1 ] || ! grep -q "^Error (20026)" <<<"$output"; then
 fi
 # A design-database folder the user names is not made, with its parents, on a guess: the run says so.
 output=$("$exe" --kdb_path="$work/nosuch4/kdb" proj/sample.kpf 2>&1)
-if [ -e nosuch4 ] || ! grep -q "^Error (20692): .*\"$work/nosuch4/kdb\"" <<<"$output" ||
+status=$?
+if [ "$status" -ne 1 ] || [ -e nosuch4 ] || ! grep -q "^Error (20692): .*\"$work/nosuch4/kdb\"" <<<"$output" ||
     grep -qE "Internal Error|Sanitizer|runtime error" <<<"$output"; then
-    echo "FAIL (--kdb_path=$work/nosuch4/kdb):"; echo "$output"; failures=$((failures + 1))
+    echo "FAIL (--kdb_path=$work/nosuch4/kdb): status $status"; echo "$output"; failures=$((failures + 1))
 fi
 # Command-line slips: each run says what it refused or ignored, with the exit status given.
 slip() {

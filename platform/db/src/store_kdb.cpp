@@ -1440,8 +1440,10 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const st
         return nullptr;
     }
     auto service = std::make_unique<KDB_SERVICE>(name, root.fullpath());
-    // What writers that ended left behind is put right now, unless another process writes.
-    if (FIO_FILE_SYSTEM::is_directory(root) && service->take_folder_lock(true, false))
+    // What writers that ended left behind is put right now, unless another process writes; a folder with
+    // nothing to put right is not locked (no lock file is left in a folder that is no database).
+    if (FIO_FILE_SYSTEM::is_directory(root) && kdb_folder_needs_recovery(root.fullpath()) &&
+        service->take_folder_lock(true, false))
         kdb_lock_release(root.fullpath(), true);
     return service;
 }

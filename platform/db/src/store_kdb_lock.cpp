@@ -195,7 +195,8 @@ bool read_journal(const std::string& folder, const std::string& dir,
     });
 }
 
-void remove_temporaries(const std::string& folder) {
+// The temporaries below the folder (a temporary folder's contents not listed).
+std::vector<fs::path> temporaries_below(const std::string& folder) {
     std::error_code ec;
     std::vector<fs::path> stray;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -205,7 +206,12 @@ void remove_temporaries(const std::string& folder) {
         if (it->is_directory(ec))
             it.disable_recursion_pending();
     }
-    for (const auto& path : stray)
+    return stray;
+}
+
+void remove_temporaries(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& path : temporaries_below(folder))
         fs::remove_all(path, ec);
 }
 
@@ -334,6 +340,13 @@ void kdb_recover_folder(const std::string& folder) {
             remove_journal(dir);
     }
     remove_temporaries(folder);
+}
+
+bool kdb_folder_needs_recovery(const std::string& folder) {
+    for (const auto& name : FIO_FILE_SYSTEM::list(FIO_PATH(folder)))
+        if (name.rfind(k_undo_prefix, 0) == 0)
+            return true;
+    return !temporaries_below(folder).empty();
 }
 
 bool kdb_sync(const std::string& path) {

@@ -35,6 +35,8 @@ void kdb_lock_release(const std::string& folder, bool write);
 // Rolls back the journals of the folder whose owner ended and removes stray temporaries below it. The
 // caller holds the folder's write lock.
 void kdb_recover_folder(const std::string& folder);
+// Whether the folder holds a journal or a temporary below it that recovery may have to put right.
+bool kdb_folder_needs_recovery(const std::string& folder);
 
 // Makes the file's or folder's contents and entries durable; false when it could not.
 bool kdb_sync(const std::string& path);
