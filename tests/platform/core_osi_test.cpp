@@ -478,7 +478,10 @@ TEST_F(CoreOutputFile, ARefusedMessageLogIsToldAndNoLinkIsFollowed) {
     ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0666), 0);
     report->set_output_file((m_dir / "fifo").string());
     EXPECT_EQ(warnings_about((m_dir / "fifo").string(), "it is a FIFO"), 1);
-    EXPECT_EQ(report->get_output_file(), "");
+    MSG_I unwritten;
+    unwritten.fill_args("unwritten");
+    unwritten.post();
+    EXPECT_EQ(warnings_about((m_dir / "fifo").string(), "it is a FIFO"), 1);
 
     const fs::path log = m_dir / "messages.txt";
     report->set_output_file(log.string());

@@ -162,8 +162,10 @@ bool KHD_ROOT_IMPL::set_up(const std::string& revision_name, const std::string& 
     folder.become_absolute("");
     msg_local_vdebug("KHD", 2, "Setting kdb folder to %s", folder.fullpath().c_str());
     FIO_FILE_SYSTEM::remove_temp_files(folder, 300, nullptr);
-    // A folder the user named must be there: a mistyped path is not made, with its parents, on a guess.
-    if (!kdb_folder.empty() && !FIO_FILE_SYSTEM::is_directory(folder)) {
+    // A folder the user named is made only where its parent is: a mistyped path is not made, with its
+    // parents, on a guess.
+    if (!kdb_folder.empty() && !FIO_FILE_SYSTEM::is_directory(folder) &&
+        !FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder.directory()))) {
         khd_post_and_delete(khd_msg_failed_to_create_directory(folder.fullpath()));
         return false;
     }

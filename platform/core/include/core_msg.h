@@ -185,7 +185,8 @@ class MSG_INDEX {
 // Where posted messages are reported. The default report counts every posted message by type and,
 // with an output file, appends each message as printed (the file opened with no link followed, and
 // taken only when it is a regular file); pointing it at a file empties that file unless it is already
-// the output file. A file that cannot be written is dropped with a warning naming it and the reason.
+// the output file. A file that cannot be written is told once with a warning naming it and the reason,
+// and no longer written; it stays the named output file.
 class MSG_REPORT {
   public:
     void set_output_file(const std::string& path);  // "" stops writing to a file
@@ -199,6 +200,7 @@ class MSG_REPORT {
   private:
     friend class MSG_POST;
     std::string m_file;
+    bool m_file_refused = false;  // told once, no longer written
     int m_counts[3] = {0, 0, 0};
     int m_boundaries = 0;
 };

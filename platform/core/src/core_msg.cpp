@@ -133,12 +133,12 @@ bool MSG_POST::post() {
             ++report->m_counts[r.type];
         // The log grows line by line, so it is appended to in place; a log that cannot be written is
         // told once and no longer written.
-        if (!report->m_file.empty()) {
+        if (!report->m_file.empty() && !report->m_file_refused) {
             FIO_OUTPUT_FILE file(report->m_file, true);
             if (!file.open() || (file.stream() << lines.str(), !file.commit())) {
                 refused_file = report->m_file;
                 refusal = file.reason();
-                report->m_file.clear();
+                report->m_file_refused = true;
             }
         }
         state().posted.push_back(std::move(r));
@@ -155,8 +155,7 @@ void MSG_REPORT::set_output_file(const std::string& path) {
         if (path == m_file)
             return;
         m_file = path;
-        if (!m_file.empty() && !FIO_FILE_SYSTEM::write_replacing(m_file, "", &why))
-            m_file.clear();
+        m_file_refused = !m_file.empty() && !FIO_FILE_SYSTEM::write_replacing(m_file, "", &why);
     }
     if (!why.empty())
         msg_post_output_refused(path, why);

@@ -182,9 +182,11 @@ bool read_journal(const std::string& folder, const std::string& dir,
     std::error_code ec;
     if (!fs::exists(file, ec))
         return true;  // a change that ended, or that recorded nothing yet
-    std::ifstream in(file);
+    std::string text;
+    if (!fio_read_file(file, text))
+        return false;
     try {
-        for (const auto& entry : nlohmann::json::parse(in))
+        for (const auto& entry : nlohmann::json::parse(text))
             entries.emplace_back(absolute_in(folder, entry.at(0).get<std::string>()),
                                  absolute_in(folder, entry.at(1).get<std::string>()));
     } catch (const nlohmann::json::exception&) {

@@ -11,8 +11,8 @@
 #include "core_gen.h"
 #include "core_msg.h"
 #include "khd_cli_impl.h"
-#include "model/khd_root_impl.h"
 #include "khd_test_project.h"
+#include "model/khd_root_impl.h"
 #include "store_acf.h"
 #include "store_kdb.h"
 #include "sysrt_pjc.h"
@@ -56,6 +56,8 @@ class KhdRootSetUp : public KHD_TEST_PROJECT {
         std::string folder = m_folder.string() + "/kdb_";
         while (folder.size() < length)
             folder += (folder.size() - m_folder.string().size()) % 100 == 0 ? '/' : 'x';
+        // A named folder is made only where its parent is.
+        std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
         return folder;
     }
 };

@@ -38,6 +38,8 @@ class KhdRoot : public KHD_TEST_PROJECT {
         std::string folder = m_folder.string() + "/kdb_";
         while (folder.size() < length)
             folder += (folder.size() - m_folder.string().size()) % 100 == 0 ? '/' : 'x';
+        // A named folder is made only where its parent is.
+        std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
         return folder;
     }
 };
