@@ -21,29 +21,9 @@ proc child {script} {
 
 # The archive with every entry name's "/FROM/" folder renamed "/TO/".
 proc rename_snapshot {from_file to_file from to} {
-    set f [open $from_file rb]
-    set bytes [read $f]
-    close $f
-    binary scan $bytes a8iu magic count
-    set at 12
-    set out [binary format a8iu $magic $count]
-    for {set i 0} {$i < $count} {incr i} {
-        binary scan $bytes @${at}su length
-        set name [string range $bytes [expr {$at + 2}] [expr {$at + 1 + $length}]]
-        incr at [expr {2 + $length}]
-        binary scan $bytes @${at}cuwuwuiu kind size stored crc
-        incr at 21
-        set data [zlib decompress [string range $bytes $at [expr {$at + $stored - 1}]]]
-        incr at $stored
-        set name [string map [list /$from/ /$to/] $name]
-        set packed [zlib compress $data]
-        append out [binary format su [string length $name]] $name \
-            [binary format cuwuwuiu $kind [string length $data] [string length $packed] [zlib crc32 $data]] $packed
-    }
-    append out [string range $bytes $at end]
-    set f [open $to_file wb]
-    puts -nonewline $f $out
-    close $f
+    rewrite_archive $from_file $to_file [list apply {{from to name data} {
+        list [string map [list /$from/ /$to/] $name] $data
+    }} $from $to]
 }
 
 file delete -force $folder

@@ -141,3 +141,48 @@ proc check {what ok output} {
         puts "$what: ok"
     }
 }
+
+# The archive written again to the file `to` with every entry passed through the command prefix (called
+# with the entry's name and data, answering the new name and data), each checksum recomputed.
+proc rewrite_archive {from to transform} {
+    set f [open $from rb]
+    set bytes [read $f]
+    close $f
+    binary scan $bytes a8iu magic count
+    set out [binary format a8iu $magic $count]
+    set at 12
+    for {set i 0} {$i < $count} {incr i} {
+        binary scan $bytes @${at}su length
+        set name [string range $bytes [expr {$at + 2}] [expr {$at + 1 + $length}]]
+        incr at [expr {2 + $length}]
+        binary scan $bytes @${at}cuwuwuiu kind size stored crc
+        incr at 21
+        set data [zlib decompress [string range $bytes $at [expr {$at + $stored - 1}]]]
+        incr at $stored
+        lassign [{*}$transform $name $data] name data
+        set packed [zlib compress $data]
+        append out [binary format su [string length $name]] $name \
+            [binary format cuwuwuiu $kind [string length $data] [string length $packed] [zlib crc32 $data]] $packed
+    }
+    append out [string range $bytes $at end]
+    set f [open $to wb]
+    puts -nonewline $f $out
+    close $f
+}
+
+# The lines of a child shell running the prelude and then the script in the folder, the script written to
+# the file; as the user when given. A shell that does not end in two minutes is killed.
+proc shell_script_lines {shell file prelude folder script {user {}}} {
+    set out [open $file w]
+    puts $out $prelude
+    puts $out [list cd $folder]
+    puts $out $script
+    puts $out {puts "shell alive"}
+    close $out
+    set run [list timeout 120 $shell $file]
+    if {$user ne {}} {
+        set run [list setpriv --reuid=$user --regid=$user --clear-groups {*}$run]
+    }
+    catch {exec {*}$run 2>@1} output
+    return [split $output \n]
+}

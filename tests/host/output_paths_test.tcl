@@ -103,21 +103,9 @@ proc check {name kind command target} {
 # when given. A shell that does not end in two minutes is killed.
 proc in_shell {name script {user {}}} {
     global shell scratch preamble project victim
-    set file [file join $scratch $name.tcl]
-    set out [open $file w]
-    puts $out [list set victim $victim]
-    puts $out [list set project $project]
-    puts $out $preamble
-    puts $out [list cd [file join $scratch work]]
-    puts $out $script
-    puts $out {puts "shell alive"}
-    close $out
-    set run [list timeout 120 $shell $file]
-    if {$user ne {}} {
-        set run [list setpriv --reuid=$user --regid=$user --clear-groups {*}$run]
-    }
-    catch {exec {*}$run 2>@1} output
-    return [split $output \n]
+    return [shell_script_lines $shell [file join $scratch $name.tcl] \
+                "[list set victim $victim]\n[list set project $project]\n$preamble" [file join $scratch work] \
+                $script $user]
 }
 
 # The cases of a row over the targets, with their paths below the row's folder.

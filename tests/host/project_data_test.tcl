@@ -49,20 +49,7 @@ proc flat_constraints {project} {
 # The archive rewritten whole (every entry's checksum recomputed) with its block's netlist damaged: a byte
 # flipped in the middle, cut in half or emptied.
 proc damage_netlist {from to how} {
-    set f [open $from rb]
-    set bytes [read $f]
-    close $f
-    binary scan $bytes @8iu count
-    set out [string range $bytes 0 11]
-    set at 12
-    for {set k 0} {$k < $count} {incr k} {
-        binary scan $bytes @${at}su length
-        set name [string range $bytes [expr {$at + 2}] [expr {$at + 1 + $length}]]
-        incr at [expr {2 + $length}]
-        binary scan $bytes @${at}cuwuwuiu kind size stored crc
-        incr at 21
-        set data [zlib decompress [string range $bytes $at [expr {$at + $stored - 1}]]]
-        incr at $stored
+    rewrite_archive $from $to [list apply {{how name data} {
         if {[string match *_kdb_root*/netlist.katm $name]} {
             set middle [expr {[string length $data] / 2}]
             switch $how {
@@ -74,14 +61,8 @@ proc damage_netlist {from to how} {
                 empty {set data ""}
             }
         }
-        set packed [zlib compress $data]
-        append out [binary format s [string length $name]] $name [binary format c $kind] \
-            [binary format wwi [string length $data] [string length $packed] [zlib crc32 $data]] $packed
-    }
-    append out KVKDBEND
-    set f [open $to wb]
-    puts -nonewline $f $out
-    close $f
+        list $name $data
+    }} $how]
 }
 
 file delete -force $folder
