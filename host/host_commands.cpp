@@ -336,7 +336,8 @@ int host_register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_design_open", cmd_khd_design_open,
                         HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_SESSION | HOST_NEED_NO_BRIDGE_DEVICE);
     host_create_command(interp, "khd_partition_tree", cmd_khd_partition_tree, HOST_NEEDS::DESIGN_OPEN);
-    host_create_command(interp, "khd_design_close", cmd_khd_design_close, HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_design_close", cmd_khd_design_close,
+                        HOST_NEEDS::CHANGES_DESIGN | HOST_ENDS_DESIGN);
     host_create_command(interp, "khd_partition_utilities", cmd_khd_partition_utilities,
                         HOST_NEEDS::PROJECT_OPEN);
     host_create_command(interp, "khd_snapshot_choice", cmd_khd_snapshot_choice, HOST_NEEDS::DESIGN_OPEN);

@@ -1,19 +1,19 @@
-// The shell's one check before every command: what each command needs of the session, asked of the
-// live objects (the project, the compile's design and its engine, the fitter environment, the partition
-// mount, the bridge's device) each time, never of flags kept beside them. A command's row is kept by its
-// procedure, so that the same command under another name or in a namespace meets the same check.
+// The shell's one check before each of its commands: what the command needs of the session, asked of
+// the live objects (the project, the compile's design and its engine, the fitter environment, the
+// partition mount, the bridge's device) each time, never of flags kept beside them, and whether a
+// command running around it still uses what it would end. The check is the command's own procedure,
+// which calls the body after it, so the command keeps it under another name or in a namespace and
+// nothing runs between the two.
 #include "host_preconditions.h"
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "core_atcl.h"
 #include "devstore_dbcm.h"
 #include "fit2_env_sys.h"
 #include "host_commands.h"
@@ -28,11 +28,59 @@
 
 namespace {
 
+struct ROW {
+    Tcl_ObjCmdProc* body;
+    ClientData data;
+    unsigned needs;
+};
+
 using ROW_KEY = std::pair<Tcl_ObjCmdProc*, ClientData>;
 
-std::map<ROW_KEY, unsigned>& rows() {
-    static std::map<ROW_KEY, unsigned> table;
+// Rows stay for the life of the process: a command's procedure holds its row's address.
+std::map<ROW_KEY, ROW>& rows() {
+    static std::map<ROW_KEY, ROW> table;
     return table;
+}
+
+// The checked commands whose bodies are running, innermost last, each with the name it was called by.
+struct RUNNING {
+    const ROW* row;
+    Tcl_Obj* name;
+};
+
+std::vector<RUNNING>& running() {
+    static std::vector<RUNNING> stack;
+    return stack;
+}
+
+// What ending the project, the design or the fitter netlist takes from a running command that uses
+// them, the most particular first; empty when nothing it uses.
+const char* taken(unsigned ends, unsigned uses) {
+    const bool project = (ends & HOST_ENDS_PROJECT) != 0;
+    const bool design = project || (ends & HOST_ENDS_DESIGN) != 0;
+    const bool netlist = design || (ends & HOST_ENDS_NETLIST) != 0;
+    if (netlist && (uses & HOST_USES_NETLIST) != 0)
+        return "the fitter netlist";
+    if (design && (uses & HOST_USES_DESIGN) != 0)
+        return "the design";
+    if (project && (uses & HOST_USES_PROJECT) != 0)
+        return "the project";
+    return "";
+}
+
+// The refusal of a command that would end what a running command still uses; empty when none does.
+std::string nested_refusal(const std::string& command, unsigned needs) {
+    constexpr unsigned ends_any = HOST_ENDS_PROJECT | HOST_ENDS_DESIGN | HOST_ENDS_NETLIST;
+    if ((needs & ends_any) == 0)
+        return "";
+    for (auto it = running().rbegin(); it != running().rend(); ++it) {
+        const std::string what = taken(needs, it->row->needs);
+        if (what.empty())
+            continue;
+        const std::string holder = Tcl_GetString(it->name);
+        return command + " cannot run inside " + holder + ": " + holder + " still uses " + what;
+    }
+    return "";
 }
 
 const char* load_type_name(KHD_DATABASE_UTILS::LOAD_TYPE type) {
@@ -65,6 +113,8 @@ std::optional<KHD_SNAPSHOT> checked_snapshot(KHD_DESIGN& design, int objc, Tcl_O
 std::string refusal(const std::string& command, unsigned needs, int objc, Tcl_Obj* const objv[]) {
     if ((needs & HOST_NEED_NO_MOUNT) != 0 && KHD_TCL_FILESYSTEM_MOUNT_PROXY::is_mounted())
         return command + " cannot run inside a script of khd_vfs_eval: the partition is mounted";
+    if (std::string nested = nested_refusal(command, needs); !nested.empty())
+        return nested;
     if ((needs & HOST_NEED_NO_BRIDGE_DEVICE) != 0) {
         const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
         if (manager != nullptr && manager->get_name() == "korvane_bsg_instance")
@@ -108,44 +158,34 @@ std::string refusal(const std::string& command, unsigned needs, int objc, Tcl_Ob
     return "";
 }
 
-// The names of Tcl's own commands, which the host may wrap ("load") and a mount replaces ("open").
-std::unordered_set<std::string>& tcl_command_names() {
-    static std::unordered_set<std::string> names;
-    return names;
+// The procedure of every command with a row: the row's check, then its body.
+int checked_call(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const ROW& row = *static_cast<const ROW*>(data);
+    const std::string text = refusal(Tcl_GetString(objv[0]), row.needs, objc, objv);
+    if (!text.empty()) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
+        return TCL_ERROR;
+    }
+    struct RUN {
+        explicit RUN(RUNNING entry) { running().push_back(entry); }
+        ~RUN() { running().pop_back(); }
+        RUN(const RUN&) = delete;
+        RUN& operator=(const RUN&) = delete;
+    } run({&row, objv[0]});
+    return row.body(row.data, interp, objc, objv);
 }
 
-// Whether the command's procedure is Tcl's own (a built-in, a proc, an alias or an ensemble).
-bool is_tcl_own(Tcl_ObjCmdProc* proc) {
-    static std::unordered_map<Tcl_ObjCmdProc*, bool> known;
-    auto it = known.find(proc);
-    if (it != known.end())
-        return it->second;
-    Dl_info tcl{}, of_proc{};
-    const bool own = dladdr(reinterpret_cast<void*>(&Tcl_CreateObjCommand), &tcl) != 0 &&
-                     dladdr(reinterpret_cast<void*>(proc), &of_proc) != 0 &&
-                     tcl.dli_fbase == of_proc.dli_fbase;
-    known.emplace(proc, own);
-    return own;
+ROW* find_row(Tcl_ObjCmdProc* proc, ClientData data) {
+    auto it = rows().find({proc, data});
+    return it != rows().end() ? &it->second : nullptr;
 }
 
-int check(ClientData, Tcl_Interp* interp, int, const char*, Tcl_Command token, int objc,
-          Tcl_Obj* const objv[]) {
-    Tcl_CmdInfo info;
-    if (Tcl_GetCommandInfoFromToken(token, &info) == 0 || info.objProc == nullptr)
-        return TCL_OK;
-    const char* name = Tcl_GetCommandName(interp, token);
-    auto row = rows().find({info.objProc, info.objClientData});
-    if (row == rows().end())
-        row = rows().find({info.objProc, nullptr});
-    std::string text;
-    if (row != rows().end())
-        text = refusal(name, row->second, objc, objv);
-    else if (tcl_command_names().count(name) == 0 && !is_tcl_own(info.objProc))
-        text = std::string(name) + " has no precondition in this shell: it is refused";
-    if (text.empty())
-        return TCL_OK;
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
-    return TCL_ERROR;
+// The Tcl layer's creator of the packages' commands: checked when a row was set for them.
+Tcl_Command create_package_command(Tcl_Interp* interp, const char* name, Tcl_ObjCmdProc* proc,
+                                   ClientData data) {
+    if (ROW* row = find_row(proc, data))
+        return Tcl_CreateObjCommand(interp, name, checked_call, row, nullptr);
+    return Tcl_CreateObjCommand(interp, name, proc, data, nullptr);
 }
 
 }  // namespace
@@ -153,23 +193,13 @@ int check(ClientData, Tcl_Interp* interp, int, const char*, Tcl_Command token, i
 Tcl_Command host_create_command(Tcl_Interp* interp, const char* name, Tcl_ObjCmdProc* proc, unsigned needs,
                                 ClientData data) {
     host_set_command_needs(proc, needs, data);
-    return Tcl_CreateObjCommand(interp, name, proc, data, nullptr);
+    return Tcl_CreateObjCommand(interp, name, checked_call, find_row(proc, data), nullptr);
 }
 
 void host_set_command_needs(Tcl_ObjCmdProc* proc, unsigned needs, ClientData data) {
-    rows()[{proc, data}] = needs;
+    rows()[{proc, data}] = ROW{proc, data, needs};
 }
 
-void host_install_preconditions(Tcl_Interp* interp) {
-    Tcl_Interp* plain = Tcl_CreateInterp();
-    if (Tcl_Eval(plain, "info commands") == TCL_OK) {
-        Tcl_Obj* list = Tcl_GetObjResult(plain);
-        int count = 0;
-        Tcl_Obj** names = nullptr;
-        Tcl_ListObjGetElements(nullptr, list, &count, &names);
-        for (int i = 0; i < count; ++i)
-            tcl_command_names().insert(Tcl_GetString(names[i]));
-    }
-    Tcl_DeleteInterp(plain);
-    Tcl_CreateObjTrace(interp, 0, TCL_ALLOW_INLINE_COMPILATION, check, nullptr, nullptr);
+void host_install_preconditions() {
+    atcl_set_command_creator(create_package_command);
 }

@@ -34,14 +34,28 @@ constexpr unsigned CHANGES_SESSION = HOST_NEED_NO_MOUNT;
 constexpr unsigned CHANGES_DESIGN = HOST_NEED_NO_MOUNT | HOST_NEED_NO_NETLIST;
 }  // namespace HOST_NEEDS
 
-// Creates the command and its row: what the command needs, kept by its procedure and client data (a
-// command renamed, aliased or imported into a namespace keeps its row).
+// What a command's body still uses after the Tcl it evaluates (the flow script's hooks, packages,
+// traces), and what a command ends; or'ed into a row beside its needs. While a command runs, a nested
+// command that would end what the running command uses is refused, naming the running command. Ending
+// the project ends the design and the fitter netlist with it; ending the design ends the netlist made
+// from it.
+enum HOST_LIFE : unsigned {
+    HOST_USES_PROJECT = 1u << 24,
+    HOST_USES_DESIGN = 1u << 25,
+    HOST_USES_NETLIST = 1u << 26,
+    HOST_ENDS_PROJECT = 1u << 28,
+    HOST_ENDS_DESIGN = 1u << 29,
+    HOST_ENDS_NETLIST = 1u << 30,
+};
+
+// Creates the command with its row: its procedure checks what the command needs, right before the body,
+// in the command's own call (a command renamed, aliased or imported into a namespace keeps its check).
 Tcl_Command host_create_command(Tcl_Interp* interp, const char* name, Tcl_ObjCmdProc* proc, unsigned needs,
                                 ClientData data = nullptr);
-// The row of a command another library creates (a package's command): by its procedure.
+// The row of a command another library creates through the Tcl layer (a package's command), by its
+// procedure and client data: the command gets the check when it is created.
 void host_set_command_needs(Tcl_ObjCmdProc* proc, unsigned needs, ClientData data = nullptr);
 
-// Installs the check that runs before every command of the interpreter: a command with a row is refused
-// with TCL_ERROR and the first unmet need in words; a command of the shell without a row is refused as
-// having none. Tcl's own commands and procs are not checked.
-void host_install_preconditions(Tcl_Interp* interp);
+// Has the Tcl layer create the commands of the packages with the rows set for them; a command without a
+// row is created as it is. Commands of Tcl, of procs and of extensions are never checked.
+void host_install_preconditions();

@@ -21,10 +21,8 @@ int app_init(Tcl_Interp* interp) {
         return TCL_ERROR;
     atcl_set_interpreter(interp);
     Tcl_CreateExitHandler(close_project_at_exit, nullptr);
-    if (host_register_commands(interp) != TCL_OK)
-        return TCL_ERROR;
-    host_install_preconditions(interp);
-    return TCL_OK;
+    host_install_preconditions();
+    return host_register_commands(interp);
 }
 
 }  // namespace

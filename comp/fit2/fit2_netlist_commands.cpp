@@ -260,15 +260,17 @@ int create_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
     unsigned seed = options.seed;
     bool ok = env.get_db()->load(load.first, options.part, options.has_seed ? &seed : nullptr,
                                  options.read_settings_files, load.second, options.pdp_mode);
+    // The stage's set-up script and the placer's package are Tcl, which may have ended the netlist.
+    if (!FIT2_ENV::exists(interp))
+        return TCL_ERROR;
     if (first)
         ok = start_fitter(interp, env, ok);
     stopwatch.stop();
+    if (!FIT2_ENV::exists(interp))
+        return TCL_ERROR;
 
-    if (ok) {
-        if (!FIT2_ENV::exists(nullptr))
-            FIT2_INTERNAL_ERROR("FIT2_ENV::exists()");
+    if (ok)
         return TCL_OK;
-    }
     if (!kexe_found_errors())
         fit2_post_message(fit2_msg_could_not_create_fitter_netlist(), nullptr);
     else if (fit2_error_mark() == mark)
@@ -330,12 +332,13 @@ int commit_fitter_netlist(Tcl_Interp* interp, const ATCL_ARGS& args) {
 }
 
 // The periphery placer's package unloads its placer when it reports it loaded; then the environment
-// is shut down.
+// is shut down, unless the package's Tcl ended it.
 void shut_down_with_placer(Tcl_Interp* interp) {
     if (interp != nullptr && atcl_package_exists(interp, k_iofloor_package) &&
         atcl_run_internal_tcl_cmd_get_int_result(interp, "iofloor_placer_loaded", 0) != 0)
         atcl_run_internal_tcl_cmd(interp, "unload_iofloor_placer", true);
-    fit2_shutdown_fitter_environment();
+    if (FIT2_ENV::exists(nullptr))
+        fit2_shutdown_fitter_environment();
 }
 
 int delete_fitter_netlist(Tcl_Interp* interp) {

@@ -71,8 +71,10 @@ int fit_plan(Tcl_Interp* interp, const ATCL_ARGS& args) {
     int status = TCL_OK;
     if (!fit2_run_create_fitter_netlist(interp, "plan", args, &status))
         return status;
+    // A trace of the creation may have ended the netlist again.
     FIT2_ENV* env = FIT2_ENV::get(interp);
-    FIT2_ASSERT(env);
+    if (env == nullptr)
+        return TCL_ERROR;
     fit2_begin_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_PLAN);
     std::shared_ptr<FITTER::FFV::PLAN_PERIPH_PLACE_STAGE> stage =
         FITTER::FFV::PLAN_PERIPH_PLACE_STAGE::get_instance();
@@ -107,8 +109,12 @@ int fit_plan(Tcl_Interp* interp, const ATCL_ARGS& args) {
         ok = false;
     }
     const bool intermediate = fdrgn_write_intermediate_snapshot();
-    if (!ok || force || intermediate)
+    if (!ok || force || intermediate) {
         ok = fit2_commit_result(interp, ok) == TCL_OK && ok;
+        // The commit and the flow script's checks are Tcl, which may have ended the netlist.
+        if ((env = FIT2_ENV::get(interp)) == nullptr)
+            return TCL_ERROR;
+    }
     stage->finalize(ok);
     if (!ok) {
         atcl_error_msg_impl(interp, "ERROR: An error occurred during automatic periphery placement");
@@ -122,6 +128,8 @@ int fit_plan(Tcl_Interp* interp, const ATCL_ARGS& args) {
     }
     fit2_reload_report();
     ok = fit2_run_drc(interp, "plan");
+    if ((env = FIT2_ENV::get(interp)) == nullptr)
+        return TCL_ERROR;
     if (ok && msg_get_default_report()->get_count(MSG_POST_TYPE_ERROR) > 0)
         ok = false;
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_PLAN, ok);
@@ -136,12 +144,15 @@ int fit_drafton_init(Tcl_Interp* interp, const ATCL_ARGS& args) {
     int status = TCL_OK;
     if (!fit2_run_create_fitter_netlist(interp, "plan", args, &status))
         return status;
+    FIT2_ENV* env = FIT2_ENV::get(interp);
+    if (env == nullptr)
+        return TCL_ERROR;
     const bool processed = fdrgn_process_design_without_device();
     bool success = processed;
     if (!RAPID_RECOMPILE_OP::can_skip_current_fitter_stage_for_all_partitions())
         success = processed && PCC_PERIPH_FLOW::drafton_init();
     if (!success) {
-        FIT2_ENV::get(nullptr)->set_ok(false);
+        env->set_ok(false);
         fit2_post_message(fit2_msg_could_not_initialize_floorplan_stage(), nullptr);
     }
     fit2_reload_report();
@@ -200,10 +211,14 @@ int fit_place_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     } else if (fail) {
         status = fit2_commit_result(interp, false);
     }
+    if ((env = FIT2_ENV::get(interp)) == nullptr)
+        return TCL_ERROR;
     FITTER::FFV::PLACE_STAGE::get_instance()->finalize(status == TCL_OK);
     bool drc = false;
     if (!fail && status == TCL_OK)
         drc = fit2_run_drc(interp, "place");
+    if ((env = FIT2_ENV::get(interp)) == nullptr)
+        return TCL_ERROR;
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_PLACE, !fail && status == TCL_OK && drc);
     return status;
 }
@@ -302,8 +317,10 @@ FIT2_ENV* fit2_create_stage_netlist(Tcl_Interp* interp, const char* stage, const
     frpt_create_split_fit_message_report(stage);
     if (!fit2_run_create_fitter_netlist(interp, stage, args, status))
         return nullptr;
+    // A trace of the creation may have ended the netlist again.
     FIT2_ENV* env = FIT2_ENV::get(interp);
-    FIT2_ASSERT(env);
+    if (env == nullptr)
+        *status = TCL_ERROR;
     return env;
 }
 

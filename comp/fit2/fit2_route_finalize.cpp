@@ -140,6 +140,9 @@ int route_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
         else if (!delete_stage_tdb(interp, "route", "routed"))
             return TCL_ERROR;
         status = fit2_commit_result(interp, !fail);
+        // The commit and the flow script's checks are Tcl, which may have ended the netlist.
+        if ((env = FIT2_ENV::get(interp)) == nullptr)
+            return TCL_ERROR;
     }
     FITTER::FFV::ROUTE_STAGE::get_instance()->finalize(status == TCL_OK);
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_ROUTE, !fail && status == TCL_OK);
@@ -164,6 +167,8 @@ int retime_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     else if (!delete_stage_tdb(interp, "retime", "retimed"))
         return TCL_ERROR;
     const int status = fit2_commit_result(interp, !fail);
+    if ((env = FIT2_ENV::get(interp)) == nullptr)
+        return TCL_ERROR;
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_RETIME, !fail && status == TCL_OK);
     return status;
 }
@@ -176,6 +181,8 @@ int fastforward_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     if (!fail && cfg_is_on("khd_write_out_tdb_netlist_after_ffc", true))
         fdrgn_write_out_tdb_netlist(false, true);
     const int status = fit2_commit_result(interp, !fail);
+    if ((env = FIT2_ENV::get(interp)) == nullptr)
+        return TCL_ERROR;
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_FASTFORWARD, !fail && status == TCL_OK);
     return status;
 }
@@ -190,10 +197,14 @@ int finalize_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     FDI_TIMING_MODEL::fdi_allow_timing_model_unload(nullptr, -1, 0, false, false);
     EMULATOR_DYGR_KDL::allow_unload(DMGR_UTILITY::get_current_device());
     const int status = fit2_commit_result(interp, !fail);
+    if (FIT2_ENV::get(interp) == nullptr)
+        return TCL_ERROR;
     FITTER::FFV::FINALIZE_STAGE::get_instance()->finalize(status == TCL_OK);
     bool drc = false;
     if (!fail && status == TCL_OK)
         drc = fit2_run_drc(interp, "finalize");
+    if ((env = FIT2_ENV::get(interp)) == nullptr)
+        return TCL_ERROR;
     fit2_end_compile_stage(*env, FSTR_FLOW_APP_NAME_FIT_FINALIZE, !fail && status == TCL_OK && drc);
     return status;
 }
@@ -241,6 +252,8 @@ bool fit2_run_place_fixup_route(Tcl_Interp* interp) {
             break;
         if (commit && conditional) {
             fit2_commit_result(interp, true);
+            if (!FIT2_ENV::exists(interp))
+                return false;
             committed = true;
         }
         first = false;

@@ -161,11 +161,14 @@ bool fit2_run_create_fitter_netlist(Tcl_Interp* interp, const std::string& stage
 }
 
 int fit2_commit_result(Tcl_Interp* interp, bool success) {
-    FIT2_ENV* env = FIT2_ENV::get(nullptr);
-    env->set_ok(success);
+    FIT2_ENV::get(nullptr)->set_ok(success);
     const int status = atcl_tcl_eval("commit_fitter_netlist -khd");
+    // The command evaluated may be the flow script's, which may have ended the netlist: its own error
+    // stays, else the netlist's absence is the answer.
+    if (!FIT2_ENV::exists(status == TCL_OK ? interp : nullptr))
+        return status == TCL_OK ? TCL_ERROR : status;
     if (status != TCL_OK) {
-        env->set_ok(false);
+        FIT2_ENV::get(nullptr)->set_ok(false);
         return status;
     }
     Tcl_ResetResult(interp);

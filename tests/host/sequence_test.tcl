@@ -158,7 +158,6 @@ proc failure_of {output exit hung} {
         {terminate called[^\n]*} abort
         {ERROR: (Address|Leak|Memory|Thread|Undefined)Sanitizer: [\w-]+} sanitizer
         {runtime error: [^\n]*} sanitizer
-        {[^\n]*has no precondition in this shell[^\n]*} "no precondition row"
     } {
         if {[regexp $pattern $output headline]} {
             return [list $kind [string range $headline 0 200]]

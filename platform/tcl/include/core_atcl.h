@@ -47,6 +47,11 @@ bool atcl_end_package_setup();
 
 // Registers an object command in the current interpreter; false without one.
 bool atcl_register_command(const char* name, Tcl_ObjCmdProc* proc, ClientData data = nullptr);
+// What creates the commands registered through this layer: Tcl_CreateObjCommand unless the host sets
+// its own (which may wrap the procedure); null sets Tcl_CreateObjCommand back.
+using ATCL_COMMAND_CREATOR = Tcl_Command (*)(Tcl_Interp* interp, const char* name, Tcl_ObjCmdProc* proc,
+                                             ClientData data);
+void atcl_set_command_creator(ATCL_COMMAND_CREATOR creator);
 
 // Evaluates a script in the current interpreter; the interpreter's result is copied to result.
 int atcl_tcl_eval(const std::string& script, std::string* result = nullptr);

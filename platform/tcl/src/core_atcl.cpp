@@ -8,6 +8,12 @@ namespace {
 std::atomic<Tcl_Interp*> g_interp{nullptr};
 std::atomic<bool> g_dynamically_loading{false};
 
+Tcl_Command create_plain_command(Tcl_Interp* interp, const char* name, Tcl_ObjCmdProc* proc,
+                                 ClientData data) {
+    return Tcl_CreateObjCommand(interp, name, proc, data, nullptr);
+}
+std::atomic<ATCL_COMMAND_CREATOR> g_command_creator{create_plain_command};
+
 // The original "load" of an interpreter, run with the load flag on.
 struct WATCHED_LOAD {
     Tcl_CmdInfo original;
@@ -70,7 +76,11 @@ bool atcl_package_exists(Tcl_Interp* interp, const char* package) {
 
 bool atcl_register_command(const char* name, Tcl_ObjCmdProc* proc, ClientData data) {
     Tcl_Interp* interp = atcl_get_interpreter();
-    return interp != nullptr && Tcl_CreateObjCommand(interp, name, proc, data, nullptr) != nullptr;
+    return interp != nullptr && g_command_creator.load()(interp, name, proc, data) != nullptr;
+}
+
+void atcl_set_command_creator(ATCL_COMMAND_CREATOR creator) {
+    g_command_creator.store(creator != nullptr ? creator : create_plain_command);
 }
 
 int atcl_tcl_eval(const std::string& script, std::string* result) {
