@@ -4,7 +4,7 @@
 // procedure calls. Both interpreters run the same script in rounds, alternating; each figure is its best
 // over the rounds. Prints the microseconds per call of each and the shell's ratio (goal: at most 1.1).
 //
-//   host_tcl_dispatch_bench [-rounds N]     (5 rounds by default)
+//   host_tcl_dispatch_bench [-rounds N]     (7 rounds by default)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +38,9 @@ proc calls {n} {
 if {[cb $big] != 1000000} {
     error "wrong length"
 }
-puts "uplevel [lindex [time {uplevel #0 [list cb $big]} 2000] 0]"
-puts "eval [lindex [time {eval [list cb $big]} 2000] 0]"
-puts "calls [expr {[lindex [time {calls 200000} 1] 0] / 200000.0}]"
+puts "uplevel [lindex [time {uplevel #0 [list cb $big]} 20000] 0]"
+puts "eval [lindex [time {eval [list cb $big]} 20000] 0]"
+puts "calls [expr {[lindex [time {calls 500000} 1] 0] / 500000.0}]"
 exit 0
 )";
 
@@ -77,7 +77,7 @@ std::map<std::string, double> run(const std::string& interpreter, const std::str
 }
 
 int main(int argc, char** argv) {
-    int rounds = 5;
+    int rounds = 7;
     if (argc == 3 && std::strcmp(argv[1], "-rounds") == 0)
         rounds = std::max(1, std::atoi(argv[2]));
     const fs::path script =
