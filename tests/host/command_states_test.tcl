@@ -9,6 +9,7 @@
 #
 #   korvane_shell command_states_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT ?-all? ?-cells N? ?-seed TEXT?
 #       ?-jobs N? ?-only {STATE ?COMMAND?}? ?-verbose 1?
+# (-only takes glob patterns.)
 #
 # Without -all: the regression rows, then N cells chosen from the seed (the source tree's commit id when
 # not given; printed), so that a failure can be run again from the commit alone.
@@ -29,6 +30,8 @@ set regressions {
     {bridge_device fit_plan}
     {bridge_device asm_assemble_design}
     {bridge_final_flat asm_assemble_design}
+    {bridge_final_normal asm_assemble_design {asm_assemble_design}}
+    {bridge_final_light asm_assemble_design {asm_assemble_design}}
     {bridge_final_normal khd_run_checks {khd_run_checks post-commit}}
     {netlist_planned_bridge bsgi_run_flows {bsgi_run_flows m} {bsgi_run_flows m -routing}}
 }
@@ -53,7 +56,8 @@ foreach {state template prologue} [list \
     bridge_device plain [list {bsgi_load_device BK1_MINI_PART1} PROJECT {*}$fitter] \
     bridge_final_no_framework bridge {PROJECT {khd_design_load -snapshot final}} \
     bridge_final_proxy bridge [list PROJECT {*}$framework {khd_design_load -snapshot final} {*}$bridge_netlist] \
-    switched switch {PROJECT {khd_design_load -snapshot synthesized} SECOND {khd_design_load -snapshot final}} \
+    switched switch {PROJECT {khd_design_load -snapshot synthesized} project_close SECOND
+                     {khd_design_load -snapshot final}} \
     fitter_prepared plain [list PROJECT {*}$fitter] \
     netlist_created plain [list PROJECT {*}$fitter create_fitter_netlist] \
     netlist_planned plain [list PROJECT {*}$fitter fit_plan] \
@@ -151,7 +155,12 @@ proc probe_commands {} {
                 set command [string trimleft $command :]
                 catch {$command -zz_not_an_option} a
                 catch {$command -help} b
-                puts [list @@command $command [string map {\n " @ "} "$a\n$b"]]
+                # A command that names its keywords shows its usage past the first.
+                set c ""
+                if {[regexp {must be ([\w-]+)[, ]} "$a $b" -> keyword]} {
+                    catch {$command $keyword -zz_not_an_option} c
+                }
+                puts [list @@command $command [string map {\n " @ "} "$a\n$b\n$c"]]
             }
         }
     }
@@ -175,12 +184,26 @@ proc probe_commands {} {
     return $usages
 }
 
-# The words after the command's name in its usage text, or {} when it shows none.
+# The words after the command's name in its usage text. A command that shows none: the keywords its
+# answers list ("must be a, b or c") as alternatives, then its options as optional words with a value.
 proc usage_words {command text} {
-    if {![regexp "usage: [string map {. \\.} $command](\[^@:;\]*)" $text -> rest]} {
-        return {}
+    if {[regexp "usage: [string map {. \\.} $command](\[^@:;\]*)" $text -> rest]} {
+        return [regexp -all -inline {\S+} [string trim [string map {\" "" , ""} $rest]]]
     }
-    return [regexp -all -inline {\S+} [string trim [string map {\" "" , ""} $rest]]]
+    set words {}
+    if {[regexp {must be ([\w, -]+ or [\w-]+)} $text -> listed]} {
+        lappend words [join [regexp -all -inline {[\w-]+} [string map {" or " " "} $listed]] |]
+    }
+    set options {}
+    foreach option [regexp -all -inline {(?:^|[^\w-])-[a-z][a-z0-9_]*} $text] {
+        lappend options [string trimleft $option "\[?(\"' "]
+    }
+    foreach option [lsort -unique $options] {
+        if {$option ni {-zz_not_an_option -help}} {
+            lappend words ?$option value?
+        }
+    }
+    return $words
 }
 
 # The values a placeholder of the usage takes in a state: {good ...} {bad ...}.
@@ -247,8 +270,8 @@ proc calls_of {command text project loaded} {
             foreach alternative [lrange $alternatives 1 end] {
                 lappend variants [list $alternative [llength $base]]
             }
-            lappend base [lindex $alternatives 0]
             lappend bad [list bogus [llength $base]]
+            lappend base [lindex $alternatives 0]
         } else {
             lassign [placeholder_values $word $before $project $loaded] good wrong
             foreach value [lrange $good 1 end] {
@@ -295,16 +318,6 @@ proc calls_of {command text project loaded} {
             lappend calls [list {*}$base $option $value]
         }
     }
-    # A command whose usage shows nothing: its options as its answers name them.
-    if {![llength $words]} {
-        foreach option [lsort -unique [regexp -all -inline {(?:^|[^\w-])-[a-z][a-z0-9_]*} $text]] {
-            set option [string trimleft $option "\[?(\"' "]
-            if {$option ni {-zz_not_an_option -help}} {
-                lassign [placeholder_values x $option $project $loaded] good
-                lappend calls [list $command $option [lindex $good 0]]
-            }
-        }
-    }
     set unique {}
     foreach call $calls {
         if {$call ni $unique} {
@@ -337,7 +350,8 @@ proc write_runner {path dir prologue wrap calls} {
             list [quietly project_report] [quietly khd_partition_tree] [quietly {khd_design_stat -stage x}] \
                 [quietly fitter_netlist_exists]
         }
-        # The files outside the design database: name -> size and checksum, the project's path as PROJECT.
+        # The files outside the design database: name -> size and checksum, the project's path as PROJECT
+        # (the size alone is compared across load types: a programming file carries its time).
         proc outputs {{dir .} {prefix {}}} {
             global project
             set found [dict create]
@@ -614,8 +628,11 @@ proc cell_done {state command calls dir output exit hung} {
         foreach line [split $output \n] {
             if {[string match "@@step *" $line] && ![catch {lassign [lrange $line 1 end] i code text written}] &&
                 $code == 0} {
-                dict set written_by_type [list $template $snapshot [lindex $calls $i]] $type \
-                    [lsort -stride 2 -index 0 $written]
+                set sizes {}
+                foreach {name sum} [lsort -stride 2 -index 0 $written] {
+                    lappend sizes $name [lindex $sum 0]
+                }
+                dict set written_by_type [list $template $snapshot [lindex $calls $i]] $type $sizes
             }
         }
     }
@@ -681,7 +698,8 @@ if {[dict get $options -all]} {
     set chosen $all_cells
 } elseif {[llength $only]} {
     foreach cell $all_cells {
-        if {[lindex $cell 0] eq [lindex $only 0] && ([llength $only] == 1 || [lindex $cell 1] eq [lindex $only 1])} {
+        if {[string match [lindex $only 0] [lindex $cell 0]] &&
+            ([llength $only] == 1 || [string match [lindex $only 1] [lindex $cell 1]])} {
             lappend chosen $cell
         }
     }

@@ -850,6 +850,6 @@ bool KHD_DATABASE_UTILS::check_each_partition_for_no_vepi_reg_connections(const 
 bool KHD_DATABASE_UTILS::check_for_hslp_settings(KHD_SNAPSHOT snapshot) const {
     KHD_DESIGN& design = m_impl->m_khd_design;
     const KHD_STATE& flat = design.get_flat();
-    return KHD_CHECK_DESIGN::check_for_hslp_settings(design, flat.has_chip_db() ? &flat.get_chip_db() : nullptr,
-                                              snapshot);
+    return KHD_CHECK_DESIGN::check_for_hslp_settings(
+        design, flat.has_chip_db() ? &flat.get_chip_db() : nullptr, snapshot);
 }
