@@ -67,8 +67,8 @@ foreach {state template prologue} [list \
     netlist_global_routed plain [list PROJECT {*}$fitter fit_plan fit_place fit_global_route] \
     netlist_route_init plain [list PROJECT {*}$fitter fit_plan fit_place fit_route_init] \
     netlist_routed plain [list PROJECT {*}$fitter fit_plan fit_place fit_route] \
-    netlist_finalized plain [list PROJECT {*}$fitter fit_plan fit_place fit_route fit_retime fit_fastforward \
-                                 fit_finalize] \
+    netlist_retimed plain [list PROJECT {*}$fitter fit_plan fit_place fit_route fit_retime] \
+    netlist_finalized plain [list PROJECT {*}$fitter fit_plan fit_place fit_route fit_finalize] \
 ] {
     dict set states $state [list $template $prologue]
 }
