@@ -23,3 +23,7 @@ std::string bsgi_map_used_blocks(bool routing, std::vector<BSGI_USED_BLOCK>& blo
 // lacks (unless INI bsgi_skip_invalid_blocks is on), or a block enabled by name that it does not know.
 // "" when they can.
 std::string bsgi_flow_refusal();
+
+// Why the blocks of the bound design cannot be mapped: its first atom without a location (boundary
+// ports and virtual pins aside). "" when every atom is placed or no design is bound.
+std::string bsgi_unplaced_atom_refusal();

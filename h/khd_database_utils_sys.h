@@ -176,8 +176,9 @@ class KHD_DATABASE_UTILS {
     static bool check_each_partition_for_no_vepi_reg_connections(const KHD_PARTITION* partition,
                                                                  bool as_warning);
     // Every partition's routing carries its HS/LP tile settings and usage at "final" (families with
-    // HS/LP tiles); checked against the flat block's chip, when it has one.
-    void check_for_hslp_settings(KHD_SNAPSHOT snapshot) const;
+    // HS/LP tiles); checked against the flat block's chip, when it has one. False when a vector is
+    // missing (posted as an error).
+    bool check_for_hslp_settings(KHD_SNAPSHOT snapshot) const;
 
     // Rebuilds the flat chip entry's routing from the routing models of the partitions' current
     // states (from "routed" on, emptied first), clone partitions relocated when clone reuse is on.

@@ -453,7 +453,7 @@ int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "bsgi_flow_add", cmd_flow_add, HOST_NEEDS::NOTHING);
     host_create_command(interp, "bsgi_flow_defaults", cmd_flow_defaults, HOST_NEEDS::NOTHING);
     host_create_command(interp, "bsgi_flow_reset", cmd_flow_reset, HOST_NEEDS::NOTHING);
-    host_create_command(interp, "bsgi_run_flows", cmd_run_flows, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_run_flows", cmd_run_flows, HOST_NEED_BRIDGE_DESIGN_PLACED);
     host_create_command(interp, "bsgi_optimize", cmd_optimize, HOST_NEEDS::NOTHING);
     host_create_command(interp, "bsgi_rename_pins", cmd_rename_pins, HOST_NEEDS::NOTHING);
     host_create_command(interp, "bsgi_port_used", cmd_port_used, HOST_NEEDS::NOTHING);

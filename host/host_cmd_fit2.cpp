@@ -14,9 +14,9 @@ namespace host_cmd_fit2 {
 
 using namespace HOST_NEEDS;
 
-// The fitter loads, owns and releases the design its netlist is made from; its commands refuse a missing
-// project and netlist themselves, after their options.
-constexpr unsigned LOADS_ITS_OWN = HOST_NEED_NO_SHELL_DESIGN | CHANGES_SESSION;
+// The fitter loads, owns and releases the design its netlist is made from, on the project's device; its
+// commands refuse a missing project and netlist themselves, after their options.
+constexpr unsigned LOADS_ITS_OWN = HOST_NEED_NO_SHELL_DESIGN | HOST_NEED_NO_BRIDGE_DEVICE | CHANGES_SESSION;
 // The netlist and stage commands go on with the netlist after the Tcl they evaluate: the stage's set-up
 // script, the placer's package, the flow script's checks, a commit the flow script may wrap. The
 // forwarding commands hold nothing: their procedures may end the netlist.

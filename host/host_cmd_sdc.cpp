@@ -56,7 +56,8 @@ int cmd_reread_instance(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 }
 
 // khd_sdc_files ?-partition NAME?: "SDC files in read order:" with one line per file (number, file as
-// written, partition or "global"); with a partition, the files of its SDC model instead.
+// written, partition or "global"); with a partition, the files of its SDC model instead, the models
+// filled first.
 int cmd_sdc_files(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     std::string partition_name;
     for (int i = 1; i < objc; ++i) {
@@ -67,17 +68,21 @@ int cmd_sdc_files(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     KHD_DESIGN* design = &host_design();
     std::ostringstream out;
     if (!partition_name.empty()) {
-        for (const KHD_PARTITION& partition : design->get_partitions()) {
-            if (partition.get_partition_name() != partition_name)
-                continue;
-            out << "SDC model files of " << partition_name << ":";
-            for (const std::string& path :
-                 KHD_SDC_DIR_MODEL_UTILS::get_list_of_sdc_files_from_partition(partition))
-                out << "\n  " << path;
-            Tcl_SetObjResult(interp, Tcl_NewStringObj(out.str().c_str(), -1));
-            return TCL_OK;
-        }
-        return fail(interp, "no partition \"" + partition_name + "\"");
+        const KHD_PARTITION* found = nullptr;
+        for (const KHD_PARTITION& partition : design->get_partitions())
+            if (partition.get_partition_name() == partition_name)
+                found = &partition;
+        if (found == nullptr)
+            return fail(interp, "no partition \"" + partition_name + "\"");
+        // The models are filled from the partitions' constraint file records first, as the listing of
+        // the whole design fills them.
+        if (!KHD_SDC_DIR_MODEL_UTILS::move_from_src_to_models())
+            return fail(interp, "the SDC models of the design cannot be refilled");
+        out << "SDC model files of " << partition_name << ":";
+        for (const std::string& path : KHD_SDC_DIR_MODEL_UTILS::get_list_of_sdc_files_from_partition(*found))
+            out << "\n  " << path;
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(out.str().c_str(), -1));
+        return TCL_OK;
     }
     const auto files =
         KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(&design->get_flat().get_hdb(), true, false);

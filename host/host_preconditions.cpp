@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "bsgi_block_mapper_sys.h"
+#include "bsgi_compiler_proxy_sys.h"
 #include "core_atcl.h"
 #include "devstore_dbcm.h"
 #include "fit2_env_sys.h"
@@ -155,6 +157,10 @@ std::string refusal(const std::string& command, unsigned needs, int objc, Tcl_Ob
             return "the design has unplaced atoms: the checks before a commit at snapshot " +
                    snapshot->to_string() + " need it placed";
     }
+    if ((needs & HOST_NEED_BRIDGE_DESIGN_PLACED) != 0 && BSGI_COMPILER_PROXY::s_instance != nullptr &&
+        PJC_PROJECT::get_current_project() != nullptr && root.ensure_initialized() && root.has_design("") &&
+        BSGI_COMPILER_PROXY::s_instance->bcm_data_available())
+        return bsgi_unplaced_atom_refusal();
     return "";
 }
 

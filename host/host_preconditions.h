@@ -17,6 +17,9 @@ enum HOST_NEED : unsigned {
     // The checks before a commit at "routed" or later (-snapshot, else the current snapshot) need the
     // design's atoms placed.
     HOST_NEED_PLACED_FOR_ROUTED_CHECKS = 1u << 9,
+    // The design the bridge is bound to has every atom placed once its configuration bits are available:
+    // the listed flows map its blocks then.
+    HOST_NEED_BRIDGE_DESIGN_PLACED = 1u << 10,
 };
 
 // The needs of the rows, as the rows name them.

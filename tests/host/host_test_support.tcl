@@ -186,3 +186,45 @@ proc shell_script_lines {shell file prelude folder script {user {}}} {
     catch {exec {*}$run 2>@1} output
     return [split $output \n]
 }
+
+# The first failure a child shell's output shows (its markers: @@call before each command, @@done at
+# its end, @@prologue_failed when its state was not reached): {kind headline}, or {}.
+proc failure_of {output exit hung} {
+    foreach {pattern kind} {
+        {Internal Error[^\n]*\n[^\n]*} "internal error"
+        {terminate called[^\n]*} abort
+        {ERROR: (Address|Leak|Memory|Thread|Undefined)Sanitizer: [\w-]+} sanitizer
+        {runtime error: [^\n]*} sanitizer
+    } {
+        if {[regexp $pattern $output headline]} {
+            return [list $kind [string range $headline 0 200]]
+        }
+    }
+    if {$hung} {
+        set last [lindex [regexp -all -inline {@@call \d+} $output] end]
+        return [list hang "no answer after $last"]
+    }
+    if {$exit ne "0"} {
+        return [list abort "the shell exited with $exit"]
+    }
+    if {[string first @@done $output] < 0 && [string first @@prologue_failed $output] < 0} {
+        return [list abort "the shell ended before the sequence did"]
+    }
+    return {}
+}
+
+# Whether the command may legitimately remove or invalidate a stored snapshot: a snapshot made current
+# (the stale ones after it are deleted), an import without -keep, a stage committed or marked failed.
+proc removes_snapshots {command} {
+    set name [lindex $command 0]
+    if {[regexp {^(fit_plan|fit_\w+_init|fit_place|fit_global_route|fit_route|fit_retime|fit_fastforward|fit_finalize|create_fitter_netlist|khd_set_current_snapshot|full_fit_init|fit_drafton_init|sample_fit_stage)$} $name]} {
+        return 1
+    }
+    if {$name eq "khd_import_block"} {
+        return 1
+    }
+    if {[regexp {_commit$|^commit_fitter_netlist$|^khd_mark_compiled$|^khd_design_commit$} $name]} {
+        return 1
+    }
+    return 0
+}

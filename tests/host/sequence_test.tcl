@@ -12,6 +12,7 @@ lassign $argv sample_writer folder flow_script
 set options [dict merge {-sequences 0 -seconds 0 -seed {}} [lrange $argv 3 end]]
 set shell [info nameofexecutable]
 set step_limit 15000
+source [file join [file dirname [info script]] host_test_support.tcl]
 
 # Failing sequences found before, shrunk: {state command ...}. Each runs at every start.
 set regressions {
@@ -151,31 +152,6 @@ proc run_timeout {chan key} {
     set run_state($key,done) 1
 }
 
-# The first failure an output shows: {kind headline}, or {}.
-proc failure_of {output exit hung} {
-    foreach {pattern kind} {
-        {Internal Error[^\n]*\n[^\n]*} "internal error"
-        {terminate called[^\n]*} abort
-        {ERROR: (Address|Leak|Memory|Thread|Undefined)Sanitizer: [\w-]+} sanitizer
-        {runtime error: [^\n]*} sanitizer
-    } {
-        if {[regexp $pattern $output headline]} {
-            return [list $kind [string range $headline 0 200]]
-        }
-    }
-    if {$hung} {
-        set last [lindex [regexp -all -inline {@@call \d+} $output] end]
-        return [list hang "no answer in 15 s after $last"]
-    }
-    if {$exit ne "0"} {
-        return [list abort "the shell exited with $exit"]
-    }
-    if {[string first @@done $output] < 0 && [string first @@prologue_failed $output] < 0} {
-        return [list abort "the shell ended before the sequence did"]
-    }
-    return {}
-}
-
 set run_counter 0
 # A fresh copy of the state's sample: its folder.
 proc fresh_project {sample} {
@@ -208,22 +184,6 @@ proc load_snapshots {project {snapshots {source synthesized planned placed route
         dict set loads $snapshot $loaded
     }
     return $loads
-}
-
-# Whether the command may legitimately remove or invalidate a stored snapshot: a snapshot made current
-# (the stale ones after it are deleted), an import without -keep, a stage committed or marked failed.
-proc removes_snapshots {command} {
-    set name [lindex $command 0]
-    if {[regexp {^(fit_plan|fit_\w+_init|fit_place|fit_global_route|fit_route|fit_retime|fit_fastforward|fit_finalize|create_fitter_netlist|khd_set_current_snapshot|full_fit_init|fit_drafton_init|sample_fit_stage)$} $name]} {
-        return 1
-    }
-    if {$name eq "khd_import_block"} {
-        return 1
-    }
-    if {[regexp {_commit$|^commit_fitter_netlist$|^khd_mark_compiled$|^khd_design_commit$} $name]} {
-        return 1
-    }
-    return 0
 }
 
 # The snapshots that load after each state's prologue: state (or the sample, for a prologue that removes

@@ -395,14 +395,8 @@ std::string mapping_refusal(bool routing) {
     const DYGR_DIE_INFO* dygr_die_info = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
     if (dygr_die_info == nullptr)
         return "the device has no routing-graph die information";
-    for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
-        if (atom->is_boundary_port() || proxy->is_virtual_pin(atom))
-            continue;
-        const unsigned location = atom->get_location_index();
-        if (location == DEV_ILLEGAL_GLOBAL_ID)
-            return "atom " + proxy->get_atom_name_proxy()->get_atom_name(atom) +
-                   " is not placed: the blocks of an unplaced design cannot be mapped";
-    }
+    if (std::string refusal = bsgi_unplaced_atom_refusal(); !refusal.empty())
+        return refusal;
     if (std::string refusal = bsgi_flow_refusal(); !refusal.empty())
         return refusal;
     if (routing && !BSGI_ROUTING_PROCESSOR::get_instance()->answers_edges())
@@ -411,6 +405,21 @@ std::string mapping_refusal(bool routing) {
 }
 
 }  // namespace
+
+std::string bsgi_unplaced_atom_refusal() {
+    BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::s_instance;
+    const CDB_ATOM_NETLIST* atom_netlist = proxy != nullptr ? proxy->get_atom_netlist() : nullptr;
+    if (atom_netlist == nullptr)
+        return "";
+    for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_boundary_port() || proxy->is_virtual_pin(atom))
+            continue;
+        if (atom->get_location_index() == DEV_ILLEGAL_GLOBAL_ID)
+            return "atom " + proxy->get_atom_name_proxy()->get_atom_name(atom) +
+                   " is not placed: the blocks of an unplaced design cannot be mapped";
+    }
+    return "";
+}
 
 std::string bsgi_flow_refusal() {
     if (!cfg_is_on("bsgi_skip_invalid_blocks", false)) {

@@ -141,7 +141,8 @@ bool KHD_CHECK_DESIGN::fit_post_commit_design_check(const KHD_DESIGN& design, KH
     const KHD_STATE& flat = design.get_flat();
     const CDB_CHIP_DB_ENTRY* chip = flat.has_chip_db() ? &flat.get_chip_db() : nullptr;
     KHD_ROUTE_CHECK::validate_split_route(design, snapshot);
-    check_for_hslp_settings(design, chip, snapshot);
+    if (!check_for_hslp_settings(design, chip, snapshot))
+        return false;
     check_no_tied_off_port_iterms(design, false);
     if (!cfg_is_on("check_for_no_vepi_reg_connections", true))
         return true;

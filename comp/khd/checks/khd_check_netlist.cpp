@@ -170,19 +170,26 @@ bool has_unplaced_atoms(const KHD_DESIGN& design) {
     return false;
 }
 
-void check_for_hslp_settings(const KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot) {
+bool check_for_hslp_settings(const KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot) {
     if (snapshot != KHD_SNAPSHOT::FINALIZED || chip == nullptr)
-        return;
+        return true;
     if (!DEV_FAMILY_MANAGER().test_trait_of(chip->get_base_family_enum(), DEV_FAMILY_TRAIT_HAS_HSLP_TILES))
-        return;
+        return true;
     for (const KHD_PARTITION& partition : design.get_partitions()) {
         const CDB_ROUTING_MODEL& routing = partition.get_state(KHD_PARTITION::s_unspecified).get_routing();
-        const std::string instance = hpath_of(partition.get_instance_name());
-        if (routing.get_tile_settings() == nullptr)
-            KHD_INTERNAL_ERROR("Tile settings vector is null for partition: %s", instance.c_str());
-        if (routing.get_tile_usage() == nullptr)
-            KHD_INTERNAL_ERROR("Tile usage vector is null for partition: %s", instance.c_str());
+        // A stored snapshot can lack either vector: the rule fails with the vector named.
+        const char* missing = routing.get_tile_settings() == nullptr ? "Tile settings"
+                              : routing.get_tile_usage() == nullptr  ? "Tile usage"
+                                                                     : nullptr;
+        if (missing != nullptr) {
+            auto* error = new MSG_E;
+            error->fill_args("%1!s! vector is null for partition: %2!s!", missing,
+                             hpath_of(partition.get_instance_name()));
+            khd_post_error_or_warning(error, false);
+            return false;
+        }
     }
+    return true;
 }
 
 bool check_no_split_partition_bidirs(KHD_DESIGN& design, bool as_warning) {
@@ -840,9 +847,9 @@ bool KHD_DATABASE_UTILS::check_each_partition_for_no_vepi_reg_connections(const 
     return KHD_CHECK_DESIGN::check_each_partition_for_no_vepi_reg_connections(partition, as_warning);
 }
 
-void KHD_DATABASE_UTILS::check_for_hslp_settings(KHD_SNAPSHOT snapshot) const {
+bool KHD_DATABASE_UTILS::check_for_hslp_settings(KHD_SNAPSHOT snapshot) const {
     KHD_DESIGN& design = m_impl->m_khd_design;
     const KHD_STATE& flat = design.get_flat();
-    KHD_CHECK_DESIGN::check_for_hslp_settings(design, flat.has_chip_db() ? &flat.get_chip_db() : nullptr,
-                                              snapshot);
+    return KHD_CHECK_DESIGN::check_for_hslp_settings(
+        design, flat.has_chip_db() ? &flat.get_chip_db() : nullptr, snapshot);
 }

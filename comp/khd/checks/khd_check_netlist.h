@@ -31,8 +31,9 @@ bool check_netlists_linked_properly(const KHD_DESIGN& design);
 bool check_for_partitions_without_ports(const KHD_DESIGN& design, bool as_warning);
 // A connected input term of a black box or boundary port without a driver is an internal error.
 bool check_no_tied_off_port_iterms(const KHD_DESIGN& design, bool report_only);
-// At "final" in families with HSLP tiles every partition's routing carries its tile vectors.
-void check_for_hslp_settings(const KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot);
+// At "final" in families with HSLP tiles every partition's routing carries its tile vectors; the first
+// missing one is posted as an error and fails the rule.
+bool check_for_hslp_settings(const KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* chip, KHD_SNAPSHOT snapshot);
 
 // Boundary-port connections, one term at a time; the counters are the caller's.
 bool report_ignored_boundary_ports(CDB_ATOM_ITERM* iterm, bool is_boundary_port, bool is_top_netlist,

@@ -143,24 +143,40 @@ TEST_F(KhdHslpSettings, CheckedOnlyAtFinalInFamiliesWithHslpTiles) {
     build_tree();
     // No routing models at all: nothing is asked outside "final" and trait 146.
     m_chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(48));
-    KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::ROUTED);
-    KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, nullptr, KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::ROUTED));
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, nullptr, KHD_SNAPSHOT::FINALIZED));
     m_chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(50));
-    KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::FINALIZED));
 
     m_chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(48));
     for (KHD_PARTITION* partition : {m_root, m_a, m_b, m_c})
         give_routing(*partition, true, true);
-    KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::FINALIZED));
+}
 
-    give_routing(*m_b, false, true);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
-                  KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::FINALIZED)),
-              "Tile settings vector is null for partition: a|b");
-    give_routing(*m_b, true, false);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(
-                  KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::FINALIZED)),
-              "Tile usage vector is null for partition: a|b");
+// A stored snapshot can lack a tile vector: the rule fails with an error naming the vector and the
+// partition, and the process goes on.
+TEST_F(KhdHslpSettings, MissingTileVectorIsAPostedError) {
+    build_tree();
+    m_chip.set_base_family_enum(static_cast<DEV_FAMILY_ENUM>(48));
+    for (KHD_PARTITION* partition : {m_root, m_a, m_b, m_c})
+        give_routing(*partition, true, true);
+    const struct {
+        bool settings, usage;
+        const char* text;
+    } cases[] = {
+        {false, true, "Tile settings vector is null for partition: a|b"},
+        {true, false, "Tile usage vector is null for partition: a|b"},
+        {false, false, "Tile settings vector is null for partition: a|b"},
+    };
+    for (const auto& c : cases) {
+        give_routing(*m_b, c.settings, c.usage);
+        TK_MESSAGES log;
+        EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_hslp_settings(*m_design, &m_chip, KHD_SNAPSHOT::FINALIZED));
+        ASSERT_EQ(log.size(), 1u) << c.text;
+        EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
+        EXPECT_EQ(log.all()[0].text, c.text);
+    }
 }
 
 }  // namespace khd_netlist_linkage_test

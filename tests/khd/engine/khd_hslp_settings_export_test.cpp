@@ -38,17 +38,19 @@ TEST_F(KhdHslpSettingsExport, ChecksAgainstTheFlatBlocksChipOnlyWhenItHasOne) {
     // Without a chip on the flat block nothing is checked, even at "final".
     ASSERT_TRUE(flat.clear_models_by_filter(CDB_CHIP_KDB_MODEL::s_model_type_string));
     ASSERT_FALSE(m_design->get_flat().has_chip_db());
-    m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED));
     flat.put_model(chip);
     // A family without HS/LP tiles.
-    m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED));
 
     flat.put_model(KHD_TEST::create_chip_db_model(vlnv("_flat"), HSLP_FAMILY));
-    m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::ROUTED);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED)),
-              "Tile settings vector is null for partition: a|b");
+    EXPECT_TRUE(m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::ROUTED));
+    TK_MESSAGES log;
+    EXPECT_FALSE(m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.all()[0].text, "Tile settings vector is null for partition: a|b");
     give_routing(*m_b, true);
-    m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(m_design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED));
 }
 
 }  // namespace khd_hslp_settings_export_test
