@@ -1,7 +1,7 @@
 # Two projects in one shell: the assembler, the bridge, the export and import, the fitter and its report
 # run on project A, A is closed, and the same flows run on project B. Every file B then holds equals what
 # a fresh shell writes for B (times aside, and the constraint dumps a load leaves in the working folder),
-# and A's folder is as its close left it. Between the two, with B open and nothing prepared, the report
+# and A's folder is as its close left it, also when B's fitter netlist is made from there. Between the two, with B open and nothing prepared, the report
 # commands answer as in a fresh shell before any preparation: the commit does nothing, the fitter, the
 # assembler and the panel collector refuse. The bridge serves the first design of a process only.
 #
@@ -26,6 +26,12 @@ proc unprepared_answers {} {
     run khd_design_unload
     run khd_design_close
     return [lappend answers [run {kcu_report_framework -app_name Compile -commit}]]
+}
+
+# A fitter netlist of the open project made and deleted from another folder, which stays as it was.
+proc netlist_from_elsewhere {} {
+    return [list [run {kcu_report_framework -app_name Compile -prepare}] [run create_fitter_netlist] \
+                [run delete_fitter_netlist]]
 }
 
 # The flows on the project in the folder, run from that folder; the steps that fail, each with its
@@ -167,6 +173,11 @@ set bridge_refusal "the bridge serves the first design of a process: start a new
 expect "failed steps on B" [flows $b] [list bsgi_init_project $bridge_refusal {bsgi_import n} $bridge_refusal \
                                           bsgi_unload_project "no bridge project: call bsgi_init_project first"]
 expect "B's files against a fresh shell's" [differences [contents $b] $fresh_b] {}
+# B's fitter netlist made and deleted from A's folder.
+cd $a
+project_open $b
+expect "a fitter netlist of B made from A's folder" [lmap answer [netlist_from_elsewhere] {lindex $answer 0}] {0 0 0}
+project_close
 expect "A's files after its close" [differences [contents $a] $closed_a] {}
 cd $folder
 file delete -force $a $b $pristine_final
