@@ -127,8 +127,13 @@ class KCU_PLAIN_FRAMEWORK : public KCU_FRAMEWORK {
 // The framework of the Tcl command: releases nothing, its hooks succeed.
 class KCU_TCL_FRAMEWORK : public KCU_PLAIN_FRAMEWORK {
   public:
-    // The process's one instance, made on first use.
+    // The process's one instance, made on first use; the process's framework from then on, and again
+    // from the first use after end_preparation.
     static KCU_TCL_FRAMEWORK* get();
+    // Ends the preparation of the project being closed: when the instance is the process's framework,
+    // it drops its facade and every report and is no longer the process's framework, as before its
+    // first use.
+    static void end_preparation();
 
     bool release_databases() override { return true; }
 

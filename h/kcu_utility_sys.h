@@ -27,6 +27,9 @@ CDB_CHIP_DB_ENTRY* kcu_get_chip_entry(CMP_FACADE* facade);
 // entry is an internal error naming the caller's unit.
 CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade, const char* unit);
 FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK& framework);
+// The open project's name in its folder (the name alone without a folder): a framework's project that
+// does not depend on where the shell stands.
+std::string kcu_get_open_project_in_folder(const ACF_MANAGER& acf_mgr);
 std::optional<std::string> kcu_resolve_revision_name(const std::string& project, KCU_FRAMEWORK& framework);
 void kcu_set_up_report_file(const FIO_PATH& project, const std::string& revision,
                             const KCU_FRAMEWORK& framework);

@@ -11,6 +11,7 @@
 
 #include "host_commands.h"
 #include "host_preconditions.h"
+#include "host_state_owners.h"
 #include "store_acf.h"
 #include "store_hdb.h"
 #include "sysrt_pjc.h"
@@ -78,6 +79,7 @@ int cmd_project_close(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]
     if (objc != 1)
         return error(interp, "usage: project_close");
     PJC_PROJECT::close();
+    host_end_project();
     return TCL_OK;
 }
 

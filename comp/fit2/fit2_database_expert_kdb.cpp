@@ -363,7 +363,8 @@ bool FIT2_DATABASE_EXPERT_KDB::set_up_facade() {
     FIT2_ASSERT(prj);
     const PJC_REVISION* rev = prj->get_active_revision();
     FIT2_ASSERT(rev);
-    framework->set_project(prj->get_name().c_str());
+    // The project in its folder, so that nothing lands where the shell stands.
+    framework->set_project(kcu_get_open_project_in_folder(*ACF_MANAGER::get_acf_manager()).c_str());
     framework->set_cap(rev->get_name().c_str());
     prj->set_write_assignments_on_project_close_in_regtest_mode(false);
 

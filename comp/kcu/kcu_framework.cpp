@@ -87,7 +87,18 @@ KCU_FRAMEWORK* KCU_FRAMEWORK::get_kcu_instance() {
 
 KCU_TCL_FRAMEWORK* KCU_TCL_FRAMEWORK::get() {
     static KCU_TCL_FRAMEWORK instance;
+    if (g_instance == nullptr)
+        g_instance = &instance;
     return &instance;
+}
+
+void KCU_TCL_FRAMEWORK::end_preparation() {
+    auto* framework = dynamic_cast<KCU_TCL_FRAMEWORK*>(g_instance);
+    if (framework == nullptr)
+        return;
+    framework->set_facade(nullptr);
+    kcu_free_all_reports();
+    g_instance = nullptr;
 }
 
 void KCU_FRAMEWORK::setup_exe_info(FSTR_EXECUTABLE_ENUM e) {

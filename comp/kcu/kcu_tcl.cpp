@@ -52,12 +52,9 @@ int prepare(Tcl_Interp* interp, ACF_MANAGER& acf_mgr, FSTR_FLOW_ENUM flow) {
         if (!dstr_exists_dev_family_enum_by_string(*family) || !kcu_check_family_support(family->c_str()))
             return tcl_error(interp, "ERROR: Family name \"" + *family + "\" is illegal.");
     }
-    // The project in its folder: the compile's project folder is the open project's, wherever the shell
-    // stands (the facade keeps the name alone).
-    const std::string& folder = acf_mgr.get_project_path();
-    framework->set_project(folder.empty()
-                               ? acf_mgr.get_project_name().c_str()
-                               : FIO_PATH(folder).joined(acf_mgr.get_project_name()).fullpath().c_str());
+    // The compile's project folder is the open project's, wherever the shell stands (the facade keeps
+    // the name alone).
+    framework->set_project(kcu_get_open_project_in_folder(acf_mgr).c_str());
     framework->set_cap(acf_mgr.get_active_revision_name().c_str());
     framework->setup_exe_info(flow);
     // The open project's name and revision are legal; a create_facade that fails has posted why.

@@ -179,6 +179,12 @@ CDB_CHIP_DB_ENTRY& kcu_require_chip_entry(CMP_FACADE* facade, const char* unit) 
 #undef KCU_REQUIRE
 }
 
+std::string kcu_get_open_project_in_folder(const ACF_MANAGER& acf_mgr) {
+    const std::string& folder = acf_mgr.get_project_path();
+    return folder.empty() ? acf_mgr.get_project_name()
+                          : FIO_PATH(folder).joined(acf_mgr.get_project_name()).fullpath();
+}
+
 FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK& framework) {
     return absolute_path(framework.get_project());
 }

@@ -45,7 +45,8 @@ set cases [list \
     "close then commit" {fit_plan project_close {commit_fitter_netlist -khd}} "* -> [list $missing]" \
     "close then stage report" {fit_plan project_close {write_per_stage_report -stage plan}} "* -> [list $missing]" \
     "close then fitter report" {fit_plan project_close write_fitter_report} "* -> [list $missing]" \
-    "close, open, place" [list fit_plan project_close [list project_open ${folder}_CASE] fit_place_init] \
+    "close, open, place" [list fit_plan project_close [list project_open ${folder}_CASE] \
+                              {kcu_report_framework -app_name Compile -prepare} fit_place_init] \
         "fit_place_init -> {0 *" \
     "plan to route" {fit_plan fit_route_init} "fit_route_init -> {1 $needs_placed" \
     "plan to finalize" {fit_plan fit_finalize_init} "fit_finalize_init -> {1 $needs_routed" \
