@@ -140,26 +140,20 @@ bool holds_port_maps(KHD_PARTITION& partition) {
 }
 
 std::string netlist_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot) {
-    const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
     char text[1024];
     if (snapshot < KHD_SNAPSHOT::SYNTHESIZED) {
         KDB_MODEL* model = kdb_state_of(partition).get_model(CDB_SGATE_KDB_MODEL::s_model_type_string);
         auto* sgates = model != nullptr && model->get_type() == CDB_SGATE_KDB_MODEL::s_model_type_string
                            ? dynamic_cast<CDB_SGATE_KDB_MODEL*>(model)
                            : nullptr;
-        if (sgates != nullptr && sgates->get_sgate_hierarchy() != nullptr && !state.has_netlist())
+        if (sgates != nullptr && sgates->get_sgate_hierarchy() != nullptr)
             return {};
-        if (sgates == nullptr || sgates->get_sgate_hierarchy() == nullptr)
-            std::snprintf(text, sizeof text,
-                          "While loading partition \"%s:\" block %s is missing its synthesis-gate netlist",
-                          short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
-        else
-            std::snprintf(text, sizeof text,
-                          "Partition \"%s:\" holds an atom netlist, which snapshot %s cannot hold",
-                          short_hpath_of(partition).c_str(), snapshot.to_string().c_str());
+        std::snprintf(text, sizeof text,
+                      "While loading partition \"%s:\" block %s is missing its synthesis-gate netlist",
+                      short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
         return text;
     }
-    if (state.has_netlist())
+    if (partition.get_state(KHD_PARTITION::s_unspecified).has_netlist())
         return {};
     std::snprintf(text, sizeof text, "While loading partition \"%s:\" block %s is missing netlist",
                   short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());

@@ -26,7 +26,7 @@ std::string models_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSH
 // Whether the partition's state holds a port-map model.
 bool holds_port_maps(KHD_PARTITION& partition);
 // Why the partition's netlist cannot stand at the snapshot: before "synthesized" a state holds its
-// synthesis-gate netlist and no atom netlist, from it an atom netlist. Empty when it can.
+// synthesis-gate netlist, from it an atom netlist. Empty when it can.
 std::string netlist_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot);
 
 }  // namespace KHD_DATABASE_MODEL_UTILS
