@@ -259,6 +259,68 @@ TEST_F(KhdConstraintTargets, InternalErrors) {
     }
 }
 
+// The load's check before it regenerates, and the commit's before it writes: a stored target that the
+// netlists lack is told (the first one), not an internal error; found targets pass.
+TEST_F(KhdConstraintTargets, TargetsTheNetlistsLackAreToldBeforeRegenerating) {
+    const KSYM u_b = design_symbol("u_b");
+    const uint32_t reg = m_reg->get_id();
+    const CDB_CONSTRAINTS_CLK* clock = CDB_CONSTRAINTS_MGR::get_clock("clk");
+    struct CASE {
+        const char* what;
+        std::vector<CDB_CONSTRAINT_SERIALIZED> targets;
+        std::string why;
+    };
+    const std::vector<CASE> cases = {
+        {"a node, its terminals and a clock",
+         {CDB_CONSTRAINT_SOBJ::NODE{u_b, reg}, CDB_CONSTRAINT_SOBJ::IPORT{u_b, reg, 3},
+          CDB_CONSTRAINT_SOBJ::OPORT{u_b, reg, 0}, clock},
+         ""},
+        {"an id the netlist does not have",
+         {CDB_CONSTRAINT_SOBJ::NODE{u_b, reg}, CDB_CONSTRAINT_SOBJ::NODE{u_b, 4000000}},
+         "Cannot find node (partition u_b, id 4000000 in netlist?"},
+        {"an id of another partition",
+         {CDB_CONSTRAINT_SOBJ::NODE{design_symbol("u_a"), reg}},
+         "Cannot find node (partition u_a, id " + std::to_string(reg) + " in netlist?"},
+        {"no input terminal at the port index",
+         {CDB_CONSTRAINT_SOBJ::IPORT{u_b, reg, 4}},
+         "Cannot find input port 4 of node (partition u_b, id " + std::to_string(reg) + ") in netlist?"},
+        {"no output terminal at the port index",
+         {CDB_CONSTRAINT_SOBJ::OPORT{u_b, reg, 1}},
+         "Cannot find output port 1 of node (partition u_b, id " + std::to_string(reg) + ") in netlist?"},
+        {"a terminal of a node the netlist does not have",
+         {CDB_CONSTRAINT_SOBJ::IPORT{u_b, 4000000, 0}},
+         "Cannot find node (partition u_b, id 4000000 in netlist?"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDB_CONSTRAINTS constraints;
+        const int id = constraints.add_constraint(command("set_false_path"));
+        for (const CDB_CONSTRAINT_SERIALIZED& target : c.targets)
+            constraints.add_serialized_option(id, "-to", {target});
+        EXPECT_EQ(KHD_CONSTRAINTS_TOOLS::unresolved_atom_target(constraints, loaded_atoms()), c.why);
+    }
+
+    // What a commit would write: live targets serialised without the internal error, then checked.
+    CDB_ATOM_NODE* loose = CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_FF, false);
+    std::unique_ptr<CDB_ATOM_NODE> owned(loose);
+    CDB_CONSTRAINTS written;
+    add_constraints(written);
+    EXPECT_EQ(KHD_CONSTRAINTS_TOOLS::translate_atom_targets_checked(written, *m_design), "");
+    EXPECT_EQ(KHD_CONSTRAINTS_TOOLS::unresolved_atom_target(written, loaded_atoms()), "");
+    CDB_CONSTRAINTS stray;
+    stray.add_target_option(stray.add_constraint(command("set_false_path")), "-to",
+                            {m_reg, static_cast<const CDB_ATOM_NODE*>(loose)});
+    EXPECT_EQ(KHD_CONSTRAINTS_TOOLS::translate_atom_targets_checked(stray, *m_design),
+              "A constraint names atom " + std::to_string(loose->get_id()) +
+                  ", which no partition's netlist holds");
+    CDB_CONSTRAINTS gates;
+    gates.add_target_option(gates.add_constraint(command("set_false_path")), "-to",
+                            {static_cast<const CDB_SGATE_OTERM*>(nullptr)});
+    EXPECT_EQ(KHD_CONSTRAINTS_TOOLS::translate_atom_targets_checked(gates, *m_design),
+              std::string("A constraint target of type ") + typeid(const CDB_SGATE_OTERM*).name() +
+                  " is not an atom target");
+}
+
 // A partition symbol must be of the design's namespace; a clock needs no partition and comes back as
 // the clock.
 TEST_F(KhdConstraintTargets, PartitionSymbolsAreOfTheDesignNamespaceAndClocksNeedNone) {
