@@ -106,6 +106,7 @@ int fit_plan(Tcl_Interp* interp, const ATCL_ARGS& args) {
     } else {
         ok = false;
     }
+    env->record_stage_work(ok);
     const bool intermediate = fdrgn_write_intermediate_snapshot();
     if (!ok || force || intermediate)
         ok = fit2_commit_result(interp, ok) == TCL_OK && ok;
@@ -140,8 +141,10 @@ int fit_drafton_init(Tcl_Interp* interp, const ATCL_ARGS& args) {
     bool success = processed;
     if (!RAPID_RECOMPILE_OP::can_skip_current_fitter_stage_for_all_partitions())
         success = processed && PCC_PERIPH_FLOW::drafton_init();
+    FIT2_ENV* env = FIT2_ENV::get(nullptr);
+    env->record_stage_work(success);
     if (!success) {
-        FIT2_ENV::get(nullptr)->set_ok(false);
+        env->set_ok(false);
         fit2_post_message(fit2_msg_could_not_initialize_floorplan_stage(), nullptr);
     }
     fit2_reload_report();
@@ -168,6 +171,7 @@ int fit_place_auto(Tcl_Interp* interp, const ATCL_ARGS& args) {
     const char* post_place = args.get_one_arg_option(FIT2_AUTO_ARGUMENT_POST_PLACE);
     const bool ok = post_place != nullptr && std::string(post_place) == "bsyn" ? fdrgn_post_place_operation()
                                                                                : fdrgn_place();
+    env->record_stage_work(ok);
     fit2_reload_report();
     Tcl_SetObjResult(interp, Tcl_NewIntObj(ok ? 1 : 0));
     return TCL_OK;
