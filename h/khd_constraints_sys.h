@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -36,6 +37,15 @@ void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS& constraints, con
 void regenerate_atom_targets_from_serialization(CDB_CONSTRAINTS& constraints,
                                                 const KHD_ATOM_TARGET_MAP& nodes);
 void regenerate_sgate_targets_from_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design);
+// Why the serialised targets cannot all be given their nodes back: the first whose partition and id
+// name no node of the netlists ("Cannot find node (partition P, id N in netlist?") or whose port index
+// names no terminal of that node; empty when every target is found. Checked before regenerating.
+std::string unresolved_atom_target(const CDB_CONSTRAINTS& constraints, const KHD_ATOM_TARGET_MAP& nodes);
+std::string unresolved_sgate_target(const CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design);
+// Atom targets serialised as a commit at an atom snapshot writes them; instead of the internal error
+// of translate_atom_targets_for_serialization, why a target cannot be (a node of no partition's
+// netlist, a target of the synthesis-gate family). Empty when all were serialised.
+std::string translate_atom_targets_checked(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design);
 
 // The process-wide constraints as text, two lines per constraint; sgate_names names synthesis-gate
 // targets, else atom targets.
@@ -77,7 +87,11 @@ class REGENERATING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_TARGET>
     CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINT_SOBJ::OPORT& oport) const;
     CDB_CONSTRAINT_TARGET operator()(const CDB_CONSTRAINTS_CLK* clock) const { return clock; }
 
+    // Empty when the object's node (and terminal) is in the table, else why not.
+    std::string why_unresolved(const CDB_CONSTRAINT_SERIALIZED& object) const;
+
   private:
+    const NODE* find(KSYM partition, uint32_t id) const;
     const NODE* look_up(KSYM partition, uint32_t id) const;
     const TABLE& m_partition_and_id_to_node;
 };

@@ -57,8 +57,23 @@ class KHD_DATABASE_UTILS {
     // loaded; false when a step failed (posted, except for "none").
     bool load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, const LOAD_SETTING& settings);
     // Writes every partition and the flat block as the current snapshot; notify_gui announces the
-    // partitions' paths as valid, also after a failure.
+    // partitions' paths as valid, also after a failure. Unless the commit records a failed stage,
+    // check_commit passes first: a refused commit writes nothing and answers false.
     bool commit_design(bool notify_gui);
+    // The commit gate: the load's own checks on what a commit at the snapshot would write from this
+    // normally loaded design. Every partition netlist a load of the snapshot reads has the snapshot's
+    // netlist type; each stored constraint names a node (and terminal) of those netlists; the
+    // partitions the commit rewrites hold the models the snapshot needs; preserved output ports have
+    // their routing. False, with the load's messages posted, where the snapshot would not load; it
+    // writes and deletes nothing.
+    bool check_commit(KHD_SNAPSHOT snapshot);
+    // The part of the gate that no stage run can change (the load type, netlist types and constraint
+    // targets against the netlists and stored states a load of the snapshot reads): checked before a
+    // snapshot is made current and its stale snapshots are deleted.
+    bool check_snapshot_change(KHD_SNAPSHOT snapshot);
+    // Whether a commit now records a failed stage (the flat block is marked compiled with failure):
+    // such a commit writes its snapshot without the gate.
+    bool commit_records_failure() const;
     // Exports the top partition's subtree and the flat block into the export file, appending the
     // written files.
     bool export_design(const std::string& file, bool backup, std::list<FIO_PATH>& files, bool flag,

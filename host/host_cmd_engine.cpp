@@ -138,6 +138,10 @@ int cmd_set_current_snapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
     if (!snapshot)
         return TCL_ERROR;
     KHD_DESIGN* design = &host_design();
+    // Nothing is deleted for a snapshot the loaded design cannot be committed at.
+    if (!design->get_db_utils().check_snapshot_change(*snapshot))
+        return fail(interp, "the design cannot be committed at " + snapshot->to_string() +
+                                " (its messages say why): no snapshot was made current or deleted");
     design->get_db_utils().set_current_snapshot(*snapshot, false,
                                                 options.values.count("keep_stale_snapshots") != 0);
     return TCL_OK;
@@ -212,7 +216,7 @@ int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_design_load", cmd_design_load,
                         HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_DESIGN | HOST_NEED_NO_BRIDGE_DEVICE);
     host_create_command(interp, "khd_set_current_snapshot", cmd_set_current_snapshot,
-                        HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
+                        HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_mark_compiled", cmd_mark_compiled,
                         HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_design_commit", cmd_design_commit,

@@ -138,8 +138,21 @@ struct KHD_DATABASE_UTILS::IMPL {
     void check_namespace_pointers();
     // The flat block's stored constraints given their live targets and installed in the constraints
     // manager, dumped as text into the next free "_cdb_constraints_after_load_<n>"; the stored copy is
-    // emptied. Nothing without a constraints model.
-    void process_constraints_after_load(KHD_SNAPSHOT snapshot);
+    // emptied. Nothing without a constraints model. False (posted, nothing installed) when a stored
+    // target names no node or terminal of the loaded netlists.
+    bool process_constraints_after_load(KHD_SNAPSHOT snapshot);
+    // Posts why the snapshot cannot be loaded, then the load's error (16546).
+    static void post_unloadable(KHD_SNAPSHOT snapshot, const std::string& why);
+
+    // The commit gate (KHD_DATABASE_UTILS::check_commit): the inputs part, which no stage changes,
+    // and the results part, checked when the commit is about to write.
+    bool check_snapshot_inputs(KHD_SNAPSHOT snapshot);
+    bool check_snapshot_results(KHD_SNAPSHOT snapshot);
+    // Whether a commit at the snapshot rewrites the partition's state.
+    bool partition_rewritten_at(const KHD_PARTITION& partition, KHD_SNAPSHOT snapshot) const;
+    // Whether a load of the snapshot reads the partition's state as it is loaded (rewritten by the
+    // commit, or chosen at the same snapshot again), not another stored state of it.
+    bool load_reads_loaded_state(const KHD_PARTITION& partition, KHD_SNAPSHOT snapshot) const;
     // Port maps (on a task) merged beside routing networks and tile settings; false when the routing
     // merge failed. An exception of either side is thrown again once both are done.
     bool merge_split_results(KHD_SNAPSHOT snapshot);

@@ -1304,6 +1304,10 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             if (options.flat_final) {
                 add_bitstream_atoms(*partitions[0]);
                 place_atoms(partitions, *place);
+                // The fitted netlists number their atoms afresh (without the LVDS channels): the
+                // fitted flat block's constraints name the atoms by those ids.
+                flat.put_model(sample_constraints(
+                    model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()), *partitions[2]));
             }
         } else {
             flat.put_model(sample_constraints(model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()),

@@ -1,6 +1,7 @@
 #include "khd_constraints_sys.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -100,16 +101,38 @@ CDB_CONSTRAINT_SERIALIZED SERIALIZING_VISITOR<NODE, ITERM, OTERM>::operator()(co
     return CDB_CONSTRAINT_SOBJ::OPORT{partition, id, static_cast<uint32_t>(oterm->get_port_index())};
 }
 
+namespace {
+
+std::string missing_node_text(KSYM partition, uint32_t id) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Cannot find node (partition %s, id %d in netlist?", partition.cname(),
+                  static_cast<int>(id));
+    return text;
+}
+
+std::string missing_port_text(const char* kind, uint32_t port, KSYM partition, uint32_t id) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Cannot find %s port %u of node (partition %s, id %d) in netlist?", kind,
+                  static_cast<unsigned>(port), partition.cname(), static_cast<int>(id));
+    return text;
+}
+
+}  // namespace
+
 template <class NODE, class ITERM, class OTERM>
-const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::look_up(KSYM partition, uint32_t id) const {
+const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::find(KSYM partition, uint32_t id) const {
     const KSYM_SCOPED_SYMBOL<DESIGN_NS> scoped(partition);
     const auto itr = m_partition_and_id_to_node.find(KHD_PARTITION_AND_ID(scoped, id));
-    if (itr == m_partition_and_id_to_node.end())
-        MSG_INTERNAL_ERROR::report_varg("KHD", khd_unit_path, __LINE__,
-                                        "Cannot find node (partition %s, id %d in netlist?",
-                                        partition.cname(), static_cast<int>(id));
-    KHD_ASSERT(itr->second);
-    return itr->second;
+    return itr != m_partition_and_id_to_node.end() ? itr->second : nullptr;
+}
+
+template <class NODE, class ITERM, class OTERM>
+const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::look_up(KSYM partition, uint32_t id) const {
+    const NODE* node = find(partition, id);
+    if (node == nullptr)
+        MSG_INTERNAL_ERROR::report_varg("KHD", khd_unit_path, __LINE__, "%s",
+                                        missing_node_text(partition, id).c_str());
+    return node;
 }
 
 namespace {
@@ -152,6 +175,31 @@ CDB_CONSTRAINT_TARGET REGENERATING_VISITOR<NODE, ITERM, OTERM>::operator()(
     return oterm;
 }
 
+template <class NODE, class ITERM, class OTERM>
+std::string REGENERATING_VISITOR<NODE, ITERM, OTERM>::why_unresolved(
+    const CDB_CONSTRAINT_SERIALIZED& object) const {
+    if (const auto* node = boost::get<CDB_CONSTRAINT_SOBJ::NODE>(&object))
+        return find(node->partition, node->id) != nullptr ? std::string()
+                                                          : missing_node_text(node->partition, node->id);
+    if (const auto* iport = boost::get<CDB_CONSTRAINT_SOBJ::IPORT>(&object)) {
+        const NODE* owner = find(iport->partition, iport->id);
+        if (owner == nullptr)
+            return missing_node_text(iport->partition, iport->id);
+        return iterm_at(owner, iport->port) != nullptr
+                   ? std::string()
+                   : missing_port_text("input", iport->port, iport->partition, iport->id);
+    }
+    if (const auto* oport = boost::get<CDB_CONSTRAINT_SOBJ::OPORT>(&object)) {
+        const NODE* owner = find(oport->partition, oport->id);
+        if (owner == nullptr)
+            return missing_node_text(oport->partition, oport->id);
+        return oterm_at(owner, oport->port) != nullptr
+                   ? std::string()
+                   : missing_port_text("output", oport->port, oport->partition, oport->id);
+    }
+    return {};
+}
+
 template class SERIALIZING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;
 template class SERIALIZING_VISITOR<CDB_SGATE_NODE, CDB_SGATE_ITERM, CDB_SGATE_OTERM>;
 template class REGENERATING_VISITOR<CDB_ATOM_NODE, CDB_ATOM_ITERM, CDB_ATOM_OTERM>;
@@ -162,11 +210,13 @@ namespace {
 // Serialises atom targets by the partition whose netlist holds the atom: an atom knows its netlist,
 // so only the partitions' netlists are tabled, not every atom. A netlist listed twice keeps its first
 // partition.
+// With a failure text given, a target that cannot be serialised is told there (the first one) instead
+// of the internal error, and stands as an empty node.
 class ATOM_NETLIST_SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_SERIALIZED> {
   public:
     using TABLE = std::unordered_map<const CDB_ATOM_NETLIST*, KSYM>;
-    explicit ATOM_NETLIST_SERIALIZING_VISITOR(TABLE netlist_to_partition)
-        : m_netlist_to_partition(std::move(netlist_to_partition)) {}
+    explicit ATOM_NETLIST_SERIALIZING_VISITOR(TABLE netlist_to_partition, std::string* failure = nullptr)
+        : m_netlist_to_partition(std::move(netlist_to_partition)), m_failure(failure) {}
 
     CDB_CONSTRAINT_SERIALIZED operator()(const CDB_ATOM_NODE* node) const {
         return CDB_CONSTRAINT_SOBJ::NODE{partition_of(node), node->get_id()};
@@ -184,33 +234,90 @@ class ATOM_NETLIST_SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTR
     CDB_CONSTRAINT_SERIALIZED operator()(const CDB_CONSTRAINTS_CLK* clock) const { return clock; }
     template <class OTHER>
     CDB_CONSTRAINT_SERIALIZED operator()(const OTHER* other) const {
-        return ATOM_SERIALIZING_VISITOR({})(other);
+        if (m_failure == nullptr)
+            return ATOM_SERIALIZING_VISITOR({})(other);
+        fail(std::string("A constraint target of type ") + typeid(const OTHER*).name() +
+             " is not an atom target");
+        return CDB_CONSTRAINT_SOBJ::NODE{};
     }
 
   private:
     KSYM partition_of(const CDB_ATOM_NODE* node) const {
         const auto itr = m_netlist_to_partition.find(node->get_parent_netlist());
-        if (itr == m_netlist_to_partition.end())
+        if (itr != m_netlist_to_partition.end())
+            return itr->second;
+        if (m_failure == nullptr)
             MSG_INTERNAL_ERROR::report("itr!=node_to_partition_and_id.end()", "KHD", khd_unit_path, __LINE__);
-        return itr->second;
+        fail("A constraint names atom " + std::to_string(node->get_id()) +
+             ", which no partition's netlist holds");
+        return KSYM();
+    }
+    void fail(const std::string& why) const {
+        if (m_failure->empty())
+            *m_failure = why;
     }
     TABLE m_netlist_to_partition;
+    std::string* m_failure;
 };
+
+}  // namespace
+
+namespace {
+
+// This netlist's own atoms only: a child partition's atoms carry the child's symbol.
+ATOM_NETLIST_SERIALIZING_VISITOR::TABLE partition_netlists(const KHD_DESIGN& design) {
+    ATOM_NETLIST_SERIALIZING_VISITOR::TABLE netlist_to_partition;
+    for (const KHD_PARTITION& partition : design.get_partitions()) {
+        const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+        if (!state.has_netlist())
+            MSG_INTERNAL_ERROR::report("netlist", "KHD", khd_unit_path, __LINE__);
+        netlist_to_partition.emplace(&state.get_netlist(), partition_symbol(partition));
+    }
+    return netlist_to_partition;
+}
+
+SGATE_REGENERATING_VISITOR::TABLE sgate_nodes(const KHD_DESIGN& design) {
+    SGATE_REGENERATING_VISITOR::TABLE partition_and_id_to_node;
+    for (const KHD_PARTITION& partition : design.get_partitions())
+        if (const CDB_SGATE_NETLIST* netlist = sgate_netlist_of(partition)) {
+            const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(partition_symbol(partition));
+            for (const CDB_SGATE_NODE* node : netlist->nodes())
+                partition_and_id_to_node.emplace(KHD_PARTITION_AND_ID(symbol, node->get_id()), node);
+        }
+    return partition_and_id_to_node;
+}
+
+template <class VISITOR>
+std::string first_unresolved(const CDB_CONSTRAINTS& constraints, const VISITOR& visitor) {
+    for (int id : constraints.get_ids())
+        for (const auto& option : constraints.get(id).serialized_options)
+            for (const CDB_CONSTRAINT_SERIALIZED& object : option.second)
+                if (std::string why = visitor.why_unresolved(object); !why.empty())
+                    return why;
+    return {};
+}
 
 }  // namespace
 
 void translate_atom_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
     msg_local_vdebug("KHD", 3, "Translating atom targets of %zu constraints for serialization",
                      constraints.size());
-    ATOM_NETLIST_SERIALIZING_VISITOR::TABLE netlist_to_partition;
-    for (const KHD_PARTITION& partition : design.get_partitions()) {
-        const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
-        if (!state.has_netlist())
-            MSG_INTERNAL_ERROR::report("netlist", "KHD", khd_unit_path, __LINE__);
-        // This netlist's own atoms only: a child partition's atoms carry the child's symbol.
-        netlist_to_partition.emplace(&state.get_netlist(), partition_symbol(partition));
-    }
-    constraints.translate_targets(ATOM_NETLIST_SERIALIZING_VISITOR(std::move(netlist_to_partition)));
+    constraints.translate_targets(ATOM_NETLIST_SERIALIZING_VISITOR(partition_netlists(design)));
+}
+
+std::string translate_atom_targets_checked(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
+    std::string failure;
+    constraints.translate_targets(ATOM_NETLIST_SERIALIZING_VISITOR(partition_netlists(design), &failure));
+    return failure;
+}
+
+std::string unresolved_atom_target(const CDB_CONSTRAINTS& constraints, const KHD_ATOM_TARGET_MAP& nodes) {
+    return first_unresolved(constraints, ATOM_REGENERATING_VISITOR(nodes));
+}
+
+std::string unresolved_sgate_target(const CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
+    const SGATE_REGENERATING_VISITOR::TABLE nodes = sgate_nodes(design);
+    return first_unresolved(constraints, SGATE_REGENERATING_VISITOR(nodes));
 }
 
 void translate_sgate_targets_for_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
@@ -232,14 +339,8 @@ void regenerate_atom_targets_from_serialization(CDB_CONSTRAINTS& constraints,
 }
 
 void regenerate_sgate_targets_from_serialization(CDB_CONSTRAINTS& constraints, const KHD_DESIGN& design) {
-    SGATE_REGENERATING_VISITOR::TABLE partition_and_id_to_node;
-    for (const KHD_PARTITION& partition : design.get_partitions())
-        if (const CDB_SGATE_NETLIST* netlist = sgate_netlist_of(partition)) {
-            const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(partition_symbol(partition));
-            for (const CDB_SGATE_NODE* node : netlist->nodes())
-                partition_and_id_to_node.emplace(KHD_PARTITION_AND_ID(symbol, node->get_id()), node);
-        }
-    constraints.regenerate_targets(SGATE_REGENERATING_VISITOR(partition_and_id_to_node));
+    const SGATE_REGENERATING_VISITOR::TABLE nodes = sgate_nodes(design);
+    constraints.regenerate_targets(SGATE_REGENERATING_VISITOR(nodes));
 }
 
 // ---- The text dump.
@@ -398,11 +499,11 @@ std::string next_constraints_dump_name() {
 
 }  // namespace
 
-void KHD_DATABASE_UTILS::IMPL::process_constraints_after_load(KHD_SNAPSHOT snapshot) {
+bool KHD_DATABASE_UTILS::IMPL::process_constraints_after_load(KHD_SNAPSHOT snapshot) {
     KDB_MODEL* model =
         m_khd_design.get_flat().get_kdb_state()->get_model(CDB_CONSTRAINTS_MGR::get_model_name());
     if (model == nullptr)
-        return;
+        return true;
     khd_debug_printf(2, "Processing CDB_CONSTRAINTs after design_load...");
     auto* constraints_model = model->get_type() == CDB_CONSTRAINTS_MGR::get_model_name()
                                   ? dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(model)
@@ -415,10 +516,22 @@ void KHD_DATABASE_UTILS::IMPL::process_constraints_after_load(KHD_SNAPSHOT snaps
 
     const bool sgate = snapshot < KHD_SNAPSHOT::SYNTHESIZED;
     if (sgate) {
+        if (const std::string why =
+                KHD_CONSTRAINTS_TOOLS::unresolved_sgate_target(db->get_constraints(), m_khd_design);
+            !why.empty()) {
+            post_unloadable(snapshot, why);
+            return false;
+        }
         KHD_CONSTRAINTS_TOOLS::regenerate_sgate_targets_from_serialization(db->get_constraints(),
                                                                            m_khd_design);
     } else {
         const KHD_ATOM_TARGET_MAP nodes(m_atom_target_map.begin(), m_atom_target_map.end());
+        if (const std::string why =
+                KHD_CONSTRAINTS_TOOLS::unresolved_atom_target(db->get_constraints(), nodes);
+            !why.empty()) {
+            post_unloadable(snapshot, why);
+            return false;
+        }
         KHD_CONSTRAINTS_TOOLS::regenerate_atom_targets_from_serialization(db->get_constraints(), nodes);
     }
     CDB_CONSTRAINTS_MGR::get() = db->get_constraints();
@@ -431,4 +544,5 @@ void KHD_DATABASE_UTILS::IMPL::process_constraints_after_load(KHD_SNAPSHOT snaps
     }
 
     constraints_model->set_payload(new CDB_CONSTRAINTS_DB());
+    return true;
 }

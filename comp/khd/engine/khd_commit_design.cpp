@@ -27,6 +27,12 @@ bool KHD_DATABASE_UTILS::commit_design(bool notify_gui) {
     const KHD_SNAPSHOT snapshot = m_impl->m_current_snapshot;
     const std::string snapshot_name = snapshot.to_string();
 
+    // A failed stage's snapshot is written as it is; any other commit writes only what loads.
+    if (!commit_records_failure() && !check_commit(snapshot)) {
+        khd_debug_printf(2, "The %s snapshot would not load: nothing is committed", snapshot_name.c_str());
+        m_impl->m_kdb_service->release_write_lock();
+        return false;
+    }
     bool ok = true;
     if (KHD_DESIGN_UTILS::has_pr_partition(design) &&
         design.get_pr_interface().get_splitter_data() == nullptr)

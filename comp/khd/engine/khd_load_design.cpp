@@ -179,8 +179,8 @@ bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
     // The stored targets name atoms of every partition: after a failed tree load some of them were
     // never read, so the constraints keep their serialised form and the load fails with its own error.
     if (normal && ok) {
-        impl.process_constraints_after_load(snapshot);
-        ok = every_stored_model_read(design, snapshot_name);
+        const bool targets_found = impl.process_constraints_after_load(snapshot);
+        ok = every_stored_model_read(design, snapshot_name) && targets_found;
     }
     if (normal && ok)
         impl.check_namespace_pointers();

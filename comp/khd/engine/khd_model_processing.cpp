@@ -31,6 +31,7 @@
 #include "store_cdb_atom.h"
 #include "store_cdb_mgr.h"
 #include "store_cdb_re.h"
+#include "store_cdb_sgate.h"
 #include "store_cut_dev.h"
 #include "store_hdb.h"
 #include "store_kdb.h"
@@ -134,19 +135,56 @@ bool port_maps_expected(const KDB_STATE& state, const U2B2_MAPPING_MODEL* model)
 
 }  // namespace
 
+bool holds_port_maps(KHD_PARTITION& partition) {
+    return port_maps_of(kdb_state_of(partition)) != nullptr;
+}
+
+std::string netlist_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot) {
+    const KHD_STATE& state = partition.get_state(KHD_PARTITION::s_unspecified);
+    char text[1024];
+    if (snapshot < KHD_SNAPSHOT::SYNTHESIZED) {
+        KDB_MODEL* model = kdb_state_of(partition).get_model(CDB_SGATE_KDB_MODEL::s_model_type_string);
+        auto* sgates = model != nullptr && model->get_type() == CDB_SGATE_KDB_MODEL::s_model_type_string
+                           ? dynamic_cast<CDB_SGATE_KDB_MODEL*>(model)
+                           : nullptr;
+        if (sgates != nullptr && sgates->get_sgate_hierarchy() != nullptr && !state.has_netlist())
+            return {};
+        if (sgates == nullptr || sgates->get_sgate_hierarchy() == nullptr)
+            std::snprintf(text, sizeof text,
+                          "While loading partition \"%s:\" block %s is missing its synthesis-gate netlist",
+                          short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
+        else
+            std::snprintf(text, sizeof text,
+                          "Partition \"%s:\" holds an atom netlist, which snapshot %s cannot hold",
+                          short_hpath_of(partition).c_str(), snapshot.to_string().c_str());
+        return text;
+    }
+    if (state.has_netlist())
+        return {};
+    std::snprintf(text, sizeof text, "While loading partition \"%s:\" block %s is missing netlist",
+                  short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
+    return text;
+}
+
 std::string models_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot) {
+    return models_unfit_for_snapshot(partition, snapshot,
+                                     partition.get_state(KHD_PARTITION::s_unspecified).has_routing(),
+                                     port_maps_of(kdb_state_of(partition)) != nullptr);
+}
+
+std::string models_unfit_for_snapshot(KHD_PARTITION& partition, const KHD_SNAPSHOT& snapshot, bool routing,
+                                      bool port_maps) {
     KDB_STATE& state = kdb_state_of(partition);
-    const U2B2_MAPPING_MODEL* port_maps = port_maps_of(state);
     char text[1024];
     if (!is_fit_snapshot(snapshot)) {
-        if (port_maps == nullptr)
+        if (!port_maps)
             return {};
         std::snprintf(text, sizeof text, "Found unexpected U2B2 Portmap model in snapshot %s",
                       snapshot.to_string().c_str());
-    } else if (!partition.get_state(KHD_PARTITION::s_unspecified).has_routing()) {
+    } else if (!routing) {
         std::snprintf(text, sizeof text, "While loading partition \"%s:\" block %s is missing routing",
                       short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
-    } else if (port_maps_expected(state, port_maps) && port_maps == nullptr) {
+    } else if (!port_maps && port_maps_expected(state, nullptr)) {
         std::snprintf(text, sizeof text, "While loading partition \"%s:\" block %s is missing physical maps",
                       short_hpath_of(partition).c_str(), partition.get_vlnv().to_path_string().c_str());
     } else {

@@ -244,8 +244,10 @@ bool KHD_DATABASE_UTILS::IMPL::load_loaded_partition_tree(KHD_PARTITION& partiti
     if (!m_khd_design.discover_partitions(partition.get_hdb()))
         return false;
     if (m_khd_design.get_flat().has_chip_db() &&
-        !KHD_UTILS::validate_blackbox_partitions(m_khd_design, &partition))
-        KHD_INTERNAL_ERROR("A CDB_ATOM_BLACKBOX does not have an associated partition");
+        !KHD_UTILS::validate_blackbox_partitions(m_khd_design, &partition)) {
+        post_unloadable(snapshot, "A CDB_ATOM_BLACKBOX does not have an associated partition");
+        return false;
+    }
 
     // The children's states in order; their models are read side by side, and each child's subtree is
     // loaded in order as soon as its own models are in.
@@ -390,14 +392,16 @@ std::unique_ptr<KHD_ATOM_ID_MAP> KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_P
     GEN_PROFILER profiler("KHD", "process_netlist", "Databases");
     const bool lock_ids = lock_vepi_to_re_flow();
     KDB_STATE& kdb_state = kdb_state_of(partition);
+    if (const std::string unfit = KHD_DATABASE_MODEL_UTILS::netlist_unfit_for_snapshot(partition, snapshot);
+        !unfit.empty()) {
+        post_unloadable(snapshot, unfit);
+        return nullptr;
+    }
 
     if (snapshot < KHD_SNAPSHOT::SYNTHESIZED) {
         khd_debug_printf(2, "Processing SGATES netlist ...");
-        KDB_MODEL* model = kdb_state.get_model("sgate_netlist");
-        KHD_ASSERT(model);
-        auto* sgates_model = model->get_type() == CDB_SGATE_KDB_MODEL::s_model_type_string
-                                 ? dynamic_cast<CDB_SGATE_KDB_MODEL*>(model)
-                                 : nullptr;
+        auto* sgates_model =
+            dynamic_cast<CDB_SGATE_KDB_MODEL*>(kdb_state.get_model(CDB_SGATE_KDB_MODEL::s_model_type_string));
         KHD_ASSERT(sgates_model);
         CDB_HIERARCHY_BASE* hier = sgates_model->get_sgate_hierarchy();
         KHD_ASSERT(hier);
@@ -428,12 +432,6 @@ std::unique_ptr<KHD_ATOM_ID_MAP> KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_P
         KHD_UTILS::load_place_and_route_ddb();
     }
 
-    if (!partition.has_netlist()) {
-        khd_debug_printf(2, "Error: While loading partition \"%s:\" block %s is missing netlist",
-                         partition.get_hpath().c_str(), vlnv_path(partition).c_str());
-        khd_post_message(khd_msg_cannot_load_database(snapshot.to_string()), nullptr);
-        return nullptr;
-    }
     CDB_ATOM_NETLIST& netlist = partition.get_netlist();
     khd_debug_printf(2, "Processing netlist with %u nodes",
                      static_cast<unsigned>(netlist.size(CDB_TRAVERSE::FLATTEN)));
@@ -463,11 +461,12 @@ std::unique_ptr<KHD_ATOM_ID_MAP> KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_P
         if (parent.has_netlist()) {
             CDB_ATOM_NODE* blackbox =
                 KHD_UTILS::find_partition_blackbox_in_parent(partition.get_instance_name(), &parent);
-            if (blackbox == nullptr || !blackbox->is_blackbox())
-                KHD_INTERNAL_ERROR(
-                    "While loading partition \"%s\" with block %s: cannot find corresponding component in "
-                    "parent netlist",
-                    partition.get_hpath().c_str(), vlnv_path(partition).c_str());
+            if (blackbox == nullptr || !blackbox->is_blackbox()) {
+                post_unloadable(snapshot, "While loading partition \"" + partition.get_hpath() +
+                                              "\" with block " + vlnv_path(partition) +
+                                              ": cannot find corresponding component in parent netlist");
+                return nullptr;
+            }
             static_cast<CDB_ATOM_BLACKBOX*>(blackbox)->set_child_netlist(&netlist);
         }
     }
