@@ -115,9 +115,13 @@ std::string FIT2_DATABASE_EXPERT_KDB::stage_move_refusal(FIT2_ENV::STAGE stage, 
                "\" snapshot; an incremental load needs a new fitter netlist.";
     current_facade();
     const KHD_SNAPSHOT input_snapshot = move_input_snapshot(stage);
-    // The design must stand at the stage's input snapshot and hold its work: a netlist created from an
-    // earlier snapshot for a later stage holds only what it read until that stage's work has run.
-    const KHD_SNAPSHOT at = input_snapshot.get_index() == m_output_ss.get_index() ? m_held_ss : m_output_ss;
+    // The design must stand at the stage's input snapshot, and the stages after routing need its routing:
+    // a netlist created from an earlier snapshot for a later stage holds only what it read until that
+    // stage's work has run. (The placement the earlier stages need is checked by their inits.)
+    const bool lacks_routing =
+        input_snapshot.get_index() >= KHD_SNAPSHOT::ROUTED && m_held_ss.get_index() < KHD_SNAPSHOT::ROUTED;
+    const KHD_SNAPSHOT at =
+        input_snapshot.get_index() == m_output_ss.get_index() && lacks_routing ? m_held_ss : m_output_ss;
     if (input_snapshot.get_index() == at.get_index())
         return {};
     return "ERROR: The " + std::string(fit2_stage_name(stage)) + " stage needs the \"" +

@@ -106,7 +106,6 @@ int fit_plan(Tcl_Interp* interp, const ATCL_ARGS& args) {
     } else {
         ok = false;
     }
-    env->record_stage_work(ok);
     const bool intermediate = fdrgn_write_intermediate_snapshot();
     if (!ok || force || intermediate)
         ok = fit2_commit_result(interp, ok) == TCL_OK && ok;
@@ -141,10 +140,8 @@ int fit_drafton_init(Tcl_Interp* interp, const ATCL_ARGS& args) {
     bool success = processed;
     if (!RAPID_RECOMPILE_OP::can_skip_current_fitter_stage_for_all_partitions())
         success = processed && PCC_PERIPH_FLOW::drafton_init();
-    FIT2_ENV* env = FIT2_ENV::get(nullptr);
-    env->record_stage_work(success);
     if (!success) {
-        env->set_ok(false);
+        FIT2_ENV::get(nullptr)->set_ok(false);
         fit2_post_message(fit2_msg_could_not_initialize_floorplan_stage(), nullptr);
     }
     fit2_reload_report();

@@ -96,12 +96,14 @@ TEST_F(Fit2LoadMove, AMoveFromAnotherSnapshotIsRefusedWithTheSnapshotTheStageNee
         {SS::ROUTED, S::RETIME, false, ""},
         {SS::ROUTED, S::FINALIZE, false, ""},
         {SS::RETIMED, S::FINALIZE, false, ""},
-        // Created from an earlier snapshot for a later stage whose work has not run.
+        // Created from an earlier snapshot for a later stage whose work has not run: the stages after
+        // routing need the routing; placement is the inits' check.
         {SS::ROUTED, S::FINALIZE, false, needs("finalize", "routed", "placed"), SS::PLACED},
-        {SS::ROUTED, S::RETIME, false, needs("retime", "routed", "placed"), SS::PLACED},
-        {SS::RETIMED, S::FINALIZE, false, needs("finalize", "retimed", "routed"), SS::ROUTED},
-        {SS::PLACED, S::ROUTE, false, needs("route", "placed", "planned"), SS::PLANNED},
-        {SS::PLANNED, S::PLACE, false, needs("place", "planned", "synthesized"), SS::SYNTHESIZED},
+        {SS::ROUTED, S::RETIME, false, needs("retime", "routed", "planned"), SS::PLANNED},
+        {SS::ROUTED, S::FASTFORWARD, false, needs("fastforward", "routed", "placed"), SS::PLACED},
+        {SS::RETIMED, S::FINALIZE, false, "", SS::ROUTED},
+        {SS::PLACED, S::ROUTE, false, "", SS::PLANNED},
+        {SS::PLANNED, S::PLACE, false, "", SS::SYNTHESIZED},
         {SS::PLANNED, S::ROUTE, false, needs("route", "placed", "planned"), SS::SYNTHESIZED},
         {SS::ROUTED, S::FINALIZE, true, already_routed, SS::PLACED},
     };
