@@ -26,6 +26,8 @@ class FIT2_DATABASE_EXPERT {
     // Why the loaded design cannot move to the stage's snapshots: the text of the refusal, empty when
     // it can or when nothing is loaded yet.
     virtual std::string stage_move_refusal(FIT2_ENV::STAGE stage, bool incr_op) = 0;
+    // The stage's work has made the loaded design hold the stage's output snapshot.
+    virtual void hold_output_snapshot() = 0;
     // Releases the fitter's data and the design.
     virtual void unload() = 0;
     virtual CMP_FACADE* get_facade() = 0;
@@ -49,6 +51,7 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     bool write_fitter_report() override;
     bool write_per_stage_report(FIT2_ENV::STAGE stage) override;
     std::string stage_move_refusal(FIT2_ENV::STAGE stage, bool incr_op) override;
+    void hold_output_snapshot() override { m_held_ss = m_output_ss; }
     void unload() override;
     CMP_FACADE* get_facade() override { return current_facade(); }
     bool is_kdb_based() override { return true; }
@@ -106,6 +109,9 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     bool m_skip_reports = false;
     bool m_pdp_mode = false;
     KHD_SNAPSHOT m_output_ss;
+    // The snapshot whose work the loaded design holds: the one the first load read, then the output
+    // snapshot of each stage whose work succeeded. A move to a later stage changes nothing in the design.
+    KHD_SNAPSHOT m_held_ss;
     KDB_SERVICE* m_kdb_service = nullptr;
     KHD_DESIGN* m_khd_design = nullptr;
 

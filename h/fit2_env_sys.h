@@ -50,6 +50,11 @@ class FIT2_ENV {
     bool set_stage(Tcl_Interp* interp, STAGE next);
     // Puts back the stage a move left before a load that was refused before it changed anything.
     void put_back_stage(STAGE stage) { m_stage = stage; }
+    // Records that the current stage's own work (its auto command, or the plan) ran on this netlist; a
+    // successful one leaves the netlist holding the stage's output snapshot.
+    void record_stage_work(bool succeeded);
+    // Whether the stage's own work has run on this netlist (failed or not).
+    bool has_stage_work_run(STAGE stage) const { return (m_worked_stages & (uint32_t{1} << stage)) != 0; }
     // Whether the current stage is required; otherwise the text on interp and false.
     bool ensure_stage(Tcl_Interp* interp, STAGE required) const;
     const char* stage_name(STAGE stage) const;
@@ -83,6 +88,7 @@ class FIT2_ENV {
     FIT2_DATABASE_EXPERT* m_db;
     STAGE m_stage;
     bool m_ok;
+    uint32_t m_worked_stages = 0;
 };
 
 // The name of a stage, as FIT2_ENV::stage_name gives it, without an environment.

@@ -1,5 +1,5 @@
-// The stand-in fitter's stage work on the compile's loaded design, and the IPC switch of the stage
-// script: sample_fit_stage placed|routed, host_ipc_mode on|off.
+// The stand-in fitter's stage work on the compile's loaded design, and the IPC switch and error count of
+// the stage script: sample_fit_stage placed|routed, host_ipc_mode on|off, host_error_count.
 #include <string>
 #include <vector>
 
@@ -96,10 +96,19 @@ int cmd_host_ipc_mode(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     return TCL_OK;
 }
 
+// host_error_count: the number of error messages posted in this process.
+int cmd_host_error_count(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    if (objc != 1)
+        return fit_error(interp, "usage: host_error_count");
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(msg_error_count()));
+    return TCL_OK;
+}
+
 int register_fit_commands(Tcl_Interp* interp) {
     host_create_command(interp, "sample_fit_stage", cmd_sample_fit_stage,
                         HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "host_ipc_mode", cmd_host_ipc_mode, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "host_error_count", cmd_host_error_count, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
 

@@ -6,8 +6,10 @@
 #
 #   korvane_shell stage.tcl -project DIR -from SNAPSHOT -to SNAPSHOT ?-ipc?
 #
-# -ipc runs the process as under the GUI, which reads its status lines. Exits with 1 (after closing the
-# project) when a step fails.
+# -ipc runs the process as under the GUI, which reads its status lines. A stage moves the design forward:
+# it starts from synthesized or a later snapshot and writes a later one, and a stage after routing starts
+# from a routed design, as only the routing stage routes; any other pair is refused before the project
+# is opened. Exits with 1 (after closing the project) when a step fails or an error was posted.
 
 proc stage_usage {} {
     puts stderr "usage: korvane_shell stage.tcl -project dir -from snapshot -to snapshot ?-ipc?"
@@ -30,6 +32,27 @@ foreach required {-project -from -to} {
     if {$stage($required) eq ""} stage_usage
 }
 
+# What the stage from one snapshot to the other lacks; empty when the pair is a stage's.
+proc stage_problem {from to} {
+    set order {synthesized planned early_placed placed routed retimed fastforward final}
+    set at [lsearch -exact $order $from]
+    set to_at [lsearch -exact $order $to]
+    set routed [lsearch -exact $order routed]
+    if {$at < 0 || $from eq "final"} {
+        return "a stage starts from one of: [join [lrange $order 0 end-1] {, }]"
+    }
+    if {$to_at <= 0} {
+        return "a stage writes one of: [join [lrange $order 1 end] {, }]"
+    }
+    if {$to_at <= $at} {
+        return "\"$to\" does not come after \"$from\": a stage moves the design forward"
+    }
+    if {$to_at > $routed && $at < $routed} {
+        return "the stage that writes \"$to\" needs a routed design: start from \"routed\" or a later snapshot"
+    }
+    return ""
+}
+
 # The stand-in fitter's work of each output snapshot; stages without one only move the design on.
 proc stage_work {snapshot} {
     if {$snapshot in {placed routed}} {
@@ -46,6 +69,10 @@ proc stage_fail {what} {
     exit 1
 }
 
+set errors_before [host_error_count]
+if {[set problem [stage_problem $stage(-from) $stage(-to)]] ne ""} {
+    stage_fail $problem
+}
 host_ipc_mode [expr {$stage(-ipc) ? "on" : "off"}]
 if {[catch {project_open $stage(-project)} problem]} {
     stage_fail "cannot open the project: $problem"
@@ -76,3 +103,6 @@ if {[catch {
     stage_fail $problem
 }
 project_close
+if {[set errors [expr {[host_error_count] - $errors_before}]] > 0} {
+    stage_fail "$errors [expr {$errors == 1 ? "error was" : "errors were"}] posted"
+}

@@ -110,16 +110,23 @@ KHD_SNAPSHOT FIT2_DATABASE_EXPERT_KDB::move_input_snapshot(FIT2_ENV::STAGE stage
 std::string FIT2_DATABASE_EXPERT_KDB::stage_move_refusal(FIT2_ENV::STAGE stage, bool incr_op) {
     if (m_output_ss.get_index() == 0)
         return {};
-    const std::string loaded_at = "\"" + m_output_ss.to_string() + "\" snapshot";
     if (incr_op)
-        return "ERROR: The fitter netlist is already loaded at the " + loaded_at +
-               "; an incremental load needs a new fitter netlist.";
+        return "ERROR: The fitter netlist is already loaded at the \"" + m_output_ss.to_string() +
+               "\" snapshot; an incremental load needs a new fitter netlist.";
     current_facade();
     const KHD_SNAPSHOT input_snapshot = move_input_snapshot(stage);
-    if (input_snapshot.get_index() == m_output_ss.get_index())
+    // The design must stand at the stage's input snapshot, and the stages after routing need its routing:
+    // a netlist created from an earlier snapshot for a later stage holds only what it read until that
+    // stage's work has run. (The placement the earlier stages need is checked by their inits.)
+    const bool lacks_routing =
+        input_snapshot.get_index() >= KHD_SNAPSHOT::ROUTED && m_held_ss.get_index() < KHD_SNAPSHOT::ROUTED;
+    const KHD_SNAPSHOT at =
+        input_snapshot.get_index() == m_output_ss.get_index() && lacks_routing ? m_held_ss : m_output_ss;
+    if (input_snapshot.get_index() == at.get_index())
         return {};
     return "ERROR: The " + std::string(fit2_stage_name(stage)) + " stage needs the \"" +
-           input_snapshot.to_string() + "\" snapshot, but the fitter netlist is at the " + loaded_at + ".";
+           input_snapshot.to_string() + "\" snapshot, but the fitter netlist is at the \"" + at.to_string() +
+           "\" snapshot.";
 }
 
 bool FIT2_DATABASE_EXPERT_KDB::move_to_stage(FIT2_ENV::STAGE stage, KHD_SNAPSHOT output_snapshot,
@@ -247,8 +254,10 @@ bool FIT2_DATABASE_EXPERT_KDB::load_first(FIT2_ENV::STAGE stage, std::string par
             args.routed || RAPID_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions(KHD_SNAPSHOT::ROUTED);
         U2B2_DIRECTOR(&m_khd_design->get_flat().get_chip_db(), args).work();
     }
-    if (status)
+    if (status) {
         m_output_ss = output_snapshot;
+        m_held_ss = load_snapshot;
+    }
     return status;
 }
 

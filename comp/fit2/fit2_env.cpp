@@ -214,6 +214,12 @@ bool FIT2_ENV::set_stage(Tcl_Interp* interp, STAGE next) {
     return true;
 }
 
+void FIT2_ENV::record_stage_work(bool succeeded) {
+    m_worked_stages |= uint32_t{1} << m_stage;
+    if (succeeded)
+        m_db->hold_output_snapshot();
+}
+
 bool FIT2_ENV::ensure_stage(Tcl_Interp* interp, STAGE required) const {
     if (m_stage == required)
         return true;

@@ -179,6 +179,7 @@ int fit_place_auto(Tcl_Interp* interp, const ATCL_ARGS& args) {
     const char* post_place = args.get_one_arg_option(FIT2_AUTO_ARGUMENT_POST_PLACE);
     const bool ok = post_place != nullptr && std::string(post_place) == "bsyn" ? fdrgn_post_place_operation()
                                                                                : fdrgn_place();
+    env->record_stage_work(ok);
     fit2_reload_report();
     Tcl_SetObjResult(interp, Tcl_NewIntObj(ok ? 1 : 0));
     return TCL_OK;

@@ -39,11 +39,12 @@ const MEM_INITIALIZER g_fit2_mem_initializer("FIT2");
 constexpr const char* k_other = "Fitter - Other";
 
 // A commit that does not write the timing netlist removes the stage's from disk, which the stage's auto
-// command brought into memory at the stage's snapshot. A stage whose auto has not run is refused with a
-// text, before anything is committed or ended.
-bool delete_stage_tdb(Tcl_Interp* interp, const char* stage, const char* snapshot) {
+// command brought into memory at the stage's snapshot. A stage whose auto has not run on this netlist is
+// refused with a text, before anything is committed or ended: the timing netlist in memory may be one an
+// earlier netlist's auto left.
+bool delete_stage_tdb(Tcl_Interp* interp, const FIT2_ENV& env, const char* stage, const char* snapshot) {
     TDB_MANAGER* tdb = TDB_MANAGER::get();
-    if (tdb->get_current_snapshot() != snapshot) {
+    if (!env.has_stage_work_run(env.get_stage()) || tdb->get_current_snapshot() != snapshot) {
         const std::string text = std::string("ERROR: The ") + stage + " stage has not run. Run \"fit_" +
                                  stage + "_auto\" before \"fit_" + stage + "_commit\".";
         atcl_error_msg_impl(interp, text.c_str());
@@ -53,8 +54,10 @@ bool delete_stage_tdb(Tcl_Interp* interp, const char* stage, const char* snapsho
     return true;
 }
 
-// Auto commands: the operation's outcome as the integer result, after the report reload.
-int auto_result(Tcl_Interp* interp, bool ok) {
+// Auto commands: the operation's outcome recorded on the netlist and given as the integer result, after
+// the report reload.
+int auto_result(Tcl_Interp* interp, FIT2_ENV& env, bool ok) {
+    env.record_stage_work(ok);
     fit2_reload_report();
     Tcl_SetObjResult(interp, Tcl_NewIntObj(ok ? 1 : 0));
     return TCL_OK;
@@ -99,13 +102,14 @@ bool fixup_in_route_requested() {
 }
 
 int route_auto(Tcl_Interp* interp) {
-    if (env_in_stage(interp, FIT2_ENV::ROUTE) == nullptr)
+    FIT2_ENV* env = env_in_stage(interp, FIT2_ENV::ROUTE);
+    if (env == nullptr)
         return TCL_ERROR;
     const bool bsyn = RAPID_RECOMPILE_OP::is_recompile_place_fixup_bsyn();
     bool ok = bsyn ? fit2_run_place_fixup_route(interp) : fdrgn_route();
     if (fixup_in_route_requested() && !RAPID_RECOMPILE_OP::is_recompile_place_fixup_bsyn())
         ok = ok && fit2_run_place_fixup_route(interp);
-    return auto_result(interp, ok);
+    return auto_result(interp, *env, ok);
 }
 
 int global_route_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
@@ -137,7 +141,7 @@ int route_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     if (commit) {
         if (write)
             fdrgn_write_out_tdb_netlist(false, force);
-        else if (!delete_stage_tdb(interp, "route", "routed"))
+        else if (!delete_stage_tdb(interp, *env, "route", "routed"))
             return TCL_ERROR;
         status = fit2_commit_result(interp, !fail);
         // The commit and the flow script's checks are Tcl, which may have ended the netlist.
@@ -164,7 +168,7 @@ int retime_commit(Tcl_Interp* interp, const ATCL_ARGS& args) {
     }
     if (write)
         fdrgn_write_out_tdb_netlist(false, force);
-    else if (!delete_stage_tdb(interp, "retime", "retimed"))
+    else if (!delete_stage_tdb(interp, *env, "retime", "retimed"))
         return TCL_ERROR;
     const int status = fit2_commit_result(interp, !fail);
     if ((env = FIT2_ENV::get(interp)) == nullptr)
@@ -299,9 +303,10 @@ int fit2_tcl_fit_fastforward_init(ClientData, Tcl_Interp* interp, int objc, Tcl_
     int fit2_tcl_##command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) { \
         return with_bin("fit2_" #command, nullptr, fit2_process_##command##_args, objc, objv, \
                         [interp](const ATCL_ARGS&) {                                          \
-                            if (env_in_stage(interp, stage) == nullptr)                       \
+                            FIT2_ENV* env = env_in_stage(interp, stage);                      \
+                            if (env == nullptr)                                               \
                                 return TCL_ERROR;                                             \
-                            return auto_result(interp, operation());                          \
+                            return auto_result(interp, *env, operation());                    \
                         });                                                                   \
     }
 

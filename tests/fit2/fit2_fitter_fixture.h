@@ -36,7 +36,9 @@ class FIT2_TEST_EXPERT : public FIT2_DATABASE_EXPERT_KDB {
     void set_chip_db(CDB_CHIP_DB_ENTRY* chip) { m_chip_db = chip; }
     void set_flat_hdb(HDB_NAMESPACE* ns) { m_flat_hdb = ns; }
     void set_design(KHD_DESIGN* design) { m_khd_design = design; }
-    void set_output(KHD_SNAPSHOT snapshot) { m_output_ss = snapshot; }
+    // The design at the snapshot and holding its work.
+    void set_output(KHD_SNAPSHOT snapshot) { m_output_ss = m_held_ss = snapshot; }
+    void set_held(KHD_SNAPSHOT snapshot) { m_held_ss = snapshot; }
     void set_family(int family) { m_family = family; }
     void set_skip_reports(bool skip) { m_skip_reports = skip; }
     void set_pdp_mode(bool pdp) { m_pdp_mode = pdp; }

@@ -60,11 +60,14 @@ TEST_F(Fit2LoadMove, AnIncrementalOperationOnALoadedDesignIsAnInternalError) {
     m_expert->set_facade(m_facade);
 }
 
-// A loaded design moves only from the snapshot the stage starts from, and is never loaded again
-// incrementally; nothing loaded yet refuses nothing.
+// A loaded design moves only from the snapshot the stage starts from, holding that snapshot's work, and
+// is never loaded again incrementally; nothing loaded yet refuses nothing.
 TEST_F(Fit2LoadMove, AMoveFromAnotherSnapshotIsRefusedWithTheSnapshotTheStageNeeds) {
     const std::string incremental =
         "ERROR: The fitter netlist is already loaded at the \"planned\" "
+        "snapshot; an incremental load needs a new fitter netlist.";
+    const std::string already_routed =
+        "ERROR: The fitter netlist is already loaded at the \"routed\" "
         "snapshot; an incremental load needs a new fitter netlist.";
     auto needs = [](const char* stage, const char* needed, const char* at) {
         return std::string("ERROR: The ") + stage + " stage needs the \"" + needed +
@@ -75,6 +78,7 @@ TEST_F(Fit2LoadMove, AMoveFromAnotherSnapshotIsRefusedWithTheSnapshotTheStageNee
         S::STAGE stage;
         bool incremental;
         std::string refusal;
+        SS::ENUM held = SS::NONE;  // none: the output's work
     } rows[] = {
         {SS::NONE, S::ROUTE, false, ""},
         {SS::NONE, S::PLACE, true, ""},
@@ -92,9 +96,21 @@ TEST_F(Fit2LoadMove, AMoveFromAnotherSnapshotIsRefusedWithTheSnapshotTheStageNee
         {SS::ROUTED, S::RETIME, false, ""},
         {SS::ROUTED, S::FINALIZE, false, ""},
         {SS::RETIMED, S::FINALIZE, false, ""},
+        // Created from an earlier snapshot for a later stage whose work has not run: the stages after
+        // routing need the routing; placement is the inits' check.
+        {SS::ROUTED, S::FINALIZE, false, needs("finalize", "routed", "placed"), SS::PLACED},
+        {SS::ROUTED, S::RETIME, false, needs("retime", "routed", "planned"), SS::PLANNED},
+        {SS::ROUTED, S::FASTFORWARD, false, needs("fastforward", "routed", "placed"), SS::PLACED},
+        {SS::RETIMED, S::FINALIZE, false, "", SS::ROUTED},
+        {SS::PLACED, S::ROUTE, false, "", SS::PLANNED},
+        {SS::PLANNED, S::PLACE, false, "", SS::SYNTHESIZED},
+        {SS::PLANNED, S::ROUTE, false, needs("route", "placed", "planned"), SS::SYNTHESIZED},
+        {SS::ROUTED, S::FINALIZE, true, already_routed, SS::PLACED},
     };
     for (const auto& row : rows) {
         m_expert->set_output(row.output);
+        if (row.held != SS::NONE)
+            m_expert->set_held(row.held);
         EXPECT_EQ(m_expert->stage_move_refusal(row.stage, row.incremental), row.refusal)
             << SS(row.output).to_string() << " to " << fit2_stage_name(row.stage);
     }

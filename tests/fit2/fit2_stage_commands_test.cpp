@@ -373,8 +373,10 @@ TEST_F(Fit2StageCommands, RouteCommitFollowsTheRecompileAndItsFlags) {
     EXPECT_EQ(compile_stage(), "route");
     rapid_set_conditional_commit(false);
 
-    TDB_MANAGER::get()->set_current_snapshot("routed");
+    ASSERT_EQ(eval("fit_route_auto"), std::make_pair(TCL_OK, std::string("1")));
+    ASSERT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "routed");
     fdrgn_reset_operations();
+    ffv_clear_calls();
     EXPECT_EQ(eval("fit_route_commit -fail"), std::make_pair(TCL_OK, std::string("0")));
     EXPECT_EQ(fdrgn_get_operations(), STRINGS{"write_intermediate_snapshot"});
     EXPECT_EQ(TDB_MANAGER::get()->get_disk_deletions(), 1);
@@ -412,17 +414,27 @@ TEST_F(Fit2StageCommands, RouteCommitFollowsTheRecompileAndItsFlags) {
     EXPECT_EQ(compile_stage(), "");
 }
 
-// A route or retime commit whose auto has not run (the timing netlist not at the stage's snapshot) is
-// refused with a text before anything is committed, finalised or ended; the auto and the same commit
-// then go on as ever.
+// A route or retime commit whose auto has not run on this netlist is refused with a text before anything
+// is committed, finalised or ended, also where the timing netlist in memory stands at the stage's
+// snapshot (an earlier netlist's auto left it there); the auto and the same commit then go on as ever.
 TEST_F(Fit2StageCommands, CommitOfAStageWhoseAutoHasNotRunIsRefused) {
+    const std::string route =
+        "ERROR: The route stage has not run. Run \"fit_route_auto\" before \"fit_route_commit\".";
     move_to("plan");
     move_to("place");
     ASSERT_EQ(eval("fit_route_init").first, TCL_OK);
+    ASSERT_EQ(eval("fit_route_auto"), std::make_pair(TCL_OK, std::string("1")));
+    fresh_env_at({"plan", "place"});
+    ASSERT_EQ(eval("fit_route_init").first, TCL_OK);
+    ASSERT_EQ(TDB_MANAGER::get()->get_current_snapshot(), "routed");
+    EXPECT_EQ(eval("fit_route_commit"), std::make_pair(TCL_ERROR, route));
+    EXPECT_EQ(commits(), "");
+
+    fresh_env_at({"plan", "place"});
+    ASSERT_EQ(eval("fit_route_init").first, TCL_OK);
+    TDB_MANAGER::get()->reset_record();
     TDB_MANAGER::get()->set_current_snapshot("placed");
     ffv_clear_calls();
-    const std::string route =
-        "ERROR: The route stage has not run. Run \"fit_route_auto\" before \"fit_route_commit\".";
     for (const char* command : {"fit_route_commit -fail", "fit_route_commit"})
         EXPECT_EQ(eval(command), std::make_pair(TCL_ERROR, route)) << command;
     EXPECT_EQ(TDB_MANAGER::get()->get_disk_deletions(), 0);
@@ -516,6 +528,7 @@ TEST_F(Fit2StageCommands, RetimeAndFastForwardCommitAsTheirStepsSay) {
     fdrgn_set_operation_result(FDRGN_OP_WRITE_INTERMEDIATE_SNAPSHOT, std::nullopt);
     fresh_env_at({"plan", "place"});
     ASSERT_EQ(eval("fit_retime_init").first, TCL_OK);
+    ASSERT_EQ(eval("fit_retime_auto"), std::make_pair(TCL_OK, std::string("1")));
     EXPECT_EQ(eval("fit_retime_commit"), std::make_pair(TCL_OK, std::string("1")));
     EXPECT_EQ(TDB_MANAGER::get()->get_disk_deletions(), 1);
     EXPECT_EQ(commits(), "1");
