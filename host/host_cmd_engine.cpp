@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core_msg.h"
 #include "host_commands.h"
 #include "host_preconditions.h"
 #include "khd_database_utils_sys.h"
@@ -138,6 +139,10 @@ int cmd_set_current_snapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
     if (!snapshot)
         return TCL_ERROR;
     KHD_DESIGN* design = &host_design();
+    const std::string name = snapshot->to_string();
+    const size_t posted_before = msg_posted_messages().size();
+    if (!design->get_db_utils().check_loaded_snapshots_unchanged("make snapshot \"" + name + "\" current"))
+        return fail(interp, "snapshot " + name + " was not made current: " + host_error_since(posted_before));
     design->get_db_utils().set_current_snapshot(*snapshot, false,
                                                 options.values.count("keep_stale_snapshots") != 0);
     return TCL_OK;
@@ -150,6 +155,9 @@ int cmd_mark_compiled(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     if (!parse(interp, objc, objv, {"failed"}, {}, 0, "khd_mark_compiled ?-failed?", options))
         return TCL_ERROR;
     KHD_DESIGN* design = &host_design();
+    const size_t posted_before = msg_posted_messages().size();
+    if (!design->get_db_utils().check_loaded_snapshots_unchanged("mark the design compiled"))
+        return fail(interp, "the design was not marked: " + host_error_since(posted_before));
     const bool success = options.values.count("failed") == 0;
     for (KHD_PARTITION& partition : design->get_partitions())
         if (!hdb_namespace_is_readonly(&partition.get_hdb()))
