@@ -2,11 +2,15 @@
 # waits for a line on its standard input at a named point):
 # - A runs the default fitter flow twice. A load of "final" between the flows answers 1 with no error;
 #   one while the second flow waits before its finalize commit is refused naming A's process; one
-#   begun there and waiting for the lock while A commits answers 1 with no error; both flows succeed.
+#   begun there waits for the lock while A commits, ends after the commit and answers 1 with no error;
+#   both flows succeed.
+#   Committed again unchanged by a shell that loads it, "final" keeps its stored routing.
 # - Two stage processes (planned to placed, placed to routed): the second begun while the first waits
 #   before its commit fails with its stage's text, naming the first's process, and the first then
 #   commits; begun once the first has committed (the first still open), it commits "routed", which a
 #   new shell loads.
+# - A shell that loaded "synthesized" before another process imported pr is refused its stage (13529)
+#   and writes nothing; one that loaded before another's stage into "planned" replaces that snapshot.
 # - A shell in the middle of a stage makes another's load refuse with "the project is in use by
 #   process N"; once it is killed its lock is taken over at once.
 # - A lock file that cannot be opened for writing makes the fitter netlist's creation fail with the
@@ -128,6 +132,13 @@ switch $role {
         }
         exit 0
     }
+    recommit {
+        project_open $project
+        foreach command {{khd_design_load -snapshot final} {khd_set_current_snapshot final} khd_design_commit} {
+            puts "recommit [lindex $command 0] -> [list [run $command]]"
+        }
+        exit 0
+    }
     takeover {
         host_ini_set kdb_lock_wait_seconds 0
         project_open $project
@@ -204,6 +215,10 @@ check "load waiting for a flow's commit" [expr {[string match "*load -> {0 1}*lo
                                                 [no_error $output] && $waited}] "$output$flow_output"
 set flow_done [string match "*flow 1 -> {0 *flows lived*" $flow_output]
 check "second flow" [expr {$flows_exited && $flow_done}] $flow_output
+# The fitted design committed again unchanged: every partition keeps its stored routing.
+set output [run_shell recommit]
+check "final committed again" [expr {[string match "*recommit khd_design_commit -> {0 1}*" $output] && [no_error $output]}] \
+    $output
 
 # Two stage processes, the second begun before and after the first's commit, each from "planned".
 file delete -force $project
