@@ -165,16 +165,27 @@ void join_repeated_nets(CDB_RE_ROUTING& routing) {
     bool again = true;
     while (again) {
         again = false;
+        // Where each root's node was met first: the first root, and for a routing-graph node the first
+        // element below a root that holds it (looked for only when a net starts at such a node).
         std::unordered_map<CDB_RE_NODE_WORD, int> place;
-        for (int e : routing.elements()) {
-            const CDB_RE_NODE_WORD word = routing.node(e);
-            const bool root = routing.element(e).parent < 0;
-            if (word == CDB_RE_NO_NODE || (!root && !cdb_re_is_gid_word(word)) || routing.is_stitch(e))
-                continue;
-            const auto [it, added] = place.emplace(word, e);
-            if (!added && !root && routing.element(it->second).parent < 0)
-                it->second = e;
-        }
+        bool repeated = false;
+        bool node_roots = false;
+        for (int root : routing.net_roots())
+            if (const CDB_RE_NODE_WORD word = routing.node(root); word != CDB_RE_NO_NODE) {
+                node_roots = node_roots || cdb_re_is_gid_word(word);
+                repeated = !place.emplace(word, root).second || repeated;
+            }
+        if (!repeated && !node_roots)
+            return;
+        if (node_roots)
+            for (int e = 0; e < static_cast<int>(routing.size()); ++e) {
+                if (!routing.is_used(e) || routing.element(e).parent < 0 || routing.is_stitch(e) ||
+                    !cdb_re_is_gid_word(routing.node(e)))
+                    continue;
+                const auto it = place.find(routing.node(e));
+                if (it != place.end() && routing.element(it->second).parent < 0)
+                    it->second = e;
+            }
         std::vector<std::pair<int, int>> joins;  // (where, net)
         std::unordered_set<int> joined;
         for (int root : routing.net_roots())
