@@ -304,8 +304,6 @@ class KDB_STATE {
     const std::list<KDB_MODEL*>& get_models() const { return m_models; }
     // Headers of the models stored at the path the state was loaded from.
     const std::vector<KDB_MODEL_HEADER>& get_stored_headers() const { return m_stored; }
-    // The stored state this one was loaded from (empty when it was not loaded).
-    const KDB_PATH& get_source() const { return m_source; }
     // Whether the stored state this one was loaded from is still what is stored there: the one loaded,
     // or changed since only by its service's own writes (true for a state not loaded). When not,
     // EKDB_SNAPSHOT_CHANGED is posted with the action refused ("commit the design").
