@@ -108,6 +108,10 @@ class KHD_DATABASE_UTILS {
     // The linker with which partition namespaces are linked below their parents; null after an unload.
     HDB_MODEL_LINKER* get_model_linker();
     KHD_SNAPSHOT get_current_snapshot();
+    // Takes the write lock and checks that the stored snapshots the design was loaded from are still
+    // what is stored (this process's own writes aside); false (posted, naming the refused action as in
+    // "commit the design") when another process replaced one since the load or the lock is refused.
+    bool check_loaded_snapshots_unchanged(const std::string& action);
     // Makes the snapshot current before a stage writes it: the flat block and the partitions being
     // recompiled move to a new iteration of it and their stale snapshots are deleted (unless kept);
     // the partitions that keep their results become read-only. eco: nothing moves, all writable.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core_msg.h"
 #include "host_commands.h"
 #include "host_preconditions.h"
 #include "khd_database_utils_sys.h"
@@ -138,6 +139,10 @@ int cmd_set_current_snapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
     if (!snapshot)
         return TCL_ERROR;
     KHD_DESIGN* design = &host_design();
+    const std::string name = snapshot->to_string();
+    const size_t posted_before = msg_posted_messages().size();
+    if (!design->get_db_utils().check_loaded_snapshots_unchanged("make snapshot \"" + name + "\" current"))
+        return fail(interp, "snapshot " + name + " was not made current: " + host_error_since(posted_before));
     // Nothing is deleted for a snapshot the loaded design cannot be committed at.
     if (!design->get_db_utils().check_snapshot_change(*snapshot))
         return fail(interp, "the design cannot be committed at " + snapshot->to_string() +
@@ -154,6 +159,9 @@ int cmd_mark_compiled(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     if (!parse(interp, objc, objv, {"failed"}, {}, 0, "khd_mark_compiled ?-failed?", options))
         return TCL_ERROR;
     KHD_DESIGN* design = &host_design();
+    const size_t posted_before = msg_posted_messages().size();
+    if (!design->get_db_utils().check_loaded_snapshots_unchanged("mark the design compiled"))
+        return fail(interp, "the design was not marked: " + host_error_since(posted_before));
     const bool success = options.values.count("failed") == 0;
     for (KHD_PARTITION& partition : design->get_partitions())
         if (!hdb_namespace_is_readonly(&partition.get_hdb()))

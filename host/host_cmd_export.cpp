@@ -111,22 +111,6 @@ std::string entry_below(const std::string& file, const std::string& folder) {
     return relative.generic_string();
 }
 
-// The last error posted after the first `from` messages (the refusal of the step that failed, after what
-// it called posted) with its sub-messages, for a refusal's text; empty when none was.
-std::string error_since(size_t from) {
-    const std::vector<MSG_RECORD> posted = msg_posted_messages();
-    for (size_t i = posted.size(); i > (from <= posted.size() ? from : 0); --i) {
-        const MSG_RECORD& record = posted[i - 1];
-        if (record.type != MSG_POST_TYPE_ERROR)
-            continue;
-        std::string text = record.text;
-        for (const MSG_RECORD& sub : record.subs)
-            text += " " + sub.text;
-        return text;
-    }
-    return std::string();
-}
-
 // khd_export_block NAME -file ARCHIVE ?-version_compatible? ?-disable_pr_subblock_exclusion?
 //   ?-include_entity_sdc_files? ?-skip_rtlv_files? ?-report_exported_partitions?
 //   ?-metadata_options NAMES? ?-user_metadata FILE?
@@ -170,7 +154,7 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     const std::string folder = KHD_EXPORT_IMPORT::create_temp_export_folder(archive);
     if (!FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder)))
         return fail(interp, "block \"" + block + "\" was not exported: its working folder " + folder +
-                                " cannot be made here (" + error_since(posted_before) + ")");
+                                " cannot be made here (" + host_error_since(posted_before) + ")");
     // No other process writes the project while the export reads it.
     KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
     if (kdb != nullptr && !kdb->lock_for_reading()) {
@@ -190,8 +174,8 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     const bool packed = exported && kdb_archive_pack(archive, folder, entries);
     KHD_EXPORT_IMPORT::remove_temp_folder(folder);
     if (!exported)
-        return fail(interp, "block \"" + block +
-                                "\" was not exported: " + (why.empty() ? error_since(posted_before) : why));
+        return fail(interp, "block \"" + block + "\" was not exported: " +
+                                (why.empty() ? host_error_since(posted_before) : why));
     if (!packed)
         return fail(interp, "cannot pack the export of block \"" + block + "\" into " + archive);
     return set_list(interp, entries);
@@ -232,7 +216,7 @@ int cmd_import_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (!design->get_db_utils().import_ip(archive, args.values["partition"], imported, args.has("keep"),
                                           args.has("kdb_file"))) {
         // Every refusal of the import posts its error; the project's database is as it was.
-        const std::string why = error_since(posted_before);
+        const std::string why = host_error_since(posted_before);
         return fail(interp, "archive " + archive + " was not imported: " +
                                 (why.empty() ? "the project's database could not be written" : why));
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core_msg.h"
 #include "host_project.h"
 #include "khd_check_design_sys.h"
 #include "khd_cli_sys.h"
@@ -345,6 +346,22 @@ int host_register_commands(Tcl_Interp* interp) {
         if (register_fn(interp) != TCL_OK)
             return TCL_ERROR;
     return TCL_OK;
+}
+
+// The last error posted after the first `from` messages (the refusal of the step that failed, after what
+// it called posted) with its sub-messages, for a refusal's text; empty when none was.
+std::string host_error_since(size_t from) {
+    const std::vector<MSG_RECORD> posted = msg_posted_messages();
+    for (size_t i = posted.size(); i > (from <= posted.size() ? from : 0); --i) {
+        const MSG_RECORD& record = posted[i - 1];
+        if (record.type != MSG_POST_TYPE_ERROR)
+            continue;
+        std::string text = record.text;
+        for (const MSG_RECORD& sub : record.subs)
+            text += " " + sub.text;
+        return text;
+    }
+    return std::string();
 }
 
 std::optional<std::string> host_match(const std::string& text, const std::vector<std::string>& choices) {

@@ -32,6 +32,10 @@ std::optional<std::string> host_match(const std::string& text, const std::vector
 // with the refusal naming the text and the names accepted as the interpreter's result.
 std::optional<KHD_SNAPSHOT> host_snapshot(Tcl_Interp* interp, const std::string& text);
 
+// The last error posted after the first `from` messages (the refusal of the step that failed, after what
+// it called posted) with its sub-messages, for a refusal's text; empty when none was.
+std::string host_error_since(size_t from);
+
 // The compile's design, for a command whose row needs it open or loaded.
 KHD_DESIGN& host_design();
 

@@ -56,6 +56,10 @@ struct KHD_DATABASE_UTILS::IMPL {
     std::string get_preservation_level(const std::string& partition_name) const;
     std::string get_partition_kdb_file(const std::string& partition_name) const;
 
+    // Takes the write lock and checks that the stored states the design was loaded from are still what
+    // is stored, changed (if at all) by this process's own writes; false (posted, naming the action
+    // refused) when another process replaced one since the load, or when the lock is refused.
+    bool loaded_snapshots_unchanged(const std::string& action);
     // Makes s the current snapshot: the flat block and every partition that is recompiled move to a
     // new iteration of s (stale snapshots of those blocks deleted unless kept); the others become
     // read-only. In ECO mode nothing moves and every partition stays writable.

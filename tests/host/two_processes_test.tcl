@@ -2,11 +2,15 @@
 # waits for a line on its standard input at a named point):
 # - A runs the default fitter flow twice. A load of "final" between the flows answers 1 with no error;
 #   one while the second flow waits before its finalize commit is refused naming A's process; one
-#   begun there and waiting for the lock while A commits answers 1 with no error; both flows succeed.
+#   begun there waits for the lock while A commits, ends after the commit and answers 1 with no error;
+#   both flows succeed.
+#   Committed again unchanged by a shell that loads it, "final" keeps its stored routing.
 # - Two stage processes (planned to placed, placed to routed): the second begun while the first waits
 #   before its commit fails with its stage's text, naming the first's process, and the first then
 #   commits; begun once the first has committed (the first still open), it commits "routed", which a
 #   new shell loads.
+# - A shell that loaded "synthesized" before another process imported pr is refused its stage (13529)
+#   and writes nothing; one that loaded before another's stage into "planned" replaces that snapshot.
 # - A shell in the middle of a stage makes another's load refuse with "the project is in use by
 #   process N"; once it is killed its lock is taken over at once.
 # - A lock file that cannot be opened for writing makes the fitter netlist's creation fail with the
@@ -36,7 +40,9 @@ switch $role {
             if {$::flow > 0} {
                 pause "before the finalize commit"
             }
-            return [paused_fit_finalize_commit {*}$args]
+            set committed [paused_fit_finalize_commit {*}$args]
+            puts "committed at [clock milliseconds]"
+            return $committed
         }
         for {set flow 0} {$flow < 2} {incr flow} {
             kcu_report_framework -app_name Compile -prepare
@@ -54,6 +60,7 @@ switch $role {
         puts "loading"
         flush stdout
         puts "load -> [list [run {khd_design_load -snapshot final}]]"
+        puts "loaded at [clock milliseconds]"
         catch khd_design_unload
         puts "load lived"
         exit 0
@@ -98,6 +105,38 @@ switch $role {
         kcu_report_framework -app_name Compile -prepare
         puts "create -> [list [run create_fitter_netlist]]"
         puts "unopenable lived"
+        exit 0
+    }
+    exporter {
+        cd $folder
+        host_ini_set dsgn_export_include_sin_cache_models off
+        project_open $project
+        khd_design_load -snapshot synthesized
+        puts "export -> [list [run [list khd_export_block pr -file [file join $folder pr.kdb]]]]"
+        exit 0
+    }
+    importer {
+        cd $folder
+        project_open $project
+        khd_design_load -snapshot synthesized
+        puts "import -> [list [run [list khd_import_block [file join $folder pr.kdb] -partition pr]]]"
+        exit 0
+    }
+    loaded_first {
+        # Loads, waits while another process writes, then runs a stage on what it loaded.
+        project_open $project
+        khd_design_load -snapshot synthesized
+        pause "loaded"
+        foreach command {{khd_set_current_snapshot planned} khd_mark_compiled khd_design_commit} {
+            puts "stage [lindex $command 0] -> [list [run $command]]"
+        }
+        exit 0
+    }
+    recommit {
+        project_open $project
+        foreach command {{khd_design_load -snapshot final} {khd_set_current_snapshot final} khd_design_commit} {
+            puts "recommit [lindex $command 0] -> [list [run $command]]"
+        }
         exit 0
     }
     takeover {
@@ -164,14 +203,22 @@ check "second flow at its finalize commit" [string match "*paused before the fin
 set output [run_shell load 1]
 check "load refused during a flow" [expr {[string match "*the project is in use by process [pid $flows]*" $output] &&
                                            [string match "*load -> {0 0}*load lived*" $output]}] $output
+# The load asks for the lock while A still waits before its commit, and ends after A committed.
 set waiting [shell load 600]
 set output [read_to $waiting loading]
+after 300
 lassign [release $flows] flows_exited flow_output
 append output [lindex [release $waiting] 1]
+set waited [expr {[regexp {loaded at (\d+)} $output -> loaded_at] &&
+                  [regexp {committed at (\d+)} $flow_output -> committed_at] && $loaded_at > $committed_at}]
 check "load waiting for a flow's commit" [expr {[string match "*load -> {0 1}*load lived*" $output] &&
-                                                [no_error $output]}] $output
+                                                [no_error $output] && $waited}] "$output$flow_output"
 set flow_done [string match "*flow 1 -> {0 *flows lived*" $flow_output]
 check "second flow" [expr {$flows_exited && $flow_done}] $flow_output
+# The fitted design committed again unchanged: every partition keeps its stored routing.
+set output [run_shell recommit]
+check "final committed again" [expr {[string match "*recommit khd_design_commit -> {0 1}*" $output] && [no_error $output]}] \
+    $output
 
 # Two stage processes, the second begun before and after the first's commit, each from "planned".
 file delete -force $project
@@ -207,6 +254,48 @@ foreach when {before after} {
     catch khd_design_unload
     project_close
     check "$load loads after the stages that began $when" [expr {$output eq {0 1}}] $output
+}
+
+# A shell that loaded "synthesized" before another process wrote: after an import of pr its stage is
+# refused and writes nothing (the import loads); after a stage into "planned", which leaves what it
+# loaded as it was, its own stage replaces that snapshot and commits.
+foreach between {import stage} {
+    file delete -force $project $folder/pr.kdb
+    exec $sample_writer $project
+    set output [run_shell exporter]
+    check "export of pr" [string match "*export -> \{0 *" $output] $output
+    set first [shell loaded_first]
+    set output [read_to $first "paused"]
+    if {$between eq "import"} {
+        set between_output [run_shell importer]
+        set between_ok [string match "*import -> \{0 *" $between_output]
+    } else {
+        set between_ok [expr {![catch {exec [info nameofexecutable] $stage_script -project $project -from synthesized \
+                                              -to planned 2>@1} between_output]}]
+    }
+    check "$between between the load and the stage" $between_ok $between_output
+    lassign [release $first] first_exited output
+    if {$between eq "import"} {
+        set refusal "*changed since it was loaded: load it again*"
+        set ok [expr {[string match "*stage khd_set_current_snapshot -> {1 {snapshot planned was not made current: $refusal}}*" \
+                           $output] &&
+                      [string match "*stage khd_mark_compiled -> {1 {the design was not marked: $refusal}}*" $output] &&
+                      [string match "*Error (13529): $refusal to commit the design*stage khd_design_commit -> {0 0}*" \
+                           $output]}]
+    } else {
+        set ok [expr {[string match "*stage khd_design_commit -> {0 1}*" $output] && [no_error $output]}]
+    }
+    check "stage of the shell that loaded before the $between" [expr {$first_exited && $ok}] $output
+    project_open $project
+    set report [khd_snapshot_report]
+    set output {}
+    foreach snapshot {synthesized planned} {
+        lappend output [run [list khd_design_load -snapshot $snapshot]]
+        catch khd_design_unload
+    }
+    project_close
+    set want [expr {$between eq "import" ? {{0 1} {0 0}} : {{0 1} {0 1}}}]
+    check "loads after the $between and the stage" [expr {$output eq $want}] "$output\n$report"
 }
 
 # A stage in the middle of its writes: another load is refused naming it; killed, its lock is free.

@@ -21,7 +21,8 @@
 
 bool KHD_DATABASE_UTILS::commit_design(bool notify_gui) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::commit_design", "Databases");
-    if (m_impl->refuse_after_unload("commit the design"))
+    if (m_impl->refuse_after_unload("commit the design") ||
+        !m_impl->loaded_snapshots_unchanged("commit the design"))
         return false;
     KHD_DESIGN& design = m_impl->m_khd_design;
     const KHD_SNAPSHOT snapshot = m_impl->m_current_snapshot;

@@ -41,6 +41,10 @@ void KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
     eco = eco || force_eco;
 
     const bool new_snapshot = is_new_snapshot(snapshot, eco);
+    // Nothing is deleted or moved over what another process stored since the load.
+    if (new_snapshot && !eco &&
+        !loaded_snapshots_unchanged("make snapshot \"" + snapshot.to_string() + "\" current"))
+        return;
     if (new_snapshot && !eco)
         start_new_flat_snapshot(snapshot, keep_stale_snapshots, skip_cached_copy);
 

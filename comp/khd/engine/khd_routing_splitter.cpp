@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core_cfg_ini.h"
@@ -139,6 +141,80 @@ const CDB_ROUTING_MODEL* routing_model_of(const KHD_PARTITION& partition) {
     return state.has_routing() ? &state.get_routing() : nullptr;
 }
 
+// Copies what hangs below from (not yet below into) below into, children matched by their node.
+void graft(CDB_RE_ROUTING& routing, int into, int from) {
+    if (routing.element(from).first_child < 0)
+        return;
+    std::unordered_map<CDB_RE_NODE_WORD, int> children;
+    for (int d = routing.element(into).first_child; d >= 0; d = routing.element(d).next_sibling)
+        if (routing.node(d) != CDB_RE_NO_NODE)
+            children.emplace(routing.node(d), d);
+    for (int c = routing.element(from).first_child; c >= 0; c = routing.element(c).next_sibling) {
+        const CDB_RE_NODE_WORD word = routing.node(c);
+        const auto it = word != CDB_RE_NO_NODE ? children.find(word) : children.end();
+        graft(routing, it != children.end() ? it->second : routing.add_child(into, word), c);
+    }
+}
+
+// A routing-graph node lies on one net, and a net has one driver. The flat routing a load merges from the
+// partitions' routings holds a net that crosses partitions once per partition (each piece with the driver,
+// some with a node kept alone), and a partition's share then meets a driver or a node again at the root of
+// a later net: that net is grafted where its root's node was met first (below a root rather than at one)
+// and removed.
+void join_repeated_nets(CDB_RE_ROUTING& routing) {
+    bool again = true;
+    while (again) {
+        again = false;
+        // Where each root's node was met first: the first root, and for a routing-graph node the first
+        // element below a root that holds it (looked for only when a net starts at such a node).
+        std::unordered_map<CDB_RE_NODE_WORD, int> place;
+        bool repeated = false;
+        bool node_roots = false;
+        for (int root : routing.net_roots())
+            if (const CDB_RE_NODE_WORD word = routing.node(root); word != CDB_RE_NO_NODE) {
+                node_roots = node_roots || cdb_re_is_gid_word(word);
+                repeated = !place.emplace(word, root).second || repeated;
+            }
+        if (!repeated && !node_roots)
+            return;
+        if (node_roots)
+            for (int e = 0; e < static_cast<int>(routing.size()); ++e) {
+                if (!routing.is_used(e) || routing.element(e).parent < 0 || routing.is_stitch(e) ||
+                    !cdb_re_is_gid_word(routing.node(e)))
+                    continue;
+                const auto it = place.find(routing.node(e));
+                if (it != place.end() && routing.element(it->second).parent < 0)
+                    it->second = e;
+            }
+        std::vector<std::pair<int, int>> joins;  // (where, net)
+        std::unordered_set<int> joined;
+        for (int root : routing.net_roots())
+            if (const auto it = place.find(routing.node(root)); it != place.end() && it->second != root) {
+                joins.emplace_back(it->second, root);
+                joined.insert(root);
+            }
+        const auto root_of = [&](int e) {
+            while (routing.element(e).parent >= 0)
+                e = routing.element(e).parent;
+            return e;
+        };
+        bool progress = false;
+        for (const auto& [where, net] : joins) {
+            // Grafted into a net that goes in this round too, it waits for the next.
+            if (joined.count(root_of(where)) != 0) {
+                again = true;
+                continue;
+            }
+            graft(routing, where, net);
+            routing.remove(net);
+            progress = true;
+        }
+        if (!progress)
+            return;
+        routing.compress();
+    }
+}
+
 }  // namespace
 
 bool KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(const DYGR_ROUTE_INFO* rt_info, unsigned gid) {
@@ -192,10 +268,19 @@ CDB_RE_ROUTING* KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION* p
     }
 
     auto re_routing = std::make_unique<CDB_RE_ROUTING>();
-    const CDB_ATOM_NETLIST& netlist = partition->get_state(KHD_PARTITION::s_unspecified).get_netlist();
+    const KHD_STATE& state = partition->get_state(KHD_PARTITION::s_unspecified);
+    const CDB_ATOM_NETLIST& netlist = state.get_netlist();
     re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+    // A partition that keeps its results is split with the port entries of its stored routing, so that
+    // the share of an unchanged design numbers its ports as stored.
+    const CDB_ROUTING_MODEL* stored = routing_model_of(*partition);
+    if (stored != nullptr && stored->get_routing() != nullptr &&
+        KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state))
+        for (const CDB_RE_PORT& port : stored->get_routing()->ports())
+            re_routing->port_word(port);
     classify_clock_tree_gids(*partition, *flat, rt_info, others, own);
     flat->extract_partition(netlist, *re_routing, clock_gids, others, own);
+    join_repeated_nets(*re_routing);
     return re_routing.release();
 }
 

@@ -922,7 +922,7 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
     if (!valid_import_target(target_text))
         return false;
     const WRITE_HOLD write_hold(*kdb);
-    if (!write_hold.take())
+    if (!write_hold.take() || !m_impl->loaded_snapshots_unchanged("import into the design"))
         return false;
     const std::string library = kdb->get_import_library_name();
     const std::string folder = ".tmp." + library;

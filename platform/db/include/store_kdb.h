@@ -40,6 +40,9 @@
 //   lock held by another process past the wait (INI kdb_lock_wait_seconds, default 10) refuses the
 //   call with EKDB_PROJECT_IN_USE naming the holder; a lock file that cannot be opened in a folder
 //   the process may write refuses it with EKDB_LOCK_NOT_OPENED. Holds nest within a process.
+//   A loaded state knows whether the stored state it came from changed since: the service notes the
+//   state file's stamp at the load, takes what is stored as its own when its write lock ends (it wrote
+//   it) and counts any other difference it finds when it takes the lock again as another's change.
 // * Undo. A change of several folders (an import) records each folder it creates or moves aside in
 //   an undo journal ".kdb_undo.<pid>.<n>" of the folder before it touches it, and keeps the journal's
 //   owner file locked while the change runs; ending the change removes the journal, rolling back puts
@@ -301,6 +304,10 @@ class KDB_STATE {
     const std::list<KDB_MODEL*>& get_models() const { return m_models; }
     // Headers of the models stored at the path the state was loaded from.
     const std::vector<KDB_MODEL_HEADER>& get_stored_headers() const { return m_stored; }
+    // Whether the stored state this one was loaded from is still what is stored there: the one loaded,
+    // or changed since only by its service's own writes (true for a state not loaded). When not,
+    // EKDB_SNAPSHOT_CHANGED is posted with the action refused ("commit the design").
+    bool source_unchanged(const std::string& action) const;
     // Stored models of this state that could not be read (until the state is loaded or cleared); a
     // save refuses such a state, so that the damage is not carried into another snapshot.
     std::vector<std::string> get_unreadable_models() const;
@@ -499,6 +506,12 @@ class KDB_SERVICE {
     bool stored_state_unchanged(const KDB_PATH& path, const std::string& stamp) const;
     // A hold of the folder's lock; with wait, waits and posts a refusal.
     bool take_folder_lock(bool write, bool wait);
+    // The loaded states' files (see loaded_state_unchanged): noted at a load, compared when the write
+    // lock is newly taken, taken as they are when it ends.
+    void note_loaded_state(const std::string& dir, const std::string& stamp);
+    void compare_loaded_states();
+    void accept_loaded_states();
+    bool loaded_state_unchanged(const KDB_PATH& source, const std::string& stamp) const;
     friend std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string&, const std::string&, bool);
 
     std::string m_name;
@@ -516,6 +529,16 @@ class KDB_SERVICE {
     std::unique_ptr<KDB_UNDO_JOURNAL> m_journal;
     mutable std::mutex m_stamp_mutex;
     std::vector<std::pair<std::string, std::string>> m_written_stamps;  // (state directory, stamp)
+    // Each state file loaded through the service: its stamp when loaded, its stamp when this service's
+    // write lock last ended (or at the load), and whether it changed while the service did not hold the
+    // write lock (another process wrote it).
+    struct LOADED_STATE {
+        std::string dir;
+        std::string loaded;
+        std::string known;
+        bool changed = false;
+    };
+    std::vector<LOADED_STATE> m_loaded_states;  // under m_stamp_mutex
 };
 
 // ---- models of the library itself ----

@@ -39,8 +39,8 @@ constexpr KDB_MESSAGE k_messages[] = {
     {EKDB_STATE_NOT_SAVED, "Cannot save design database state \"%1!s!\"/EKDB_STATE_NOT_SAVED"},
     {EKDB_PROJECT_IN_USE, "the project is in use by process %1!s!/EKDB_PROJECT_IN_USE"},
     {EKDB_SNAPSHOT_CHANGED,
-     "Design database snapshot \"%1!s!\" changed since it was loaded: load it again to read model "
-     "\"%2!s!\"/EKDB_SNAPSHOT_CHANGED"},
+     "Design database snapshot \"%1!s!\" changed since it was loaded: load it again to "
+     "%2!s!/EKDB_SNAPSHOT_CHANGED"},
     {EKDB_LOCK_NOT_OPENED, "Cannot open the design database lock file \"%1!s!\": %2!s!/EKDB_LOCK_NOT_OPENED"},
 };
 
@@ -880,6 +880,38 @@ bool KDB_SERVICE::stored_state_unchanged(const KDB_PATH& path, const std::string
                        [&](const auto& entry) { return entry.first == dir && entry.second == now; });
 }
 
+void KDB_SERVICE::note_loaded_state(const std::string& dir, const std::string& stamp) {
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    const bool noted = std::any_of(m_loaded_states.begin(), m_loaded_states.end(),
+                                   [&](const LOADED_STATE& e) { return e.dir == dir && e.loaded == stamp; });
+    if (!noted)
+        m_loaded_states.push_back({dir, stamp, stamp, false});
+}
+
+void KDB_SERVICE::compare_loaded_states() {
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    for (LOADED_STATE& e : m_loaded_states)
+        e.changed = e.changed || file_stamp(FIO_PATH(e.dir).joined(k_state_file).fullpath()) != e.known;
+}
+
+void KDB_SERVICE::accept_loaded_states() {
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    for (LOADED_STATE& e : m_loaded_states)
+        e.known = file_stamp(FIO_PATH(e.dir).joined(k_state_file).fullpath());
+}
+
+bool KDB_SERVICE::loaded_state_unchanged(const KDB_PATH& source, const std::string& stamp) const {
+    const std::string dir = dir_of(m_folder, source, KDB_PATH::ITERATION);
+    const std::string now = state_stamp(source);
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    const auto it = std::find_if(m_loaded_states.begin(), m_loaded_states.end(),
+                                 [&](const LOADED_STATE& e) { return e.dir == dir && e.loaded == stamp; });
+    if (it == m_loaded_states.end())
+        return now == stamp;
+    // Under the write lock what differs from the known stamp is this service's own writing.
+    return !it->changed && (m_write_held || now == it->known);
+}
+
 bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, bool* not_compatible) {
     KDB_PATH p = path.state_path();
     STORED_STATE st;
@@ -907,6 +939,7 @@ bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, 
     state.m_models = std::move(loaded);
     state.m_service = this;
     state.m_path = p;
+    note_loaded_state(dir_of(m_folder, p, KDB_PATH::ITERATION), stamp);
     state.m_source = p;
     state.m_stamp = std::move(stamp);
     state.m_stored = st.headers;
@@ -1140,6 +1173,8 @@ bool KDB_SERVICE::lock_for_writing() {
         return false;
     m_write_held = take_folder_lock(true, true);
     m_write_refused = !m_write_held;
+    if (m_write_held)
+        compare_loaded_states();
     return m_write_held;
 }
 
@@ -1160,6 +1195,7 @@ void KDB_SERVICE::release_write_lock() {
     m_write_refused = false;
     if (!m_write_held)
         return;
+    accept_loaded_states();
     m_write_held = false;
     kdb_lock_release(m_folder, true);
 }
@@ -1242,7 +1278,7 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
             // Another process may have replaced the snapshot since the load: its files are not these.
             const bool unchanged = m_stamp.empty() || m_service->stored_state_unchanged(m_source, m_stamp);
             if (!unchanged)
-                post(EKDB_SNAPSHOT_CHANGED, m_source.as_string(), name);
+                post(EKDB_SNAPSHOT_CHANGED, m_source.as_string(), "read model \"" + name + "\"");
             KDB_MODEL* model = unchanged ? m_service->read_model(h) : nullptr;
             if (model != nullptr)
                 m_models.push_back(model);
@@ -1258,6 +1294,14 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
     if (model != nullptr)
         m_models.push_back(model);
     return model;
+}
+
+bool KDB_STATE::source_unchanged(const std::string& action) const {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_service == nullptr || m_source.is_empty() || m_service->loaded_state_unchanged(m_source, m_stamp))
+        return true;
+    post(EKDB_SNAPSHOT_CHANGED, m_source.as_string(), action);
+    return false;
 }
 
 std::vector<std::string> KDB_STATE::get_unreadable_models() const {

@@ -204,6 +204,39 @@ TEST_F(SPLIT_ROUTE_TEST, APreservedRoutingThatChangedIsDumpedAndFails) {
     EXPECT_NE(dumps[0].find(".routed-commit.routing"), std::string::npos) << dumps[0];
 }
 
+// A net from a's register into c's is stored by both partitions, each piece with a's driver. The flat
+// routing a load merges from the pieces (c's first, so that its ports come in another order) holds the
+// net twice: split again, the read-only a equals its stored routing, and the writable c gets the net once.
+TEST_F(SPLIT_ROUTE_TEST, TheSplitOfAnUnchangedMergedDesignEqualsTheStoredPieces) {
+    const int driver = flat().add_root(flat().port_word(*m_regs[1]->get_output_term_by_type(DB_PORT_REGOUT)));
+    const int wire = flat().add_child(driver, gid_word(20));
+    flat().add_child(flat().add_child(wire, gid_word(21)),
+                     flat().port_word(*m_regs[3]->get_input_term_by_type(DB_PORT_DATA_IN)));
+    flat().add_child(wire, gid_word(22));
+    std::unique_ptr<CDB_RE_ROUTING> stored_a(KHD_ROUTING_SPLITTER::get_routing_for_partition(m_a));
+    std::unique_ptr<CDB_RE_ROUTING> stored_c(KHD_ROUTING_SPLITTER::get_routing_for_partition(m_c));
+    ASSERT_EQ(ids_of(*stored_a), (std::vector<uint32_t>{3, 4, 20, 21, 22}));
+    ASSERT_EQ(ids_of(*stored_c), (std::vector<uint32_t>{7, 8, 20, 21, 22}));
+    routing_of(*m_a) = *stored_a;
+    routing_of(*m_c) = *stored_c;
+    flat().clear();
+    for (CDB_RE_ROUTING* piece : {stored_c.get(), stored_a.get(), &routing_of(*m_root), &routing_of(*m_b)})
+        ASSERT_TRUE(flat().merge_partition(*piece, [](uint32_t id) { return id; }));
+    make_read_only(*m_a);
+    const CDB_ROUTING_MODEL* a_model = &m_a->get_routing();
+
+    TK_MESSAGES messages;
+    EXPECT_TRUE(split(*m_a, KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(messages.size(), 0u);
+    EXPECT_TRUE(files_starting_with("khd_debug").empty());
+    EXPECT_EQ(&m_a->get_routing(), a_model);
+
+    EXPECT_TRUE(split(*m_c, KHD_SNAPSHOT::PLANNED));
+    const CDB_RE_ROUTING& c_routing = routing_of(*m_c);
+    EXPECT_EQ(ids_of(c_routing), ids_of(*stored_c));
+    EXPECT_EQ(c_routing.net_roots().size(), stored_c->net_roots().size());
+}
+
 // ---- the validation ----
 
 TEST_F(SPLIT_ROUTE_TEST, SplitRoutingsThatCoverTheFlatRoutingPass) {
