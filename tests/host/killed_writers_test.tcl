@@ -103,7 +103,8 @@ puts "killed writers: every $stride. write from write $offset (seed $seed, [lind
 # Kills at writes first + offset - 1, then every stride, two shells at a time on copies of base, until a
 # shell finishes: the projects in order, the last one finished. extra follows the kill point.
 proc walk {kind base {first 1} {extra {}}} {
-    global sample_writer folder problems stride offset
+    global sample_writer folder problems stride offset started
+    set started [clock milliseconds]
     set projects {}
     for {set at [expr {$first + $offset - 1}]} {$at < $first + 1000} {incr at [expr {2 * $stride}]} {
         set shells {}
@@ -144,7 +145,7 @@ proc write_of {project} {
 # After each walk a checking shell (for a recovery walk the third shell) opens each project, putting right
 # what the killed shell left, and loads it.
 proc check {kind projects} {
-    global before imported problems
+    global before imported problems started
     set output [shell check 0 $projects]
     set outcomes {}
     foreach project $projects {
@@ -182,7 +183,8 @@ proc check {kind projects} {
         file delete -force $project
     }
     puts "$kind: killed at [expr {[llength $projects] - 1}] writes\
-          ([join [lmap {outcome count} [lsort -stride 2 $outcomes] {string cat "$count $outcome"}] {, }])"
+          ([join [lmap {outcome count} [lsort -stride 2 $outcomes] {string cat "$count $outcome"}] {, }])\
+          in [expr {([clock milliseconds] - $started) / 1000}] s"
 }
 
 set last_killed 0
