@@ -105,17 +105,36 @@ std::string full_path_of(const std::string& path) {
 
 }  // namespace
 
-void mervan_ifstream::open(const std::string& path, std::ios_base::openmode mode, int /*sharing*/) {
+mervan_ifstream::~mervan_ifstream() {
+    std::ios::rdbuf(nullptr);
+    m_input.reset();
+}
+
+bool mervan_ifstream::is_open() const {
+    return m_input != nullptr;
+}
+
+void mervan_ifstream::open(const std::string& path, std::ios_base::openmode /*mode*/, int /*sharing*/) {
     if (is_open())
         return;
-    // Only a regular file is opened by name: the check opens without waiting on a FIFO.
-    const std::string full = full_path_of(path);
-    if (fio_input_refusal(full).empty())
-        std::ifstream::open(full, mode | std::ios_base::in);
-    if (is_open())
-        clear();
-    else
+    // Opened once, without waiting on a FIFO; the stream reads what was opened.
+    m_input = std::make_unique<FIO_INPUT_FILE>(full_path_of(path));
+    if (!m_input->open()) {
+        m_input.reset();
         setstate(std::ios_base::failbit);
+        return;
+    }
+    std::ios::rdbuf(m_input->stream().rdbuf());
+    clear();
+}
+
+void mervan_ifstream::close() {
+    if (m_input == nullptr) {
+        setstate(std::ios_base::failbit);
+        return;
+    }
+    std::ios::rdbuf(nullptr);
+    m_input.reset();
 }
 
 mervan_ofstream::~mervan_ofstream() {

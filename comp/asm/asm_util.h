@@ -52,14 +52,21 @@ class DBCM_VSECTIONS;
 DBCM_VSECTIONS* asm_vsections_to_write(DBCM_CHIP* chip, const char* tag);
 
 // File streams that open a path in its full form: opening a stream that is open does nothing; a successful
-// open clears the stream's state, a failed one sets its fail bit. The input stream opens only a regular
-// file (a FIFO, folder or device fails to open, never waited on). The output stream is an FIO_OUTPUT_FILE
+// open clears the stream's state, a failed one sets its fail bit. The input stream reads the FIO_INPUT_FILE
+// it opened once: only a regular file (a FIFO, folder or device fails to open, never waited on). The
+// output stream is an FIO_OUTPUT_FILE
 // its text streams to: a path it refuses (a link, a folder, a FIFO, a read-only file, ...) fails to open,
 // and the file is put in place by close when every write succeeded; a stream destroyed open leaves the
 // target as it was. The sharing flag is not used here.
 class mervan_ifstream : public std::ifstream {
   public:
+    ~mervan_ifstream() override;
+    bool is_open() const;
     void open(const std::string& path, std::ios_base::openmode mode = std::ios_base::in, int sharing = 0);
+    void close();
+
+  private:
+    std::unique_ptr<FIO_INPUT_FILE> m_input;
 };
 
 class mervan_ofstream : public std::ofstream {

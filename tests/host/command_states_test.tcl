@@ -708,10 +708,11 @@ if {[dict get $options -all]} {
         lappend chosen $row
     }
     set seed [dict get $options -seed]
-    if {$seed eq "" && [catch {exec git -C [file dirname [file normalize [info script]]] rev-parse HEAD} seed]} {
-        set seed no-checkout
+    set from "-seed"
+    if {$seed eq ""} {
+        lassign [commit_seed] seed from
     }
-    puts "command states: seed $seed"
+    puts "command states: seed $seed ($from)"
     expr {srand([zlib crc32 $seed] & 0x7fffffff)}
     set pool $all_cells
     for {set n 0} {$n < [dict get $options -cells] && [llength $pool]} {incr n} {

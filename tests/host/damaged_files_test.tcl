@@ -6,8 +6,8 @@
 #
 #   korvane_shell damaged_files_test.tcl SAMPLE_WRITER FOLDER ?all|SEED?
 #
-# With "all" every file meets every damage; with a seed (default: the day's number) every file meets
-# one damage, rotating with the seed. The cases run in child shells, many to a child; a child that
+# With "all" every file meets every damage; with a seed (default: one from the source tree's commit,
+# printed) every file meets one damage, rotating with the seed. The cases run in child shells, many to a child; a child that
 # stops (an internal error, a sanitizer report) is named with its case and the rest go on in a new one.
 source [file join [file dirname [info script]] host_test_support.tcl]
 
@@ -94,7 +94,8 @@ if {[lindex $argv 2] eq "child"} {
 # ---- the driver ----
 lassign $argv sample_writer folder selection
 if {$selection eq ""} {
-    set selection [expr {[clock seconds] / 86400}]
+    lassign [commit_seed] selection from
+    puts "damaged files: seed $selection ($from)"
 }
 file delete -force $folder
 file mkdir $folder

@@ -228,3 +228,13 @@ proc removes_snapshots {command} {
     }
     return 0
 }
+# The seed of a test's subset: a number from the source tree's commit (git rev-parse HEAD), so that a
+# failure runs again from the commit alone; 1 when the tree is no checkout. Gives the seed and what it
+# came from.
+proc commit_seed {} {
+    set tree [file dirname [file dirname [file dirname [file normalize [info script]]]]]
+    if {[catch {exec git -C $tree rev-parse HEAD 2>/dev/null} id] || ![regexp {^[0-9a-f]{40}$} $id]} {
+        return [list 1 "no checkout"]
+    }
+    return [list [scan [string range $id 0 6] %x] "commit [string range $id 0 11]"]
+}

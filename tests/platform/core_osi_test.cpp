@@ -379,6 +379,37 @@ TEST_F(CoreOutputFile, ReadOnlyAndUnreadableFilesAreRefusedToAnOrdinaryUser) {
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
+// Appending writes the file itself: a writable file in a folder the user may not write is appended to,
+// by the routine and by osi_fopen; replacing it, or appending to a file not there yet, needs the folder.
+TEST_F(CoreOutputFile, AppendingNeedsOnlyAWritableFileNotItsFolder) {
+    fs::permissions(m_dir, fs::perms::all);
+    const fs::path folder = m_dir / "sealed";
+    fs::create_directory(folder);
+    const fs::path log = folder / "log.txt";
+    std::ofstream(log) << "one";
+    const auto read_write = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    fs::permissions(log, read_write);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_TRUE(as_ordinary_user([&] {
+        FIO_OUTPUT_FILE appended(log.string(), true);
+        const bool opened = appended.open();
+        appended.stream() << " two";
+        const bool committed = opened && appended.commit();
+        FILE* file = osi_fopen(log.c_str(), "a");
+        const bool reopened = file != nullptr && std::fputs(" three", file) >= 0 && osi_fclose(file) == 0;
+        FIO_OUTPUT_FILE replaced(log.string());
+        FIO_OUTPUT_FILE made((folder / "new.txt").string(), true);
+        return committed && reopened && !replaced.open() &&
+               replaced.reason() == "its folder is not writable" && !made.open() &&
+               made.reason() == "its folder is not writable";
+    }));
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(read_file(log), "one two three");
+    EXPECT_EQ(FIO_FILE_SYSTEM::list(FIO_PATH(folder.string())), std::vector<std::string>{"log.txt"});
+}
+
 // A file replaced keeps its permission bits; a new file takes the process's default.
 TEST_F(CoreOutputFile, AReplacedFileKeepsItsPermissionBits) {
     for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,

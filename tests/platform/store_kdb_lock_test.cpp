@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -205,6 +206,236 @@ TEST_F(KdbLock, ADeadJournalIsRolledBackWhenTheWriteLockIsNewlyTaken) {
         EXPECT_EQ(read_bytes(kept + "/file"), "mine");
         service->release_write_lock();
     }
+}
+
+// The folders of a change as an import makes it: each original set aside, then a new folder made in its
+// place.
+const char* const k_changed[] = {"a", "b"};
+
+void make_originals(const std::string& db) {
+    for (const char* name : k_changed) {
+        fs::remove_all(db + "/" + name);
+        fs::create_directories(db + "/" + name);
+        write_bytes(db + "/" + name + "/file", std::string(name) + " old");
+    }
+}
+
+bool change_folders(KDB_UNDO_JOURNAL& journal, const std::string& db) {
+    for (const char* name : k_changed) {
+        const std::string folder = db + "/" + name;
+        if (!journal.set_aside(folder, false) || !journal.record_created(folder))
+            return false;
+        fs::create_directories(folder);
+        write_bytes(folder + "/file", "new");
+    }
+    return true;
+}
+
+// The originals are back whole, and no journal is left.
+void expect_originals(const std::string& db) {
+    for (const char* name : k_changed) {
+        EXPECT_EQ(read_bytes(db + "/" + name + "/file"), std::string(name) + " old") << name;
+        EXPECT_EQ(FIO_FILE_SYSTEM::list(FIO_PATH(db + "/" + name)), std::vector<std::string>{"file"}) << name;
+    }
+    for (const auto& name : FIO_FILE_SYSTEM::list(FIO_PATH(db)))
+        EXPECT_NE(name.rfind(".kdb_undo.", 0), 0u) << name;
+}
+
+// Runs the body in a child killed at its write kill_at (0: never); true when the child was killed.
+bool killed_child(long kill_at, const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (kill_at > 0)
+            ::setenv("KV_TEST_KILL_AT_WRITE", std::to_string(kill_at).c_str(), 1);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+    return WIFSIGNALED(status);
+}
+
+// An undo is safe to repeat: one that put the originals back but ended before its journal went (the
+// journal as it was written, the saved copies gone), and one that put back only the second folder, leave
+// the originals whole when recovery runs it again.
+TEST_F(KdbLock, AnUndoRunAgainKeepsWhatItPutBack) {
+    const std::string& db = folder.path();
+    for (const bool both_back : {true, false}) {
+        SCOPED_TRACE(both_back ? "both put back" : "b put back");
+        make_originals(db);
+        const std::string dir = in_db(".kdb_undo.999999999.0");
+        fs::create_directories(dir);
+        if (!both_back) {
+            fs::rename(in_db("a"), dir + "/0");
+            fs::create_directories(in_db("a"));
+            write_bytes(in_db("a/file"), "new");
+        }
+        write_bytes(
+            dir + "/journal",
+            nlohmann::json::array({nlohmann::json::array({"a", fs::path(dir).filename().string() + "/0"}),
+                                   nlohmann::json::array({"a", ""}),
+                                   nlohmann::json::array({"b", fs::path(dir).filename().string() + "/2"}),
+                                   nlohmann::json::array({"b", ""})})
+                .dump());
+        kdb_recover_folder(db);
+        expect_originals(db);
+    }
+}
+
+// A roll-back killed at each of its writes in turn, then a recovery killed at its own write of the same
+// number (each interrupted state meets a recovery interrupted at another point), then a third run: the
+// originals come back whole every time.
+TEST_F(KdbLock, ARollBackAndARecoveryKilledAnywhereEndWithTheOriginalsWhole) {
+    const std::string& db = folder.path();
+    long roll_back_writes = 0;
+    int recoveries_killed = 0;
+    for (long at = 1; roll_back_writes == 0 && at < 100; ++at) {
+        SCOPED_TRACE("killed at write " + std::to_string(at));
+        make_originals(db);
+        const bool killed = killed_child(0, [&] {
+            KDB_UNDO_JOURNAL journal(db);
+            if (!change_folders(journal, db))
+                _exit(2);
+            ::setenv("KV_TEST_KILL_AT_WRITE", std::to_string(at).c_str(), 1);
+            journal.roll_back();
+        });
+        if (!killed) {
+            roll_back_writes = at;
+        } else {
+            recoveries_killed += killed_child(at, [&] { kdb_recover_folder(db); }) ? 1 : 0;
+            kdb_recover_folder(db);
+        }
+        expect_originals(db);
+    }
+    EXPECT_GT(roll_back_writes, 6);
+    EXPECT_GT(recoveries_killed, 2);
+}
+
+// A roll-back whose write fails at each point in turn keeps what it could not undo in its journal, says
+// so, and a recovery run later puts the rest back.
+TEST_F(KdbLock, AnUndoThatFailsIsKeptAndFinishedByTheNextRecovery) {
+    const std::string& db = folder.path();
+    long failures = 0;
+    for (long fail_at = 1; fail_at < 100; ++fail_at) {
+        SCOPED_TRACE("write " + std::to_string(fail_at) + " fails");
+        make_originals(db);
+        TK_MESSAGES messages;
+        std::string dir;
+        {
+            KDB_UNDO_JOURNAL journal(db);
+            ASSERT_TRUE(change_folders(journal, db));
+            dir = journal.directory();
+            ::setenv("KV_TEST_FAIL_AT_WRITE", std::to_string(fail_at).c_str(), 1);
+            journal.roll_back();
+            ::unsetenv("KV_TEST_FAIL_AT_WRITE");
+        }
+        if (messages.count(EKDB_JOURNAL_KEPT) == 0) {
+            expect_originals(db);
+            break;
+        }
+        ++failures;
+        EXPECT_NE(messages.with_id(EKDB_JOURNAL_KEPT)[0].text.find(dir), std::string::npos);
+        EXPECT_TRUE(fs::exists(dir + "/journal"));
+        messages.clear();
+        kdb_recover_folder(db);
+        expect_originals(db);
+        EXPECT_EQ(messages.count(EKDB_JOURNAL_KEPT), 0u);
+    }
+    EXPECT_GT(failures, 4);
+}
+
+// A dead journal that cannot be read is reported whenever recovery meets it, naming its folder; nothing
+// is deleted: the saved copy stays in the journal's folder, the half change where it is.
+TEST_F(KdbLock, ADeadJournalThatCannotBeReadIsReportedAndKept) {
+    const std::string& db = folder.path();
+    make_originals(db);
+    auto service = start();
+    service->release_write_lock();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KDB_UNDO_JOURNAL journal(db);
+        _exit(change_folders(journal, db) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string dir;
+    for (const auto& name : FIO_FILE_SYSTEM::list(FIO_PATH(db)))
+        if (name.rfind(".kdb_undo.", 0) == 0)
+            dir = in_db(name);
+    ASSERT_FALSE(dir.empty());
+    const std::string journal = read_bytes(dir + "/journal");
+    write_bytes(dir + "/journal", journal.substr(0, journal.size() / 2));
+    const auto tree = [&] {
+        std::vector<std::string> paths;
+        for (const FIO_PATH& p : FIO_FILE_SYSTEM::list_recursively(FIO_PATH(db)))
+            if (p.filename() != ".kdb_lock")
+                paths.push_back(p.fullpath());
+        return paths;
+    };
+    const std::vector<std::string> before = tree();
+    for (int meeting = 0; meeting < 2; ++meeting) {
+        TK_MESSAGES messages;
+        ASSERT_TRUE(service->lock_for_writing());
+        service->release_write_lock();
+        ASSERT_EQ(messages.count(EKDB_JOURNAL_KEPT), 1u) << meeting;
+        const MSG_RECORD said = messages.with_id(EKDB_JOURNAL_KEPT)[0];
+        EXPECT_EQ(said.type, MSG_POST_TYPE_WARNING);
+        EXPECT_NE(said.text.find("\"" + dir + "\""), std::string::npos) << said.text;
+        EXPECT_NE(said.text.find("cannot be read"), std::string::npos) << said.text;
+        EXPECT_NE(said.text.find("saved copies"), std::string::npos) << said.text;
+        EXPECT_EQ(tree(), before);
+    }
+    EXPECT_EQ(read_bytes(dir + "/0/file"), "a old");
+    EXPECT_EQ(read_bytes(in_db("a/file")), "new");
+}
+
+// The copy a kept folder leaves in place, and the copy of a move across file systems, are synced file by
+// file and folder by folder before they are renamed into place.
+TEST_F(KdbLock, CopiesAreSyncedBeforeTheyAreRenamedIntoPlace) {
+    std::vector<std::string> synced;
+    kdb_set_sync_observer([&](const std::string& path) { synced.push_back(path); });
+    const auto synced_under_temporary = [&](const std::string& parent, const std::string& relative) {
+        return std::any_of(synced.begin(), synced.end(), [&](const std::string& p) {
+            return p.rfind(parent + "/.kdb_tmp.", 0) == 0 &&
+                   (relative.empty()
+                        ? p.find('/', parent.size() + 1) == std::string::npos
+                        : p.size() > relative.size() && p.compare(p.size() - relative.size() - 1,
+                                                                  std::string::npos, "/" + relative) == 0);
+        });
+    };
+    const std::string kept = in_db("kept");
+    fs::create_directories(kept + "/sub");
+    write_bytes(kept + "/file", "kept");
+    write_bytes(kept + "/sub/deep", "deep");
+    {
+        KDB_UNDO_JOURNAL journal(folder.path());
+        ASSERT_TRUE(journal.set_aside(kept, true));
+        for (const std::string relative : {"file", "sub/deep", "sub", ""})
+            EXPECT_TRUE(synced_under_temporary(folder.path(), relative)) << relative;
+        EXPECT_EQ(read_bytes(kept + "/sub/deep"), "deep");
+        journal.commit();
+    }
+    // Across file systems where the machine has two (the shared-memory folder is usually one of its own).
+    TEST_FOLDER other_folder;
+    std::string other = "/dev/shm/" + fs::path(other_folder.path()).filename().string();
+    struct stat here {};
+    struct stat there {};
+    if (::stat("/dev/shm", &there) != 0 || ::stat(folder.path().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+        other = other_folder.path();
+    fs::create_directories(other);
+    synced.clear();
+    ASSERT_TRUE(kdb_move_directory(kept, other + "/moved"));
+    EXPECT_EQ(read_bytes(other + "/moved/sub/deep"), "deep");
+    EXPECT_FALSE(fs::exists(kept));
+    if (here.st_dev != there.st_dev)
+        for (const std::string relative : {"file", "sub/deep", "sub", ""})
+            EXPECT_TRUE(synced_under_temporary(other, relative)) << relative;
+    fs::remove_all(other);
+    kdb_set_sync_observer(nullptr);
 }
 
 // A journal whose process still runs is left alone, whoever takes the write lock meanwhile; once that

@@ -149,15 +149,15 @@ bool KHD_DATABASE_UTILS::run_setup_script(CMP_FACADE* facade, const std::string&
     if (!FIO_FILE_SYSTEM::exists(script))
         return true;
     khd_debug_printf(2, "KHD running stage specific script: %s", script.fullpath().c_str());
-    // Tcl would wait on a FIFO for ever: only a regular file is run.
-    if (const std::string refusal = fio_input_refusal(script.fullpath()); !refusal.empty()) {
-        khd_debug_printf(2, "Result: cannot read %s: %s", script.fullpath().c_str(), refusal.c_str());
-        return false;
-    }
     Tcl_Interp* interp = atcl_get_interpreter();
     KHD_ASSERT(interp != nullptr);
-    if (Tcl_EvalFile(interp, script.fullpath().c_str()) == TCL_ERROR) {
-        khd_debug_printf(2, "Result: %s", Tcl_GetStringResult(interp));
+    // Read once through the input routine: a FIFO is never waited on.
+    std::string refusal;
+    if (atcl_eval_file(interp, script.fullpath(), &refusal) == TCL_ERROR) {
+        if (!refusal.empty())
+            khd_debug_printf(2, "Result: cannot read %s: %s", script.fullpath().c_str(), refusal.c_str());
+        else
+            khd_debug_printf(2, "Result: %s", Tcl_GetStringResult(interp));
         return false;
     }
     return true;

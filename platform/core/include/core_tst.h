@@ -18,8 +18,10 @@ void tst_set_value(const std::string& section, const std::string& key, const std
 std::vector<std::string> tst_get_values(const std::string& section, const std::string& key);
 void tst_clear_values();
 
-// Every write that puts a file or folder in place calls this first. With the environment variable
-// KV_TEST_KILL_AT_WRITE set to N > 0 the process kills itself (SIGKILL) at the N-th such write counted
-// since it was set; unset or 0 (the default) counts nothing. A write into a temporary design-database
-// folder (".kdb_tmp.*") is not counted: nothing there is in place.
-void tst_write_point(const std::string& target);
+// Every write that puts a file or folder in place calls this first, and does not write when it answers
+// false. With the environment variable KV_TEST_KILL_AT_WRITE set to N > 0 the process kills itself
+// (SIGKILL) at the N-th such write counted since it was set; with KV_TEST_FAIL_AT_WRITE set to F > 0 the
+// F-th write fails (as a full disk would fail it) and the count goes on. Both unset or 0 (the default):
+// nothing is counted. A write into a temporary design-database folder (".kdb_tmp.*") is not counted:
+// nothing there is in place.
+bool tst_write_point(const std::string& target);

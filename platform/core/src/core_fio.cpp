@@ -220,7 +220,8 @@ bool FIO_FILE_SYSTEM::copy_dir(const FIO_PATH& from, const FIO_PATH& to, bool re
 }
 
 bool FIO_FILE_SYSTEM::rename(const FIO_PATH& from, const FIO_PATH& to) {
-    tst_write_point(to.fullpath());
+    if (!tst_write_point(to.fullpath()))
+        return false;
     std::error_code ec;
     fs::rename(from.fullpath(), to.fullpath(), ec);
     return !ec;

@@ -43,7 +43,8 @@ std::string kind_refusal(mode_t mode, int& code) {
     return "it is not a regular file";
 }
 
-std::string target_refusal(const std::string& path, int& code) {
+// appending: the file itself is written, so an existing one needs no writable folder.
+std::string target_refusal(const std::string& path, int& code, bool appending = false) {
     code = 0;
     if (path.empty())
         return code = ENOENT, "no file name";
@@ -58,6 +59,8 @@ std::string target_refusal(const std::string& path, int& code) {
     // A file that may not be truncated in place may not be replaced either.
     if (exists && ::access(path.c_str(), W_OK) != 0)
         return code = errno, errno == EACCES ? "it is read-only" : fio_error_text(errno);
+    if (exists && appending)
+        return {};
     // The file is made and renamed in its folder.
     const std::string folder = folder_of(path);
     if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
@@ -223,7 +226,7 @@ bool FIO_OUTPUT_FILE::open() {
     m_error = 0;
     m_stream.clear();
     int code = 0;
-    if (std::string refusal = target_refusal(m_target, code); !refusal.empty())
+    if (std::string refusal = target_refusal(m_target, code, m_append); !refusal.empty())
         return fail(std::move(refusal), code);
     if (m_append)
         return open_append();
@@ -300,7 +303,8 @@ bool FIO_OUTPUT_FILE::commit(bool written_whole) {
     int code = 0;
     if (std::string refusal = target_refusal(m_target, code); !refusal.empty())
         return fail(std::move(refusal), code);
-    tst_write_point(m_target);
+    if (!tst_write_point(m_target))
+        return fail(fio_error_text(EIO), EIO);
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return fail(fio_error_text(errno), errno);
     m_temporary.clear();

@@ -68,19 +68,25 @@ void tst_clear_values() {
     values().values.clear();
 }
 
-void tst_write_point(const std::string& target) {
+bool tst_write_point(const std::string& target) {
     static std::atomic<long> counted{0};
-    // Read at each call (no INI: its reads are counted and reported), so that a test can set it late.
-    const char* value = std::getenv("KV_TEST_KILL_AT_WRITE");
-    const long kill_at = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
-    if (kill_at <= 0) {
+    // Read at each call (no INI: its reads are counted and reported), so that a test can set them late.
+    const auto number = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::strtol(value, nullptr, 10) : 0L;
+    };
+    const long kill_at = number("KV_TEST_KILL_AT_WRITE");
+    const long fail_at = number("KV_TEST_FAIL_AT_WRITE");
+    if (kill_at <= 0 && fail_at <= 0) {
         counted = 0;
-        return;
+        return true;
     }
     // What is put inside a temporary folder is seen by no one until the folder's contents move on.
     if (target.find("/.kdb_tmp.") != std::string::npos &&
         target.find('/', target.rfind("/.kdb_tmp.") + 1) != std::string::npos)
-        return;
-    if (++counted >= kill_at)
+        return true;
+    const long at = ++counted;
+    if (kill_at > 0 && at >= kill_at)
         ::kill(::getpid(), SIGKILL);
+    return at != fail_at;
 }

@@ -47,7 +47,9 @@
 //   an undo journal ".kdb_undo.<pid>.<n>" of the folder before it touches it, and keeps the journal's
 //   owner file locked while the change runs; ending the change removes the journal, rolling back puts
 //   the folders back. Whenever a process newly takes the write lock (and when a service starts), the
-//   journals no live process owns are rolled back and stray temporaries ".kdb_tmp.*" removed.
+//   journals no live process owns are rolled back and stray temporaries ".kdb_tmp.*" removed. A
+//   journal that cannot be read or rolled back whole stays with the saved copies and is reported with
+//   the warning EKDB_JOURNAL_KEPT whenever recovery meets it.
 // * Durability. Files and the folders that name them are synced before a commit counts as done; a
 //   snapshot is deleted by renaming it away first, so that no reader sees part of it.
 #pragma once
@@ -82,6 +84,7 @@ enum KDB_MSG_ID : unsigned {
     EKDB_PROJECT_IN_USE = 13527,
     EKDB_LOCK_NOT_OPENED = 13528,
     EKDB_SNAPSHOT_CHANGED = 13529,
+    EKDB_JOURNAL_KEPT = 13530,
 };
 
 // ---- identities and paths ----

@@ -42,17 +42,25 @@ constexpr KDB_MESSAGE k_messages[] = {
      "Design database snapshot \"%1!s!\" changed since it was loaded: load it again to "
      "%2!s!/EKDB_SNAPSHOT_CHANGED"},
     {EKDB_LOCK_NOT_OPENED, "Cannot open the design database lock file \"%1!s!\": %2!s!/EKDB_LOCK_NOT_OPENED"},
+    {EKDB_JOURNAL_KEPT,
+     "Design database changes recorded in \"%1!s!\" were not rolled back (%2!s!): the saved copies of the "
+     "folders they replaced are kept there/EKDB_JOURNAL_KEPT"},
 };
 
-void post(KDB_MSG_ID id, const std::string& arg1, const std::string& arg2 = {}) {
+template <typename MESSAGE>
+void post_as(KDB_MSG_ID id, const std::string& arg1, const std::string& arg2) {
     for (const auto& m : k_messages)
         if (m.id == id) {
-            MSG_E msg;
+            MESSAGE msg;
             msg.set_id(id);
             msg.fill_args(m.format, arg1, arg2);
             msg.post();
             return;
         }
+}
+
+void post(KDB_MSG_ID id, const std::string& arg1, const std::string& arg2 = {}) {
+    post_as<MSG_E>(id, arg1, arg2);
 }
 
 void post(const KORVANE_EXCEPTION& e) {
@@ -1503,4 +1511,8 @@ KDB_SERVICE* kdb_get_default_service() {
 void kdb_set_commit_hook(KDB_COMMIT_HOOK hook) {
     std::lock_guard<std::mutex> lock(commit_hook().mutex);
     commit_hook().hook = std::move(hook);
+}
+
+void kdb_post_journal_kept(const std::string& dir, const std::string& why) {
+    post_as<MSG_W>(EKDB_JOURNAL_KEPT, dir, why);
 }

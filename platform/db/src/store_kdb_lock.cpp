@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -57,6 +57,10 @@ std::mutex& journal_mutex() {
 std::set<std::string>& own_journals() {
     static std::set<std::string> journals;
     return journals;
+}
+std::function<void(const std::string&)>& sync_observer() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
 }
 
 struct flock one_byte(short type, off_t start) {
@@ -140,27 +144,67 @@ bool kdb_remove_folder(const std::string& folder) {
 
 namespace {
 
-// Puts back what a journal recorded, newest first. False when a folder could not be put back.
-bool undo_entries(const std::vector<std::pair<std::string, std::string>>& entries) {
-    bool whole = true;
-    std::error_code ec;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (it->second.empty()) {
-            whole = kdb_remove_folder(it->first) && whole;
-        } else if (fs::exists(it->second, ec)) {
-            whole = kdb_remove_folder(it->first) && kdb_move_directory(it->second, it->first) && whole;
-        }
-    }
-    return whole;
+using JOURNAL_ENTRIES = std::vector<std::pair<std::string, std::string>>;
+
+// Writes the entries (absolute) as the journal of dir, relative to the database folder, and syncs it.
+bool write_journal(const std::string& database, const std::string& dir, const JOURNAL_ENTRIES& entries) {
+    nlohmann::json j = nlohmann::json::array();
+    for (const auto& [folder, aside] : entries)
+        j.push_back({relative_to(database, folder), relative_to(database, aside)});
+    const std::string file = FIO_PATH(dir).joined(k_journal_file).fullpath();
+    return FIO_FILE_SYSTEM::write_replacing(file, j.dump()) && kdb_sync(file) && kdb_sync(dir);
 }
 
 // Removes a journal's folder, the journal first: from then on the change stands (or stays undone).
 void remove_journal(const std::string& dir) {
-    tst_write_point(dir);
+    tst_write_point(dir);  // a kill point; the removal itself is not made to fail
     FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(dir).joined(k_journal_file));
     kdb_sync(dir);
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// Undoes one entry. A folder created is removed only while the original it replaced (the aside of an
+// older entry of the same folder) is still aside: once that is back, nothing is left to undo.
+bool undo_entry(const JOURNAL_ENTRIES& entries, size_t index) {
+    const auto& [folder, aside] = entries[index];
+    std::error_code ec;
+    if (aside.empty()) {
+        for (size_t older = index; older-- > 0;) {
+            if (entries[older].first != folder || entries[older].second.empty())
+                continue;
+            if (!fs::exists(fs::symlink_status(entries[older].second, ec)))
+                return true;
+            break;
+        }
+        return kdb_remove_folder(folder);
+    }
+    if (!fs::exists(fs::symlink_status(aside, ec)))
+        return true;  // put back already, or never moved
+    return kdb_remove_folder(folder) && kdb_move_directory(aside, folder);
+}
+
+// Puts back what a journal recorded, newest first. Each entry leaves the journal (rewritten and synced)
+// once it is undone, so that an undo interrupted anywhere and run again goes on where it stopped. An
+// entry that cannot be undone stays, and with it the older entries of its folder; the others are undone.
+// The journal goes once it is empty. "" then, else why it stays.
+std::string undo_journal(const std::string& database, const std::string& dir, JOURNAL_ENTRIES& entries) {
+    std::set<std::string> stuck;
+    for (size_t index = entries.size(); index-- > 0;) {
+        if (stuck.count(entries[index].first) != 0)
+            continue;
+        if (!undo_entry(entries, index)) {
+            stuck.insert(entries[index].first);
+            continue;
+        }
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+        if (!entries.empty() && !write_journal(database, dir, entries))
+            return "its journal could not be rewritten";
+    }
+    if (!entries.empty())
+        return "a folder it names could not be put back";
+    remove_journal(dir);
+    return {};
 }
 
 // Whether a live process keeps the journal's owner file locked.
@@ -174,27 +218,29 @@ bool journal_owned(const std::string& dir) {
     return owned;
 }
 
-// The entries of a journal, absolute; false when it cannot be read or names a folder outside the
-// database (left for a person to look at).
-bool read_journal(const std::string& folder, const std::string& dir,
-                  std::vector<std::pair<std::string, std::string>>& entries) {
+// The entries of a journal, absolute; "" when read, else why it is left for a person to look at (it cannot
+// be read, or it names a folder outside the database).
+std::string read_journal(const std::string& folder, const std::string& dir, JOURNAL_ENTRIES& entries) {
     const std::string file = FIO_PATH(dir).joined(k_journal_file).fullpath();
     std::error_code ec;
-    if (!fs::exists(file, ec))
-        return true;  // a change that ended, or that recorded nothing yet
+    if (!fs::exists(fs::symlink_status(file, ec)))
+        return {};  // a change that ended, or that recorded nothing yet
     std::string text;
-    if (!fio_read_file(file, text))
-        return false;
+    std::string why;
+    if (!fio_read_file(file, text, &why))
+        return "its journal cannot be read: " + why;
     try {
         for (const auto& entry : nlohmann::json::parse(text))
             entries.emplace_back(absolute_in(folder, entry.at(0).get<std::string>()),
                                  absolute_in(folder, entry.at(1).get<std::string>()));
     } catch (const nlohmann::json::exception&) {
-        return false;
+        entries.clear();
+        return "its journal cannot be read";
     }
-    return std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+    const bool inside = std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
         return below_folder(folder, entry.first) && (entry.second.empty() || below_folder(dir, entry.second));
     });
+    return inside ? std::string() : "its journal names a folder outside the database";
 }
 
 // The temporaries below the folder (a temporary folder's contents not listed).
@@ -337,9 +383,12 @@ void kdb_recover_folder(const std::string& folder) {
         }
         if (!FIO_FILE_SYSTEM::is_directory(FIO_PATH(dir)) || journal_owned(dir))
             continue;
-        std::vector<std::pair<std::string, std::string>> entries;
-        if (read_journal(folder, dir, entries) && undo_entries(entries))
-            remove_journal(dir);
+        JOURNAL_ENTRIES entries;
+        std::string why = read_journal(folder, dir, entries);
+        if (why.empty())
+            why = undo_journal(folder, dir, entries);
+        if (!why.empty())
+            kdb_post_journal_kept(dir, why);
     }
     remove_temporaries(folder);
 }
@@ -357,21 +406,40 @@ bool kdb_sync(const std::string& path) {
         return false;
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // a file system without sync
     ::close(fd);
+    if (synced && sync_observer())
+        sync_observer()(path);
     return synced;
+}
+
+void kdb_set_sync_observer(std::function<void(const std::string&)> observer) {
+    sync_observer() = std::move(observer);
 }
 
 std::string kdb_temporary_in(const std::string& folder) {
     return temporary_in(folder);
 }
 
+bool kdb_copy_folder(const std::string& from, const std::string& to) {
+    if (!FIO_FILE_SYSTEM::copy_dir(FIO_PATH(from), FIO_PATH(to), false, true))
+        return false;
+    // Entries come before the folders that name them, the deepest first.
+    const std::vector<FIO_PATH> entries = FIO_FILE_SYSTEM::list_recursively(FIO_PATH(to));
+    return std::all_of(entries.rbegin(), entries.rend(),
+                       [](const FIO_PATH& p) { return kdb_sync(p.fullpath()); }) &&
+           kdb_sync(to);
+}
+
 bool kdb_move_directory(const std::string& from, const std::string& to) {
-    tst_write_point(to);
+    if (!tst_write_point(to))
+        return false;
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec && ec.value() == EXDEV) {
-        // Across file systems: a whole copy is renamed into place, then the source goes.
+        // Across file systems: a whole copy, synced, is renamed into place, then the source goes.
         const std::string copy = temporary_in(parent_of(to));
-        fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        ec.clear();
+        if (!kdb_copy_folder(from, copy))
+            ec = std::make_error_code(std::errc::io_error);
         if (!ec)
             fs::rename(copy, to, ec);
         if (ec) {
@@ -448,11 +516,7 @@ void KDB_UNDO_JOURNAL::close() {
 }
 
 bool KDB_UNDO_JOURNAL::write() {
-    nlohmann::json j = nlohmann::json::array();
-    for (const auto& [folder, aside] : m_entries)
-        j.push_back({relative_to(m_database, folder), relative_to(m_database, aside)});
-    const std::string file = FIO_PATH(m_dir).joined(k_journal_file).fullpath();
-    return FIO_FILE_SYSTEM::write_replacing(file, j.dump()) && kdb_sync(file) && kdb_sync(m_dir);
+    return write_journal(m_database, m_dir, m_entries);
 }
 
 bool KDB_UNDO_JOURNAL::record_created(const std::string& folder) {
@@ -474,10 +538,9 @@ bool KDB_UNDO_JOURNAL::set_aside(const std::string& folder, bool keep_copy) {
         return false;
     if (!keep_copy)
         return true;
-    // The copy is made beside the folder and renamed into place whole.
+    // The copy is made beside the folder, synced, and renamed into place whole.
     const std::string copy = temporary_in(parent_of(folder));
-    fs::copy(aside, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec || !kdb_move_directory(copy, folder)) {
+    if (!kdb_copy_folder(aside, copy) || !kdb_move_directory(copy, folder)) {
         fs::remove_all(copy, ec);
         return false;
     }
@@ -494,7 +557,7 @@ void KDB_UNDO_JOURNAL::commit() {
 void KDB_UNDO_JOURNAL::roll_back() {
     if (m_dir.empty())
         return;
-    if (undo_entries(m_entries))
-        remove_journal(m_dir);
+    if (const std::string why = undo_journal(m_database, m_dir, m_entries); !why.empty())
+        kdb_post_journal_kept(m_dir, why);
     close();  // a journal left behind is dead from now on and tried again at the next write lock
 }

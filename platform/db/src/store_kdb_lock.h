@@ -13,11 +13,16 @@
 // "owner", which the writing process keeps locked while the journal lives. A journal whose owner is not
 // locked belongs to a process that ended (whatever process now runs under its id, and after a restart).
 // Such journals are rolled back, and stray temporaries (".kdb_tmp.*") removed, whenever a process newly
-// takes the folder's write lock: under that lock no other process writes.
+// takes the folder's write lock: under that lock no other process writes. An undo is safe to repeat: each
+// entry leaves the journal (rewritten and synced) once undone, and a folder created is removed only while
+// the original it replaced is still aside. A journal that cannot be read, names a folder outside the
+// database or could not be rolled back whole stays, with the saved copies in its folder, and is reported
+// (EKDB_JOURNAL_KEPT) whenever recovery meets it.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +45,13 @@ bool kdb_folder_needs_recovery(const std::string& folder);
 
 // Makes the file's or folder's contents and entries durable; false when it could not.
 bool kdb_sync(const std::string& path);
+// Tests: called with each path synced.
+void kdb_set_sync_observer(std::function<void(const std::string&)> observer);
+// Copies the folder with everything below it to a new folder and syncs every file and folder of the copy,
+// so that the copy may be renamed into place; false when it could not.
+bool kdb_copy_folder(const std::string& from, const std::string& to);
+// Posts EKDB_JOURNAL_KEPT: the journal folder and why it stays.
+void kdb_post_journal_kept(const std::string& dir, const std::string& why);
 
 // A new temporary's name in the folder (".kdb_tmp.<pid>.<n>").
 std::string kdb_temporary_in(const std::string& folder);

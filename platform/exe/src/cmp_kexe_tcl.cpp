@@ -34,9 +34,9 @@ bool kexe_run_tcl_option(KEXE_FRAMEWORK* /*framework*/, const char* option,
         for (const std::string& a : *arguments)
             Tcl_ListObjAppendElement(interp, argv, Tcl_NewStringObj(a.c_str(), static_cast<int>(a.size())));
     Tcl_SetVar2Ex(interp, "::argv", nullptr, argv, TCL_GLOBAL_ONLY);
-    // Tcl would wait on a FIFO for ever: only a regular file is run.
+    // Read once through the input routine: a FIFO is never waited on.
     if (kexe_get_script_type(option) == KEXE_SCRIPT_TYPE_PROJECT_SCRIPT)
-        return fio_input_refusal(option).empty() && Tcl_EvalFile(interp, option) == TCL_OK;
+        return atcl_eval_file(interp, option) == TCL_OK;
     return atcl_tcl_eval(option) == TCL_OK;
 }
 

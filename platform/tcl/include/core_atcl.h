@@ -55,6 +55,11 @@ void atcl_set_command_creator(ATCL_COMMAND_CREATOR creator);
 
 // Evaluates a script in the current interpreter; the interpreter's result is copied to result.
 int atcl_tcl_eval(const std::string& script, std::string* result = nullptr);
+// Evaluates the script file as Tcl's own evaluation of a file does ("info script" names it meanwhile, an
+// error names its file and line, a "return" ends it), but reads it once through the input routine, so a
+// FIFO, folder or device is never waited on: TCL_ERROR, with why in *refusal when given, when it cannot
+// be read (nothing is evaluated).
+int atcl_eval_file(Tcl_Interp* interp, const std::string& path, std::string* refusal = nullptr);
 
 // "package require" of the package in the interpreter; false when it cannot be provided.
 bool atcl_require_tcl_package(Tcl_Interp* interp, const char* package);

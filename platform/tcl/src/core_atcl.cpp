@@ -1,7 +1,9 @@
 #include "core_atcl.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "core_fio.h"
 #include "core_gen.h"
 
 namespace {
@@ -91,6 +93,60 @@ int atcl_tcl_eval(const std::string& script, std::string* result) {
     if (result)
         *result = Tcl_GetStringResult(interp);
     return rc;
+}
+
+int atcl_eval_file(Tcl_Interp* interp, const std::string& path, std::string* refusal) {
+    std::string bytes;
+    std::string why;
+    if (!fio_read_file(path, bytes, &why)) {
+        Tcl_SetObjResult(interp, Tcl_ObjPrintf("couldn't read file \"%s\": %s", path.c_str(), why.c_str()));
+        if (refusal != nullptr)
+            *refusal = why;
+        return TCL_ERROR;
+    }
+    // As Tcl reads a script: the system encoding, up to a ^Z.
+    if (const size_t end = bytes.find('\x1a'); end != std::string::npos)
+        bytes.resize(end);
+    Tcl_DString text;
+    Tcl_ExternalToUtfDString(nullptr, bytes.data(), static_cast<int>(bytes.size()), &text);
+    const auto info_script = [interp](Tcl_Obj* name) {
+        Tcl_Obj* words[] = {Tcl_NewStringObj("::info", -1), Tcl_NewStringObj("script", -1), name};
+        const int count = name != nullptr ? 3 : 2;
+        for (int i = 0; i < count; ++i)
+            Tcl_IncrRefCount(words[i]);
+        Tcl_EvalObjv(interp, count, words, TCL_EVAL_GLOBAL);
+        for (int i = 0; i < count; ++i)
+            Tcl_DecrRefCount(words[i]);
+        return Tcl_GetObjResult(interp);
+    };
+    Tcl_Obj* previous = info_script(nullptr);
+    Tcl_IncrRefCount(previous);
+    info_script(Tcl_NewStringObj(path.c_str(), static_cast<int>(path.size())));
+    Tcl_ResetResult(interp);
+    int code = Tcl_EvalEx(interp, Tcl_DStringValue(&text), Tcl_DStringLength(&text), 0);
+    Tcl_DStringFree(&text);
+    if (code == TCL_RETURN) {
+        // A "return" ends the file: one level of it is taken here.
+        Tcl_Obj* options = Tcl_GetReturnOptions(interp, code);
+        Tcl_IncrRefCount(options);
+        Tcl_Obj* key = Tcl_NewStringObj("-level", -1);
+        Tcl_IncrRefCount(key);
+        Tcl_Obj* level = nullptr;
+        int levels = 1;
+        if (Tcl_DictObjGet(nullptr, options, key, &level) == TCL_OK && level != nullptr)
+            Tcl_GetIntFromObj(nullptr, level, &levels);
+        Tcl_DictObjPut(nullptr, options, key, Tcl_NewIntObj(std::max(0, levels - 1)));
+        code = Tcl_SetReturnOptions(interp, options);
+        Tcl_DecrRefCount(key);
+        Tcl_DecrRefCount(options);
+    } else if (code == TCL_ERROR) {
+        Tcl_AppendObjToErrorInfo(
+            interp, Tcl_ObjPrintf("\n    (file \"%s\" line %d)", path.c_str(), Tcl_GetErrorLine(interp)));
+    }
+    const Tcl_InterpState state = Tcl_SaveInterpState(interp, code);
+    info_script(previous);
+    Tcl_DecrRefCount(previous);
+    return Tcl_RestoreInterpState(interp, state);
 }
 
 void atcl_error_msg_impl(Tcl_Interp* interp, const char* text) {

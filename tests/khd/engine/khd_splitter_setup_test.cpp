@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -153,6 +154,31 @@ TEST_F(KhdSetupScript, TheStageScriptRunsInTheHostInterpreterAndAFailureIsReport
     EXPECT_EQ(debug_texts(),
               (std::vector<std::string>{"KHD running stage specific script: " + script_path("plan"),
                                         "Result: no plan today"}));
+}
+
+// The stage script is read once through the input routine: a FIFO in its place is refused at once, never
+// waited on. It runs as a sourced file: "info script" names it meanwhile (and is put back after), a
+// "return" ends it, an error names its file and line.
+TEST_F(KhdSetupScript, TheStageScriptIsReadOnceAndRunsAsASourcedFile) {
+    PROJECT_FACADE facade(directory());
+    write_script("fit", "set ::khd_script [info script]\nreturn\nset ::khd_after_return 1\n");
+    EXPECT_TRUE(m_design->get_db_utils().run_setup_script(&facade, "fit"));
+    EXPECT_STREQ(Tcl_GetVar(m_interp, "::khd_script", TCL_GLOBAL_ONLY), script_path("fit").c_str());
+    EXPECT_EQ(Tcl_GetVar(m_interp, "::khd_after_return", TCL_GLOBAL_ONLY), nullptr);
+    ASSERT_EQ(Tcl_Eval(m_interp, "info script"), TCL_OK);
+    EXPECT_STREQ(Tcl_GetStringResult(m_interp), "");
+
+    write_script("plan", "set ::khd_line 1\nerror \"no plan today\"\n");
+    EXPECT_FALSE(m_design->get_db_utils().run_setup_script(&facade, "plan"));
+    const std::string trace = Tcl_GetVar(m_interp, "::errorInfo", TCL_GLOBAL_ONLY);
+    EXPECT_NE(trace.find("(file \"" + script_path("plan") + "\" line 2)"), std::string::npos) << trace;
+
+    ASSERT_EQ(::mkfifo(script_path("place").c_str(), 0666), 0);
+    msg_clear_debug_lines();
+    EXPECT_FALSE(m_design->get_db_utils().run_setup_script(&facade, "place"));
+    EXPECT_EQ(debug_texts(),
+              (std::vector<std::string>{"KHD running stage specific script: " + script_path("place"),
+                                        "Result: cannot read " + script_path("place") + ": it is a FIFO"}));
 }
 
 // ---- compile success marks
