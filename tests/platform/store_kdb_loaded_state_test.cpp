@@ -81,6 +81,7 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
         const char* name;
         std::vector<STEP> steps;
         bool unchanged;
+        KDB_MSG_ID refusal = EKDB_SNAPSHOT_CHANGED;
     } cases[] = {
         {"nothing", {}, true},
         {"own save, lock held", {own_save}, true},
@@ -89,7 +90,7 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
         {"own save, let go, not taken again", {own_save, let_go}, true},
         {"another process's save", {other_save, take_lock}, false},
         {"another process's save, lock not taken", {other_save}, false},
-        {"another process's deletion", {other_delete, take_lock}, false},
+        {"another process's deletion", {other_delete, take_lock}, false, EKDB_SNAPSHOT_DELETED},
         {"another process's save, then own writes",
          {other_save, take_lock, own_save, let_go, take_lock},
          false},
@@ -112,12 +113,17 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
             ASSERT_TRUE(step(*service));
         TK_MESSAGES messages;
         EXPECT_EQ(loaded.source_unchanged("commit the design"), c.unchanged);
-        const std::vector<MSG_RECORD> refused = messages.with_id(EKDB_SNAPSHOT_CHANGED);
+        const std::vector<MSG_RECORD> refused = messages.with_id(c.refusal);
         ASSERT_EQ(refused.size(), c.unchanged ? 0u : 1u);
+        const char* text = c.refusal == EKDB_SNAPSHOT_DELETED
+                               ? "is missing: it was deleted after it was loaded, so it cannot commit the design"
+                               : "changed since it was loaded: load it again to commit the design";
         if (!c.unchanged)
-            EXPECT_NE(refused[0].text.find("changed since it was loaded: load it again to commit the design"),
-                      std::string::npos)
-                << refused[0].text;
+            EXPECT_NE(refused[0].text.find(text), std::string::npos) << refused[0].text;
+        EXPECT_EQ(messages.with_id(c.refusal == EKDB_SNAPSHOT_DELETED ? EKDB_SNAPSHOT_CHANGED
+                                                                      : EKDB_SNAPSHOT_DELETED)
+                      .size(),
+                  0u);
         service->release_write_lock();
     }
 }

@@ -85,6 +85,7 @@ enum KDB_MSG_ID : unsigned {
     EKDB_LOCK_NOT_OPENED = 13528,
     EKDB_SNAPSHOT_CHANGED = 13529,
     EKDB_JOURNAL_KEPT = 13530,
+    EKDB_SNAPSHOT_DELETED = 13531,
 };
 
 // ---- identities and paths ----
@@ -309,7 +310,8 @@ class KDB_STATE {
     const std::vector<KDB_MODEL_HEADER>& get_stored_headers() const { return m_stored; }
     // Whether the stored state this one was loaded from is still what is stored there: the one loaded,
     // or changed since only by its service's own writes (true for a state not loaded). When not,
-    // EKDB_SNAPSHOT_CHANGED is posted with the action refused ("commit the design").
+    // EKDB_SNAPSHOT_CHANGED is posted with the action refused ("commit the design"), or
+    // EKDB_SNAPSHOT_DELETED where the stored state is gone.
     bool source_unchanged(const std::string& action) const;
     // Stored models of this state that could not be read (until the state is loaded or cleared); a
     // save refuses such a state, so that the damage is not carried into another snapshot.
@@ -344,6 +346,8 @@ class KDB_STATE {
   private:
     friend class KDB_SERVICE;
     void reset_flags();
+    // Posts why the stored state this one was loaded from no longer serves the action.
+    void post_source_refusal(const std::string& action) const;
 
     KDB_SERVICE* m_service = nullptr;
     KDB_PATH m_path;

@@ -41,6 +41,9 @@ constexpr KDB_MESSAGE k_messages[] = {
     {EKDB_SNAPSHOT_CHANGED,
      "Design database snapshot \"%1!s!\" changed since it was loaded: load it again to "
      "%2!s!/EKDB_SNAPSHOT_CHANGED"},
+    {EKDB_SNAPSHOT_DELETED,
+     "Design database snapshot \"%1!s!\" is missing: it was deleted after it was loaded, so it cannot "
+     "%2!s!/EKDB_SNAPSHOT_DELETED"},
     {EKDB_LOCK_NOT_OPENED, "Cannot open the design database lock file \"%1!s!\": %2!s!/EKDB_LOCK_NOT_OPENED"},
     {EKDB_JOURNAL_KEPT,
      "Design database changes recorded in \"%1!s!\" were not rolled back (%2!s!): the saved copies of the "
@@ -1286,7 +1289,7 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
             // Another process may have replaced the snapshot since the load: its files are not these.
             const bool unchanged = m_stamp.empty() || m_service->stored_state_unchanged(m_source, m_stamp);
             if (!unchanged)
-                post(EKDB_SNAPSHOT_CHANGED, m_source.as_string(), "read model \"" + name + "\"");
+                post_source_refusal("read model \"" + name + "\"");
             KDB_MODEL* model = unchanged ? m_service->read_model(h) : nullptr;
             if (model != nullptr)
                 m_models.push_back(model);
@@ -1308,8 +1311,13 @@ bool KDB_STATE::source_unchanged(const std::string& action) const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_service == nullptr || m_source.is_empty() || m_service->loaded_state_unchanged(m_source, m_stamp))
         return true;
-    post(EKDB_SNAPSHOT_CHANGED, m_source.as_string(), action);
+    post_source_refusal(action);
     return false;
+}
+
+void KDB_STATE::post_source_refusal(const std::string& action) const {
+    const bool deleted = m_service->state_stamp(m_source).empty();
+    post(deleted ? EKDB_SNAPSHOT_DELETED : EKDB_SNAPSHOT_CHANGED, m_source.as_string(), action);
 }
 
 std::vector<std::string> KDB_STATE::get_unreadable_models() const {
