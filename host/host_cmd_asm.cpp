@@ -540,19 +540,13 @@ int cmd_options_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "asm_vsections", cmd_vsections, HOST_NEEDS::NOTHING);
     host_create_command(interp, "asm_options_summary", cmd_options_summary, HOST_NEEDS::NOTHING);
-<<<<<<< HEAD
-    // The assembly goes on with the design after the device's script, which it evaluates.
-    host_create_command(interp, "asm_assemble_design", cmd_assemble_design,
-                        HOST_NEEDS::CHANGES_DESIGN | HOST_USES_DESIGN);
-    host_create_command(interp, "asm_dump_re_network", cmd_dump_re_network, HOST_NEEDS::CHANGES_DESIGN);
-=======
     // Both bind the project's device and a design loaded in normal mode (a flat load has no names, a
-    // light one not the whole design), or load their own.
+    // light one not the whole design), or load their own. The assembly goes on with the design after the
+    // device's script, which it evaluates.
     constexpr unsigned binds_design =
         HOST_NEEDS::CHANGES_DESIGN | HOST_NEEDS::NO_LIGHT_OR_FLAT_LOAD | HOST_NEED_NO_BRIDGE_DEVICE;
-    host_create_command(interp, "asm_assemble_design", cmd_assemble_design, binds_design);
+    host_create_command(interp, "asm_assemble_design", cmd_assemble_design, binds_design | HOST_USES_DESIGN);
     host_create_command(interp, "asm_dump_re_network", cmd_dump_re_network, binds_design);
->>>>>>> matrix
     host_create_command(interp, "asm_process_sof", cmd_process_sof, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }
