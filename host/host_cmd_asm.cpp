@@ -540,7 +540,8 @@ int cmd_options_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "asm_vsections", cmd_vsections, HOST_NEEDS::NOTHING);
     host_create_command(interp, "asm_options_summary", cmd_options_summary, HOST_NEEDS::NOTHING);
-    host_create_command(interp, "asm_assemble_design", cmd_assemble_design, HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "asm_assemble_design", cmd_assemble_design,
+                        HOST_NEEDS::CHANGES_DESIGN | HOST_NEED_DATABASE);
     host_create_command(interp, "asm_dump_re_network", cmd_dump_re_network, HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "asm_process_sof", cmd_process_sof, HOST_NEEDS::NOTHING);
     return TCL_OK;

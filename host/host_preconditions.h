@@ -17,13 +17,17 @@ enum HOST_NEED : unsigned {
     // The checks before a commit at "routed" or later (-snapshot, else the current snapshot) need the
     // design's atoms placed.
     HOST_NEED_PLACED_FOR_ROUTED_CHECKS = 1u << 9,
+    // The open project's design database started (a project open without one is refused); every need
+    // of the compile's design implies it.
+    HOST_NEED_DATABASE = 1u << 10,
 };
 
 // The needs of the rows, as the rows name them.
 namespace HOST_NEEDS {
 constexpr unsigned NOTHING = HOST_NEED_NOTHING;
 constexpr unsigned PROJECT_OPEN = HOST_NEED_PROJECT;
-constexpr unsigned DESIGN_OPEN = HOST_NEED_PROJECT | HOST_NEED_DESIGN;
+constexpr unsigned DATABASE_OPEN = HOST_NEED_PROJECT | HOST_NEED_DATABASE;
+constexpr unsigned DESIGN_OPEN = DATABASE_OPEN | HOST_NEED_DESIGN;
 constexpr unsigned DESIGN_LOADED = DESIGN_OPEN | HOST_NEED_LOADED;
 // A loaded design of -type normal; a design not loaded passes.
 constexpr unsigned NO_LIGHT_OR_FLAT_LOAD = HOST_NEED_NOT_LIGHT | HOST_NEED_NOT_FLAT;

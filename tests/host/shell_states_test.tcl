@@ -172,6 +172,33 @@ check "a live fitter netlist" {
     fitter_netlist_exists 0 0
 }
 
+# A project whose design database did not start (its kdb a file, its folder longer than the path limit):
+# project_open answers as ever, each command that needs the database says so, and after project_close the
+# same shell works on a good project.
+project_close
+exec $sample_writer [file join $folder no_kdb]
+file delete -force [file join $folder no_kdb kdb]
+close [open [file join $folder no_kdb kdb] w]
+set no_database "the open project's design database did not start: project_close, put right what project_open reported and open the project again"
+foreach {what path limit} [list "kdb a file" [file join $folder no_kdb] 512 "a path over the limit" $project 10] {
+    host_ini_set path_limit $limit
+    check $what [list \
+        [list project_open $path] 0 sample \
+        {khd_design_load -snapshot synthesized} 1 $no_database \
+        khd_design_open 1 $no_database \
+        khd_snapshot_report 1 $no_database \
+        create_fitter_netlist 1 $no_database \
+        fit_plan 1 $no_database \
+        asm_assemble_design 1 $no_database \
+        bsgi_init_project 1 $no_database \
+        fitter_netlist_exists 0 0 \
+        project_close 0 {} \
+    ]
+}
+host_ini_set path_limit 512
+check "a good project again" [list [list project_open $project] 0 sample {khd_design_load -snapshot synthesized} 0 1 \
+                                  khd_design_unload 0 {}]
+
 cd $folder
 project_close
 puts "shell states: $problems problems"
