@@ -363,7 +363,11 @@ bool FIT2_DATABASE_EXPERT_KDB::set_up_facade() {
     FIT2_ASSERT(prj);
     const PJC_REVISION* rev = prj->get_active_revision();
     FIT2_ASSERT(rev);
-    framework->set_project(prj->get_name().c_str());
+    // The project in its folder: the facade's project folder is the open project's wherever the shell
+    // stands, prepared or not.
+    framework->set_project(prj->get_directory().empty()
+                               ? prj->get_name().c_str()
+                               : FIO_PATH(prj->get_directory()).joined(prj->get_name()).fullpath().c_str());
     framework->set_cap(rev->get_name().c_str());
     prj->set_write_assignments_on_project_close_in_regtest_mode(false);
 

@@ -46,6 +46,17 @@ rename ::renamed::checks ::khd_run_checks
 interp alias {} ::renamed::commit {}
 
 project_open $project
+# A report framework made by a commit without a preparation: a stage run from another folder writes its
+# report in the project's folder.
+cd $folder
+check "a stage without a prepared report" [list \
+    {kcu_report_framework -app_name Compile -commit} 0 {} \
+    fit_plan 0 * \
+    [list file exists [file join $folder sample.sh.plan.rpt]] 0 0 \
+    [list file exists [file join $project sample.sh.plan.rpt]] 0 1 \
+    delete_fitter_netlist 0 * \
+]
+cd $project
 kcu_report_framework -app_name Compile -prepare
 
 check "snapshot names" {
@@ -154,6 +165,7 @@ check "a flat load" {
 
 check "a live fitter netlist" {
     fit_plan 0 *
+    {rpt_collect_panels 4} 1 {no report folder: the fitter netlist made a compile facade of its own, which has none; call kcu_report_framework -prepare again}
     khd_design_unload 1 {a fitter netlist is alive: delete_fitter_netlist first}
     khd_design_close 1 {a fitter netlist is alive: delete_fitter_netlist first}
     {khd_set_current_snapshot final} 1 {a fitter netlist is alive: delete_fitter_netlist first}
@@ -170,6 +182,17 @@ check "a live fitter netlist" {
     fit_place_commit 0 *
     delete_fitter_netlist 0 *
     fitter_netlist_exists 0 0
+}
+
+# An environment whose creation was refused at its options exists at stage none with no design.
+check "a fitter netlist refused at its options" {
+    {regtest_mode on} 0 1
+    {create_fitter_netlist -stage nosuch} 1 *
+    fitter_netlist_exists 0 1
+    fit_process_regtest_mode 1 {ERROR: The fitter netlist holds no design: its creation was refused before it loaded one.*}
+    delete_fitter_netlist 0 *
+    fitter_netlist_exists 0 0
+    {regtest_mode off} 0 0
 }
 
 # A project whose design database did not start (its kdb a file, its folder longer than the path limit):
