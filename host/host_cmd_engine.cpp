@@ -222,7 +222,7 @@ int cmd_snapshot_report(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 
 int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_design_load", cmd_design_load,
-                        HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_DESIGN | HOST_NEED_NO_BRIDGE_DEVICE);
+                        HOST_NEEDS::DATABASE_OPEN | HOST_NEEDS::CHANGES_DESIGN | HOST_NEED_NO_BRIDGE_DEVICE);
     host_create_command(interp, "khd_set_current_snapshot", cmd_set_current_snapshot,
                         HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_mark_compiled", cmd_mark_compiled,
@@ -231,7 +231,7 @@ int register_commands(Tcl_Interp* interp) {
                         HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_design_unload", cmd_design_unload,
                         HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_DESIGN | HOST_ENDS_DESIGN);
-    host_create_command(interp, "khd_snapshot_report", cmd_snapshot_report, HOST_NEEDS::PROJECT_OPEN);
+    host_create_command(interp, "khd_snapshot_report", cmd_snapshot_report, HOST_NEEDS::DATABASE_OPEN);
     return TCL_OK;
 }
 

@@ -111,6 +111,16 @@ std::string entry_below(const std::string& file, const std::string& folder) {
     return relative.generic_string();
 }
 
+// Whether the file, its links followed, is the folder or lies below it.
+bool lies_inside(const std::string& file, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(file, code), code);
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder, code), code);
+    const fs::path relative = resolved.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // khd_export_block NAME -file ARCHIVE ?-version_compatible? ?-disable_pr_subblock_exclusion?
 //   ?-include_entity_sdc_files? ?-skip_rtlv_files? ?-report_exported_partitions?
 //   ?-metadata_options NAMES? ?-user_metadata FILE?
@@ -139,6 +149,11 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     const std::string archive = args.values["file"];
     if (const std::string refusal = fio_output_target_refusal(archive); !refusal.empty())
         return fail(interp, "cannot write " + archive + ": " + refusal);
+    if (const KDB_SERVICE* kdb = KHD_ROOT::get().get_kdb_service();
+        kdb != nullptr && lies_inside(archive, kdb->get_root_directory()))
+        return fail(interp, "cannot write " + archive +
+                                ": it lies inside the open project's design database " +
+                                kdb->get_root_directory());
     const std::string& block = args.positional[0];
     KHD_EXPORT_IMPORT::KHD_EXPORT_BLOCK_SETTING setting;
     setting.version_compatible = args.has("version_compatible");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit2_env_sys.h"
 #include "host_commands.h"
 #include "host_preconditions.h"
 #include "kcu_framework_sys.h"
@@ -251,7 +252,11 @@ int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     CMP_FACADE* facade = framework != nullptr ? framework->get_facade() : nullptr;
     if (facade == nullptr || facade->get_current_rdb_report() == nullptr ||
         facade->get_current_rdb_report()->get_current_folder() == nullptr)
-        return fail(interp, "no report folder: call kcu_report_framework -prepare first");
+        return fail(interp,
+                    framework != nullptr && FIT2_ENV::exists(nullptr)
+                        ? "no report folder: the fitter netlist made a compile facade of its own, which "
+                          "has none; call kcu_report_framework -prepare again"
+                        : "no report folder: call kcu_report_framework -prepare first");
     RDB_FOLDER_OBJECT* results = facade->get_current_rdb_report()->get_current_folder();
     KHD_DESIGN* design = KHD_ROOT::get().get_design("");
     facade->set_hdb_section(&design->get_flat().get_hdb(), 0);

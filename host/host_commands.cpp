@@ -335,7 +335,7 @@ int host_register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "hierarchy_partition", cmd_hierarchy_partition, HOST_NEEDS::NOTHING);
     host_create_command(interp, "kpr_partition_report", cmd_kpr_partition_report, HOST_NEEDS::NOTHING);
     host_create_command(interp, "khd_design_open", cmd_khd_design_open,
-                        HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_SESSION | HOST_NEED_NO_BRIDGE_DEVICE);
+                        HOST_NEEDS::DATABASE_OPEN | HOST_NEEDS::CHANGES_SESSION | HOST_NEED_NO_BRIDGE_DEVICE);
     host_create_command(interp, "khd_partition_tree", cmd_khd_partition_tree, HOST_NEEDS::DESIGN_OPEN);
     host_create_command(interp, "khd_design_close", cmd_khd_design_close,
                         HOST_NEEDS::CHANGES_DESIGN | HOST_ENDS_DESIGN);

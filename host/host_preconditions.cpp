@@ -128,6 +128,10 @@ std::string refusal(const std::string& command, unsigned needs, int objc, Tcl_Ob
                                      HOST_NEED_NOT_FLAT | HOST_NEED_NO_SHELL_DESIGN |
                                      HOST_NEED_PLACED_FOR_ROUTED_CHECKS;
     KHD_ROOT& root = KHD_ROOT::get();
+    if ((needs & (asks_design | HOST_NEED_DATABASE)) != 0 && PJC_PROJECT::get_current_project() != nullptr &&
+        root.ensure_initialized() && root.get_kdb_service() == nullptr)
+        return "the open project's design database did not start: project_close, put right what project_open "
+               "reported and open the project again";
     KHD_DESIGN* design = (needs & asks_design) != 0 && PJC_PROJECT::get_current_project() != nullptr &&
                                  root.ensure_initialized() && root.has_design("")
                              ? root.get_design("")

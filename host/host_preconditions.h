@@ -20,13 +20,17 @@ enum HOST_NEED : unsigned {
     // The design the bridge is bound to has every atom placed once its configuration bits are available:
     // the listed flows map its blocks then.
     HOST_NEED_BRIDGE_DESIGN_PLACED = 1u << 10,
+    // The open project's design database started (a project open without one is refused); every need
+    // of the compile's design implies it.
+    HOST_NEED_DATABASE = 1u << 11,
 };
 
 // The needs of the rows, as the rows name them.
 namespace HOST_NEEDS {
 constexpr unsigned NOTHING = HOST_NEED_NOTHING;
 constexpr unsigned PROJECT_OPEN = HOST_NEED_PROJECT;
-constexpr unsigned DESIGN_OPEN = HOST_NEED_PROJECT | HOST_NEED_DESIGN;
+constexpr unsigned DATABASE_OPEN = HOST_NEED_PROJECT | HOST_NEED_DATABASE;
+constexpr unsigned DESIGN_OPEN = DATABASE_OPEN | HOST_NEED_DESIGN;
 constexpr unsigned DESIGN_LOADED = DESIGN_OPEN | HOST_NEED_LOADED;
 // A loaded design of -type normal; a design not loaded passes.
 constexpr unsigned NO_LIGHT_OR_FLAT_LOAD = HOST_NEED_NOT_LIGHT | HOST_NEED_NOT_FLAT;

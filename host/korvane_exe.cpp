@@ -123,6 +123,10 @@ bool run_synthesis(KCU_FRAMEWORK& framework, HDB_NAMESPACE* settings) {
     KHD_ROOT& root = KHD_ROOT::get();
     if (!root.ensure_initialized())
         return false;
+    if (root.get_kdb_service() == nullptr) {
+        std::cerr << "korvane_exe: the project's design database did not start\n";
+        return false;
+    }
     KHD_DESIGN* design = root.create_design("");
     if (!design->get_db_utils().load_design(KHD_SNAPSHOT::SYNTHESIZED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL,
                                             KHD_DATABASE_UTILS::LOAD_SETTING())) {

@@ -79,9 +79,11 @@ int process_regtest_mode(Tcl_Interp* interp) {
     }
     fit2_debug_print(2, "Preparing to run regtest mode");
     CMP_FACADE* facade = FIT2_ENV::get(interp)->get_facade();
-    // An environment left without a facade by a refused first creation is as good as none.
+    // An environment left at stage none by a refused first creation holds no design yet.
     if (facade == nullptr) {
-        FIT2_ENV::set_missing_netlist_error(interp);
+        atcl_error_msg_impl(interp,
+                            "ERROR: The fitter netlist holds no design: its creation was refused before it "
+                            "loaded one. Run \"create_fitter_netlist\" with valid options to load it.");
         return TCL_ERROR;
     }
     regtest_list_options(facade);

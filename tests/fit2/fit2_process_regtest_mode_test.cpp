@@ -152,8 +152,8 @@ TEST_F(Fit2RegtestMode, ListingOptionsGivesTheNameAndTheGlobalValue) {
                                                                     "ASSEMBLER_OPTIONS_KEYWORD", "kw CAPI"}));
 }
 
-// Help answers TCL_OK before anything is looked at; an environment left without a facade answers as
-// no environment does.
+// Help answers TCL_OK before anything is looked at; an environment left without a facade (a creation
+// refused at its options) says it holds no design, and no environment says there is none.
 TEST_F(Fit2RegtestMode, HelpAndTheMissingNetlist) {
     const std::string missing =
         "ERROR: The fitter netlist does not exist. Run \"create_fitter_netlist\" to create the fitter "
@@ -161,7 +161,11 @@ TEST_F(Fit2RegtestMode, HelpAndTheMissingNetlist) {
     tst_set_value(k_section, "CMP_TEST_NOTPUSH_FITTER", "ON");
     EXPECT_EQ(eval("fit_process_regtest_mode -help").first, TCL_OK);
     FACADE_SETTER::set(dynamic_cast<FIT2_DATABASE_EXPERT_KDB*>(FIT2_ENV::get(nullptr)->get_db()), nullptr);
-    EXPECT_EQ(eval("fit_process_regtest_mode"), std::make_pair(TCL_ERROR, missing));
+    EXPECT_EQ(
+        eval("fit_process_regtest_mode"),
+        std::make_pair(TCL_ERROR, std::string("ERROR: The fitter netlist holds no design: its creation was "
+                                              "refused before it loaded one. Run \"create_fitter_netlist\" "
+                                              "with valid options to load it.")));
     FIT2_ENV::destroy();
     EXPECT_EQ(eval("fit_process_regtest_mode"), std::make_pair(TCL_ERROR, missing));
     EXPECT_EQ(values("CMP_TEST_NOTPUSH_FITTER"), std::vector<std::string>{"ON"});

@@ -1,8 +1,10 @@
 # A user's project survives an import that does not fit and a damaged model: an archive of another
 # netlist comes in with the flat block's constraints on the replaced nodes removed and the project loads
-# in a new shell, while the same netlist keeps them all; an archive that would contain its target, an
+# in a new shell, while the same netlist keeps them all, and those naming a partition an import with -keep
+# renamed follow it; an archive that would contain its target, an
 # archive holding a damaged model and an import into a partition the design lacks are refused with
-# nothing written, and the project loads as before; an export or import whose working folder cannot
+# nothing written, and the project loads as before; an export into the project's design database is
+# refused with nothing written; an export or import whose working folder cannot
 # exist is refused with the shell alive; a truncated constraints model fails the load. Every step is a
 # child shell.
 #
@@ -106,6 +108,42 @@ foreach {what writer_args block outcome} {
     set output [child [load_script $target synthesized]]
     check "$what: load" [string match "*khd_design_load * -> {0 1}*" $output] $output
 }
+
+# core of another compile with pr inside comes in with -keep over a core that keeps its "final" (which
+# still names pr): the flat block's constraints at "synthesized" follow pr's new name, so the project loads.
+set target [sample target]
+set source [sample source]
+set output [child [concat {"host_ini_set dsgn_export_include_sin_cache_models off"} \
+                       [load_script $source synthesized] \
+                       [list "khd_export_block core -file $archive -disable_pr_subblock_exclusion" \
+                            khd_design_unload project_close] \
+                       [load_script $target synthesized] [list "khd_import_block $archive -partition core -keep"]]]
+check "core with -keep: import" [expr {[string match "*khd_import_block * -> \{0 *core_*" $output] &&
+                                       [file isdirectory [file join $target kdb/_compiler/sample/core/1.0/final]]}] \
+    $output
+set output [child [load_script $target synthesized]]
+check "core with -keep: load" [string match "*khd_design_load * -> {0 1}*" $output] $output
+
+# An export never writes into the open project's design database: not over a stored model, not over its
+# lock file, not below a link into it; the database is as it was and the project loads.
+set target [sample target]
+file link -symbolic [file join $folder into_kdb] [file join $target kdb]
+set before [untouched_tree [file join $target kdb]]
+set lock [file join $target kdb/.kdb_lock]
+set lock_size [file size $lock]
+set exports {}
+foreach file [list [file join $target kdb/_compiler/sample/core/1.0/synthesized/1/names.hdb] $lock \
+                  [file join $folder into_kdb/core.kdb] [file join $target kdb/core.kdb]] {
+    lappend exports "khd_export_block core -file $file"
+}
+set output [child [concat {"host_ini_set dsgn_export_include_sin_cache_models off"} \
+                       [load_script $target synthesized] $exports]]
+check "export into the database" [expr {
+    [llength [regexp -all -inline {khd_export_block core -file \S+ -> \{1 \{cannot write \S+: it lies inside the open project's design database } $output]] == 4 &&
+    [untouched_tree [file join $target kdb]] eq $before && [file size $lock] == $lock_size}] $output
+set output [child [load_script $target synthesized]]
+check "export into the database: load" [string match "*khd_design_load * -> {0 1}*" $output] $output
+file delete [file join $folder into_kdb]
 
 # An archive whose container is whole but whose block's netlist is damaged: refused naming the archive and
 # the damaged file before anything is written; the project loads as before.

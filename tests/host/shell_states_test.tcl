@@ -46,6 +46,17 @@ rename ::renamed::checks ::khd_run_checks
 interp alias {} ::renamed::commit {}
 
 project_open $project
+# A report framework made by a commit without a preparation: a stage run from another folder writes its
+# report in the project's folder.
+cd $folder
+check "a stage without a prepared report" [list \
+    {kcu_report_framework -app_name Compile -commit} 0 {} \
+    fit_plan 0 * \
+    [list file exists [file join $folder sample.sh.plan.rpt]] 0 0 \
+    [list file exists [file join $project sample.sh.plan.rpt]] 0 1 \
+    delete_fitter_netlist 0 * \
+]
+cd $project
 kcu_report_framework -app_name Compile -prepare
 
 check "snapshot names" {
@@ -154,6 +165,7 @@ check "a flat load" {
 
 check "a live fitter netlist" {
     fit_plan 0 *
+    {rpt_collect_panels 4} 1 {no report folder: the fitter netlist made a compile facade of its own, which has none; call kcu_report_framework -prepare again}
     khd_design_unload 1 {a fitter netlist is alive: delete_fitter_netlist first}
     khd_design_close 1 {a fitter netlist is alive: delete_fitter_netlist first}
     {khd_set_current_snapshot final} 1 {a fitter netlist is alive: delete_fitter_netlist first}
@@ -171,6 +183,44 @@ check "a live fitter netlist" {
     delete_fitter_netlist 0 *
     fitter_netlist_exists 0 0
 }
+
+# An environment whose creation was refused at its options exists at stage none with no design.
+check "a fitter netlist refused at its options" {
+    {regtest_mode on} 0 1
+    {create_fitter_netlist -stage nosuch} 1 *
+    fitter_netlist_exists 0 1
+    fit_process_regtest_mode 1 {ERROR: The fitter netlist holds no design: its creation was refused before it loaded one.*}
+    delete_fitter_netlist 0 *
+    fitter_netlist_exists 0 0
+    {regtest_mode off} 0 0
+}
+
+# A project whose design database did not start (its kdb a file, its folder longer than the path limit):
+# project_open answers as ever, each command that needs the database says so, and after project_close the
+# same shell works on a good project.
+project_close
+exec $sample_writer [file join $folder no_kdb]
+file delete -force [file join $folder no_kdb kdb]
+close [open [file join $folder no_kdb kdb] w]
+set no_database "the open project's design database did not start: project_close, put right what project_open reported and open the project again"
+foreach {what path limit} [list "kdb a file" [file join $folder no_kdb] 512 "a path over the limit" $project 10] {
+    host_ini_set path_limit $limit
+    check $what [list \
+        [list project_open $path] 0 sample \
+        {khd_design_load -snapshot synthesized} 1 $no_database \
+        khd_design_open 1 $no_database \
+        khd_snapshot_report 1 $no_database \
+        create_fitter_netlist 1 $no_database \
+        fit_plan 1 $no_database \
+        asm_assemble_design 1 $no_database \
+        bsgi_init_project 1 $no_database \
+        fitter_netlist_exists 0 0 \
+        project_close 0 {} \
+    ]
+}
+host_ini_set path_limit 512
+check "a good project again" [list [list project_open $project] 0 sample {khd_design_load -snapshot synthesized} 0 1 \
+                                  khd_design_unload 0 {}]
 
 cd $folder
 project_close

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # korvane_exe with a project path or revision that names no design: each run prints its error, exits
 # non-zero without an internal error, and leaves the folder tree as it was; command-line slips are
-# refused or reported; device data that cannot be read stops the run with its error.
+# refused or reported; device data that cannot be read stops the run with its error; so does a design
+# database that does not start.
 # Usage: korvane_exe_paths_test.sh KORVANE_EXE KORVANE_SAMPLE WORK_DIR
 set -u
 exe=$1 sample=$2 work=$3
@@ -53,6 +54,15 @@ status=$?
 if [ "$status" -ne 1 ] || [ -e nosuch4 ] || ! grep -q "^Error (20692): .*\"$work/nosuch4/kdb\"" <<<"$output" ||
     grep -qE "Internal Error|Sanitizer|runtime error" <<<"$output"; then
     echo "FAIL (--kdb_path=$work/nosuch4/kdb): status $status"; echo "$output"; failures=$((failures + 1))
+fi
+# A project whose design database does not start (its kdb a file): the synthesis run says so and fails.
+"$sample" nokdb >/dev/null && rm -rf nokdb/kdb && echo "not a folder" >nokdb/kdb
+output=$("$exe" --synthesis nokdb/sample.kpf 2>&1)
+status=$?
+if [ "$status" -ne 1 ] || ! grep -q "^Error (13525)" <<<"$output" ||
+    ! grep -q "the project's design database did not start" <<<"$output" ||
+    grep -qE "Internal Error|Sanitizer|runtime error" <<<"$output"; then
+    echo "FAIL (--synthesis with kdb a file): status $status"; echo "$output"; failures=$((failures + 1))
 fi
 # Command-line slips: each run says what it refused or ignored, with the exit status given.
 slip() {

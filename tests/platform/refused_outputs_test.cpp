@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core_fio.h"
 #include "core_msg.h"
+#include "store_rdb.h"
 #include "sysrt_flow.h"
 
 namespace refused_outputs_test {
@@ -41,6 +43,39 @@ TEST(RefusedOutputs, AFlowStatusThatCannotBeWrittenIsTold) {
     EXPECT_TRUE(fs::is_regular_file(file));
     db->release();
     msg_clear_posted_messages();
+    fs::remove_all(dir);
+}
+
+// A report file and its JSON twin that cannot be written are each told by a warning with the real reason:
+// a folder that does not exist, one that is there but takes no new files (or, for an ordinary user, is
+// not writable).
+TEST(RefusedOutputs, AReportFileThatCannotBeWrittenIsTold) {
+    const fs::path dir = fs::temp_directory_path() / ("refused_reports." + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct CASE {
+        std::string folder;
+        std::string reason;
+    };
+    const CASE cases[] = {
+        {(dir / "missing").string(), "its folder does not exist"},
+        {"/proc", ::geteuid() == 0 ? "its folder takes no new files" : "its folder is not writable"},
+    };
+    RDB_FOLDER_OBJECT folder("Flow");
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.folder);
+        msg_clear_posted_messages();
+        const RDB_REPORT_GEN generator(&folder, "Flow report for rev");
+        const std::string file = c.folder + "/rev.flow.rpt";
+        EXPECT_FALSE(generator.write_report_files(FIO_PATH(file), true));
+        EXPECT_EQ(warnings_about(file, c.reason), 1);
+        EXPECT_EQ(warnings_about(file + ".json", c.reason), 1);
+        EXPECT_EQ(msg_posted_messages().size(), 2u);
+    }
+    msg_clear_posted_messages();
+    const RDB_REPORT_GEN generator(&folder, "Flow report for rev");
+    EXPECT_TRUE(generator.write_report_files(FIO_PATH((dir / "rev.flow.rpt").string()), true));
+    EXPECT_TRUE(msg_posted_messages().empty());
     fs::remove_all(dir);
 }
 

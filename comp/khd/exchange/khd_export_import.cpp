@@ -542,18 +542,26 @@ bool valid_import_target(const std::string& target_text) {
 }
 
 // The partitions below a block on disk: hierarchy path relative to the block -> block name, from
-// the names model of each block's latest snapshot.
+// the names model of the snapshot chosen for each block.
 using BLOCK_TREE = std::map<std::string, std::string>;
 using LATEST_SNAPSHOT = std::function<std::optional<KHD_SNAPSHOT>(const KDB_PATH&)>;
 
+// A block's partition tree with the snapshot whose names model gave each block (the block's own
+// included).
+struct BLOCK_VIEW {
+    BLOCK_TREE tree;
+    std::map<std::string, std::string> snapshots;
+};
+
 void collect_block_tree(KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest, KDB_PATH path,
-                        const std::string& hpath, BLOCK_TREE& tree, std::set<std::string>& visited) {
+                        const std::string& hpath, BLOCK_VIEW& view, std::set<std::string>& visited) {
     if (!visited.insert(path.get_name()).second)
         return;
     const std::optional<KHD_SNAPSHOT> snapshot = latest(path);
     if (!snapshot)
         return;
     path.set_snapshot(snapshot->to_string());
+    view.snapshots[path.get_name()] = snapshot->to_string();
     std::unique_ptr<HDB_MODEL> model = get_hdb_model_from_kdb(kdb, path);
     if (!model)
         return;
@@ -563,21 +571,57 @@ void collect_block_tree(KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest, KDB_PAT
             continue;
         const std::string child_hpath =
             hpath.empty() ? assignment->get_target_str() : hpath + "|" + assignment->get_target_str();
-        tree.emplace(child_hpath, name);
+        view.tree.emplace(child_hpath, name);
         KDB_PATH child = path;
         child.set_name(name);
         child.set_snapshot("");
         child.set_iteration(0);
         child.set_model("");
-        collect_block_tree(kdb, latest, child, child_hpath, tree, visited);
+        collect_block_tree(kdb, latest, child, child_hpath, view, visited);
     }
 }
 
-BLOCK_TREE block_tree(KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest, const KDB_PATH& block) {
-    BLOCK_TREE tree;
+BLOCK_VIEW block_view(KDB_SERVICE& kdb, const LATEST_SNAPSHOT& latest, const KDB_PATH& block) {
+    BLOCK_VIEW view;
     std::set<std::string> visited;
-    collect_block_tree(kdb, latest, block, "", tree, visited);
-    return tree;
+    collect_block_tree(kdb, latest, block, "", view, visited);
+    return view;
+}
+
+bool snapshot_stored(KDB_SERVICE& kdb, KDB_PATH path, KHD_SNAPSHOT snapshot) {
+    const std::string iteration = path.get_iteration_str();
+    path.set_snapshot(snapshot.to_string());
+    path.set_iteration_str(iteration);
+    kdb.resolve(path, 5);
+    return kdb.model_exists(path);
+}
+
+// The snapshot of a block that goes with a snapshot of the flat block: the same one, else its latest
+// below it, else its latest.
+LATEST_SNAPSHOT at_or_below(KDB_SERVICE& kdb, const std::string& flat_snapshot,
+                            const LATEST_SNAPSHOT& latest) {
+    const std::optional<KHD_SNAPSHOT> at = khd_parse_snapshot_name(flat_snapshot);
+    return [&kdb, at, latest](const KDB_PATH& path) -> std::optional<KHD_SNAPSHOT> {
+        for (int32_t index = at ? at->get_index() : -1; index >= KHD_SNAPSHOT::SOURCE; --index) {
+            const KHD_SNAPSHOT snapshot(static_cast<KHD_SNAPSHOT::ENUM>(index));
+            if (index != KHD_SNAPSHOT::FASTFORWARD && snapshot_stored(kdb, path, snapshot))
+                return snapshot;
+        }
+        return latest(path);
+    };
+}
+
+// The snapshots of the flat block, each with the target's partition tree as a load of it finds them.
+using FLAT_VIEWS = std::map<std::string, BLOCK_VIEW>;
+
+FLAT_VIEWS flat_views(KDB_SERVICE& kdb, const KDB_VLNV& flat, const LATEST_SNAPSHOT& latest,
+                      const KDB_PATH& target) {
+    FLAT_VIEWS views;
+    for (const KDB_PATH& state : kdb.list_paths(KDB_PATH(flat), 0, 5))
+        if (views.count(state.get_snapshot()) == 0)
+            views.emplace(state.get_snapshot(),
+                          block_view(kdb, at_or_below(kdb, state.get_snapshot(), latest), target));
+    return views;
 }
 
 // Old block name -> new one at the same place below the target; "" when the import left no
@@ -606,15 +650,19 @@ std::string partition_of(const CDB_CONSTRAINT_SERIALIZED& object) {
         object);
 }
 
-// The stored atom netlists of a block, every snapshot's; a model that does not read stays null.
+// The stored atom netlists of a block, every snapshot's or one snapshot's; a model that does not read
+// stays null.
 using STORED_NETLISTS = std::vector<std::unique_ptr<KDB_MODEL>>;
 
-STORED_NETLISTS stored_netlists(KDB_SERVICE& kdb, const KDB_VLNV& block) {
+STORED_NETLISTS stored_netlists(KDB_SERVICE& kdb, const KDB_VLNV& block, const std::string* snapshot) {
     STORED_NETLISTS netlists;
-    for (const KDB_PATH& state : kdb.list_paths(KDB_PATH(block), 0, 5))
+    for (const KDB_PATH& state : kdb.list_paths(KDB_PATH(block), 0, 5)) {
+        if (snapshot != nullptr && state.get_snapshot() != *snapshot)
+            continue;
         for (const KDB_MODEL_HEADER& header : kdb.list_model_headers(state))
             if (header.get_type() == CDB_ATOM_KDB_MODEL::s_model_type_string)
                 netlists.emplace_back(kdb.load_model(header.get_path()));
+    }
     return netlists;
 }
 
@@ -688,17 +736,31 @@ struct COMPARED_NETLISTS {
     }
 };
 
-// Block name -> its stored netlists, for the target block and the partitions below it.
+// Block name -> its stored netlists, for the target block and the partitions below it: every
+// snapshot's of the blocks of all views, or those of the snapshot one view read.
 using BLOCK_NETLISTS = std::map<std::string, STORED_NETLISTS>;
 
-BLOCK_NETLISTS block_netlists(KDB_SERVICE& kdb, const KDB_PATH& target, const BLOCK_TREE& tree) {
+BLOCK_NETLISTS block_netlists(KDB_SERVICE& kdb, const KDB_PATH& target, const FLAT_VIEWS& views) {
     BLOCK_NETLISTS netlists;
     KDB_VLNV vlnv = target.get_vlnv();
-    netlists[vlnv.name] = stored_netlists(kdb, vlnv);
-    for (const auto& entry : tree) {
-        vlnv.name = entry.second;
-        netlists[vlnv.name] = stored_netlists(kdb, vlnv);
+    netlists[vlnv.name] = stored_netlists(kdb, vlnv, nullptr);
+    for (const auto& view : views)
+        for (const auto& entry : view.second.tree)
+            if (vlnv.name = entry.second; netlists.count(vlnv.name) == 0)
+                netlists[vlnv.name] = stored_netlists(kdb, vlnv, nullptr);
+    return netlists;
+}
+
+BLOCK_NETLISTS block_netlists(KDB_SERVICE& kdb, const KDB_PATH& target, const BLOCK_VIEW& view) {
+    BLOCK_NETLISTS netlists;
+    KDB_VLNV vlnv = target.get_vlnv();
+    for (const auto& [name, snapshot] : view.snapshots) {
+        vlnv.name = name;
+        netlists[name] = stored_netlists(kdb, vlnv, &snapshot);
     }
+    netlists.try_emplace(target.get_name());
+    for (const auto& entry : view.tree)
+        netlists.try_emplace(entry.second);
     return netlists;
 }
 
@@ -820,25 +882,32 @@ bool carry_replacements_into_constraints(CDB_CONSTRAINTS& constraints,
     return changed || !removed.empty() || !stale.empty();
 }
 
-// Every stored state of the flat block carries the replacements in its constraints model; a state
-// it changes is set aside first, so that a failed import puts it back. False when a model was not
-// saved.
+// What one snapshot of the flat block carries into its constraints: the partitions replaced below the
+// target as a load of that snapshot finds them, and their netlists before and after.
+struct FLAT_SNAPSHOT_CHANGE {
+    std::map<std::string, std::string> replaced;
+    std::map<std::string, COMPARED_NETLISTS> compared;
+};
+
+// Every stored state of the flat block carries its snapshot's replacements in its constraints model; a
+// state it changes is set aside first, so that a failed import puts it back. False when a model was
+// not saved.
 bool carry_replacements_into_flat_block(IMPORT_TRANSACTION& txn, const KDB_VLNV& flat,
-                                        const std::map<std::string, std::string>& replaced,
-                                        const std::map<std::string, COMPARED_NETLISTS>& compared) {
+                                        const std::map<std::string, FLAT_SNAPSHOT_CHANGE>& changes) {
     KDB_SERVICE& kdb = *txn.kdb;
     std::set<std::string> set_aside;
     std::map<std::string, std::set<std::string>> dropped;
     for (KDB_PATH state : kdb.list_paths(KDB_PATH(flat), 0, 5)) {
         state.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
-        if (!kdb.model_exists(state))
+        const auto change = changes.find(state.get_snapshot());
+        if (change == changes.end() || !kdb.model_exists(state))
             continue;
         std::unique_ptr<KDB_MODEL> model(kdb.load_model(state));
         auto* constraints = dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(model.get());
         if (constraints == nullptr || constraints->get_payload() == nullptr)
             continue;
-        if (!carry_replacements_into_constraints(constraints->get_payload()->get_constraints(), replaced,
-                                                 compared, dropped))
+        if (!carry_replacements_into_constraints(constraints->get_payload()->get_constraints(),
+                                                 change->second.replaced, change->second.compared, dropped))
             continue;
         const std::string folder = directory_of_snapshot(kdb, state);
         if (set_aside.insert(folder).second && !txn.set_aside(folder, true))
@@ -956,17 +1025,25 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
         const LATEST_SNAPSHOT latest = [this](const KDB_PATH& path) {
             return m_impl->get_latest_snapshot(path, KHD_SNAPSHOT(KHD_SNAPSHOT::SOURCE), false);
         };
-        const BLOCK_TREE before = block_tree(*kdb, latest, target);
+        const KDB_VLNV flat = m_impl->m_khd_design.get_flat_block_vlnv();
+        const FLAT_VIEWS before = flat_views(*kdb, flat, latest, target);
         const BLOCK_NETLISTS old_netlists = block_netlists(*kdb, target, before);
         result = khd_import_ip_block(txn, source, target, target.get_name(), target.get_name(), keep);
-        // The flat block's constraints name partitions and their nodes: those of the partitions the
-        // import renamed follow, those naming atoms the imported netlists no longer hold as before go.
+        // The flat block's constraints name partitions and their nodes: at each of its snapshots, those
+        // of the partitions the import renamed there follow, those naming atoms the imported netlists no
+        // longer hold as before go.
         if (result) {
-            const BLOCK_TREE after = block_tree(*kdb, latest, target);
-            const BLOCK_NETLISTS new_netlists = block_netlists(*kdb, target, after);
-            result = carry_replacements_into_flat_block(
-                txn, m_impl->m_khd_design.get_flat_block_vlnv(), replaced_partitions(before, after),
-                compared_netlists(target, before, after, old_netlists, new_netlists));
+            const FLAT_VIEWS after = flat_views(*kdb, flat, latest, target);
+            std::map<std::string, BLOCK_NETLISTS> new_netlists;
+            std::map<std::string, FLAT_SNAPSHOT_CHANGE> changes;
+            for (const auto& [snapshot, view] : before) {
+                const BLOCK_VIEW& now = after.at(snapshot);
+                new_netlists[snapshot] = block_netlists(*kdb, target, now);
+                changes[snapshot] = {
+                    replaced_partitions(view.tree, now.tree),
+                    compared_netlists(target, view.tree, now.tree, old_netlists, new_netlists[snapshot])};
+            }
+            result = carry_replacements_into_flat_block(txn, flat, changes);
         }
     }
     if (result) {

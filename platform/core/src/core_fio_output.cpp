@@ -68,6 +68,16 @@ std::string target_refusal(const std::string& path, int& code, bool appending = 
     return {};
 }
 
+// The reason an open that creates a file in the folder failed: a folder that is there but whose file
+// system makes no files (/proc, /sys) answers ENOENT too.
+std::string creation_error_text(int error, const std::string& folder) {
+    struct stat status {};
+    if (error == ENOENT && ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 &&
+        S_ISDIR(status.st_mode))
+        return "its folder takes no new files";
+    return fio_error_text(error);
+}
+
 }  // namespace
 
 std::string fio_error_text(int error) {
@@ -252,7 +262,7 @@ bool FIO_OUTPUT_FILE::open() {
             return true;
         }
         if (errno != EEXIST)
-            return fail(fio_error_text(errno), errno);
+            return fail(creation_error_text(errno, folder), errno);
     }
     return fail("no temporary file could be made beside it", EEXIST);
 }
@@ -266,7 +276,7 @@ bool FIO_OUTPUT_FILE::open_append() {
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     }
     if (m_fd < 0)
-        return fail(fio_error_text(errno), errno);
+        return fail(creation_error_text(errno, folder_of(m_target)), errno);
     // What was opened is checked, not what the name was a moment ago.
     struct stat status {};
     int code = 0;

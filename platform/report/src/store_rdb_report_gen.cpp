@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core_fio.h"
+#include "core_msg.h"
 #include "store_rdb.h"
 
 namespace {
@@ -94,8 +95,13 @@ struct WRITER {
     }
 };
 
+// A report file that cannot be written is told with the reason.
 bool write_file(const std::string& path, const std::string& content) {
-    return FIO_FILE_SYSTEM::write_replacing(path, content);
+    std::string why;
+    if (FIO_FILE_SYSTEM::write_replacing(path, content, &why))
+        return true;
+    msg_post_output_refused(path, why);
+    return false;
 }
 
 }  // namespace

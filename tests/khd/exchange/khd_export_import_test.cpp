@@ -244,11 +244,12 @@ TEST_F(KhdImport, ABlockWithTwoChildrenComesInUnderNewNamesAndAllOrNothing) {
         std::filesystem::exists(kdb().get_root_directory() + "/_null/" + kdb().get_import_library_name()));
 }
 
-// The flat block's stored constraints at "synthesized": one per partition, each to an atom of it.
+// The flat block's stored constraints at the snapshot: one per partition, each to an atom of it.
 void store_flat_constraints(KDB_SERVICE& kdb, const KDB_VLNV& flat,
-                            const std::vector<std::string>& partitions) {
+                            const std::vector<std::string>& partitions,
+                            const std::string& snapshot = "synthesized") {
     KDB_PATH path(flat);
-    path.set_snapshot("synthesized");
+    path.set_snapshot(snapshot);
     path.set_iteration(1);
     path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
     auto* db = new CDB_CONSTRAINTS_DB();
@@ -266,10 +267,11 @@ void store_flat_constraints(KDB_SERVICE& kdb, const KDB_VLNV& flat,
     ASSERT_TRUE(kdb.save_model(model));
 }
 
-// Per stored constraint, the partitions its objects name ("clk" for the clock).
-std::vector<std::vector<std::string>> flat_constraint_partitions(KDB_SERVICE& kdb, const KDB_VLNV& flat) {
+// Per stored constraint at the snapshot, the partitions its objects name ("clk" for the clock).
+std::vector<std::vector<std::string>> flat_constraint_partitions(
+    KDB_SERVICE& kdb, const KDB_VLNV& flat, const std::string& snapshot = "synthesized") {
     KDB_PATH path(flat);
-    path.set_snapshot("synthesized");
+    path.set_snapshot(snapshot);
     kdb.complete_path(path, 5);
     path.set_model(CDB_CONSTRAINTS_MGR::get_model_name());
     std::unique_ptr<KDB_MODEL> model(kdb.load_model(path));
@@ -313,6 +315,34 @@ TEST_F(KhdImport, TheFlatBlocksConstraintsFollowTheRenamedPartitionsAndLoseTheLe
     EXPECT_EQ(messages.with_id(20855).front().text,
               "The set_false_path constraint targets partition \"old\", which the imported block replaced "
               "without a partition at its place. The constraint is removed.");
+}
+
+// With -keep over a core that keeps its "final", the flat block's constraints follow pr's new name at
+// "synthesized", where the imported core names it, and keep pr at "final", where the kept core still does.
+TEST_F(KhdImport, AnImportThatKeepsSnapshotsRenamesOnlyWhereTheImportedSnapshotsNameTheNewPartition) {
+    for (const char* snapshot : {"synthesized", "final"}) {
+        write_block(kdb(), kdb().get_vlnv("core"), snapshot, {"pr"});
+        write_block(kdb(), kdb().get_vlnv("pr"), snapshot, {});
+    }
+    const KDB_VLNV flat = m_design->get_flat_block_vlnv();
+    store_flat_constraints(kdb(), flat, {"pr", "u_top"}, "synthesized");
+    store_flat_constraints(kdb(), flat, {"pr", "u_top"}, "final");
+    source_block("_kdb_root", "synthesized", {"pr"});
+    source_block("pr", "synthesized");
+    const std::string archive = pack();
+
+    std::list<KDB_PATH> imported;
+    TK_MESSAGES messages;
+    ASSERT_TRUE(db_utils().import_ip(archive, "core", imported, true, false));
+    EXPECT_TRUE(has_snapshot("core", "final"));
+    const std::string pr = "core_" + crc_hex("core_pr");
+    using ROWS = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(flat_constraint_partitions(kdb(), flat, "synthesized"),
+              (ROWS{{"OPORT(" + pr + " 7 0)", "NODE(" + pr + " 9)", "clk"},
+                    {"OPORT(u_top 7 0)", "NODE(u_top 9)", "clk"}}));
+    EXPECT_EQ(flat_constraint_partitions(kdb(), flat, "final"),
+              (ROWS{{"OPORT(pr 7 0)", "NODE(pr 9)", "clk"}, {"OPORT(u_top 7 0)", "NODE(u_top 9)", "clk"}}));
+    EXPECT_EQ(messages.size(), 0u);
 }
 
 // The flat block's constraints on a block's atoms stay where every netlist the import stores names the

@@ -5,6 +5,7 @@
 // pin E2 "VREFB3N0", the pin F1 with pin bool 2, a "DIB" pin and an exposed pad. Part 25 (family 50)
 // migrates to part 26, which migrates to part 27 (part trait 9).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -591,6 +592,9 @@ TEST_F(RptPinoutFile, AFileThatCannotBeWrittenIsNamedInAWarning) {
              return (dir / "taken").string();
          },
          "it is a folder"},
+        // A folder that is there but whose file system makes no files.
+        {"/proc", [](const std::filesystem::path&) { return std::string("/proc"); },
+         ::geteuid() == 0 ? "its folder takes no new files" : "its folder is not writable"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
