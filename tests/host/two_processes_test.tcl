@@ -56,6 +56,7 @@ switch $role {
     }
     load {
         host_ini_set kdb_lock_wait_seconds [lindex $argv end]
+        set ::env(KV_TEST_TELL_LOCK_WAIT) 1
         project_open $project
         puts "loading"
         flush stdout
@@ -206,10 +207,12 @@ check "load refused during a flow" [expr {[string match "*the project is in use 
 # The load asks for the lock while A still waits before its commit, and ends after A committed.
 set waiting [shell load 600]
 set output [read_to $waiting loading]
-after 300
+# A is let go only once the load has told that it waits for the lock.
+append output [read_to $waiting "waiting for the lock of"]
+set asked [string match "*\nwaiting for the lock of *" $output]
 lassign [release $flows] flows_exited flow_output
 append output [lindex [release $waiting] 1]
-set waited [expr {[regexp {loaded at (\d+)} $output -> loaded_at] &&
+set waited [expr {$asked && [regexp {loaded at (\d+)} $output -> loaded_at] &&
                   [regexp {committed at (\d+)} $flow_output -> committed_at] && $loaded_at > $committed_at}]
 check "load waiting for a flow's commit" [expr {[string match "*load -> {0 1}*load lived*" $output] &&
                                                 [no_error $output] && $waited}] "$output$flow_output"

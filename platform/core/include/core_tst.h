@@ -25,3 +25,8 @@ void tst_clear_values();
 // nothing is counted. A write into a temporary design-database folder (".kdb_tmp.*") is not counted:
 // nothing there is in place.
 bool tst_write_point(const std::string& target);
+
+// A lock that is held elsewhere calls this once before it waits. With the environment variable
+// KV_TEST_TELL_LOCK_WAIT set to a non-empty value it writes "waiting for the lock of FOLDER" on the standard
+// error, so that a test knows the wait began; unset (the default), nothing.
+void tst_lock_wait_point(const std::string& folder);

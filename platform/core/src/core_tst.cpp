@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -89,4 +90,12 @@ bool tst_write_point(const std::string& target) {
     if (kill_at > 0 && at >= kill_at)
         ::kill(::getpid(), SIGKILL);
     return at != fail_at;
+}
+
+void tst_lock_wait_point(const std::string& folder) {
+    const char* tell = std::getenv("KV_TEST_TELL_LOCK_WAIT");
+    if (tell == nullptr || *tell == '\0')
+        return;
+    std::fprintf(stderr, "waiting for the lock of %s\n", folder.c_str());
+    std::fflush(stderr);
 }

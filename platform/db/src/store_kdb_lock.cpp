@@ -84,8 +84,8 @@ pid_t holder_of(int fd, short type, off_t start) {
 
 // Polls for the byte until the deadline; holder receives the last other holder seen.
 bool wait_range(int fd, short type, off_t start, std::chrono::steady_clock::time_point deadline,
-                pid_t& holder) {
-    while (true) {
+                pid_t& holder, const std::string& folder) {
+    for (bool told = false;; told = true) {
         if (set_range(fd, type, start))
             return true;
         if (errno != EACCES && errno != EAGAIN && errno != EINTR)
@@ -94,6 +94,8 @@ bool wait_range(int fd, short type, off_t start, std::chrono::steady_clock::time
             holder = pid;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        if (!told)
+            tst_lock_wait_point(folder);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -320,14 +322,14 @@ KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, wait_seconds));
     bool ok = false;
     if (write) {
-        ok = wait_range(lock.fd, F_WRLCK, k_gate_byte, deadline, answer.holder);
-        if (ok && !wait_range(lock.fd, F_WRLCK, k_data_byte, deadline, answer.holder)) {
+        ok = wait_range(lock.fd, F_WRLCK, k_gate_byte, deadline, answer.holder, folder);
+        if (ok && !wait_range(lock.fd, F_WRLCK, k_data_byte, deadline, answer.holder, folder)) {
             set_range(lock.fd, F_UNLCK, k_gate_byte);
             ok = false;
         }
     } else {
-        ok = wait_range(lock.fd, F_RDLCK, k_gate_byte, deadline, answer.holder) &&
-             wait_range(lock.fd, F_RDLCK, k_data_byte, deadline, answer.holder);
+        ok = wait_range(lock.fd, F_RDLCK, k_gate_byte, deadline, answer.holder, folder) &&
+             wait_range(lock.fd, F_RDLCK, k_data_byte, deadline, answer.holder, folder);
         set_range(lock.fd, F_UNLCK, k_gate_byte);
     }
     if (!ok) {
