@@ -545,7 +545,8 @@ int register_commands(Tcl_Interp* interp) {
     // device's script, which it evaluates.
     constexpr unsigned binds_design =
         HOST_NEEDS::CHANGES_DESIGN | HOST_NEEDS::NO_LIGHT_OR_FLAT_LOAD | HOST_NEED_NO_BRIDGE_DEVICE;
-    host_create_command(interp, "asm_assemble_design", cmd_assemble_design, binds_design | HOST_NEED_DATABASE | HOST_USES_DESIGN);
+    host_create_command(interp, "asm_assemble_design", cmd_assemble_design,
+                        binds_design | HOST_NEED_DATABASE | HOST_USES_DESIGN);
     host_create_command(interp, "asm_dump_re_network", cmd_dump_re_network, binds_design);
     host_create_command(interp, "asm_process_sof", cmd_process_sof, HOST_NEEDS::NOTHING);
     return TCL_OK;

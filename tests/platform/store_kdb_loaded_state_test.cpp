@@ -115,15 +115,17 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
         EXPECT_EQ(loaded.source_unchanged("commit the design"), c.unchanged);
         const std::vector<MSG_RECORD> refused = messages.with_id(c.refusal);
         ASSERT_EQ(refused.size(), c.unchanged ? 0u : 1u);
-        const char* text = c.refusal == EKDB_SNAPSHOT_DELETED
-                               ? "is missing: it was deleted after it was loaded, so it cannot commit the design"
-                               : "changed since it was loaded: load it again to commit the design";
+        const char* text =
+            c.refusal == EKDB_SNAPSHOT_DELETED
+                ? "is missing: it was deleted after it was loaded, so it cannot commit the design"
+                : "changed since it was loaded: load it again to commit the design";
         if (!c.unchanged)
             EXPECT_NE(refused[0].text.find(text), std::string::npos) << refused[0].text;
-        EXPECT_EQ(messages.with_id(c.refusal == EKDB_SNAPSHOT_DELETED ? EKDB_SNAPSHOT_CHANGED
-                                                                      : EKDB_SNAPSHOT_DELETED)
-                      .size(),
-                  0u);
+        EXPECT_EQ(
+            messages
+                .with_id(c.refusal == EKDB_SNAPSHOT_DELETED ? EKDB_SNAPSHOT_CHANGED : EKDB_SNAPSHOT_DELETED)
+                .size(),
+            0u);
         service->release_write_lock();
     }
 }
