@@ -124,13 +124,16 @@ bool check_no_split_partition_bidirs(KHD_DESIGN& design, bool as_warning);
 
 // ---- Black-listed device resources.
 
-// Stops the process when an atom of the design sits on a black-listed location or the flat routing
-// uses a black-listed routing node (INI khd_check_no_blacklisted_gids, default on, read every call).
-void check_no_blacklisted_gids(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot);
+// False, with an error posted, when an atom of the design sits on a black-listed location or the flat
+// routing uses a black-listed routing node (INI khd_check_no_blacklisted_gids, default on, read every
+// call): a stored design reaches it.
+bool check_no_blacklisted_gids(KHD_DESIGN& design, const KHD_SNAPSHOT& snapshot);
 // False when a black-listed location or routing node is used (debug lines name them); an unplaced
-// atom is an internal error unless allow_incomplete.
+// atom is an internal error unless allow_incomplete. The walk stops at the hundredth black-listed
+// routing node: with too_many given it is set and the answer is false, else that is an internal error.
 bool check_no_blacklisted_gids_used(KHD_DESIGN& design, const CDB_RE_ROUTING* routing,
-                                    const DYGR_BLACKLISTING* blacklisting, bool allow_incomplete);
+                                    const DYGR_BLACKLISTING* blacklisting, bool allow_incomplete,
+                                    bool* too_many = nullptr);
 
 // ---- Netlist rules.
 

@@ -566,7 +566,7 @@ int cmd_bb_nets_roundtrip(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* con
 int register_export_commands(Tcl_Interp* interp) {
     host_create_command(interp, "bsgi_used_uids", cmd_used_uids, HOST_NEEDS::NOTHING);
     host_create_command(interp, "bsgi_dump_port_mapping", cmd_dump_port_mapping, HOST_NEEDS::NOTHING);
-    host_create_command(interp, "bsgi_extract_json", cmd_extract_json, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "bsgi_extract_json", cmd_extract_json, HOST_NEED_BRIDGE_DESIGN_PLACED);
     host_create_command(interp, "bsgi_bb_nets_roundtrip", cmd_bb_nets_roundtrip, HOST_NEEDS::NOTHING);
     return TCL_OK;
 }

@@ -34,6 +34,8 @@ set regressions {
     {bridge_final_light asm_assemble_design {asm_assemble_design}}
     {bridge_final_normal khd_run_checks {khd_run_checks post-commit}}
     {netlist_planned_bridge bsgi_run_flows {bsgi_run_flows m} {bsgi_run_flows m -routing}}
+    {bridge_final_no_framework khd_run_checks {khd_run_checks pre-commit}}
+    {netlist_planned_bridge bsgi_extract_json {bsgi_extract_json PROJECT_DIR/x.json LAB_X2_Y4_N0}}
 }
 
 # --- states ---------------------------------------------------------------------------------------------

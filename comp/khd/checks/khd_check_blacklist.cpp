@@ -19,9 +19,9 @@ namespace {
 constexpr unsigned k_max_blacklisted_routing_ids = 100;
 }  // namespace
 
-void KHD_CHECK_DESIGN::check_no_blacklisted_gids(KHD_DESIGN& design, const KHD_SNAPSHOT& /*snapshot*/) {
+bool KHD_CHECK_DESIGN::check_no_blacklisted_gids(KHD_DESIGN& design, const KHD_SNAPSHOT& /*snapshot*/) {
     if (!cfg_is_on("khd_check_no_blacklisted_gids", true))
-        return;
+        return true;
     DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
     KHD_ASSERT(dev_device);
     DEV_DIE_INFO* di = dev_device->get_die_info();
@@ -30,15 +30,20 @@ void KHD_CHECK_DESIGN::check_no_blacklisted_gids(KHD_DESIGN& design, const KHD_S
     KHD_ASSERT(dy);
     DYGR_BLACKLISTING_LOADER::setup_blacklisting(dy);
     const CDB_RE_ROUTING* routing = design.get_flat().get_chip_db().get_routing();
-    if (!check_no_blacklisted_gids_used(design, routing, dy->get_blacklisting(), true))
-        MSG_INTERNAL_ERROR::report(
-            "Blacklisted GIDs have been used. Check the debug messages to get the offending IDs", "KHD",
-            khd_unit_path, __LINE__);
+    bool too_many = false;
+    if (check_no_blacklisted_gids_used(design, routing, dy->get_blacklisting(), true, &too_many))
+        return true;
+    auto* error = new MSG_E;
+    error->fill_args(
+        too_many ? "Too many blacklisted routing IDs are used. See the debug messages for details."
+                 : "Blacklisted GIDs have been used. Check the debug messages to get the offending IDs");
+    khd_post_error_or_warning(error, false);
+    return false;
 }
 
 bool KHD_CHECK_DESIGN::check_no_blacklisted_gids_used(KHD_DESIGN& design, const CDB_RE_ROUTING* routing,
                                                       const DYGR_BLACKLISTING* blacklisting,
-                                                      bool allow_incomplete) {
+                                                      bool allow_incomplete, bool* too_many) {
     KHD_ASSERT(routing);
     KHD_ASSERT(blacklisting);
     const CDB_ATOM_NETLIST& netlist =
@@ -71,10 +76,16 @@ bool KHD_CHECK_DESIGN::check_no_blacklisted_gids_used(KHD_DESIGN& design, const 
                 2, "The routing node with global ID '%u' has been black-listed and should not be used.", gid);
             ++found;
         }
-        if (found >= k_max_blacklisted_routing_ids)
-            MSG_INTERNAL_ERROR::report(
-                "Too many blacklisted routing IDs are used. See the debug messages for details.", "KHD",
-                khd_unit_path, __LINE__);
+        if (found >= k_max_blacklisted_routing_ids) {
+            if (too_many == nullptr) {
+                MSG_INTERNAL_ERROR::report(
+                    "Too many blacklisted routing IDs are used. See the debug messages for details.", "KHD",
+                    khd_unit_path, __LINE__);
+                return false;
+            }
+            *too_many = true;
+            return false;
+        }
     }
     return found == 0;
 }

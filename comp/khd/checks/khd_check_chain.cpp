@@ -133,8 +133,7 @@ bool KHD_CHECK_DESIGN::syn_post_uniquify_design_check(KHD_DESIGN& design, DEV_FA
 bool KHD_CHECK_DESIGN::fit_pre_commit_design_check(const KHD_DESIGN& design, KHD_SNAPSHOT snapshot) {
     KHD_DATABASE_UTILS::IMPL::check_snapshot_has_complete_routing(design, snapshot);
     // The black-list rule only reads the design.
-    check_no_blacklisted_gids(const_cast<KHD_DESIGN&>(design), snapshot);
-    return true;
+    return check_no_blacklisted_gids(const_cast<KHD_DESIGN&>(design), snapshot);
 }
 
 bool KHD_CHECK_DESIGN::fit_post_commit_design_check(const KHD_DESIGN& design, KHD_SNAPSHOT snapshot) {

@@ -81,7 +81,13 @@ class BLACKLIST_TEST : public KHD_UTILS_DESIGN {
         }
         flat().add_child(at, flat().port_word(*m_placed->get_input_term_by_type(DB_PORT_DATA_IN)));
     }
-    void check() { KHD_CHECK_DESIGN::check_no_blacklisted_gids(*m_design, KHD_SNAPSHOT::ROUTED); }
+    bool check() { return KHD_CHECK_DESIGN::check_no_blacklisted_gids(*m_design, KHD_SNAPSHOT::ROUTED); }
+    // The one error a failed check posts, after it answered false.
+    static void expect_posted(TK_MESSAGES& log, const char* text) {
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log.all()[0].type, MSG_POST_TYPE_ERROR);
+        EXPECT_EQ(log.all()[0].text, text);
+    }
 
     std::unique_ptr<KHD_TEST_DEVICE_CREATOR> m_device;
     std::vector<unsigned> m_wires;
@@ -90,7 +96,7 @@ class BLACKLIST_TEST : public KHD_UTILS_DESIGN {
 };
 
 TEST_F(BLACKLIST_TEST, NothingBlackListedPassesWithUnplacedAtomsAllowed) {
-    check();
+    EXPECT_TRUE(check());
     EXPECT_EQ(count_starting("The "), 0u);
     EXPECT_TRUE(KHD_CHECK_DESIGN::check_no_blacklisted_gids_used(*m_design, &flat(),
                                                                  dygr().get_blacklisting(), true));
@@ -103,7 +109,7 @@ TEST_F(BLACKLIST_TEST, NothingBlackListedPassesWithUnplacedAtomsAllowed) {
 TEST_F(BLACKLIST_TEST, SwitchedOffNoDeviceIsRead) {
     TK_INI_SCOPE ini({{"khd_check_no_blacklisted_gids", "off"}});
     m_device.reset();
-    check();
+    EXPECT_TRUE(check());
     m_device = std::make_unique<KHD_TEST_DEVICE_CREATOR>(3);
 }
 
@@ -112,7 +118,9 @@ TEST_F(BLACKLIST_TEST, ABlackListedAtomStopsBeforeTheRouting) {
     CDB_ATOM_NODE* bad = add_reg("bad");
     bad->set_location(290, 4);
     add_reg("also_bad")->set_location(290, 3);
-    EXPECT_EQ(TK_INTERNAL_ERROR_OF(check()), k_used);
+    TK_MESSAGES log;
+    EXPECT_FALSE(check());
+    expect_posted(log, k_used);
     EXPECT_EQ(count_starting("The atom '" + bad->get_hpath() +
                              "' with location index '4' has been black-listed and should not be used."),
               1u);
@@ -126,9 +134,9 @@ TEST_F(BLACKLIST_TEST, PreCommitCheckReportsTheRoutingAndStopsOnlyAtABlackListed
     EXPECT_EQ(count_starting("Snapshot has"), 1u);
     EXPECT_EQ(count_starting("The "), 0u);
     add_reg("bad")->set_location(290, 4);
-    EXPECT_EQ(
-        TK_INTERNAL_ERROR_OF(KHD_CHECK_DESIGN::fit_pre_commit_design_check(*m_design, KHD_SNAPSHOT::ROUTED)),
-        k_used);
+    TK_MESSAGES log;
+    EXPECT_FALSE(KHD_CHECK_DESIGN::fit_pre_commit_design_check(*m_design, KHD_SNAPSHOT::ROUTED));
+    expect_posted(log, k_used);
 }
 
 TEST_F(BLACKLIST_TEST, BlackListedRoutingNodesAreListedUpToTheLimit) {
@@ -145,12 +153,18 @@ TEST_F(BLACKLIST_TEST, BlackListedRoutingNodesAreListedUpToTheLimit) {
         add_net(wires);
         add_net({110});
         msg_clear_debug_lines();
-        EXPECT_EQ(TK_INTERNAL_ERROR_OF(check()), row.error);
+        TK_MESSAGES log;
+        EXPECT_FALSE(check());
+        expect_posted(log, row.error);
         EXPECT_EQ(count_starting("The routing node with global ID '"), static_cast<size_t>(row.nodes));
         EXPECT_EQ(count_starting("The routing node with global ID '" + std::to_string(m_wires[0]) +
                                  "' has been black-listed and should not be used."),
                   1u);
     }
+    // Called on its own, the walk keeps its internal error at the limit.
+    EXPECT_EQ(TK_INTERNAL_ERROR_OF(KHD_CHECK_DESIGN::check_no_blacklisted_gids_used(
+                  *m_design, &flat(), dygr().get_blacklisting(), true)),
+              k_too_many);
 }
 
 }  // namespace khd_blacklist_test
