@@ -140,30 +140,17 @@ proc template {name} {
 # does not know and to -help, in a loaded state with both packages and the flow script.
 proc probe_commands {} {
     global folder shell flow_script
-    set probe {
-        proc all_commands {{namespace ::}} {
-            set found [info commands [string trimright $namespace :]::*]
-            foreach child [namespace children $namespace] {
-                lappend found {*}[all_commands $child]
+    set probe "[list proc shell_commands {} [info body shell_commands]]\n"
+    append probe {
+        foreach command [shell_commands] {
+            catch {$command -zz_not_an_option} a
+            catch {$command -help} b
+            # A command that names its keywords shows its usage past the first.
+            set c ""
+            if {[regexp {must be ([\w-]+)[, ]} "$a $b" -> keyword]} {
+                catch {$command $keyword -zz_not_an_option} c
             }
-            return $found
-        }
-        set plain [interp create]
-        interp eval $plain [list proc all_commands {{namespace ::}} [info body all_commands]]
-        set tcl_own [interp eval $plain all_commands]
-        interp delete $plain
-        foreach command [lsort [all_commands]] {
-            if {$command ni $tcl_own && [info procs $command] eq "" && ![regexp {^::(oo|tcl)::} $command]} {
-                set command [string trimleft $command :]
-                catch {$command -zz_not_an_option} a
-                catch {$command -help} b
-                # A command that names its keywords shows its usage past the first.
-                set c ""
-                if {[regexp {must be ([\w-]+)[, ]} "$a $b" -> keyword]} {
-                    catch {$command $keyword -zz_not_an_option} c
-                }
-                puts [list @@command $command [string map {\n " @ "} "$a\n$b\n$c"]]
-            }
+            puts [list @@command $command [string map {\n " @ "} "$a\n$b\n$c"]]
         }
     }
     set prelude "package require ::korvane::kcu\npackage require ::korvane::fitter\n[list source $flow_script]"

@@ -99,24 +99,7 @@ proc make_state {} {
 
 make_state
 set expected [signature]
-# Every command of every namespace, by its full name.
-proc all_commands {{namespace ::}} {
-    set found [info commands [string trimright $namespace :]::*]
-    foreach child [namespace children $namespace] {
-        lappend found {*}[all_commands $child]
-    }
-    return $found
-}
-set plain [interp create]
-interp eval $plain [list proc all_commands {{namespace ::}} [info body all_commands]]
-set tcl_own [interp eval $plain all_commands]
-interp delete $plain
-set commands {}
-foreach command [lsort [all_commands]] {
-    if {$command ni $tcl_own && [info procs $command] eq ""} {
-        lappend commands [string trimleft $command :]
-    }
-}
+set commands [shell_commands]
 puts "sweeping [llength $commands] commands in state $state"
 
 set calls 0

@@ -238,3 +238,29 @@ proc commit_seed {} {
     }
     return [list [scan [string range $id 0 6] %x] "commit [string range $id 0 11]"]
 }
+
+# The shell's own commands by their names (leading colons trimmed): every command of every namespace that
+# a plain interpreter lacks, procs and the commands of Tcl's own object system aside. A probe run in a
+# child shell takes the procedure along: [list proc shell_commands {} [info body shell_commands]].
+proc shell_commands {} {
+    set walk {{} {
+        set found {}
+        set pending ::
+        while {[llength $pending]} {
+            set pending [lassign $pending namespace]
+            lappend found {*}[info commands [string trimright $namespace :]::*]
+            lappend pending {*}[namespace children $namespace]
+        }
+        return $found
+    }}
+    set plain [interp create]
+    set tcl_own [interp eval $plain [list apply $walk]]
+    interp delete $plain
+    set own {}
+    foreach command [lsort [apply $walk]] {
+        if {$command ni $tcl_own && [info procs $command] eq "" && ![regexp {^::(oo|tcl)::} $command]} {
+            lappend own [string trimleft $command :]
+        }
+    }
+    return $own
+}

@@ -264,27 +264,12 @@ set keywords [dict create]
 # fitter's.
 proc probe_commands {} {
     global folder fitter_prologue commands keywords command_options
-    set probe {
-        proc all_commands {{namespace ::}} {
-            set found [info commands [string trimright $namespace :]::*]
-            foreach child [namespace children $namespace] {
-                lappend found {*}[all_commands $child]
-            }
-            return $found
-        }
-        set plain [interp create]
-        interp eval $plain [list proc all_commands {{namespace ::}} [info body all_commands]]
-        set tcl_own [interp eval $plain all_commands]
-        interp delete $plain
-        foreach command [lsort [all_commands]] {
-            # Objects of Tcl's own object system have commands of their own namespaces.
-            if {$command ni $tcl_own && [info procs $command] eq "" &&
-                ![regexp {^::(oo|tcl)::} $command]} {
-                set command [string trimleft $command :]
-                catch {$command -zz_not_an_option} a
-                catch {$command -help} b
-                puts [list @@command $command [string map [list \n " "] "$a $b"]]
-            }
+    set probe "[list proc shell_commands {} [info body shell_commands]]\n"
+    append probe {
+        foreach command [shell_commands] {
+            catch {$command -zz_not_an_option} a
+            catch {$command -help} b
+            puts [list @@command $command [string map [list \n " "] "$a $b"]]
         }
     }
     set output ""
