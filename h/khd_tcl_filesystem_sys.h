@@ -23,6 +23,7 @@ class KHD_TCL_FILESYSTEM_MGR {
         std::string contents;
         uint64_t position = 0;
         bool write_enabled = false;
+        Tcl_Channel channel = nullptr;  // the channel its open made
     };
 
     // The length of the file the mounted partition's model holds at the path; empty when it has none
@@ -41,6 +42,11 @@ class KHD_TCL_FILESYSTEM_MGR {
     uint64_t seek_file(uint64_t file_id, int64_t offset, int mode);
     bool file_is_writable(uint64_t file_id);
     void close_file(uint64_t file_id);
+    // Records the channel the open of the file made; the unmount closes the file through it.
+    void set_channel(uint64_t file_id, Tcl_Channel channel);
+    // Whether an open from the interpreter is served: only the mounted interpreter's, and none once
+    // the unmount has begun.
+    bool serves_open(Tcl_Interp* interp) const;
 
     // Whether a partition is mounted and this is the thread that mounted it; other threads' file I/O
     // is never served from the model.
@@ -56,8 +62,12 @@ class KHD_TCL_FILESYSTEM_MGR {
     KHD_TCL_FILESYSTEM_MGR(const KHD_TCL_FILESYSTEM_MGR&) = delete;
     KHD_TCL_FILESYSTEM_MGR& operator=(const KHD_TCL_FILESYSTEM_MGR&) = delete;
 
-    void mount(KHD_PARTITION* partition);
-    void unmount(Tcl_Interp* interp);
+    void mount(Tcl_Interp* interp, KHD_PARTITION* partition);
+    void begin_unmount() { m_unmounting = true; }
+    void unmount();
+    // Closes the open file through its channel, wherever Tcl registered that: in the mounted
+    // interpreter, in a standard channel's slot.
+    void close_channel_of(uint64_t file_id);
     std::pair<const uint64_t, KHD_TCL_FILE_DATA>& create_file_cache_entry();
     KHD_TCL_FILE_DATA& entry_of(uint64_t file_id, const char* missing);
     void require_mounted() const;
@@ -66,6 +76,8 @@ class KHD_TCL_FILESYSTEM_MGR {
 
     std::unordered_map<uint64_t, KHD_TCL_FILE_DATA> m_file_cache;
     KHD_PARTITION* m_mounted_partition = nullptr;
+    Tcl_Interp* m_mounted_interp = nullptr;
+    bool m_unmounting = false;
     uint64_t m_next_file_id = 1;
     std::atomic<std::thread::id> m_mounting_thread{};
 };

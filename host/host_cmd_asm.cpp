@@ -538,8 +538,8 @@ int cmd_options_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const
 }
 
 int register_commands(Tcl_Interp* interp) {
-    host_create_command(interp, "asm_vsections", cmd_vsections, HOST_NEEDS::NOTHING);
-    host_create_command(interp, "asm_options_summary", cmd_options_summary, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "asm_vsections", cmd_vsections, HOST_NESTED_OK);
+    host_create_command(interp, "asm_options_summary", cmd_options_summary, HOST_NESTED_OK);
     // Both bind the project's device and a design loaded in normal mode (a flat load has no names, a
     // light one not the whole design), or load their own. The assembly goes on with the design after the
     // device's script, which it evaluates.

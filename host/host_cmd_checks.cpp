@@ -138,8 +138,9 @@ int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_run_checks", cmd_run_checks,
                         HOST_NEEDS::NORMAL_LOAD | HOST_NEED_PLACED_FOR_ROUTED_CHECKS);
     host_create_command(interp, "khd_check_directives", cmd_check_directives, HOST_NEEDS::DESIGN_LOADED);
-    host_create_command(interp, "khd_debug_lines", cmd_debug_lines, HOST_NEEDS::NOTHING);
-    host_create_command(interp, "khd_list_predecessors", cmd_list_predecessors, HOST_NEEDS::DESIGN_LOADED);
+    host_create_command(interp, "khd_debug_lines", cmd_debug_lines, HOST_NESTED_OK);
+    host_create_command(interp, "khd_list_predecessors", cmd_list_predecessors,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NESTED_OK);
     return TCL_OK;
 }
 

@@ -230,8 +230,9 @@ int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_design_commit", cmd_design_commit,
                         HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_design_unload", cmd_design_unload,
-                        HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_DESIGN | HOST_ENDS_DESIGN);
-    host_create_command(interp, "khd_snapshot_report", cmd_snapshot_report, HOST_NEEDS::DATABASE_OPEN);
+                        HOST_NEEDS::PROJECT_OPEN | HOST_NEEDS::CHANGES_DESIGN);
+    host_create_command(interp, "khd_snapshot_report", cmd_snapshot_report,
+                        HOST_NEEDS::DATABASE_OPEN | HOST_NESTED_OK);
     return TCL_OK;
 }
 

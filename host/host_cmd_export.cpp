@@ -263,10 +263,10 @@ int cmd_ini_set(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 int register_commands(Tcl_Interp* interp) {
     host_create_command(interp, "khd_export_block", cmd_export_block,
                         HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_SESSION);
-    host_create_command(interp, "khd_kdb_content", cmd_kdb_content, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "khd_kdb_content", cmd_kdb_content, HOST_NESTED_OK);
     host_create_command(interp, "khd_import_block", cmd_import_block,
                         HOST_NEEDS::DESIGN_LOADED | HOST_NEEDS::CHANGES_DESIGN);
-    host_create_command(interp, "host_ini_set", cmd_ini_set, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "host_ini_set", cmd_ini_set, HOST_NESTED_OK);
     return TCL_OK;
 }
 

@@ -108,7 +108,7 @@ int register_fit_commands(Tcl_Interp* interp) {
     host_create_command(interp, "sample_fit_stage", cmd_sample_fit_stage,
                         HOST_NEEDS::NORMAL_LOAD | HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "host_ipc_mode", cmd_host_ipc_mode, HOST_NEEDS::NOTHING);
-    host_create_command(interp, "host_error_count", cmd_host_error_count, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "host_error_count", cmd_host_error_count, HOST_NESTED_OK);
     return TCL_OK;
 }
 

@@ -21,6 +21,7 @@ constexpr unsigned LOADS_ITS_OWN = HOST_NEED_NO_SHELL_DESIGN | HOST_NEED_NO_BRID
 // script, the placer's package, the flow script's checks, a commit the flow script may wrap. The
 // forwarding commands hold nothing: their procedures may end the netlist.
 constexpr unsigned USES = HOST_USES_NETLIST;
+constexpr unsigned QUERY = HOST_NESTED_OK;
 
 struct FITTER_ROW {
     const char* command;
@@ -31,11 +32,11 @@ constexpr FITTER_ROW k_rows[] = {
     {"create_fitter_netlist", LOADS_ITS_OWN | USES},
     {"commit_fitter_netlist", CHANGES_SESSION | USES},
     {"write_fitter_report", CHANGES_SESSION | USES},
-    {"delete_fitter_netlist", CHANGES_SESSION | USES | HOST_ENDS_NETLIST},
+    {"delete_fitter_netlist", CHANGES_SESSION | USES},
     {"fit_plan", LOADS_ITS_OWN | USES},
     {"fit_drafton_init", LOADS_ITS_OWN | USES},
-    {"fit_in_plan_stage", NOTHING},
-    {"fit_in_place_stage", NOTHING},
+    {"fit_in_plan_stage", QUERY},
+    {"fit_in_place_stage", QUERY},
     {"fit_place", LOADS_ITS_OWN},
     {"fit_bsyn_unit", CHANGES_SESSION | USES},
     {"fit_global_route", LOADS_ITS_OWN},
@@ -61,14 +62,14 @@ constexpr FITTER_ROW k_rows[] = {
     {"fit_retime_auto", CHANGES_SESSION | USES},
     {"fit_fastforward_auto", CHANGES_SESSION | USES},
     {"fit_finalize_auto", CHANGES_SESSION | USES},
-    {"fit_is_28nm", NOTHING},
+    {"fit_is_28nm", QUERY},
     {"fit_process_regtest_mode", NOTHING},
-    {"fitter_netlist_exists", NOTHING},
+    {"fitter_netlist_exists", QUERY},
     {"fit2_gui_cmd", NOTHING},
-    {"fit_supports_tcl_fitter_flow", NOTHING},
+    {"fit_supports_tcl_fitter_flow", QUERY},
     {"import_fitter_constraints", CHANGES_SESSION | USES},
     {"write_per_stage_report", CHANGES_SESSION | USES},
-    {"is_veltra_retimer_enabled_in_fitter_flow", NOTHING},
+    {"is_veltra_retimer_enabled_in_fitter_flow", QUERY},
     {"full_fit_init", LOADS_ITS_OWN},
     {"full_fit_uninit", NOTHING},
 };

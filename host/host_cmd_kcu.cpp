@@ -36,7 +36,7 @@ int cmd_report_output_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Ob
 }
 
 int register_commands(Tcl_Interp* interp) {
-    host_create_command(interp, "report_output_directory", cmd_report_output_directory, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "report_output_directory", cmd_report_output_directory, HOST_NESTED_OK);
     // Named here so that the shell links compileutil even where unused libraries are dropped.
     Tcl_StaticPackage(nullptr, "Kcu", Kcu_Init, nullptr);
     // The package's command refuses a missing project itself, after its options.

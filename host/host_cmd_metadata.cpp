@@ -45,7 +45,8 @@ int cmd_work_directory(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
 }
 
 int register_commands(Tcl_Interp* interp) {
-    host_create_command(interp, "khd_metadata_work_directory", cmd_work_directory, HOST_NEEDS::DESIGN_LOADED);
+    host_create_command(interp, "khd_metadata_work_directory", cmd_work_directory,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NESTED_OK);
     return TCL_OK;
 }
 

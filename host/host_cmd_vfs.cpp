@@ -79,10 +79,12 @@ int cmd_design_stat(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 }
 
 int register_commands(Tcl_Interp* interp) {
-    host_create_command(interp, "khd_vfs_eval", cmd_vfs_eval, HOST_NEEDS::DESIGN_LOADED);
-    host_create_command(interp, "khd_partition_stats", cmd_partition_stats, HOST_NEEDS::DESIGN_LOADED);
+    host_create_command(interp, "khd_vfs_eval", cmd_vfs_eval,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_USES_DESIGN | HOST_NESTED_OK);
+    host_create_command(interp, "khd_partition_stats", cmd_partition_stats,
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NESTED_OK);
     host_create_command(interp, "khd_design_stat", cmd_design_stat,
-                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT);
+                        HOST_NEEDS::DESIGN_LOADED | HOST_NEED_NOT_FLAT | HOST_NESTED_OK);
     return TCL_OK;
 }
 

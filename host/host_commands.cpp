@@ -333,14 +333,14 @@ int host_register_commands(Tcl_Interp* interp) {
     host_register_project_commands(interp);
     host_create_command(interp, "hierarchy_create", cmd_hierarchy_create, HOST_NEEDS::NOTHING);
     host_create_command(interp, "hierarchy_partition", cmd_hierarchy_partition, HOST_NEEDS::NOTHING);
-    host_create_command(interp, "kpr_partition_report", cmd_kpr_partition_report, HOST_NEEDS::NOTHING);
+    host_create_command(interp, "kpr_partition_report", cmd_kpr_partition_report, HOST_NESTED_OK);
     host_create_command(interp, "khd_design_open", cmd_khd_design_open,
                         HOST_NEEDS::DATABASE_OPEN | HOST_NEEDS::CHANGES_SESSION | HOST_NEED_NO_BRIDGE_DEVICE);
-    host_create_command(interp, "khd_partition_tree", cmd_khd_partition_tree, HOST_NEEDS::DESIGN_OPEN);
-    host_create_command(interp, "khd_design_close", cmd_khd_design_close,
-                        HOST_NEEDS::CHANGES_DESIGN | HOST_ENDS_DESIGN);
+    host_create_command(interp, "khd_partition_tree", cmd_khd_partition_tree,
+                        HOST_NEEDS::DESIGN_OPEN | HOST_NESTED_OK);
+    host_create_command(interp, "khd_design_close", cmd_khd_design_close, HOST_NEEDS::CHANGES_DESIGN);
     host_create_command(interp, "khd_partition_utilities", cmd_khd_partition_utilities,
-                        HOST_NEEDS::PROJECT_OPEN);
+                        HOST_NEEDS::PROJECT_OPEN | HOST_NESTED_OK);
     host_create_command(interp, "khd_snapshot_choice", cmd_khd_snapshot_choice, HOST_NEEDS::DESIGN_OPEN);
     for (auto register_fn : command_groups())
         if (register_fn(interp) != TCL_OK)

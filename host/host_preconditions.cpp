@@ -1,7 +1,7 @@
 // The shell's one check before each of its commands: what the command needs of the session, asked of
 // the live objects (the project, the compile's design and its engine, the fitter environment, the
 // partition mount, the bridge's device) each time, never of flags kept beside them, and whether a
-// command running around it still uses what it would end. The check is the command's own procedure,
+// command running around it holds the session. The check is the command's own procedure,
 // which calls the body after it, so the command keeps it under another name or in a namespace and
 // nothing runs between the two.
 #include "host_preconditions.h"
@@ -16,6 +16,7 @@
 #include "bsgi_block_mapper_sys.h"
 #include "bsgi_compiler_proxy_sys.h"
 #include "core_atcl.h"
+#include "core_atcl_permit.h"
 #include "devstore_dbcm.h"
 #include "fit2_env_sys.h"
 #include "host_commands.h"
@@ -55,32 +56,29 @@ std::vector<RUNNING>& running() {
     return stack;
 }
 
-// What ending the project, the design or the fitter netlist takes from a running command that uses
-// them, the most particular first; empty when nothing it uses.
-const char* taken(unsigned ends, unsigned uses) {
-    const bool project = (ends & HOST_ENDS_PROJECT) != 0;
-    const bool design = project || (ends & HOST_ENDS_DESIGN) != 0;
-    const bool netlist = design || (ends & HOST_ENDS_NETLIST) != 0;
-    if (netlist && (uses & HOST_USES_NETLIST) != 0)
+// What a holder uses, the most particular first.
+const char* used_by(unsigned needs) {
+    if ((needs & HOST_USES_NETLIST) != 0)
         return "the fitter netlist";
-    if (design && (uses & HOST_USES_DESIGN) != 0)
+    if ((needs & HOST_USES_DESIGN) != 0)
         return "the design";
-    if (project && (uses & HOST_USES_PROJECT) != 0)
-        return "the project";
-    return "";
+    return "the project";
 }
 
-// The refusal of a command that would end what a running command still uses; empty when none does.
-std::string nested_refusal(const std::string& command, unsigned needs) {
-    constexpr unsigned ends_any = HOST_ENDS_PROJECT | HOST_ENDS_DESIGN | HOST_ENDS_NETLIST;
-    if ((needs & ends_any) == 0)
+// The refusal of a nested call inside a holder; empty when none runs, the row allows it or the
+// evaluation around it permits this call.
+std::string nested_refusal(const std::string& command, const ROW& row, int objc, Tcl_Obj* const objv[]) {
+    constexpr unsigned uses_any = HOST_USES_PROJECT | HOST_USES_DESIGN | HOST_USES_NETLIST;
+    if ((row.needs & HOST_NESTED_OK) != 0)
         return "";
     for (auto it = running().rbegin(); it != running().rend(); ++it) {
-        const std::string what = taken(needs, it->row->needs);
-        if (what.empty())
+        if ((it->row->needs & uses_any) == 0)
             continue;
+        if (ATCL_NESTED_PERMIT::take(row.body, objc, objv))
+            return "";
         const std::string holder = Tcl_GetString(it->name);
-        return command + " cannot run inside " + holder + ": " + holder + " still uses " + what;
+        return command + " cannot run inside " + holder + ": " + holder + " still uses " +
+               used_by(it->row->needs);
     }
     return "";
 }
@@ -112,10 +110,11 @@ std::optional<KHD_SNAPSHOT> checked_snapshot(KHD_DESIGN& design, int objc, Tcl_O
     return snapshot;
 }
 
-std::string refusal(const std::string& command, unsigned needs, int objc, Tcl_Obj* const objv[]) {
+std::string refusal(const std::string& command, const ROW& row, int objc, Tcl_Obj* const objv[]) {
+    const unsigned needs = row.needs;
     if ((needs & HOST_NEED_NO_MOUNT) != 0 && KHD_TCL_FILESYSTEM_MOUNT_PROXY::is_mounted())
         return command + " cannot run inside a script of khd_vfs_eval: the partition is mounted";
-    if (std::string nested = nested_refusal(command, needs); !nested.empty())
+    if (std::string nested = nested_refusal(command, row, objc, objv); !nested.empty())
         return nested;
     if ((needs & HOST_NEED_NO_BRIDGE_DEVICE) != 0) {
         const DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_instance();
@@ -171,7 +170,7 @@ std::string refusal(const std::string& command, unsigned needs, int objc, Tcl_Ob
 // The procedure of every command with a row: the row's check, then its body.
 int checked_call(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const ROW& row = *static_cast<const ROW*>(data);
-    const std::string text = refusal(Tcl_GetString(objv[0]), row.needs, objc, objv);
+    const std::string text = refusal(Tcl_GetString(objv[0]), row, objc, objv);
     if (!text.empty()) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
         return TCL_ERROR;
@@ -190,12 +189,16 @@ ROW* find_row(Tcl_ObjCmdProc* proc, ClientData data) {
     return it != rows().end() ? &it->second : nullptr;
 }
 
-// The Tcl layer's creator of the packages' commands: checked when a row was set for them.
+// The Tcl layer's creator of the packages' commands: a command without a row of its own gets an empty
+// one, so that it is refused inside a holder like any other.
 Tcl_Command create_package_command(Tcl_Interp* interp, const char* name, Tcl_ObjCmdProc* proc,
                                    ClientData data) {
-    if (ROW* row = find_row(proc, data))
-        return Tcl_CreateObjCommand(interp, name, checked_call, row, nullptr);
-    return Tcl_CreateObjCommand(interp, name, proc, data, nullptr);
+    ROW* row = find_row(proc, data);
+    if (row == nullptr) {
+        host_set_command_needs(proc, HOST_NEEDS::NOTHING, data);
+        row = find_row(proc, data);
+    }
+    return Tcl_CreateObjCommand(interp, name, checked_call, row, nullptr);
 }
 
 }  // namespace

@@ -41,18 +41,17 @@ constexpr unsigned CHANGES_SESSION = HOST_NEED_NO_MOUNT;
 constexpr unsigned CHANGES_DESIGN = HOST_NEED_NO_MOUNT | HOST_NEED_NO_NETLIST;
 }  // namespace HOST_NEEDS
 
-// What a command's body still uses after the Tcl it evaluates (the flow script's hooks, packages,
-// traces), and what a command ends; or'ed into a row beside its needs. While a command runs, a nested
-// command that would end what the running command uses is refused, naming the running command. Ending
-// the project ends the design and the fitter netlist with it; ending the design ends the netlist made
-// from it.
+// What a command's body still uses after the Tcl it evaluates (the set-up scripts, the flow script's
+// hooks, packages, traces, events, a mounted script), or'ed into a row beside its needs: such a command
+// holds it while it runs. Inside any holder on the running stack, a nested call of the shell's commands
+// is refused, naming the innermost holder and what it uses, unless the command's row marks it as
+// allowed nested or the code evaluating inside the holder permits that one call (ATCL_NESTED_PERMIT).
 enum HOST_LIFE : unsigned {
     HOST_USES_PROJECT = 1u << 24,
     HOST_USES_DESIGN = 1u << 25,
     HOST_USES_NETLIST = 1u << 26,
-    HOST_ENDS_PROJECT = 1u << 28,
-    HOST_ENDS_DESIGN = 1u << 29,
-    HOST_ENDS_NETLIST = 1u << 30,
+    // Changes nothing a running command holds: a query, or a setting read when it is used.
+    HOST_NESTED_OK = 1u << 27,
 };
 
 // Creates the command with its row: its procedure checks what the command needs, right before the body,
@@ -64,5 +63,5 @@ Tcl_Command host_create_command(Tcl_Interp* interp, const char* name, Tcl_ObjCmd
 void host_set_command_needs(Tcl_ObjCmdProc* proc, unsigned needs, ClientData data = nullptr);
 
 // Has the Tcl layer create the commands of the packages with the rows set for them; a command without a
-// row is created as it is. Commands of Tcl, of procs and of extensions are never checked.
+// row gets one that needs nothing. Commands of Tcl, of procs and of extensions are never checked.
 void host_install_preconditions();

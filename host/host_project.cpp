@@ -160,9 +160,9 @@ int cmd_hierarchy_from_project(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj
 
 int host_register_project_commands(Tcl_Interp* interp) {
     host_create_command(interp, "project_open", cmd_project_open, HOST_NEEDS::CHANGES_SESSION);
-    host_create_command(interp, "project_close", cmd_project_close,
-                        HOST_NEEDS::CHANGES_SESSION | HOST_ENDS_PROJECT);
-    host_create_command(interp, "project_report", cmd_project_report, HOST_NEEDS::PROJECT_OPEN);
+    host_create_command(interp, "project_close", cmd_project_close, HOST_NEEDS::CHANGES_SESSION);
+    host_create_command(interp, "project_report", cmd_project_report,
+                        HOST_NEEDS::PROJECT_OPEN | HOST_NESTED_OK);
     host_create_command(interp, "hierarchy_from_project", cmd_hierarchy_from_project,
                         HOST_NEEDS::PROJECT_OPEN);
     return TCL_OK;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core_atcl.h"
+#include "core_atcl_permit.h"
 #include "core_fstr.h"
 #include "core_mem.h"
 #include "fit2_database_expert_sys.h"
@@ -153,6 +154,8 @@ bool fit2_run_create_fitter_netlist(Tcl_Interp* interp, const std::string& stage
     // The list's text is the plain command for plain words; any other value stays one word.
     const std::string script = Tcl_GetString(command);
     Tcl_DecrRefCount(command);
+    // The one creation this evaluation makes, through a procedure of the user's too.
+    const ATCL_NESTED_PERMIT permit(fit2_tcl_create_fitter_netlist);
     *status = atcl_tcl_eval(script);
     if (*status != TCL_OK)
         return false;
@@ -162,7 +165,11 @@ bool fit2_run_create_fitter_netlist(Tcl_Interp* interp, const std::string& stage
 
 int fit2_commit_result(Tcl_Interp* interp, bool success) {
     FIT2_ENV::get(nullptr)->set_ok(success);
-    const int status = atcl_tcl_eval("commit_fitter_netlist -khd");
+    int status = TCL_OK;
+    {
+        const ATCL_NESTED_PERMIT permit(fit2_tcl_commit_fitter_netlist, "-khd");
+        status = atcl_tcl_eval("commit_fitter_netlist -khd");
+    }
     // The command evaluated may be the flow script's, which may have ended the netlist: its own error
     // stays, else the netlist's absence is the answer.
     if (!FIT2_ENV::exists(status == TCL_OK ? interp : nullptr))

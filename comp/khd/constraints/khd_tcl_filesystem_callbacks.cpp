@@ -226,12 +226,18 @@ Tcl_Channel khd_tcl_vfs_open_file_channel(Tcl_Interp* interp, Tcl_Obj* path, int
     const bool writing = (mode & 3) != 0;
     if (!writing && is_tcl_index(name))
         return native_index_channel(name);
+    KHD_TCL_FILESYSTEM_MGR& files = manager();
+    // The files belong to the mounted script: another interpreter, or the unmount's own clean-up, could
+    // keep a channel the unmount cannot close.
+    if (!files.serves_open(interp)) {
+        errno = EACCES;
+        return nullptr;
+    }
     if (writing) {
         if (!open_transient_files_enabled())
             return refuse_open(khd_msg_sdc_tcl_entity_file_no_permissions_interp(name), EACCES);
         post(khd_msg_tcl_vfs_write_no_opt());
     }
-    KHD_TCL_FILESYSTEM_MGR& files = manager();
     // The channel procedures count in int: a larger file is refused before it is opened.
     if (const std::optional<uint64_t> length = files.file_exists(name); length && *length > INT_MAX) {
         if (interp != nullptr)
@@ -246,9 +252,11 @@ Tcl_Channel khd_tcl_vfs_open_file_channel(Tcl_Interp* interp, Tcl_Obj* path, int
         id = files.open_transient_file(true);
     }
     const std::string channel_name = std::to_string(*id);
-    return Tcl_CreateChannel(&khd_tcl_channeltype_v1, channel_name.c_str(),
-                             reinterpret_cast<ClientData>(static_cast<uintptr_t>(*id)),
-                             writing ? (TCL_READABLE | TCL_WRITABLE) : TCL_READABLE);
+    const Tcl_Channel channel = Tcl_CreateChannel(&khd_tcl_channeltype_v1, channel_name.c_str(),
+                                                  reinterpret_cast<ClientData>(static_cast<uintptr_t>(*id)),
+                                                  writing ? (TCL_READABLE | TCL_WRITABLE) : TCL_READABLE);
+    files.set_channel(*id, channel);
+    return channel;
 }
 
 int khd_tcl_channel_close(ClientData instance, Tcl_Interp*) {

@@ -65,53 +65,64 @@ void KHD_TCL_FILESYSTEM_MGR::require_mounted() const {
         KHD_INTERNAL_ERROR("m_mounted_partition != nullptr");
 }
 
-void KHD_TCL_FILESYSTEM_MGR::mount(KHD_PARTITION* partition) {
+void KHD_TCL_FILESYSTEM_MGR::mount(Tcl_Interp* interp, KHD_PARTITION* partition) {
     if (partition == nullptr)
         KHD_INTERNAL_ERROR("partition != nullptr");
     if (m_mounted_partition != nullptr)
         KHD_INTERNAL_ERROR("m_mounted_partition == nullptr");
     khd_debug_printf(3, "KHD_TCL_FILESYSTEM_MGR : Mounting");
     m_mounted_partition = partition;
+    m_mounted_interp = interp;
+    m_unmounting = false;
     m_mounting_thread.store(std::this_thread::get_id());
     const int ret = Tcl_FSRegister(reinterpret_cast<ClientData>(1), &khd_tcl_filesystem_v1);
     if (ret != TCL_OK)
         KHD_INTERNAL_ERROR("ret == TCL_OK");
 }
 
-void KHD_TCL_FILESYSTEM_MGR::unmount(Tcl_Interp* interp) {
+bool KHD_TCL_FILESYSTEM_MGR::serves_open(Tcl_Interp* interp) const {
+    return m_mounted_partition != nullptr && !m_unmounting && interp != nullptr && interp == m_mounted_interp;
+}
+
+void KHD_TCL_FILESYSTEM_MGR::set_channel(uint64_t file_id, Tcl_Channel channel) {
+    auto it = m_file_cache.find(file_id);
+    if (it != m_file_cache.end())
+        it->second.channel = channel;
+}
+
+void KHD_TCL_FILESYSTEM_MGR::close_channel_of(uint64_t file_id) {
+    auto open = [&] { return m_file_cache.count(file_id) != 0; };
+    const Tcl_Channel channel = m_file_cache.at(file_id).channel;
+    if (channel == nullptr)
+        return;
+    // Each release drops one reference; the last closes the file, which leaves the cache.
+    if (Tcl_IsChannelRegistered(m_mounted_interp, channel))
+        Tcl_UnregisterChannel(m_mounted_interp, channel);
+    for (const int type : {TCL_STDIN, TCL_STDOUT, TCL_STDERR})
+        if (open() && Tcl_GetStdChannel(type) == channel)
+            Tcl_UnregisterChannel(nullptr, channel);
+}
+
+void KHD_TCL_FILESYSTEM_MGR::unmount() {
     require_mounted();
     khd_debug_printf(3, "KHD_TCL_FILESYSTEM_MGR : Unmounting");
+    m_unmounting = true;
     if (!m_file_cache.empty()) {
         khd_debug_printf(2, "KHD_TCL_FILESYSTEM_MGR : Closing any dangling file channels...");
         std::vector<uint64_t> ids;
         ids.reserve(m_file_cache.size());
         for (const auto& entry : m_file_cache)
             ids.push_back(entry.first);
-        for (const uint64_t id : ids) {
-            const std::string name = std::to_string(id);
-            Tcl_Channel chan = Tcl_GetChannel(interp, name.c_str(), nullptr);
-            if (chan == nullptr)
-                KHD_INTERNAL_ERROR("Channel %s not found... We have more than 1 Tcl_Interp!?!?",
-                                   name.c_str());
-            if (!Tcl_IsChannelRegistered(interp, chan))
-                KHD_INTERNAL_ERROR("Possible channel closing conflict?!?!");
-            if (Tcl_DetachChannel(interp, chan) == TCL_ERROR)
-                KHD_INTERNAL_ERROR("Tcl_DetachChannel(interp, chan) != TCL_ERROR");
-            if (Tcl_IsChannelRegistered(interp, chan))
-                KHD_INTERNAL_ERROR(
-                    "There are 2 ways this could happen - 1) Some other code called Tcl_RegisterChannel 2) "
-                    "At least "
-                    "one of the standard channels is closed and the TCL interpreter registered this channel "
-                    "as a "
-                    "standard channel. Both are bad...");
-            if (Tcl_Close(interp, chan) != TCL_OK)
-                KHD_INTERNAL_ERROR("Tcl_Close(interp, chan) == TCL_OK");
-        }
+        for (const uint64_t id : ids)
+            if (m_file_cache.count(id) != 0)
+                close_channel_of(id);
     }
     const int ret = Tcl_FSUnregister(&khd_tcl_filesystem_v1);
     if (ret == TCL_ERROR)
         KHD_INTERNAL_ERROR("ret != TCL_ERROR");
     m_mounted_partition = nullptr;
+    m_mounted_interp = nullptr;
+    m_unmounting = false;
     m_mounting_thread.store(std::thread::id());
     m_next_file_id = 1;
     if (!m_file_cache.empty())
@@ -477,7 +488,7 @@ KHD_TCL_FILESYSTEM_MOUNT_PROXY::KHD_TCL_FILESYSTEM_MOUNT_PROXY(Tcl_Interp* inter
     m_has_after = Tcl_GetCommandInfo(interp, "after", &m_after) == 1 && m_after.objProc != nullptr;
     m_events_before = after_events();
     m_channels_before = channels();
-    KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().mount(partition);
+    KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().mount(interp, partition);
     m_commands = new KHD_TCL_DISABLED_COMMANDS(interp);
 }
 
@@ -562,6 +573,8 @@ int KHD_TCL_FILESYSTEM_MOUNT_PROXY::unmount() {
     if (m_commands == nullptr)
         return TCL_OK;
     Tcl_InterpState result = Tcl_SaveInterpState(m_interp, TCL_OK);
+    // What runs from here (traces, channel handlers) opens no virtual file.
+    KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().begin_unmount();
     // Deleting the replacements and closing channels may run the script's traces and channel
     // handlers: every other command still refuses meanwhile, and what they make is undone after.
     std::string error;
@@ -573,7 +586,7 @@ int KHD_TCL_FILESYSTEM_MOUNT_PROXY::unmount() {
     m_commands->restore(&error);
     delete m_commands;
     m_commands = nullptr;
-    KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().unmount(m_interp);
+    KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().unmount();
     g_mounted.store(false);
     if (error.empty()) {
         Tcl_RestoreInterpState(m_interp, result);

@@ -1,7 +1,9 @@
 #include "core_atcl.h"
+#include "core_atcl_permit.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "core_fio.h"
 #include "core_gen.h"
@@ -83,6 +85,35 @@ bool atcl_register_command(const char* name, Tcl_ObjCmdProc* proc, ClientData da
 
 void atcl_set_command_creator(ATCL_COMMAND_CREATOR creator) {
     g_command_creator.store(creator != nullptr ? creator : create_plain_command);
+}
+
+namespace {
+ATCL_NESTED_PERMIT*& innermost_permit() {
+    static ATCL_NESTED_PERMIT* permit = nullptr;
+    return permit;
+}
+}  // namespace
+
+ATCL_NESTED_PERMIT::ATCL_NESTED_PERMIT(Tcl_ObjCmdProc* proc, const char* word)
+    : m_proc(proc), m_word(word), m_outer(innermost_permit()) {
+    innermost_permit() = this;
+}
+
+ATCL_NESTED_PERMIT::~ATCL_NESTED_PERMIT() {
+    innermost_permit() = m_outer;
+}
+
+bool ATCL_NESTED_PERMIT::take(Tcl_ObjCmdProc* proc, int objc, Tcl_Obj* const objv[]) {
+    ATCL_NESTED_PERMIT* permit = innermost_permit();
+    if (permit == nullptr || permit->m_taken || permit->m_proc != proc)
+        return false;
+    bool has_word = permit->m_word == nullptr;
+    for (int i = 1; i < objc && !has_word; ++i)
+        has_word = std::strcmp(Tcl_GetString(objv[i]), permit->m_word) == 0;
+    if (!has_word)
+        return false;
+    permit->m_taken = true;
+    return true;
 }
 
 int atcl_tcl_eval(const std::string& script, std::string* result) {
