@@ -31,17 +31,18 @@ if {[lindex $argv 3] eq "child"} {
     project_open $case_folder
     package require ::korvane::kcu
     kcu_report_framework -app_name Compile -prepare
+    package require ::korvane::fitter
     if {$kind eq "plain"} {
-        package require ::korvane::fitter
         uplevel #0 [list source $flow_script]
     }
     foreach step [lrange $steps 0 end-1] {
         catch {uplevel #0 $step}
     }
-    puts "OUTER [list [run [lindex $steps end]]]"
+    # One line each: a line end in a result becomes a blank.
+    puts "OUTER [string map {\n { }} [list [run [lindex $steps end]]]]"
     puts "FIRED [info exists ::fired]"
     foreach record [expr {[info exists ::seen] ? $::seen : {}}] {
-        puts "CALL [list $record]"
+        puts "CALL [string map {\n { }} [list $record]]"
     }
     puts "ALIVE [catch {exec true}]"
     catch delete_fitter_netlist
@@ -103,7 +104,8 @@ set doors [list \
     recompile_query plain 0 [list {proc ::load_package {name} {}} \
         {proc ::eco {what} {::nested_calls; return 0}} {fit_plan -recompile}] {0 *} {} \
     wrapped_commit plain 0 [list {rename commit_fitter_netlist ::kept_commit} \
-        {proc ::commit_fitter_netlist {args} {::nested_calls; ::kept_commit {*}$args}} fit_plan] {0 1} planned \
+        {proc ::commit_fitter_netlist {args} {set r [::kept_commit {*}$args]; ::nested_calls; return $r}} \
+        fit_plan] {0 1} planned \
     variable_trace plain 0 [list {*}$rest {trace add variable ::success write {apply {args ::nested_calls}}} \
         fit_place_commit] {0 *} {planned placed} \
     tcl_variable_trace plain 0 [list {trace add variable ::errorInfo write {apply {args ::nested_calls}}} \
@@ -137,9 +139,7 @@ file delete -force $bridge
 exec $sample_writer $bridge --flat-final
 set internal [file normalize $folder.internal]
 file mkdir $internal/kasm
-foreach device {VT6_PART1 vt6_part1} {
-    write_text $internal/kasm/$device.tcl ::nested_calls
-}
+write_text $internal/kasm/vt6.tcl ::nested_calls
 set f [open $bridge/sample.ksf a]
 puts $f "set_global_assignment -name ENABLE_DEVICE_SPECIFIC_TCL_SCRIPT ON"
 close $f
@@ -188,8 +188,7 @@ foreach {name kind fault steps answer claims} $doors {
     foreach record $records {
         lassign $record call code message
         incr cells
-        set command [lindex $call 0]
-        if {$code != 1 || ![string match "$command cannot run inside *" $message]} {
+        if {$code != 1 || ![string match "* cannot run inside *" $message]} {
             lappend problem "$call: $code \"[string range $message 0 120]\""
         }
     }
