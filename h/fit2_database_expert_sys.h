@@ -31,6 +31,8 @@ class FIT2_DATABASE_EXPERT {
     // Releases the fitter's data and the design.
     virtual void unload() = 0;
     virtual CMP_FACADE* get_facade() = 0;
+    // How many facades, made by report preparations since the load, the expert has bound to the design.
+    virtual unsigned facade_rebindings() { return 0; }
     virtual bool is_kdb_based() = 0;
 
   protected:
@@ -54,6 +56,10 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     void hold_output_snapshot() override { m_held_ss = m_output_ss; }
     void unload() override;
     CMP_FACADE* get_facade() override { return current_facade(); }
+    unsigned facade_rebindings() override {
+        current_facade();
+        return m_facade_rebindings;
+    }
     bool is_kdb_based() override { return true; }
 
     // Has the compile framework create the facade of the current project and revision and takes it;
@@ -114,6 +120,7 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     KHD_SNAPSHOT m_held_ss;
     KDB_SERVICE* m_kdb_service = nullptr;
     KHD_DESIGN* m_khd_design = nullptr;
+    unsigned m_facade_rebindings = 0;
 
     // The compile framework's current facade while the expert holds one: the framework makes a new
     // facade at each report preparation and deletes the one before, so the expert takes the current

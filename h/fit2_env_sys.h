@@ -57,6 +57,11 @@ class FIT2_ENV {
     bool has_stage_work_run(STAGE stage) const { return (m_worked_stages & (uint32_t{1} << stage)) != 0; }
     // Whether the current stage is required; otherwise the text on interp and false.
     bool ensure_stage(Tcl_Interp* interp, STAGE required) const;
+    // Records the facade the current stage's initialisation ran on.
+    void note_stage_facade();
+    // Whether the report was not prepared again since the current stage's initialisation; otherwise the
+    // text naming the initialisation to run again on interp and false.
+    bool ensure_stage_facade(Tcl_Interp* interp);
     const char* stage_name(STAGE stage) const;
     // Exact names ("final" too gives finalize); no match: ok cleared and none, or without ok an
     // internal error.
@@ -89,6 +94,7 @@ class FIT2_ENV {
     STAGE m_stage;
     bool m_ok;
     uint32_t m_worked_stages = 0;
+    unsigned m_stage_facade_rebindings = 0;
 };
 
 // The name of a stage, as FIT2_ENV::stage_name gives it, without an environment.

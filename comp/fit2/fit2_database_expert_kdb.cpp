@@ -396,6 +396,7 @@ CMP_FACADE* FIT2_DATABASE_EXPERT_KDB::current_facade() {
     if (m_facade != nullptr && m_flat_hdb != nullptr && m_chip_db != nullptr &&
         m_facade->get_hdb_section() != m_flat_hdb) {
         fit2_debug_print(2, "Binding the compile facade made since the load to the loaded design");
+        ++m_facade_rebindings;
         m_facade->set_hdb_section(m_flat_hdb, 0);
         m_facade->set_device_from_chip_entry(m_chip_db);
     }

@@ -2,6 +2,7 @@
 // names.
 #include <atomic>
 #include <new>
+#include <string>
 
 #include "core_atcl.h"
 #include "core_mem.h"
@@ -235,6 +236,20 @@ bool FIT2_ENV::ensure_stage(Tcl_Interp* interp, STAGE required) const {
                           "Need user message for bad state");
         atcl_error_msg_impl(interp, "ERROR: wrong stage");
     }
+    return false;
+}
+
+void FIT2_ENV::note_stage_facade() {
+    m_stage_facade_rebindings = m_db->facade_rebindings();
+}
+
+bool FIT2_ENV::ensure_stage_facade(Tcl_Interp* interp) {
+    if (m_db->facade_rebindings() == m_stage_facade_rebindings)
+        return true;
+    const std::string init = std::string("fit_") + stage_name(m_stage) + "_init";
+    atcl_error_msg_impl(
+        interp,
+        ("ERROR: The report was prepared again after " + init + ", so " + init + " must run again.").c_str());
     return false;
 }
 

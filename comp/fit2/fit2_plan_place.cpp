@@ -174,7 +174,7 @@ int fit_place_init(Tcl_Interp* interp, const ATCL_ARGS& args) {
 
 int fit_place_auto(Tcl_Interp* interp, const ATCL_ARGS& args) {
     FIT2_ENV* env = FIT2_ENV::get(interp);
-    if (env == nullptr || !env->ensure_stage(interp, FIT2_ENV::PLACE))
+    if (env == nullptr || !env->ensure_stage(interp, FIT2_ENV::PLACE) || !env->ensure_stage_facade(interp))
         return TCL_ERROR;
     const char* post_place = args.get_one_arg_option(FIT2_AUTO_ARGUMENT_POST_PLACE);
     const bool ok = post_place != nullptr && std::string(post_place) == "bsyn" ? fdrgn_post_place_operation()
@@ -322,6 +322,8 @@ FIT2_ENV* fit2_create_stage_netlist(Tcl_Interp* interp, const char* stage, const
     FIT2_ENV* env = FIT2_ENV::get(interp);
     if (env == nullptr)
         *status = TCL_ERROR;
+    else
+        env->note_stage_facade();
     return env;
 }
 

@@ -1,10 +1,9 @@
 # User Tcl run inside a shell command: the flow script's checks, a wrapped commit, the placer's package
-# procedures and execution traces. A nested command that would end what the running command still uses
-# (the fitter netlist, the project) is refused naming the running command; the nested evaluations the
-# fitter makes itself (the flow's procedures behind the forwarding commands, the placer's unload inside
-# delete_fitter_netlist, the recompile query of fit_plan) stay allowed; an enter trace that changes the
-# load meets the command's check after it. Each case runs in a child shell on its own copy of the sample;
-# none stops the shell.
+# procedures and execution traces. A nested command inside a command that still uses the fitter netlist
+# is refused naming the running command; the forwarding commands hold nothing, so the flow's procedures
+# behind them run; an enter trace that changes the load meets the command's check after it; an auto
+# command after the report was prepared again names the init to run again. Each case runs in a child
+# shell on its own copy of the sample; none stops the shell.
 #
 #   korvane_shell nested_commands_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT
 lassign $argv sample_writer folder flow_script role case_folder case_script
@@ -70,6 +69,9 @@ set cases [list \
         [list {proc ::load_package {name} {}} {proc ::eco {what} {lappend ::seen $what [fitter_netlist_exists]; return 0}} \
              {fit_plan -recompile} {set ::seen}] \
         [list {fit_plan -recompile} {0 *} {set ::seen} {0 {tried_rapid_recompile_fitter_flow 0}}] \
+    "a report prepared again between a stage's init and its auto command" \
+        [list fit_plan fit_place_init {kcu_report_framework -app_name Compile -prepare} fit_place_auto] \
+        [list fit_place_auto {1 {ERROR: The report was prepared again after fit_place_init, so fit_place_init must run again.}}] \
     "a trace before a command changes the load it checks" \
         [list {khd_design_load -snapshot synthesized} \
              "trace add execution khd_sdc_files enter [list [list apply [list args $flat_load]]]" khd_sdc_files] \
