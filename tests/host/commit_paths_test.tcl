@@ -3,7 +3,8 @@
 # their timing-netlist writes, the low-level netlist commit, the stand-in fitter's work with the design
 # commit, and the stage script; on stages whose work never ran, netlists created from an earlier
 # snapshot, a second netlist in one shell, an earlier current snapshot, a snapshot before "synthesized",
-# a light and a flat load, an unchanged design and failed stages. The last command answers as the case
+# a light and a flat load, an unchanged design, failed stages, pdp-mode and forced-ECO netlists that save
+# into an earlier snapshot's states, and an import into the loaded design before its commit. The last command answers as the case
 # says; then one new shell loads every snapshot a case changed: the one a case committed loads (a failed
 # stage's is written and does not), no other snapshot on disk fails to load unless the case's documented
 # deletion left it marked invalid, and every snapshot that loaded before still loads unless that deletion
@@ -136,6 +137,9 @@ set cases [list \
         "fit_fastforward_commit -> {0 1}" {fastforward 1} {routed final} \
     "finalize without its auto" fitted {fit_route fit_finalize_init fit_finalize_commit} \
         "fit_finalize_commit -> {0 1}" {final 1} {routed final} \
+    "finalize after a global-route auto" fitted \
+        {{create_fitter_netlist -stage global_route -snapshot placed} fit_global_route_auto fit_finalize_init} \
+        "fit_finalize_init -> [list [list 1 $needs_routed]]" {final -} {routed final} \
     "global route commits nothing" fitted {fit_global_route} "fit_global_route -> {0 {}}" {placed -} {routed final} \
     "netlist commit of an unrouted routed" fitted {{create_fitter_netlist -stage route} {commit_fitter_netlist -khd}} \
         "{commit_fitter_netlist -khd} -> [list [list 1 $unable]]" {routed -} {routed final} \
@@ -165,8 +169,8 @@ set cases [list \
         "{commit_fitter_netlist -khd} -> {0 *}" {routed 1} {routed final} \
     "forced ECO plan" fresh {{host_ini_set khd_force_eco_mode on} fit_plan} "fit_plan -> {1 *}" {planned -} \
         {planned} \
-    "incremental place" fitted {{create_fitter_netlist -stage place -snapshot planned} fit_place_auto
-            {fit_place_commit}} "fit_place_commit -> {0 *}" {placed 1} {placed routed final} \
+    "incremental place" fitted {{fit_place_init -fitter_incremental_op} fit_place_auto fit_place_commit} \
+        "fit_place_commit -> {0 *}" {placed 1} {routed final} \
     "an import into the loaded design, then its commit" fresh \
         [list {khd_design_load -snapshot synthesized} [list khd_import_block $archive -partition pr] \
              khd_design_commit] "khd_design_commit -> {0 0}" {synthesized -} {} \

@@ -59,12 +59,13 @@ switch $role {
     }
 }
 
-# The checksum of every file below the project's kdb/ (the lock file left out), by relative path.
+# The checksum of every file below the project's kdb/ by relative path, the lock file and the shell's
+# message log (every posted message goes there) left out.
 proc kdb_sums {project} {
     set sums {}
     set kdb [file join $project kdb]
     foreach entry [file_tree $kdb] {
-        if {[string index $entry end] eq "/"} {
+        if {[string index $entry end] eq "/" || [string match *.sh.rpt [lindex $entry 0]]} {
             continue
         }
         set name [lindex $entry 0]
@@ -153,9 +154,16 @@ foreach {name base before refused want pattern snapshot} $cases {
         set sums_before [kdb_sums $project]
         puts $channel($index) go
         read_to_pause $index $channel($index)
-        set changed [expr {[kdb_sums $project] ne $sums_before}]
+        set sums_after [kdb_sums $project]
+        set changed [lsort -unique [lmap file [concat [dict keys $sums_before] [dict keys $sums_after]] {
+            if {[dict exists $sums_before $file] && [dict exists $sums_after $file] &&
+                [dict get $sums_before $file] == [dict get $sums_after $file]} {
+                continue
+            }
+            set file
+        }]]
     } else {
-        set changed -
+        set changed "(no pause)"
     }
     lappend runs $index $name $refused $want $pattern $changed
     lappend loads $project $snapshot
@@ -170,9 +178,9 @@ foreach {index name refused want pattern changed} $runs {
     catch {close $channel($index)}
     set answer [lindex [lsearch -inline -glob [split $out($index) \n] "[list $refused] -> *"] end]
     set load [lindex [lsearch -inline -glob [split $loaded \n] "case$index -> *"] end]
-    set ok [expr {[string match $want $answer] && [string match $pattern $out($index)] && $changed eq "0" &&
+    set ok [expr {[string match $want $answer] && [string match $pattern $out($index)] && $changed eq "" &&
                   $load eq {0 1} && [string match "*\nalive\n*" $out($index)] && ![child_stopped $out($index)]}]
-    check "$name (answer [list $answer], kdb/ changed $changed, a new shell's load [list $load])" $ok \
+    check "$name (answer [list $answer], changed below kdb/: [list $changed], a new shell's load [list $load])" $ok \
         "$out($index)\n$loaded"
 }
 file delete -force $folder

@@ -37,6 +37,13 @@ class KdbLoadedState : public ::testing::Test {
         state.put_model(new TEST_MODEL(model, "alpha", value));
         return state.save(&s, path(snapshot));
     }
+    // "planned" stored by a service that has gone.
+    bool store_planned() const {
+        auto writer = start();
+        const bool saved = save(*writer, "planned", 1);
+        writer->release_write_lock();
+        return saved;
+    }
     // Runs the step in another process with a service of its own; true when it succeeded.
     bool in_another_process(const std::function<bool(KDB_SERVICE&)>& step) const {
         const pid_t child = ::fork();
@@ -122,11 +129,7 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder.path());
         fs::create_directories(folder.path());
-        {
-            auto writer = start();
-            ASSERT_TRUE(save(*writer, "planned", 1));
-            writer->release_write_lock();
-        }
+        ASSERT_TRUE(store_planned());
         auto service = start();
         KDB_BASIC_STATE loaded;
         ASSERT_TRUE(loaded.load(service.get(), path("planned"), true));
@@ -154,11 +157,7 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
 // What a loaded state saved belongs to what it stands on: another process's later save there is a
 // change, this process's own is not; once the stamps are forgotten (an unload) a new load starts afresh.
 TEST_F(KdbLoadedState, WhatTheStateSavedCountsAsLoaded) {
-    {
-        auto writer = start();
-        ASSERT_TRUE(save(*writer, "planned", 1));
-        writer->release_write_lock();
-    }
+    ASSERT_TRUE(store_planned());
     auto service = start();
     KDB_BASIC_STATE loaded;
     ASSERT_TRUE(loaded.load(service.get(), path("planned"), false));

@@ -77,6 +77,15 @@ std::unique_ptr<KDB_MODEL> stored_flat_constraints(KDB_SERVICE& service, const K
     return model;
 }
 
+// Why the partition's state, as a commit at the snapshot rewrites it, cannot be loaded at `at`: it gets
+// its routing split at a fit snapshot, and port maps where a configuration-bit bundle holds them.
+std::string rewritten_models_unfit(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, KHD_SNAPSHOT at) {
+    const bool port_maps =
+        KHD_DATABASE_MODEL_UTILS::holds_port_maps(partition) ||
+        (snapshot >= KHD_SNAPSHOT::PLANNED && DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr);
+    return KHD_DATABASE_MODEL_UTILS::models_unfit_for_snapshot(partition, at, true, port_maps);
+}
+
 }  // namespace
 
 void KHD_DATABASE_UTILS::IMPL::post_unloadable(KHD_SNAPSHOT snapshot, const std::string& why) {
@@ -164,18 +173,12 @@ bool KHD_DATABASE_UTILS::IMPL::check_snapshot_inputs(KHD_SNAPSHOT snapshot) {
 
 bool KHD_DATABASE_UTILS::IMPL::check_snapshot_results(KHD_SNAPSHOT snapshot) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::IMPL::check_snapshot_results", "Databases");
-    const bool fit = snapshot >= KHD_SNAPSHOT::PLANNED;
-    const bool bundle = DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr;
     for (KHD_PARTITION& partition : m_khd_design.get_partitions()) {
         if (!load_reads_loaded_state(partition, snapshot))
             continue;
         std::string unfit = KHD_DATABASE_MODEL_UTILS::netlist_unfit_for_snapshot(partition, snapshot);
-        // A rewritten state gets its routing split at a fit snapshot, and port maps where a
-        // configuration-bit bundle holds them.
-        if (unfit.empty() && partition_rewritten_at(partition, snapshot)) {
-            const bool port_maps = KHD_DATABASE_MODEL_UTILS::holds_port_maps(partition) || (fit && bundle);
-            unfit = KHD_DATABASE_MODEL_UTILS::models_unfit_for_snapshot(partition, snapshot, true, port_maps);
-        }
+        if (unfit.empty() && partition_rewritten_at(partition, snapshot))
+            unfit = rewritten_models_unfit(partition, snapshot, snapshot);
         if (!unfit.empty()) {
             post_unloadable(snapshot, unfit);
             return false;
@@ -208,14 +211,17 @@ bool KHD_DATABASE_UTILS::IMPL::check_snapshots_written_in_place(KHD_SNAPSHOT sna
     }
     for (const int index : earlier) {
         const KHD_SNAPSHOT at(static_cast<KHD_SNAPSHOT::ENUM>(index));
-        for (KHD_PARTITION& partition : m_khd_design.get_partitions())
-            if (written_in_place_at(partition, snapshot, at))
-                if (const std::string unfit =
-                        KHD_DATABASE_MODEL_UTILS::netlist_unfit_for_snapshot(partition, at);
-                    !unfit.empty()) {
-                    post_unloadable(at, unfit);
-                    return false;
-                }
+        for (KHD_PARTITION& partition : m_khd_design.get_partitions()) {
+            if (!written_in_place_at(partition, snapshot, at))
+                continue;
+            std::string unfit = KHD_DATABASE_MODEL_UTILS::netlist_unfit_for_snapshot(partition, at);
+            if (unfit.empty())
+                unfit = rewritten_models_unfit(partition, snapshot, at);
+            if (!unfit.empty()) {
+                post_unloadable(at, unfit);
+                return false;
+            }
+        }
         if (at < KHD_SNAPSHOT::SYNTHESIZED)
             continue;
         // The constraints stored at that snapshot must still name nodes of what its load would read.
