@@ -53,7 +53,7 @@ class FIT2_DATABASE_EXPERT_KDB : public FIT2_DATABASE_EXPERT {
     bool write_fitter_report() override;
     bool write_per_stage_report(FIT2_ENV::STAGE stage) override;
     std::string stage_move_refusal(FIT2_ENV::STAGE stage, bool incr_op) override;
-    void hold_output_snapshot() override { m_held_ss = m_output_ss; }
+    void hold_output_snapshot() override;
     void unload() override;
     CMP_FACADE* get_facade() override { return current_facade(); }
     unsigned facade_rebindings() override {

@@ -69,7 +69,8 @@ class KHD_DATABASE_UTILS {
     bool check_commit(KHD_SNAPSHOT snapshot);
     // The part of the gate that no stage run can change (the load type, netlist types and constraint
     // targets against the netlists and stored states a load of the snapshot reads): checked before a
-    // snapshot is made current and its stale snapshots are deleted.
+    // snapshot is made current and its stale snapshots are deleted. A refusal lets go of the write lock
+    // that check_loaded_snapshots_unchanged took just before it.
     bool check_snapshot_change(KHD_SNAPSHOT snapshot);
     // Whether a commit now records a failed stage (the flat block is marked compiled with failure):
     // such a commit writes its snapshot without the gate.
@@ -114,8 +115,9 @@ class KHD_DATABASE_UTILS {
     bool check_loaded_snapshots_unchanged(const std::string& action);
     // Makes the snapshot current before a stage writes it: the flat block and the partitions being
     // recompiled move to a new iteration of it and their stale snapshots are deleted (unless kept);
-    // the partitions that keep their results become read-only. eco: nothing moves, all writable.
-    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots);
+    // the partitions that keep their results become read-only. eco: nothing moves, all writable. False
+    // (posted, nothing written) when the stored snapshots the design stands on changed since the load.
+    bool set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots);
     // Deletes the snapshots of the block path (no iteration, no model) that writing the snapshot
     // makes stale; the single form deletes that one snapshot.
     void invalidate_stale_snapshots(const KDB_PATH& path, KHD_SNAPSHOT snapshot);

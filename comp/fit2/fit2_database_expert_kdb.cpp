@@ -101,6 +101,12 @@ bool FIT2_DATABASE_EXPERT_KDB::load(FIT2_ENV::STAGE stage, std::string part, uns
     return load_first(stage, std::move(part), seed, read_settings_files, incr_op, output_snapshot);
 }
 
+void FIT2_DATABASE_EXPERT_KDB::hold_output_snapshot() {
+    // A global-route auto routes nothing the netlist keeps: only a route stage's work holds routing.
+    if (!FIT2_ENV::is_at_global_route())
+        m_held_ss = m_output_ss;
+}
+
 KHD_SNAPSHOT FIT2_DATABASE_EXPERT_KDB::move_input_snapshot(FIT2_ENV::STAGE stage) const {
     return m_output_ss.get_index() == KHD_SNAPSHOT::RETIMED && stage == FIT2_ENV::FINALIZE
                ? m_output_ss
@@ -137,7 +143,7 @@ bool FIT2_DATABASE_EXPERT_KDB::move_to_stage(FIT2_ENV::STAGE stage, KHD_SNAPSHOT
     const KHD_SNAPSHOT input_snapshot = move_input_snapshot(stage);
     fit2_debug_print(2, "Moving KHD design to \"%s\" snapshot", input_snapshot.to_string().c_str());
     const bool moved = transition_snapshots(input_snapshot, output_snapshot, fit2_stage_name(stage));
-    const bool checked = m_khd_design->get_db_utils().check_design(input_snapshot);
+    const bool checked = moved && m_khd_design->get_db_utils().check_design(input_snapshot);
     KHD_DEBUG::dump_design_partition_stat(*m_khd_design);
     return moved && checked;
 }
@@ -177,10 +183,15 @@ bool FIT2_DATABASE_EXPERT_KDB::load_first(FIT2_ENV::STAGE stage, std::string par
         }
     if (status && !KHD_CHECK_DESIGN::run_pr_revision_type_checks_before_fit(*m_khd_design))
         return false;
+    // The requested part and family are checked once before the make-current deletes stale snapshots:
+    // a refused creation leaves the database as it was.
+    if (status) {
+        take_flat_state();
+        status = process_requested_part(part);
+    }
     // The stage writes from here to its commit: no other process may replace what it builds on.
     status = status && take_write_lock();
-    if (status)
-        db_utils.set_current_snapshot(output_snapshot, incr_op || m_pdp_mode, reload);
+    status = status && db_utils.set_current_snapshot(output_snapshot, incr_op || m_pdp_mode, reload);
     if (status) {
         KHD_CHECK_DESIGN::warn_on_unconstrained_clock_regions_for_preserved_partitions(*m_khd_design);
         KHD_DEBUG::dump_design_partition_stat(*m_khd_design);
@@ -317,8 +328,9 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool success, bool /*final_success*/, bool
     if (fdrgn_bbic_is_active())
         fdrgn_bbic_restore_state();
     KHD_DATABASE_UTILS& db_utils = m_khd_design->get_db_utils();
+    // A design that never got to stand at the output snapshot has nothing this commit may write.
     if (db_utils.get_current_snapshot().get_index() != output_index)
-        FIT2_INTERNAL_ERROR("db_utils.get_current_snapshot() == m_output_ss");
+        return false;
     if (!cfg_is_on("fit2_skip_preserved_clock_region_check") &&
         !(fdrgn_bbic_is_active() && output_index != KHD_SNAPSHOT::FINALIZED))
         KHD_UTILS::process_preserved_clock_regions(*m_khd_design);

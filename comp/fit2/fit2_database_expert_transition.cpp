@@ -120,8 +120,10 @@ bool FIT2_DATABASE_EXPERT_KDB::transition_snapshots(KHD_SNAPSHOT input_snapshot,
     fit2_debug_print(2, format, old_output.c_str(), new_output.c_str(), new_input.c_str());
     if (input_snapshot.get_index() != m_output_ss.get_index())
         FIT2_INTERNAL_ERROR_VARG(format, old_output.c_str(), new_output.c_str(), new_input.c_str());
+    const bool held = m_kdb_service->holds_write_lock();
     if (!take_write_lock())
         return false;
+    const KHD_SNAPSHOT old_output_ss = m_output_ss;
     m_output_ss = output_snapshot;
     FIT2_ASSERT(m_khd_design);
     KHD_DATABASE_UTILS& db_utils = m_khd_design->get_db_utils();
@@ -142,7 +144,13 @@ bool FIT2_DATABASE_EXPERT_KDB::transition_snapshots(KHD_SNAPSHOT input_snapshot,
             kdb_state->set_path(path);
         }
     }
-    db_utils.set_current_snapshot(m_output_ss, false, recompile);
+    // Refused (posted) when what the netlist stands on changed on disk: the move stops, writing nothing.
+    if (!db_utils.set_current_snapshot(m_output_ss, false, recompile)) {
+        m_output_ss = old_output_ss;
+        if (!held)
+            m_kdb_service->release_write_lock();
+        return false;
+    }
     db_utils.run_setup_script(m_facade, stage_name);
     db_utils.mark_hard_routing_constraints();
     if (input_snapshot.get_index() >= KHD_SNAPSHOT::ROUTED &&

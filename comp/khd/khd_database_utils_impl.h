@@ -60,10 +60,20 @@ struct KHD_DATABASE_UTILS::IMPL {
     // is stored, changed (if at all) by this process's own writes; false (posted, naming the action
     // refused) when another process replaced one since the load, or when the lock is refused.
     bool loaded_snapshots_unchanged(const std::string& action);
+    // Whether a commit at s saves the partition's state in place into the earlier snapshot's state.
+    bool written_in_place_at(const KHD_PARTITION& partition, KHD_SNAPSHOT s, KHD_SNAPSHOT written) const;
+    // The gate's part for the earlier snapshots whose states a commit at s saves in place: each still
+    // loads afterwards; false (posted, naming that snapshot) where one would not.
+    bool check_snapshots_written_in_place(KHD_SNAPSHOT s);
+    // A change refused after loaded_snapshots_unchanged took the write lock for it lets go of it.
+    void release_lock_of_refused_change();
+    // The service keeps no stamps of what the design loaded and saved (its unload).
+    void forget_loaded_stamps();
     // Makes s the current snapshot: the flat block and every partition that is recompiled move to a
     // new iteration of s (stale snapshots of those blocks deleted unless kept); the others become
     // read-only. In ECO mode nothing moves and every partition stays writable.
-    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots);
+    // False (posted, nothing written) when the stored snapshots changed since the load.
+    bool set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots);
     // Whether the flat block's state is at another snapshot than s.
     bool is_new_snapshot(KHD_SNAPSHOT snapshot, bool eco) const;
     void start_new_flat_snapshot(KHD_SNAPSHOT snapshot, bool keep_stale_snapshots, bool skip_cached_copy);
@@ -196,6 +206,7 @@ struct KHD_DATABASE_UTILS::IMPL {
     // Set by an unload that released the flat namespace: the partition tree lost its names with it, so
     // this design object takes no further load, commit or snapshot change (its owner makes a new one).
     bool m_unloaded = false;
+    bool m_check_took_lock = false;  // the last loaded_snapshots_unchanged took the write lock
     // Partition name -> KDB_FILE_PARTITION value, recorded when an imported snapshot is chosen.
     KTL_HASH_LITE<std::string, std::string> m_partition_kdb_files;
     // Partition name -> name of the snapshot it is preserved, imported or inherited at.

@@ -3,7 +3,8 @@
 # their timing-netlist writes, the low-level netlist commit, the stand-in fitter's work with the design
 # commit, and the stage script; on stages whose work never ran, netlists created from an earlier
 # snapshot, a second netlist in one shell, an earlier current snapshot, a snapshot before "synthesized",
-# a light and a flat load, an unchanged design and failed stages. The last command answers as the case
+# a light and a flat load, an unchanged design, failed stages, pdp-mode and forced-ECO netlists that save
+# into an earlier snapshot's states, and an import into the loaded design before its commit. The last command answers as the case
 # says; then one new shell loads every snapshot a case changed: the one a case committed loads (a failed
 # stage's is written and does not), no other snapshot on disk fails to load unless the case's documented
 # deletion left it marked invalid, and every snapshot that loaded before still loads unless that deletion
@@ -91,6 +92,12 @@ file copy $fresh $fitted
 catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script $stage_script child $fitted \
            {{host_ini_set khd_write_out_tdb_netlist_after_place off} run_default_fitter_flow} 2>@1} output
 check "fitter flow" [string match "*run_default_fitter_flow -> {0 *" $output] $output
+# An archive of pr, which cases import into their loaded design before committing.
+set archive [file join $folder pr.kdb]
+catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script $stage_script child $fresh \
+           [list {host_ini_set dsgn_export_include_sin_cache_models off} {khd_design_load -snapshot synthesized} \
+                [list khd_export_block pr -file $archive]] 2>@1} output
+check "export of pr" [file exists $archive] $output
 foreach base {fresh fitted} {
     set sums($base) [snapshot_sums [file join $folder $base]]
     lappend bases [file join $folder $base] [dict keys $sums($base)]
@@ -130,6 +137,9 @@ set cases [list \
         "fit_fastforward_commit -> {0 1}" {fastforward 1} {routed final} \
     "finalize without its auto" fitted {fit_route fit_finalize_init fit_finalize_commit} \
         "fit_finalize_commit -> {0 1}" {final 1} {routed final} \
+    "finalize after a global-route auto" fitted \
+        {{create_fitter_netlist -stage global_route -snapshot placed} fit_global_route_auto fit_finalize_init} \
+        "fit_finalize_init -> [list [list 1 $needs_routed]]" {final -} {routed final} \
     "global route commits nothing" fitted {fit_global_route} "fit_global_route -> {0 {}}" {placed -} {routed final} \
     "netlist commit of an unrouted routed" fitted {{create_fitter_netlist -stage route} {commit_fitter_netlist -khd}} \
         "{commit_fitter_netlist -khd} -> [list [list 1 $unable]]" {routed -} {routed final} \
@@ -151,6 +161,23 @@ set cases [list \
             khd_mark_compiled khd_design_commit} "khd_design_commit -> {0 0}" {routed -} {routed final} \
     "stand-in work on a light load" fitted {{khd_design_load -snapshot placed -type light} {sample_fit_stage routed}} \
         "{sample_fit_stage routed} -> {1 *}" {routed -} {} \
+    "pdp netlist from synthesized, committed over its states" fresh \
+        {{create_fitter_netlist -pdp_mode -snapshot synthesized} {commit_fitter_netlist -khd}} \
+        "{commit_fitter_netlist -khd} -> [list [list 1 $unable]]" {planned -} {planned} \
+    "pdp netlist from placed, committed" fitted \
+        {{create_fitter_netlist -pdp_mode -snapshot placed} {commit_fitter_netlist -khd}} \
+        "{commit_fitter_netlist -khd} -> {0 *}" {routed 1} {routed final} \
+    "forced ECO plan" fresh {{host_ini_set khd_force_eco_mode on} fit_plan} "fit_plan -> {1 *}" {planned -} \
+        {planned} \
+    "incremental place" fitted {{fit_place_init -fitter_incremental_op} fit_place_auto fit_place_commit} \
+        "fit_place_commit -> {0 *}" {placed 1} {routed final} \
+    "an import into the loaded design, then its commit" fresh \
+        [list {khd_design_load -snapshot synthesized} [list khd_import_block $archive -partition pr] \
+             khd_design_commit] "khd_design_commit -> {0 0}" {synthesized -} {} \
+    "an import, a new load, then its commit" fresh \
+        [list {khd_design_load -snapshot synthesized} [list khd_import_block $archive -partition pr] \
+             khd_design_unload {khd_design_load -snapshot synthesized} khd_design_commit] \
+        "khd_design_commit -> {0 1}" {synthesized 1} {} \
     "stage script, synthesized to synthesized" fresh {stage synthesized synthesized} 1 {synthesized -} {} \
     "stage script, source to planned" fresh {stage source planned} 1 {planned -} {} \
     "stage script, placed to planned" fitted {stage placed planned} 1 {planned -} {} \

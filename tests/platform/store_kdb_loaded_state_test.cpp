@@ -37,6 +37,13 @@ class KdbLoadedState : public ::testing::Test {
         state.put_model(new TEST_MODEL(model, "alpha", value));
         return state.save(&s, path(snapshot));
     }
+    // "planned" stored by a service that has gone.
+    bool store_planned() const {
+        auto writer = start();
+        const bool saved = save(*writer, "planned", 1);
+        writer->release_write_lock();
+        return saved;
+    }
     // Runs the step in another process with a service of its own; true when it succeeded.
     bool in_another_process(const std::function<bool(KDB_SERVICE&)>& step) const {
         const pid_t child = ::fork();
@@ -77,6 +84,23 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
         return in_another_process([](KDB_SERVICE& o) { return save(o, "placed", 3); });
     };
     const STEP take_lock = [](KDB_SERVICE& s) { return s.lock_for_writing(); };
+    // What a process that takes no lock does (a file removed or replaced by a tool), while this one holds it.
+    const STEP removed_behind_lock = [](KDB_SERVICE& s) {
+        const FIO_PATH dir = s.get_state_directory(path("planned"));
+        return s.lock_for_writing() && fs::remove_all(dir.fullpath()) > 0;
+    };
+    const STEP replaced_behind_lock = [](KDB_SERVICE& s) {
+        if (!s.lock_for_writing())
+            return false;
+        const std::string file = s.get_state_directory(path("planned")).fullpath() + "/state.kdbs";
+        fs::copy_file(file, file + ".copy");
+        fs::rename(file + ".copy", file);
+        return true;
+    };
+    const STEP foreign_save = [](KDB_SERVICE& s) {
+        const KDB_FOREIGN_WRITES foreign(s);
+        return save(s, "planned", 4);
+    };
     const struct {
         const char* name;
         std::vector<STEP> steps;
@@ -96,16 +120,16 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
          false},
         {"own save, then another process's", {own_save, other_save, take_lock}, false},
         {"another process's other snapshot", {other_elsewhere, take_lock}, true},
+        {"removed under this process's lock", {removed_behind_lock}, false, EKDB_SNAPSHOT_DELETED},
+        {"replaced under this process's lock", {replaced_behind_lock}, false},
+        {"own save as a change of the database (an import)", {foreign_save}, false},
+        {"a change of the database, then own save", {foreign_save, own_save}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder.path());
         fs::create_directories(folder.path());
-        {
-            auto writer = start();
-            ASSERT_TRUE(save(*writer, "planned", 1));
-            writer->release_write_lock();
-        }
+        ASSERT_TRUE(store_planned());
         auto service = start();
         KDB_BASIC_STATE loaded;
         ASSERT_TRUE(loaded.load(service.get(), path("planned"), true));
@@ -128,6 +152,30 @@ TEST_F(KdbLoadedState, OnlyAnotherProcessChangingTheLoadedStateCounts) {
             0u);
         service->release_write_lock();
     }
+}
+
+// What a loaded state saved belongs to what it stands on: another process's later save there is a
+// change, this process's own is not; once the stamps are forgotten (an unload) a new load starts afresh.
+TEST_F(KdbLoadedState, WhatTheStateSavedCountsAsLoaded) {
+    ASSERT_TRUE(store_planned());
+    auto service = start();
+    KDB_BASIC_STATE loaded;
+    ASSERT_TRUE(loaded.load(service.get(), path("planned"), false));
+    ASSERT_TRUE(loaded.save(service.get(), path("placed")));
+    ASSERT_TRUE(save(*service, "placed", 2));
+    service->release_write_lock();
+    EXPECT_TRUE(loaded.source_unchanged("commit the design"));
+    ASSERT_TRUE(in_another_process([](KDB_SERVICE& o) { return save(o, "placed", 3); }));
+    TK_MESSAGES messages;
+    EXPECT_FALSE(loaded.source_unchanged("commit the design"));
+    const std::vector<MSG_RECORD> refused = messages.with_id(EKDB_SNAPSHOT_CHANGED);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].text.find("placed"), std::string::npos) << refused[0].text;
+
+    loaded.forget_stamps();
+    KDB_BASIC_STATE again;
+    ASSERT_TRUE(again.load(service.get(), path("placed"), true));
+    EXPECT_TRUE(again.source_unchanged("commit the design"));
 }
 
 // A state that was not loaded from the database has nothing to compare.

@@ -182,9 +182,10 @@ bool check_for_hslp_settings(const KHD_DESIGN& design, const CDB_CHIP_DB_ENTRY* 
                               : routing.get_tile_usage() == nullptr  ? "Tile usage"
                                                                      : nullptr;
         if (missing != nullptr) {
+            const std::string hpath = hpath_of(partition.get_instance_name());
             auto* error = new MSG_E;
             error->fill_args("%1!s! vector is null for partition: %2!s!", missing,
-                             hpath_of(partition.get_instance_name()));
+                             hpath.empty() ? partition.get_partition_name() : hpath);
             khd_post_error_or_warning(error, false);
             return false;
         }

@@ -2,6 +2,8 @@
 // before anything is written or a stale snapshot deleted, so that a commit that records success
 // leaves a snapshot that loads.
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "khd_database_utils_impl.h"
 #include "khd_debug_sys.h"
 #include "khd_design_sys.h"
+#include "khd_kdb_pdb_model_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_details_sys.h"
@@ -57,6 +60,30 @@ bool add_stored_atoms(KDB_SERVICE& service, KHD_ATOM_TARGET_MAP& nodes,
     add_atoms(nodes, partition, *atoms->get_atom_netlist());
     kept.push_back(std::move(model));
     return true;
+}
+
+// The flat block's constraints stored at the snapshot, read as a load reads them; null when none are.
+std::unique_ptr<KDB_MODEL> stored_flat_constraints(KDB_SERVICE& service, const KDB_VLNV& flat,
+                                                   KHD_SNAPSHOT snapshot) {
+    KDB_PATH path(flat);
+    path.set_snapshot(snapshot.to_string());
+    service.resolve(path, 5);
+    KDB_BASIC_STATE state;
+    if (!service.model_exists(path) || !service.load_state(state, path, true, nullptr))
+        return nullptr;
+    std::unique_ptr<KDB_MODEL> model = state.read_stored_model_quietly(CDB_CONSTRAINTS_MGR::get_model_name());
+    if (dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>*>(model.get()) == nullptr)
+        return nullptr;
+    return model;
+}
+
+// Why the partition's state, as a commit at the snapshot rewrites it, cannot be loaded at `at`: it gets
+// its routing split at a fit snapshot, and port maps where a configuration-bit bundle holds them.
+std::string rewritten_models_unfit(KHD_PARTITION& partition, KHD_SNAPSHOT snapshot, KHD_SNAPSHOT at) {
+    const bool port_maps =
+        KHD_DATABASE_MODEL_UTILS::holds_port_maps(partition) ||
+        (snapshot >= KHD_SNAPSHOT::PLANNED && DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr);
+    return KHD_DATABASE_MODEL_UTILS::models_unfit_for_snapshot(partition, at, true, port_maps);
 }
 
 }  // namespace
@@ -146,18 +173,12 @@ bool KHD_DATABASE_UTILS::IMPL::check_snapshot_inputs(KHD_SNAPSHOT snapshot) {
 
 bool KHD_DATABASE_UTILS::IMPL::check_snapshot_results(KHD_SNAPSHOT snapshot) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::IMPL::check_snapshot_results", "Databases");
-    const bool fit = snapshot >= KHD_SNAPSHOT::PLANNED;
-    const bool bundle = DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr;
     for (KHD_PARTITION& partition : m_khd_design.get_partitions()) {
         if (!load_reads_loaded_state(partition, snapshot))
             continue;
         std::string unfit = KHD_DATABASE_MODEL_UTILS::netlist_unfit_for_snapshot(partition, snapshot);
-        // A rewritten state gets its routing split at a fit snapshot, and port maps where a
-        // configuration-bit bundle holds them.
-        if (unfit.empty() && partition_rewritten_at(partition, snapshot)) {
-            const bool port_maps = KHD_DATABASE_MODEL_UTILS::holds_port_maps(partition) || (fit && bundle);
-            unfit = KHD_DATABASE_MODEL_UTILS::models_unfit_for_snapshot(partition, snapshot, true, port_maps);
-        }
+        if (unfit.empty() && partition_rewritten_at(partition, snapshot))
+            unfit = rewritten_models_unfit(partition, snapshot, snapshot);
         if (!unfit.empty()) {
             post_unloadable(snapshot, unfit);
             return false;
@@ -166,12 +187,77 @@ bool KHD_DATABASE_UTILS::IMPL::check_snapshot_results(KHD_SNAPSHOT snapshot) {
     return KHD_CHECK_DESIGN::check_database_consistency(m_khd_design, snapshot);
 }
 
+bool KHD_DATABASE_UTILS::IMPL::written_in_place_at(const KHD_PARTITION& partition, KHD_SNAPSHOT snapshot,
+                                                   KHD_SNAPSHOT written) const {
+    const KDB_STATE* state = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+    if (state == nullptr ||
+        KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(partition.get_state(KHD_PARTITION::s_unspecified)))
+        return false;
+    const std::string at = state->get_path().get_snapshot();
+    return at != snapshot.to_string() && at == written.to_string();
+}
+
+bool KHD_DATABASE_UTILS::IMPL::check_snapshots_written_in_place(KHD_SNAPSHOT snapshot) {
+    GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::IMPL::check_snapshots_written_in_place", "Databases");
+    // Each partition is saved into the path its state carries: in ECO mode that may be the state of an
+    // earlier snapshot, which its loads read again.
+    std::set<int> earlier;
+    for (const KHD_PARTITION& partition : m_khd_design.get_partitions()) {
+        const KDB_STATE* state = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state();
+        const std::string at = state == nullptr ? std::string() : state->get_path().get_snapshot();
+        const std::optional<KHD_SNAPSHOT> written = at.empty() ? std::nullopt : khd_parse_snapshot_name(at);
+        if (written && written_in_place_at(partition, snapshot, *written))
+            earlier.insert(written->get_index());
+    }
+    for (const int index : earlier) {
+        const KHD_SNAPSHOT at(static_cast<KHD_SNAPSHOT::ENUM>(index));
+        for (KHD_PARTITION& partition : m_khd_design.get_partitions()) {
+            if (!written_in_place_at(partition, snapshot, at))
+                continue;
+            std::string unfit = KHD_DATABASE_MODEL_UTILS::netlist_unfit_for_snapshot(partition, at);
+            if (unfit.empty())
+                unfit = rewritten_models_unfit(partition, snapshot, at);
+            if (!unfit.empty()) {
+                post_unloadable(at, unfit);
+                return false;
+            }
+        }
+        if (at < KHD_SNAPSHOT::SYNTHESIZED)
+            continue;
+        // The constraints stored at that snapshot must still name nodes of what its load would read.
+        const std::unique_ptr<KDB_MODEL> model =
+            stored_flat_constraints(*m_kdb_service, m_khd_design.get_flat_block_vlnv(), at);
+        if (model == nullptr)
+            continue;
+        const CDB_CONSTRAINTS& stored =
+            dynamic_cast<KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>&>(*model).get_payload()->get_constraints();
+        KHD_ATOM_TARGET_MAP nodes;
+        std::vector<std::unique_ptr<KDB_MODEL>> kept;
+        for (const KHD_PARTITION& partition : m_khd_design.get_partitions()) {
+            if (written_in_place_at(partition, snapshot, at))
+                add_atoms(nodes, partition, partition.get_state(KHD_PARTITION::s_unspecified).get_netlist());
+            else
+                add_stored_atoms(*m_kdb_service, nodes, kept, partition, at);
+        }
+        if (const std::string why = KHD_CONSTRAINTS_TOOLS::unresolved_atom_target(stored, nodes);
+            !why.empty()) {
+            post_unloadable(at, why);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool KHD_DATABASE_UTILS::check_commit(KHD_SNAPSHOT snapshot) {
-    return m_impl->check_snapshot_inputs(snapshot) && m_impl->check_snapshot_results(snapshot);
+    return m_impl->check_snapshot_inputs(snapshot) && m_impl->check_snapshot_results(snapshot) &&
+           m_impl->check_snapshots_written_in_place(snapshot);
 }
 
 bool KHD_DATABASE_UTILS::check_snapshot_change(KHD_SNAPSHOT snapshot) {
-    return m_impl->check_snapshot_inputs(snapshot);
+    if (m_impl->check_snapshot_inputs(snapshot))
+        return true;
+    m_impl->release_lock_of_refused_change();
+    return false;
 }
 
 bool KHD_DATABASE_UTILS::commit_records_failure() const {

@@ -33,7 +33,7 @@ KDB_STATE& partition_kdb_state(const KHD_PARTITION& partition) {
 
 }  // namespace
 
-void KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco,
+bool KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco,
                                                     bool keep_stale_snapshots) {
     GEN_PROFILER profiler("KHD", "KHD_DATABASE_UTILS::set_current_snapshot", "Databases");
     const bool force_eco = cfg_is_on("khd_force_eco_mode", false);
@@ -44,7 +44,7 @@ void KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
     // Nothing is deleted or moved over what another process stored since the load.
     if (new_snapshot && !eco &&
         !loaded_snapshots_unchanged("make snapshot \"" + snapshot.to_string() + "\" current"))
-        return;
+        return false;
     if (new_snapshot && !eco)
         start_new_flat_snapshot(snapshot, keep_stale_snapshots, skip_cached_copy);
 
@@ -57,6 +57,8 @@ void KHD_DATABASE_UTILS::IMPL::set_current_snapshot(KHD_SNAPSHOT snapshot, bool 
         set_partition_read_only(partition, snapshot, new_snapshot, eco, keep_stale_snapshots,
                                 skip_cached_copy);
     m_current_snapshot = snapshot;
+    m_check_took_lock = false;
+    return true;
 }
 
 bool KHD_DATABASE_UTILS::IMPL::is_new_snapshot(KHD_SNAPSHOT snapshot, bool eco) const {
@@ -212,10 +214,10 @@ bool KHD_DATABASE_UTILS::partition_was_imported(const KHD_PARTITION& partition) 
     }
 }
 
-void KHD_DATABASE_UTILS::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots) {
+bool KHD_DATABASE_UTILS::set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco, bool keep_stale_snapshots) {
     if (m_impl->refuse_after_unload("set the current snapshot"))
-        return;
-    m_impl->set_current_snapshot(snapshot, eco, keep_stale_snapshots);
+        return false;
+    return m_impl->set_current_snapshot(snapshot, eco, keep_stale_snapshots);
 }
 
 void KHD_DATABASE_UTILS::invalidate_stale_snapshots(const KDB_PATH& path, KHD_SNAPSHOT snapshot) {

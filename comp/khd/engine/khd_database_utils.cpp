@@ -153,7 +153,10 @@ void KHD_DATABASE_UTILS::unload_design() {
         if (!flat_state.models_are_owned_by_snapshot())
             delete model;
     }
-    // A stage that never committed ends here: other processes may write again.
+    // A stage that never committed ends here: other processes may write again, and a load after this
+    // one starts from what is stored then.
+    m_impl->forget_loaded_stamps();
+    m_impl->m_check_took_lock = false;
     if (m_impl->m_kdb_service != nullptr)
         m_impl->m_kdb_service->release_write_lock();
     // Cleared only now that what a normal load bound has been released.

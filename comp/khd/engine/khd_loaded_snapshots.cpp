@@ -10,10 +10,11 @@
 bool KHD_DATABASE_UTILS::IMPL::loaded_snapshots_unchanged(const std::string& action) {
     if (m_kdb_service == nullptr)
         return true;
+    // Only a normal load writes: the lock is taken for what it writes next, and kept.
+    const bool lock = m_load_type == LOAD_TYPE::NORMAL;
     const bool held = m_kdb_service->holds_write_lock();
-    if (!m_kdb_service->lock_for_writing())
+    if (lock && !m_kdb_service->lock_for_writing())
         return false;
-    // Under the write lock no other process changes them until this process lets go.
     const auto unchanged = [&](const KHD_STATE& state) {
         const KDB_STATE* kdb_state = state.get_kdb_state();
         return kdb_state == nullptr || kdb_state->source_unchanged(action);
@@ -23,9 +24,28 @@ bool KHD_DATABASE_UTILS::IMPL::loaded_snapshots_unchanged(const std::string& act
         for (const KHD_PARTITION::STATE_ENUM kind : {KHD_PARTITION::DEFAULT, KHD_PARTITION::BBIC})
             ok = ok && (!partition.has_state(kind) || unchanged(partition.get_state(kind)));
     // A refusal wrote nothing: a lock taken for it alone goes again.
-    if (!ok && !held)
+    if (!ok && lock && !held)
         m_kdb_service->release_write_lock();
+    m_check_took_lock = ok && lock && !held;
     return ok;
+}
+
+void KHD_DATABASE_UTILS::IMPL::release_lock_of_refused_change() {
+    if (m_check_took_lock && m_kdb_service != nullptr)
+        m_kdb_service->release_write_lock();
+    m_check_took_lock = false;
+}
+
+void KHD_DATABASE_UTILS::IMPL::forget_loaded_stamps() {
+    const auto forget = [](const KHD_STATE& state) {
+        if (KDB_STATE* kdb_state = state.get_kdb_state())
+            kdb_state->forget_stamps();
+    };
+    forget(m_khd_design.get_flat());
+    for (const KHD_PARTITION& partition : m_khd_design.get_partitions())
+        for (const KHD_PARTITION::STATE_ENUM kind : {KHD_PARTITION::DEFAULT, KHD_PARTITION::BBIC})
+            if (partition.has_state(kind))
+                forget(partition.get_state(kind));
 }
 
 bool KHD_DATABASE_UTILS::check_loaded_snapshots_unchanged(const std::string& action) {

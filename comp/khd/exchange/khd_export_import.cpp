@@ -993,6 +993,8 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
     const WRITE_HOLD write_hold(*kdb);
     if (!write_hold.take() || !m_impl->loaded_snapshots_unchanged("import into the design"))
         return false;
+    // An import writes the database, not the loaded design: what it replaces is not the design's own.
+    const KDB_FOREIGN_WRITES foreign(*kdb);
     const std::string library = kdb->get_import_library_name();
     const std::string folder = ".tmp." + library;
     if (!KHD_EXPORT_IMPORT::make_working_folder(folder))

@@ -40,9 +40,10 @@
 //   lock held by another process past the wait (INI kdb_lock_wait_seconds, default 10) refuses the
 //   call with EKDB_PROJECT_IN_USE naming the holder; a lock file that cannot be opened in a folder
 //   the process may write refuses it with EKDB_LOCK_NOT_OPENED. Holds nest within a process.
-//   A loaded state knows whether the stored state it came from changed since: the service notes the
-//   state file's stamp at the load, takes what is stored as its own when its write lock ends (it wrote
-//   it) and counts any other difference it finds when it takes the lock again as another's change.
+//   A loaded state knows whether the stored state it came from, and each it saved since, changed:
+//   the service notes the state file's stamp at the load and at each write of its own, and counts any
+//   other difference as another's change, also one made while it holds the lock. Writes made between
+//   begin_foreign_writes and end_foreign_writes (an import) are not a loaded state's own.
 // * Undo. A change of several folders (an import) records each folder it creates or moves aside in
 //   an undo journal ".kdb_undo.<pid>.<n>" of the folder before it touches it, and keeps the journal's
 //   owner file locked while the change runs; ending the change removes the journal, rolling back puts
@@ -308,11 +309,13 @@ class KDB_STATE {
     const std::list<KDB_MODEL*>& get_models() const { return m_models; }
     // Headers of the models stored at the path the state was loaded from.
     const std::vector<KDB_MODEL_HEADER>& get_stored_headers() const { return m_stored; }
-    // Whether the stored state this one was loaded from is still what is stored there: the one loaded,
-    // or changed since only by its service's own writes (true for a state not loaded). When not,
-    // EKDB_SNAPSHOT_CHANGED is posted with the action refused ("commit the design"), or
-    // EKDB_SNAPSHOT_DELETED where the stored state is gone.
+    // Whether the stored state this one was loaded from, and each this state saved since, is still what
+    // is stored there: the one loaded or saved, or changed since only by its service's own writes (true
+    // for a state neither loaded nor saved). When not, EKDB_SNAPSHOT_CHANGED is posted with the action
+    // refused ("commit the design"), or EKDB_SNAPSHOT_DELETED where the stored state is gone.
     bool source_unchanged(const std::string& action) const;
+    // The service stops keeping the stamps of what this state loaded and saved (an unload).
+    void forget_stamps();
     // Stored models of this state that could not be read (until the state is loaded or cleared); a
     // save refuses such a state, so that the damage is not carried into another snapshot.
     std::vector<std::string> get_unreadable_models() const;
@@ -347,13 +350,14 @@ class KDB_STATE {
     friend class KDB_SERVICE;
     void reset_flags();
     // Posts why the stored state this one was loaded from no longer serves the action.
-    void post_source_refusal(const std::string& action) const;
+    void post_source_refusal(const KDB_PATH& path, const std::string& action) const;
 
     KDB_SERVICE* m_service = nullptr;
     KDB_PATH m_path;
     KDB_PATH m_predecessor;
-    KDB_PATH m_source;    // where the stored headers come from
-    std::string m_stamp;  // of the stored state file when it was loaded
+    KDB_PATH m_source;                                      // where the stored headers come from
+    std::string m_stamp;                                    // of the stored state file when it was loaded
+    std::vector<std::pair<KDB_PATH, std::string>> m_saved;  // each state saved since, with its stamp
     int m_validity = 1;
     bool m_imported = false;
     bool m_compatible = false;
@@ -481,6 +485,10 @@ class KDB_SERVICE {
     bool lock_for_writing();
     void release_write_lock();
     bool holds_write_lock() const;
+    // Writes between these calls change the database under the loaded states (an import): a loaded
+    // state they replace counts as changed since its load.
+    void begin_foreign_writes();
+    void end_foreign_writes();
 
     // The undo journal of this process (see Undo). Each call records before the caller acts: a folder
     // about to be created, or a folder moved aside now (false when it could not be; true when there
@@ -517,7 +525,9 @@ class KDB_SERVICE {
     // lock is newly taken, taken as they are when it ends.
     void note_loaded_state(const std::string& dir, const std::string& stamp);
     void compare_loaded_states();
-    void accept_loaded_states();
+    void forget_loaded_state(const KDB_PATH& source, const std::string& stamp);
+    // A write of this service's own below dir (a state directory, or a folder removed with all below).
+    void note_own_write(const std::string& dir, const std::string& stamp, bool removed);
     bool loaded_state_unchanged(const KDB_PATH& source, const std::string& stamp) const;
     friend std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string&, const std::string&, bool);
 
@@ -536,9 +546,8 @@ class KDB_SERVICE {
     std::unique_ptr<KDB_UNDO_JOURNAL> m_journal;
     mutable std::mutex m_stamp_mutex;
     std::vector<std::pair<std::string, std::string>> m_written_stamps;  // (state directory, stamp)
-    // Each state file loaded through the service: its stamp when loaded, its stamp when this service's
-    // write lock last ended (or at the load), and whether it changed while the service did not hold the
-    // write lock (another process wrote it).
+    // Each state file loaded or saved through the service: its stamp then, its stamp as this service
+    // last wrote it (or at the load), and whether another changed it since.
     struct LOADED_STATE {
         std::string dir;
         std::string loaded;
@@ -546,6 +555,22 @@ class KDB_SERVICE {
         bool changed = false;
     };
     std::vector<LOADED_STATE> m_loaded_states;  // under m_stamp_mutex
+    int m_foreign_writes = 0;                   // under m_stamp_mutex
+};
+
+// The writes of a scope change the database under the service's loaded states (see
+// KDB_SERVICE::begin_foreign_writes).
+class KDB_FOREIGN_WRITES {
+  public:
+    explicit KDB_FOREIGN_WRITES(KDB_SERVICE& service) : m_service(service) {
+        m_service.begin_foreign_writes();
+    }
+    ~KDB_FOREIGN_WRITES() { m_service.end_foreign_writes(); }
+    KDB_FOREIGN_WRITES(const KDB_FOREIGN_WRITES&) = delete;
+    KDB_FOREIGN_WRITES& operator=(const KDB_FOREIGN_WRITES&) = delete;
+
+  private:
+    KDB_SERVICE& m_service;
 };
 
 // ---- models of the library itself ----

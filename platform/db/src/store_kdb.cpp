@@ -436,14 +436,8 @@ bool KDB_SERVICE::write_state_file(const std::string& folder, const KDB_PATH& pa
         return false;
     }
     sync_up_to(folder, dir);
-    if (folder == m_folder) {
-        std::lock_guard<std::mutex> lock(m_stamp_mutex);
-        auto it = std::find_if(m_written_stamps.begin(), m_written_stamps.end(),
-                               [&](const auto& entry) { return entry.first == dir; });
-        if (it == m_written_stamps.end())
-            it = m_written_stamps.emplace(m_written_stamps.end(), dir, std::string());
-        it->second = file_stamp(file);
-    }
+    if (folder == m_folder)
+        note_own_write(dir, file_stamp(file), false);
     return true;
 }
 
@@ -905,10 +899,39 @@ void KDB_SERVICE::compare_loaded_states() {
         e.changed = e.changed || file_stamp(FIO_PATH(e.dir).joined(k_state_file).fullpath()) != e.known;
 }
 
-void KDB_SERVICE::accept_loaded_states() {
+void KDB_SERVICE::forget_loaded_state(const KDB_PATH& source, const std::string& stamp) {
+    const std::string dir = dir_of(m_folder, source, KDB_PATH::ITERATION);
     std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    std::erase_if(m_loaded_states, [&](const LOADED_STATE& e) { return e.dir == dir && e.loaded == stamp; });
+}
+
+void KDB_SERVICE::note_own_write(const std::string& dir, const std::string& stamp, bool removed) {
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    if (m_foreign_writes > 0)
+        return;
+    if (!removed) {
+        auto it = std::find_if(m_written_stamps.begin(), m_written_stamps.end(),
+                               [&](const auto& entry) { return entry.first == dir; });
+        if (it == m_written_stamps.end())
+            it = m_written_stamps.emplace(m_written_stamps.end(), dir, std::string());
+        it->second = stamp;
+    }
     for (LOADED_STATE& e : m_loaded_states)
-        e.known = file_stamp(FIO_PATH(e.dir).joined(k_state_file).fullpath());
+        if (e.dir == dir || (removed && e.dir.starts_with(dir + "/")))
+            e.known = stamp;
+}
+
+void KDB_SERVICE::begin_foreign_writes() {
+    std::lock_guard<std::mutex> lock(m_stamp_mutex);
+    ++m_foreign_writes;
+}
+
+void KDB_SERVICE::end_foreign_writes() {
+    {
+        std::lock_guard<std::mutex> lock(m_stamp_mutex);
+        --m_foreign_writes;
+    }
+    compare_loaded_states();
 }
 
 bool KDB_SERVICE::loaded_state_unchanged(const KDB_PATH& source, const std::string& stamp) const {
@@ -919,8 +942,8 @@ bool KDB_SERVICE::loaded_state_unchanged(const KDB_PATH& source, const std::stri
                                  [&](const LOADED_STATE& e) { return e.dir == dir && e.loaded == stamp; });
     if (it == m_loaded_states.end())
         return now == stamp;
-    // Under the write lock what differs from the known stamp is this service's own writing.
-    return !it->changed && (m_write_held || now == it->known);
+    // The write lock keeps out only the processes that take it: what differs is another's change.
+    return !it->changed && now == it->known;
 }
 
 bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, bool* not_compatible) {
@@ -953,6 +976,7 @@ bool KDB_SERVICE::load_state(KDB_STATE& state, const KDB_PATH& path, bool lazy, 
     note_loaded_state(dir_of(m_folder, p, KDB_PATH::ITERATION), stamp);
     state.m_source = p;
     state.m_stamp = std::move(stamp);
+    state.m_saved.clear();
     state.m_stored = st.headers;
     state.m_unreadable.clear();
     state.m_predecessor = st.predecessor;
@@ -989,6 +1013,17 @@ bool KDB_SERVICE::save_state(KDB_STATE& state, const KDB_PATH& path, std::ostrea
         KDB_PATH mp = p;
         mp.set_model(m->get_name());
         m->set_path(mp);
+    }
+    // What the state saved belongs to what it stands on, as what it was loaded from does.
+    if (state.m_service == this) {
+        const std::string stamp = state_stamp(p);
+        note_loaded_state(dir_of(m_folder, p, KDB_PATH::ITERATION), stamp);
+        const auto saved = std::find_if(state.m_saved.begin(), state.m_saved.end(),
+                                        [&](const auto& entry) { return entry.first == p; });
+        if (saved != state.m_saved.end())
+            saved->second = stamp;
+        else
+            state.m_saved.emplace_back(p, stamp);
     }
     return true;
 }
@@ -1206,7 +1241,6 @@ void KDB_SERVICE::release_write_lock() {
     m_write_refused = false;
     if (!m_write_held)
         return;
-    accept_loaded_states();
     m_write_held = false;
     kdb_lock_release(m_folder, true);
 }
@@ -1266,7 +1300,10 @@ bool KDB_SERVICE::delete_path(const KDB_PATH& path, bool report_missing) {
         return false;  // also refuses a path that does not name a whole block
     if (!FIO_FILE_SYSTEM::exists(dir))
         return !report_missing;
-    return kdb_remove_folder(dir);
+    if (!kdb_remove_folder(dir))
+        return false;
+    note_own_write(dir, std::string(), true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1289,7 +1326,7 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
             // Another process may have replaced the snapshot since the load: its files are not these.
             const bool unchanged = m_stamp.empty() || m_service->stored_state_unchanged(m_source, m_stamp);
             if (!unchanged)
-                post_source_refusal("read model \"" + name + "\"");
+                post_source_refusal(m_source, "read model \"" + name + "\"");
             KDB_MODEL* model = unchanged ? m_service->read_model(h) : nullptr;
             if (model != nullptr)
                 m_models.push_back(model);
@@ -1309,15 +1346,34 @@ KDB_MODEL* KDB_STATE::get_model(const std::string& name, bool create) {
 
 bool KDB_STATE::source_unchanged(const std::string& action) const {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_service == nullptr || m_source.is_empty() || m_service->loaded_state_unchanged(m_source, m_stamp))
+    if (m_service == nullptr)
         return true;
-    post_source_refusal(action);
-    return false;
+    if (!m_source.is_empty() && !m_service->loaded_state_unchanged(m_source, m_stamp)) {
+        post_source_refusal(m_source, action);
+        return false;
+    }
+    for (const auto& [path, stamp] : m_saved)
+        if (!m_service->loaded_state_unchanged(path, stamp)) {
+            post_source_refusal(path, action);
+            return false;
+        }
+    return true;
 }
 
-void KDB_STATE::post_source_refusal(const std::string& action) const {
-    const bool deleted = m_service->state_stamp(m_source).empty();
-    post(deleted ? EKDB_SNAPSHOT_DELETED : EKDB_SNAPSHOT_CHANGED, m_source.as_string(), action);
+void KDB_STATE::forget_stamps() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_service == nullptr)
+        return;
+    if (!m_source.is_empty())
+        m_service->forget_loaded_state(m_source, m_stamp);
+    for (const auto& [path, stamp] : m_saved)
+        m_service->forget_loaded_state(path, stamp);
+    m_saved.clear();
+}
+
+void KDB_STATE::post_source_refusal(const KDB_PATH& path, const std::string& action) const {
+    const bool deleted = m_service->state_stamp(path).empty();
+    post(deleted ? EKDB_SNAPSHOT_DELETED : EKDB_SNAPSHOT_CHANGED, path.as_string(), action);
 }
 
 std::vector<std::string> KDB_STATE::get_unreadable_models() const {
@@ -1451,6 +1507,7 @@ void KDB_STATE::clear() {
     m_unreadable.clear();
     m_path = m_predecessor = m_source = KDB_PATH();
     m_stamp.clear();
+    m_saved.clear();
     reset_flags();
 }
 
