@@ -187,8 +187,8 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     for (const FIO_PATH& file : files)
         entries.push_back(entry_below(file.fullpath(), folder));
     // Only what this process put in its folder is packed.
-    const bool packed =
-        exported && KHD_EXPORT_IMPORT::owns_working_folder(folder, true) && kdb_archive_pack(archive, folder, entries);
+    const bool packed = exported && KHD_EXPORT_IMPORT::owns_working_folder(folder, true) &&
+                        kdb_archive_pack(archive, folder, entries);
     KHD_EXPORT_IMPORT::remove_temp_folder(folder);
     if (!exported)
         return fail(interp, "block \"" + block + "\" was not exported: " +

@@ -345,7 +345,8 @@ check "in use" [expr {[string match "*the project is in use by process [pid $hol
 lassign [release $writer] writer_exited output
 set named 1
 foreach command {khd_set_current_snapshot khd_mark_compiled khd_import_block} {
-    set named [expr {$named && [regexp "refused $command -> \\{1 \\{\[^\n\]*in use by process [pid $holder]" $output]}]
+    set pattern [format {refused %s -> \{1 \{[^\n]*in use by process %s} $command [pid $holder]]
+    set named [expr {$named && [regexp $pattern $output]}]
 }
 check "writes refused naming the holder" [expr {$writer_exited && $named}] $output
 exec kill -9 [pid $holder]

@@ -309,7 +309,7 @@ bool make_working_folder(const std::string& folder) {
     if (!kdb_take_working_folder(folder))
         return false;
     const FIO_PATH path(folder);
-    const auto refused = [&](const std::string& message) {
+    const auto refused = [&](MSG_POST* message) {
         khd_post_message(message, nullptr);
         kdb_release_working_folder(folder);
         return false;

@@ -500,13 +500,14 @@ bool kdb_take_working_folder(const std::string& folder) {
         std::string why;
         const int fd = open_unit_file(file, O_RDWR | O_CREAT, why);
         if (fd < 0) {
-            kdb_post_working_folder_refused(folder, "its lock file \"" + file + "\" cannot be opened: " + why);
+            kdb_post_working_folder_refused(folder,
+                                            "its lock file \"" + file + "\" cannot be opened: " + why);
             return false;
         }
         if (!wait_range(fd, F_WRLCK, k_data_byte, deadline, holder, folder)) {
             ::close(fd);
-            kdb_post_working_folder_refused(folder, "it is in use by process " +
-                                                        (holder != 0 ? std::to_string(holder) : "unknown"));
+            kdb_post_working_folder_refused(
+                folder, "it is in use by process " + (holder != 0 ? std::to_string(holder) : "unknown"));
             return false;
         }
         why = path_refusal(fd, file);
