@@ -46,12 +46,19 @@ bool export_block(KHD_DESIGN& design, const std::string& folder, std::list<FIO_P
 // flow: 0 whole design, 1 partition.
 bool export_metadata(const KHD_PARTITION& partition, int flow, const KHD_EXPORT_BLOCK_SETTING& setting);
 
-// The working folder of an export or import, emptied and created; false when it could not be
-// (posted: 20695, 20694 or 20692 with the name). Never throws on a name the file system refuses.
+// The working folder of an export or import, taken for this process (the design-database library's
+// working-folder owner: another live owner is waited for), emptied and created; false when it could not
+// be (posted: the owner's refusal, or 20695, 20694 or 20692 with the name). Never throws on a name the
+// file system refuses.
 bool make_working_folder(const std::string& folder);
-// ".tmp.<archive file name>" in the current directory, emptied and created; the name is returned
-// even when it could not be made (posted).
+// ".tmp.<archive file name>" in the current directory, made as make_working_folder makes it; the
+// temporaries that exports killed while writing the archive left beside it go. The name is returned even
+// when it could not be made (posted).
 std::string create_temp_export_folder(const std::string& archive);
+// Whether this process still owns the working folder it made (with posted, posted when not): only then
+// is what lies in it its own.
+bool owns_working_folder(const std::string& folder, bool posted);
+// Removes the folder if this process owns it, and lets go of it.
 void remove_temp_folder(const std::string& folder);
 
 // Restores the archive into a service on the folder (created empty); *ok tells whether every entry

@@ -167,7 +167,7 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 
     const size_t posted_before = msg_posted_messages().size();
     const std::string folder = KHD_EXPORT_IMPORT::create_temp_export_folder(archive);
-    if (!FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder)))
+    if (!KHD_EXPORT_IMPORT::owns_working_folder(folder, false))
         return fail(interp, "block \"" + block + "\" was not exported: its working folder " + folder +
                                 " cannot be made here (" + host_error_since(posted_before) + ")");
     // No other process writes the project while the export reads it.
@@ -186,7 +186,9 @@ int cmd_export_block(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     entries.reserve(files.size());
     for (const FIO_PATH& file : files)
         entries.push_back(entry_below(file.fullpath(), folder));
-    const bool packed = exported && kdb_archive_pack(archive, folder, entries);
+    // Only what this process put in its folder is packed.
+    const bool packed = exported && KHD_EXPORT_IMPORT::owns_working_folder(folder, true) &&
+                        kdb_archive_pack(archive, folder, entries);
     KHD_EXPORT_IMPORT::remove_temp_folder(folder);
     if (!exported)
         return fail(interp, "block \"" + block + "\" was not exported: " +

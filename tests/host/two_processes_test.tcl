@@ -11,10 +11,14 @@
 #   new shell loads.
 # - A shell that loaded "synthesized" before another process imported pr is refused its stage (13529)
 #   and writes nothing; one that loaded before another's stage into "planned" replaces that snapshot.
-# - A shell in the middle of a stage makes another's load refuse with "the project is in use by
-#   process N"; once it is killed its lock is taken over at once.
+# - A shell in the middle of a stage, which opened and closed the lock file meanwhile, makes another's
+#   load refuse with "the project is in use by process N", and each write (make-current, mark, import)
+#   of a shell that loaded before; once it is killed its lock is taken over at once.
 # - A lock file that cannot be opened for writing makes the fitter netlist's creation fail with the
 #   refusal.
+# - Two exports of archives with one name from one folder: the second, begun while the first waits for
+#   its project, is refused naming the first; the first packs only its own export and removes the
+#   temporaries an ended process left beside its archive.
 #
 #   korvane_shell two_processes_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT STAGE_SCRIPT
 lassign $argv sample_writer folder flow_script stage_script role
@@ -87,7 +91,33 @@ switch $role {
         project_open $project
         khd_design_load -snapshot synthesized
         khd_set_current_snapshot planned
+        # The lock stays the holder's whatever else of this process opens and closes its file.
+        close [open [file join $project kdb .kdb_lock]]
         pause "in a stage"
+        exit 0
+    }
+    refused_writes {
+        # Loaded before another process took the lock: each write is refused naming the holder.
+        host_ini_set kdb_lock_wait_seconds 0
+        project_open $project
+        khd_design_load -snapshot synthesized
+        pause "loaded"
+        foreach command [list {khd_set_current_snapshot planned} khd_mark_compiled \
+                             [list khd_import_block [file join $folder pr.kdb] -partition pr]] {
+            puts "refused [lindex $command 0] -> [list [run $command]]"
+        }
+        exit 0
+    }
+    exporter_to {
+        # Exports pr of a project into an archive from the test's folder, once let go after the load.
+        lassign [lrange $argv 5 end] export_project archive wait
+        cd $folder
+        host_ini_set kdb_lock_wait_seconds $wait
+        set ::env(KV_TEST_TELL_LOCK_WAIT) 1
+        project_open $export_project
+        khd_design_load -snapshot synthesized
+        pause "loaded"
+        puts "export -> [list [run [list khd_export_block pr -file $archive]]]"
         exit 0
     }
     refused {
@@ -301,7 +331,10 @@ foreach between {import stage} {
     check "loads after the $between and the stage" [expr {$output eq $want}] "$output\n$report"
 }
 
-# A stage in the middle of its writes: another load is refused naming it; killed, its lock is free.
+# A stage in the middle of its writes, which opened and closed the lock file: another load is refused
+# naming it, and so is each write of a shell that loaded before; killed, its lock is free.
+set writer [shell refused_writes]
+read_to $writer "paused"
 set holder [shell stage_holder]
 set output [read_to $holder "paused"]
 check "holder in its stage" [string match "*paused in a stage*" $output] $output
@@ -309,6 +342,13 @@ set output [run_shell refused]
 check "in use" [expr {[string match "*the project is in use by process [pid $holder]*" $output] &&
                       [string match "*refused load -> {0 0}*" $output] &&
                       [string match "*refused lived*" $output]}] $output
+lassign [release $writer] writer_exited output
+set named 1
+foreach command {khd_set_current_snapshot khd_mark_compiled khd_import_block} {
+    set pattern [format {refused %s -> \{1 \{[^\n]*in use by process %s} $command [pid $holder]]
+    set named [expr {$named && [regexp $pattern $output]}]
+}
+check "writes refused naming the holder" [expr {$writer_exited && $named}] $output
 exec kill -9 [pid $holder]
 catch {close $holder}
 set output [run_shell takeover]
@@ -325,6 +365,43 @@ check "unopenable lock" [expr {[string match "*Successfully loaded synthesized*E
                                [string match "*create -> \{1 \{ERROR: Cannot open the design database lock*" $output] &&
                                [string match "*unopenable lived*" $output]}] $output
 file delete -force $lock
+
+# Two exports of archives with one name from one working folder, the first held between its working
+# folder and its project's lock by a stage of its project: the second, of another project, is refused
+# naming the first, which packs what it exported and nothing else. The first removes the temporaries
+# that an ended process left beside its archive, not those of a live one.
+set other_project [file join $folder other]
+exec $sample_writer $other_project
+file mkdir $folder/a $folder/b
+set first [shell exporter_to $project $folder/a/x.kdb 600]
+read_to $first "paused"
+set holder [shell stage_holder]
+read_to $holder "paused"
+set ended [open |true]
+set ended_pid [pid $ended]
+close $ended
+set ended_temporary $folder/a/.x.kdb.$ended_pid.4.tmp
+set live_temporary $folder/a/.x.kdb.[pid].0.tmp
+foreach file [list $ended_temporary $live_temporary] {
+    close [open $file w]
+}
+puts $first go
+flush $first
+set output [read_to $first "waiting for the lock of"]
+set second [run_shell exporter_to $other_project $folder/b/x.kdb 1]
+check "second export with the name refused" \
+    [expr {[string match "*Error (13532): The working folder \".tmp.x.kdb\" cannot be used: it is in use by\
+                          process [pid $first]*export -> {1 *" $second] && ![file exists $folder/b/x.kdb]}] $second
+release $holder
+lassign [release $first] first_exited first_output
+append output $first_output
+set packed [expr {[regexp {export -> \{0 \{(.*)\}\}} $output -> entries] &&
+                  [lsort [khd_kdb_content $folder/a/x.kdb]] eq [lsort $entries]}]
+check "first export packs its own" [expr {$first_exited && $packed && [no_error $output]}] $output
+check "ended temporaries removed, live kept" \
+    [expr {![file exists $ended_temporary] && [file exists $live_temporary]}] [glob -nocomplain -directory $folder/a .*]
+check "working folders gone" [expr {[glob -nocomplain -directory $folder .tmp.* .lock.*] eq {}}] \
+    [glob -nocomplain -directory $folder .*]
 
 file delete -force $folder
 puts "two processes: $problems problems"

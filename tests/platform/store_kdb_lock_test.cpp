@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -611,6 +614,230 @@ TEST_F(KdbLock, AWriterKilledAtAnyWriteLeavesEachStateWholeOrAbsent) {
     }
     EXPECT_GT(finished, 6);
     fs::remove_all(pristine);
+}
+
+// Runs the function in a child process and gives its exit code; -1 when it did not end within the
+// seconds (the child is then killed), so that a wait becomes a failure instead of a hang.
+int in_child(const std::function<int()>& run, int seconds) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        _exit(run());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lock is the holding descriptor's: an open and close of the lock file elsewhere in the holding
+// process lets go of nothing, and another process is still refused and told who holds it.
+TEST_F(KdbLock, AnOpenAndCloseOfTheLockFileInTheHoldingProcessKeepsTheLock) {
+    auto service = start();
+    ASSERT_TRUE(service->lock_for_writing());
+    ::close(::open(in_db(".kdb_lock").c_str(), O_RDONLY));
+    std::string text;
+    EXPECT_TRUE(fio_read_file(in_db(".kdb_lock"), text));
+    pid_t holder = 0;
+    EXPECT_FALSE(HOLDER(folder.path(), false, 0).held(&holder));
+    EXPECT_EQ(holder, ::getpid());
+    service->release_write_lock();
+    EXPECT_TRUE(try_hold(folder.path(), true));
+}
+
+// Once the lock file's path names another file than the one locked (removed, replaced, the database
+// moved), a write under the lock is refused with the reason and writes nothing, not even the folders.
+TEST_F(KdbLock, AWriteUnderALockWhosePathNamesAnotherFileIsRefused) {
+    const std::string moved = folder.path() + ".moved";
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const char* reason;
+    } cases[] = {
+        {"removed", [&] { fs::remove(in_db(".kdb_lock")); }, "removed"},
+        {"replaced",
+         [&] {
+             write_bytes(in_db(".kdb_lock.new"), "");
+             fs::rename(in_db(".kdb_lock.new"), in_db(".kdb_lock"));
+         },
+         "replaced"},
+        {"database moved", [&] { fs::rename(folder.path(), moved); }, "removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(moved);
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+        auto service = start();
+        KDB_PATH path(service->get_vlnv("blk"));
+        path.set_snapshot("final");
+        path.set_iteration(1);
+        ASSERT_TRUE(service->lock_for_writing());
+        c.act();
+        TK_MESSAGES messages;
+        KDB_BASIC_STATE state(path);
+        KDB_PATH model = path;
+        model.set_model("m");
+        state.put_model(new TEST_MODEL(model, "alpha", 1));
+        EXPECT_FALSE(state.save(service.get(), path));
+        ASSERT_EQ(messages.count(EKDB_LOCK_NOT_OPENED), 1u);
+        EXPECT_NE(messages.with_id(EKDB_LOCK_NOT_OPENED)[0].text.find(c.reason), std::string::npos)
+            << messages.with_id(EKDB_LOCK_NOT_OPENED)[0].text;
+        for (const std::string& db : {folder.path(), moved})
+            EXPECT_FALSE(fs::exists(db + "/" + service->get_vlnv("blk").vendor)) << db;
+        service->release_write_lock();
+    }
+    fs::remove_all(moved);
+}
+
+// A lock file that is a link or a FIFO is neither followed nor waited on: both locks are refused with
+// the reason, and what a link points at is not made.
+TEST_F(KdbLock, ALockFileOfAnotherKindIsRefused) {
+    const std::string target = folder.path() + ".target";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        fs::remove(in_db(".kdb_lock"));
+        fs::remove(target);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(in_db(".kdb_lock").c_str(), 0666), 0);
+        else
+            fs::create_symlink(target, in_db(".kdb_lock"));
+        for (const bool write : {false, true}) {
+            const int code = in_child(
+                [&] {
+                    const KDB_LOCK_ANSWER answer = kdb_lock_acquire(folder.path(), write, 0);
+                    const bool named = answer.unopenable.find(fifo ? "FIFO" : "link") != std::string::npos;
+                    return !answer.held && named ? 0 : 1;
+                },
+                10);
+            EXPECT_EQ(code, 0) << write;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
+    fs::remove(in_db(".kdb_lock"));
+}
+
+// A dead journal whose owner or journal file is no regular file, or that names a folder now replaced by
+// a link, is reported when a service starts on the database (no wait on a FIFO, no link followed) and
+// kept as it is.
+TEST_F(KdbLock, ADeadJournalWithAFileOfAnotherKindIsReportedAndKept) {
+    const std::string& db = folder.path();
+    const std::string outside = db + ".outside";
+    const std::string dir = in_db(".kdb_undo.99999.0");
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* reason;
+    } cases[] = {
+        {"owner a FIFO", [&] { ASSERT_EQ(::mkfifo((dir + "/owner").c_str(), 0666), 0); }, "FIFO"},
+        {"owner a link to an unlocked file",
+         [&] {
+             write_bytes(outside + "/owner", "");
+             fs::create_symlink(outside + "/owner", dir + "/owner");
+         },
+         "link"},
+        {"owner a folder", [&] { fs::create_directories(dir + "/owner"); }, "folder"},
+        {"journal a link",
+         [&] {
+             write_bytes(outside + "/journal", R"([["a", ".kdb_undo.99999.0/0"]])");
+             fs::remove(dir + "/journal");
+             fs::create_symlink(outside + "/journal", dir + "/journal");
+         },
+         "not a regular file"},
+        {"a saved copy a link",
+         [&] {
+             fs::remove_all(dir + "/0");
+             fs::create_directories(outside + "/a");
+             fs::create_symlink(outside + "/a", dir + "/0");
+         },
+         "could not be put back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(db);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        make_originals(db);
+        fs::create_directories(dir + "/0");
+        fs::rename(in_db("a/file"), dir + "/0/file");
+        write_bytes(in_db("a/file"), "new");
+        write_bytes(dir + "/journal", R"([["a", ".kdb_undo.99999.0/0"]])");
+        c.plant();
+        const auto listing = [&] {
+            std::vector<std::string> paths;
+            for (fs::recursive_directory_iterator it(db), end; it != end; ++it)
+                if (it->path().filename() != ".kdb_lock")
+                    paths.push_back(it->path().string());
+            std::sort(paths.begin(), paths.end());
+            return paths;
+        };
+        const std::vector<std::string> before = listing();
+        const int code = in_child(
+            [&] {
+                TK_MESSAGES messages;
+                auto service = start();
+                const auto kept = messages.with_id(EKDB_JOURNAL_KEPT);
+                return kept.size() == 1 && kept[0].text.find(c.reason) != std::string::npos ? 0 : 1;
+            },
+            10);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(read_bytes(in_db("a/file")), "new");
+    }
+    fs::remove_all(outside);
+}
+
+// A working folder has one owner at a time: another process is refused naming it while it lives, takes
+// the folder at once when it was killed, and the lock file beside the folder goes when its owner lets go.
+// A lock file removed under its owner takes the folder from it.
+TEST_F(KdbLock, AWorkingFolderHasOneOwner) {
+    const std::string work = in_db(".tmp.x.kdb");
+    const std::string lock = in_db(".lock.tmp.x.kdb");
+    TK_INI_SCOPE ini({{"kdb_lock_wait_seconds", "0"}});
+    int to[2];
+    int from[2];
+    ASSERT_EQ(::pipe(to), 0);
+    ASSERT_EQ(::pipe(from), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = kdb_take_working_folder(work) ? 'y' : 'n';
+        if (::write(from[1], &c, 1) != 1 || ::read(to[0], &c, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(from[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        TK_MESSAGES messages;
+        EXPECT_FALSE(kdb_take_working_folder(work));
+        ASSERT_EQ(messages.count(EKDB_WORKING_FOLDER_REFUSED), 1u);
+        const std::string text = messages.with_id(EKDB_WORKING_FOLDER_REFUSED)[0].text;
+        EXPECT_NE(text.find("in use by process " + std::to_string(child)), std::string::npos) << text;
+        EXPECT_FALSE(kdb_owns_working_folder(work, false));
+    }
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(kdb_take_working_folder(work));
+    EXPECT_TRUE(kdb_owns_working_folder(work, false));
+    kdb_release_working_folder(work);
+    EXPECT_FALSE(fs::exists(lock));
+    ASSERT_TRUE(kdb_take_working_folder(work));
+    fs::remove(lock);
+    {
+        TK_MESSAGES messages;
+        EXPECT_FALSE(kdb_owns_working_folder(work, true));
+        EXPECT_EQ(messages.count(EKDB_WORKING_FOLDER_REFUSED), 1u);
+    }
+    kdb_release_working_folder(work);
+    for (int fd : {to[0], to[1], from[0], from[1]})
+        ::close(fd);
 }
 
 }  // namespace store_kdb_lock_test

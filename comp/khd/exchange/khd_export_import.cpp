@@ -304,20 +304,23 @@ std::string uniquify_imported_block_name(const std::string& root_block_name, con
 // temporary folders and the archive restore
 
 bool make_working_folder(const std::string& folder) {
+    // The folder is this process's from before it is emptied until remove_temp_folder: another process's
+    // export or import of the same name waits for it or is refused naming it.
+    if (!kdb_take_working_folder(folder))
+        return false;
     const FIO_PATH path(folder);
-    if (FIO_FILE_SYSTEM::is_regular_file(path) && !FIO_FILE_SYSTEM::remove(path)) {
-        khd_post_message(khd_msg_failed_to_remove_file(folder), nullptr);
+    const auto refused = [&](MSG_POST* message) {
+        khd_post_message(message, nullptr);
+        kdb_release_working_folder(folder);
         return false;
-    }
-    if (FIO_FILE_SYSTEM::exists(path) && !FIO_FILE_SYSTEM::remove_recursively(path)) {
-        khd_post_message(khd_msg_failed_to_remove_directory(folder), nullptr);
-        return false;
-    }
+    };
+    if (FIO_FILE_SYSTEM::is_regular_file(path) && !FIO_FILE_SYSTEM::remove(path))
+        return refused(khd_msg_failed_to_remove_file(folder));
+    if (FIO_FILE_SYSTEM::exists(path) && !FIO_FILE_SYSTEM::remove_recursively(path))
+        return refused(khd_msg_failed_to_remove_directory(folder));
     // A name the file system cannot hold (too long, say) ends here as well.
-    if (!FIO_FILE_SYSTEM::create(path) || !FIO_FILE_SYSTEM::is_directory(path)) {
-        khd_post_message(khd_msg_failed_to_create_directory(folder), nullptr);
-        return false;
-    }
+    if (!FIO_FILE_SYSTEM::create(path) || !FIO_FILE_SYSTEM::is_directory(path))
+        return refused(khd_msg_failed_to_create_directory(folder));
     return true;
 }
 
@@ -325,13 +328,19 @@ std::string create_temp_export_folder(const std::string& archive) {
     const std::string& filename = archive;
     KHD_ASSERT(!filename.empty());
     const std::string folder = ".tmp." + FIO_PATH(archive).filename();
-    make_working_folder(folder);
+    if (make_working_folder(folder))
+        fio_remove_ended_temporaries(archive);  // of earlier exports to the archive killed while writing it
     return folder;
 }
 
+bool owns_working_folder(const std::string& folder, bool posted) {
+    return kdb_owns_working_folder(folder, posted);
+}
+
 void remove_temp_folder(const std::string& folder) {
-    if (FIO_FILE_SYSTEM::exists(FIO_PATH(folder)))
+    if (kdb_owns_working_folder(folder, false) && FIO_FILE_SYSTEM::exists(FIO_PATH(folder)))
         FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(folder));
+    kdb_release_working_folder(folder);
 }
 
 std::unique_ptr<KDB_SERVICE> restore_kdb_archive_to_temp(const std::string& archive,
@@ -1003,7 +1012,7 @@ bool KHD_DATABASE_UTILS::import_ip(const std::string& file, const std::string& t
     std::unique_ptr<KDB_SERVICE> temp = restore_and_check(*kdb, folder, file, restored_root, from_kdb_file);
     KDB_PATH target(target_text);
     kdb->complete_path(target, 3);
-    if (!temp ||
+    if (!temp || !KHD_EXPORT_IMPORT::owns_working_folder(folder, true) ||
         archive_contains_its_target(m_impl->m_khd_design, *temp, *kdb, restored_root, file, target)) {
         temp.reset();
         KHD_EXPORT_IMPORT::remove_temp_folder(folder);

@@ -233,6 +233,9 @@ class FIO_OUTPUT_FILE {
 // "its folder does not exist", ...); "" when the path does not exist or is a regular file the process may
 // write, in a folder the process may write. Reads what the path is, never opens it.
 std::string fio_output_target_refusal(const std::string& path);
+// Removes the temporaries FIO_OUTPUT_FILE left beside the target (".<name>.<pid>.<n>.tmp") whose writing
+// process has ended, as one killed while writing leaves them; those of a live process stay.
+void fio_remove_ended_temporaries(const std::string& target);
 
 // The one way a file is read. open never blocks: the path is opened without waiting (a FIFO with no
 // writer, a device) and then checked, so that a folder, FIFO, socket or device is refused like a missing

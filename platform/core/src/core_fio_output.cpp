@@ -1,6 +1,7 @@
 // Output files: the target checked, the text streamed to a temporary beside it and renamed into place;
 // appended files cut back when not committed.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -361,4 +362,27 @@ bool FIO_FILE_SYSTEM::write_replacing(const std::string& file, const std::string
     if (!written && why != nullptr)
         *why = output.reason();
     return written;
+}
+
+void fio_remove_ended_temporaries(const std::string& target) {
+    const std::string folder = folder_of(target);
+    const std::string prefix = "." + target.substr(folder.size(), k_name_kept) + ".";
+    const std::string suffix = ".tmp";
+    for (const std::string& name : FIO_FILE_SYSTEM::list(FIO_PATH(folder.empty() ? "." : folder))) {
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        // "<pid>.<n>" between them, both numbers.
+        const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        const size_t dot = middle.find('.');
+        const auto digits = [](const std::string& text) {
+            return !text.empty() && text.size() < 10 &&
+                   text.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (dot == std::string::npos || !digits(middle.substr(0, dot)) || !digits(middle.substr(dot + 1)))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(middle.substr(0, dot)));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            ::unlink((folder + name).c_str());
+    }
 }

@@ -33,13 +33,19 @@
 // * Missing folder or unknown path: queries answer "not found" (false, empty lists, null models).
 // * Threads. Loading models of one state from several threads is safe (the state locks); the
 //   handler registry is filled on one thread before loads start.
-// * Processes. The folder's file ".kdb_lock" carries POSIX record locks (released by the kernel when
-//   the holder dies): byte 0 is held shared by readers and exclusively by the writer, byte 1 is a
-//   gate a waiting writer closes so that new readers queue behind it. The service's writes to its
-//   own folder take the write lock on their first call and keep it until release_write_lock; a
-//   lock held by another process past the wait (INI kdb_lock_wait_seconds, default 10) refuses the
-//   call with EKDB_PROJECT_IN_USE naming the holder; a lock file that cannot be opened in a folder
-//   the process may write refuses it with EKDB_LOCK_NOT_OPENED. Holds nest within a process.
+// * Processes. The folder's file ".kdb_lock" carries open-file-description locks (held by the one
+//   descriptor of the file a process keeps per folder, so that no other open and close of it lets go;
+//   released by the kernel when the holder dies): byte 0 is held shared by readers and exclusively by
+//   the writer, byte 1 is a gate a waiting writer closes so that new readers queue behind it, and each
+//   holder also locks the byte 16 + its process id in its mode, where a waiter reads who holds it. The
+//   lock, owner and journal files are opened without following a link or waiting and must be regular
+//   files. The service's writes to its own folder take the write lock on their first call and keep it
+//   until release_write_lock; a lock held by another process past the wait (INI
+//   kdb_lock_wait_seconds, default 10) refuses the call with EKDB_PROJECT_IN_USE naming the holder, also
+//   when a later write of the same hold asks again; a lock file that cannot be opened in a folder the
+//   process may write, or that is no longer the file the path names once the lock is taken and before
+//   each write under it (removed, replaced, the project moved), refuses it with EKDB_LOCK_NOT_OPENED and
+//   the reason, and nothing is written. Holds nest within a process.
 //   A loaded state knows whether the stored state it came from, and each it saved since, changed:
 //   the service notes the state file's stamp at the load and at each write of its own, and counts any
 //   other difference as another's change, also one made while it holds the lock. Writes made between
@@ -87,6 +93,7 @@ enum KDB_MSG_ID : unsigned {
     EKDB_SNAPSHOT_CHANGED = 13529,
     EKDB_JOURNAL_KEPT = 13530,
     EKDB_SNAPSHOT_DELETED = 13531,
+    EKDB_WORKING_FOLDER_REFUSED = 13532,
 };
 
 // ---- identities and paths ----
@@ -519,8 +526,8 @@ class KDB_SERVICE {
     std::string state_stamp(const KDB_PATH& path) const;
     // Whether the state file is the one loaded with the stamp, or the one this service last wrote there.
     bool stored_state_unchanged(const KDB_PATH& path, const std::string& stamp) const;
-    // A hold of the folder's lock; with wait, waits and posts a refusal.
-    bool take_folder_lock(bool write, bool wait);
+    // A hold of the folder's lock; with wait, waits (the INI's seconds); with posted, posts a refusal.
+    bool take_folder_lock(bool write, bool wait, bool posted);
     // The loaded states' files (see loaded_state_unchanged): noted at a load, compared when the write
     // lock is newly taken, taken as they are when it ends.
     void note_loaded_state(const std::string& dir, const std::string& stamp);
@@ -678,6 +685,17 @@ KDB_SERVICE* kdb_get_default_service();
 bool kdb_move_directory(const std::string& from, const std::string& to);
 // Removes a folder so that no reader sees part of it (it is renamed away first); true when it is gone.
 bool kdb_remove_folder(const std::string& folder);
+
+// The working folder of an archive (packed from it or restored into it) has an owner: the process that
+// holds the lock file beside it (".lock" + the folder's name, dotted), taken as the folder lock is, with
+// the same wait, before the folder is emptied, checked against its path once taken, and removed with the
+// lock when the owner lets go. A refusal is posted (EKDB_WORKING_FOLDER_REFUSED: held by another process,
+// named, or a lock file that cannot be used). A folder left by a process that ended has no owner.
+bool kdb_take_working_folder(const std::string& folder);
+// Whether this process still owns the folder (its lock file is the one it locked); with posted, posts
+// the refusal when not.
+bool kdb_owns_working_folder(const std::string& folder, bool posted);
+void kdb_release_working_folder(const std::string& folder);
 
 // Test support: called after a model's temporary files are complete and before they are renamed into
 // place (argument: the temporary directory and the state directory). Null removes the hook.

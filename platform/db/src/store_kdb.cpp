@@ -45,6 +45,8 @@ constexpr KDB_MESSAGE k_messages[] = {
      "Design database snapshot \"%1!s!\" is missing: it was deleted after it was loaded, so it cannot "
      "%2!s!/EKDB_SNAPSHOT_DELETED"},
     {EKDB_LOCK_NOT_OPENED, "Cannot open the design database lock file \"%1!s!\": %2!s!/EKDB_LOCK_NOT_OPENED"},
+    {EKDB_WORKING_FOLDER_REFUSED,
+     "The working folder \"%1!s!\" cannot be used: %2!s!/EKDB_WORKING_FOLDER_REFUSED"},
     {EKDB_JOURNAL_KEPT,
      "Design database changes recorded in \"%1!s!\" were not rolled back (%2!s!): the saved copies of the "
      "folders they replaced are kept there/EKDB_JOURNAL_KEPT"},
@@ -1198,7 +1200,7 @@ std::vector<KDB_PATH> KDB_SERVICE::get_read_only_marks() const {
 }
 
 bool KDB_SERVICE::lock_for_reading() {
-    if (!take_folder_lock(false, true))
+    if (!take_folder_lock(false, true, true))
         return false;
     ++m_read_holds;
     return true;
@@ -1212,22 +1214,29 @@ void KDB_SERVICE::unlock_for_reading() {
 }
 
 bool KDB_SERVICE::lock_for_writing() {
-    if (m_write_held)
-        return true;
-    // One refusal (posted) ends the writes until the writer lets go: no second wait.
-    if (m_write_refused)
-        return false;
-    m_write_held = take_folder_lock(true, true);
+    if (m_write_held) {
+        // Each write under the lock: the lock file is still the one locked, or nothing is written.
+        const std::string why = kdb_lock_refusal(m_folder);
+        if (!why.empty())
+            post(EKDB_LOCK_NOT_OPENED, FIO_PATH(m_folder).joined(".kdb_lock").fullpath(), why);
+        return why.empty();
+    }
+    // One refusal (posted) ends the waits until the writer lets go: a later write asks once more without
+    // waiting and is refused naming the holder again.
+    m_write_held = take_folder_lock(true, !m_write_refused, true);
     m_write_refused = !m_write_held;
     if (m_write_held)
         compare_loaded_states();
     return m_write_held;
 }
 
-bool KDB_SERVICE::take_folder_lock(bool write, bool wait) {
-    const int seconds = wait ? std::max(0, cfg_get_int_value("kdb_lock_wait_seconds", 10)) : 0;
-    const KDB_LOCK_ANSWER answer = kdb_lock_acquire(m_folder, write, seconds);
-    if (answer.held || !wait)
+int kdb_lock_wait_seconds() {
+    return std::max(0, cfg_get_int_value("kdb_lock_wait_seconds", 10));
+}
+
+bool KDB_SERVICE::take_folder_lock(bool write, bool wait, bool posted) {
+    const KDB_LOCK_ANSWER answer = kdb_lock_acquire(m_folder, write, wait ? kdb_lock_wait_seconds() : 0);
+    if (answer.held || !posted)
         return answer.held;
     if (!answer.unopenable.empty())
         post(EKDB_LOCK_NOT_OPENED, FIO_PATH(m_folder).joined(".kdb_lock").fullpath(), answer.unopenable);
@@ -1560,7 +1569,7 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string& name, const st
     // What writers that ended left behind is put right now, unless another process writes; a folder with
     // nothing to put right is not locked (no lock file is left in a folder that is no database).
     if (FIO_FILE_SYSTEM::is_directory(root) && kdb_folder_needs_recovery(root.fullpath()) &&
-        service->take_folder_lock(true, false))
+        service->take_folder_lock(true, false, false))
         kdb_lock_release(root.fullpath(), true);
     return service;
 }
@@ -1580,4 +1589,8 @@ void kdb_set_commit_hook(KDB_COMMIT_HOOK hook) {
 
 void kdb_post_journal_kept(const std::string& dir, const std::string& why) {
     post_as<MSG_W>(EKDB_JOURNAL_KEPT, dir, why);
+}
+
+void kdb_post_working_folder_refused(const std::string& folder, const std::string& why) {
+    post(EKDB_WORKING_FOLDER_REFUSED, folder, why);
 }

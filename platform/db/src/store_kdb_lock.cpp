@@ -32,6 +32,7 @@ const char* const k_journal_file = "journal";
 const char* const k_owner_file = "owner";
 constexpr off_t k_data_byte = 0;
 constexpr off_t k_gate_byte = 1;
+constexpr off_t k_holder_base = 16;
 
 struct FOLDER_LOCK {
     pid_t pid = ::getpid();  // a child of a fork holds none of its parent's locks
@@ -63,23 +64,34 @@ std::function<void(const std::string&)>& sync_observer() {
     return observer;
 }
 
-struct flock one_byte(short type, off_t start) {
+struct flock one_byte(short type, off_t start, off_t length = 1) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
-    fl.l_len = 1;
+    fl.l_len = length;
     return fl;
 }
 
+// Open-file-description locks: held by the descriptor that took them, so that no other descriptor's close
+// in this process lets them go; two descriptions of one process conflict like two processes.
 bool set_range(int fd, short type, off_t start) {
     struct flock fl = one_byte(type, start);
-    return ::fcntl(fd, F_SETLK, &fl) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-pid_t holder_of(int fd, short type, off_t start) {
-    struct flock fl = one_byte(type, start);
-    return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? fl.l_pid : 0;
+// Such a lock names no process: each holder also locks the byte k_holder_base + its id in the same mode,
+// where a waiter reads it. Another holder, 0 when none is seen.
+pid_t holder_of(int fd) {
+    struct flock fl = one_byte(F_WRLCK, k_holder_base, 0);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK || fl.l_start <= k_holder_base)
+        return 0;
+    return static_cast<pid_t>(fl.l_start - k_holder_base);
+}
+
+// Marks (or unmarks, F_UNLCK) this process as a holder in the given mode.
+void mark_holder(int fd, short type) {
+    set_range(fd, type, k_holder_base + ::getpid());
 }
 
 // Polls for the byte until the deadline; holder receives the last other holder seen.
@@ -90,7 +102,7 @@ bool wait_range(int fd, short type, off_t start, std::chrono::steady_clock::time
             return true;
         if (errno != EACCES && errno != EAGAIN && errno != EINTR)
             return false;
-        if (const pid_t pid = holder_of(fd, type, start))
+        if (const pid_t pid = holder_of(fd))
             holder = pid;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -98,6 +110,54 @@ bool wait_range(int fd, short type, off_t start, std::chrono::steady_clock::time
             tst_lock_wait_point(folder);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// Why a file of the lock unit is not one (a link, a FIFO, a folder...), "" for a regular file.
+std::string kind_refusal(mode_t mode) {
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISLNK(mode))
+        return "it is a symbolic link";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO";
+    return "it is not a regular file";
+}
+
+// Opens a file of the lock unit (a lock or owner file) without following a link or waiting, and checks
+// that it is a regular file; -1 with why when it cannot be used.
+int open_unit_file(const std::string& path, int flags, std::string& why) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        why = errno == ELOOP ? kind_refusal(S_IFLNK) : std::string(std::strerror(errno));
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        why = std::strerror(errno);
+    else
+        why = kind_refusal(status.st_mode);
+    if (!why.empty()) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// "" while the path still names the file open on fd, else why not (a text that starts with "it ").
+std::string path_refusal(int fd, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0)
+        return std::string("it cannot be examined: ") + std::strerror(errno);
+    if (::lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT ? std::string("it was removed after it was locked (or its folder moved)")
+                               : std::string("it cannot be examined: ") + std::strerror(errno);
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return "it was replaced after it was locked";
+    return {};
 }
 
 std::string parent_of(const std::string& path) {
@@ -171,6 +231,13 @@ void remove_journal(const std::string& dir) {
 bool undo_entry(const JOURNAL_ENTRIES& entries, size_t index) {
     const auto& [folder, aside] = entries[index];
     std::error_code ec;
+    // Only folders are put back or removed: a link or a file planted in their place stays.
+    const auto other_kind = [&](const std::string& path) {
+        const fs::file_status status = fs::symlink_status(path, ec);
+        return fs::exists(status) && !fs::is_directory(status);
+    };
+    if (other_kind(folder) || (!aside.empty() && other_kind(aside)))
+        return false;
     if (aside.empty()) {
         for (size_t older = index; older-- > 0;) {
             if (entries[older].first != folder || entries[older].second.empty())
@@ -209,15 +276,21 @@ std::string undo_journal(const std::string& database, const std::string& dir, JO
     return {};
 }
 
-// Whether a live process keeps the journal's owner file locked.
-bool journal_owned(const std::string& dir) {
-    const int fd = ::open(FIO_PATH(dir).joined(k_owner_file).fullpath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno != ENOENT;  // an owner file that cannot be read is not taken for a dead one
+// Whether a live process keeps the journal's owner file locked: 1 owned, 0 not, -1 with why when the
+// owner is no regular file (the journal is then left for a person to look at).
+int journal_owned(const std::string& dir, std::string& why) {
+    const int fd = open_unit_file(FIO_PATH(dir).joined(k_owner_file).fullpath(), O_RDONLY, why);
+    if (fd < 0) {
+        if (errno == EINVAL || errno == ELOOP) {
+            why = "its owner file cannot be used: " + why;
+            return -1;
+        }
+        return errno != ENOENT ? 1 : 0;  // an owner file that cannot be read is not taken for a dead one
+    }
     struct flock fl = one_byte(F_WRLCK, 0);
-    const bool owned = ::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    const bool owned = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
     ::close(fd);
-    return owned;
+    return owned ? 1 : 0;
 }
 
 // The entries of a journal, absolute; "" when read, else why it is left for a person to look at (it cannot
@@ -225,8 +298,11 @@ bool journal_owned(const std::string& dir) {
 std::string read_journal(const std::string& folder, const std::string& dir, JOURNAL_ENTRIES& entries) {
     const std::string file = FIO_PATH(dir).joined(k_journal_file).fullpath();
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec)))
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (!fs::exists(status))
         return {};  // a change that ended, or that recorded nothing yet
+    if (!fs::is_regular_file(status))
+        return "its journal is not a regular file";
     std::string text;
     std::string why;
     if (!fio_read_file(file, text, &why))
@@ -276,7 +352,7 @@ KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait
     FOLDER_LOCK& lock = folder_locks()[folder];
     if (lock.pid != ::getpid()) {
         if (lock.fd >= 0)
-            ::close(lock.fd);
+            ::close(lock.fd);  // the parent's description: closing it here lets go of nothing
         lock = FOLDER_LOCK();
     }
     if (write ? lock.writers > 0 : lock.readers + lock.writers > 0) {
@@ -291,19 +367,20 @@ KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait
             folder_locks().erase(folder);
         }
     };
+    const std::string file = FIO_PATH(folder).joined(k_lock_file).fullpath();
     if (lock.fd < 0 && FIO_FILE_SYSTEM::is_directory(FIO_PATH(folder))) {
-        const std::string file = FIO_PATH(folder).joined(k_lock_file).fullpath();
-        lock.fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        std::string why;
+        lock.fd = open_unit_file(file, O_RDWR | O_CREAT, why);
         lock.writable = lock.fd >= 0;
-        int error = errno;
-        if (lock.fd < 0 && !write) {  // a reader needs only to read the lock file
-            lock.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            error = lock.fd < 0 ? errno : error;
+        bool other_kind = lock.fd < 0 && (errno == EINVAL || errno == ELOOP);
+        if (lock.fd < 0 && !other_kind && !write) {  // a reader needs only to read the lock file
+            lock.fd = open_unit_file(file, O_RDONLY, why);
+            other_kind = lock.fd < 0 && (errno == EINVAL || errno == ELOOP);
         }
         // Only in a folder this process cannot write does a missing lock mean nothing: its writes fail
-        // there on their own.
-        if (lock.fd < 0 && ::access(folder.c_str(), W_OK) == 0) {
-            answer.unopenable = std::strerror(error);
+        // there on their own. A lock file of another kind is never gone around.
+        if (lock.fd < 0 && (other_kind || ::access(folder.c_str(), W_OK) == 0)) {
+            answer.unopenable = why;
             forget();
             return answer;
         }
@@ -323,25 +400,41 @@ KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait
     bool ok = false;
     if (write) {
         ok = wait_range(lock.fd, F_WRLCK, k_gate_byte, deadline, answer.holder, folder);
-        if (ok && !wait_range(lock.fd, F_WRLCK, k_data_byte, deadline, answer.holder, folder)) {
-            set_range(lock.fd, F_UNLCK, k_gate_byte);
+        if (ok && !wait_range(lock.fd, F_WRLCK, k_data_byte, deadline, answer.holder, folder))
             ok = false;
-        }
+        set_range(lock.fd, F_UNLCK, k_gate_byte);
     } else {
         ok = wait_range(lock.fd, F_RDLCK, k_gate_byte, deadline, answer.holder, folder) &&
              wait_range(lock.fd, F_RDLCK, k_data_byte, deadline, answer.holder, folder);
         set_range(lock.fd, F_UNLCK, k_gate_byte);
     }
+    if (ok) {
+        // Held by the file the path names now: a lock file removed or replaced meanwhile guards nothing.
+        answer.unopenable = path_refusal(lock.fd, file);
+        if (!answer.unopenable.empty()) {
+            set_range(lock.fd, F_UNLCK, k_data_byte);
+            ok = false;
+        }
+    }
     if (!ok) {
         forget();
         return answer;
     }
+    mark_holder(lock.fd, write ? F_WRLCK : F_RDLCK);
     ++(write ? lock.writers : lock.readers);
     answer.held = true;
     guard.unlock();
     if (write)  // newly taken: what writers that ended left behind is put right first
         kdb_recover_folder(folder);
     return answer;
+}
+
+std::string kdb_lock_refusal(const std::string& folder) {
+    std::lock_guard<std::mutex> guard(lock_mutex());
+    auto it = folder_locks().find(folder);
+    if (it == folder_locks().end() || it->second.fd < 0 || it->second.pid != ::getpid())
+        return {};
+    return path_refusal(it->second.fd, FIO_PATH(folder).joined(k_lock_file).fullpath());
 }
 
 void kdb_lock_release(const std::string& folder, bool write) {
@@ -355,19 +448,106 @@ void kdb_lock_release(const std::string& folder, bool write) {
     int& count = write ? lock.writers : lock.readers;
     if (count == 0 || --count > 0)
         return;
-    if (lock.fd >= 0) {
-        if (write) {
-            set_range(lock.fd, lock.readers > 0 ? F_RDLCK : F_UNLCK, k_data_byte);
-            set_range(lock.fd, F_UNLCK, k_gate_byte);
-        } else if (lock.writers == 0) {
-            set_range(lock.fd, F_UNLCK, k_data_byte);
-        }
+    if (lock.fd >= 0 && (write || lock.writers == 0)) {
+        const short left = write && lock.readers > 0 ? F_RDLCK : F_UNLCK;
+        mark_holder(lock.fd, left);
+        set_range(lock.fd, left, k_data_byte);
     }
     if (lock.readers + lock.writers == 0) {
         if (lock.fd >= 0)
             ::close(lock.fd);
         folder_locks().erase(it);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// working folders
+
+namespace {
+
+struct WORKING_FOLDER_LOCK {
+    pid_t pid = ::getpid();
+    int fd = -1;
+    std::string file;
+};
+
+std::map<std::string, WORKING_FOLDER_LOCK>& working_folder_locks() {
+    static std::map<std::string, WORKING_FOLDER_LOCK> locks;
+    return locks;
+}
+
+std::string working_lock_file(const std::string& folder) {
+    const fs::path path = fs::path(folder).lexically_normal();
+    const std::string name = path.filename().string();
+    return (path.parent_path() / (".lock" + (name.rfind('.', 0) == 0 ? name : "." + name))).string();
+}
+
+}  // namespace
+
+bool kdb_take_working_folder(const std::string& folder) {
+    std::lock_guard<std::mutex> guard(lock_mutex());
+    auto& locks = working_folder_locks();
+    if (auto it = locks.find(folder); it != locks.end()) {
+        if (it->second.pid == ::getpid())
+            return true;
+        ::close(it->second.fd);  // the parent's description: closing it here lets go of nothing
+        locks.erase(it);
+    }
+    const std::string file = working_lock_file(folder);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kdb_lock_wait_seconds());
+    pid_t holder = 0;
+    for (;;) {
+        std::string why;
+        const int fd = open_unit_file(file, O_RDWR | O_CREAT, why);
+        if (fd < 0) {
+            kdb_post_working_folder_refused(folder,
+                                            "its lock file \"" + file + "\" cannot be opened: " + why);
+            return false;
+        }
+        if (!wait_range(fd, F_WRLCK, k_data_byte, deadline, holder, folder)) {
+            ::close(fd);
+            kdb_post_working_folder_refused(
+                folder, "it is in use by process " + (holder != 0 ? std::to_string(holder) : "unknown"));
+            return false;
+        }
+        why = path_refusal(fd, file);
+        if (why.empty()) {
+            mark_holder(fd, F_WRLCK);
+            locks[folder] = {::getpid(), fd, file};
+            return true;
+        }
+        // Its holder removed it as it let go (or it was replaced): the file the path names now is locked.
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kdb_post_working_folder_refused(folder, "its lock file \"" + file + "\" " + why.substr(3));
+            return false;
+        }
+    }
+}
+
+bool kdb_owns_working_folder(const std::string& folder, bool posted) {
+    std::lock_guard<std::mutex> guard(lock_mutex());
+    auto it = working_folder_locks().find(folder);
+    std::string why = "it is not held by this process";
+    if (it != working_folder_locks().end() && it->second.pid == ::getpid()) {
+        why = path_refusal(it->second.fd, it->second.file);
+        if (!why.empty())
+            why = "its lock file \"" + it->second.file + "\" " + why.substr(3);
+    }
+    if (!why.empty() && posted)
+        kdb_post_working_folder_refused(folder, why);
+    return why.empty();
+}
+
+void kdb_release_working_folder(const std::string& folder) {
+    std::lock_guard<std::mutex> guard(lock_mutex());
+    auto it = working_folder_locks().find(folder);
+    if (it == working_folder_locks().end())
+        return;
+    if (it->second.pid == ::getpid() && path_refusal(it->second.fd, it->second.file).empty())
+        ::unlink(it->second.file.c_str());  // removed while held: a waiter on it takes the next one
+    ::close(it->second.fd);
+    working_folder_locks().erase(it);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -383,10 +563,16 @@ void kdb_recover_folder(const std::string& folder) {
             if (own_journals().count(dir) != 0)
                 continue;
         }
-        if (!FIO_FILE_SYSTEM::is_directory(FIO_PATH(dir)) || journal_owned(dir))
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(dir, ec)))
+            continue;
+        std::string why;
+        const int owned = journal_owned(dir, why);
+        if (owned > 0)
             continue;
         JOURNAL_ENTRIES entries;
-        std::string why = read_journal(folder, dir, entries);
+        if (owned == 0)
+            why = read_journal(folder, dir, entries);
         if (why.empty())
             why = undo_journal(folder, dir, entries);
         if (!why.empty())
@@ -403,7 +589,7 @@ bool kdb_folder_needs_recovery(const std::string& folder) {
 }
 
 bool kdb_sync(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // a file system without sync
@@ -493,8 +679,8 @@ bool KDB_UNDO_JOURNAL::open() {
         own_journals().insert(dir);
     }
     m_dir = dir;
-    m_owner =
-        ::open(FIO_PATH(dir).joined(k_owner_file).fullpath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    std::string why;
+    m_owner = open_unit_file(FIO_PATH(dir).joined(k_owner_file).fullpath(), O_RDWR | O_CREAT | O_EXCL, why);
     if (m_owner < 0 || !set_range(m_owner, F_WRLCK, 0)) {
         close();
         std::error_code ec;

@@ -1,11 +1,20 @@
-// The inter-process lock of a design-database folder and the undo journals of changes made under it.
+// The inter-process lock of a design-database folder, the owners of working folders and the undo journals
+// of changes made under the lock.
 //
-// Lock. The folder's file ".kdb_lock" carries POSIX record locks: byte 0 is held shared by readers and
+// Lock. The folder's file ".kdb_lock" carries open-file-description locks, held by the one descriptor of
+// the file a process keeps per folder (holds counted): no other descriptor's close lets them go, and two
+// descriptions in one process conflict as two processes do. Byte 0 is held shared by readers and
 // exclusively by the writer, byte 1 is a gate a waiting writer closes so that new readers queue behind
-// it. The kernel drops them when the holder dies. Holds nest within a process (one open lock file per
-// folder, holds counted, since closing any descriptor of the file drops the process's locks). A lock file
-// that cannot be opened in a folder the process may write is a refusal; in a folder it may not write,
-// a reader goes without lock (nothing there can change through this process).
+// it; each holder also locks byte 16 + its process id in its mode, which is where a waiter reads who
+// holds the lock. The kernel drops them when the holder dies. Once the lock is taken, and before each
+// write under it, the lock file must still be the file its path names. A lock file that cannot be opened
+// in a folder the process may write is a refusal; in a folder it may not write, a reader goes without
+// lock (nothing there can change through this process). The lock, owner and journal files are opened
+// without following a link or waiting, and anything but a regular file is refused.
+//
+// Working folders (see store_kdb.h) are owned the same way: one lock file beside each, locked exclusively
+// by its own descriptor, its holder's id on the holder byte, and removed by the owner as it lets go; a
+// waiter that then finds the path naming another file takes that one.
 //
 // Journals. A change of several folders records each folder it creates or moves aside in a journal
 // folder ".kdb_undo.<pid>.<n>" of the database folder before it touches it: the file "journal" (JSON list
@@ -16,8 +25,9 @@
 // takes the folder's write lock: under that lock no other process writes. An undo is safe to repeat: each
 // entry leaves the journal (rewritten and synced) once undone, and a folder created is removed only while
 // the original it replaced is still aside. A journal that cannot be read, names a folder outside the
-// database or could not be rolled back whole stays, with the saved copies in its folder, and is reported
-// (EKDB_JOURNAL_KEPT) whenever recovery meets it.
+// database, whose owner or journal is no regular file, that names a folder which is now a link or a
+// file, or that could not be rolled back whole stays, with the saved copies in its folder, and is
+// reported (EKDB_JOURNAL_KEPT) whenever recovery meets it.
 #pragma once
 
 #include <sys/types.h>
@@ -33,9 +43,15 @@ struct KDB_LOCK_ANSWER {
     std::string unopenable;  // why the lock file could not be opened ("" when it could)
 };
 
-// Takes a hold of the folder's lock; waits up to wait_seconds for another process's hold to end.
+// Takes a hold of the folder's lock; waits up to wait_seconds for another process's hold to end. A lock
+// file that is not the one the path names once the lock is taken refuses it (unopenable says why).
 KDB_LOCK_ANSWER kdb_lock_acquire(const std::string& folder, bool write, int wait_seconds);
 void kdb_lock_release(const std::string& folder, bool write);
+// Why the folder's lock file this process holds is no longer the file its path names (removed,
+// replaced, the folder moved); "" while it is, or when the process holds no lock there.
+std::string kdb_lock_refusal(const std::string& folder);
+// The wait for another process's lock (INI kdb_lock_wait_seconds).
+int kdb_lock_wait_seconds();
 
 // Rolls back the journals of the folder whose owner ended and removes stray temporaries below it. The
 // caller holds the folder's write lock.
@@ -52,6 +68,8 @@ void kdb_set_sync_observer(std::function<void(const std::string&)> observer);
 bool kdb_copy_folder(const std::string& from, const std::string& to);
 // Posts EKDB_JOURNAL_KEPT: the journal folder and why it stays.
 void kdb_post_journal_kept(const std::string& dir, const std::string& why);
+// Posts EKDB_WORKING_FOLDER_REFUSED: the working folder and why.
+void kdb_post_working_folder_refused(const std::string& folder, const std::string& why);
 
 // A new temporary's name in the folder (".kdb_tmp.<pid>.<n>").
 std::string kdb_temporary_in(const std::string& folder);
