@@ -571,21 +571,23 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
 }
 
 # --- the runner of child shells -------------------------------------------------------------------------
-# Jobs run side by side, at most -jobs at once: {script callback}; the callback gets the output, the exit
-# and whether the shell hung.
+# Jobs run side by side, at most -jobs at once: {script callback ?prepare?}; the prepare script runs when
+# the job starts (a cell's project is copied then), the callback gets the output, the exit and whether the
+# shell hung.
 set queue {}
 set running 0
 set job_counter 0
-proc enqueue {script callback} {
+proc enqueue {script callback {prepare {}}} {
     global queue
-    lappend queue [list $script $callback]
+    lappend queue [list $script $callback $prepare]
     start_jobs
 }
 proc start_jobs {} {
     global queue running options shell job job_counter quiet_limit
     while {$running < [dict get $options -jobs] && [llength $queue]} {
         set queue [lassign $queue next]
-        lassign $next script callback
+        lassign $next script callback prepare
+        uplevel #0 $prepare
         set key [incr job_counter]
         set chan [open |[list $shell $script 2>@1] r]
         fconfigure $chan -blocking 0 -translation binary
@@ -723,12 +725,11 @@ proc run_cell {state command calls} {
     global folder states usages
     lassign [dict get $states $state] template prologue wrap
     set dir [file join $folder cells [incr ::cell_counter]]
-    file delete -force $dir
-    file copy [template $template] $dir
     set runner [file join $folder logs cell$::cell_counter.tcl]
     write_runner $runner $dir $prologue $wrap $calls $command \
         [expr {[dict exists $usages $command] ? [dict get $usages $command] : ""}]
-    enqueue $runner [list cell_done $state $command $dir]
+    enqueue $runner [list cell_done $state $command $dir] \
+        [list apply {{from dir} {file delete -force $dir; file copy $from $dir}} [template $template] $dir]
 }
 
 proc cell_done {state command dir output exit hung} {
