@@ -74,6 +74,33 @@ foreach {state template prologue} [list \
 ] {
     dict set states $state [list $template $prologue]
 }
+# States reached by ending: a full state (a second project closed before the fitted one was opened, the report prepared, a mount opened and closed, an archive exported, then a
+# design loaded normal or a fitter netlist at a stage, and the bridge project initialised with a netlist),
+# then each command that ends or replaces something live in it.
+set full_start [list SECOND {khd_design_load -snapshot synthesized} project_close \
+                    PROJECT {*}$fitter {khd_design_load -snapshot final} \
+                    {khd_vfs_eval -partition core {set mounted 1}} {host_ini_set dsgn_export_include_sin_cache_models off} \
+                    {khd_export_block pr -file PROJECT_DIR/pr.kdb}]
+set ends_of_both [list \
+    closed_reopened {project_close PROJECT} \
+    closed_other {project_close SECOND} \
+    reprepared $framework \
+    bridge_unloaded bsgi_unload_project]
+foreach {full live ends} [list \
+    full_loaded {} [list {*}$ends_of_both unloaded khd_design_unload \
+        current_moved {{khd_set_current_snapshot placed -keep_stale_snapshots}} imported {{khd_import_block PROJECT_DIR/pr.kdb -partition pr -keep}}] \
+    full_placed {khd_design_unload fit_plan fit_place} [list {*}$ends_of_both netlist_deleted delete_fitter_netlist] \
+    full_routed {khd_design_unload fit_plan fit_place fit_route} [list {*}$ends_of_both netlist_deleted delete_fitter_netlist]] {
+    set prologue [list {*}$full_start {*}$live {*}$bridge_netlist]
+    dict set states $full [list full $prologue]
+    foreach {end commands} $ends {
+        dict set states ${full}_$end [list full [list {*}$prologue {*}$commands]]
+    }
+}
+# A device loaded by the bridge (which keeps designs out of the shell), then another.
+dict set states full_device [list full [list {bsgi_load_device BK1_MINI_PART1} PROJECT {*}$fitter]]
+dict set states full_device_replaced [list full [list {bsgi_load_device BK1_MINI_PART1} PROJECT {*}$fitter \
+                                                     {bsgi_load_device VT6_PART1}]]
 # Inside a script run with a partition mounted.
 dict set states vfs {plain {PROJECT {khd_design_load -snapshot synthesized}} core}
 # Normal, light and flat loads at each snapshot of each sample: {sample snapshot} groups them for the
@@ -92,10 +119,10 @@ foreach {template snapshots} {plain {synthesized} bridge {synthesized final}
     }
 }
 
-# The values a state gives: its template's snapshots, partitions, stages, load types and files.
-set partitions {core pr}
-set stages {plan place route finalize}
-set part BK1_MINI_PART1
+# The device data whose parts the cells try.
+set parts_file [file join [expr {[info exists env(KORVANE_DEVICE_DATA)] && $env(KORVANE_DEVICE_DATA) ne "" ?
+    $env(KORVANE_DEVICE_DATA) : [file join [file dirname [file dirname [file dirname [file normalize [info script]]]]] \
+                                     platform device data]}] parts.json]
 
 # --- templates ------------------------------------------------------------------------------------------
 file delete -force $folder
@@ -115,6 +142,11 @@ proc template {name} {
         switch {
             exec $sample_writer [file join $dir p]
             exec $sample_writer [file join $dir q] --flat-final
+        }
+        full {
+            # The fitted sample, and the plain one to be opened and closed before it.
+            file copy [file join [template fitted] p] [file join $dir p]
+            exec $sample_writer [file join $dir q]
         }
         fitted {
             # The plain sample after the default fitter flow: a snapshot at every stage.
@@ -195,26 +227,36 @@ proc usage_words {command text} {
     return $words
 }
 
-# The values a placeholder of the usage takes in a state: {good ...} {bad ...}.
-proc placeholder_values {word before project loaded} {
-    global partitions stages part
+# The values a placeholder of the usage takes in a state, from the state's values (state_values):
+# {good ...} {bad ...}.
+proc placeholder_values {word before values} {
     set word [string tolower [string trim $word {?[]().}]]
     set key "$before $word"
-    set snapshots [lsort -unique [concat $loaded synthesized final]]
+    set v [dict get $values]
+    set paths [dict get $v bad_paths]
     switch -regexp -- $key {
-        {snapshot|-from |-to | s$} { return [list $snapshots {bogus {}}] }
-        {partition|block|instance|preserve} { return [list $partitions {nosuch {}}] }
-        {stage} { return [list $stages bogus] }
-        {type} { return [list {normal light flat} bogus] }
-        {part} { return [list [list $part] NO_SUCH_PART] }
-        {dir|folder} {
-            return [list [list $project] [list [file join $project missing] [file join $project core.sdc]]]
+        {snapshot|-from |-to | s$} { return [list [dict get $v snapshots] [dict get $v bad_names]] }
+        {partition|block|instance|preserve} { return [list [dict get $v partitions] [dict get $v bad_names]] }
+        {stage} { return [list [dict get $v stages] [dict get $v bad_names]] }
+        {type} { return [list {normal light flat} [dict get $v bad_names]] }
+        {part|device} { return [list [dict get $v parts] [dict get $v bad_names]] }
+        {dir|folder} { return [list [list [dict get $v project]] $paths] }
+        {sdc} { return [list [list {*}[dict get $v files sdc] [dict get $v new_file]] $paths] }
+        {sof|pof|programming} { return [list [list {*}[dict get $v files programming] [dict get $v new_file]] $paths] }
+        {archive|kdb} { return [list [list {*}[dict get $v files archive] [dict get $v new_file]] $paths] }
+        {report|rpt} { return [list [list {*}[dict get $v files report] [dict get $v new_file]] $paths] }
+        {settings|ksf|kpf} { return [list [list {*}[dict get $v files settings] [dict get $v new_file]] $paths] }
+        {file|path|out|json|xml} {
+            set all {}
+            dict for {kind files} [dict get $v files] {
+                lappend all {*}[lrange $files 0 0]
+            }
+            return [list [list {*}$all [dict get $v new_file]] $paths]
         }
-        {file|path|out|sof|kdb|json|xml|archive} {
-            return [list [list [file join $project core.sdc] [file join $project out new.txt]] \
-                        [list [file join $project missing.txt] $project [string repeat n 300]]]
+        {name} {
+            return [list [expr {[dict exists $v snapshot_command] ? [dict get $v snapshots] : "m"}] \
+                        [dict get $v bad_names]]
         }
-        {name} { return [list m {{} nosuch}] }
         {seed|mask|bits|count|level|num|index|value|handle|id|n$} { return [list {0 1} {-1 abc}] }
         {tool} { return [list {fit} {}] }
     }
@@ -223,7 +265,10 @@ proc placeholder_values {word before project loaded} {
 
 # The calls of a cell: the command with wrong values first (they leave the state alone), then with each
 # good value its usage and the state give.
-proc calls_of {command text project loaded} {
+proc calls_of {command text values} {
+    if {[string match *snapshot* $command]} {
+        dict set values snapshot_command 1
+    }
     set words [usage_words $command $text]
     # Required words and optional groups, in order.
     set required {}
@@ -262,7 +307,7 @@ proc calls_of {command text project loaded} {
             lappend bad [list bogus [llength $base]]
             lappend base [lindex $alternatives 0]
         } else {
-            lassign [placeholder_values $word $before $project $loaded] good wrong
+            lassign [placeholder_values $word $before $values] good wrong
             foreach value [lrange $good 1 end] {
                 lappend variants [list $value [llength $base]]
             }
@@ -281,7 +326,7 @@ proc calls_of {command text project loaded} {
     foreach group $groups {
         set option [lindex $group 0]
         if {[string match -* $option] && [llength $group] > 1} {
-            lassign [placeholder_values [lindex $group 1] $option $project $loaded] good wrong
+            lassign [placeholder_values [lindex $group 1] $option $values] good wrong
             lappend calls [list {*}$base $option [lindex $wrong 0]]
         }
     }
@@ -302,7 +347,7 @@ proc calls_of {command text project loaded} {
             lappend calls [list {*}$base $option]
             continue
         }
-        lassign [placeholder_values [lindex $group 1] $option $project $loaded] good
+        lassign [placeholder_values [lindex $group 1] $option $values] good
         foreach value $good {
             lappend calls [list {*}$base $option $value]
         }
@@ -313,21 +358,117 @@ proc calls_of {command text project loaded} {
             lappend unique $call
         }
     }
-    return [lrange $unique 0 15]
+    return [lrange $unique 0 23]
 }
 
 # --- one cell -------------------------------------------------------------------------------------------
+# The values of a state, asked of it in the cell's shell after its prologue: the partitions of the loaded
+# design's tree and of the project's settings, the snapshots stored then the names the commands take, the
+# stages the fitter has commands for, the design's part and parts of the device data, the project's own
+# files by kind, and the wrong values beside them (unknown and empty names, a missing file, a folder, a
+# FIFO, a long path).
+proc state_values {project parts_file} {
+    set partitions {}
+    if {![catch {khd_partition_tree} tree]} {
+        foreach line [lrange [split $tree \n] 1 end] {
+            if {![catch {llength $line} n] && $n >= 2} {
+                lappend partitions [lindex $line 1] [lindex $line 0]
+            }
+        }
+    }
+    set files [dict create settings {} sdc {} archive {} programming {} report {}]
+    set pending [list $project]
+    while {[llength $pending]} {
+        set pending [lassign $pending dir]
+        foreach entry [lsort [glob -nocomplain -directory $dir *]] {
+            if {[file isdirectory $entry]} {
+                if {[file tail $entry] ne "kdb"} {
+                    lappend pending $entry
+                }
+                continue
+            }
+            if {[catch {dict get {.ksf settings .kpf settings .sdc sdc .kdb archive .sof programming
+                                  .pof programming .rbf programming .rpt report .summary report} \
+                            [file extension $entry]} kind]} {
+                continue
+            }
+            dict lappend files $kind $entry
+            if {$kind eq "settings" && [file extension $entry] eq ".ksf"} {
+                set f [open $entry]
+                foreach {- instance block} [regexp -all -inline -- {-name PARTITION (\S+) -to (\S+)} [read $f]] {
+                    lappend partitions $block $instance
+                }
+                close $f
+            }
+        }
+    }
+    set snapshots {}
+    foreach entry [glob -nocomplain -types d -directory [file join $project kdb _compiler] */*/*/*] {
+        lappend snapshots [file tail $entry]
+    }
+    set snapshots [lsort -unique $snapshots]
+    foreach name {synthesized planned early_placed placed routed retimed fastforward final source elaborated
+                  partitioned wysiwyg} {
+        if {$name ni $snapshots} {
+            lappend snapshots $name
+        }
+    }
+    set stages {}
+    foreach command [lsort [info commands fit_*_commit]] {
+        lappend stages [string range $command 4 end-7]
+    }
+    if {[llength [info commands fit_plan]]} {
+        set stages [linsert $stages 0 plan]
+    }
+    set parts {}
+    if {![catch project_report report]} {
+        regexp -line {^\s*DEVICE = (\S+)} $report -> device
+        lappend parts $device
+    }
+    set f [open $parts_file]
+    set listed [regexp -all -inline {"name": "([^"]+)"} [read $f]]
+    close $f
+    foreach {- name} $listed {
+        if {$name eq "BK1_MINI_PART1" || $name eq [lindex $listed 1]} {
+            lappend parts $name
+        }
+    }
+    file mkdir [file join $project a_folder]
+    catch {exec mkfifo [file join $project a_fifo]}
+    return [dict create project $project partitions [lsort -unique $partitions] \
+                snapshots $snapshots \
+                stages $stages parts [lsort -unique $parts] files $files \
+                new_file [file join $project out new.txt] bad_names {nosuch {}} \
+                bad_paths [list [file join $project missing.txt] [file join $project a_folder] \
+                               [file join $project a_fifo] [file join $project [string repeat n 300]] {}]]
+}
+# A procedure's definition, for a child shell to take along.
+proc definition {name} {
+    set arguments {}
+    foreach argument [info args $name] {
+        lappend arguments [expr {[info default $name $argument value] ? [list $argument $value] : $argument}]
+    }
+    return [list proc $name $arguments [info body $name]]
+}
+
 # The runner of a cell: both packages, the prologue (each command in catch; one that fails stops the
-# runner), then each call with the files it wrote outside the design database; a call that changes the
-# session is followed by the session closed and the prologue run again.
-proc write_runner {path dir prologue wrap calls} {
-    global flow_script
+# runner), the calls (given, else the command's calls with its usage and the state's values), each with
+# the files it wrote outside the design database; a call that changes the session is followed by the
+# session closed and the prologue run again.
+proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
+    global flow_script parts_file
     set project [file join $dir p]
     set f [open $path w]
-    puts $f [list set prologue [lmap command $prologue {
-        string map [list PROJECT [list project_open $project] SECOND [list project_open [file join $dir q]]] \
-            $command}]]
+    puts $f [list set prologue [lmap step $prologue {
+        string map [list PROJECT_DIR $project PROJECT [list project_open $project] \
+                        SECOND [list project_open [file join $dir q]]] $step}]]
     puts $f [list set calls [string map [list PROJECT_DIR $project] $calls]]
+    puts $f [list set command $command]
+    puts $f [list set usage $usage]
+    puts $f [list set parts_file $parts_file]
+    foreach name {state_values usage_words placeholder_values calls_of} {
+        puts $f [definition $name]
+    }
     puts $f [list set wrap $wrap]
     puts $f [list set project $project]
     puts $f [list cd $project]
@@ -387,6 +528,11 @@ proc write_runner {path dir prologue wrap calls} {
         }
         puts @@ready
         flush stdout
+        if {![llength $calls] && $command ne ""} {
+            set calls [calls_of $command $usage [state_values $project $parts_file]]
+        }
+        puts [list @@calls $calls]
+        flush stdout
         set expected [signature]
         set stored [database]
         set i 0
@@ -406,9 +552,9 @@ proc write_runner {path dir prologue wrap calls} {
             flush stdout
             incr i
             if {[signature] ne $expected} {
-                foreach command {delete_fitter_netlist bsgi_unload_project khd_design_unload
-                                 khd_design_close project_close} {
-                    quietly $command
+                foreach ender {delete_fitter_netlist bsgi_unload_project khd_design_unload
+                               khd_design_close project_close} {
+                    quietly $ender
                 }
                 if {[llength [set failed [prologue]]]} {
                     puts "@@unreached [list $failed]"
@@ -425,21 +571,23 @@ proc write_runner {path dir prologue wrap calls} {
 }
 
 # --- the runner of child shells -------------------------------------------------------------------------
-# Jobs run side by side, at most -jobs at once: {script callback}; the callback gets the output, the exit
-# and whether the shell hung.
+# Jobs run side by side, at most -jobs at once: {script callback ?prepare?}; the prepare script runs when
+# the job starts (a cell's project is copied then), the callback gets the output, the exit and whether the
+# shell hung.
 set queue {}
 set running 0
 set job_counter 0
-proc enqueue {script callback} {
+proc enqueue {script callback {prepare {}}} {
     global queue
-    lappend queue [list $script $callback]
+    lappend queue [list $script $callback $prepare]
     start_jobs
 }
 proc start_jobs {} {
     global queue running options shell job job_counter quiet_limit
     while {$running < [dict get $options -jobs] && [llength $queue]} {
         set queue [lassign $queue next]
-        lassign $next script callback
+        lassign $next script callback prepare
+        uplevel #0 $prepare
         set key [incr job_counter]
         set chan [open |[list $shell $script 2>@1] r]
         fconfigure $chan -blocking 0 -translation binary
@@ -574,19 +722,21 @@ proc report {state command kind headline} {
 }
 
 proc run_cell {state command calls} {
-    global folder states
+    global folder states usages
     lassign [dict get $states $state] template prologue wrap
     set dir [file join $folder cells [incr ::cell_counter]]
-    file delete -force $dir
-    file copy [template $template] $dir
     set runner [file join $folder logs cell$::cell_counter.tcl]
-    write_runner $runner $dir $prologue $wrap $calls
-    enqueue $runner [list cell_done $state $command $calls $dir]
+    write_runner $runner $dir $prologue $wrap $calls $command \
+        [expr {[dict exists $usages $command] ? [dict get $usages $command] : ""}]
+    enqueue $runner [list cell_done $state $command $dir] \
+        [list apply {{from dir} {file delete -force $dir; file copy $from $dir}} [template $template] $dir]
 }
 
-proc cell_done {state command calls dir output exit hung} {
+proc cell_done {state command dir output exit hung} {
     global cells_run calls_run load_groups written_by_type folder options
     incr cells_run
+    set calls {}
+    regexp -line {^@@calls (.*)$} $output -> calls
     if {[dict get $options -verbose]} {
         puts "cell [list $state $command]:"
         foreach line [split $output \n] {
@@ -666,14 +816,6 @@ if {[llength $commands] < 50} {
     puts "COMMAND STATES FAILURE: the probe found [llength $commands] commands"
     exit 1
 }
-# The values of a cell come from its state: the snapshot it loads and the project's files.
-proc cell_calls {state command} {
-    global usages states folder load_groups
-    set loaded {}
-    lassign [dict get $states $state] template prologue
-    regexp -- {-snapshot (\w+)} [lindex $prologue end] -> loaded
-    return [calls_of $command [dict get $usages $command] PROJECT_DIR $loaded]
-}
 # Every cell, states in order, commands in order.
 set all_cells {}
 foreach state [dict keys $states] {
@@ -717,11 +859,7 @@ set cell_counter 0
 set finished 0
 foreach cell $chosen {
     lassign $cell state command
-    set calls [lrange $cell 2 end]
-    if {![llength $calls]} {
-        set calls [cell_calls $state $command]
-    }
-    run_cell $state $command $calls
+    run_cell $state $command [lrange $cell 2 end]
 }
 if {[llength $chosen]} {
     vwait finished
