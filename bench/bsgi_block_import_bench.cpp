@@ -8,7 +8,9 @@
 // block holds a register. "bcm" flow with the dynamic flattener, tie-offs from the device's rule files. One
 // size per child process (the bridge's device and configuration-bit views live for a process). Timed, best of
 // three: the block-node pass (create_block_node of every block), the fixed-connection import of those nodes,
-// and a plain pass that makes the same nodes and ports without parameters, inversions or tie-offs.
+// and a plain pass that makes the same nodes and ports without parameters, inversions or tie-offs. The
+// nodes and recipes of the block-node pass, and the recipes the fixed connections add, are checked against
+// their recorded digests.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_digest.h"
 #include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
@@ -89,7 +92,15 @@ struct IMPORT_RESULT {
     size_t params = 0;
     size_t ports = 0;
     int flattenings = 0;
+    uint64_t node_digest = 0;
+    uint64_t fcd_digest = 0;
 };
+
+// The texts of the recipes from the first given on.
+void digest_recipes(const BSG_NETLIST& netlist, size_t first, BENCH_DIGEST& digest) {
+    for (size_t i = first; i < netlist.get_recipes().size(); ++i)
+        digest.add(netlist.get_recipes()[i].to_string());
+}
 
 size_t operations_of(const BSG_NETLIST& netlist) {
     size_t count = 0;
@@ -226,10 +237,14 @@ IMPORT_RESULT run_import(int width, int height) {
     r.node_seconds = best_of_three(node_pass);
     r.node_operations = operations_of(*netlist);
     r.flattenings = importer->get_flatten_count();
+    BENCH_DIGEST node_digest;
     for (BSG_NODE* node : netlist->get_nodes()) {
         r.params += node->get_params().size();
         r.ports += node->get_ports().size();
+        node_digest.add(node->report_str());
     }
+    digest_recipes(*netlist, 0, node_digest);
+    r.node_digest = node_digest.value();
 
     DROP_BUFFER drop;
     std::streambuf* const kept = std::cout.rdbuf(&drop);
@@ -237,12 +252,18 @@ IMPORT_RESULT run_import(int width, int height) {
     for (int run = 0; run < 3; ++run) {
         node_pass();
         const size_t before = operations_of(*netlist);
+        const size_t recipes_before = netlist->get_recipes().size();
         const auto start = std::chrono::steady_clock::now();
         importer->import_fcd_connections(netlist.get());
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         fcd_best = run == 0 ? seconds : std::min(fcd_best, seconds);
         r.fcd_operations = operations_of(*netlist) - before;
+        if (run == 0) {
+            BENCH_DIGEST fcd_digest;
+            digest_recipes(*netlist, recipes_before, fcd_digest);
+            r.fcd_digest = fcd_digest.value();
+        }
     }
     std::cout.rdbuf(kept);
     r.fcd_seconds = fcd_best;
@@ -281,7 +302,8 @@ IMPORT_RESULT run_import(int width, int height) {
 }  // namespace block_import_bench
 
 // The block-node pass and the fixed-connection import of 5K and 20K blocks against a plain pass; false
-// when a size run failed. The divisor makes the devices smaller (a quick run).
+// when a size run failed or an output differs from the recorded one. The divisor makes the devices
+// smaller (a quick run).
 bool bench_block_import(int divisor) {
     using namespace block_import_bench;
     IMPORT_RESULT small, large;
@@ -307,7 +329,24 @@ bool bench_block_import(int divisor) {
                            r->node_seconds / r->plain_seconds, 3);
     bench_goal_at_most("block nodes time, 4x the blocks", large.node_seconds / small.node_seconds, 4.4);
     bench_goal_at_most("fixed connections time, 4x the blocks", large.fcd_seconds / small.fcd_seconds, 4.4);
-    return true;
+    // The digests of block nodes and fixed connections at 5K and 20K blocks.
+    const uint64_t recorded[2][2] = {{0x318547e656583e90ull, 0x57c279766d2fb50dull},
+                                     {0x2fc921174493ad19ull, 0x3406bd74cb78a78dull}};
+    bool same = true;
+    for (int s = 0; s < 2; ++s) {
+        const IMPORT_RESULT& r = s == 0 ? small : large;
+        std::printf("%6d blocks: block nodes digest %016llx, fixed connections digest %016llx\n", r.blocks,
+                    static_cast<unsigned long long>(r.node_digest),
+                    static_cast<unsigned long long>(r.fcd_digest));
+        const std::string size = std::to_string(r.blocks) + " blocks: ";
+        same = bench_digest_matches((size + "block nodes").c_str(), r.node_digest,
+                                    divisor == 1 ? recorded[s][0] : 0) &&
+               same;
+        same = bench_digest_matches((size + "fixed connections").c_str(), r.fcd_digest,
+                                    divisor == 1 ? recorded[s][1] : 0) &&
+               same;
+    }
+    return same;
 }
 
 // An optional argument divides the column counts (a quick run of smaller devices).

@@ -6,6 +6,7 @@
 //   a pass that reads each pin's mark and each node's type;
 // - the simplifier bypassing I/O buffers (one per net pair), against a pass that finds each buffer's two
 //   ports and reads their nets.
+// Each edit's netlist is checked against the digest of its pins, nodes and nets recorded at full size.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_digest.h"
 #include "bench_goal.h"
 #include "bsgi_netlist_simplifier_sys.h"
 #include "cmp_bsg.h"
@@ -83,8 +85,31 @@ size_t plain_pass(BSG_NETLIST& netlist, EDIT edit) {
     return sum;
 }
 
-// Best of three, each on a fresh netlist built untimed.
-double best_of_three(EDIT edit, int n, const std::function<void(BSG_NETLIST&)>& run) {
+// The netlist's pins and nodes in order, with their report texts, each pin's nets with their end points
+// in joining order, and the nets the build named.
+uint64_t digest_of(const BSG_NETLIST& netlist, int n) {
+    BENCH_DIGEST digest;
+    digest.add(std::to_string(netlist.get_num_nets()));
+    for (int i = 0; i < n; ++i)
+        for (const char* prefix : {"n", "i", "o"}) {
+            const BSG_NET* net = netlist.lookup_net(prefix + std::to_string(i));
+            digest.add(net == nullptr ? "-" : std::to_string(net->get_end_points().size()));
+        }
+    for (const BSG_PIN* pin : netlist.get_pins()) {
+        digest.add(pin->report_str());
+        for (const BSG_NET* net : {pin->get_net(), pin->get_bidir_net()})
+            if (net != nullptr)
+                for (const BSG_END_POINT* end_point : net->get_end_points())
+                    digest.add(end_point->debug_str());
+    }
+    for (const BSG_NODE* node : netlist.get_nodes())
+        digest.add(node->report_str());
+    return digest.value();
+}
+
+// Best of three, each on a fresh netlist built untimed; the digest of the first run's netlist when asked.
+double best_of_three(EDIT edit, int n, const std::function<void(BSG_NETLIST&)>& run,
+                     uint64_t* digest = nullptr) {
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
         BSG_NETLIST netlist;
@@ -93,6 +118,8 @@ double best_of_three(EDIT edit, int n, const std::function<void(BSG_NETLIST&)>& 
         run(netlist);
         best =
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (digest != nullptr && i == 0)
+            *digest = digest_of(netlist, n);
     }
     return best;
 }
@@ -107,18 +134,32 @@ int main(int argc, char** argv) {
         const char* what;
         EDIT edit;
         std::function<void(BSG_NETLIST&)> run;
+        uint64_t recorded[2];  // the digests at the full sizes
     };
     const ROW rows[] = {
-        {"pins renamed", EDIT::RENAME, [](BSG_NETLIST& n) { bsgi_rename_pins_to_icd_names(&n); }},
-        {"generated pins removed", EDIT::REMOVE_GENERATED,
-         [](BSG_NETLIST& n) { bsgi_optimize_bsg_netlist(&n); }},
-        {"I/O buffers bypassed", EDIT::BYPASS, [](BSG_NETLIST& n) { bsgi_optimize_bsg_netlist(&n); }},
+        {"pins renamed",
+         EDIT::RENAME,
+         [](BSG_NETLIST& n) { bsgi_rename_pins_to_icd_names(&n); },
+         {0x34186650372b9f75ull, 0x76b67ca30a2f7d64ull}},
+        {"generated pins removed",
+         EDIT::REMOVE_GENERATED,
+         [](BSG_NETLIST& n) { bsgi_optimize_bsg_netlist(&n); },
+         {0xe67133b1b91b170dull, 0xc487f478d6c93399ull}},
+        {"I/O buffers bypassed",
+         EDIT::BYPASS,
+         [](BSG_NETLIST& n) { bsgi_optimize_bsg_netlist(&n); },
+         {0xbc619025ea45fe21ull, 0x2f2caa13aa33cb70ull}},
     };
     size_t sink = 0;
+    bool same = true;
     for (const ROW& row : rows) {
         double edit_seconds[2], plain_seconds[2];
         for (int s = 0; s < 2; ++s) {
-            edit_seconds[s] = best_of_three(row.edit, sizes[s], row.run);
+            uint64_t digest = 0;
+            edit_seconds[s] = best_of_three(row.edit, sizes[s], row.run, &digest);
+            same = bench_digest_matches((std::to_string(sizes[s]) + " " + row.what).c_str(), digest,
+                                        divisor == 1 ? row.recorded[s] : 0) &&
+                   same;
             plain_seconds[s] =
                 best_of_three(row.edit, sizes[s], [&](BSG_NETLIST& n) { sink += plain_pass(n, row.edit); });
             const double ratio = edit_seconds[s] / plain_seconds[s];
@@ -126,9 +167,10 @@ int main(int argc, char** argv) {
                 row.edit != EDIT::RENAME ||
                 bench_goal_at_most((std::to_string(sizes[s]) + " " + row.what + ": edit / plain").c_str(),
                                    ratio, 3);
-            std::printf("%7d %s: %.4f s, plain pass %.4f s (edit / plain %.2f%s)\n", sizes[s], row.what,
-                        edit_seconds[s], plain_seconds[s], ratio,
-                        row.edit == EDIT::RENAME ? (goal ? ", goal <= 3, met" : ", goal <= 3, NOT met") : "");
+            std::printf("%7d %s: %.4f s, plain pass %.4f s (edit / plain %.2f%s), digest %016llx\n", sizes[s],
+                        row.what, edit_seconds[s], plain_seconds[s], ratio,
+                        row.edit == EDIT::RENAME ? (goal ? ", goal <= 3, met" : ", goal <= 3, NOT met") : "",
+                        static_cast<unsigned long long>(digest));
         }
         std::printf("time ratio %d/%d %s: %.2f (plain pass %.2f)\n", sizes[1], sizes[0], row.what,
                     edit_seconds[1] / edit_seconds[0], plain_seconds[1] / plain_seconds[0]);
@@ -137,5 +179,5 @@ int main(int argc, char** argv) {
         std::printf("the plain passes found nothing to edit\n");
         return 1;
     }
-    return 0;
+    return same ? 0 : 1;
 }

@@ -15,7 +15,8 @@
 // pair's two netlist ports found and joined in a create-net operation of the block's fresh recipe (every
 // lender counted as used: the flow's used-block test, one ordered-set look-up per pair, is left out), and
 // one plain pass over the table's nets that builds the same two "<block>:<port>" texts per net.
-// Goal: connections at most 3x the plain pass.
+// Goal: connections at most 3x the plain pass. The recipes' texts, block by block, are checked against
+// their recorded digest.
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_digest.h"
 #include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_borrowed_bit_nets_sys.h"
@@ -287,15 +289,20 @@ int main(int argc, char** argv) {
         blocks.push_back(block_name(i));
 
     size_t operations = 0;
-    const double connect = best_of_three([&] {
+    BENCH_DIGEST digest;
+    const auto connect_all = [&](bool digested) {
         operations = 0;
         for (const std::string& block : blocks) {
             auto recipe = std::make_unique<BSG_RECIPE>();
             for (const auto& [borrow, lend] : processor.get_borrowed_port_pairs(block))
                 bsgi_routing_connect_fcl_ports(&netlist, recipe.get(), borrow, lend);
             operations += recipe->get_operations().size();
+            if (digested)
+                digest.add(recipe->to_string());
         }
-    });
+    };
+    connect_all(true);
+    const double connect = best_of_three([&] { connect_all(false); });
     size_t characters = 0;
     const double plain = best_of_three([&] {
         characters = 0;
@@ -315,6 +322,9 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(k_blocks), static_cast<unsigned long long>(k_nets), operations,
         connect, plain, characters, ratio);
     bench_goal_at_most("borrowed-bit connections / plain pass", ratio, 3);
+    std::printf("borrowed-bit connections digest %016llx\n", static_cast<unsigned long long>(digest.value()));
+    if (!bench_digest_matches("borrowed-bit connections", digest.value(), 0x302f60c946eb94f7ull))
+        return 1;
     if (operations != k_nets) {
         std::printf("%zu create-nets for %llu nets\n", operations, static_cast<unsigned long long>(k_nets));
         return 1;

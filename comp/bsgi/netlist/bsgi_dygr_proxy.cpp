@@ -386,7 +386,7 @@ BSGI_ICD_INSTANCE_PORT::BSGI_ICD_INSTANCE_PORT(const std::string& text) {
     const size_t colon_pos = text.find(':');
     BSGI_ASSERT(colon_pos != std::string::npos);
     m_block_name = text.substr(0, colon_pos);
-    bsgi_parse_port_text(text.substr(colon_pos + 1), m_port_name, m_bus_indices);
+    bsgi_parse_port_text(text, colon_pos + 1, m_port_name, m_bus_indices);
 }
 
 BSGI_ICD_INSTANCE_PORT::BSGI_ICD_INSTANCE_PORT(uint64_t dbcm_port_handle) {
@@ -427,11 +427,10 @@ BSG_PORT* BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(const BSG_NETLIST* netlist, co
     const BSG_NODE* node = netlist->lookup_node(std::string_view(text).substr(0, colon));
     if (node == nullptr)
         return nullptr;
-    thread_local std::string port_text, port_name;
+    thread_local std::string port_name;
     thread_local std::vector<int> bus_indices;
-    port_text.assign(text, colon + 1);
     bus_indices.clear();
-    bsgi_parse_port_text(port_text, port_name, bus_indices);
+    bsgi_parse_port_text(text, colon + 1, port_name, bus_indices);
     return node->lookup_port(port_name, bus_indices);
 }
 

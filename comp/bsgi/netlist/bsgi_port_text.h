@@ -17,3 +17,6 @@ bool bsgi_port_text_is_valid(const std::string& text);
 // Splits the port text into its port name (replaced; "_n_" appended for a negative pin) and its bus
 // indices (appended; the single index 0 replaces them for a text without brackets).
 void bsgi_parse_port_text(const std::string& text, std::string& port_name, std::vector<int>& bus_indices);
+// The same for the text's end from the position on.
+void bsgi_parse_port_text(const std::string& text, size_t from, std::string& port_name,
+                          std::vector<int>& bus_indices);
