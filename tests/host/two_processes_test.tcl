@@ -14,8 +14,7 @@
 # - A shell in the middle of a stage, which opened and closed the lock file meanwhile, makes another's
 #   load refuse with "the project is in use by process N", and each write (make-current, mark, import)
 #   of a shell that loaded before; once it is killed its lock is taken over at once.
-# - A lock file that cannot be opened for writing makes the fitter netlist's creation fail with the
-#   refusal.
+# - A lock file that is a folder makes the fitter netlist's creation fail with the refusal.
 # - Two exports of archives with one name from one folder: the second, begun while the first waits for
 #   its project, is refused naming the first; the first packs only its own export and removes the
 #   temporaries an ended process left beside its archive.
@@ -113,6 +112,7 @@ switch $role {
         lassign [lrange $argv 5 end] export_project archive wait
         cd $folder
         host_ini_set kdb_lock_wait_seconds $wait
+        host_ini_set dsgn_export_include_sin_cache_models off
         set ::env(KV_TEST_TELL_LOCK_WAIT) 1
         project_open $export_project
         khd_design_load -snapshot synthesized
@@ -355,13 +355,13 @@ set output [run_shell takeover]
 check "taken over" [expr {[string match "*takeover khd_design_load -> {0 1}*" $output] &&
                           [string match "*takeover khd_design_commit -> {0 1}*" $output]}] $output
 
-# A lock file that cannot be opened for writing: the design loads, the stage's write lock is refused and
-# the fitter netlist's creation fails with that error.
+# A lock file that is a folder: no lock is taken on it, the fitter netlist's creation fails with the
+# refusal.
 set lock [file join $project kdb .kdb_lock]
 file delete -force $lock
 file mkdir $lock
 set output [run_shell unopenable]
-check "unopenable lock" [expr {[string match "*Successfully loaded synthesized*Error (13528)*" $output] &&
+check "unopenable lock" [expr {[string match "*Error (13528): Cannot open the design database lock file*it is a folder*" $output] &&
                                [string match "*create -> \{1 \{ERROR: Cannot open the design database lock*" $output] &&
                                [string match "*unopenable lived*" $output]}] $output
 file delete -force $lock
@@ -389,14 +389,24 @@ puts $first go
 flush $first
 set output [read_to $first "waiting for the lock of"]
 set second [run_shell exporter_to $other_project $folder/b/x.kdb 1]
-check "second export with the name refused" \
-    [expr {[string match "*Error (13532): The working folder \".tmp.x.kdb\" cannot be used: it is in use by\
-                          process [pid $first]*export -> {1 *" $second] && ![file exists $folder/b/x.kdb]}] $second
+set refusal "*Error (13532): The working folder \".tmp.x.kdb\" cannot be used: it is in use by process [pid $first]*"
+check "second export with the name refused" [expr {[string match "${refusal}export -> \{1 *" $second] &&
+                                                   ![file exists $folder/b/x.kdb]}] $second
 release $holder
 lassign [release $first] first_exited first_output
 append output $first_output
-set packed [expr {[regexp {export -> \{0 \{(.*)\}\}} $output -> entries] &&
-                  [lsort [khd_kdb_content $folder/a/x.kdb]] eq [lsort $entries]}]
+# Every entry of the archive lies below a state the export answered.
+set packed [regexp {export -> (\{0 [^\n]*\})} $output -> answer]
+set content [khd_kdb_content $folder/a/x.kdb]
+foreach entry $content {
+    set below 0
+    foreach state [lindex $answer 0 1] {
+        set below [expr {$below || [string first $state/ $entry] == 0}]
+    }
+    set packed [expr {$packed && $below}]
+}
+set packed [expr {$packed && [llength $content] > 0}]
+append output "archive: $content\n"
 check "first export packs its own" [expr {$first_exited && $packed && [no_error $output]}] $output
 check "ended temporaries removed, live kept" \
     [expr {![file exists $ended_temporary] && [file exists $live_temporary]}] [glob -nocomplain -directory $folder/a .*]

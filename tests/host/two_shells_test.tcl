@@ -193,7 +193,7 @@ proc run_round {seed i} {
             }
             khd_export_block {
                 if {$code == 0} {
-                    dict set exported [lindex $command 4] [lindex $command 1]
+                    dict set exported [lindex $command 3] [lindex $command 1]
                 }
             }
         }

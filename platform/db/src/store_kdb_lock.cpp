@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -479,7 +480,9 @@ std::map<std::string, WORKING_FOLDER_LOCK>& working_folder_locks() {
 std::string working_lock_file(const std::string& folder) {
     const fs::path path = fs::path(folder).lexically_normal();
     const std::string name = path.filename().string();
-    return (path.parent_path() / (".lock" + (name.rfind('.', 0) == 0 ? name : "." + name))).string();
+    // Cut to the longest name a folder holds: two names that differ only beyond it share one owner.
+    const std::string lock = (".lock" + (name.rfind('.', 0) == 0 ? name : "." + name)).substr(0, NAME_MAX);
+    return (path.parent_path() / lock).string();
 }
 
 }  // namespace
