@@ -164,8 +164,8 @@ set cases [list \
     "pdp netlist from synthesized, committed over its states" fresh \
         {{create_fitter_netlist -pdp_mode -snapshot synthesized} {commit_fitter_netlist -khd}} \
         "{commit_fitter_netlist -khd} -> [list [list 1 $unable]]" {planned -} {planned} \
-    "pdp netlist from placed, committed" fitted \
-        {{create_fitter_netlist -pdp_mode -snapshot placed} {commit_fitter_netlist -khd}} \
+    "pdp netlist routed from placed, committed" fitted \
+        {{create_fitter_netlist -pdp_mode -stage route -snapshot placed} fit_route_auto {commit_fitter_netlist -khd}} \
         "{commit_fitter_netlist -khd} -> {0 *}" {routed 1} {routed final} \
     "forced ECO plan" fresh {{host_ini_set khd_force_eco_mode on} fit_plan} "fit_plan -> {1 *}" {planned -} \
         {planned} \
