@@ -88,16 +88,15 @@ set fresh [file join $folder fresh]
 set fitted [file join $folder fitted]
 exec $sample_writer $fresh
 file copy $fresh $fitted
-# The flow that fits the project writes no timing netlist after placement; the cases' placement does.
-catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script $stage_script child $fitted \
-           {{host_ini_set khd_write_out_tdb_netlist_after_place off} run_default_fitter_flow} 2>@1} output
-check "fitter flow" [string match "*run_default_fitter_flow -> {0 *" $output] $output
-# An archive of pr, which cases import into their loaded design before committing.
+# The flow that fits the project writes no timing netlist after placement; the cases' placement does. The
+# same shell first exports pr, which cases import into their loaded design before committing.
 set archive [file join $folder pr.kdb]
-catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script $stage_script child $fresh \
+catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script $stage_script child $fitted \
            [list {host_ini_set dsgn_export_include_sin_cache_models off} {khd_design_load -snapshot synthesized} \
-                [list khd_export_block pr -file $archive]] 2>@1} output
+                [list khd_export_block pr -file $archive] khd_design_unload \
+                {host_ini_set khd_write_out_tdb_netlist_after_place off} run_default_fitter_flow] 2>@1} output
 check "export of pr" [file exists $archive] $output
+check "fitter flow" [string match "*run_default_fitter_flow -> {0 *" $output] $output
 foreach base {fresh fitted} {
     set sums($base) [snapshot_sums [file join $folder $base]]
     lappend bases [file join $folder $base] [dict keys $sums($base)]
@@ -164,19 +163,16 @@ set cases [list \
     "pdp netlist from synthesized, committed over its states" fresh \
         {{create_fitter_netlist -pdp_mode -snapshot synthesized} {commit_fitter_netlist -khd}} \
         "{commit_fitter_netlist -khd} -> [list [list 1 $unable]]" {planned -} {planned} \
-    "pdp netlist from placed, committed" fitted \
-        {{create_fitter_netlist -pdp_mode -snapshot placed} {commit_fitter_netlist -khd}} \
+    "pdp netlist routed from placed, committed" fitted \
+        {{create_fitter_netlist -pdp_mode -stage route -snapshot placed} fit_route_auto {commit_fitter_netlist -khd}} \
         "{commit_fitter_netlist -khd} -> {0 *}" {routed 1} {routed final} \
     "forced ECO plan" fresh {{host_ini_set khd_force_eco_mode on} fit_plan} "fit_plan -> {1 *}" {planned -} \
         {planned} \
     "incremental place" fitted {{fit_place_init -fitter_incremental_op} fit_place_auto fit_place_commit} \
         "fit_place_commit -> {0 *}" {placed 1} {routed final} \
-    "an import into the loaded design, then its commit" fresh \
+    "an import into the loaded design, its refused commit, a new load and its commit" fresh \
         [list {khd_design_load -snapshot synthesized} [list khd_import_block $archive -partition pr] \
-             khd_design_commit] "khd_design_commit -> {0 0}" {synthesized -} {} \
-    "an import, a new load, then its commit" fresh \
-        [list {khd_design_load -snapshot synthesized} [list khd_import_block $archive -partition pr] \
-             khd_design_unload {khd_design_load -snapshot synthesized} khd_design_commit] \
+             khd_design_commit khd_design_unload {khd_design_load -snapshot synthesized} khd_design_commit] \
         "khd_design_commit -> {0 1}" {synthesized 1} {} \
     "stage script, synthesized to synthesized" fresh {stage synthesized synthesized} 1 {synthesized -} {} \
     "stage script, source to planned" fresh {stage source planned} 1 {planned -} {} \

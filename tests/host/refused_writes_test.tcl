@@ -28,7 +28,15 @@ switch $role {
     case {
         lassign [lrange $argv 4 end] project before refused
         cd $project
-        run_fitter_commands $project $flow_script $before
+        # The fitter's packages only where the case uses the fitter.
+        if {[regexp {fit} [concat $before $refused]]} {
+            run_fitter_commands $project $flow_script $before
+        } else {
+            project_open $project
+            foreach command $before {
+                puts "[list $command] -> [list [run $command]]"
+            }
+        }
         pause before
         puts "[list $refused] -> [list [run $refused]]"
         puts "alive"
@@ -140,7 +148,8 @@ set cases [list \
         {0 {}} * synthesized \
 ]
 
-# Every case's shell runs to its refused command's end and stays; then one shell loads every project.
+# The cases' shells start together; each runs to its refused command's end and stays there until one
+# shell has loaded every project.
 set loads {}
 set index 0
 foreach {name base before refused want pattern snapshot} $cases {
@@ -150,6 +159,12 @@ foreach {name base before refused want pattern snapshot} $cases {
     set channel($index) [open |[list [info nameofexecutable] [info script] $sample_writer $folder $flow_script \
                                     case $project $before $refused 2>@1] r+]
     fconfigure $channel($index) -buffering line
+    lappend loads $project $snapshot
+    incr index
+}
+set index 0
+foreach {name base before refused want pattern snapshot} $cases {
+    set project [file join $folder case$index]
     if {[read_to_pause $index $channel($index)]} {
         set sums_before [kdb_sums $project]
         puts $channel($index) go
@@ -166,7 +181,6 @@ foreach {name base before refused want pattern snapshot} $cases {
         set changed "(no pause)"
     }
     lappend runs $index $name $refused $want $pattern $changed
-    lappend loads $project $snapshot
     incr index
 }
 catch {exec [info nameofexecutable] [info script] $sample_writer $folder $flow_script loads $loads 2>@1} loaded
