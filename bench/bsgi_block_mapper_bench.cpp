@@ -119,6 +119,12 @@ bool bench_mapping(int divisor) {
         std::printf("a mapping size run failed\n");
         return false;
     }
+    // Every block carries atoms of the listed flow: each one is mapped.
+    for (const MAPPING_RESULT* r : {&small, &large})
+        if (r->mapped != static_cast<size_t>(r->blocks)) {
+            std::printf("%d blocks, %zu mapped\n", r->blocks, r->mapped);
+            return false;
+        }
     for (const MAPPING_RESULT* r : {&small, &large})
         std::printf(
             "%7d atoms on %6d blocks: mapping %.3f s (%zu blocks), plain walk %.3f s "

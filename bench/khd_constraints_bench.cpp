@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
                                       {made[(at + 1) % atoms], made[(at + 2) % atoms]->get_input_term(0)});
     }
 
+    const CDB_CONSTRAINTS before = constraints;
+
     CLOCK::time_point start = CLOCK::now();
     const size_t walked = walk_node_table(*design);
     const double walk = seconds_since(start);
@@ -102,6 +104,12 @@ int main(int argc, char** argv) {
     KHD_CONSTRAINTS_TOOLS::regenerate_atom_targets_from_serialization(constraints, loaded);
     const double regenerate = seconds_since(start);
 
+    // The regenerated targets are the ones translated.
+    for (int id : before.get_ids())
+        if (constraints.get(id).target_options != before.get(id).target_options) {
+            std::printf("constraint %d regenerated with other targets\n", id);
+            return 1;
+        }
     std::printf("atoms %zu (walked %zu), constraints %zu\n", atoms, walked, count);
     std::printf("node-table walk   %.3f s\n", walk);
     std::printf("translation       %.3f s\n", translate);

@@ -91,8 +91,8 @@ class REGENERATING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_TARGET>
     std::string why_unresolved(const CDB_CONSTRAINT_SERIALIZED& object) const;
 
   private:
-    const NODE* find(KSYM partition, uint32_t id) const;
-    const NODE* look_up(KSYM partition, uint32_t id) const;
+    const NODE* find(KSYM_SCOPED_SYMBOL<DESIGN_NS> partition, uint32_t id) const;
+    const NODE* look_up(KSYM_SCOPED_SYMBOL<DESIGN_NS> partition, uint32_t id) const;
     const TABLE& m_partition_and_id_to_node;
 };
 

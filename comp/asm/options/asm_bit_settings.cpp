@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "asm_assert.h"
 #include "asm_util.h"
@@ -32,7 +34,7 @@ std::string quoted(const std::string& text) {
 }
 
 // A decimal number of 32 bits with an optional sign; an absent attribute (empty text) reads as 0.
-int32_t decimal(const std::string& text) {
+int32_t decimal(std::string_view text) {
     if (text.empty())
         return 0;
     const size_t first = text[0] == '-' || text[0] == '+' ? 1 : 0;
@@ -46,12 +48,12 @@ int32_t decimal(const std::string& text) {
     if (text[0] == '-')
         value = -value;
     if (!valid || value > INT32_MAX)
-        fail("Value \"" + text + "\" is not a valid 32-bit decimal number" + k_in_file);
+        fail("Value \"" + std::string(text) + "\" is not a valid 32-bit decimal number" + k_in_file);
     return static_cast<int32_t>(value);
 }
 
 // A range "A" or "A:B" (split at the first colon), low end first.
-std::pair<int32_t, int32_t> range_of(const std::string& text) {
+std::pair<int32_t, int32_t> range_of(std::string_view text) {
     const size_t colon = text.find(':');
     int32_t a = decimal(text.substr(0, colon));
     int32_t b = colon == std::string::npos ? a : decimal(text.substr(colon + 1));
@@ -98,8 +100,9 @@ uint32_t add_offset(int32_t address, int32_t offset) {
 }
 
 // Fields of a token-file line: runs of blanks and tabs separate them.
-std::vector<std::string> fields_of(const char* line) {
-    std::vector<std::string> fields;
+// The line's blank-separated fields, as views into the line.
+void fields_of(const char* line, std::vector<std::string_view>& fields) {
+    fields.clear();
     const char* p = line;
     while (*p != '\0') {
         while (*p == ' ' || *p == '\t')
@@ -108,9 +111,8 @@ std::vector<std::string> fields_of(const char* line) {
         while (*p != '\0' && *p != ' ' && *p != '\t')
             ++p;
         if (p != start)
-            fields.emplace_back(start, p);
+            fields.emplace_back(start, static_cast<size_t>(p - start));
     }
-    return fields;
 }
 
 // The address spaces of the evaluation.
@@ -184,25 +186,26 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
     std::istream& in = input.stream();
     if (!input.open())
         fail("Cannot open TOKEN file " + name + " specified in ASM assignment file");
-    std::map<std::string, const ASM_TOKEN*> file_tokens;
+    std::unordered_map<std::string_view, const ASM_TOKEN*> file_tokens;  // keys in tokens
     auto not_unique = [&](const std::string& token) {
         if (tokens.count(token) != 0 || token_arrays.count(token) != 0)
             fail("Token name \"" + token + "\" found in file " + name + " is not unique");
     };
     std::vector<char> line(k_token_line_limit + 1);
+    std::vector<std::string_view> fields;
     while (in.getline(line.data(), static_cast<std::streamsize>(line.size())) || in.gcount() > 0) {
         if (in.fail() && !in.eof())
             fail("Line longer than " + std::to_string(k_token_line_limit) + " characters in TOKEN file " +
                  name);
         const bool last = in.eof();
-        const std::vector<std::string> fields = fields_of(line.data());
+        fields_of(line.data(), fields);
         if (line[0] == '#' || fields.empty()) {
         } else if (line[0] == '$') {
-            const std::string array_name = fields[0].substr(1);
+            const std::string array_name(fields[0].substr(1));
             std::vector<ASM_TOKEN> members;
             std::set<std::string> member_names;
             for (size_t i = 1; i < fields.size(); ++i) {
-                const std::string& member = fields[i];
+                const std::string member(fields[i]);
                 auto it = file_tokens.find(member);
                 if (it == file_tokens.end())
                     fail("Token name \"" + member + "\" not found in file " + name +
@@ -235,10 +238,12 @@ void ASM_BIT_SETTINGS_APPLIER::read_token_file(const FIO_PATH& path, ASM_TOKEN_T
                 if (token.column_begin < 0 || token.column_end < 0)
                     fail("(column_begin >= 0) && (column_end >= 0)");
             }
-            not_unique(fields[0]);
-            file_tokens[fields[0]] = &tokens.emplace(fields[0], token).first->second;
+            const std::string token_name(fields[0]);
+            not_unique(token_name);
+            const auto added = tokens.emplace(token_name, token).first;
+            file_tokens[added->first] = &added->second;
             if (added_names != nullptr)
-                added_names->push_back(fields[0]);
+                added_names->push_back(token_name);
         }
         if (last)
             break;

@@ -101,21 +101,28 @@ void BSGI_UID_ATOM_MAP::build_atom_id_uid_map() {
     BSGI_COMPILER_PROXY* proxy = BSGI_COMPILER_PROXY::get_instance();
     const CDB_ATOM_NETLIST* atom_netlist = proxy->get_atom_netlist();
     BSGI_ASSERT(atom_netlist != NULL);
+    const DYGR_DIE_INFO* dygr_die_info = nullptr;
+    // The atoms of one block share its location: its UID is looked up once.
+    std::unordered_map<unsigned, BSGI_ICD_BLOCK_INSTANCE> block_at;
     for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_boundary_port() || proxy->is_virtual_pin(atom))
             continue;
         const unsigned location = atom->get_location_index();
-        const DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
-        BSGI_ASSERT(die_info);
-        const DYGR_DIE_INFO* dygr_die_info = die_info->get_dygr_die_info();
-        BSGI_ASSERT(dygr_die_info);
+        if (dygr_die_info == nullptr) {
+            const DEV_DIE_INFO* die_info = bsgi_get_current_die_info();
+            BSGI_ASSERT(die_info);
+            dygr_die_info = die_info->get_dygr_die_info();
+            BSGI_ASSERT(dygr_die_info);
+        }
         if ((CUT_DEV_VEPI_UTIL::is_vepi_gid(dygr_die_info, location) &&
              !CUT_DEV_VEPI_UTIL::is_vepi_lab_gid(dygr_die_info, location)) ||
             dygr_die_info->is_router_id(location))
             continue;
-        BSGI_ICD_BLOCK_INSTANCE block(atom);  // an unplaced atom is an internal error
-        if (!block.get_uid().empty())
-            m_atom_id_uid_map.insert_or_assign(static_cast<int32_t>(atom->get_id()), block);
+        auto at = block_at.find(location);
+        if (at == block_at.end())  // an unplaced atom is an internal error
+            at = block_at.emplace(location, BSGI_ICD_BLOCK_INSTANCE(atom)).first;
+        if (!at->second.get_uid().empty())
+            m_atom_id_uid_map.insert_or_assign(static_cast<int32_t>(atom->get_id()), at->second);
     }
     for (const auto& [id, block] : m_atom_id_uid_map)
         m_block_atom_ids[block.get_uid()].push_back(id);
@@ -128,8 +135,8 @@ std::vector<int32_t> BSGI_UID_ATOM_MAP::get_atom_ids(const BSGI_ICD_BLOCK_INSTAN
 
 void BSGI_UID_ATOM_MAP::get_blocks(BSGI_BLOCK_SET& blocks) const {
     blocks.clear();
-    for (const auto& [id, block] : m_atom_id_uid_map)
-        blocks.insert(block);
+    for (const auto& [uid, ids] : m_block_atom_ids)
+        blocks.emplace(uid);
 }
 
 std::string BSGI_UID_ATOM_MAP::get_uid(int32_t atom_id) const {
@@ -250,8 +257,8 @@ void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_atom(const CDB_ATOM_NODE* at
 void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_logical_port(const U2B2_LOGICAL_PORT& port) {
     BSGI_BLOCK_SET reached;
     for (DBCM_PORT_HANDLE handle : routing_handles(port_map_db(), port)) {
-        const BSGI_FCD_RE_NETWORK_TRACER tracer(BSGI_ICD_INSTANCE_PORT(static_cast<uint64_t>(handle.index)));
-        reached.insert(tracer.m_blocks.begin(), tracer.m_blocks.end());
+        const std::vector<BSGI_ICD_BLOCK_INSTANCE>& blocks = blocks_reached_from_handle(handle);
+        reached.insert(blocks.begin(), blocks.end());
     }
     for (auto it = reached.begin(); it != reached.end();) {
         if (is_mapped_block(*it) || tracker().is_block_uid_in_flow_list(*it)) {
@@ -263,6 +270,18 @@ void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_logical_port(const U2B2_LOGI
         it = reached.erase(it);
     }
     m_mapped_blocks.insert(reached.begin(), reached.end());
+}
+
+// The blocks a port reaches depend on the networks alone, and the ports of a block are shared by its
+// atoms: each port is traced once.
+const std::vector<BSGI_ICD_BLOCK_INSTANCE>& BSGI_CDB_BLOCK_MAPPER::blocks_reached_from_handle(
+    DBCM_PORT_HANDLE handle) {
+    const auto [at, fresh] = m_blocks_reached_from_handle.try_emplace(handle.index);
+    if (fresh) {
+        const BSGI_FCD_RE_NETWORK_TRACER tracer(BSGI_ICD_INSTANCE_PORT(static_cast<uint64_t>(handle.index)));
+        at->second.assign(tracer.m_blocks.begin(), tracer.m_blocks.end());
+    }
+    return at->second;
 }
 
 void BSGI_CDB_BLOCK_MAPPER::add_blocks_of_tied_input_chains() {

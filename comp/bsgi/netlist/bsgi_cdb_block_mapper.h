@@ -116,6 +116,7 @@ class BSGI_CDB_BLOCK_MAPPER {
     void add_blocks_reached_from_connected_ports();
     void add_blocks_reached_from_atom(const CDB_ATOM_NODE* atom, int32_t atom_id);
     void add_blocks_reached_from_logical_port(const U2B2_LOGICAL_PORT& port);
+    const std::vector<BSGI_ICD_BLOCK_INSTANCE>& blocks_reached_from_handle(DBCM_PORT_HANDLE handle);
     void add_blocks_of_tied_input_chains();
     void add_tied_input_chain_blocks_of_atom(BSGI_BLOCK_SET& found, const U2B2_PORT_MAP_DB* port_maps,
                                              const DEV_DIE_INFO* die_info, const CDB_ATOM_NODE* atom);
@@ -126,6 +127,8 @@ class BSGI_CDB_BLOCK_MAPPER {
     BSGI_BLOCK_SET m_mapped_blocks;
     BSGI_UID_ATOM_MAP m_uid_atom_map;
     std::unordered_set<std::string> m_block_name_index;
+    // The blocks the FCD tracer reaches from each configuration-bit port handle traced so far.
+    std::unordered_map<int, std::vector<BSGI_ICD_BLOCK_INSTANCE>> m_blocks_reached_from_handle;
 };
 
 // Walks the chain of single fan-ins upstream from the destination: true when it passes a run of

@@ -100,32 +100,34 @@ BSGI_RE_NETWORK_PROXY::BSGI_RE_NETWORK_PROXY() {
 BSGI_RE_NETWORK_PROXY::~BSGI_RE_NETWORK_PROXY() = default;
 
 void BSGI_RE_NETWORK_PROXY::build_node_id_index(int graph) {
-    const FOREST& forest = *m_networks[graph];
+    const std::vector<FOREST::NODE>& slots = m_networks[graph]->slots();
+    const auto is_end = [](const FOREST::NODE& node) {
+        return !node.is_free() && (node.parent == KGL::NONE || node.first_child == KGL::NONE);
+    };
     size_t ends = 0;
-    for (int index = 0; index < forest.size(); ++index)
-        if (forest.is_valid(index) && (is_root(forest, index) || is_leaf(forest, index)))
-            ++ends;
-    auto node_ids = std::make_unique<NODE_ID_INDEX>(ktl_hash_lite_get_next_prime(std::max<size_t>(ends, 24)));
-    for (int index = 0; index < forest.size(); ++index)
-        if (forest.is_valid(index) && (is_root(forest, index) || is_leaf(forest, index)) &&
-            node_ids->find(forest.get_value(index)) == nullptr)
-            node_ids->set(forest.get_value(index), index);
+    for (const FOREST::NODE& node : slots)
+        ends += is_end(node) ? 1 : 0;
+    auto node_ids = std::make_unique<NODE_ID_INDEX>(ends);
+    for (size_t index = 0; index < slots.size(); ++index)
+        if (is_end(slots[index]))
+            node_ids->add(slots[index].value, static_cast<int32_t>(index));
     m_node_id_index[graph] = std::move(node_ids);
 }
 
 void BSGI_RE_NETWORK_PROXY::build_gid_index(int graph) {
     const FOREST& forest = *m_networks[graph];
-    m_gid_index[graph] = std::make_unique<GID_INDEX>(ktl_hash_lite_get_next_prime(60));
-    GID_INDEX* gids = m_gid_index[graph].get();
+    const std::vector<FOREST::NODE>& slots = forest.slots();
     // As many entries as the node-id index holds at most: no growth on the way.
-    gids->reserve(m_node_id_index[graph]->size());
+    m_gid_index[graph] = std::make_unique<GID_INDEX>(m_node_id_index[graph]->size());
+    GID_INDEX* gids = m_gid_index[graph].get();
     // Pre-order from the first root, at most one step per slot.
-    size_t steps = static_cast<size_t>(forest.size());
+    size_t steps = slots.size();
     for (int index = forest.get_first_root(); index != KGL::NONE && steps-- > 0;
          index = forest.next_pre_order(index)) {
-        const unsigned dest_gid = gid_of_node_id(forest.get_value(index));
+        const FOREST::NODE& node = slots[static_cast<size_t>(index)];
+        const unsigned dest_gid = gid_of_node_id(node.value);
         BSGI_ASSERT(dest_gid != DEV_ILLEGAL_GLOBAL_ID);
-        if (is_root(forest, index) || is_leaf(forest, index))
+        if (node.parent == KGL::NONE || node.first_child == KGL::NONE)
             gids->set(dest_gid, index);
     }
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core_kgl.h"
-#include "core_ktl.h"
 #include "devstore_dygr.h"
 #include "netlist/bsgi_icd_block_instance.h"
 
@@ -30,10 +29,70 @@ class BSGI_RE_NETWORK_NODE {
     int32_t m_index = -1;
 };
 
+// Node indexes (never negative) by key: open addressing with linear probing in a table of a power of
+// two slots kept at most half full; entries are never removed.
+template <class KEY>
+class BSGI_RE_NODE_INDEX {
+  public:
+    // Room for the entries without growth.
+    explicit BSGI_RE_NODE_INDEX(size_t entries) {
+        size_t slots = 16;
+        while (slots < 2 * entries)
+            slots *= 2;
+        m_slots.assign(slots, SLOT{KEY(), -1});
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // Null when the key has no entry.
+    const int32_t* find(KEY key) const {
+        const SLOT& slot = m_slots[probe(key)];
+        return slot.index >= 0 ? &slot.index : nullptr;
+    }
+    // Inserts or overwrites.
+    void set(KEY key, int32_t index) { put(key, index, true); }
+    // Inserts unless the key has an entry.
+    void add(KEY key, int32_t index) { put(key, index, false); }
+
+  private:
+    struct SLOT {
+        KEY key;
+        int32_t index;  // -1: empty
+    };
+    // The key's slot, or the empty slot where it would go.
+    size_t probe(KEY key) const {
+        const size_t mask = m_slots.size() - 1;
+        const uint64_t hash = static_cast<uint64_t>(static_cast<uint32_t>(key)) * 0x9E3779B97F4A7C15ull;
+        size_t at = static_cast<size_t>(hash >> 32) & mask;
+        while (m_slots[at].index >= 0 && m_slots[at].key != key)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void put(KEY key, int32_t index, bool overwrite) {
+        size_t at = probe(key);
+        if (m_slots[at].index >= 0) {
+            if (overwrite)
+                m_slots[at].index = index;
+            return;
+        }
+        if (2 * (m_size + 1) > m_slots.size()) {
+            std::vector<SLOT> old(2 * m_slots.size(), SLOT{KEY(), -1});
+            old.swap(m_slots);
+            for (const SLOT& slot : old)
+                if (slot.index >= 0)
+                    m_slots[probe(slot.key)] = slot;
+            at = probe(key);
+        }
+        m_slots[at] = SLOT{key, index};
+        ++m_size;
+    }
+    std::vector<SLOT> m_slots;
+    size_t m_size = 0;
+};
+
 class BSGI_RE_NETWORK_PROXY {
   public:
-    using NODE_ID_INDEX = KTL_HASH_LITE<int, int32_t>;
-    using GID_INDEX = KTL_HASH_LITE<unsigned, int32_t>;
+    using NODE_ID_INDEX = BSGI_RE_NODE_INDEX<int>;
+    using GID_INDEX = BSGI_RE_NODE_INDEX<unsigned>;
 
     // The process's proxy, built on first use from the compiler proxy's networks then.
     static BSGI_RE_NETWORK_PROXY& get_instance();

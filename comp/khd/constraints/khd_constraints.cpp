@@ -120,14 +120,15 @@ std::string missing_port_text(const char* kind, uint32_t port, KSYM partition, u
 }  // namespace
 
 template <class NODE, class ITERM, class OTERM>
-const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::find(KSYM partition, uint32_t id) const {
-    const KSYM_SCOPED_SYMBOL<DESIGN_NS> scoped(partition);
-    const auto itr = m_partition_and_id_to_node.find(KHD_PARTITION_AND_ID(scoped, id));
+const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::find(KSYM_SCOPED_SYMBOL<DESIGN_NS> partition,
+                                                           uint32_t id) const {
+    const auto itr = m_partition_and_id_to_node.find(KHD_PARTITION_AND_ID(partition, id));
     return itr != m_partition_and_id_to_node.end() ? itr->second : nullptr;
 }
 
 template <class NODE, class ITERM, class OTERM>
-const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::look_up(KSYM partition, uint32_t id) const {
+const NODE* REGENERATING_VISITOR<NODE, ITERM, OTERM>::look_up(KSYM_SCOPED_SYMBOL<DESIGN_NS> partition,
+                                                              uint32_t id) const {
     const NODE* node = find(partition, id);
     if (node == nullptr)
         MSG_INTERNAL_ERROR::report_varg("KHD", khd_unit_path, __LINE__, "%s",
@@ -214,7 +215,7 @@ namespace {
 // of the internal error, and stands as an empty node.
 class ATOM_NETLIST_SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTRAINT_SERIALIZED> {
   public:
-    using TABLE = std::unordered_map<const CDB_ATOM_NETLIST*, KSYM>;
+    using TABLE = std::unordered_map<const CDB_ATOM_NETLIST*, KSYM_SCOPED_SYMBOL<DESIGN_NS>>;
     explicit ATOM_NETLIST_SERIALIZING_VISITOR(TABLE netlist_to_partition, std::string* failure = nullptr)
         : m_netlist_to_partition(std::move(netlist_to_partition)), m_failure(failure) {}
 
@@ -242,7 +243,7 @@ class ATOM_NETLIST_SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTR
     }
 
   private:
-    KSYM partition_of(const CDB_ATOM_NODE* node) const {
+    KSYM_SCOPED_SYMBOL<DESIGN_NS> partition_of(const CDB_ATOM_NODE* node) const {
         const auto itr = m_netlist_to_partition.find(node->get_parent_netlist());
         if (itr != m_netlist_to_partition.end())
             return itr->second;
@@ -250,7 +251,7 @@ class ATOM_NETLIST_SERIALIZING_VISITOR : public boost::static_visitor<CDB_CONSTR
             MSG_INTERNAL_ERROR::report("itr!=node_to_partition_and_id.end()", "KHD", khd_unit_path, __LINE__);
         fail("A constraint names atom " + std::to_string(node->get_id()) +
              ", which no partition's netlist holds");
-        return KSYM();
+        return {};
     }
     void fail(const std::string& why) const {
         if (m_failure->empty())
