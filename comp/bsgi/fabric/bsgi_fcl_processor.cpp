@@ -321,12 +321,16 @@ void BSGI_FCL_PROCESSOR::sort_fanouts(const BSGI_FCL_NODE& node) {
     const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
     if (block == nullptr)
         return;
-    const BSGI_FCL_PORT* port = block->find_port(node.get_port_key());
-    if (port == nullptr || port->fanouts.size < 2)
+    if (const BSGI_FCL_PORT* port = block->find_port(node.get_port_key()))
+        sort_fanouts(*port);
+}
+
+void BSGI_FCL_PROCESSOR::sort_fanouts(const BSGI_FCL_PORT& port) {
+    if (port.fanouts.size < 2)
         return;
     std::vector<uint32_t> entries;
-    entries.reserve(port->fanouts.size);
-    for (uint32_t link = port->fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
+    entries.reserve(port.fanouts.size);
+    for (uint32_t link = port.fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
         entries.push_back(m_links[link].end_point);
     std::sort(entries.begin(), entries.end(), [this](uint32_t a, uint32_t b) {
         const BSGI_FCL_END_POINT& x = m_end_points[a];
@@ -336,7 +340,7 @@ void BSGI_FCL_PROCESSOR::sort_fanouts(const BSGI_FCL_NODE& node) {
                                  m_block_numbers[y.block]->get_name()) > 0;
     });
     size_t k = 0;
-    for (uint32_t link = port->fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
+    for (uint32_t link = port.fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
         m_links[link].end_point = entries[k++];
 }
 
@@ -349,8 +353,13 @@ bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node, const BSGI
                                            uint32_t gid) {
     if (block == nullptr)
         return compare_fanout(nullptr, get_device_fanout_ports(gid), node);
-    sort_fanouts(node);
-    const BSGI_FCL_FAN_VECTOR fanouts = block->get_fanouts(node);
+    // The key is looked up once for the sort and the list.
+    const BSGI_FCL_PORT* port = block->find_port(node.get_port_key());
+    BSGI_FCL_FAN_VECTOR fanouts;
+    if (port != nullptr) {
+        sort_fanouts(*port);
+        fanouts = nodes_of(port->fanouts);
+    }
     return compare_fanout(list_or_null(fanouts), get_device_fanout_ports(gid), node);
 }
 
@@ -653,6 +662,11 @@ uint32_t BSGI_FCL_NAME_INDEX::find(std::string_view name) const {
     return m_slots[slot_of(name, BSGI_FCL_KEY_HASH()(name))].number;
 }
 
+void BSGI_FCL_NAME_INDEX::prefetch(std::string_view name) const {
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[static_cast<size_t>(BSGI_FCL_KEY_HASH()(name)) & (m_slots.size() - 1)]);
+}
+
 const char* BSGI_FCL_NAME_INDEX::keep(std::string_view name) {
     constexpr size_t k_block = 1 << 16;
     if (name.size() > m_text_room) {
@@ -803,6 +817,10 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
       public:
         static constexpr uint32_t NONE = 0xffffffffu;
 
+        void prefetch(uint32_t block, uint32_t port_name, int32_t bus_index) const {
+            if (!m_slots.empty())
+                __builtin_prefetch(&m_slots[hash(block, port_name, bus_index) & (m_slots.size() - 1)]);
+        }
         // The number of the port, or where to store a new one (NONE there).
         uint32_t& slot(uint32_t block, uint32_t port_name, int32_t bus_index) {
             if (2 * (m_count + 1) > m_slots.size())
@@ -864,6 +882,7 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
     // Ports registered before the stream, or under another port name and bus index of the same key.
     std::unordered_map<const BSGI_FCL_PORT*, uint32_t> shared;
 
+    void prefetch(const BSGI_FCL_END_POINT& e) const { index.prefetch(e.block, e.port_name, e.bus_index); }
     // Registers the entry with its port, numbering the port on first use.
     void enter(BSGI_FCL_PROCESSOR& model, uint32_t entry) {
         const BSGI_FCL_END_POINT& e = model.m_end_points[entry];
@@ -952,10 +971,18 @@ void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
             const std::vector<BSGI_FCL_END_POINT_TEXT>& end_points = splitter.split(reader.line(), line);
             if (end_points.empty())
                 continue;
-            line_starts.push_back(static_cast<uint32_t>(m_end_points.size()));
+            const uint32_t start = static_cast<uint32_t>(m_end_points.size());
+            line_starts.push_back(start);
+            // The look-ups of a line's end points overlap: each table's slots are asked for first.
             for (const BSGI_FCL_END_POINT_TEXT& e : end_points)
-                stream.enter(*this, add_end_point({e.block_name, e.port_name, &e.bus_index, 1, e.tie_off,
-                                                   e.port_type, e.is_inout, e.has_bus, line}));
+                m_block_index.prefetch(e.block_name);
+            for (const BSGI_FCL_END_POINT_TEXT& e : end_points)
+                add_end_point({e.block_name, e.port_name, &e.bus_index, 1, e.tie_off, e.port_type, e.is_inout,
+                               e.has_bus, line});
+            for (uint32_t entry = start; entry < m_end_points.size(); ++entry)
+                stream.prefetch(m_end_points[entry]);
+            for (uint32_t entry = start; entry < m_end_points.size(); ++entry)
+                stream.enter(*this, entry);
             destinations += end_points.size() - 1;
             // Each destination takes a link on either side.
             count_one_more(m_links.size() + 2 * destinations, line);

@@ -54,6 +54,8 @@ class BSGI_FCL_NAME_INDEX {
     uint32_t find(std::string_view name) const;
     // The name's number, a new name taking the next one (added set).
     uint32_t insert(std::string_view name, bool& added);
+    // Asks for the name's first slot ahead of a look-up.
+    void prefetch(std::string_view name) const;
     size_t size() const { return m_count; }
     void clear();
 
@@ -285,6 +287,7 @@ class BSGI_FCL_PROCESSOR {
 
   private:
     int32_t trace_feedthrough(uint32_t gid, bool fanout) const;
+    void sort_fanouts(const BSGI_FCL_PORT& port);
     // find_fcl_relation's answer: a, b, the entry of the common driver, or none.
     struct RELATION {
         enum KIND { NONE, FIRST, SECOND, DRIVER } kind;
