@@ -991,6 +991,8 @@ void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
         clear_model();
         throw;
     }
+    // The port index is done with before the links are laid.
+    stream.index = STREAM_PORTS::PORT_INDEX();
     link_lines(line_starts, stream, 2 * destinations);
     const size_t connections = line_starts.size();
     *m_out << "process file_Stream successfully\n";
