@@ -812,7 +812,7 @@ void BSGI_FCL_PROCESSOR::clear_model() {
 
 struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
     // Ports by block, port name and bus index numbers, numbered from 0 in the order they came; one
-    // open-addressed table.
+    // open-addressed table at most three quarters full.
     class PORT_INDEX {
       public:
         static constexpr uint32_t NONE = 0xffffffffu;
@@ -823,7 +823,7 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
         }
         // The number of the port, or where to store a new one (NONE there).
         uint32_t& slot(uint32_t block, uint32_t port_name, int32_t bus_index) {
-            if (2 * (m_count + 1) > m_slots.size())
+            if (4 * (m_count + 1) > 3 * m_slots.size())
                 grow();
             const size_t mask = m_slots.size() - 1;
             for (size_t k = hash(block, port_name, bus_index) & mask;; k = (k + 1) & mask) {
