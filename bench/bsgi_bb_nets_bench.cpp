@@ -1,6 +1,7 @@
 // The borrowed-bit nets table's file on tables of 1M and 5M nets (10,000 symbols, 100,000 ports), each
 // written once with write_to_file. Timed, best of three, in one run: load_from_file, and a plain read of the
-// same file's bytes into memory. Goals: load at most 3x the plain read; 5M/1M load at most 5.5.
+// same file's bytes into memory; the loaded table must be the written one. Goals: load at most 3x the plain
+// read; 5M/1M load at most 5.5.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +16,30 @@
 
 namespace {
 
+constexpr uint64_t k_uids = 10000, k_ports = 100000;
+
+// Whether the loaded table holds the written one's symbols, ports and nets.
+bool same_as_written(const BSGI_BORROWED_BIT_NETS& table, uint64_t nets) {
+    if (table.get_num_uids() != k_uids || table.get_num_ports() != k_ports || table.get_num_nets() != nets)
+        return false;
+    for (uint64_t i = 0; i < k_uids; ++i)
+        if (table.get_uid(i).str() !=
+            "LAB_X" + std::to_string(i % 100) + "_Y" + std::to_string(i / 100) + "_N0")
+            return false;
+    for (uint64_t i = 0; i < k_ports; ++i)
+        if (table.get_port(i) != "bb_port[" + std::to_string(i) + "]")
+            return false;
+    for (uint64_t n = 0; n < nets; ++n)
+        if (table.get_borrower(n) != n % k_uids || table.get_borrower_port(n) != (n * 7) % k_ports ||
+            table.get_lender(n) != (n + 1) % k_uids || table.get_lender_port(n) != (n * 13 + 5) % k_ports)
+            return false;
+    return true;
+}
+
 std::string table_file(const std::filesystem::path& folder, uint64_t nets) {
     const std::string file = (folder / ("bb_nets_" + std::to_string(nets))).string();
     BSGI_BORROWED_BIT_NETS table;
-    const uint64_t uids = 10000, ports = 100000;
+    const uint64_t uids = k_uids, ports = k_ports;
     for (uint64_t i = 0; i < uids; ++i)
         table.add_uid(
             KSYM::use(0, "LAB_X" + std::to_string(i % 100) + "_Y" + std::to_string(i / 100) + "_N0"));
@@ -47,6 +68,11 @@ int main() {
             std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
             nets = table != nullptr ? table->get_num_nets() : 0;
         });
+        bool same = false;
+        {
+            const std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
+            same = table != nullptr && same_as_written(*table, sizes[k]);
+        }
         size_t bytes = 0;
         const double plain = best_of_three([&] {
             std::ifstream in(path, std::ios::binary);
@@ -67,6 +93,11 @@ int main() {
             "read into a kept buffer %.3f s, ratio %.2f\n",
             static_cast<unsigned long long>(sizes[k]), static_cast<double>(bytes) / 1e6, load, plain, ratio,
             reread, load / reread);
+        if (!same) {
+            std::printf("the table of %llu nets loaded is not the one written\n",
+                        static_cast<unsigned long long>(sizes[k]));
+            ++failures;
+        }
         if (nets != sizes[k]) {
             std::printf("the table of %llu nets loaded %llu\n", static_cast<unsigned long long>(sizes[k]),
                         static_cast<unsigned long long>(nets));

@@ -3,11 +3,37 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_ksym.h"
 #include "store_pdb.h"
+
+// A vector's allocator that leaves the values it makes without an initialiser as they are: the table's
+// index vectors are sized for a read that writes every value.
+template <class T>
+struct BSGI_UNZEROED_ALLOCATOR : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = BSGI_UNZEROED_ALLOCATOR<U>;
+    };
+    BSGI_UNZEROED_ALLOCATOR() = default;
+    template <class U>
+    BSGI_UNZEROED_ALLOCATOR(const BSGI_UNZEROED_ALLOCATOR<U>&)
+    noexcept {}
+    template <class U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... ARGS>
+    void construct(U* place, ARGS&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<ARGS>(args)...);
+    }
+};
+using BSGI_INDEX_VECTOR = std::vector<uint64_t, BSGI_UNZEROED_ALLOCATOR<uint64_t>>;
 
 // The table: block UIDs, port texts and the nets between them by index. Net i is element i of the four
 // index vectors. A frozen table (written, or loaded) accepts no additions.
@@ -64,10 +90,10 @@ class BSGI_BORROWED_BIT_NETS : public PDB_VIRTUAL_OBJECT {
   private:
     std::vector<KSYM> m_uids;
     std::vector<std::string> m_ports;
-    std::vector<uint64_t> m_borrowers;
-    std::vector<uint64_t> m_borrower_ports;
-    std::vector<uint64_t> m_lenders;
-    std::vector<uint64_t> m_lender_ports;
+    BSGI_INDEX_VECTOR m_borrowers;
+    BSGI_INDEX_VECTOR m_borrower_ports;
+    BSGI_INDEX_VECTOR m_lenders;
+    BSGI_INDEX_VECTOR m_lender_ports;
     bool m_frozen = false;
 };
 

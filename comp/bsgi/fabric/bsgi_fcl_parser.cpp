@@ -1,6 +1,8 @@
 // The FCL file reader.
 #include "fabric/bsgi_fcl_parser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <istream>
 
 #include "netlist/bsgi_port_text.h"
@@ -28,20 +30,6 @@ bool BSGI_FCL_TOKENIZER::get_token(BSGI_FCL_TOKENIZER_STATE& state, std::string&
         ++end;
     token.assign(text, position, end - position);
     state.m_position = end < length ? end + 1 : length;
-    return true;
-}
-
-bool BSGI_FCL_TOKENIZER::get_token(std::string_view text, size_t& position, std::string_view& token) const {
-    const size_t length = text.size();
-    while (position < length && is_delimiter(static_cast<unsigned char>(text[position])))
-        ++position;
-    if (position >= length)
-        return false;
-    size_t end = position;
-    while (end < length && !is_delimiter(static_cast<unsigned char>(text[end])))
-        ++end;
-    token = text.substr(position, end - position);
-    position = end < length ? end + 1 : length;
     return true;
 }
 
@@ -118,9 +106,56 @@ std::string quoted(std::string_view end_point) {
     throw BSGI_FCL_REFUSAL(line_number, "end point " + quoted(end_point) + " " + what);
 }
 
+// The common end point "<block>:<port>" or "<block>:<port>[<up to nine digits>]" in one scan, as the
+// tokenizers split it; false for any other text, which they take.
+bool split_plain(std::string_view end_point, std::string_view& block_name, std::string_view& port_name,
+                 int32_t& bus_index, bool& has_bus) {
+    const size_t colon = end_point.find(':');
+    if (colon == 0 || colon == std::string_view::npos || end_point.find('\0') != std::string_view::npos)
+        return false;
+    size_t k = colon + 1;
+    const size_t length = end_point.size();
+    for (; k < length; ++k) {
+        const char c = end_point[k];
+        if (c == ':' || c == '{' || c == '}' || c == '[' || c == ']')
+            break;
+    }
+    if (k == colon + 1)
+        return false;
+    block_name = end_point.substr(0, colon);
+    port_name = end_point.substr(colon + 1, k - colon - 1);
+    if (k == length) {
+        bus_index = 0;
+        has_bus = false;
+        return true;
+    }
+    if (end_point[k] != '[' || end_point.back() != ']')
+        return false;
+    const std::string_view digits = end_point.substr(k + 1, length - k - 2);
+    if (digits.empty() || digits.size() > 9)
+        return false;
+    int32_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    bus_index = value;
+    has_bus = true;
+    return true;
+}
+
 }  // namespace
 
 int32_t BSGI_FCL_LINE_SPLITTER::read_int(std::string_view text) {
+    // Up to nine digits need neither a sign nor saturation.
+    if (!text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int32_t value = 0;
+        for (const char c : text)
+            value = value * 10 + (c - '0');
+        return value;
+    }
     m_number.assign(text);
     return bsgi_read_int(m_number.c_str());
 }
@@ -147,35 +182,38 @@ const std::vector<BSGI_FCL_END_POINT_TEXT>& BSGI_FCL_LINE_SPLITTER::split(std::s
     std::string_view end_point, block_name, port_name_str, port_name_with_bus, attributes, port_name,
         bus_text, bus_index_str, is_src_complete_str;
     while (m_whitespace_tokenizer.get_token(line, position, end_point)) {
-        size_t block_position = 0;
-        if (!m_colon_tokenizer.get_token(end_point, block_position, block_name))
-            refuse_end_point(line_number, end_point, "has no block name");
-        if (!m_colon_tokenizer.get_token(end_point, block_position, port_name_str))
-            refuse_end_point(line_number, end_point, "has no port");
-
-        size_t port_position = 0;
-        if (!m_left_brace_tokenizer.get_token(port_name_str, port_position, port_name_with_bus))
-            refuse_end_point(line_number, end_point, "has no port name");
-        const bool has_attributes =
-            m_left_brace_tokenizer.get_token(port_name_str, port_position, attributes);
-
-        size_t name_position = 0;
-        if (!m_open_bracket_tokenizer.get_token(port_name_with_bus, name_position, port_name))
-            refuse_end_point(line_number, end_point, "has no port name");
-        const bool has_bus = m_open_bracket_tokenizer.get_token(port_name_with_bus, name_position, bus_text);
         int32_t bus_index = 0;
-        if (has_bus) {
-            size_t bus_position = 0;
-            if (!m_close_bracket_tokenizer.get_token(bus_text, bus_position, bus_index_str))
-                refuse_end_point(line_number, end_point, "has an empty bus index");
-            bus_index = read_int(bus_index_str);
-        }
+        bool has_bus = false;
         bool is_inout = false;
-        if (has_attributes) {
-            size_t attribute_position = 0;
-            if (!m_right_brace_tokenizer.get_token(attributes, attribute_position, is_src_complete_str))
-                refuse_end_point(line_number, end_point, "has empty attributes");
-            is_inout = is_src_complete_str.find("dir=bi") != std::string_view::npos;
+        if (!split_plain(end_point, block_name, port_name, bus_index, has_bus)) {
+            size_t block_position = 0;
+            if (!m_colon_tokenizer.get_token(end_point, block_position, block_name))
+                refuse_end_point(line_number, end_point, "has no block name");
+            if (!m_colon_tokenizer.get_token(end_point, block_position, port_name_str))
+                refuse_end_point(line_number, end_point, "has no port");
+
+            size_t port_position = 0;
+            if (!m_left_brace_tokenizer.get_token(port_name_str, port_position, port_name_with_bus))
+                refuse_end_point(line_number, end_point, "has no port name");
+            const bool has_attributes =
+                m_left_brace_tokenizer.get_token(port_name_str, port_position, attributes);
+
+            size_t name_position = 0;
+            if (!m_open_bracket_tokenizer.get_token(port_name_with_bus, name_position, port_name))
+                refuse_end_point(line_number, end_point, "has no port name");
+            has_bus = m_open_bracket_tokenizer.get_token(port_name_with_bus, name_position, bus_text);
+            if (has_bus) {
+                size_t bus_position = 0;
+                if (!m_close_bracket_tokenizer.get_token(bus_text, bus_position, bus_index_str))
+                    refuse_end_point(line_number, end_point, "has an empty bus index");
+                bus_index = read_int(bus_index_str);
+            }
+            if (has_attributes) {
+                size_t attribute_position = 0;
+                if (!m_right_brace_tokenizer.get_token(attributes, attribute_position, is_src_complete_str))
+                    refuse_end_point(line_number, end_point, "has empty attributes");
+                is_inout = is_src_complete_str.find("dir=bi") != std::string_view::npos;
+            }
         }
         const int32_t port_type = tie_off_source ? TIEOFF : BSGI_FCL_NODE::port_type_of(block_name);
         m_end_points.push_back({block_name, port_name, bus_index, tie_off, port_type, is_inout, has_bus});
@@ -185,13 +223,48 @@ const std::vector<BSGI_FCL_END_POINT_TEXT>& BSGI_FCL_LINE_SPLITTER::split(std::s
     return m_end_points;
 }
 
-bool BSGI_FCL_LINE_READER::next() {
-    if (m_stream.peek() == std::char_traits<char>::eof())
+bool BSGI_FCL_LINE_READER::fill() {
+    if (m_ended)
         return false;
-    std::getline(m_stream, m_line);
+    constexpr size_t k_block = size_t{1} << 18;
+    const size_t kept = m_end - m_begin;
+    if (m_begin > 0 && kept > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, kept);
+    m_begin = 0;
+    m_end = kept;
+    // A line longer than the buffer doubles it.
+    if (m_buffer.size() < kept + k_block)
+        m_buffer.resize(std::max(kept + k_block, 2 * m_buffer.size()));
+    m_stream.read(m_buffer.data() + m_end, static_cast<std::streamsize>(m_buffer.size() - m_end));
+    const size_t count = static_cast<size_t>(m_stream.gcount());
+    m_end += count;
+    if (!m_stream.good())
+        m_ended = true;
+    return count > 0;
+}
+
+bool BSGI_FCL_LINE_READER::next() {
+    for (;;) {
+        const char* begin = m_buffer.data() + m_begin;
+        const size_t available = m_end - m_begin;
+        if (const void* feed = available > 0 ? std::memchr(begin, '\n', available) : nullptr) {
+            const size_t length = static_cast<size_t>(static_cast<const char*>(feed) - begin);
+            m_line = std::string_view(begin, length);
+            m_begin += length + 1;
+            break;
+        }
+        if (!fill()) {
+            // The last line has no line feed.
+            if (m_begin == m_end)
+                return false;
+            m_line = std::string_view(m_buffer.data() + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            break;
+        }
+    }
     ++m_line_number;
     if (!m_line.empty() && m_line.back() == '\r')
-        m_line.pop_back();
+        m_line.remove_suffix(1);
     return true;
 }
 
@@ -207,7 +280,7 @@ void BSGI_FCL_PARSER::parse(BSGI_FCL_CONNECTION_LIST& connections) {
     }
 }
 
-void BSGI_FCL_PARSER::parse_line(const std::string& line, BSGI_FCL_CONNECTION& nodes, uint32_t line_number) {
+void BSGI_FCL_PARSER::parse_line(std::string_view line, BSGI_FCL_CONNECTION& nodes, uint32_t line_number) {
     nodes.clear();
     for (const BSGI_FCL_END_POINT_TEXT& e : m_splitter.split(line, line_number))
         nodes.push_back(std::make_unique<BSGI_FCL_NODE>(std::string(e.block_name), std::string(e.port_name),

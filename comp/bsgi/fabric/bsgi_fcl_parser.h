@@ -52,7 +52,19 @@ class BSGI_FCL_TOKENIZER {
     // delimiter; false, the token unchanged, when none is left.
     bool get_token(BSGI_FCL_TOKENIZER_STATE& state, std::string& token) const;
     // The same over a view, delimiters skipped: the token views the text.
-    bool get_token(std::string_view text, size_t& position, std::string_view& token) const;
+    bool get_token(std::string_view text, size_t& position, std::string_view& token) const {
+        const size_t length = text.size();
+        while (position < length && is_delimiter(static_cast<unsigned char>(text[position])))
+            ++position;
+        if (position >= length)
+            return false;
+        size_t end = position;
+        while (end < length && !is_delimiter(static_cast<unsigned char>(text[end])))
+            ++end;
+        token = text.substr(position, end - position);
+        position = end < length ? end + 1 : length;
+        return true;
+    }
 
   private:
     std::array<bool, 256> m_delimiters{};
@@ -154,19 +166,28 @@ class BSGI_FCL_LINE_SPLITTER {
     std::string m_number;
 };
 
-// Reads a stream line by line into one reused buffer, a byte 13 before the line feed dropped.
+// Reads a stream in large blocks into one reused buffer and hands out its lines, a byte 13 before the line
+// feed dropped.
 class BSGI_FCL_LINE_READER {
   public:
     // The stream is not owned.
-    explicit BSGI_FCL_LINE_READER(std::istream& stream) : m_stream(stream) { m_line.reserve(256); }
+    explicit BSGI_FCL_LINE_READER(std::istream& stream) : m_stream(stream) {}
     // The next line, false when the stream has ended or failed.
     bool next();
-    const std::string& line() const { return m_line; }
+    // Valid until the next call.
+    std::string_view line() const { return m_line; }
     uint32_t line_number() const { return m_line_number; }
 
   private:
+    // Moves the unread bytes to the front and reads more after them; false when nothing more came.
+    bool fill();
+
     std::istream& m_stream;
-    std::string m_line;
+    std::vector<char> m_buffer;
+    size_t m_begin = 0;  // the unread bytes: [m_begin, m_end)
+    size_t m_end = 0;
+    bool m_ended = false;
+    std::string_view m_line;
     uint32_t m_line_number = 0;
 };
 
@@ -186,7 +207,7 @@ class BSGI_FCL_PARSER {
     // BSGI_FCL_REFUSAL for a line it cannot split.
     void parse(BSGI_FCL_CONNECTION_LIST& connections);
     // The node list is cleared, then given the line's end points, each marked with the line number.
-    void parse_line(const std::string& line, BSGI_FCL_CONNECTION& nodes, uint32_t line_number = 0);
+    void parse_line(std::string_view line, BSGI_FCL_CONNECTION& nodes, uint32_t line_number = 0);
 
   private:
     std::istream& m_stream;

@@ -5,8 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 
@@ -319,12 +321,16 @@ void BSGI_FCL_PROCESSOR::sort_fanouts(const BSGI_FCL_NODE& node) {
     const BSGI_FCL_BLOCK* block = get_block(node.get_block_name());
     if (block == nullptr)
         return;
-    const BSGI_FCL_PORT* port = block->find_port(node.get_port_key());
-    if (port == nullptr || port->fanouts.size < 2)
+    if (const BSGI_FCL_PORT* port = block->find_port(node.get_port_key()))
+        sort_fanouts(*port);
+}
+
+void BSGI_FCL_PROCESSOR::sort_fanouts(const BSGI_FCL_PORT& port) {
+    if (port.fanouts.size < 2)
         return;
     std::vector<uint32_t> entries;
-    entries.reserve(port->fanouts.size);
-    for (uint32_t link = port->fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
+    entries.reserve(port.fanouts.size);
+    for (uint32_t link = port.fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
         entries.push_back(m_links[link].end_point);
     std::sort(entries.begin(), entries.end(), [this](uint32_t a, uint32_t b) {
         const BSGI_FCL_END_POINT& x = m_end_points[a];
@@ -334,7 +340,7 @@ void BSGI_FCL_PROCESSOR::sort_fanouts(const BSGI_FCL_NODE& node) {
                                  m_block_numbers[y.block]->get_name()) > 0;
     });
     size_t k = 0;
-    for (uint32_t link = port->fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
+    for (uint32_t link = port.fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
         m_links[link].end_point = entries[k++];
 }
 
@@ -347,8 +353,13 @@ bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node, const BSGI
                                            uint32_t gid) {
     if (block == nullptr)
         return compare_fanout(nullptr, get_device_fanout_ports(gid), node);
-    sort_fanouts(node);
-    const BSGI_FCL_FAN_VECTOR fanouts = block->get_fanouts(node);
+    // The key is looked up once for the sort and the list.
+    const BSGI_FCL_PORT* port = block->find_port(node.get_port_key());
+    BSGI_FCL_FAN_VECTOR fanouts;
+    if (port != nullptr) {
+        sort_fanouts(*port);
+        fanouts = nodes_of(port->fanouts);
+    }
     return compare_fanout(list_or_null(fanouts), get_device_fanout_ports(gid), node);
 }
 
@@ -634,23 +645,96 @@ void count_one_more(size_t count, uint32_t line) {
 
 }  // namespace
 
-BSGI_FCL_BLOCK& BSGI_FCL_PROCESSOR::block_of(std::string_view block_name) {
-    const auto it = m_blocks.find(block_name);
-    if (it != m_blocks.end())
-        return *it->second;
-    auto block = std::make_unique<BSGI_FCL_BLOCK>(std::string(block_name),
-                                                  static_cast<uint32_t>(m_block_numbers.size()), *this);
-    m_block_numbers.push_back(block.get());
-    return *m_blocks.try_emplace(std::string(block_name), std::move(block)).first->second;
+// ---- the name index and the model's table ----
+
+size_t BSGI_FCL_NAME_INDEX::slot_of(std::string_view name, uint64_t hash) const {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t k = static_cast<size_t>(hash) & mask;; k = (k + 1) & mask) {
+        const SLOT& slot = m_slots[k];
+        if (slot.number == NONE || (slot.hash == hash && std::string_view(slot.text, slot.size) == name))
+            return k;
+    }
+}
+
+uint32_t BSGI_FCL_NAME_INDEX::find(std::string_view name) const {
+    if (m_slots.empty())
+        return NONE;
+    return m_slots[slot_of(name, BSGI_FCL_KEY_HASH()(name))].number;
+}
+
+void BSGI_FCL_NAME_INDEX::prefetch(std::string_view name) const {
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[static_cast<size_t>(BSGI_FCL_KEY_HASH()(name)) & (m_slots.size() - 1)]);
+}
+
+const char* BSGI_FCL_NAME_INDEX::keep(std::string_view name) {
+    constexpr size_t k_block = 1 << 16;
+    if (name.size() > m_text_room) {
+        const size_t size = std::max(k_block, name.size());
+        m_texts.emplace_back(new char[size]);
+        m_text_room = size;
+        m_text_next = m_texts.back().get();
+    }
+    char* const text = m_text_next;
+    m_text_next += name.size();
+    m_text_room -= name.size();
+    if (!name.empty())
+        std::memcpy(text, name.data(), name.size());
+    return text;
+}
+
+uint32_t BSGI_FCL_NAME_INDEX::insert(std::string_view name, bool& added) {
+    // At most half the slots are taken.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<SLOT> old(std::max<size_t>(16, 2 * m_slots.size()), SLOT{0, nullptr, 0, NONE});
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const SLOT& slot : old) {
+            if (slot.number == NONE)
+                continue;
+            size_t k = static_cast<size_t>(slot.hash) & mask;
+            while (m_slots[k].number != NONE)
+                k = (k + 1) & mask;
+            m_slots[k] = slot;
+        }
+    }
+    const uint64_t hash = BSGI_FCL_KEY_HASH()(name);
+    SLOT& slot = m_slots[slot_of(name, hash)];
+    added = slot.number == NONE;
+    if (added) {
+        if (m_count >= NONE)
+            throw std::length_error("more names than the index holds");
+        slot = {hash, keep(name), static_cast<uint32_t>(name.size()), static_cast<uint32_t>(m_count++)};
+    }
+    return slot.number;
+}
+
+void BSGI_FCL_NAME_INDEX::clear() {
+    m_slots = std::vector<SLOT>();
+    m_count = 0;
+    m_texts = std::vector<std::unique_ptr<char[]>>();
+    m_text_next = nullptr;
+    m_text_room = 0;
+}
+
+// ---- the model's table ----
+
+uint32_t BSGI_FCL_PROCESSOR::block_number(std::string_view block_name) {
+    bool added = false;
+    const uint32_t number = m_block_index.insert(block_name, added);
+    if (added) {
+        auto block = std::make_unique<BSGI_FCL_BLOCK>(std::string(block_name), number, *this);
+        m_block_numbers.push_back(block.get());
+        m_blocks.try_emplace(std::string(block_name), std::move(block));
+    }
+    return number;
 }
 
 uint32_t BSGI_FCL_PROCESSOR::port_name_number(std::string_view name) {
-    const auto it = m_port_name_numbers.find(name);
-    if (it != m_port_name_numbers.end())
-        return it->second;
-    const uint32_t number = static_cast<uint32_t>(m_port_names.size());
-    // The deque keeps its strings in place: the map's views stay valid.
-    m_port_name_numbers.emplace(m_port_names.emplace_back(name), number);
+    bool added = false;
+    const uint32_t number = m_port_name_index.insert(name, added);
+    if (added)
+        m_port_names.emplace_back(name);
     return number;
 }
 
@@ -664,7 +748,7 @@ void BSGI_FCL_PROCESSOR::port_key_of(uint32_t port_name, int32_t bus_index, std:
 uint32_t BSGI_FCL_PROCESSOR::add_end_point(const END_POINT_SOURCE& source) {
     count_one_more(m_end_points.size(), source.line);
     BSGI_FCL_END_POINT entry{};
-    entry.block = block_of(source.block_name).number();
+    entry.block = block_number(source.block_name);
     entry.port_name = port_name_number(source.port_name);
     entry.bus_index = source.bus_count > 0 ? source.bus_indices[0] : 0;
     entry.bus_count = static_cast<uint8_t>(std::min<size_t>(source.bus_count, 2));
@@ -684,17 +768,17 @@ uint32_t BSGI_FCL_PROCESSOR::add_end_point(const END_POINT_SOURCE& source) {
 
 BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(uint32_t end_point) {
     const BSGI_FCL_END_POINT& entry = m_end_points[end_point];
-    return register_end_point(*m_block_numbers[entry.block], entry.port_name, entry.bus_index, end_point);
+    bool added = false;
+    return register_end_point(*m_block_numbers[entry.block], entry.port_name, entry.bus_index, end_point,
+                              added);
 }
 
 BSGI_FCL_PORT& BSGI_FCL_PROCESSOR::register_end_point(BSGI_FCL_BLOCK& block, uint32_t port_name,
-                                                      int32_t bus_index, uint32_t end_point) {
-    // Most end points name a port met before: look it up before making an entry.
+                                                      int32_t bus_index, uint32_t end_point, bool& added) {
     port_key_of(port_name, bus_index, m_key);
-    const auto it = block.m_ports.find(m_key);
-    if (it != block.m_ports.end())
-        return it->second;
-    return block.m_ports.try_emplace(m_key, end_point).first->second;
+    const auto [it, inserted] = block.m_ports.try_emplace(m_key, end_point);
+    added = inserted;
+    return it->second;
 }
 
 void BSGI_FCL_PROCESSOR::link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point) {
@@ -718,59 +802,167 @@ void BSGI_FCL_PROCESSOR::connect(BSGI_FCL_PORT& source, uint32_t source_end_poin
 void BSGI_FCL_PROCESSOR::clear_model() {
     m_blocks = BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>>();
     m_block_numbers.clear();
-    m_port_name_numbers.clear();
+    m_block_index.clear();
+    m_port_name_index.clear();
     m_port_names.clear();
     m_end_points.clear();
-    m_links.clear();
+    m_links = std::vector<LINK>();
     m_more_indices.clear();
 }
 
-void BSGI_FCL_PROCESSOR::enter_lines(uint32_t first, const std::vector<uint32_t>& sources) {
-    const size_t count = sources.size();
-    const size_t block_count = m_block_numbers.size();
-    // The entries grouped by block (a counting sort), each with what its port key needs.
-    std::vector<uint32_t> starts(block_count + 1, 0);
-    for (size_t k = 0; k < count; ++k)
-        ++starts[m_end_points[first + k].block + 1];
-    for (size_t b = 0; b < block_count; ++b)
-        starts[b + 1] += starts[b];
-    struct ITEM {
-        uint32_t end_point;
-        uint32_t port_name;
-        int32_t bus_index;
-    };
-    // Every item is written below: no zeroing first.
-    const std::unique_ptr<ITEM[]> grouped(new ITEM[count]);
-    {
-        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-        for (size_t k = 0; k < count; ++k) {
-            const BSGI_FCL_END_POINT& e = m_end_points[first + k];
-            grouped[next[e.block]++] = {static_cast<uint32_t>(first + k), e.port_name, e.bus_index};
+struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
+    // Ports by block, port name and bus index numbers, numbered from 0 in the order they came; one
+    // open-addressed table at most three quarters full.
+    class PORT_INDEX {
+      public:
+        static constexpr uint32_t NONE = 0xffffffffu;
+
+        void prefetch(uint32_t block, uint32_t port_name, int32_t bus_index) const {
+            if (!m_slots.empty())
+                __builtin_prefetch(&m_slots[hash(block, port_name, bus_index) & (m_slots.size() - 1)]);
         }
-    }
-    const size_t end = first + count;
-    for (size_t b = 0; b < block_count; ++b) {
-        BSGI_FCL_BLOCK& block = *m_block_numbers[b];
-        for (uint32_t i = starts[b]; i < starts[b + 1]; ++i) {
-            const ITEM& item = grouped[i];
-            BSGI_FCL_PORT& port = register_end_point(block, item.port_name, item.bus_index, item.end_point);
-            const uint32_t source = sources[item.end_point - first];
-            if (source != item.end_point) {
-                link(port.fanins, source);
-                continue;
+        // The number of the port, or where to store a new one (NONE there).
+        uint32_t& slot(uint32_t block, uint32_t port_name, int32_t bus_index) {
+            if (4 * (m_count + 1) > 3 * m_slots.size())
+                grow();
+            const size_t mask = m_slots.size() - 1;
+            for (size_t k = hash(block, port_name, bus_index) & mask;; k = (k + 1) & mask) {
+                SLOT& slot = m_slots[k];
+                if (slot.number == NONE) {
+                    ++m_count;
+                    slot.block = block;
+                    slot.port_name = port_name;
+                    slot.bus_index = bus_index;
+                    return slot.number;
+                }
+                if (slot.block == block && slot.port_name == port_name && slot.bus_index == bus_index)
+                    return slot.number;
             }
-            for (size_t dest = item.end_point + 1; dest < end && sources[dest - first] == item.end_point;
-                 ++dest)
-                link(port.fanouts, static_cast<uint32_t>(dest));
+        }
+
+      private:
+        struct SLOT {
+            uint32_t block;
+            uint32_t port_name;
+            int32_t bus_index;
+            uint32_t number;
+        };
+        static size_t hash(uint32_t block, uint32_t port_name, int32_t bus_index) {
+            uint64_t h = (uint64_t{block} << 32 | port_name) ^
+                         (uint64_t{static_cast<uint32_t>(bus_index)} * 0x9e3779b97f4a7c15ull);
+            h ^= h >> 33;
+            h *= 0xff51afd7ed558ccdull;
+            h ^= h >> 33;
+            h *= 0xc4ceb9fe1a85ec53ull;
+            h ^= h >> 33;
+            return static_cast<size_t>(h);
+        }
+        void grow() {
+            std::vector<SLOT> old(std::max<size_t>(64, 2 * m_slots.size()), SLOT{0, 0, 0, NONE});
+            old.swap(m_slots);
+            const size_t mask = m_slots.size() - 1;
+            for (const SLOT& slot : old) {
+                if (slot.number == NONE)
+                    continue;
+                size_t k = hash(slot.block, slot.port_name, slot.bus_index) & mask;
+                while (m_slots[k].number != NONE)
+                    k = (k + 1) & mask;
+                m_slots[k] = slot;
+            }
+        }
+
+        std::vector<SLOT> m_slots;
+        size_t m_count = 0;
+    };
+
+    uint32_t first = 0;                 // the stream's first entry
+    std::vector<uint32_t> entry_ports;  // per entry from the first on
+    std::vector<BSGI_FCL_PORT*> ports;
+    PORT_INDEX index;
+    // Ports registered before the stream, or under another port name and bus index of the same key.
+    std::unordered_map<const BSGI_FCL_PORT*, uint32_t> shared;
+
+    void prefetch(const BSGI_FCL_END_POINT& e) const { index.prefetch(e.block, e.port_name, e.bus_index); }
+    // Registers the entry with its port, numbering the port on first use.
+    void enter(BSGI_FCL_PROCESSOR& model, uint32_t entry) {
+        const BSGI_FCL_END_POINT& e = model.m_end_points[entry];
+        uint32_t& number = index.slot(e.block, e.port_name, e.bus_index);
+        if (number == PORT_INDEX::NONE) {
+            bool added = false;
+            BSGI_FCL_PORT& port = model.register_end_point(*model.m_block_numbers[e.block], e.port_name,
+                                                           e.bus_index, entry, added);
+            const auto it = added ? shared.end() : shared.find(&port);
+            if (it != shared.end()) {
+                number = it->second;
+            } else {
+                number = static_cast<uint32_t>(ports.size());
+                ports.push_back(&port);
+                if (!added)
+                    shared.emplace(&port, number);
+            }
+        }
+        entry_ports.push_back(number);
+    }
+};
+
+void BSGI_FCL_PROCESSOR::link_lines(const std::vector<uint32_t>& line_starts, const STREAM_PORTS& stream,
+                                    size_t links) {
+    if (links == 0)
+        return;
+    const size_t port_count = stream.ports.size();
+    const uint32_t end = static_cast<uint32_t>(m_end_points.size());
+    const auto port_of = [&](uint32_t entry) { return stream.entry_ports[entry - stream.first]; };
+    // Per port its fan-out links, then its fan-in links: counted, then placed.
+    std::vector<uint32_t> place(2 * port_count + 1, 0);
+    for (size_t line = 0; line < line_starts.size(); ++line) {
+        const uint32_t source = line_starts[line];
+        const uint32_t next = line + 1 < line_starts.size() ? line_starts[line + 1] : end;
+        place[2 * port_of(source) + 1] += next - source - 1;
+        for (uint32_t dest = source + 1; dest < next; ++dest)
+            ++place[2 * port_of(dest) + 2];
+    }
+    for (size_t k = 1; k < place.size(); ++k)
+        place[k] += place[k - 1];
+    const size_t base = m_links.size();
+    m_links.resize(base + links);
+    std::vector<uint32_t> cursor(place.begin(), place.end() - 1);
+    for (size_t line = 0; line < line_starts.size(); ++line) {
+        const uint32_t source = line_starts[line];
+        const uint32_t next = line + 1 < line_starts.size() ? line_starts[line + 1] : end;
+        uint32_t& fanout = cursor[2 * port_of(source)];
+        for (uint32_t dest = source + 1; dest < next; ++dest) {
+            m_links[base + fanout] = {dest, static_cast<uint32_t>(base + fanout + 1)};
+            ++fanout;
+            uint32_t& fanin = cursor[2 * port_of(dest) + 1];
+            m_links[base + fanin] = {source, static_cast<uint32_t>(base + fanin + 1)};
+            ++fanin;
         }
     }
+    // Each run of links joins the end of its list.
+    for (size_t port = 0; port < port_count; ++port)
+        for (const bool fanout : {true, false}) {
+            const size_t run = 2 * port + (fanout ? 0 : 1);
+            if (place[run] == place[run + 1])
+                continue;
+            const uint32_t head = static_cast<uint32_t>(base + place[run]);
+            const uint32_t tail = static_cast<uint32_t>(base + place[run + 1] - 1);
+            m_links[tail].next = k_none;
+            BSGI_FCL_FAN_CHAIN& chain = fanout ? stream.ports[port]->fanouts : stream.ports[port]->fanins;
+            if (chain.tail == k_none)
+                chain.head = head;
+            else
+                m_links[chain.tail].next = head;
+            chain.tail = tail;
+            chain.size += place[run + 1] - place[run];
+        }
 }
 
 void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
-    size_t connections = 0;
-    const uint32_t first = static_cast<uint32_t>(m_end_points.size());
-    // Per entry of this stream: the entry of its line's source.
-    std::vector<uint32_t> sources;
+    size_t destinations = 0;
+    STREAM_PORTS stream;
+    stream.first = static_cast<uint32_t>(m_end_points.size());
+    // Per line with end points, its first entry.
+    std::vector<uint32_t> line_starts;
     try {
         BSGI_FCL_LINE_READER reader(in);
         BSGI_FCL_LINE_SPLITTER splitter;
@@ -779,21 +971,30 @@ void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
             const std::vector<BSGI_FCL_END_POINT_TEXT>& end_points = splitter.split(reader.line(), line);
             if (end_points.empty())
                 continue;
-            ++connections;
-            const uint32_t source = static_cast<uint32_t>(m_end_points.size());
-            for (const BSGI_FCL_END_POINT_TEXT& e : end_points) {
+            const uint32_t start = static_cast<uint32_t>(m_end_points.size());
+            line_starts.push_back(start);
+            // The look-ups of a line's end points overlap: each table's slots are asked for first.
+            for (const BSGI_FCL_END_POINT_TEXT& e : end_points)
+                m_block_index.prefetch(e.block_name);
+            for (const BSGI_FCL_END_POINT_TEXT& e : end_points)
                 add_end_point({e.block_name, e.port_name, &e.bus_index, 1, e.tie_off, e.port_type, e.is_inout,
                                e.has_bus, line});
-                sources.push_back(source);
-            }
+            for (uint32_t entry = start; entry < m_end_points.size(); ++entry)
+                stream.prefetch(m_end_points[entry]);
+            for (uint32_t entry = start; entry < m_end_points.size(); ++entry)
+                stream.enter(*this, entry);
+            destinations += end_points.size() - 1;
             // Each destination takes a link on either side.
-            count_one_more(m_links.size() + 2 * (sources.size() - connections), line);
+            count_one_more(m_links.size() + 2 * destinations, line);
         }
     } catch (const BSGI_FCL_REFUSAL&) {
         clear_model();
         throw;
     }
-    enter_lines(first, sources);
+    // The port index is done with before the links are laid.
+    stream.index = STREAM_PORTS::PORT_INDEX();
+    link_lines(line_starts, stream, 2 * destinations);
+    const size_t connections = line_starts.size();
     *m_out << "process file_Stream successfully\n";
     if (connections == 0)
         return;
@@ -909,8 +1110,8 @@ bool BSGI_FCL_PROCESSOR::chain_holds(const BSGI_FCL_FAN_CHAIN& chain, const BSGI
 }
 
 BSGI_FCL_BLOCK* BSGI_FCL_PROCESSOR::get_block(std::string_view block_name) const {
-    const auto it = m_blocks.find(block_name);
-    return it == m_blocks.end() ? nullptr : it->second.get();
+    const uint32_t number = m_block_index.find(block_name);
+    return number == BSGI_FCL_NAME_INDEX::NONE ? nullptr : m_block_numbers[number];
 }
 
 // ---- names in device terms ----

@@ -44,6 +44,39 @@ class BSGI_FCL_MAP : public std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_
 
 using BSGI_FCL_FAN_VECTOR = std::vector<BSGI_FCL_NODE>;
 
+// Names numbered from 0 in the order they came, found through one open-addressed table of their key hashes;
+// the index keeps its own copies of the names, side by side.
+class BSGI_FCL_NAME_INDEX {
+  public:
+    static constexpr uint32_t NONE = 0xffffffffu;
+
+    // The name's number; NONE when it has none.
+    uint32_t find(std::string_view name) const;
+    // The name's number, a new name taking the next one (added set).
+    uint32_t insert(std::string_view name, bool& added);
+    // Asks for the name's first slot ahead of a look-up.
+    void prefetch(std::string_view name) const;
+    size_t size() const { return m_count; }
+    void clear();
+
+  private:
+    struct SLOT {
+        uint64_t hash;
+        const char* text;
+        uint32_t size;
+        uint32_t number;  // NONE: an empty slot
+    };
+    // The slot of the name, or the empty slot where it goes.
+    size_t slot_of(std::string_view name, uint64_t hash) const;
+    const char* keep(std::string_view name);
+
+    std::vector<SLOT> m_slots;
+    size_t m_count = 0;
+    std::vector<std::unique_ptr<char[]>> m_texts;
+    char* m_text_next = nullptr;  // the unused end of the last text block
+    size_t m_text_room = 0;
+};
+
 // An end point of a loaded line as the model's table holds it.
 struct BSGI_FCL_END_POINT {
     uint32_t block;      // the block's number
@@ -254,6 +287,7 @@ class BSGI_FCL_PROCESSOR {
 
   private:
     int32_t trace_feedthrough(uint32_t gid, bool fanout) const;
+    void sort_fanouts(const BSGI_FCL_PORT& port);
     // find_fcl_relation's answer: a, b, the entry of the common driver, or none.
     struct RELATION {
         enum KIND { NONE, FIRST, SECOND, DRIVER } kind;
@@ -271,16 +305,18 @@ class BSGI_FCL_PROCESSOR {
     struct END_POINT_SOURCE;
     uint32_t add_end_point(const END_POINT_SOURCE& source);
     uint32_t add_end_point(const BSGI_FCL_NODE& node);
-    BSGI_FCL_BLOCK& block_of(std::string_view block_name);
+    uint32_t block_number(std::string_view block_name);
     uint32_t port_name_number(std::string_view name);
-    // The entry of the end point's key in its block, the end point registered when the key has none.
+    // The entry of the end point's key in its block, the end point registered when the key has none (added
+    // set).
     BSGI_FCL_PORT& register_end_point(uint32_t end_point);
     BSGI_FCL_PORT& register_end_point(BSGI_FCL_BLOCK& block, uint32_t port_name, int32_t bus_index,
-                                      uint32_t end_point);
-    // Registers the entries from the first on and links their lines (sources: per entry, its line's source
-    // entry), block by block so that a block's ports are at hand; within a block in entry order, which
-    // registers and links as entering them line by line would.
-    void enter_lines(uint32_t first, const std::vector<uint32_t>& sources);
+                                      uint32_t end_point, bool& added);
+    // The ports a stream's entries are registered under, and each entry's.
+    struct STREAM_PORTS;
+    // Appends the destinations of the stream's lines (per line its first entry, the source) to the fan
+    // lists, in entry order: each port's new links side by side.
+    void link_lines(const std::vector<uint32_t>& line_starts, const STREAM_PORTS& ports, size_t links);
     void link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point);
     void connect(BSGI_FCL_PORT& source, uint32_t source_end_point, BSGI_FCL_PORT& dest,
                  uint32_t dest_end_point);
@@ -296,14 +332,15 @@ class BSGI_FCL_PROCESSOR {
 
     BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>> m_blocks;
     std::vector<BSGI_FCL_BLOCK*> m_block_numbers;
+    BSGI_FCL_NAME_INDEX m_block_index;  // block numbers by name
     std::deque<std::string> m_port_names;
-    std::unordered_map<std::string_view, uint32_t> m_port_name_numbers;
+    BSGI_FCL_NAME_INDEX m_port_name_index;
     std::deque<BSGI_FCL_END_POINT> m_end_points;
     struct LINK {
         uint32_t end_point;
         uint32_t next;
     };
-    std::deque<LINK> m_links;
+    std::vector<LINK> m_links;
     std::deque<std::vector<int32_t>> m_more_indices;
     std::string m_key;  // the port key being looked up while loading
     std::ostream* m_out;

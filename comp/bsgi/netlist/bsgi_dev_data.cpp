@@ -111,7 +111,7 @@ BSGI_BORROWED_BIT_NETS* read_table(PDB_SEGMENT& segment) {
 }
 
 // A vector of 64-bit indices as one collection of one block.
-void archive_indices(PDB_SEGMENT& segment, const char* name, std::vector<uint64_t>& values) {
+void archive_indices(PDB_SEGMENT& segment, const char* name, BSGI_INDEX_VECTOR& values) {
     segment.announce_member(name);
     segment.announce_collection("Val");
     const uint32_t count = segment.collection(values.size(), sizeof(uint64_t));
