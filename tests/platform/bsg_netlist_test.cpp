@@ -140,7 +140,17 @@ TEST(BsgNetlist, OrderKeptThroughManyDeletions) {
     EXPECT_EQ(netlist.get_pins(), kept_pins);
     for (BSG_PIN* pin : kept_pins)
         EXPECT_EQ(netlist.lookup_pin(pin->get_name()), pin);
-    EXPECT_EQ(netlist.lookup_node("n7"), nullptr);
+    // Every node is still found by name after the deletions around it, and no deleted one is.
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        const BSG_NODE* node = netlist.lookup_node(name);
+        if (i % 5 == 0) {
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_EQ(node->get_name(), name);
+        } else {
+            EXPECT_EQ(node, nullptr) << name;
+        }
+    }
     EXPECT_EQ(netlist.lookup_pin("n7"), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "devstore_dygr.h"
@@ -22,6 +23,15 @@ const DYGR_PLACE_INFO* bsgi_dygr_get_place_info();
 
 // x, y, z and a fourth field that is 0 for every place block.
 using BSGI_PLACE_BLOCK_COORDINATE = std::array<int32_t, 4>;
+
+struct BSGI_PLACE_BLOCK_COORDINATE_HASH {
+    size_t operator()(const BSGI_PLACE_BLOCK_COORDINATE& coordinate) const {
+        uint64_t hash = 0;
+        for (const int32_t value : coordinate)
+            hash = (hash ^ static_cast<uint32_t>(value)) * 0x100000001b3ull;
+        return static_cast<size_t>(hash ^ (hash >> 29));
+    }
+};
 
 class BSGI_DYGR_PLACEMENT_PROXY {
   public:
@@ -39,7 +49,9 @@ class BSGI_DYGR_PLACEMENT_PROXY {
     bool has_intent_instance(unsigned gid) const;
 
   private:
-    std::map<BSGI_PLACE_BLOCK_COORDINATE, unsigned> m_coord_gid_map;
+    // Hashed: a look-up per port of every block costs the same on any die size.
+    std::unordered_map<BSGI_PLACE_BLOCK_COORDINATE, unsigned, BSGI_PLACE_BLOCK_COORDINATE_HASH>
+        m_coord_gid_map;
 };
 
 // The block's UID: the name of the intent instance at its place coordinates.
@@ -118,7 +130,7 @@ class BSGI_RE_PORTMAP_CACHE {
     size_t size() const { return m_block_gid_portmap_map.size(); }
 
   private:
-    std::map<unsigned, BSGI_DBCM_RE_GID_PORT_MAP*> m_block_gid_portmap_map;
+    std::unordered_map<unsigned, BSGI_DBCM_RE_GID_PORT_MAP*> m_block_gid_portmap_map;
 };
 
 // Whether the top-level BLC port is a port its block's port map knows; false (with a debug warning

@@ -168,8 +168,9 @@ void bsgi_rename_pins_to_icd_names(BSG_NETLIST* netlist) {
             // The netlist renames this pin: a bus's bits share the old name.
             netlist->rename_pin(pin, new_name);
         }
-        if (pin->get_bus_indices().size() != 1 || pin->get_bus_index(0) != 0)
-            pin->set_bus_index({0});
+        static const std::vector<int> k_index_zero{0};
+        if (pin->get_bus_indices() != k_index_zero)
+            pin->set_bus_index(k_index_zero);
         // An input pin without a net has no bidirectional net to take. Joined before it leaves, the pin
         // ends last on the net all the same.
         if (pin->get_direction() == BSG_END_POINT::INPUT && pin->get_net() != nullptr) {

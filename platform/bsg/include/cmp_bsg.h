@@ -161,15 +161,54 @@ class BSG_PORT : public BSG_END_POINT {
     uint64_t m_order = 0;          // the holder's count of ports added before it
 };
 
-// A node's ports by name and bus indices: open addressing over (key hash, port) with linear probing,
-// at most half full. Ports of one key are told apart by the order they were added in.
-class BSG_PORT_TABLE {
+// Objects by the hash of their key: open addressing over (hash, object) with linear probing, at most half
+// full. A removal moves later entries of its run back instead of leaving a mark.
+template <class T>
+class BSG_HASH_SLOTS {
   public:
-    static size_t key_hash(std::string_view name, const int* indices, size_t count);
-    void insert(BSG_PORT* port);
-    void erase(const BSG_PORT* port);
-    // The first port added of the name and indices; null when none.
-    BSG_PORT* find(std::string_view name, const int* indices, size_t count) const;
+    void insert(size_t hash, T* object) {
+        if (2 * (m_size + 1) > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t at = hash & mask;
+        while (m_slots[at].object != nullptr)
+            at = (at + 1) & mask;
+        m_slots[at] = {hash, object};
+        ++m_size;
+    }
+    void erase(size_t hash, const T* object) {
+        if (m_slots.empty())
+            return;
+        const size_t mask = m_slots.size() - 1;
+        size_t at = hash & mask;
+        while (m_slots[at].object != object) {
+            if (m_slots[at].object == nullptr)
+                return;
+            at = (at + 1) & mask;
+        }
+        // Each later slot of the run moves into the hole unless its home lies after the hole (cyclically),
+        // so that every run stays unbroken.
+        size_t hole = at;
+        for (size_t next = (hole + 1) & mask; m_slots[next].object != nullptr; next = (next + 1) & mask) {
+            const size_t home = m_slots[next].hash & mask;
+            if (((next - home) & mask) >= ((next - hole) & mask)) {
+                m_slots[hole] = m_slots[next];
+                hole = next;
+            }
+        }
+        m_slots[hole] = {0, nullptr};
+        --m_size;
+    }
+    // Calls visit with each object of the hash, in probing order, until it returns true.
+    template <class VISIT>
+    void visit(size_t hash, VISIT visit) const {
+        if (m_size == 0)
+            return;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask; m_slots[at].object != nullptr; at = (at + 1) & mask)
+            if (m_slots[at].hash == hash && visit(m_slots[at].object))
+                return;
+    }
     void clear() {
         m_slots.clear();
         m_size = 0;
@@ -178,11 +217,36 @@ class BSG_PORT_TABLE {
   private:
     struct SLOT {
         size_t hash;
-        BSG_PORT* port;  // null for a free slot
+        T* object;  // null for a free slot
     };
-    void grow();
+    void grow() {
+        std::vector<SLOT> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 8 : old.size() * 2, SLOT{0, nullptr});
+        const size_t mask = m_slots.size() - 1;
+        for (const SLOT& slot : old)
+            if (slot.object != nullptr) {
+                size_t at = slot.hash & mask;
+                while (m_slots[at].object != nullptr)
+                    at = (at + 1) & mask;
+                m_slots[at] = slot;
+            }
+    }
     std::vector<SLOT> m_slots;  // a power of two in size, or empty
     size_t m_size = 0;
+};
+
+// A node's ports by name and bus indices. Ports of one key are told apart by the order they were added in.
+class BSG_PORT_TABLE {
+  public:
+    static size_t key_hash(std::string_view name, const int* indices, size_t count);
+    void insert(BSG_PORT* port);
+    void erase(const BSG_PORT* port);
+    // The first port added of the name and indices; null when none.
+    BSG_PORT* find(std::string_view name, const int* indices, size_t count) const;
+    void clear() { m_slots.clear(); }
+
+  private:
+    BSG_HASH_SLOTS<BSG_PORT> m_slots;
 };
 
 class BSG_PIN : public BSG_END_POINT {
@@ -512,7 +576,8 @@ class BSG_NETLIST {
         using is_transparent = void;
         size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
-    std::unordered_map<std::string, BSG_NODE*, NAME_HASH, std::equal_to<>> m_node_index;
+    // The nodes by the hash of their names: a look-up reads the node itself, no entry of its own.
+    BSG_HASH_SLOTS<BSG_NODE> m_node_index;
     BSG_OWNED_LIST<BSG_PIN> m_pins;
     // Name -> the pins of the name by order number.
     std::unordered_map<std::string, std::map<uint64_t, BSG_PIN*>> m_pin_index;

@@ -249,71 +249,26 @@ size_t BSG_PORT_TABLE::key_hash(std::string_view name, const int* indices, size_
     return static_cast<size_t>(hash);
 }
 
-void BSG_PORT_TABLE::grow() {
-    std::vector<SLOT> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 8 : old.size() * 2, SLOT{0, nullptr});
-    const size_t mask = m_slots.size() - 1;
-    for (const SLOT& slot : old)
-        if (slot.port != nullptr) {
-            size_t at = slot.hash & mask;
-            while (m_slots[at].port != nullptr)
-                at = (at + 1) & mask;
-            m_slots[at] = slot;
-        }
-}
-
 void BSG_PORT_TABLE::insert(BSG_PORT* port) {
-    if (2 * (m_size + 1) > m_slots.size())
-        grow();
     const std::vector<int>& indices = port->get_bus_indices();
-    const size_t hash = key_hash(port->get_name(), indices.data(), indices.size());
-    const size_t mask = m_slots.size() - 1;
-    size_t at = hash & mask;
-    while (m_slots[at].port != nullptr)
-        at = (at + 1) & mask;
-    m_slots[at] = {hash, port};
-    ++m_size;
+    m_slots.insert(key_hash(port->get_name(), indices.data(), indices.size()), port);
 }
 
 void BSG_PORT_TABLE::erase(const BSG_PORT* port) {
-    if (m_slots.empty())
-        return;
     const std::vector<int>& indices = port->get_bus_indices();
-    const size_t mask = m_slots.size() - 1;
-    size_t at = key_hash(port->get_name(), indices.data(), indices.size()) & mask;
-    while (m_slots[at].port != port) {
-        if (m_slots[at].port == nullptr)
-            return;
-        at = (at + 1) & mask;
-    }
-    // Backward shift: each later slot of the run moves into the hole unless its home lies after the
-    // hole (cyclically), so that every run stays unbroken without tombstones.
-    size_t hole = at;
-    for (size_t next = (hole + 1) & mask; m_slots[next].port != nullptr; next = (next + 1) & mask) {
-        const size_t home = m_slots[next].hash & mask;
-        if (((next - home) & mask) >= ((next - hole) & mask)) {
-            m_slots[hole] = m_slots[next];
-            hole = next;
-        }
-    }
-    m_slots[hole] = {0, nullptr};
-    --m_size;
+    m_slots.erase(key_hash(port->get_name(), indices.data(), indices.size()), port);
 }
 
 BSG_PORT* BSG_PORT_TABLE::find(std::string_view name, const int* indices, size_t count) const {
-    if (m_size == 0)
-        return nullptr;
-    const size_t hash = key_hash(name, indices, count);
-    const size_t mask = m_slots.size() - 1;
     BSG_PORT* first = nullptr;
-    for (size_t at = hash & mask; m_slots[at].port != nullptr; at = (at + 1) & mask) {
-        BSG_PORT* port = m_slots[at].port;
-        if (m_slots[at].hash != hash || (first != nullptr && port->m_order > first->m_order))
-            continue;
+    m_slots.visit(key_hash(name, indices, count), [&](BSG_PORT* port) {
+        if (first != nullptr && port->m_order > first->m_order)
+            return false;
         const std::vector<int>& own = port->get_bus_indices();
         if (port->get_name() == name && own.size() == count && std::equal(own.begin(), own.end(), indices))
             first = port;
-    }
+        return false;
+    });
     return first;
 }
 
@@ -413,17 +368,23 @@ BSG_NETLIST::~BSG_NETLIST() {
 }
 
 BSG_NODE* BSG_NETLIST::lookup_node(std::string_view name) const {
-    auto it = m_node_index.find(name);
-    return it == m_node_index.end() ? nullptr : it->second;
+    BSG_NODE* found = nullptr;
+    m_node_index.visit(NAME_HASH()(name), [&](BSG_NODE* node) {
+        if (node->get_name() != name)
+            return false;
+        found = node;
+        return true;
+    });
+    return found;
 }
 
 BSG_NETLIST::CREATE_NODE_RETURN_VALUE BSG_NETLIST::create_node_if_needed(const std::string& name) {
-    auto [it, created] = m_node_index.try_emplace(name, nullptr);
-    if (created) {
-        it->second = new BSG_NODE(this, name);
-        m_nodes.add(it->second);
-    }
-    return {it->second, created};
+    if (BSG_NODE* node = lookup_node(name))
+        return {node, false};
+    auto* node = new BSG_NODE(this, name);
+    m_nodes.add(node);
+    m_node_index.insert(NAME_HASH()(name), node);
+    return {node, true};
 }
 
 std::vector<BSG_NODE*> BSG_NETLIST::get_nodes() const {
@@ -431,11 +392,10 @@ std::vector<BSG_NODE*> BSG_NETLIST::get_nodes() const {
 }
 
 void BSG_NETLIST::delete_node(const std::string& name) {
-    auto it = m_node_index.find(name);
-    if (it == m_node_index.end())
+    const BSG_NODE* node = lookup_node(name);
+    if (node == nullptr)
         return;
-    const BSG_NODE* node = it->second;
-    m_node_index.erase(it);
+    m_node_index.erase(NAME_HASH()(name), node);
     m_nodes.take(node);
 }
 

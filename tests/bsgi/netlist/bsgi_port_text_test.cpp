@@ -41,6 +41,12 @@ TEST(BsgiPortText, NamesAndBusIndices) {
         bsgi_parse_port_text(c.text, name, indices);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(indices, c.indices);
+        // The same text after a block name, read from the position after the colon.
+        const std::string text = std::string("LAB_X1_Y2_N0:") + c.text;
+        std::vector<int> from_colon;
+        bsgi_parse_port_text(text, text.find(':') + 1, name, from_colon);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(from_colon, c.indices);
     }
 }
 
