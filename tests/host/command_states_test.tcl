@@ -1,11 +1,12 @@
-# Every command the shell registers (Tcl's own and procs aside, both packages loaded) in every start state
-# of a session: a cell is one command in one state, run in a child shell of its own on a copy of the
-# state's prepared project, several cells side by side. In a cell the command runs with the values its
-# usage and the state give (the state's snapshots, partitions, stages, load types, the project's own files
-# and a new one), then with a few wrong ones; a call that changes the session is followed by the state made
-# again. Each cell must show no internal error, abort, sanitizer report or hang; when it changed the
-# design database, a new shell must load what loaded before it unless a command that may remove snapshots
-# ran; and a call that succeeds on several load types of one snapshot must write the same files on each.
+# Every command the shell registers (Tcl's own and procs aside, both packages loaded) in every state of a
+# session, built up or reached by ending what a full state holds: a cell is one command in one state, run
+# in a child shell of its own on a copy of the state's prepared project, several cells side by side. In a
+# cell the command runs with the values its usage and the state give (asked of the state after its
+# prologue: its partitions, snapshots, stages, parts and the project's own files), then with wrong ones
+# beside them; a call that changes the session is followed by the state made again. Each cell must show
+# no internal error, abort, sanitizer report or hang; when it changed the design database, a new shell
+# must load what loaded before it unless a command that may remove snapshots ran; and a call that
+# succeeds on several load types of one snapshot must write the same files on each.
 #
 #   korvane_shell command_states_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT ?-all? ?-cells N? ?-seed TEXT?
 #       ?-jobs N? ?-only {STATE ?COMMAND?}? ?-verbose 1?
