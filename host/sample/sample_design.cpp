@@ -877,9 +877,12 @@ KDB_MODEL* sample_constraints(const KDB_PATH& path, const PARTITION& pr) {
 // input pin where the die has port elements for them (the pins the routing port maps name). With fixed
 // connections, the FCD network holds one tree per logic cell of the reconfigurable partition: the LAB
 // expansion bus at the cell's place and the block ports it drives. Null when the die lacks one of them.
+// With shares, each partition's routing also gets the nets its atoms drive, as a commit splits the chip's
+// routing of the loaded design.
 std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
     const KDB_PATH& path, const std::vector<std::unique_ptr<PARTITION>>& partitions,
-    const DYGR_ROUTE_INFO& rt_info, const DYGR_PLACE_INFO& place, bool fixed_connections) {
+    const DYGR_ROUTE_INFO& rt_info, const DYGR_PLACE_INFO& place, bool fixed_connections,
+    std::vector<std::unique_ptr<CDB_RE_ROUTING>>* shares) {
     struct WIRE {
         int type, x, y;
     };
@@ -907,6 +910,11 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
                                 : DEV_ILLEGAL_GLOBAL_ID;
     };
     auto routing = std::make_unique<CDB_RE_ROUTING>();
+    if (shares != nullptr) {
+        shares->clear();
+        for (size_t i = 0; i < partitions.size(); ++i)
+            shares->push_back(std::make_unique<CDB_RE_ROUTING>());
+    }
     auto blc = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     auto crf = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     for (const NET& net : nets) {
@@ -936,15 +944,21 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
                 pin != DEV_ILLEGAL_GLOBAL_ID)
                 gids.push_back(pin);
         }
-        int element = routing->add_root(routing->port_word(*out));
+        const auto add_net = [&](CDB_RE_ROUTING& into) {
+            int element = into.add_root(into.port_word(*out));
+            for (unsigned gid : gids)
+                element = into.add_child(element, cdb_re_word_of_gid(gid));
+            if (in != nullptr)
+                into.add_child(element, into.port_word(*in));
+        };
+        add_net(*routing);
+        if (shares != nullptr)
+            add_net(*(*shares)[net.source_partition]);
         int node = -1;
         for (unsigned gid : gids) {
-            element = routing->add_child(element, cdb_re_word_of_gid(gid));
             int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
             node = node < 0 ? network.add_root(index) : network.add_child(node, index);
         }
-        if (in != nullptr)
-            routing->add_child(element, routing->port_word(*in));
     }
     auto fcd = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     constexpr auto k_lab_expansion_bus = static_cast<DEV_ELEMENT_ENUM>(45);
@@ -1318,7 +1332,9 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         }
 
         KDB_PATH root_state;
-        for (auto& p : partitions) {
+        std::vector<std::unique_ptr<CDB_RE_ROUTING>> shares;
+        for (size_t i = 0; i < partitions.size(); ++i) {
+            auto& p = partitions[i];
             KDB_PATH path = state_path(*service, service->get_vlnv(p->name), snapshot);
             if (p == partitions.front())
                 root_state = path;
@@ -1326,7 +1342,8 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             state.set_validity(0);
             if (fitted && route != nullptr && p == partitions.front()) {
                 auto routing = route_fitted_chip(model_path(path, CDB_ROUTING_MODEL::s_model_type_string),
-                                                 partitions, *route, *place, options.flat_final);
+                                                 partitions, *route, *place, options.flat_final,
+                                                 options.flat_final ? &shares : nullptr);
                 if (routing == nullptr) {
                     err << "the fitted chip cannot be routed on " << sample_device() << "\n";
                     ok = false;
@@ -1336,14 +1353,16 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
                         *chip.get_blc_re_network() = *routing->get_network(CDB_ROUTING_MODEL::BLC);
                         *chip.get_crf_re_network() = *routing->get_network(CDB_ROUTING_MODEL::CRF);
                         *chip.get_fcd_re_network() = *routing->get_network(CDB_ROUTING_MODEL::FCD);
+                        routing->set_routing(std::move(shares.front()));
                     }
                     state.put_model(routing.release());
                 }
             } else if (fitted && options.flat_final) {
-                // The root's routing holds every net: the other partitions' is empty.
+                // The root's model keeps the networks; the other partitions' hold their share of the nets.
                 auto routing = std::make_unique<CDB_ROUTING_MODEL>(
                     model_path(path, CDB_ROUTING_MODEL::s_model_type_string));
-                routing->set_routing(std::make_unique<CDB_RE_ROUTING>());
+                routing->set_routing(i < shares.size() ? std::move(shares[i])
+                                                       : std::make_unique<CDB_RE_ROUTING>());
                 state.put_model(routing.release());
             }
             if (fitted && options.flat_final) {
