@@ -877,12 +877,9 @@ KDB_MODEL* sample_constraints(const KDB_PATH& path, const PARTITION& pr) {
 // input pin where the die has port elements for them (the pins the routing port maps name). With fixed
 // connections, the FCD network holds one tree per logic cell of the reconfigurable partition: the LAB
 // expansion bus at the cell's place and the block ports it drives. Null when the die lacks one of them.
-// With shares, each partition's routing also gets the nets its atoms drive, as a commit splits the chip's
-// routing of the loaded design.
 std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
     const KDB_PATH& path, const std::vector<std::unique_ptr<PARTITION>>& partitions,
-    const DYGR_ROUTE_INFO& rt_info, const DYGR_PLACE_INFO& place, bool fixed_connections,
-    std::vector<std::unique_ptr<CDB_RE_ROUTING>>* shares) {
+    const DYGR_ROUTE_INFO& rt_info, const DYGR_PLACE_INFO& place, bool fixed_connections) {
     struct WIRE {
         int type, x, y;
     };
@@ -910,11 +907,6 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
                                 : DEV_ILLEGAL_GLOBAL_ID;
     };
     auto routing = std::make_unique<CDB_RE_ROUTING>();
-    if (shares != nullptr) {
-        shares->clear();
-        for (size_t i = 0; i < partitions.size(); ++i)
-            shares->push_back(std::make_unique<CDB_RE_ROUTING>());
-    }
     auto blc = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     auto crf = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     for (const NET& net : nets) {
@@ -944,21 +936,15 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
                 pin != DEV_ILLEGAL_GLOBAL_ID)
                 gids.push_back(pin);
         }
-        const auto add_net = [&](CDB_RE_ROUTING& into) {
-            int element = into.add_root(into.port_word(*out));
-            for (unsigned gid : gids)
-                element = into.add_child(element, cdb_re_word_of_gid(gid));
-            if (in != nullptr)
-                into.add_child(element, into.port_word(*in));
-        };
-        add_net(*routing);
-        if (shares != nullptr)
-            add_net(*(*shares)[net.source_partition]);
+        int element = routing->add_root(routing->port_word(*out));
         int node = -1;
         for (unsigned gid : gids) {
+            element = routing->add_child(element, cdb_re_word_of_gid(gid));
             int index = static_cast<int>(DYGR_ROUTE_INFO::get_node_id(gid));
             node = node < 0 ? network.add_root(index) : network.add_child(node, index);
         }
+        if (in != nullptr)
+            routing->add_child(element, routing->port_word(*in));
     }
     auto fcd = std::make_unique<CDB_ROUTING_MODEL::NETWORK>();
     constexpr auto k_lab_expansion_bus = static_cast<DEV_ELEMENT_ENUM>(45);
@@ -979,6 +965,19 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
     auto model = std::make_unique<CDB_ROUTING_MODEL>(path, std::move(blc), std::move(crf), std::move(fcd));
     model->set_routing(std::move(routing));
     return model;
+}
+
+// Each partition's share of the fitted chip's routing, split as a commit splits the chip's routing of the
+// loaded design: the nets with a term of one of its own atoms, without the other partitions' sinks.
+std::vector<std::unique_ptr<CDB_RE_ROUTING>> split_by_partition(
+    const CDB_RE_ROUTING& chip, const std::vector<std::unique_ptr<PARTITION>>& partitions) {
+    std::vector<std::unique_ptr<CDB_RE_ROUTING>> shares;
+    for (const auto& p : partitions) {
+        auto share = std::make_unique<CDB_RE_ROUTING>();
+        chip.extract_partition(*p->netlist, *share, {}, {}, {});
+        shares.push_back(std::move(share));
+    }
+    return shares;
 }
 
 // The routing port maps (type 1) of a fitted partition: every term of each placed atom maps to the pin of
@@ -1318,8 +1317,13 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             if (options.flat_final) {
                 add_bitstream_atoms(*partitions[0]);
                 place_atoms(partitions, *place);
-                // The fitted netlists number their atoms afresh (without the LVDS channels): the
-                // fitted flat block's constraints name the atoms by those ids.
+                // The fitted netlists number their atoms afresh (without the LVDS channels), partition
+                // after partition in node-list order as a load numbers them, so that a commit of the
+                // loaded design names them as stored: the fitted flat block's constraints name the
+                // atoms by those ids.
+                CDB_ATOM_NODE::reset_next_id();
+                for (auto& p : partitions)
+                    p->netlist->reindex_ids(CDB_ATOM_NODE::s_next_id, [](CDB_ATOM_ID, CDB_ATOM_ID) {});
                 flat.put_model(sample_constraints(
                     model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()), *partitions[2]));
             }
@@ -1342,8 +1346,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             state.set_validity(0);
             if (fitted && route != nullptr && p == partitions.front()) {
                 auto routing = route_fitted_chip(model_path(path, CDB_ROUTING_MODEL::s_model_type_string),
-                                                 partitions, *route, *place, options.flat_final,
-                                                 options.flat_final ? &shares : nullptr);
+                                                 partitions, *route, *place, options.flat_final);
                 if (routing == nullptr) {
                     err << "the fitted chip cannot be routed on " << sample_device() << "\n";
                     ok = false;
@@ -1353,6 +1356,7 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
                         *chip.get_blc_re_network() = *routing->get_network(CDB_ROUTING_MODEL::BLC);
                         *chip.get_crf_re_network() = *routing->get_network(CDB_ROUTING_MODEL::CRF);
                         *chip.get_fcd_re_network() = *routing->get_network(CDB_ROUTING_MODEL::FCD);
+                        shares = split_by_partition(*routing->get_routing(), partitions);
                         routing->set_routing(std::move(shares.front()));
                     }
                     state.put_model(routing.release());
