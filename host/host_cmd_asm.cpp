@@ -93,6 +93,12 @@ class BOUND_DESIGN {
             return "unknown snapshot \"" + snapshot_name + "\"";
         KCU_FRAMEWORK* framework = KCU_FRAMEWORK::get_kcu_instance();
         m_facade = framework != nullptr ? framework->get_facade() : nullptr;
+        // The end of a fitter netlist releases the facade of the preparation (which named the project)
+        // and leaves the framework without one.
+        if (framework != nullptr && m_facade == nullptr && *framework->get_project() != '\0')
+            return "no report folder: deleting the fitter netlist (delete_fitter_netlist or a refused "
+                   "create_fitter_netlist) released the report preparation; call kcu_report_framework "
+                   "-prepare again";
         if (m_facade == nullptr || m_facade->get_flow_report() == nullptr ||
             m_facade->get_flow_report()->get_current_folder() == nullptr)
             return "no report folder: call kcu_report_framework -prepare first";

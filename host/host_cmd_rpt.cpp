@@ -240,9 +240,42 @@ RDB_FOLDER_OBJECT* folder_at(RDB_FOLDER_OBJECT* results, const std::string& path
     return folder;
 }
 
+// The facade's binding as a command found it, put back when the command ends: the settings section (and
+// with it the report the facade files into), the part and family, and that report's current folder.
+class KEPT_FACADE_BINDING {
+  public:
+    explicit KEPT_FACADE_BINDING(CMP_FACADE* facade)
+        : m_facade(facade),
+          m_section(facade->get_hdb_section()),
+          m_part(facade->get_part()),
+          m_family(facade->get_internal_family()),
+          m_report(facade->get_current_rdb_report()),
+          m_folder(m_report->get_current_folder()) {}
+
+    ~KEPT_FACADE_BINDING() {
+        m_facade->set_hdb_section(m_section, 0);
+        m_facade->set_part(m_part);
+        if (m_part == DEV_PART_INVALID || m_part == DEV_PART_GENERIC)
+            m_facade->set_family(m_family);
+        if (m_facade->get_current_rdb_report() == m_report)
+            m_report->set_current_folder(m_folder);
+    }
+
+    KEPT_FACADE_BINDING(const KEPT_FACADE_BINDING&) = delete;
+    KEPT_FACADE_BINDING& operator=(const KEPT_FACADE_BINDING&) = delete;
+
+  private:
+    CMP_FACADE* m_facade;
+    HDB_NAMESPACE* m_section;
+    DEV_PART_ENUM m_part;
+    DEV_FAMILY_ENUM m_family;
+    RDB_REPORT* m_report;
+    RDB_FOLDER_OBJECT* m_folder;
+};
+
 // rpt_collect_panels ?-success 0|1? ?-mode default|bbic? ?-folder PATH? PANEL...: binds the compile
-// facade to the loaded design's flat block, collects the panels in order into the facade's current
-// report folder (or the folder at PATH below it, "." the report folder itself) and returns that
+// facade to the loaded design's flat block for the call, collects the panels in order into the facade's
+// current report folder (or the folder at PATH below it, "." the report folder itself) and returns that
 // folder's tree. Panel 49 takes the stand-in early global-signal objects.
 int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     COLLECT_OPTIONS options;
@@ -258,6 +291,7 @@ int cmd_collect_panels(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
                           "has none; call kcu_report_framework -prepare again"
                         : "no report folder: call kcu_report_framework -prepare first");
     RDB_FOLDER_OBJECT* results = facade->get_current_rdb_report()->get_current_folder();
+    const KEPT_FACADE_BINDING kept(facade);
     KHD_DESIGN* design = KHD_ROOT::get().get_design("");
     facade->set_hdb_section(&design->get_flat().get_hdb(), 0);
     // The facade stands for the loaded design's part, as the compiler's device set-up leaves it.

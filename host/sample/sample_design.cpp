@@ -967,6 +967,19 @@ std::unique_ptr<CDB_ROUTING_MODEL> route_fitted_chip(
     return model;
 }
 
+// Each partition's share of the fitted chip's routing, split as a commit splits the chip's routing of the
+// loaded design: the nets with a term of one of its own atoms, without the other partitions' sinks.
+std::vector<std::unique_ptr<CDB_RE_ROUTING>> split_by_partition(
+    const CDB_RE_ROUTING& chip, const std::vector<std::unique_ptr<PARTITION>>& partitions) {
+    std::vector<std::unique_ptr<CDB_RE_ROUTING>> shares;
+    for (const auto& p : partitions) {
+        auto share = std::make_unique<CDB_RE_ROUTING>();
+        chip.extract_partition(*p->netlist, *share, {}, {}, {});
+        shares.push_back(std::move(share));
+    }
+    return shares;
+}
+
 // The routing port maps (type 1) of a fitted partition: every term of each placed atom maps to the pin of
 // its site, "<block>_X<x>_Y<y>_N<z>.<port>" (the block the site's element symbol, the port the term's
 // logical port name); and the atoms' locations.
@@ -1304,8 +1317,13 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
             if (options.flat_final) {
                 add_bitstream_atoms(*partitions[0]);
                 place_atoms(partitions, *place);
-                // The fitted netlists number their atoms afresh (without the LVDS channels): the
-                // fitted flat block's constraints name the atoms by those ids.
+                // The fitted netlists number their atoms afresh (without the LVDS channels), partition
+                // after partition in node-list order as a load numbers them, so that a commit of the
+                // loaded design names them as stored: the fitted flat block's constraints name the
+                // atoms by those ids.
+                CDB_ATOM_NODE::reset_next_id();
+                for (auto& p : partitions)
+                    p->netlist->reindex_ids(CDB_ATOM_NODE::s_next_id, [](CDB_ATOM_ID, CDB_ATOM_ID) {});
                 flat.put_model(sample_constraints(
                     model_path(flat_path, CDB_CONSTRAINTS_MGR::get_model_name()), *partitions[2]));
             }
@@ -1318,7 +1336,9 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
         }
 
         KDB_PATH root_state;
-        for (auto& p : partitions) {
+        std::vector<std::unique_ptr<CDB_RE_ROUTING>> shares;
+        for (size_t i = 0; i < partitions.size(); ++i) {
+            auto& p = partitions[i];
             KDB_PATH path = state_path(*service, service->get_vlnv(p->name), snapshot);
             if (p == partitions.front())
                 root_state = path;
@@ -1336,14 +1356,17 @@ bool sample_write_project(const std::string& dir, const SAMPLE_OPTIONS& options,
                         *chip.get_blc_re_network() = *routing->get_network(CDB_ROUTING_MODEL::BLC);
                         *chip.get_crf_re_network() = *routing->get_network(CDB_ROUTING_MODEL::CRF);
                         *chip.get_fcd_re_network() = *routing->get_network(CDB_ROUTING_MODEL::FCD);
+                        shares = split_by_partition(*routing->get_routing(), partitions);
+                        routing->set_routing(std::move(shares.front()));
                     }
                     state.put_model(routing.release());
                 }
             } else if (fitted && options.flat_final) {
-                // The root's routing holds every net: the other partitions' is empty.
+                // The root's model keeps the networks; the other partitions' hold their share of the nets.
                 auto routing = std::make_unique<CDB_ROUTING_MODEL>(
                     model_path(path, CDB_ROUTING_MODEL::s_model_type_string));
-                routing->set_routing(std::make_unique<CDB_RE_ROUTING>());
+                routing->set_routing(i < shares.size() ? std::move(shares[i])
+                                                       : std::make_unique<CDB_RE_ROUTING>());
                 state.put_model(routing.release());
             }
             if (fitted && options.flat_final) {

@@ -1,4 +1,5 @@
 # The assembler's commands from the shell: a loaded design assembled twice gives the same SOF checksum; an
+# assembly without a report preparation names what ended it, one after collected panels runs; an
 # assembly that writes no SOF is an error that still shows the run's value, one skipped by the INI is not;
 # asm_process_sof refuses a SOF or a bit-settings file it cannot apply; the routing dump never writes
 # through a link in the output folder.
@@ -36,15 +37,31 @@ close $f
 file link -symbolic $folder/dump/sample_top.asmre $folder/victim.txt
 set here [pwd]
 cd $folder/dump
+# Unprepared, the assembly is refused before it loads anything.
+project_open $folder/dump
+set unprepared [run asm_assemble_design]
+project_close
 open_sample $folder/dump
 run asm_assemble_design
 set dumped [run {asm_dump_re_network -snapshot final pre_asm mcfs}]
 project_close
+expect "unprepared" $unprepared {1 {no report folder: call kcu_report_framework -prepare first}}
 cd $here
 set f [open $folder/victim.txt r]
 expect "victim kept" [read $f] "victim"
 close $f
 expect "link kept" [file type $folder/dump/sample_top.asmre] link
+
+# Panels collected for the loaded design leave the facade bound as they found it.
+exec $sample_writer $folder/panels --flat-final
+open_sample $folder/panels
+khd_design_load -snapshot final
+set collected [lindex [run {rpt_collect_panels 1}] 0]
+set after_panels [run asm_assemble_design]
+khd_design_unload
+project_close
+expect "panels collected" $collected 0
+expect "assembly after the panels" [lindex $after_panels 0] 0
 
 # Two assemblies of one loaded design.
 exec $sample_writer $folder/twice --pr-regions
@@ -57,7 +74,20 @@ set second [run {asm_assemble_design -snapshot synthesized}]
 set second_checksum [image_checksum $folder/twice]
 set sections [run asm_vsections]
 khd_design_unload
+# Deleting a fitter netlist releases the report preparation: the assembly says so, and runs once the
+# report is prepared again.
+package require ::korvane::fitter
+set created [run create_fitter_netlist]
+delete_fitter_netlist
+set released [run {asm_assemble_design -snapshot synthesized}]
+kcu_report_framework -app_name Compile -prepare
+set prepared_again [run {asm_assemble_design -snapshot synthesized}]
 project_close
+expect "netlist created" $created {0 {}}
+expect "released" $released [list 1 [join {"no report folder: deleting the fitter netlist (delete_fitter_netlist"
+    "or a refused create_fitter_netlist) released the report preparation; call kcu_report_framework"
+    "-prepare again"}]]
+expect "prepared again" [lindex $prepared_again 0] 0
 expect "first assembly" [lindex $first 0] 0
 expect "second assembly" [lindex $second 0] 0
 expect "a checksum" [regexp {^0x} $first_checksum] 1

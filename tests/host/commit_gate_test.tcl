@@ -1,7 +1,7 @@
 # What a commit writes loads: a snapshot the loaded design cannot be committed at is refused before any
-# snapshot is deleted or written, a light or flat load changes nothing, a load of stored constraints
-# that name what the netlists lack fails with its reason, and after every case a new shell still loads
-# each snapshot that loaded before it. Each case runs in a shell of its own on a copy of its sample.
+# snapshot is deleted or written, an unchanged fitted design commits again, a light or flat load changes
+# nothing, a load of stored constraints that name what the netlists lack fails with its reason, and after
+# every case a new shell still loads each snapshot that loaded before it. Each case runs in a shell of its own on a copy of its sample.
 #
 #   korvane_shell commit_gate_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT
 lassign $argv sample_writer folder flow_script
@@ -75,6 +75,9 @@ set cases {
         {{khd_design_load -snapshot final} {0 1}
          {khd_set_current_snapshot synthesized -keep_stale_snapshots} {1 *}}
         {*Cannot find node (partition pr, id *} {final synthesized}}
+    {"the bridge sample's unchanged final committed again" bridge
+        {{khd_design_load -snapshot final} {0 1} {khd_set_current_snapshot final} {0 {}} {khd_design_commit} {0 1}}
+        {*} {final synthesized}}
     {"a light load, then a flat load" bridge
         {{khd_design_load -snapshot final -type light} {0 1} {khd_set_current_snapshot routed} {1 {*normal mode*}}
          {khd_design_commit} {1 {*normal mode*}} {khd_design_unload} {0 {}}
