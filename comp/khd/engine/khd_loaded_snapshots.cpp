@@ -7,6 +7,27 @@
 #include "khd_state_sys.h"
 #include "store_kdb.h"
 
+namespace {
+
+// Visits the stored state behind the flat block and each partition state of the design, in that order,
+// while visit answers true; answers whether every visit did.
+template <class VISIT>
+bool visit_stored_states(const KHD_DESIGN& design, VISIT visit) {
+    const auto one = [&](const KHD_STATE& state) {
+        KDB_STATE* kdb_state = state.get_kdb_state();
+        return kdb_state == nullptr || visit(*kdb_state);
+    };
+    if (!one(design.get_flat()))
+        return false;
+    for (const KHD_PARTITION& partition : design.get_partitions())
+        for (const KHD_PARTITION::STATE_ENUM kind : {KHD_PARTITION::DEFAULT, KHD_PARTITION::BBIC})
+            if (partition.has_state(kind) && !one(partition.get_state(kind)))
+                return false;
+    return true;
+}
+
+}  // namespace
+
 bool KHD_DATABASE_UTILS::IMPL::loaded_snapshots_unchanged(const std::string& action) {
     if (m_kdb_service == nullptr)
         return true;
@@ -15,14 +36,8 @@ bool KHD_DATABASE_UTILS::IMPL::loaded_snapshots_unchanged(const std::string& act
     const bool held = m_kdb_service->holds_write_lock();
     if (lock && !m_kdb_service->lock_for_writing())
         return false;
-    const auto unchanged = [&](const KHD_STATE& state) {
-        const KDB_STATE* kdb_state = state.get_kdb_state();
-        return kdb_state == nullptr || kdb_state->source_unchanged(action);
-    };
-    bool ok = unchanged(m_khd_design.get_flat());
-    for (const KHD_PARTITION& partition : m_khd_design.get_partitions())
-        for (const KHD_PARTITION::STATE_ENUM kind : {KHD_PARTITION::DEFAULT, KHD_PARTITION::BBIC})
-            ok = ok && (!partition.has_state(kind) || unchanged(partition.get_state(kind)));
+    const bool ok =
+        visit_stored_states(m_khd_design, [&](KDB_STATE& state) { return state.source_unchanged(action); });
     // A refusal wrote nothing: a lock taken for it alone goes again.
     if (!ok && lock && !held)
         m_kdb_service->release_write_lock();
@@ -37,15 +52,10 @@ void KHD_DATABASE_UTILS::IMPL::release_lock_of_refused_change() {
 }
 
 void KHD_DATABASE_UTILS::IMPL::forget_loaded_stamps() {
-    const auto forget = [](const KHD_STATE& state) {
-        if (KDB_STATE* kdb_state = state.get_kdb_state())
-            kdb_state->forget_stamps();
-    };
-    forget(m_khd_design.get_flat());
-    for (const KHD_PARTITION& partition : m_khd_design.get_partitions())
-        for (const KHD_PARTITION::STATE_ENUM kind : {KHD_PARTITION::DEFAULT, KHD_PARTITION::BBIC})
-            if (partition.has_state(kind))
-                forget(partition.get_state(kind));
+    visit_stored_states(m_khd_design, [](KDB_STATE& state) {
+        state.forget_stamps();
+        return true;
+    });
 }
 
 bool KHD_DATABASE_UTILS::check_loaded_snapshots_unchanged(const std::string& action) {
