@@ -1,6 +1,8 @@
 // The FCL connectivity model and its device-graph queries.
 #include "fabric/bsgi_fcl_processor.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -25,6 +27,9 @@ size_t BSGI_FCL_KEY_HASH::operator()(std::string_view key) const {
 }
 
 // ---- blocks ----
+
+BSGI_FCL_BLOCK::BSGI_FCL_BLOCK(std::string name, uint32_t number, const BSGI_FCL_PROCESSOR& model)
+    : m_name(std::move(name)), m_number(number), m_model(&model), m_ports(&model.m_arena) {}
 
 const BSGI_FCL_PORT* BSGI_FCL_BLOCK::find_port(std::string_view port_key) const {
     const auto it = m_ports.find(port_key);
@@ -622,6 +627,7 @@ std::vector<std::string> BSGI_FCL_PROCESSOR::get_feedthrough_names(const BSGI_FC
 // An end point to enter into the table: from a split line or from a node.
 struct BSGI_FCL_PROCESSOR::END_POINT_SOURCE {
     std::string_view block_name;
+    uint64_t block_hash;  // BSGI_FCL_NAME_INDEX::hash of the block name
     std::string_view port_name;
     const int32_t* bus_indices;
     size_t bus_count;
@@ -647,6 +653,69 @@ void count_one_more(size_t count, uint32_t line) {
 
 // ---- the name index and the model's table ----
 
+void bsgi_fcl_advise_huge(const void* data, size_t bytes) {
+    constexpr uintptr_t k_huge = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + k_huge - 1) & ~(k_huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(k_huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void BSGI_FCL_ARENA::add_block(size_t bytes) {
+    constexpr size_t k_block = size_t{2} << 20;
+    const size_t size = std::max(k_block, bytes);
+    void* const block = ::operator new (size, std::align_val_t{k_block});
+    bsgi_fcl_advise_huge(block, size);
+    m_blocks.emplace_back(block, size);
+    m_next = static_cast<char*>(block);
+    m_room = size;
+}
+
+void BSGI_FCL_ARENA::release() {
+    for (const auto& [block, size] : m_blocks)
+        ::operator delete (block, size, std::align_val_t{size_t{2} << 20});
+    m_blocks = {};
+    m_next = nullptr;
+    m_room = 0;
+}
+
+namespace {
+
+// A vector of n copies of the value, huge pages asked for before it is filled.
+template <class T>
+std::vector<T> huge_vector(size_t n, const T& value) {
+    std::vector<T> v;
+    v.reserve(n);
+    bsgi_fcl_advise_huge(v.data(), n * sizeof(T));
+    v.assign(n, value);
+    return v;
+}
+
+}  // namespace
+
+uint64_t BSGI_FCL_NAME_INDEX::hash(std::string_view name) {
+    // Eight bytes a step, each folded in through a 128-bit product.
+    const auto fold = [](uint64_t a, uint64_t b) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+    };
+    const char* p = name.data();
+    size_t rest = name.size();
+    uint64_t h = 0x243f6a8885a308d3ull ^ rest;
+    for (; rest >= 8; rest -= 8, p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = fold(h ^ word, 0x9e3779b97f4a7c15ull);
+    }
+    if (rest > 0) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < rest; ++k)
+            word |= uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+        h = fold(h ^ word, 0xc2b2ae3d27d4eb4full);
+    }
+    return fold(h, 0x165667b19e3779f9ull);
+}
+
 size_t BSGI_FCL_NAME_INDEX::slot_of(std::string_view name, uint64_t hash) const {
     const size_t mask = m_slots.size() - 1;
     for (size_t k = static_cast<size_t>(hash) & mask;; k = (k + 1) & mask) {
@@ -659,12 +728,12 @@ size_t BSGI_FCL_NAME_INDEX::slot_of(std::string_view name, uint64_t hash) const 
 uint32_t BSGI_FCL_NAME_INDEX::find(std::string_view name) const {
     if (m_slots.empty())
         return NONE;
-    return m_slots[slot_of(name, BSGI_FCL_KEY_HASH()(name))].number;
+    return m_slots[slot_of(name, hash(name))].number;
 }
 
-void BSGI_FCL_NAME_INDEX::prefetch(std::string_view name) const {
+void BSGI_FCL_NAME_INDEX::prefetch(uint64_t name_hash) const {
     if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[static_cast<size_t>(BSGI_FCL_KEY_HASH()(name)) & (m_slots.size() - 1)]);
+        __builtin_prefetch(&m_slots[static_cast<size_t>(name_hash) & (m_slots.size() - 1)]);
 }
 
 const char* BSGI_FCL_NAME_INDEX::keep(std::string_view name) {
@@ -683,10 +752,11 @@ const char* BSGI_FCL_NAME_INDEX::keep(std::string_view name) {
     return text;
 }
 
-uint32_t BSGI_FCL_NAME_INDEX::insert(std::string_view name, bool& added) {
+uint32_t BSGI_FCL_NAME_INDEX::insert(std::string_view name, uint64_t name_hash, bool& added) {
     // At most half the slots are taken.
     if (2 * (m_count + 1) > m_slots.size()) {
-        std::vector<SLOT> old(std::max<size_t>(16, 2 * m_slots.size()), SLOT{0, nullptr, 0, NONE});
+        std::vector<SLOT> old =
+            huge_vector(std::max<size_t>(16, 2 * m_slots.size()), SLOT{0, nullptr, 0, NONE});
         old.swap(m_slots);
         const size_t mask = m_slots.size() - 1;
         for (const SLOT& slot : old) {
@@ -698,13 +768,12 @@ uint32_t BSGI_FCL_NAME_INDEX::insert(std::string_view name, bool& added) {
             m_slots[k] = slot;
         }
     }
-    const uint64_t hash = BSGI_FCL_KEY_HASH()(name);
-    SLOT& slot = m_slots[slot_of(name, hash)];
+    SLOT& slot = m_slots[slot_of(name, name_hash)];
     added = slot.number == NONE;
     if (added) {
         if (m_count >= NONE)
             throw std::length_error("more names than the index holds");
-        slot = {hash, keep(name), static_cast<uint32_t>(name.size()), static_cast<uint32_t>(m_count++)};
+        slot = {name_hash, keep(name), static_cast<uint32_t>(name.size()), static_cast<uint32_t>(m_count++)};
     }
     return slot.number;
 }
@@ -719,9 +788,9 @@ void BSGI_FCL_NAME_INDEX::clear() {
 
 // ---- the model's table ----
 
-uint32_t BSGI_FCL_PROCESSOR::block_number(std::string_view block_name) {
+uint32_t BSGI_FCL_PROCESSOR::block_number(std::string_view block_name, uint64_t name_hash) {
     bool added = false;
-    const uint32_t number = m_block_index.insert(block_name, added);
+    const uint32_t number = m_block_index.insert(block_name, name_hash, added);
     if (added) {
         auto block = std::make_unique<BSGI_FCL_BLOCK>(std::string(block_name), number, *this);
         m_block_numbers.push_back(block.get());
@@ -732,7 +801,7 @@ uint32_t BSGI_FCL_PROCESSOR::block_number(std::string_view block_name) {
 
 uint32_t BSGI_FCL_PROCESSOR::port_name_number(std::string_view name) {
     bool added = false;
-    const uint32_t number = m_port_name_index.insert(name, added);
+    const uint32_t number = m_port_name_index.insert(name, BSGI_FCL_NAME_INDEX::hash(name), added);
     if (added)
         m_port_names.emplace_back(name);
     return number;
@@ -748,7 +817,7 @@ void BSGI_FCL_PROCESSOR::port_key_of(uint32_t port_name, int32_t bus_index, std:
 uint32_t BSGI_FCL_PROCESSOR::add_end_point(const END_POINT_SOURCE& source) {
     count_one_more(m_end_points.size(), source.line);
     BSGI_FCL_END_POINT entry{};
-    entry.block = block_number(source.block_name);
+    entry.block = block_number(source.block_name, source.block_hash);
     entry.port_name = port_name_number(source.port_name);
     entry.bus_index = source.bus_count > 0 ? source.bus_indices[0] : 0;
     entry.bus_count = static_cast<uint8_t>(std::min<size_t>(source.bus_count, 2));
@@ -801,6 +870,7 @@ void BSGI_FCL_PROCESSOR::connect(BSGI_FCL_PORT& source, uint32_t source_end_poin
 
 void BSGI_FCL_PROCESSOR::clear_model() {
     m_blocks = BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>>();
+    m_arena.release();
     m_block_numbers.clear();
     m_block_index.clear();
     m_port_name_index.clear();
@@ -858,7 +928,8 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
             return static_cast<size_t>(h);
         }
         void grow() {
-            std::vector<SLOT> old(std::max<size_t>(64, 2 * m_slots.size()), SLOT{0, 0, 0, NONE});
+            std::vector<SLOT> old =
+                huge_vector(std::max<size_t>(64, 2 * m_slots.size()), SLOT{0, 0, 0, NONE});
             old.swap(m_slots);
             const size_t mask = m_slots.size() - 1;
             for (const SLOT& slot : old) {
@@ -875,37 +946,72 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
         size_t m_count = 0;
     };
 
-    uint32_t first = 0;                 // the stream's first entry
-    std::vector<uint32_t> entry_ports;  // per entry from the first on
-    std::vector<BSGI_FCL_PORT*> ports;
+    // A port as the stream first names it.
+    struct PORT {
+        uint32_t block;
+        uint32_t port_name;
+        int32_t bus_index;
+        uint32_t entry;  // the entry that named it first
+    };
+
+    uint32_t first = 0;                     // the stream's first entry
+    BSGI_FCL_CHUNKS<uint32_t> entry_ports;  // per entry from the first on
+    BSGI_FCL_CHUNKS<PORT> named;            // the ports in the order they came
     PORT_INDEX index;
-    // Ports registered before the stream, or under another port name and bus index of the same key.
-    std::unordered_map<const BSGI_FCL_PORT*, uint32_t> shared;
+    // Per port, its entry in its block's map once registered.
+    std::vector<BSGI_FCL_PORT*> ports;
 
     void prefetch(const BSGI_FCL_END_POINT& e) const { index.prefetch(e.block, e.port_name, e.bus_index); }
-    // Registers the entry with its port, numbering the port on first use.
-    void enter(BSGI_FCL_PROCESSOR& model, uint32_t entry) {
-        const BSGI_FCL_END_POINT& e = model.m_end_points[entry];
+    // Numbers the entry's port on first use.
+    void enter(const BSGI_FCL_END_POINT& e) {
         uint32_t& number = index.slot(e.block, e.port_name, e.bus_index);
+        const uint32_t entry = first + static_cast<uint32_t>(entry_ports.size());
         if (number == PORT_INDEX::NONE) {
-            bool added = false;
-            BSGI_FCL_PORT& port = model.register_end_point(*model.m_block_numbers[e.block], e.port_name,
-                                                           e.bus_index, entry, added);
-            const auto it = added ? shared.end() : shared.find(&port);
-            if (it != shared.end()) {
-                number = it->second;
-            } else {
-                number = static_cast<uint32_t>(ports.size());
-                ports.push_back(&port);
-                if (!added)
-                    shared.emplace(&port, number);
-            }
+            number = static_cast<uint32_t>(named.size());
+            named.push_back({e.block, e.port_name, e.bus_index, entry});
         }
         entry_ports.push_back(number);
     }
 };
 
-void BSGI_FCL_PROCESSOR::link_lines(const std::vector<uint32_t>& line_starts, const STREAM_PORTS& stream,
+void BSGI_FCL_PROCESSOR::register_stream_ports(STREAM_PORTS& stream) {
+    const size_t port_count = stream.named.size();
+    // Block by block, each block's ports in the order they came: a block's map is filled in one go, as it
+    // would have been over the whole stream.
+    std::vector<uint32_t> order = huge_vector<uint32_t>(port_count, 0);
+    {
+        std::vector<uint32_t> place(m_block_numbers.size() + 1, 0);
+        for (size_t port = 0; port < port_count; ++port)
+            ++place[stream.named[port].block + 1];
+        for (size_t k = 1; k < place.size(); ++k)
+            place[k] += place[k - 1];
+        for (uint32_t port = 0; port < port_count; ++port)
+            order[place[stream.named[port].block]++] = port;
+    }
+    // Ports whose key was held already (a port of the model before the stream, or another port name and
+    // bus index of the same key) take the number of the port that holds it.
+    std::vector<uint32_t> numbers = huge_vector<uint32_t>(port_count, 0);
+    std::unordered_map<const BSGI_FCL_PORT*, uint32_t> held;
+    stream.ports = huge_vector<BSGI_FCL_PORT*>(port_count, nullptr);
+    for (const uint32_t port : order) {
+        const STREAM_PORTS::PORT& named = stream.named[port];
+        bool added = false;
+        BSGI_FCL_PORT& entry = register_end_point(*m_block_numbers[named.block], named.port_name,
+                                                  named.bus_index, named.entry, added);
+        stream.ports[port] = &entry;
+        uint32_t number = port;
+        if (!added)
+            number = entry.end_point >= stream.first
+                         ? numbers[stream.entry_ports[entry.end_point - stream.first]]
+                         : held.try_emplace(&entry, port).first->second;
+        numbers[port] = number;
+    }
+    for (size_t entry = 0; entry < stream.entry_ports.size(); ++entry)
+        stream.entry_ports[entry] = numbers[stream.entry_ports[entry]];
+    stream.named.clear();
+}
+
+void BSGI_FCL_PROCESSOR::link_lines(const BSGI_FCL_CHUNKS<uint32_t>& line_starts, const STREAM_PORTS& stream,
                                     size_t links) {
     if (links == 0)
         return;
@@ -913,7 +1019,7 @@ void BSGI_FCL_PROCESSOR::link_lines(const std::vector<uint32_t>& line_starts, co
     const uint32_t end = static_cast<uint32_t>(m_end_points.size());
     const auto port_of = [&](uint32_t entry) { return stream.entry_ports[entry - stream.first]; };
     // Per port its fan-out links, then its fan-in links: counted, then placed.
-    std::vector<uint32_t> place(2 * port_count + 1, 0);
+    std::vector<uint32_t> place = huge_vector<uint32_t>(2 * port_count + 1, 0);
     for (size_t line = 0; line < line_starts.size(); ++line) {
         const uint32_t source = line_starts[line];
         const uint32_t next = line + 1 < line_starts.size() ? line_starts[line + 1] : end;
@@ -924,8 +1030,16 @@ void BSGI_FCL_PROCESSOR::link_lines(const std::vector<uint32_t>& line_starts, co
     for (size_t k = 1; k < place.size(); ++k)
         place[k] += place[k - 1];
     const size_t base = m_links.size();
+    if (m_links.capacity() < base + links) {
+        std::vector<LINK> grown;
+        grown.reserve(base + links);
+        bsgi_fcl_advise_huge(grown.data(), (base + links) * sizeof(LINK));
+        grown.assign(m_links.begin(), m_links.end());
+        m_links.swap(grown);
+    }
     m_links.resize(base + links);
-    std::vector<uint32_t> cursor(place.begin(), place.end() - 1);
+    std::vector<uint32_t> cursor = huge_vector<uint32_t>(place.size() - 1, 0);
+    std::copy(place.begin(), place.end() - 1, cursor.begin());
     for (size_t line = 0; line < line_starts.size(); ++line) {
         const uint32_t source = line_starts[line];
         const uint32_t next = line + 1 < line_starts.size() ? line_starts[line + 1] : end;
@@ -962,7 +1076,8 @@ void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
     STREAM_PORTS stream;
     stream.first = static_cast<uint32_t>(m_end_points.size());
     // Per line with end points, its first entry.
-    std::vector<uint32_t> line_starts;
+    BSGI_FCL_CHUNKS<uint32_t> line_starts;
+    std::vector<uint64_t> hashes;
     try {
         BSGI_FCL_LINE_READER reader(in);
         BSGI_FCL_LINE_SPLITTER splitter;
@@ -974,15 +1089,20 @@ void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
             const uint32_t start = static_cast<uint32_t>(m_end_points.size());
             line_starts.push_back(start);
             // The look-ups of a line's end points overlap: each table's slots are asked for first.
-            for (const BSGI_FCL_END_POINT_TEXT& e : end_points)
-                m_block_index.prefetch(e.block_name);
-            for (const BSGI_FCL_END_POINT_TEXT& e : end_points)
-                add_end_point({e.block_name, e.port_name, &e.bus_index, 1, e.tie_off, e.port_type, e.is_inout,
-                               e.has_bus, line});
+            hashes.clear();
+            for (const BSGI_FCL_END_POINT_TEXT& e : end_points) {
+                hashes.push_back(BSGI_FCL_NAME_INDEX::hash(e.block_name));
+                m_block_index.prefetch(hashes.back());
+            }
+            for (size_t k = 0; k < end_points.size(); ++k) {
+                const BSGI_FCL_END_POINT_TEXT& e = end_points[k];
+                add_end_point({e.block_name, hashes[k], e.port_name, &e.bus_index, 1, e.tie_off, e.port_type,
+                               e.is_inout, e.has_bus, line});
+            }
             for (uint32_t entry = start; entry < m_end_points.size(); ++entry)
                 stream.prefetch(m_end_points[entry]);
             for (uint32_t entry = start; entry < m_end_points.size(); ++entry)
-                stream.enter(*this, entry);
+                stream.enter(m_end_points[entry]);
             destinations += end_points.size() - 1;
             // Each destination takes a link on either side.
             count_one_more(m_links.size() + 2 * destinations, line);
@@ -993,6 +1113,7 @@ void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
     }
     // The port index is done with before the links are laid.
     stream.index = STREAM_PORTS::PORT_INDEX();
+    register_stream_ports(stream);
     link_lines(line_starts, stream, 2 * destinations);
     const size_t connections = line_starts.size();
     *m_out << "process file_Stream successfully\n";
@@ -1015,9 +1136,9 @@ const std::vector<int32_t>& no_indices() {
 
 uint32_t BSGI_FCL_PROCESSOR::add_end_point(const BSGI_FCL_NODE& node) {
     const std::vector<int32_t>& indices = node.get_bus_indices();
-    return add_end_point({node.get_block_name(), node.get_port_name(), indices.data(), indices.size(),
-                          node.get_tie_off(), node.get_port_type(), node.is_inout(), node.has_bus(),
-                          node.line()});
+    return add_end_point({node.get_block_name(), BSGI_FCL_NAME_INDEX::hash(node.get_block_name()),
+                          node.get_port_name(), indices.data(), indices.size(), node.get_tie_off(),
+                          node.get_port_type(), node.is_inout(), node.has_bus(), node.line()});
 }
 
 void BSGI_FCL_PROCESSOR::add_port(const BSGI_FCL_NODE* port) {

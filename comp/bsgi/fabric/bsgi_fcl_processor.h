@@ -16,9 +16,11 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,28 +36,154 @@ struct BSGI_FCL_KEY_HASH {
     using is_transparent = void;
     size_t operator()(std::string_view key) const;
 };
-template <class VALUE>
-class BSGI_FCL_MAP : public std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH, std::equal_to<>> {
+
+// Memory for the nodes of a model's maps, taken from blocks of 2 MiB (huge pages asked for) and let go all
+// at once.
+class BSGI_FCL_ARENA {
   public:
-    BSGI_FCL_MAP() : std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH, std::equal_to<>>(8) {
+    BSGI_FCL_ARENA() = default;
+    BSGI_FCL_ARENA(const BSGI_FCL_ARENA&) = delete;
+    BSGI_FCL_ARENA& operator=(const BSGI_FCL_ARENA&) = delete;
+    ~BSGI_FCL_ARENA() { release(); }
+
+    // Aligned for any node.
+    void* take(size_t bytes) {
+        bytes = (bytes + 15) & ~size_t{15};
+        if (bytes > m_room)
+            add_block(bytes);
+        void* const taken = m_next;
+        m_next += bytes;
+        m_room -= bytes;
+        return taken;
+    }
+    void release();
+
+  private:
+    void add_block(size_t bytes);
+
+    std::vector<std::pair<void*, size_t>> m_blocks;
+    char* m_next = nullptr;
+    size_t m_room = 0;
+};
+
+// Takes a map's nodes from an arena (none: the heap) and its bucket arrays from the heap.
+template <class T>
+struct BSGI_FCL_NODE_ALLOCATOR {
+    using value_type = T;
+
+    BSGI_FCL_NODE_ALLOCATOR() = default;
+    explicit BSGI_FCL_NODE_ALLOCATOR(BSGI_FCL_ARENA* arena) : m_arena(arena) {}
+    template <class U>
+    BSGI_FCL_NODE_ALLOCATOR(const BSGI_FCL_NODE_ALLOCATOR<U>& other) : m_arena(other.m_arena) {}
+
+    T* allocate(size_t n) {
+        if (from_arena(n))
+            return static_cast<T*>(m_arena->take(sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (!from_arena(n))
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const BSGI_FCL_NODE_ALLOCATOR<U>& other) const {
+        return m_arena == other.m_arena;
+    }
+
+    BSGI_FCL_ARENA* m_arena = nullptr;
+
+  private:
+    // A node is one element larger than a bucket's pointer.
+    bool from_arena(size_t n) const { return m_arena != nullptr && n == 1 && sizeof(T) > sizeof(void*); }
+};
+
+template <class VALUE>
+using BSGI_FCL_MAP_BASE = std::unordered_map<std::string, VALUE, BSGI_FCL_KEY_HASH, std::equal_to<>,
+                                             BSGI_FCL_NODE_ALLOCATOR<std::pair<const std::string, VALUE>>>;
+template <class VALUE>
+class BSGI_FCL_MAP : public BSGI_FCL_MAP_BASE<VALUE> {
+  public:
+    // The nodes from the arena, which must outlive the map.
+    explicit BSGI_FCL_MAP(BSGI_FCL_ARENA* arena = nullptr)
+        : BSGI_FCL_MAP_BASE<VALUE>(8, BSGI_FCL_KEY_HASH(), std::equal_to<>(),
+                                   BSGI_FCL_NODE_ALLOCATOR<std::pair<const std::string, VALUE>>(arena)) {
         this->max_load_factor(1.0f);
     }
 };
 
 using BSGI_FCL_FAN_VECTOR = std::vector<BSGI_FCL_NODE>;
 
-// Names numbered from 0 in the order they came, found through one open-addressed table of their key hashes;
-// the index keeps its own copies of the names, side by side.
+// Asks for huge pages over the 2 MiB-aligned interior of a fresh allocation before it is first touched: a
+// large table is then laid out in a few page faults instead of thousands.
+void bsgi_fcl_advise_huge(const void* data, size_t bytes);
+
+// A vector of trivially copyable elements that grows in blocks of 2 MiB (huge pages asked for each), so that
+// growing neither moves nor copies what it holds.
+template <class T>
+class BSGI_FCL_CHUNKS {
+  public:
+    static_assert(std::is_trivially_copyable_v<T> && (sizeof(T) & (sizeof(T) - 1)) == 0);
+    static constexpr size_t BLOCK_BYTES = size_t{2} << 20;
+    static constexpr size_t PER_BLOCK = BLOCK_BYTES / sizeof(T);
+
+    BSGI_FCL_CHUNKS() = default;
+    BSGI_FCL_CHUNKS(BSGI_FCL_CHUNKS&& other) noexcept { swap(other); }
+    BSGI_FCL_CHUNKS& operator=(BSGI_FCL_CHUNKS&& other) noexcept {
+        BSGI_FCL_CHUNKS(std::move(other)).swap(*this);
+        return *this;
+    }
+    BSGI_FCL_CHUNKS(const BSGI_FCL_CHUNKS&) = delete;
+    BSGI_FCL_CHUNKS& operator=(const BSGI_FCL_CHUNKS&) = delete;
+    ~BSGI_FCL_CHUNKS() { clear(); }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T& operator[](size_t k) { return m_blocks[k / PER_BLOCK][k % PER_BLOCK]; }
+    const T& operator[](size_t k) const { return m_blocks[k / PER_BLOCK][k % PER_BLOCK]; }
+    void push_back(const T& value) {
+        if (m_size == m_blocks.size() * PER_BLOCK)
+            add_block();
+        m_blocks[m_size / PER_BLOCK][m_size % PER_BLOCK] = value;
+        ++m_size;
+    }
+    // Every block let go.
+    void clear() {
+        for (T* block : m_blocks)
+            ::operator delete (block, std::align_val_t{BLOCK_BYTES});
+        m_blocks = std::vector<T*>();
+        m_size = 0;
+    }
+    void swap(BSGI_FCL_CHUNKS& other) noexcept {
+        m_blocks.swap(other.m_blocks);
+        std::swap(m_size, other.m_size);
+    }
+
+  private:
+    void add_block() {
+        m_blocks.reserve(m_blocks.size() + 1);
+        T* block = static_cast<T*>(::operator new (BLOCK_BYTES, std::align_val_t{BLOCK_BYTES}));
+        bsgi_fcl_advise_huge(block, BLOCK_BYTES);
+        m_blocks.push_back(block);
+    }
+
+    std::vector<T*> m_blocks;
+    size_t m_size = 0;
+};
+
+// Names numbered from 0 in the order they came, found through one open-addressed table of their hashes (the
+// index's own, which no map's walk order depends on); the index keeps its own copies of the names, side by
+// side.
 class BSGI_FCL_NAME_INDEX {
   public:
     static constexpr uint32_t NONE = 0xffffffffu;
 
     // The name's number; NONE when it has none.
     uint32_t find(std::string_view name) const;
-    // The name's number, a new name taking the next one (added set).
-    uint32_t insert(std::string_view name, bool& added);
-    // Asks for the name's first slot ahead of a look-up.
-    void prefetch(std::string_view name) const;
+    // The name's number, a new name taking the next one (added set); the hash is hash(name).
+    uint32_t insert(std::string_view name, uint64_t name_hash, bool& added);
+    // Asks for the first slot of the name of the hash ahead of a look-up.
+    void prefetch(uint64_t name_hash) const;
+    static uint64_t hash(std::string_view name);
     size_t size() const { return m_count; }
     void clear();
 
@@ -113,8 +241,8 @@ class BSGI_FCL_PROCESSOR;
 
 class BSGI_FCL_BLOCK {
   public:
-    BSGI_FCL_BLOCK(std::string name, uint32_t number, const BSGI_FCL_PROCESSOR& model)
-        : m_name(std::move(name)), m_number(number), m_model(&model) {}
+    // The port map's nodes come from the model's arena.
+    BSGI_FCL_BLOCK(std::string name, uint32_t number, const BSGI_FCL_PROCESSOR& model);
     virtual ~BSGI_FCL_BLOCK() = default;
     BSGI_FCL_BLOCK(const BSGI_FCL_BLOCK&) = delete;
     BSGI_FCL_BLOCK& operator=(const BSGI_FCL_BLOCK&) = delete;
@@ -305,7 +433,7 @@ class BSGI_FCL_PROCESSOR {
     struct END_POINT_SOURCE;
     uint32_t add_end_point(const END_POINT_SOURCE& source);
     uint32_t add_end_point(const BSGI_FCL_NODE& node);
-    uint32_t block_number(std::string_view block_name);
+    uint32_t block_number(std::string_view block_name, uint64_t name_hash);
     uint32_t port_name_number(std::string_view name);
     // The entry of the end point's key in its block, the end point registered when the key has none (added
     // set).
@@ -314,9 +442,12 @@ class BSGI_FCL_PROCESSOR {
                                       uint32_t end_point, bool& added);
     // The ports a stream's entries are registered under, and each entry's.
     struct STREAM_PORTS;
+    // Registers the stream's ports with their blocks and gives the entries of ports that share a key one
+    // number.
+    void register_stream_ports(STREAM_PORTS& stream);
     // Appends the destinations of the stream's lines (per line its first entry, the source) to the fan
     // lists, in entry order: each port's new links side by side.
-    void link_lines(const std::vector<uint32_t>& line_starts, const STREAM_PORTS& ports, size_t links);
+    void link_lines(const BSGI_FCL_CHUNKS<uint32_t>& line_starts, const STREAM_PORTS& ports, size_t links);
     void link(BSGI_FCL_FAN_CHAIN& chain, uint32_t end_point);
     void connect(BSGI_FCL_PORT& source, uint32_t source_end_point, BSGI_FCL_PORT& dest,
                  uint32_t dest_end_point);
@@ -330,12 +461,15 @@ class BSGI_FCL_PROCESSOR {
     // The port key of the entry in the buffer.
     void port_key_of(uint32_t port_name, int32_t bus_index, std::string& key) const;
 
+    friend class BSGI_FCL_BLOCK;
+    // The nodes of the blocks' port maps; it outlives the blocks.
+    mutable BSGI_FCL_ARENA m_arena;
     BSGI_FCL_MAP<std::unique_ptr<BSGI_FCL_BLOCK>> m_blocks;
     std::vector<BSGI_FCL_BLOCK*> m_block_numbers;
     BSGI_FCL_NAME_INDEX m_block_index;  // block numbers by name
     std::deque<std::string> m_port_names;
     BSGI_FCL_NAME_INDEX m_port_name_index;
-    std::deque<BSGI_FCL_END_POINT> m_end_points;
+    BSGI_FCL_CHUNKS<BSGI_FCL_END_POINT> m_end_points;
     struct LINK {
         uint32_t end_point;
         uint32_t next;
