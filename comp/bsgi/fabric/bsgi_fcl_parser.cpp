@@ -106,42 +106,63 @@ std::string quoted(std::string_view end_point) {
     throw BSGI_FCL_REFUSAL(line_number, "end point " + quoted(end_point) + " " + what);
 }
 
-// The common end point "<block>:<port>" or "<block>:<port>[<up to nine digits>]" in one scan, as the
-// tokenizers split it; false for any other text, which they take.
-bool split_plain(std::string_view end_point, std::string_view& block_name, std::string_view& port_name,
-                 int32_t& bus_index, bool& has_bus) {
-    const size_t colon = end_point.find(':');
-    if (colon == 0 || colon == std::string_view::npos || end_point.find('\0') != std::string_view::npos)
+// Byte classes of a line: the whitespace tokenizer's delimiters, ":", the brackets and braces, the rest.
+enum BYTE_CLASS : uint8_t { ORDINARY, BRACKET, COLON, SPACE };
+
+constexpr std::array<uint8_t, 256> byte_classes() {
+    std::array<uint8_t, 256> classes{};
+    for (const char c : {' ', '\t', '\n', '\0'})
+        classes[static_cast<unsigned char>(c)] = SPACE;
+    for (const char c : {'{', '}', '[', ']'})
+        classes[static_cast<unsigned char>(c)] = BRACKET;
+    classes[':'] = COLON;
+    return classes;
+}
+constexpr std::array<uint8_t, 256> k_classes = byte_classes();
+
+uint8_t class_of(char c) {
+    return k_classes[static_cast<unsigned char>(c)];
+}
+
+// The common end point "<block>:<port>" or "<block>:<port>[<up to nine digits>]" that starts the line at the
+// position, in one scan, as the tokenizers split it: the position is then past it. False for any other text,
+// which they take, the position unchanged.
+bool split_plain(std::string_view line, size_t& position, std::string_view& block_name,
+                 std::string_view& port_name, int32_t& bus_index, bool& has_bus) {
+    const char* const begin = line.data() + position;
+    const char* const end = line.data() + line.size();
+    const char* p = begin;
+    while (p < end && class_of(*p) <= BRACKET)
+        ++p;
+    if (p == begin || p == end || class_of(*p) != COLON)
         return false;
-    size_t k = colon + 1;
-    const size_t length = end_point.size();
-    for (; k < length; ++k) {
-        const char c = end_point[k];
-        if (c == ':' || c == '{' || c == '}' || c == '[' || c == ']')
-            break;
-    }
-    if (k == colon + 1)
+    const char* const colon = p;
+    for (++p; p < end && class_of(*p) == ORDINARY;)
+        ++p;
+    if (p == colon + 1)
         return false;
-    block_name = end_point.substr(0, colon);
-    port_name = end_point.substr(colon + 1, k - colon - 1);
-    if (k == length) {
-        bus_index = 0;
-        has_bus = false;
-        return true;
-    }
-    if (end_point[k] != '[' || end_point.back() != ']')
-        return false;
-    const std::string_view digits = end_point.substr(k + 1, length - k - 2);
-    if (digits.empty() || digits.size() > 9)
-        return false;
+    const char* const port_end = p;
     int32_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
+    bool bus = false;
+    if (p < end && *p == '[') {
+        const char* const digits = ++p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (p - digits == 9)
+                return false;
+            value = value * 10 + (*p - '0');
+        }
+        if (p == digits || p == end || *p != ']')
             return false;
-        value = value * 10 + (c - '0');
+        ++p;
+        bus = true;
     }
+    if (p < end && class_of(*p) != SPACE)
+        return false;
+    block_name = std::string_view(begin, static_cast<size_t>(colon - begin));
+    port_name = std::string_view(colon + 1, static_cast<size_t>(port_end - colon - 1));
     bus_index = value;
-    has_bus = true;
+    has_bus = bus;
+    position = static_cast<size_t>(p - line.data());
     return true;
 }
 
@@ -181,11 +202,16 @@ const std::vector<BSGI_FCL_END_POINT_TEXT>& BSGI_FCL_LINE_SPLITTER::split(std::s
 
     std::string_view end_point, block_name, port_name_str, port_name_with_bus, attributes, port_name,
         bus_text, bus_index_str, is_src_complete_str;
-    while (m_whitespace_tokenizer.get_token(line, position, end_point)) {
+    for (;;) {
+        while (position < line.size() && class_of(line[position]) == SPACE)
+            ++position;
+        if (position == line.size())
+            break;
         int32_t bus_index = 0;
         bool has_bus = false;
         bool is_inout = false;
-        if (!split_plain(end_point, block_name, port_name, bus_index, has_bus)) {
+        if (!split_plain(line, position, block_name, port_name, bus_index, has_bus)) {
+            m_whitespace_tokenizer.get_token(line, position, end_point);
             size_t block_position = 0;
             if (!m_colon_tokenizer.get_token(end_point, block_position, block_name))
                 refuse_end_point(line_number, end_point, "has no block name");

@@ -661,11 +661,30 @@ void bsgi_fcl_advise_huge(const void* data, size_t bytes) {
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void* bsgi_fcl_take_huge(size_t bytes) {
+    constexpr uintptr_t k_huge = uintptr_t{2} << 20;
+    void* const mapped =
+        mmap(nullptr, bytes + k_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t begin = (from + k_huge - 1) & ~(k_huge - 1);
+    if (begin > from)
+        munmap(mapped, begin - from);
+    if (from + k_huge > begin)
+        munmap(reinterpret_cast<void*>(begin + bytes), from + k_huge - begin);
+    madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(begin);
+}
+
+void bsgi_fcl_give_back_huge(void* memory, size_t bytes) {
+    munmap(memory, bytes);
+}
+
 void BSGI_FCL_ARENA::add_block(size_t bytes) {
     constexpr size_t k_block = size_t{2} << 20;
-    const size_t size = std::max(k_block, bytes);
-    void* const block = ::operator new (size, std::align_val_t{k_block});
-    bsgi_fcl_advise_huge(block, size);
+    const size_t size = (std::max(k_block, bytes) + k_block - 1) & ~(k_block - 1);
+    void* const block = bsgi_fcl_take_huge(size);
     m_blocks.emplace_back(block, size);
     m_next = static_cast<char*>(block);
     m_room = size;
@@ -673,7 +692,7 @@ void BSGI_FCL_ARENA::add_block(size_t bytes) {
 
 void BSGI_FCL_ARENA::release() {
     for (const auto& [block, size] : m_blocks)
-        ::operator delete (block, size, std::align_val_t{size_t{2} << 20});
+        bsgi_fcl_give_back_huge(block, size);
     m_blocks = {};
     m_next = nullptr;
     m_room = 0;

@@ -116,6 +116,10 @@ using BSGI_FCL_FAN_VECTOR = std::vector<BSGI_FCL_NODE>;
 // Asks for huge pages over the 2 MiB-aligned interior of a fresh allocation before it is first touched: a
 // large table is then laid out in a few page faults instead of thousands.
 void bsgi_fcl_advise_huge(const void* data, size_t bytes);
+// Memory of a multiple of 2 MiB on a 2 MiB boundary, huge pages asked for, straight from the system and given
+// back to it whole; std::bad_alloc when there is none.
+void* bsgi_fcl_take_huge(size_t bytes);
+void bsgi_fcl_give_back_huge(void* memory, size_t bytes);
 
 // A vector of trivially copyable elements that grows in blocks of 2 MiB (huge pages asked for each), so that
 // growing neither moves nor copies what it holds.
@@ -149,7 +153,7 @@ class BSGI_FCL_CHUNKS {
     // Every block let go.
     void clear() {
         for (T* block : m_blocks)
-            ::operator delete (block, std::align_val_t{BLOCK_BYTES});
+            bsgi_fcl_give_back_huge(block, BLOCK_BYTES);
         m_blocks = std::vector<T*>();
         m_size = 0;
     }
@@ -161,9 +165,7 @@ class BSGI_FCL_CHUNKS {
   private:
     void add_block() {
         m_blocks.reserve(m_blocks.size() + 1);
-        T* block = static_cast<T*>(::operator new (BLOCK_BYTES, std::align_val_t{BLOCK_BYTES}));
-        bsgi_fcl_advise_huge(block, BLOCK_BYTES);
-        m_blocks.push_back(block);
+        m_blocks.push_back(static_cast<T*>(bsgi_fcl_take_huge(BLOCK_BYTES)));
     }
 
     std::vector<T*> m_blocks;
