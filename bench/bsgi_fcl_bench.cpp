@@ -2,10 +2,11 @@
 // 100 lines) over 50,000 blocks.
 //
 // Loading: three end points a line, bus indices. Timed, best of three, in one run: process_file_stream with
-// its output discarded, and a plain read of the same file line by line with std::getline. Goals: load at
-// most 20x the plain read; 2M/500K load at most 4.4; the rise of the peak memory (high-water mark of a
-// child process) over one load at most 6x the file; five loads in that process keep the peak memory within
-// 1.1x of one load's.
+// its output discarded, and a plain read of the same file line by line with std::getline. The loaded model's
+// digest (every block, port and fan list in walk order) is compared with the one of the full-size files.
+// Goals: load at most 20x the plain read; 2M/500K load at most 4.4; the rise of the peak memory (high-water
+// mark of a child process) over one load at most 6x the file; five loads in that process keep the peak memory
+// within 1.1x of one load's.
 //
 // Hostile files: 40,000 block names that all collide under h * 17 + byte, loaded against as many distinct
 // names of the same length (goal: at most 2x); one "{dir=bi}" line with 20,000 copies of the device's own
@@ -36,6 +37,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_goal.h"
@@ -67,6 +69,50 @@ size_t load(const std::string& file) {
     BSGI_FCL_PROCESSOR processor(discarded);
     processor.process_file_stream(in);
     return processor.blocks().size();
+}
+
+// ---- the loaded model's digest ----
+
+struct DIGEST {
+    uint64_t value = 1469598103934665603ull;
+    void add(std::string_view text) {
+        for (const unsigned char c : text)
+            value = (value ^ c) * 1099511628211ull;
+        value = (value ^ 0xff) * 1099511628211ull;
+    }
+    void add(int64_t number) { add(std::to_string(number)); }
+    void add(const BSGI_FCL_NODE& node) {
+        add(node.get_block_name());
+        add(node.get_port_name());
+        for (const int32_t index : node.get_bus_indices())
+            add(index);
+        for (const int64_t field : {int64_t{node.get_tie_off()}, int64_t{node.get_port_type()},
+                                    int64_t{node.is_inout()}, int64_t{node.has_bus()}, int64_t{node.line()}})
+            add(field);
+    }
+};
+
+// Every block, port and fan list of the file's model in the maps' walk order, each node with its fields and
+// line.
+uint64_t model_digest(const std::string& file) {
+    std::ifstream in(file);
+    std::ostream discarded(nullptr);
+    BSGI_FCL_PROCESSOR model(discarded);
+    model.process_file_stream(in);
+    DIGEST digest;
+    for (const auto& [name, block] : model.blocks()) {
+        digest.add(name);
+        for (const auto& [key, port] : block->ports()) {
+            digest.add(key);
+            digest.add(model.node_of(port.end_point));
+            for (const BSGI_FCL_NODE& node : model.nodes_of(port.fanouts))
+                digest.add(node);
+            digest.add("|");
+            for (const BSGI_FCL_NODE& node : model.nodes_of(port.fanins))
+                digest.add(node);
+        }
+    }
+    return digest.value;
 }
 
 size_t read_lines(const std::string& file) {
@@ -429,6 +475,18 @@ int main(int argc, char** argv) {
             std::printf("%zu lines: getline read %.3f s, load %.3f s, ratio %.2f (goal <= 20)\n", sizes[k],
                         read_time, load_time[k], ratio);
             bench_goal_at_most((std::to_string(sizes[k]) + " lines: load / getline read").c_str(), ratio, 20);
+        }
+        // The models of the full-size files, as loaded before the loader was made faster.
+        const uint64_t expected[2] = {0x55590e04dc6b4f65ull, 0x9a104e57fcd8c904ull};
+        for (int k = 0; k < 2; ++k) {
+            const uint64_t digest = model_digest(files[k]);
+            std::printf("%zu lines: model digest %016llx\n", sizes[k],
+                        static_cast<unsigned long long>(digest));
+            if (divisor == 1 && digest != expected[k]) {
+                std::printf("%zu lines: the model differs from the one expected (%016llx)\n", sizes[k],
+                            static_cast<unsigned long long>(expected[k]));
+                ++failures;
+            }
         }
         const double scaling = load_time[1] / load_time[0];
         std::printf("2M / 500K load: %.2f (goal <= 4.4)\n", scaling);

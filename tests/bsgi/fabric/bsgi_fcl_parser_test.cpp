@@ -161,6 +161,11 @@ TEST(BsgiFclParser, LinesAndTheirEndPoints) {
         {"w1 a:x[p]", {"a|x|0,|-1|NORMAL|-|bus"}},
         {"w1 a:x[99999999999]", {"a|x|2147483647,|-1|NORMAL|-|bus"}},
         {"w1 a:x[-99999999999]", {"a|x|-2147483648,|-1|NORMAL|-|bus"}},
+        // Nine digits at most read as a plain index; brackets elsewhere go through the tokenizers.
+        {"w1 a:x[123456789] b:y[1234567890]",
+         {"a|x|123456789,|-1|NORMAL|-|bus ; b|y|1234567890,|-1|NORMAL|-|bus"}},
+        {"w1 a[1]:x b:y[1]z c:z]",
+         {"a[1]|x|0,|-1|NORMAL|-|- ; b|y|1,|-1|NORMAL|-|bus ; c|z]|0,|-1|NORMAL|-|-"}},
         {"w1 a:x b:y\r", {a + " ; " + b}},
         // Tokens split at blank, tab and NUL only: other white space ending a line (a second byte 13, a
         // vertical tab, a form feed) is part of the last token.

@@ -134,6 +134,27 @@ TEST(BsgiFclModel, RepeatsSingleEndPointsAndSharedPortKeys) {
     EXPECT_EQ(texts(k->get_fanins(node("k", "a1", 1))), (V{"n:r"}));
 }
 
+TEST(BsgiFclModel, ALoadJoinsPortsTheModelHeldBefore) {
+    // Ports added before the load hold their keys; the loaded end points under those keys, written either
+    // way, append to the same lists in line order.
+    std::ostringstream out;
+    BSGI_FCL_PROCESSOR p(out);
+    const BSGI_FCL_NODE held = node("k", "a1", 1, true);
+    const BSGI_FCL_NODE source = node("n", "r");
+    p.add_port(&held);
+    p.add_port(&source);
+    p.add_connection(&source, &held);
+    std::istringstream in("w k:a[11] m:p\nw k:a1[1] m:q\nw k:a[11] m:s\nw n:r k:a[11]\nw k:b m:t\n");
+    p.process_file_stream(in);
+    const BSGI_FCL_BLOCK* k = p.get_block("k");
+    ASSERT_EQ(k->ports().size(), 2u);
+    EXPECT_EQ(k->get_port("a11")->line(), 0u);
+    EXPECT_EQ(texts(k->get_fanouts(node("k", "a", 11))), (V{"m:p", "m:q", "m:s"}));
+    EXPECT_EQ(texts(k->get_fanins(node("k", "a1", 1))), (V{"n:r", "n:r"}));
+    EXPECT_EQ(texts(p.get_block("n")->get_fanouts(source)), (V{"k:a1[1]", "k:a[11]"}));
+    EXPECT_EQ(texts(k->get_fanouts(node("k", "b"))), (V{"m:t"}));
+}
+
 TEST(BsgiFclModel, FanEntriesKeepTheirOwnLineAndAttributes) {
     // The same end point in two fan-outs, a bidirectional source and destination, a port used by many lines.
     std::string text = "w a:x{dir=bi} c:z b:y{dir=bi}\nw b:y c:z\ntieoff 1 a:x c:z[0]\n";
