@@ -819,10 +819,17 @@ uint32_t BSGI_FCL_PROCESSOR::block_number(std::string_view block_name, uint64_t 
 }
 
 uint32_t BSGI_FCL_PROCESSOR::port_name_number(std::string_view name) {
+    // A file's few port names come back line after line: a small cache by length and last byte comes first.
+    uint32_t& cached =
+        m_port_name_cache[(name.size() * 7 + (name.empty() ? 0 : static_cast<unsigned char>(name.back()))) %
+                          m_port_name_cache.size()];
+    if (cached < m_port_names.size() && m_port_names[cached] == name)
+        return cached;
     bool added = false;
     const uint32_t number = m_port_name_index.insert(name, BSGI_FCL_NAME_INDEX::hash(name), added);
     if (added)
         m_port_names.emplace_back(name);
+    cached = number;
     return number;
 }
 
@@ -894,6 +901,7 @@ void BSGI_FCL_PROCESSOR::clear_model() {
     m_block_index.clear();
     m_port_name_index.clear();
     m_port_names.clear();
+    m_port_name_cache.fill(BSGI_FCL_NAME_INDEX::NONE);
     m_end_points.clear();
     m_links = std::vector<LINK>();
     m_more_indices.clear();

@@ -10,6 +10,7 @@
 // fan maps own their device ports.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -471,6 +472,12 @@ class BSGI_FCL_PROCESSOR {
     BSGI_FCL_NAME_INDEX m_block_index;  // block numbers by name
     std::deque<std::string> m_port_names;
     BSGI_FCL_NAME_INDEX m_port_name_index;
+    // Port name numbers by a small hash of the name (NONE: none).
+    std::array<uint32_t, 16> m_port_name_cache = [] {
+        std::array<uint32_t, 16> cache{};
+        cache.fill(BSGI_FCL_NAME_INDEX::NONE);
+        return cache;
+    }();
     BSGI_FCL_CHUNKS<BSGI_FCL_END_POINT> m_end_points;
     struct LINK {
         uint32_t end_point;
