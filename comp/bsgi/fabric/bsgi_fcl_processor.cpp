@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -937,7 +938,6 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
             }
         }
 
-      private:
         struct SLOT {
             uint32_t block;
             uint32_t port_name;
@@ -954,6 +954,14 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
             h ^= h >> 33;
             return static_cast<size_t>(h);
         }
+        // Room for the ports without growing, unless the index holds ports already.
+        void reserve(size_t ports) {
+            if (m_count == 0)
+                m_slots = huge_vector(std::bit_ceil(std::max<size_t>(64, ports + ports / 3 + 1)),
+                                      SLOT{0, 0, 0, NONE});
+        }
+
+      private:
         void grow() {
             std::vector<SLOT> old =
                 huge_vector(std::max<size_t>(64, 2 * m_slots.size()), SLOT{0, 0, 0, NONE});
@@ -1098,10 +1106,31 @@ void BSGI_FCL_PROCESSOR::link_lines(const BSGI_FCL_CHUNKS<uint32_t>& line_starts
         }
 }
 
+namespace {
+
+// The ports to make room for ahead of a stream's load: one every 64 bytes of what is left of a stream that
+// can tell its size (a file's lines run to some 70 bytes for three end points, their ports seen more than
+// once), at most 16 million; 0 for one that cannot. The stream's position and state stay as they were.
+size_t expected_ports(std::istream& in) {
+    std::streambuf* const buffer = in.rdbuf();
+    if (buffer == nullptr || !in.good())
+        return 0;
+    const std::streampos here = buffer->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1))
+        return 0;
+    const std::streampos end = buffer->pubseekoff(0, std::ios::end, std::ios::in);
+    if (buffer->pubseekpos(here, std::ios::in) != here || end == std::streampos(-1) || end <= here)
+        return 0;
+    return std::min<size_t>(static_cast<size_t>(end - here) / 64, size_t{1} << 24);
+}
+
+}  // namespace
+
 void BSGI_FCL_PROCESSOR::process_file_stream(std::istream& in) {
     size_t destinations = 0;
     STREAM_PORTS stream;
     stream.first = static_cast<uint32_t>(m_end_points.size());
+    stream.index.reserve(expected_ports(in));
     // Per line with end points, its first entry.
     BSGI_FCL_CHUNKS<uint32_t> line_starts;
     std::vector<uint64_t> hashes;

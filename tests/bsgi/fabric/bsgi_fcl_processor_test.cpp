@@ -155,6 +155,19 @@ TEST(BsgiFclModel, ALoadJoinsPortsTheModelHeldBefore) {
     EXPECT_EQ(texts(k->get_fanouts(node("k", "b"))), (V{"m:t"}));
 }
 
+TEST(BsgiFclModel, ALoadReadsOnFromWhereTheStreamStands) {
+    std::istringstream in("w z:q\nw a:x b:y\n");
+    std::string first;
+    std::getline(in, first);
+    std::ostringstream out;
+    BSGI_FCL_PROCESSOR p(out);
+    p.process_file_stream(in);
+    EXPECT_EQ(p.get_block("z"), nullptr);
+    ASSERT_NE(p.get_block("a"), nullptr);
+    EXPECT_EQ(texts(p.get_block("a")->get_fanouts(node("a", "x"))), (V{"b:y"}));
+    EXPECT_EQ(p.get_block("b")->get_fanins(node("b", "y"))[0].line(), 1u);
+}
+
 TEST(BsgiFclModel, FanEntriesKeepTheirOwnLineAndAttributes) {
     // The same end point in two fan-outs, a bidirectional source and destination, a port used by many lines.
     std::string text = "w a:x{dir=bi} c:z b:y{dir=bi}\nw b:y c:z\ntieoff 1 a:x c:z[0]\n";
