@@ -957,17 +957,23 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
         // Room for the ports without growing, unless the index holds ports already.
         void reserve(size_t ports) {
             if (m_count == 0)
-                m_slots = huge_vector(std::bit_ceil(std::max<size_t>(64, ports + ports / 3 + 1)),
-                                      SLOT{0, 0, 0, NONE});
+                m_slots = empty_slots(std::bit_ceil(std::max<size_t>(64, ports + ports / 3 + 1)));
         }
 
       private:
+        // The slots from the system, given back to it whole when done with.
+        static BSGI_FCL_CHUNKS<SLOT> empty_slots(size_t count) {
+            BSGI_FCL_CHUNKS<SLOT> slots;
+            for (size_t k = 0; k < count; ++k)
+                slots.push_back(SLOT{0, 0, 0, NONE});
+            return slots;
+        }
         void grow() {
-            std::vector<SLOT> old =
-                huge_vector(std::max<size_t>(64, 2 * m_slots.size()), SLOT{0, 0, 0, NONE});
+            BSGI_FCL_CHUNKS<SLOT> old = empty_slots(std::max<size_t>(64, 2 * m_slots.size()));
             old.swap(m_slots);
             const size_t mask = m_slots.size() - 1;
-            for (const SLOT& slot : old) {
+            for (size_t at = 0; at < old.size(); ++at) {
+                const SLOT& slot = old[at];
                 if (slot.number == NONE)
                     continue;
                 size_t k = hash(slot.block, slot.port_name, slot.bus_index) & mask;
@@ -977,7 +983,7 @@ struct BSGI_FCL_PROCESSOR::STREAM_PORTS {
             }
         }
 
-        std::vector<SLOT> m_slots;
+        BSGI_FCL_CHUNKS<SLOT> m_slots;
         size_t m_count = 0;
     };
 
