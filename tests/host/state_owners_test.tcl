@@ -37,12 +37,12 @@ set rows [list \
         {report_output_directory rpt_collect_panels write_fitter_report {khd_design_stat -stage x}} \
     "bridge project" [list {*}$loaded {*}$bridge bsgi_unload_project] $loaded \
         {bsgi_netlist_info bsgi_proxy_info bsgi_used_blocks bsgi_netlist_report {bsgi_extract_json PROJECT_DIR/x.json LAB_X2_Y4_N0} khd_partition_tree} \
-    "project, then another" [list SECOND hierarchy_from_project {*}$fitter \
-                                 {catch {khd_design_load -snapshot bogus}} fit_plan {report_output_directory PROJECT_DIR} \
-                                 project_close PROJECT] \
+    "project, then another" [list SECOND hierarchy_from_project {*}$fitter {catch {khd_design_load -snapshot final}} \
+                                 {catch khd_design_unload} fit_plan {report_output_directory PROJECT_DIR} project_close \
+                                 PROJECT] \
         [list PROJECT [list source $flow_script]] \
-        {{grows SECOND_DIR/sample.sh.rpt {khd_design_load -snapshot synthesized}} khd_design_unload host_error_count
-         {hierarchy_partition u_core}
+        {{grows SECOND_DIR/kdb/_compiler/sample/sample/sample.sh.rpt {khd_design_load -snapshot synthesized}}
+         khd_design_unload host_error_count {hierarchy_partition u_core}
          report_output_directory khd_metadata_work_directory rpt_collect_panels create_fitter_netlist
          {kcu_report_framework -app_name Compile -prepare}
          fit_plan write_fitter_report
