@@ -5,8 +5,10 @@
 # prologue: its partitions, snapshots, stages, parts and the project's own files), then with wrong ones
 # beside them; a call that changes the session is followed by the state made again. Each cell must show
 # no internal error, abort, sanitizer report or hang; when it changed the design database, a new shell
-# must load what loaded before it unless a command that may remove snapshots ran; and a call that
-# succeeds on several load types of one snapshot must write the same files on each.
+# must load what loaded before it unless a command that may remove snapshots ran; a call that succeeds on
+# several load types of one snapshot must write the same files on each; and a call that answers an error
+# leaves every file below kdb/ as it was, but for what a stage command writes before it refuses
+# (refusal_unexcused).
 #
 #   korvane_shell command_states_test.tcl SAMPLE_WRITER FOLDER FLOW_SCRIPT ?-all? ?-cells N? ?-seed TEXT?
 #       ?-jobs N? ?-only {STATE ?COMMAND?}? ?-verbose 1?
@@ -467,7 +469,7 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
     puts $f [list set command $command]
     puts $f [list set usage $usage]
     puts $f [list set parts_file $parts_file]
-    foreach name {state_values usage_words placeholder_values calls_of} {
+    foreach name {state_values usage_words placeholder_values calls_of file_tree kdb_sums} {
         puts $f [definition $name]
     }
     puts $f [list set wrap $wrap]
@@ -502,13 +504,70 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
             }
             return $found
         }
-        proc database {} {
+        # Every file below kdb/ with its size and time, the lock file and the message log left out.
+        proc database {{dir {}} {prefix {}}} {
             global project
-            set listing {}
-            foreach entry [glob -nocomplain -directory [file join $project kdb] -types f * */* */*/* */*/*/*] {
-                lappend listing $entry [file size $entry] [file mtime $entry]
+            if {$dir eq ""} {
+                set dir [file join $project kdb]
             }
-            return [lsort $listing]
+            set listing {}
+            foreach entry [lsort [glob -nocomplain -directory $dir -types f * .*]] {
+                set name [file tail $entry]
+                if {$name ne ".kdb_lock" && ![string match *.sh.rpt $name]} {
+                    file stat $entry stat
+                    lappend listing $prefix$name $stat(size) $stat(mtime)
+                }
+            }
+            foreach entry [lsort [glob -nocomplain -directory $dir -types d * .*]] {
+                if {[file tail $entry] ni {. ..}} {
+                    lappend listing {*}[database $entry $prefix[file tail $entry]/]
+                }
+            }
+            return $listing
+        }
+        # The checksums of kdb/ (kdb_sums) as of the listing given, taken again only when a file may
+        # have been written since they were: the listing differs, or a file's time (whole seconds)
+        # is not before the second they were taken in.
+        set digest {}
+        set digest_listing -
+        set digest_second 0
+        proc digest_current {listing} {
+            global digest_listing digest_second
+            if {$listing ne $digest_listing} {
+                return 0
+            }
+            foreach {name size mtime} $listing {
+                if {$mtime >= $digest_second} {
+                    return 0
+                }
+            }
+            return 1
+        }
+        proc take_digest {listing} {
+            global project digest digest_listing digest_second
+            set digest_second [clock seconds]
+            set digest [kdb_sums $project]
+            set digest_listing $listing
+        }
+        # What the files below kdb/ went through since the digest before: {removed|added|changed name}.
+        proc digest_changes {listing} {
+            global digest
+            set before $digest
+            take_digest $listing
+            set changes {}
+            dict for {name sum} $before {
+                if {![dict exists $digest $name]} {
+                    lappend changes [list removed $name]
+                } elseif {[dict get $digest $name] ne $sum} {
+                    lappend changes [list changed $name]
+                }
+            }
+            dict for {name sum} $digest {
+                if {![dict exists $before $name]} {
+                    lappend changes [list added $name]
+                }
+            }
+            return $changes
         }
         proc prologue {} {
             global prologue
@@ -536,9 +595,17 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
         flush stdout
         set expected [signature]
         set stored [database]
+        # The listing of kdb/ as the last call left it, when nothing ran since.
+        set listing {}
         set i 0
         foreach call $calls {
             set before [outputs]
+            if {$listing eq ""} {
+                set listing [database]
+            }
+            if {![digest_current $listing]} {
+                take_digest $listing
+            }
             puts "@@call $i"
             flush stdout
             set script [expr {$wrap eq "" ? $call : [list khd_vfs_eval -partition $wrap $call]}]
@@ -550,6 +617,13 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
                 }
             }
             puts [list @@step $i $code [string range [string map {\n " "} $result] 0 200] $written]
+            set listing {}
+            if {$code == 1} {
+                set listing [database]
+                if {![digest_current $listing] && [llength [set changes [digest_changes $listing]]]} {
+                    puts [list @@kdb $i $changes]
+                }
+            }
             flush stdout
             incr i
             if {[signature] ne $expected} {
@@ -562,6 +636,7 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
                     break
                 }
                 set expected [signature]
+                set listing {}
             }
         }
         puts "@@database_changed [expr {$stored ne [database]}]"
@@ -708,6 +783,82 @@ proc before_loads_done {state dir output exit hung} {
     dict unset loads_waiting $state
 }
 
+# --- what a refusal may leave behind ---------------------------------------------------------------------
+set snapshot_order {none source elaborated partitioned wysiwyg synthesized planned early_placed placed routed
+                    retimed fastforward final}
+# The snapshot a stage command writes at before the stage's own checks and whether it sets the stage up
+# (makes that snapshot current) or only commits it: {snapshot moves}, the snapshot "" where the options
+# or the netlist's stage choose it; {} for any other command.
+proc stage_of {command} {
+    switch -- $command {
+        create_fitter_netlist - full_fit_init { return {{} 1} }
+        commit_fitter_netlist { return {{} 0} }
+        fit_plan - fit_drafton_init { return {planned 1} }
+    }
+    if {[regexp {^fit_(place|global_route|route|retime|fastforward|finalize)(_init|_commit)?$} $command -> \
+             stage part]} {
+        return [list [dict get {place placed global_route placed route routed retime retimed
+                                fastforward fastforward finalize final} $stage] \
+                    [expr {$part ne "_commit"}]]
+    }
+    return {}
+}
+# The snapshots that making a snapshot current deletes: itself up to final, fastforward passed over
+# after routed, and fastforward alone for itself.
+proc stale_snapshots {snapshot} {
+    global snapshot_order
+    set at [lsearch $snapshot_order $snapshot]
+    if {$snapshot eq "fastforward"} {
+        return fastforward
+    }
+    if {$at > [lsearch $snapshot_order routed]} {
+        return [lsearch -all -inline -not [lrange $snapshot_order $at end] fastforward]
+    }
+    return [lrange $snapshot_order $at end]
+}
+# The snapshot of a file below kdb/ (_compiler/PROJECT/BLOCK/VERSION/SNAPSHOT/ITERATION/FILE), or "".
+proc snapshot_of {name} {
+    set snapshot ""
+    regexp {^_compiler/[^/]+/[^/]+/[^/]+/([^/]+)/[^/]+/[^/]+$} $name -> snapshot
+    return $snapshot
+}
+# The changes below kdb/ ({removed|added|changed name}) of a call that answered an error that nothing
+# excuses. A stage command refused after it set its stage up may have deleted the stale snapshots of
+# the snapshot it made current (the place stage also the early-placed one) and written a new iteration
+# of that one; one that commits may have committed the stage as failed, or the partitions of a commit
+# whose flat block it could not save: files added or changed at that snapshot. A command whose options
+# or netlist choose the snapshot has it from its own changes (the earliest snapshot touched, planned or
+# later). Nothing else below kdb/ may change.
+proc refusal_unexcused {call changes} {
+    global snapshot_order
+    set stage [stage_of [lindex $call 0]]
+    if {![llength $stage]} {
+        return $changes
+    }
+    lassign $stage snapshot moves
+    if {$snapshot eq ""} {
+        set touched [lmap change $changes {lsearch $snapshot_order [snapshot_of [lindex $change 1]]}]
+        foreach at [lsort -integer $touched] {
+            if {$at >= [lsearch $snapshot_order planned]} {
+                set snapshot [lindex $snapshot_order $at]
+                break
+            }
+        }
+    }
+    set unexcused {}
+    foreach change $changes {
+        lassign $change kind name
+        set at [snapshot_of $name]
+        if {$snapshot eq "" || $at eq "" ||
+            ($kind eq "removed" ? !$moves || ($at ni [stale_snapshots $snapshot] &&
+                                               !($at eq "early_placed" && $snapshot eq "placed"))
+                                : $at ne $snapshot)} {
+            lappend unexcused $change
+        }
+    }
+    return $unexcused
+}
+
 # --- cells ----------------------------------------------------------------------------------------------
 set failures 0
 set cells_run 0
@@ -737,7 +888,9 @@ proc cell_done {state command dir output exit hung} {
     global cells_run calls_run load_groups written_by_type folder options
     incr cells_run
     set calls {}
-    regexp -line {^@@calls (.*)$} $output -> calls
+    if {[regexp -line {^@@calls .*$} $output line]} {
+        set calls [lindex $line 1]
+    }
     if {[dict get $options -verbose]} {
         puts "cell [list $state $command]:"
         foreach line [split $output \n] {
@@ -761,6 +914,15 @@ proc cell_done {state command dir output exit hung} {
         report $state $command "state not reached" $why
         file delete -force $dir
         return
+    }
+    foreach line [regexp -all -inline -line {^@@kdb .*$} $output] {
+        lassign $line - i changes
+        set call [lindex $calls $i]
+        if {[llength [set unexcused [refusal_unexcused $call $changes]]]} {
+            report $state $command "refusal changed kdb/" \
+                "[list $call] answered an error and [llength $unexcused] files below kdb/ changed:\
+                 [lrange $unexcused 0 5]"
+        }
     }
     # What each call wrote, by load type.
     if {[dict exists $load_groups $state]} {

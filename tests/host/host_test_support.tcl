@@ -130,6 +130,22 @@ proc file_tree {dir} {
     }
     return $out
 }
+# The size and checksum of every file below the project's kdb/ by relative path, the lock file and the
+# shell's message log (every posted message goes there) left out.
+proc kdb_sums {project} {
+    set sums {}
+    set kdb [file join $project kdb]
+    foreach entry [file_tree $kdb] {
+        if {[string index $entry end] eq "/" || [string match *.sh.rpt [lindex $entry 0]]} {
+            continue
+        }
+        lassign $entry name size
+        set f [open [file join $kdb $name] rb]
+        dict set sums $name [list $size [zlib crc32 [read $f]]]
+        close $f
+    }
+    return $sums
+}
 # Counts a case in `problems` and prints its output when it is not ok or the output shows an internal
 # error or a sanitizer report; prints "WHAT: ok" otherwise.
 proc check {what ok output} {

@@ -67,22 +67,6 @@ switch $role {
     }
 }
 
-# The checksum of every file below the project's kdb/ by relative path, the lock file and the shell's
-# message log (every posted message goes there) left out.
-proc kdb_sums {project} {
-    set sums {}
-    set kdb [file join $project kdb]
-    foreach entry [file_tree $kdb] {
-        if {[string index $entry end] eq "/" || [string match *.sh.rpt [lindex $entry 0]]} {
-            continue
-        }
-        set name [lindex $entry 0]
-        set f [open [file join $kdb $name] rb]
-        dict set sums $name [zlib crc32 [read $f]]
-        close $f
-    }
-    return $sums
-}
 # Reads the case shell's output up to its next pause; the output read so far is kept in out($case).
 proc read_to_pause {case channel} {
     global out
@@ -172,7 +156,7 @@ foreach {name base before refused want pattern snapshot} $cases {
         set sums_after [kdb_sums $project]
         set changed [lsort -unique [lmap file [concat [dict keys $sums_before] [dict keys $sums_after]] {
             if {[dict exists $sums_before $file] && [dict exists $sums_after $file] &&
-                [dict get $sums_before $file] == [dict get $sums_after $file]} {
+                [dict get $sums_before $file] eq [dict get $sums_after $file]} {
                 continue
             }
             set file

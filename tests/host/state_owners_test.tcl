@@ -14,7 +14,11 @@ set loaded [list PROJECT {*}$fitter {khd_design_load -snapshot synthesized}]
 set bridge {bsgi_init_project bsgi_flow_defaults {bsgi_netlist_new m}}
 set fitted [list PROJECT {*}$fitter fit_plan fit_place]
 # {owner, the full state and its ending, the state where the owner never began, the readers}; the readers
-# run in order, so one that starts the owner again comes last.
+# run in order, so one that starts the owner again comes last. The second project row ends a project
+# whose fitter posted an error and read INI values and which named an output folder, then reads in the
+# next one what the first must not leave behind: its message log (which must not grow), its hierarchy,
+# output folder and report preparation, the error count a plan checks, the message list and INI
+# statistics of the next report.
 set rows [list \
     project [list SECOND {catch {khd_design_load -snapshot final}} project_close {*}$loaded {*}$bridge \
                  {catch {khd_design_load -snapshot bogus}} project_close] {} \
@@ -33,6 +37,16 @@ set rows [list \
         {report_output_directory rpt_collect_panels write_fitter_report {khd_design_stat -stage x}} \
     "bridge project" [list {*}$loaded {*}$bridge bsgi_unload_project] $loaded \
         {bsgi_netlist_info bsgi_proxy_info bsgi_used_blocks bsgi_netlist_report {bsgi_extract_json PROJECT_DIR/x.json LAB_X2_Y4_N0} khd_partition_tree} \
+    "project, then another" [list SECOND hierarchy_from_project {*}$fitter {catch {khd_design_load -snapshot final}} \
+                                 {catch khd_design_unload} fit_plan {report_output_directory PROJECT_DIR} project_close \
+                                 PROJECT] \
+        [list PROJECT [list source $flow_script]] \
+        {{grows SECOND_DIR/kdb/_compiler/sample/sample/sample.sh.rpt {khd_design_load -snapshot synthesized}}
+         khd_design_unload host_error_count {hierarchy_partition u_core}
+         report_output_directory khd_metadata_work_directory rpt_collect_panels create_fitter_netlist
+         {kcu_report_framework -app_name Compile -prepare}
+         fit_plan write_fitter_report
+         {report_tables PROJECT_DIR/sample.sh.rpt {Compile INI Access Statistics} {Compile Messages}}} \
     mount [list {*}$loaded {khd_vfs_eval -partition core {set mounted 1}}] $loaded \
         {pwd {glob -nocomplain *.sdc} {file exists sample.ksf} {exec true} {khd_vfs_eval -partition pr pwd}
          khd_partition_tree}]
@@ -55,13 +69,38 @@ proc start_shell {name prologue readers} {
     set f [open $script w]
     puts $f "package require ::korvane::kcu\npackage require ::korvane::fitter"
     puts $f [list cd $project]
+    # Whether the script makes the file grow; the rows of the named tables of a report file, elapsed
+    # times left out.
+    puts $f {
+        proc grows {file script} {
+            set before [expr {[file exists $file] ? [file size $file] : 0}]
+            uplevel #0 $script
+            return [expr {[file exists $file] && [file size $file] > $before}]
+        }
+        proc report_tables {file args} {
+            set f [open $file]
+            set lines [split [read $f] \n]
+            close $f
+            set rows {}
+            foreach title $args {
+                set at [lsearch -glob $lines "*||$title ;"]
+                foreach line [lrange $lines [expr {$at + 2}] end] {
+                    if {$at < 0 || $line eq ""} {
+                        break
+                    }
+                    lappend rows [regsub -all {elapsed time is [0-9:]+} $line {elapsed time is T}]
+                }
+            }
+            return $rows
+        }
+    }
     foreach step $prologue {
         set step [string map [list PROJECT_DIR $project PROJECT [list project_open $project] \
                                   SECOND [list project_open [file join $dir q]]] $step]
         puts $f [list if "\[catch [list $step] r\]" [list puts "@@prologue [list $step] failed: \$r"]]
     }
     foreach reader $readers {
-        set call [string map [list PROJECT_DIR $project] $reader]
+        set call [string map [list PROJECT_DIR $project SECOND_DIR [file join $dir q]] $reader]
         puts $f "puts \[list @@read [list $reader] \[catch [list $call] r\] \[string map {\\n { | }} \$r\]\]"
     }
     puts $f {puts @@done}
