@@ -1,7 +1,8 @@
 // The borrowed-bit nets table's file on tables of 1M and 5M nets (10,000 symbols, 100,000 ports), each
-// written once with write_to_file. Timed, best of three, in one run: load_from_file, and a plain read of the
-// same file's bytes into memory; the loaded table must be the written one. Goals: load at most 3x the plain
-// read; 5M/1M load at most 5.5.
+// written once with write_to_file. Timed in one run, each after one untimed run of both (the file in the
+// page cache, the allocator past its first requests of these sizes), best of five: load_from_file, and a
+// plain read of the same file's bytes into memory; the loaded table must be the written one. Goals: load
+// at most 3x the plain read; 5M/1M load at most 5.5.
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,25 +65,29 @@ int main() {
         const std::string file = table_file(folder, sizes[k]);
         const std::string path = file + ".ddbx";
         uint64_t nets = 0;
-        const double load = best_of_three([&] {
+        const auto load_table = [&] {
             std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
             nets = table != nullptr ? table->get_num_nets() : 0;
-        });
+        };
+        size_t bytes = 0;
+        const auto plain_read = [&] {
+            std::ifstream in(path, std::ios::binary);
+            std::string content(std::filesystem::file_size(path), '\0');
+            in.read(content.data(), static_cast<std::streamsize>(content.size()));
+            bytes = static_cast<size_t>(in.gcount());
+        };
+        load_table();
+        plain_read();
+        const double load = best_of(5, load_table);
+        const double plain = best_of(5, plain_read);
         bool same = false;
         {
             const std::unique_ptr<BSGI_BORROWED_BIT_NETS> table(BSGI_BORROWED_BIT_NETS::load_from_file(file));
             same = table != nullptr && same_as_written(*table, sizes[k]);
         }
-        size_t bytes = 0;
-        const double plain = best_of_three([&] {
-            std::ifstream in(path, std::ios::binary);
-            std::string content(std::filesystem::file_size(path), '\0');
-            in.read(content.data(), static_cast<std::streamsize>(content.size()));
-            bytes = static_cast<size_t>(in.gcount());
-        });
         // The same read into a buffer made once: the read alone, without touching fresh memory.
         std::string buffer(std::filesystem::file_size(path), '\0');
-        const double reread = best_of_three([&] {
+        const double reread = best_of(5, [&] {
             std::ifstream in(path, std::ios::binary);
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         });

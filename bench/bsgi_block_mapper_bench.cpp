@@ -4,7 +4,8 @@
 // data input and output mapped (type 1) onto its block's ports). One size per child process (the
 // bridge's device and configuration-bit views live for a process). Timed, best of three: mapper
 // construction plus complete_mapping, and a plain walk that reads every atom's location, every term's
-// source or fan-out and makes one port-map lookup per connected term.
+// source or fan-out and makes one port-map lookup per connected term. The mapped blocks with their atoms
+// are checked against the digest recorded for each full size.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_digest.h"
 #include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
@@ -49,7 +51,22 @@ struct MAPPING_RESULT {
     double walk_seconds = 0;
     size_t mapped = 0;
     size_t walked = 0;
+    uint64_t digest = 0;
 };
+
+// The recorded digests of the mapped blocks at the full sizes, small then large.
+constexpr uint64_t k_recorded[2] = {0x28ffb834969fa027ull, 0xed74ed5b3d527c39ull};
+
+// Each mapped block's UID and the ids of its atoms, in the mapper's order.
+uint64_t mapping_digest(const BSGI_CDB_BLOCK_MAPPER& mapper) {
+    BENCH_DIGEST digest;
+    for (const BSGI_ICD_BLOCK_INSTANCE& block : mapper.get_mapped_blocks()) {
+        digest.add(block.get_uid());
+        for (int32_t id : mapper.get_uid_atom_map()->get_atom_ids(block))
+            digest.add(std::to_string(id));
+    }
+    return digest.value();
+}
 
 size_t plain_walk(const CDB_ATOM_NETLIST& netlist, const U2B2_PORT_MAP_CONTAINER& maps) {
     size_t sum = 0;
@@ -100,6 +117,9 @@ MAPPING_RESULT run_mapping(int width, int height) {
         mapper.complete_mapping();
         r.mapped = mapper.get_mapped_blocks().size();
     });
+    BSGI_CDB_BLOCK_MAPPER mapper;
+    mapper.complete_mapping();
+    r.digest = mapping_digest(mapper);
     return r;
 }
 
@@ -125,6 +145,15 @@ bool bench_mapping(int divisor) {
             std::printf("%d blocks, %zu mapped\n", r->blocks, r->mapped);
             return false;
         }
+    bool same = true;
+    for (int k = 0; k < 2; ++k) {
+        const MAPPING_RESULT& r = k == 0 ? small : large;
+        std::printf("%7d atoms: mapping digest %016llx\n", r.atoms,
+                    static_cast<unsigned long long>(r.digest));
+        same = bench_digest_matches("mapped blocks", r.digest, divisor == 1 ? k_recorded[k] : 0) && same;
+    }
+    if (!same)
+        return false;
     for (const MAPPING_RESULT* r : {&small, &large})
         std::printf(
             "%7d atoms on %6d blocks: mapping %.3f s (%zu blocks), plain walk %.3f s "

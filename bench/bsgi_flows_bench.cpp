@@ -5,7 +5,8 @@
 // One size per child process (the bridge's device and configuration-bit views live for a process).
 // Timed, best of three: the listed flows over all blocks (standard output sent to /dev/null), the
 // routing-element network proxy's construction, and a plain walk that turns every node of the three
-// forests into its GID and visits every term of every atom.
+// forests into its GID and visits every term of every atom. The recipes of the last run are checked
+// against the digest of the recipes the flows made when it was recorded.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_digest.h"
 #include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_compiler_proxy_sys.h"
@@ -42,6 +44,8 @@ namespace {
 
 using bsgi_bench::BENCH_PROXY;
 constexpr int k_atoms_per_block = 4;
+constexpr uint64_t k_recorded_small = 0x8cd4ccb3f413df44ull;
+constexpr uint64_t k_recorded_large = 0xc400674e16f6ab1dull;
 constexpr int k_ports = 4;  // inputs and outputs each
 
 DEV_ELEMENT_ENUM T(int value) {
@@ -55,7 +59,16 @@ struct RESULT {
     double network_seconds = 0;
     size_t recipes = 0;
     size_t walked = 0;
+    uint64_t digest = 0;
 };
+
+// The recipes' texts in order.
+uint64_t recipes_digest(const BSG_NETLIST& netlist) {
+    BENCH_DIGEST digest;
+    for (size_t i = 0; i < netlist.get_recipes().size(); ++i)
+        digest.add(netlist.get_recipes()[i].to_string());
+    return digest.value();
+}
 
 // Standard output to /dev/null while the object lives.
 class QUIET_STDOUT {
@@ -169,6 +182,7 @@ RESULT run(int width, int height) {
         r.flows_seconds = std::min(
             r.flows_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         r.recipes = netlist.get_recipes().size();
+        r.digest = recipes_digest(netlist);
     }
     return r;
 }
@@ -188,6 +202,17 @@ int main(int argc, char** argv) {
         std::printf("a size run failed\n");
         return 1;
     }
+    // The recipes' digests at the full sizes, as recorded.
+    const uint64_t recorded[2] = {divisor == 1 ? k_recorded_small : 0, divisor == 1 ? k_recorded_large : 0};
+    bool same = true;
+    for (int k = 0; k < 2; ++k) {
+        const RESULT& r = k == 0 ? small : large;
+        std::printf("%7d blocks: recipes digest %016llx\n", r.blocks,
+                    static_cast<unsigned long long>(r.digest));
+        same = bench_digest_matches("listed flows' recipes", r.digest, recorded[k]) && same;
+    }
+    if (!same)
+        return 1;
     for (const RESULT* r : {&small, &large})
         std::printf("%7d blocks: listed flows %.3f s (%zu recipes), plain walk %.3f s (flows / walk %.1f)\n",
                     r->blocks, r->flows_seconds, r->recipes, r->walk_seconds,

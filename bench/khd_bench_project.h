@@ -21,16 +21,21 @@
 #include "khd_partition_sys.h"
 #include "khd_test_sys.h"
 
-// The shortest of three runs, in seconds.
-inline double best_of_three(const std::function<void()>& run) {
+// The shortest of count runs, in seconds.
+inline double best_of(int count, const std::function<void()>& run) {
     double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run();
         best =
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
+}
+
+// The shortest of three runs, in seconds.
+inline double best_of_three(const std::function<void()>& run) {
+    return best_of(3, run);
 }
 
 class KHD_BENCH_PROJECT {

@@ -1,7 +1,8 @@
 // Translates the targets of 100,000 constraints (three atom targets each) of a design whose four
 // partitions hold 1,000,000 atoms, then regenerates them from the loader's table; prints the time of
 // both passes and their ratio against one walk that builds the node table of the same netlists (goal:
-// at most 3).
+// at most 3). Both sides are timed best of three: the walk, and the translation with the regeneration
+// that follows it (each round starts from the regenerated targets, which are the original ones).
 //
 //   khd_constraints_bench [atoms] [constraints]
 #include <unistd.h>
@@ -88,28 +89,34 @@ int main(int argc, char** argv) {
 
     const CDB_CONSTRAINTS before = constraints;
 
-    CLOCK::time_point start = CLOCK::now();
-    const size_t walked = walk_node_table(*design);
-    const double walk = seconds_since(start);
+    size_t walked = 0;
+    const double walk = best_of_three([&] { walked = walk_node_table(*design); });
 
     KHD_ATOM_TARGET_MAP loaded;
     for (const KHD_PARTITION* partition : partitions)
         for (const CDB_ATOM_NODE* node : partition->get_netlist().nodes(CDB_TRAVERSE::LOCAL))
             loaded.emplace(KHD_PARTITION_AND_ID(partition_symbol(*partition), node->get_id()), node);
 
-    start = CLOCK::now();
-    KHD_CONSTRAINTS_TOOLS::translate_atom_targets_for_serialization(constraints, *design);
-    const double translate = seconds_since(start);
-    start = CLOCK::now();
-    KHD_CONSTRAINTS_TOOLS::regenerate_atom_targets_from_serialization(constraints, loaded);
-    const double regenerate = seconds_since(start);
-
-    // The regenerated targets are the ones translated.
-    for (int id : before.get_ids())
-        if (constraints.get(id).target_options != before.get(id).target_options) {
-            std::printf("constraint %d regenerated with other targets\n", id);
-            return 1;
+    double translate = 0;
+    double regenerate = 0;
+    for (int round = 0; round < 3; ++round) {
+        CLOCK::time_point start = CLOCK::now();
+        KHD_CONSTRAINTS_TOOLS::translate_atom_targets_for_serialization(constraints, *design);
+        const double translated = seconds_since(start);
+        start = CLOCK::now();
+        KHD_CONSTRAINTS_TOOLS::regenerate_atom_targets_from_serialization(constraints, loaded);
+        const double regenerated = seconds_since(start);
+        if (round == 0 || translated + regenerated < translate + regenerate) {
+            translate = translated;
+            regenerate = regenerated;
         }
+        // The regenerated targets are the ones translated.
+        for (int id : before.get_ids())
+            if (constraints.get(id).target_options != before.get(id).target_options) {
+                std::printf("constraint %d regenerated with other targets\n", id);
+                return 1;
+            }
+    }
     std::printf("atoms %zu (walked %zu), constraints %zu\n", atoms, walked, count);
     std::printf("node-table walk   %.3f s\n", walk);
     std::printf("translation       %.3f s\n", translate);

@@ -95,6 +95,8 @@ class BSGI_BORROWED_BIT_NETS : public PDB_VIRTUAL_OBJECT {
     BSGI_INDEX_VECTOR m_lenders;
     BSGI_INDEX_VECTOR m_lender_ports;
     bool m_frozen = false;
+    // Set by a read that found the nets consistent; additions keep them so.
+    bool m_known_consistent = false;
 };
 
 // The process-wide device data of the bridge.

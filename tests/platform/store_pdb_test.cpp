@@ -235,6 +235,39 @@ TEST_F(PdbArchive, FramesReadInPlaceAsCopiedReadsDo) {
     EXPECT_EQ(error_of([&] { view.read<uint8_t>(); }).second, "Design database file \"v.bin\" is truncated");
 }
 
+// The stored checksum is zlib's CRC-32 of the payload whatever its length (the folded steps and the bytes
+// after them), and a byte changed anywhere in it is refused.
+TEST_F(PdbArchive, FrameChecksumsAreZlibsCrc32AtEveryLength) {
+    const std::string file = name("crc.bin");
+    const std::string kind = "kind";
+    const size_t crc_at = 8 + 4 + 4 + kind.size() + 8;
+    for (const size_t length : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 4097, 100003}) {
+        SCOPED_TRACE(length);
+        std::string payload(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            payload[i] = static_cast<char>((i * 131 + length) % 256);
+        pdb_write_frame(file, kind, 1, payload);
+        std::ifstream in(file, std::ios::binary);
+        const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(good.size(), crc_at + 4 + length);
+        uint32_t stored = 0;
+        std::memcpy(&stored, good.data() + crc_at, sizeof stored);
+        EXPECT_EQ(stored,
+                  crc32(0, reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(length)));
+        EXPECT_EQ(pdb_read_frame(file, kind, 1), payload);
+        if (length == 0)
+            continue;
+        for (const size_t at : {size_t{0}, length / 2, length - 1}) {
+            std::string bad = good;
+            bad[crc_at + 4 + at] ^= 0x10;
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+            EXPECT_NE(error_of([&] { pdb_read_frame(file, kind, 1); }).second.find("checksum mismatch"),
+                      std::string::npos)
+                << "byte " << at;
+        }
+    }
+}
+
 TEST_F(PdbArchive, InjectedFaultsStrikeTheChosenOperationOnce) {
     struct CASE {
         PDB_FAULT_POINT point;

@@ -558,7 +558,17 @@ void ASM_BIT_SETTINGS_APPLIER::read_section(DOMElement* element, uint32_t tag, A
                                             ASM_BIT_SETTINGS_SCOPE& scope) {
     // The section's packages join the scope for the section only.
     ASM_ADDRESS_PACKAGE_TABLE& packages = scope.address_packages;
-    const std::vector<DOMElement*> own_packages = children(element, "address_package");
+    std::vector<std::vector<DOMElement*>> lists;
+    asm_xml_get_child_elements(lists, element,
+                               {"address_package", "address_1d", "token_1d", "base_address_1d", "address_2d",
+                                "token_2d", "base_address_2d"});
+    const std::vector<DOMElement*>& own_packages = lists[0];
+    const std::vector<DOMElement*>& address_1d = lists[1];
+    const std::vector<DOMElement*>& token_1d = lists[2];
+    const std::vector<DOMElement*>& base_address_1d = lists[3];
+    const std::vector<DOMElement*>& address_2d = lists[4];
+    const std::vector<DOMElement*>& token_2d = lists[5];
+    const std::vector<DOMElement*>& base_address_2d = lists[6];
     read_address_packages(own_packages, scope.descriptions, scope.tokens, scope.token_arrays, packages);
     struct FORGET {
         ASM_ADDRESS_PACKAGE_TABLE& packages;
@@ -568,18 +578,16 @@ void ASM_BIT_SETTINGS_APPLIER::read_section(DOMElement* element, uint32_t tag, A
                 packages.erase(asm_xml_get_attribute("name", package));
         }
     } forget{packages, own_packages};
-    read_address_1d(children(element, "address_1d"), scope.descriptions, list, tag, 0);
-    read_token_1d(children(element, "token_1d"), scope.descriptions, list, scope.tokens, scope.token_arrays,
-                  tag, 0);
-    read_base_address_1d(children(element, "base_address_1d"), scope.descriptions, list, scope.tokens,
-                         scope.token_arrays, tag, packages);
+    read_address_1d(address_1d, scope.descriptions, list, tag, 0);
+    read_token_1d(token_1d, scope.descriptions, list, scope.tokens, scope.token_arrays, tag, 0);
+    read_base_address_1d(base_address_1d, scope.descriptions, list, scope.tokens, scope.token_arrays, tag,
+                         packages);
     if (tag != ASM_BIT_TAG_CRAM)
         return;
-    read_address_2d(children(element, "address_2d"), scope.descriptions, list, 0);
-    read_token_2d(children(element, "token_2d"), scope.descriptions, list, scope.tokens, scope.token_arrays,
-                  0);
-    read_base_address_2d(children(element, "base_address_2d"), scope.descriptions, list, scope.tokens,
-                         scope.token_arrays, packages);
+    read_address_2d(address_2d, scope.descriptions, list, 0);
+    read_token_2d(token_2d, scope.descriptions, list, scope.tokens, scope.token_arrays, 0);
+    read_base_address_2d(base_address_2d, scope.descriptions, list, scope.tokens, scope.token_arrays,
+                         packages);
 }
 
 void ASM_BIT_SETTINGS_APPLIER::read_option_register(const std::vector<DOMElement*>& elements,

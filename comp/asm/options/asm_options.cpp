@@ -205,12 +205,30 @@ std::string asm_xml_get_attribute(const char* attr_name, DOMElement* element) {
 }
 
 void asm_xml_get_child_elements(std::vector<DOMElement*>& list, DOMElement* element, const char* name) {
+    std::vector<std::vector<DOMElement*>> lists;
+    asm_xml_get_child_elements(lists, element, {name});
+    list.insert(list.end(), lists[0].begin(), lists[0].end());
+}
+
+void asm_xml_get_child_elements(std::vector<std::vector<DOMElement*>>& lists, DOMElement* element,
+                                std::initializer_list<const char*> names) {
     ASM_ASSERT(element != NULL);
-    ASM_ASSERT(name != NULL);
-    const XML_TEXT tag(name);
-    for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
-        if (child->getNodeType() == DOMNode::ELEMENT_NODE && XMLString::equals(child->getNodeName(), tag))
-            list.push_back(static_cast<DOMElement*>(child));
+    std::vector<std::unique_ptr<XML_TEXT>> tags;
+    for (const char* name : names) {
+        ASM_ASSERT(name != NULL);
+        tags.push_back(std::make_unique<XML_TEXT>(name));
+    }
+    lists.assign(tags.size(), {});
+    for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE)
+            continue;
+        const XMLCh* tag = child->getNodeName();
+        for (size_t i = 0; i < tags.size(); ++i)
+            if (XMLString::equals(tag, *tags[i])) {
+                lists[i].push_back(static_cast<DOMElement*>(child));
+                break;
+            }
+    }
 }
 
 void asm_xml_get_descendant_elements(std::vector<DOMElement*>& list, DOMElement* element, const char* name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -263,6 +264,10 @@ uint32_t asm_xml_hex_to_unsigned(const std::string& text);
 std::string asm_xml_get_attribute(const char* attr_name, xercesc::DOMElement* element);
 void asm_xml_get_child_elements(std::vector<xercesc::DOMElement*>& list, xercesc::DOMElement* element,
                                 const char* name);
+// The child elements of each of the names, one list per name in document order, from one walk over the
+// children.
+void asm_xml_get_child_elements(std::vector<std::vector<xercesc::DOMElement*>>& lists,
+                                xercesc::DOMElement* element, std::initializer_list<const char*> names);
 // Appends the descendants of element (at any depth, in document order) whose tag name is name.
 void asm_xml_get_descendant_elements(std::vector<xercesc::DOMElement*>& list, xercesc::DOMElement* element,
                                      const char* name);

@@ -1,5 +1,6 @@
 #include "netlist/bsgi_cdb_block_mapper.h"
 
+#include <algorithm>
 #include <iostream>
 #include <unordered_set>
 
@@ -80,7 +81,7 @@ BSGI_ATOM_ID_ATOM_NODE_MAP::BSGI_ATOM_ID_ATOM_NODE_MAP(const CDB_ATOM_NETLIST* a
 void BSGI_ATOM_ID_ATOM_NODE_MAP::fill(const CDB_ATOM_NETLIST* atom_netlist) {
     BSGI_ASSERT(atom_netlist != NULL);
     for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN))
-        m_id_node_map[static_cast<int32_t>(atom->get_id())] = atom;
+        m_id_node_map.insert_or_assign(static_cast<int32_t>(atom->get_id()), atom);
 }
 
 CDB_ATOM_NODE* BSGI_ATOM_ID_ATOM_NODE_MAP::get_atom_node(int32_t id) const {
@@ -102,8 +103,11 @@ void BSGI_UID_ATOM_MAP::build_atom_id_uid_map() {
     const CDB_ATOM_NETLIST* atom_netlist = proxy->get_atom_netlist();
     BSGI_ASSERT(atom_netlist != NULL);
     const DYGR_DIE_INFO* dygr_die_info = nullptr;
-    // The atoms of one block share its location: its UID is looked up once.
-    std::unordered_map<unsigned, BSGI_ICD_BLOCK_INSTANCE> block_at;
+    // The atoms of one block share its location: its UID is looked up once. A location without block
+    // maps to no index.
+    constexpr uint32_t k_no_block = UINT32_MAX;
+    std::unordered_map<unsigned, uint32_t> block_at;
+    std::unordered_map<std::string, uint32_t> block_index;
     for (CDB_ATOM_NODE* atom : atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_boundary_port() || proxy->is_virtual_pin(atom))
             continue;
@@ -119,13 +123,25 @@ void BSGI_UID_ATOM_MAP::build_atom_id_uid_map() {
             dygr_die_info->is_router_id(location))
             continue;
         auto at = block_at.find(location);
-        if (at == block_at.end())  // an unplaced atom is an internal error
-            at = block_at.emplace(location, BSGI_ICD_BLOCK_INSTANCE(atom)).first;
-        if (!at->second.get_uid().empty())
-            m_atom_id_uid_map.insert_or_assign(static_cast<int32_t>(atom->get_id()), at->second);
+        if (at == block_at.end()) {
+            BSGI_ICD_BLOCK_INSTANCE block(atom);  // an unplaced atom is an internal error
+            uint32_t index = k_no_block;
+            if (!block.get_uid().empty()) {
+                const auto [known, fresh] =
+                    block_index.try_emplace(block.get_uid(), static_cast<uint32_t>(m_blocks.size()));
+                if (fresh)
+                    m_blocks.push_back(std::move(block));
+                index = known->second;
+            }
+            at = block_at.emplace(location, index).first;
+        }
+        if (at->second != k_no_block)
+            m_atom_id_block.insert_or_assign(static_cast<int32_t>(atom->get_id()), at->second);
     }
-    for (const auto& [id, block] : m_atom_id_uid_map)
-        m_block_atom_ids[block.get_uid()].push_back(id);
+    for (const auto& [id, index] : m_atom_id_block)
+        m_block_atom_ids[m_blocks[index].get_uid()].push_back(id);
+    for (auto& [uid, ids] : m_block_atom_ids)
+        std::sort(ids.begin(), ids.end());
 }
 
 std::vector<int32_t> BSGI_UID_ATOM_MAP::get_atom_ids(const BSGI_ICD_BLOCK_INSTANCE& block) const {
@@ -140,9 +156,9 @@ void BSGI_UID_ATOM_MAP::get_blocks(BSGI_BLOCK_SET& blocks) const {
 }
 
 std::string BSGI_UID_ATOM_MAP::get_uid(int32_t atom_id) const {
-    auto it = m_atom_id_uid_map.find(atom_id);
-    BSGI_ASSERT(m_atom_id_uid_map.find(atom_id) != m_atom_id_uid_map.end());
-    return it->second.get_uid();
+    auto it = m_atom_id_block.find(atom_id);
+    BSGI_ASSERT(it != m_atom_id_block.end());
+    return m_blocks[it->second].get_uid();
 }
 
 void BSGI_UID_ATOM_MAP::annotate_block_node(BSG_NODE* node, const BSGI_ICD_BLOCK_INSTANCE& block) const {
@@ -237,49 +253,62 @@ void BSGI_CDB_BLOCK_MAPPER::add_flow_blocks_of_atoms() {
 }
 
 void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_connected_ports() {
+    const U2B2_PORT_MAP_CONTAINER port_maps(port_map_db(), BSGI_DBCM_PROXY::get_instance().get_device());
     const BSGI_BLOCK_SET blocks = m_mapped_blocks;  // blocks added now are not visited in this pass
     for (const BSGI_ICD_BLOCK_INSTANCE& block : blocks)
         for (int32_t id : m_uid_atom_map.get_atom_ids(block))
-            add_blocks_reached_from_atom(m_uid_atom_map.get_atom_node(id), id);
+            add_blocks_reached_from_atom(port_maps, m_uid_atom_map.get_atom_node(id));
 }
 
-void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_atom(const CDB_ATOM_NODE* atom, int32_t) {
+void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_atom(const U2B2_PORT_MAP_CONTAINER& port_maps,
+                                                         const CDB_ATOM_NODE* atom) {
     if (atom->is_io_pad())
         return;
     for (auto it = atom->begin_iterm(); it != atom->end_iterm(); ++it)
         if ((*it)->is_connected() && (*it)->get_source() != nullptr)
-            add_blocks_reached_from_logical_port(U2B2_LOGICAL_PORT_FACTORY::create(*it));
+            add_blocks_reached_from_logical_port(port_maps, U2B2_LOGICAL_PORT_FACTORY::create(*it));
     for (auto it = atom->begin_oterm(); it != atom->end_oterm(); ++it)
         if ((*it)->has_fanout(CDB_TRAVERSE::FLATTEN))
-            add_blocks_reached_from_logical_port(U2B2_LOGICAL_PORT_FACTORY::create(*it));
+            add_blocks_reached_from_logical_port(port_maps, U2B2_LOGICAL_PORT_FACTORY::create(*it));
 }
 
-void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_logical_port(const U2B2_LOGICAL_PORT& port) {
-    BSGI_BLOCK_SET reached;
-    for (DBCM_PORT_HANDLE handle : routing_handles(port_map_db(), port)) {
-        const std::vector<BSGI_ICD_BLOCK_INSTANCE>& blocks = blocks_reached_from_handle(handle);
-        reached.insert(blocks.begin(), blocks.end());
-    }
-    for (auto it = reached.begin(); it != reached.end();) {
-        if (is_mapped_block(*it) || tracker().is_block_uid_in_flow_list(*it)) {
-            ++it;
-            continue;
-        }
-        if (it->get_block_type() != k_filler_type)
-            return;  // a block no flow takes: this port adds nothing
-        it = reached.erase(it);
-    }
-    m_mapped_blocks.insert(reached.begin(), reached.end());
+// The port's blocks join the mapped ones unless one of them is neither mapped nor in a flow (a filler
+// block is left out instead): then the port adds nothing.
+void BSGI_CDB_BLOCK_MAPPER::add_blocks_reached_from_logical_port(const U2B2_PORT_MAP_CONTAINER& port_maps,
+                                                                 const U2B2_LOGICAL_PORT& port) {
+    const std::vector<DBCM_PORT_HANDLE> handles = port_maps.get(port, U2B2_PORT_MAP_TYPE_ROUTING);
+    for (DBCM_PORT_HANDLE handle : handles)
+        for (REACHED_BLOCK& reached : blocks_reached_from_handle(handle))
+            if (!reached.in_flow_list && !reached.filler && !is_mapped(reached))
+                return;
+    for (DBCM_PORT_HANDLE handle : handles)
+        for (REACHED_BLOCK& reached : blocks_reached_from_handle(handle))
+            if (reached.in_flow_list && !is_mapped(reached)) {
+                m_mapped_blocks.insert(reached.block);
+                reached.seen_mapped = true;
+            }
+}
+
+bool BSGI_CDB_BLOCK_MAPPER::is_mapped(REACHED_BLOCK& reached) const {
+    if (!reached.seen_mapped)
+        reached.seen_mapped = is_mapped_block(reached.block);
+    return reached.seen_mapped;
 }
 
 // The blocks a port reaches depend on the networks alone, and the ports of a block are shared by its
 // atoms: each port is traced once.
-const std::vector<BSGI_ICD_BLOCK_INSTANCE>& BSGI_CDB_BLOCK_MAPPER::blocks_reached_from_handle(
+std::vector<BSGI_CDB_BLOCK_MAPPER::REACHED_BLOCK>& BSGI_CDB_BLOCK_MAPPER::blocks_reached_from_handle(
     DBCM_PORT_HANDLE handle) {
     const auto [at, fresh] = m_blocks_reached_from_handle.try_emplace(handle.index);
     if (fresh) {
         const BSGI_FCD_RE_NETWORK_TRACER tracer(BSGI_ICD_INSTANCE_PORT(static_cast<uint64_t>(handle.index)));
-        at->second.assign(tracer.m_blocks.begin(), tracer.m_blocks.end());
+        at->second.reserve(tracer.m_blocks.size());
+        for (const BSGI_ICD_BLOCK_INSTANCE& block : tracer.m_blocks) {
+            REACHED_BLOCK& reached = at->second.emplace_back();
+            reached.block = block;
+            reached.in_flow_list = tracker().is_block_uid_in_flow_list(block);
+            reached.filler = !reached.in_flow_list && block.get_block_type() == k_filler_type;
+        }
     }
     return at->second;
 }

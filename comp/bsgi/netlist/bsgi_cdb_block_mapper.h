@@ -43,7 +43,7 @@ class BSGI_ATOM_ID_ATOM_NODE_MAP {
 
   private:
     void fill(const CDB_ATOM_NETLIST* atom_netlist);
-    std::map<int32_t, CDB_ATOM_NODE*> m_id_node_map;
+    std::unordered_map<int32_t, CDB_ATOM_NODE*> m_id_node_map;
 };
 
 // Every placed atom of the design that sits in a block: atom id -> block. Boundary ports, virtual pins,
@@ -62,7 +62,7 @@ class BSGI_UID_ATOM_MAP {
     void get_blocks(BSGI_BLOCK_SET& blocks) const;
     // The UID of the atom's block; internal error for an atom without one.
     std::string get_uid(int32_t atom_id) const;
-    bool has_uid(int32_t atom_id) const { return m_atom_id_uid_map.count(atom_id) != 0; }
+    bool has_uid(int32_t atom_id) const { return m_atom_id_block.count(atom_id) != 0; }
     // One string property "atom_<id>" per atom of the block on the node: type name, blank, atom name
     // and, when the atom has one, a blank and its user location.
     void annotate_block_node(BSG_NODE* node, const BSGI_ICD_BLOCK_INSTANCE& block) const;
@@ -75,7 +75,9 @@ class BSGI_UID_ATOM_MAP {
     void build_atom_id_uid_map();
 
     BSGI_ATOM_ID_ATOM_NODE_MAP m_atom_node_map;
-    std::map<int32_t, BSGI_ICD_BLOCK_INSTANCE> m_atom_id_uid_map;
+    // The blocks that carry atoms, each once; atoms name theirs by its place here.
+    std::vector<BSGI_ICD_BLOCK_INSTANCE> m_blocks;
+    std::unordered_map<int32_t, uint32_t> m_atom_id_block;
     // The atom ids of each block's UID, ascending.
     std::unordered_map<std::string, std::vector<int32_t>> m_block_atom_ids;
 };
@@ -113,10 +115,20 @@ class BSGI_CDB_BLOCK_MAPPER {
   private:
     void initialize_mapped_blocks();
     void add_flow_blocks_of_atoms();
+    // A block a port handle reaches, with what the tracker says of it (fixed while the mapper lives)
+    // and whether it was seen mapped (the mapped blocks only grow).
+    struct REACHED_BLOCK {
+        BSGI_ICD_BLOCK_INSTANCE block;
+        bool in_flow_list = false;
+        bool filler = false;
+        bool seen_mapped = false;
+    };
     void add_blocks_reached_from_connected_ports();
-    void add_blocks_reached_from_atom(const CDB_ATOM_NODE* atom, int32_t atom_id);
-    void add_blocks_reached_from_logical_port(const U2B2_LOGICAL_PORT& port);
-    const std::vector<BSGI_ICD_BLOCK_INSTANCE>& blocks_reached_from_handle(DBCM_PORT_HANDLE handle);
+    void add_blocks_reached_from_atom(const U2B2_PORT_MAP_CONTAINER& port_maps, const CDB_ATOM_NODE* atom);
+    void add_blocks_reached_from_logical_port(const U2B2_PORT_MAP_CONTAINER& port_maps,
+                                              const U2B2_LOGICAL_PORT& port);
+    std::vector<REACHED_BLOCK>& blocks_reached_from_handle(DBCM_PORT_HANDLE handle);
+    bool is_mapped(REACHED_BLOCK& reached) const;
     void add_blocks_of_tied_input_chains();
     void add_tied_input_chain_blocks_of_atom(BSGI_BLOCK_SET& found, const U2B2_PORT_MAP_DB* port_maps,
                                              const DEV_DIE_INFO* die_info, const CDB_ATOM_NODE* atom);
@@ -128,7 +140,7 @@ class BSGI_CDB_BLOCK_MAPPER {
     BSGI_UID_ATOM_MAP m_uid_atom_map;
     std::unordered_set<std::string> m_block_name_index;
     // The blocks the FCD tracer reaches from each configuration-bit port handle traced so far.
-    std::unordered_map<int, std::vector<BSGI_ICD_BLOCK_INSTANCE>> m_blocks_reached_from_handle;
+    std::unordered_map<int, std::vector<REACHED_BLOCK>> m_blocks_reached_from_handle;
 };
 
 // Walks the chain of single fan-ins upstream from the destination: true when it passes a run of

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -110,15 +111,25 @@ BSGI_BORROWED_BIT_NETS* read_table(PDB_SEGMENT& segment) {
     return table;
 }
 
-// A vector of 64-bit indices as one collection of one block.
-void archive_indices(PDB_SEGMENT& segment, const char* name, BSGI_INDEX_VECTOR& values) {
+// A vector of 64-bit indices as one collection of one block. Whether every index is below limit; a read
+// copies a slice at a time and checks it while it is in the cache.
+bool archive_indices(PDB_SEGMENT& segment, const char* name, BSGI_INDEX_VECTOR& values, uint64_t limit) {
     segment.announce_member(name);
     segment.announce_collection("Val");
     const uint32_t count = segment.collection(values.size(), sizeof(uint64_t));
     if (segment.is_reading())
         values.resize(count);
-    segment.block64(values.data(), values.size());
+    constexpr size_t k_slice = 4096;
+    uint64_t beyond = 0;
+    for (size_t at = 0; at < values.size(); at += k_slice) {
+        const size_t n = std::min(k_slice, values.size() - at);
+        uint64_t* slice = values.data() + at;
+        segment.block64(slice, n);
+        for (size_t i = 0; i < n; ++i)
+            beyond |= static_cast<uint64_t>(slice[i] >= limit);
+    }
     segment.collection_end();
+    return beyond == 0;
 }
 
 }  // namespace
@@ -138,7 +149,8 @@ BSGI_BORROWED_BIT_NETS::BSGI_BORROWED_BIT_NETS(const BSGI_BORROWED_BIT_NETS& oth
       m_borrower_ports(other.m_borrower_ports),
       m_lenders(other.m_lenders),
       m_lender_ports(other.m_lender_ports),
-      m_frozen(other.m_frozen) {}
+      m_frozen(other.m_frozen),
+      m_known_consistent(other.m_known_consistent) {}
 
 BSGI_BORROWED_BIT_NETS::BSGI_BORROWED_BIT_NETS(BSGI_BORROWED_BIT_NETS&& other) noexcept
     : PDB_VIRTUAL_OBJECT(other),
@@ -148,7 +160,8 @@ BSGI_BORROWED_BIT_NETS::BSGI_BORROWED_BIT_NETS(BSGI_BORROWED_BIT_NETS&& other) n
       m_borrower_ports(std::move(other.m_borrower_ports)),
       m_lenders(std::move(other.m_lenders)),
       m_lender_ports(std::move(other.m_lender_ports)),
-      m_frozen(other.m_frozen) {}
+      m_frozen(other.m_frozen),
+      m_known_consistent(other.m_known_consistent) {}
 
 BSGI_BORROWED_BIT_NETS& BSGI_BORROWED_BIT_NETS::operator=(const BSGI_BORROWED_BIT_NETS& other) {
     if (this != &other) {
@@ -159,6 +172,7 @@ BSGI_BORROWED_BIT_NETS& BSGI_BORROWED_BIT_NETS::operator=(const BSGI_BORROWED_BI
         m_lenders = other.m_lenders;
         m_lender_ports = other.m_lender_ports;
         m_frozen = other.m_frozen;
+        m_known_consistent = other.m_known_consistent;
     }
     return *this;
 }
@@ -172,6 +186,7 @@ BSGI_BORROWED_BIT_NETS& BSGI_BORROWED_BIT_NETS::operator=(BSGI_BORROWED_BIT_NETS
         m_lenders = std::move(other.m_lenders);
         m_lender_ports = std::move(other.m_lender_ports);
         m_frozen = other.m_frozen;
+        m_known_consistent = other.m_known_consistent;
     }
     return *this;
 }
@@ -225,14 +240,19 @@ void BSGI_BORROWED_BIT_NETS::operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& 
     }
     segment.collection_end();
 
-    archive_indices(segment, "m_borrowers", m_borrowers);
-    archive_indices(segment, "m_borrower_ports", m_borrower_ports);
-    archive_indices(segment, "m_lenders", m_lenders);
-    archive_indices(segment, "m_lender_ports", m_lender_ports);
+    bool within = archive_indices(segment, "m_borrowers", m_borrowers, m_uids.size());
+    within = archive_indices(segment, "m_borrower_ports", m_borrower_ports, m_ports.size()) && within;
+    within = archive_indices(segment, "m_lenders", m_lenders, m_uids.size()) && within;
+    within = archive_indices(segment, "m_lender_ports", m_lender_ports, m_ports.size()) && within;
+    const size_t nets = m_lenders.size();
+    m_known_consistent = within && m_borrowers.size() == nets && m_borrower_ports.size() == nets &&
+                         m_lender_ports.size() == nets;
     segment.end_object();
 }
 
 bool BSGI_BORROWED_BIT_NETS::has_consistent_nets() const {
+    if (m_known_consistent)
+        return true;
     const size_t nets = m_lenders.size();
     if (m_borrowers.size() != nets || m_borrower_ports.size() != nets || m_lender_ports.size() != nets)
         return false;

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -78,10 +81,68 @@ void check_fault(PDB_FAULT_POINT point, const std::string& name) {
     pdb_raise(*category, EPDB_INJECTED_FAULT, name, words[point]);
 }
 
+#if defined(__x86_64__)
+// One 128-bit lane carried 128 bits on (k: the fold's two constants) and joined with the next bytes.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i lane, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(lane, k, 0x11), next),
+                         _mm_clmulepi64_si128(lane, k, 0x00));
+}
+
+// zlib's CRC-32 register state (the inverted CRC) carried over len bytes, len a multiple of 16 and at least
+// 64: four lanes of 128 bits folded with carry-less multiplies, then reduced to 32 bits.
+__attribute__((target("pclmul,sse4.1"))) uint32_t crc_fold(const unsigned char* bytes, size_t len,
+                                                           uint32_t state) {
+    alignas(16) static const uint64_t k_fold4[2] = {0x0154442bd4ull, 0x01c6e41596ull};
+    alignas(16) static const uint64_t k_fold1[2] = {0x01751997d0ull, 0x00ccaa009eull};
+    alignas(16) static const uint64_t k_fold64[2] = {0x0163cd6124ull, 0};
+    alignas(16) static const uint64_t k_poly[2] = {0x01db710641ull, 0x01f7011641ull};
+    const auto load = [](const unsigned char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    __m128i x1 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(static_cast<int>(state)));
+    __m128i x2 = load(bytes + 16);
+    __m128i x3 = load(bytes + 32);
+    __m128i x4 = load(bytes + 48);
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k_fold4));
+    bytes += 64;
+    len -= 64;
+    for (; len >= 64; bytes += 64, len -= 64) {
+        x1 = fold(x1, k, load(bytes));
+        x2 = fold(x2, k, load(bytes + 16));
+        x3 = fold(x3, k, load(bytes + 32));
+        x4 = fold(x4, k, load(bytes + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k_fold1));
+    x1 = fold(x1, k, x2);
+    x1 = fold(x1, k, x3);
+    x1 = fold(x1, k, x4);
+    for (; len >= 16; bytes += 16, len -= 16)
+        x1 = fold(x1, k, load(bytes));
+    // 128 bits to 64, then a Barrett reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k_fold64));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), _mm_srli_si128(x1, 4));
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k_poly));
+    __m128i x2r = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10), low32);
+    x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(x2r, k, 0x00));
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+#endif
+
 uint32_t crc_of(std::string_view bytes) {
     uLong crc = crc32(0L, Z_NULL, 0);
     const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
     size_t left = bytes.size();
+#if defined(__x86_64__)
+    static const bool s_folds = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (s_folds && left >= 64) {
+        const size_t whole = left & ~size_t{15};
+        crc = ~crc_fold(p, whole, ~static_cast<uint32_t>(crc)) & 0xffffffffu;
+        p += whole;
+        left -= whole;
+    }
+#endif
     while (left > 0) {
         uInt chunk = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
         crc = crc32(crc, p, chunk);
