@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -13,6 +14,15 @@ BSG_PORT* add_port(BSG_NODE* node, const std::string& name, BSG_END_POINT::DIREC
     node->add_port(port);
     return port;
 }
+
+// Numbers below n from a fixed sequence.
+struct DRAW {
+    uint32_t state;
+    size_t operator()(size_t n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<size_t>((state >> 8) % n);
+    }
+};
 
 }  // namespace bsg_netlist_test
 
@@ -307,11 +317,7 @@ TEST(BsgNetlist, PortIndexAgreesWithThePortList) {
     BSG_NODE* node = netlist.create_node_if_needed("blk").node;
     const std::vector<std::string> names = {"d", "q", "sdata", "d[1]"};
     const std::vector<std::vector<int>> keys = {{}, {0}, {1}, {2}, {1, 0}, {0, 1}};
-    uint32_t state = 12345;
-    const auto draw = [&state](size_t n) {
-        state = state * 1103515245u + 12345u;
-        return static_cast<size_t>((state >> 8) % n);
-    };
+    bsg_netlist_test::DRAW draw{12345};
     size_t most = 0;
     for (int step = 0; step < 2000; ++step) {
         const std::vector<BSG_PORT*> ports = node->get_ports();
@@ -337,4 +343,39 @@ TEST(BsgNetlist, PortIndexAgreesWithThePortList) {
             }
     }
     EXPECT_GE(most, 300u);
+}
+
+// A long run of additions, renames (through the pin and through the netlist) and deletions of pins with
+// names drawn from a few, so that many pins share a name and move between names out of order: every
+// look-up by name answers the first pin of the name in the pin list.
+TEST(BsgNetlist, PinIndexAgreesWithThePinList) {
+    BSG_NETLIST netlist;
+    const std::vector<std::string> names = {"a", "b", "bus", "pad_0", "x"};
+    bsg_netlist_test::DRAW draw{777};
+    size_t most = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const std::vector<BSG_PIN*> pins = netlist.get_pins();
+        most = std::max(most, pins.size());
+        const size_t what = step < 200 || pins.empty() ? 0 : draw(6);
+        const std::string& name = names[draw(names.size())];
+        if (what <= 1) {
+            netlist.add_pin(new BSG_PIN(&netlist, name, BSG_END_POINT::INPUT, {step}));
+        } else if (what == 2) {
+            pins[draw(pins.size())]->set_name(name);
+        } else if (what == 3) {
+            netlist.rename_pin(pins[draw(pins.size())], name);
+        } else if (what == 4) {
+            netlist.delete_pin(pins[draw(pins.size())]);
+        } else {
+            netlist.delete_pin(name);
+        }
+        for (const std::string& looked_up : names) {
+            const std::vector<BSG_PIN*> now = netlist.get_pins();
+            const auto first = std::find_if(now.begin(), now.end(),
+                                            [&](const BSG_PIN* pin) { return pin->get_name() == looked_up; });
+            ASSERT_EQ(netlist.lookup_pin(looked_up), first == now.end() ? nullptr : *first)
+                << "step " << step << " name " << looked_up;
+        }
+    }
+    EXPECT_GE(most, 150u);
 }

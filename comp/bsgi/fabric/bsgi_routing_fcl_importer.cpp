@@ -102,6 +102,8 @@ void BSGI_ROUTING_FCL_PROCESSOR::clear_maps() {
     m_uid_index_by_name.clear();
     m_uid_names_by_index.clear();
     m_port_names_by_index.clear();
+    m_named_pairs.clear();
+    m_pairs_begin.clear();
     m_block_uids.clear();
     m_port_names.clear();
 }
@@ -155,6 +157,17 @@ void BSGI_ROUTING_FCL_PROCESSOR::build_borrow_maps() {
                                          std::make_pair(static_cast<int32_t>(nets.get_lender(k)),
                                                         static_cast<int32_t>(nets.get_lender_port(k))));
     }
+    // The entries laid out flat with their names once, so that a block's pairs are read in one run.
+    m_pairs_begin.reserve(static_cast<size_t>(uids) + 1);
+    for (const BSGI_BORROWER_ENTRY* entry : m_borrowers_by_uid) {
+        m_pairs_begin.push_back(static_cast<uint32_t>(m_named_pairs.size()));
+        if (entry != nullptr)
+            for (const auto& [borrow_port, lender] : entry->m_lenders_by_port)
+                m_named_pairs.push_back({name_of(m_port_names_by_index, borrow_port),
+                                         name_of(m_uid_names_by_index, lender.first),
+                                         name_of(m_port_names_by_index, lender.second)});
+    }
+    m_pairs_begin.push_back(static_cast<uint32_t>(m_named_pairs.size()));
 }
 
 std::vector<BSGI_ROUTING_FCL_PROCESSOR::PORT_PAIR> BSGI_ROUTING_FCL_PROCESSOR::get_borrowed_port_pairs(
@@ -165,22 +178,19 @@ std::vector<BSGI_ROUTING_FCL_PROCESSOR::PORT_PAIR> BSGI_ROUTING_FCL_PROCESSOR::g
     const auto block_it = m_uid_index_by_name.find(block_name);
     if (block_it == m_uid_index_by_name.end())
         return pairs;
-    const BSGI_BORROWER_ENTRY* entry = m_borrowers_by_uid[static_cast<size_t>(block_it->second)];
-    if (entry == nullptr)
-        return pairs;
-    pairs.reserve(entry->m_lenders_by_port.size());
-    for (const auto& [borrow_port, lender] : entry->m_lenders_by_port) {
-        const std::string* borrow_port_name = name_of(m_port_names_by_index, borrow_port);
-        if (borrow_port_name == nullptr)
+    // A uid that borrows nothing has no pairs.
+    const size_t uid = static_cast<size_t>(block_it->second);
+    pairs.reserve(m_pairs_begin[uid + 1] - m_pairs_begin[uid]);
+    for (size_t i = m_pairs_begin[uid]; i < m_pairs_begin[uid + 1]; ++i) {
+        const NAMED_PAIR& pair = m_named_pairs[i];
+        if (pair.borrow_port == nullptr)
             BSGI_INTERNAL_ERROR("borrow_port_it != m_port_names.right.end()");
-        const std::string* lend_block_name = name_of(m_uid_names_by_index, lender.first);
-        if (lend_block_name == nullptr)
+        if (pair.lend_block == nullptr)
             BSGI_INTERNAL_ERROR("lend_block_it != m_block_uids.right.end()");
-        const std::string* lend_port_name = name_of(m_port_names_by_index, lender.second);
-        if (lend_port_name == nullptr)
+        if (pair.lend_port == nullptr)
             BSGI_INTERNAL_ERROR("lend_port_it != m_port_names.right.end()");
-        pairs.emplace_back(port_text(block_name, *borrow_port_name),
-                           port_text(*lend_block_name, *lend_port_name));
+        pairs.emplace_back(port_text(block_name, *pair.borrow_port),
+                           port_text(*pair.lend_block, *pair.lend_port));
     }
     return pairs;
 }

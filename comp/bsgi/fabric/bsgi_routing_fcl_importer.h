@@ -70,6 +70,15 @@ class BSGI_ROUTING_FCL_PROCESSOR {
     // The names of the two maps by index, pointing into the maps; null where a map has no such index.
     std::vector<const std::string*> m_uid_names_by_index;
     std::vector<const std::string*> m_port_names_by_index;
+    // Every borrower's entries in its map's order with their names (null where a map lacks the index):
+    // those of uid i are from m_pairs_begin[i] up to m_pairs_begin[i + 1].
+    struct NAMED_PAIR {
+        const std::string* borrow_port;
+        const std::string* lend_block;
+        const std::string* lend_port;
+    };
+    std::vector<NAMED_PAIR> m_named_pairs;
+    std::vector<uint32_t> m_pairs_begin;
 };
 
 // Made by the first connection of the process and kept for it.

@@ -1,5 +1,6 @@
 #include "netlist/bsgi_dygr_proxy.h"
 
+#include <algorithm>
 #include <string_view>
 #include <tuple>
 
@@ -427,6 +428,10 @@ BSG_PORT* BSGI_ICD_INSTANCE_PORT::lookup_bsg_port(const BSG_NETLIST* netlist, co
     const BSG_NODE* node = netlist->lookup_node(std::string_view(text).substr(0, colon));
     if (node == nullptr)
         return nullptr;
+    // A bare name (no bus index, no negative mark) names index 0 and is looked up in place.
+    const std::string_view port_text = std::string_view(text).substr(colon + 1);
+    if (std::none_of(port_text.begin(), port_text.end(), [](char c) { return c == '[' || c == '('; }))
+        return node->lookup_port(port_text, {0});
     thread_local std::string port_name;
     thread_local std::vector<int> bus_indices;
     bus_indices.clear();

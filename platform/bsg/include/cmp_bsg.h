@@ -30,10 +30,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -158,95 +158,121 @@ class BSG_PORT : public BSG_END_POINT {
     BSG_NODE* m_node;
     CONNECTION_TYPE m_connection_type;
     BSG_NODE* m_holder = nullptr;  // the node whose port list holds the port
-    uint64_t m_order = 0;          // the holder's count of ports added before it
+    uint32_t m_order = 0;          // the holder's count of ports added before it
 };
 
-// Objects by the hash of their key: open addressing over (hash, object) with linear probing, at most half
-// full. A removal moves later entries of its run back instead of leaving a mark.
-template <class T>
-class BSG_HASH_SLOTS {
+// Entries by the hash of their key: open addressing with linear probing, at most half full. An entry type
+// has a `hash` (its low bits pick the entry's home) and an `object` (null in a free entry); it may carry
+// more of its key beside them. A removal moves later entries of its run back instead of leaving a mark.
+template <class ENTRY>
+class BSG_HASH_TABLE {
   public:
-    void insert(size_t hash, T* object) {
-        if (2 * (m_size + 1) > m_slots.size())
+    using OBJECT = std::remove_pointer_t<decltype(ENTRY::object)>;
+    void insert(const ENTRY& entry) {
+        if (2 * (m_size + 1) > m_entries.size())
             grow();
-        const size_t mask = m_slots.size() - 1;
-        size_t at = hash & mask;
-        while (m_slots[at].object != nullptr)
-            at = (at + 1) & mask;
-        m_slots[at] = {hash, object};
+        m_entries[free_at(entry.hash)] = entry;
         ++m_size;
     }
-    void erase(size_t hash, const T* object) {
-        if (m_slots.empty())
+    void erase(size_t hash, const OBJECT* object) {
+        const size_t at = position(hash, object);
+        if (at == npos)
             return;
-        const size_t mask = m_slots.size() - 1;
-        size_t at = hash & mask;
-        while (m_slots[at].object != object) {
-            if (m_slots[at].object == nullptr)
-                return;
-            at = (at + 1) & mask;
-        }
-        // Each later slot of the run moves into the hole unless its home lies after the hole (cyclically),
-        // so that every run stays unbroken.
+        // Each later entry of the run moves into the hole unless its home lies after the hole
+        // (cyclically), so that every run stays unbroken.
+        const size_t mask = m_entries.size() - 1;
         size_t hole = at;
-        for (size_t next = (hole + 1) & mask; m_slots[next].object != nullptr; next = (next + 1) & mask) {
-            const size_t home = m_slots[next].hash & mask;
+        for (size_t next = (hole + 1) & mask; m_entries[next].object != nullptr; next = (next + 1) & mask) {
+            const size_t home = m_entries[next].hash & mask;
             if (((next - home) & mask) >= ((next - hole) & mask)) {
-                m_slots[hole] = m_slots[next];
+                m_entries[hole] = m_entries[next];
                 hole = next;
             }
         }
-        m_slots[hole] = {0, nullptr};
+        m_entries[hole] = ENTRY{};
         --m_size;
     }
-    // Calls visit with each object of the hash, in probing order, until it returns true.
+    // The entry of the object takes the other object of the same hash in its place.
+    void replace(size_t hash, const OBJECT* object, OBJECT* other) {
+        if (const size_t at = position(hash, object); at != npos)
+            m_entries[at].object = other;
+    }
+    // Calls visit with each entry of the hash, in probing order, until it returns true.
     template <class VISIT>
     void visit(size_t hash, VISIT visit) const {
-        if (m_size == 0)
+        if (m_entries.empty())
             return;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t at = hash & mask; m_slots[at].object != nullptr; at = (at + 1) & mask)
-            if (m_slots[at].hash == hash && visit(m_slots[at].object))
+        const size_t mask = m_entries.size() - 1;
+        for (size_t at = hash & mask; m_entries[at].object != nullptr; at = (at + 1) & mask)
+            if (m_entries[at].hash == static_cast<decltype(ENTRY::hash)>(hash) && visit(m_entries[at]))
                 return;
     }
+    size_t size() const { return m_size; }
     void clear() {
-        m_slots.clear();
+        m_entries.clear();
         m_size = 0;
     }
 
   private:
-    struct SLOT {
-        size_t hash;
-        T* object;  // null for a free slot
-    };
-    void grow() {
-        std::vector<SLOT> old = std::move(m_slots);
-        m_slots.assign(old.empty() ? 8 : old.size() * 2, SLOT{0, nullptr});
-        const size_t mask = m_slots.size() - 1;
-        for (const SLOT& slot : old)
-            if (slot.object != nullptr) {
-                size_t at = slot.hash & mask;
-                while (m_slots[at].object != nullptr)
-                    at = (at + 1) & mask;
-                m_slots[at] = slot;
-            }
+    static constexpr size_t npos = ~size_t(0);
+    size_t position(size_t hash, const OBJECT* object) const {
+        if (m_entries.empty())
+            return npos;
+        const size_t mask = m_entries.size() - 1;
+        for (size_t at = hash & mask; m_entries[at].object != nullptr; at = (at + 1) & mask)
+            if (m_entries[at].object == object)
+                return at;
+        return npos;
     }
-    std::vector<SLOT> m_slots;  // a power of two in size, or empty
+    size_t free_at(size_t hash) const {
+        const size_t mask = m_entries.size() - 1;
+        size_t at = hash & mask;
+        while (m_entries[at].object != nullptr)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        std::vector<ENTRY> old = std::move(m_entries);
+        m_entries.assign(old.empty() ? 8 : old.size() * 2, ENTRY{});
+        for (const ENTRY& entry : old)
+            if (entry.object != nullptr)
+                m_entries[free_at(entry.hash)] = entry;
+    }
+    std::vector<ENTRY> m_entries;  // a power of two in size, or empty
     size_t m_size = 0;
 };
 
-// A node's ports by name and bus indices. Ports of one key are told apart by the order they were added in.
+// An object by the hash of its key, the key read from the object.
+template <class T>
+struct BSG_HASH_SLOT {
+    size_t hash = 0;
+    T* object = nullptr;
+};
+template <class T>
+using BSG_HASH_SLOTS = BSG_HASH_TABLE<BSG_HASH_SLOT<T>>;
+
+// A node's ports by name and bus indices. Each entry holds the port's key beside the port (its name as the
+// process's one copy of that text, its number of indices and its first), so that a look-up reads a port
+// only for a key of two indices or more. Ports of one key are told apart by the order they were added in.
 class BSG_PORT_TABLE {
   public:
-    static size_t key_hash(std::string_view name, const int* indices, size_t count);
     void insert(BSG_PORT* port);
     void erase(const BSG_PORT* port);
     // The first port added of the name and indices; null when none.
     BSG_PORT* find(std::string_view name, const int* indices, size_t count) const;
-    void clear() { m_slots.clear(); }
+    void clear() { m_entries.clear(); }
 
   private:
-    BSG_HASH_SLOTS<BSG_PORT> m_slots;
+    struct ENTRY {
+        uint32_t hash = 0;
+        uint32_t order = 0;
+        BSG_PORT* object = nullptr;
+        const std::string* name = nullptr;
+        int32_t first_index = 0;
+        uint32_t count = 0;
+    };
+    static uint32_t key_hash(const std::string* name, const int* indices, size_t count);
+    BSG_HASH_TABLE<ENTRY> m_entries;
 };
 
 class BSG_PIN : public BSG_END_POINT {
@@ -271,6 +297,9 @@ class BSG_PIN : public BSG_END_POINT {
     bool m_rtl_names = false;
     BSG_NETLIST* m_holder = nullptr;  // the netlist whose pin list holds the pin
     uint64_t m_order = 0;             // its order number there
+    // The holder's pins of the same name, a ring in order: the first is the one its index holds.
+    BSG_PIN* m_same_name_prev = this;
+    BSG_PIN* m_same_name_next = this;
 };
 
 class BSG_NET {
@@ -349,9 +378,11 @@ class BSG_OWNED_LIST {
     size_t m_dropped = 0;
 };
 
-class BSG_NODE {
+// Its name and port index open its first cache line: a look-up of a port by node name and port reads that
+// line, the node index's entry and the port index's.
+class alignas(64) BSG_NODE {
   public:
-    BSG_NODE(BSG_NETLIST* netlist, std::string name) : m_netlist(netlist), m_name(std::move(name)) {}
+    BSG_NODE(BSG_NETLIST* netlist, std::string name) : m_name(std::move(name)), m_netlist(netlist) {}
     BSG_NODE(const BSG_NODE&) = delete;
     BSG_NODE& operator=(const BSG_NODE&) = delete;
 
@@ -393,13 +424,13 @@ class BSG_NODE {
 
   private:
     friend class BSG_END_POINT;
-    BSG_NETLIST* m_netlist;
     std::string m_name;
+    BSG_PORT_TABLE m_port_table;
+    BSG_NETLIST* m_netlist;
     std::string m_type;
     BSG_PROPERTY_SET m_properties;
     std::vector<std::unique_ptr<BSG_PORT>> m_ports;
-    BSG_PORT_TABLE m_port_table;
-    uint64_t m_ports_added = 0;
+    uint32_t m_ports_added = 0;
     std::vector<PARAM> m_params;
 };
 
@@ -567,6 +598,11 @@ class BSG_NETLIST {
     friend class BSG_END_POINT;
     // Moves a pin of the netlist from its old name to its current one in the index.
     void reindex_pin(BSG_PIN* pin, const std::string& old_name);
+    // Puts the pin into the index under its name, in order among the pins of the name; takes it out of
+    // the index under the name.
+    void index_pin(BSG_PIN* pin);
+    void unindex_pin(BSG_PIN* pin, std::string_view name);
+    BSG_PIN* first_pin(std::string_view name, size_t hash) const;
     std::string m_design_name;
     std::string m_device_name;
     BSG_PROPERTY_SET m_properties;
@@ -579,8 +615,8 @@ class BSG_NETLIST {
     // The nodes by the hash of their names: a look-up reads the node itself, no entry of its own.
     BSG_HASH_SLOTS<BSG_NODE> m_node_index;
     BSG_OWNED_LIST<BSG_PIN> m_pins;
-    // Name -> the pins of the name by order number.
-    std::unordered_map<std::string, std::map<uint64_t, BSG_PIN*>> m_pin_index;
+    // The first pin of each name by the hash of the name; the others of the name follow it in its ring.
+    BSG_HASH_SLOTS<BSG_PIN> m_pin_index;
     std::unordered_map<std::string, BSG_NET, NAME_HASH, std::equal_to<>> m_nets;  // in place
     BSG_RECIPE_VECTOR m_recipes;
 

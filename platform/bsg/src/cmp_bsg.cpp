@@ -2,24 +2,81 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_set>
+#include <cstring>
+#include <deque>
+#include <map>
 #include <utility>
 
 // ---- property set ----
 
 namespace {
 
-// Property keys, each text kept once for the life of the process.
+// Names are short: eight bytes at a time, mixed down at the end so that the low bits depend on every byte.
+size_t text_hash(std::string_view text) {
+    const char* at = text.data();
+    size_t left = text.size();
+    uint64_t hash = 0x9e3779b97f4a7c15ull ^ left;
+    uint64_t word = 0;
+    for (; left >= 8; at += 8, left -= 8) {
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+        hash ^= hash >> 31;
+    }
+    // The last bytes, read as one word (overlapping the ones before when the text is long enough).
+    if (text.size() >= 8) {
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+    } else if (left >= 4) {
+        uint32_t low = 0, high = 0;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + left - 4, 4);
+        word = static_cast<uint64_t>(high) << 32 | low;
+    } else if (left > 0) {
+        word = static_cast<uint64_t>(static_cast<unsigned char>(at[0])) |
+               static_cast<uint64_t>(static_cast<unsigned char>(at[left / 2])) << 8 |
+               static_cast<uint64_t>(static_cast<unsigned char>(at[left - 1])) << 16;
+    }
+    hash = (hash ^ word) * 0x94d049bb133111ebull;
+    hash ^= hash >> 32;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    return static_cast<size_t>(hash);
+}
+
+// Texts kept once for the life of the process (property keys and port names, a small vocabulary): equal
+// texts share one copy and compare by its address. Never destroyed, so that netlists destroyed at exit
+// still find their ports' names.
+class KEPT_TEXTS {
+  public:
+    static KEPT_TEXTS& get() {
+        static KEPT_TEXTS& texts = *new KEPT_TEXTS;
+        return texts;
+    }
+    // The copy of the text; null when none was kept.
+    const std::string* find(std::string_view text) const {
+        const std::string* found = nullptr;
+        m_index.visit(text_hash(text), [&](const BSG_HASH_SLOT<const std::string>& slot) {
+            if (*slot.object != text)
+                return false;
+            found = slot.object;
+            return true;
+        });
+        return found;
+    }
+    const std::string* keep(std::string_view text) {
+        if (const std::string* kept = find(text))
+            return kept;
+        const std::string* kept = &m_texts.emplace_back(text);
+        m_index.insert({text_hash(text), kept});
+        return kept;
+    }
+
+  private:
+    std::deque<std::string> m_texts;  // stays in place as it grows
+    BSG_HASH_SLOTS<const std::string> m_index;
+};
+
 const std::string* property_key(std::string_view key) {
-    struct HASH {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    static std::unordered_set<std::string, HASH, std::equal_to<>> keys;
-    auto it = keys.find(key);
-    if (it == keys.end())
-        it = keys.emplace(key).first;
-    return &*it;
+    return KEPT_TEXTS::get().keep(key);
 }
 
 }  // namespace
@@ -238,38 +295,50 @@ void BSG_NET::merge(BSG_NETLIST* netlist, const std::string& other_name) {
 
 // ---- nodes ----
 
-size_t BSG_PORT_TABLE::key_hash(std::string_view name, const int* indices, size_t count) {
-    uint64_t hash = std::hash<std::string_view>()(name);
+uint32_t BSG_PORT_TABLE::key_hash(const std::string* name, const int* indices, size_t count) {
+    uint64_t hash = reinterpret_cast<uintptr_t>(name);
     for (size_t i = 0; i < count; ++i)
         hash = (hash ^ static_cast<uint32_t>(indices[i])) * 0x100000001b3ull + count;
-    // Mixed down so that the low bits, which pick the slot, depend on every bit.
+    // Mixed down so that the low bits, which pick the entry, depend on every bit.
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdull;
     hash ^= hash >> 33;
-    return static_cast<size_t>(hash);
+    return static_cast<uint32_t>(hash);
 }
 
 void BSG_PORT_TABLE::insert(BSG_PORT* port) {
     const std::vector<int>& indices = port->get_bus_indices();
-    m_slots.insert(key_hash(port->get_name(), indices.data(), indices.size()), port);
+    const std::string* name = KEPT_TEXTS::get().keep(port->get_name());
+    m_entries.insert({key_hash(name, indices.data(), indices.size()), port->m_order, port, name,
+                      indices.empty() ? 0 : indices[0], static_cast<uint32_t>(indices.size())});
 }
 
 void BSG_PORT_TABLE::erase(const BSG_PORT* port) {
     const std::vector<int>& indices = port->get_bus_indices();
-    m_slots.erase(key_hash(port->get_name(), indices.data(), indices.size()), port);
+    const std::string* name = KEPT_TEXTS::get().find(port->get_name());
+    m_entries.erase(key_hash(name, indices.data(), indices.size()), port);
 }
 
 BSG_PORT* BSG_PORT_TABLE::find(std::string_view name, const int* indices, size_t count) const {
-    BSG_PORT* first = nullptr;
-    m_slots.visit(key_hash(name, indices, count), [&](BSG_PORT* port) {
-        if (first != nullptr && port->m_order > first->m_order)
+    // A name never kept is no port's.
+    const std::string* kept = KEPT_TEXTS::get().find(name);
+    if (kept == nullptr)
+        return nullptr;
+    const int first_index = count == 0 ? 0 : indices[0];
+    const ENTRY* first = nullptr;
+    m_entries.visit(key_hash(kept, indices, count), [&](const ENTRY& entry) {
+        if (entry.name != kept || entry.count != count || entry.first_index != first_index ||
+            (first != nullptr && entry.order > first->order))
             return false;
-        const std::vector<int>& own = port->get_bus_indices();
-        if (port->get_name() == name && own.size() == count && std::equal(own.begin(), own.end(), indices))
-            first = port;
+        if (count > 1) {
+            const std::vector<int>& own = entry.object->get_bus_indices();
+            if (!std::equal(own.begin() + 1, own.end(), indices + 1))
+                return false;
+        }
+        first = &entry;
         return false;
     });
-    return first;
+    return first == nullptr ? nullptr : first->object;
 }
 
 void BSG_NODE::add_port(BSG_PORT* port) {
@@ -369,10 +438,10 @@ BSG_NETLIST::~BSG_NETLIST() {
 
 BSG_NODE* BSG_NETLIST::lookup_node(std::string_view name) const {
     BSG_NODE* found = nullptr;
-    m_node_index.visit(NAME_HASH()(name), [&](BSG_NODE* node) {
-        if (node->get_name() != name)
+    m_node_index.visit(text_hash(name), [&](const BSG_HASH_SLOT<BSG_NODE>& slot) {
+        if (slot.object->get_name() != name)
             return false;
-        found = node;
+        found = slot.object;
         return true;
     });
     return found;
@@ -383,7 +452,7 @@ BSG_NETLIST::CREATE_NODE_RETURN_VALUE BSG_NETLIST::create_node_if_needed(const s
         return {node, false};
     auto* node = new BSG_NODE(this, name);
     m_nodes.add(node);
-    m_node_index.insert(NAME_HASH()(name), node);
+    m_node_index.insert({text_hash(name), node});
     return {node, true};
 }
 
@@ -395,52 +464,81 @@ void BSG_NETLIST::delete_node(const std::string& name) {
     const BSG_NODE* node = lookup_node(name);
     if (node == nullptr)
         return;
-    m_node_index.erase(NAME_HASH()(name), node);
+    m_node_index.erase(text_hash(name), node);
     m_nodes.take(node);
 }
 
 void BSG_NETLIST::add_pin(BSG_PIN* pin) {
     pin->m_holder = this;
     pin->m_order = m_pins.add(pin);
-    m_pin_index[pin->get_name()].emplace(pin->m_order, pin);
+    index_pin(pin);
 }
 
 std::vector<BSG_PIN*> BSG_NETLIST::get_pins() const {
     return m_pins.list();
 }
 
+BSG_PIN* BSG_NETLIST::first_pin(std::string_view name, size_t hash) const {
+    BSG_PIN* found = nullptr;
+    m_pin_index.visit(hash, [&](const BSG_HASH_SLOT<BSG_PIN>& slot) {
+        if (slot.object->get_name() != name)
+            return false;
+        found = slot.object;
+        return true;
+    });
+    return found;
+}
+
 BSG_PIN* BSG_NETLIST::lookup_pin(const std::string& name) const {
-    auto it = m_pin_index.find(name);
-    return it == m_pin_index.end() ? nullptr : it->second.begin()->second;
+    return first_pin(name, text_hash(name));
+}
+
+void BSG_NETLIST::index_pin(BSG_PIN* pin) {
+    const size_t hash = text_hash(pin->get_name());
+    BSG_PIN* first = first_pin(pin->get_name(), hash);
+    if (first == nullptr) {
+        pin->m_same_name_prev = pin->m_same_name_next = pin;
+        m_pin_index.insert({hash, pin});
+        return;
+    }
+    // After the last pin of the name added before it (most often the last of the ring), else first.
+    BSG_PIN* before = first->m_same_name_prev;
+    while (before != first && before->m_order > pin->m_order)
+        before = before->m_same_name_prev;
+    if (before == first && first->m_order > pin->m_order) {
+        before = first->m_same_name_prev;
+        m_pin_index.replace(hash, first, pin);
+    }
+    pin->m_same_name_prev = before;
+    pin->m_same_name_next = before->m_same_name_next;
+    before->m_same_name_next->m_same_name_prev = pin;
+    before->m_same_name_next = pin;
+}
+
+void BSG_NETLIST::unindex_pin(BSG_PIN* pin, std::string_view name) {
+    BSG_PIN* next = pin->m_same_name_next;
+    // The first of the ring is the one whose predecessor was added after it (or itself alone).
+    if (pin->m_same_name_prev == pin || pin->m_same_name_prev->m_order > pin->m_order) {
+        const size_t hash = text_hash(name);
+        if (next == pin)
+            m_pin_index.erase(hash, pin);
+        else
+            m_pin_index.replace(hash, pin, next);
+    }
+    next->m_same_name_prev = pin->m_same_name_prev;
+    pin->m_same_name_prev->m_same_name_next = next;
+    pin->m_same_name_prev = pin->m_same_name_next = pin;
 }
 
 void BSG_NETLIST::reindex_pin(BSG_PIN* pin, const std::string& old_name) {
-    // The index's entries move with their storage: a rename allocates only for a name new to the index
-    // while other pins keep the old one.
-    auto it = m_pin_index.find(old_name);
-    auto entry = it->second.extract(pin->m_order);
-    auto target = m_pin_index.find(pin->get_name());
-    if (it->second.empty()) {
-        auto group = m_pin_index.extract(it);
-        if (target == m_pin_index.end()) {
-            group.key() = pin->get_name();
-            group.mapped().insert(std::move(entry));
-            m_pin_index.insert(std::move(group));
-            return;
-        }
-    }
-    if (target == m_pin_index.end())
-        target = m_pin_index.try_emplace(pin->get_name()).first;
-    target->second.insert(std::move(entry));
+    unindex_pin(pin, old_name);
+    index_pin(pin);
 }
 
 void BSG_NETLIST::delete_pin(const BSG_PIN* pin) {
     if (pin == nullptr || pin->m_holder != this)
         return;
-    auto it = m_pin_index.find(pin->get_name());
-    it->second.erase(pin->m_order);
-    if (it->second.empty())
-        m_pin_index.erase(it);
+    unindex_pin(const_cast<BSG_PIN*>(pin), pin->get_name());
     m_pins.take(pin);
 }
 
