@@ -76,11 +76,15 @@ BSGI_DYGR_PLACEMENT_PROXY::BSGI_DYGR_PLACEMENT_PROXY() {
 unsigned BSGI_DYGR_PLACEMENT_PROXY::get_gid_by_name(const std::string& name) {
     const BCM_SCOPED_SYMBOL symbol = dbcm_symbol(name);
     const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    const DBCM_INTENT_INSTANCE* intent = device != nullptr ? device->get_intent_instance(symbol) : nullptr;
+    if (intent != nullptr)
+        return get_gid_of_intent(*intent);
     // A name the device does not place answers from the location of no block.
-    BSGI_PLACE_BLOCK_COORDINATE location{-1, -1, -1, -1};
-    DBCM_INSTANCE_LOCATION place;
-    if (device != nullptr && device->get_instance_location(symbol, &place))
-        location = {place.x, place.y, place.z, 0};
+    return m_coord_gid_map.try_emplace(BSGI_PLACE_BLOCK_COORDINATE{-1, -1, -1, -1}, 0u).first->second;
+}
+
+unsigned BSGI_DYGR_PLACEMENT_PROXY::get_gid_of_intent(const DBCM_INTENT_INSTANCE& intent) {
+    const BSGI_PLACE_BLOCK_COORDINATE location{intent.get_x(), intent.get_y(), intent.get_z(), 0};
     return m_coord_gid_map.try_emplace(location, 0u).first->second;
 }
 
@@ -196,26 +200,14 @@ void bsgi_dygr_filter_fanout_by_graph_type(const BSGI_DYGR_ROUTE_PROXY*, unsigne
 
 namespace {
 
-void block_ports_with_fanin(const BSGI_DYGR_ROUTE_PROXY* proxy, const std::string& block_name,
-                            DYGR_GRAPH_TYPE type, std::vector<uint32_t>& ports) {
+void block_ports_with_fanin(const BSGI_DYGR_ROUTE_PROXY*, const std::string& block_name, DYGR_GRAPH_TYPE type,
+                            std::vector<uint32_t>& ports) {
     ports.clear();
     if (BSGI_CDB_BLOCK_MAPPER::get_instance()->in_block_name_index(block_name))
         return;
-    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
-        portmap_cache()->get_port_map(placement_proxy()->get_gid_by_name(block_name));
-    std::vector<uint32_t> gids;
-    port_map.get_all_gids(gids);
-    const DYGR_ROUTE_INFO* route_info = get_route_info();
-    std::vector<uint32_t> fanins;
-    for (uint32_t gid : gids) {
-        bsgi_dygr_get_fanin_gids(proxy, gid, fanins);
-        for (uint32_t fanin : fanins)
-            if (route_info->get_top_level_graph_from_edge(fanin, gid, static_cast<DEV_ELEMENT_ENUM>(0)) ==
-                type) {
-                ports.push_back(gid);
-                break;
-            }
-    }
+    ports = portmap_cache()
+                ->get_port_map(placement_proxy()->get_gid_by_name(block_name))
+                .get_ports_with_fanin(type);
 }
 
 }  // namespace
@@ -272,6 +264,26 @@ std::string BSGI_DBCM_RE_GID_PORT_MAP::get_port_name(unsigned gid) const {
                              " is not in the ihc port list.  Your IHC port list is out of "
                              "sync with the BLC port list!";
     BSGI_INTERNAL_ERROR(text.c_str());
+}
+
+const std::vector<uint32_t>& BSGI_DBCM_RE_GID_PORT_MAP::get_ports_with_fanin(DYGR_GRAPH_TYPE type) const {
+    FANIN_PORTS& ports = type == DYGR_SUBGRAPH_CRF ? m_crf_fanin_ports : m_fcd_fanin_ports;
+    BSGI_ASSERT(type == DYGR_SUBGRAPH_CRF || type == DYGR_SUBGRAPH_FCD);
+    if (ports.found)
+        return ports.gids;
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    for (const auto& entry : m_gid_port_name_map) {
+        const unsigned gid = entry.first;
+        for (auto fanin = route_info->begin_fanin_gids(gid); fanin != route_info->end_fanin_gids(gid);
+             ++fanin)
+            if (route_info->get_top_level_graph_from_edge(*fanin, gid, static_cast<DEV_ELEMENT_ENUM>(0)) ==
+                type) {
+                ports.gids.push_back(gid);
+                break;
+            }
+    }
+    ports.found = true;
+    return ports.gids;
 }
 
 void BSGI_DBCM_RE_GID_PORT_MAP::get_all_gids(std::vector<uint32_t>& gids) const {
@@ -346,10 +358,17 @@ BSGI_ICD_BLOCK_INSTANCE::BSGI_ICD_BLOCK_INSTANCE(const CDB_ATOM_NODE* atom) {
 
 BSGI_ICD_INSTANCE_PORT::BSGI_ICD_INSTANCE_PORT(uint32_t re_gid) {
     BSGI_ASSERT(re_gid != DEV_ILLEGAL_GLOBAL_ID);
-    m_block_name = BSGI_ICD_BLOCK_INSTANCE(re_gid).get_name();
-    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
-        portmap_cache()->get_port_map(placement_proxy()->get_gid_by_name(m_block_name));
-    bsgi_parse_port_text(port_map.get_port_name(re_gid), m_port_name, m_bus_indices);
+    const unsigned block_gid =
+        get_route_info()->is_top_level_blc_port(re_gid) ? route_proxy()->get_block_gid(re_gid) : re_gid;
+    BSGI_DYGR_PLACEMENT_PROXY* placement = placement_proxy();
+    // The intent instance found by place gives the name and the port map's block without a look-up by name.
+    const DBCM_INTENT_INSTANCE* intent = placement->get_intent_instance(block_gid);
+    if (intent != nullptr)
+        m_block_name = intent->get_name().str();
+    const unsigned map_gid =
+        intent != nullptr ? placement->get_gid_of_intent(*intent) : placement->get_gid_by_name(m_block_name);
+    bsgi_parse_port_text(portmap_cache()->get_port_map(map_gid).get_port_name(re_gid), m_port_name,
+                         m_bus_indices);
 }
 
 unsigned BSGI_ICD_INSTANCE_PORT::get_re_gid() const {
