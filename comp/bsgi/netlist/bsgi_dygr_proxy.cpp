@@ -96,7 +96,9 @@ const DYGR_PLACE_SITE* checked_place_block(unsigned gid) {
     BSGI_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
     const DYGR_DIE_INFO* dygr_die_info = get_dygr_die_info();
     BSGI_ASSERT(!(dygr_die_info->is_router_id(gid)));
-    return bsgi_dygr_get_place_info()->get_place_block(gid);
+    const DYGR_PLACE_INFO* place_info = dygr_die_info->get_place_info();
+    BSGI_ASSERT(place_info);
+    return place_info->get_place_block(gid);
 }
 
 }  // namespace
@@ -124,8 +126,11 @@ std::string bsgi_dygr_get_block_name(const BSGI_DYGR_PLACEMENT_PROXY* proxy, uns
 // ---- route proxy ----
 
 unsigned BSGI_DYGR_ROUTE_PROXY::get_block_gid(unsigned re_gid) const {
-    BSGI_ASSERT(get_route_info()->is_top_level_blc_port(re_gid));
-    const DYGR_ROUTE_ELEMENT* re = get_route_info()->get_route_element(re_gid);
+    const DYGR_DIE_INFO* dygr_die_info = get_dygr_die_info();
+    const DYGR_ROUTE_INFO* route_info = dygr_die_info->get_route_info();
+    BSGI_ASSERT(route_info);
+    BSGI_ASSERT(route_info->is_top_level_blc_port(re_gid));
+    const DYGR_ROUTE_ELEMENT* re = route_info->get_route_element(re_gid);
     BSGI_ASSERT(re != NULL);
     const int x = re->get_x();
     const int y = re->get_y();
@@ -134,9 +139,11 @@ unsigned BSGI_DYGR_ROUTE_PROXY::get_block_gid(unsigned re_gid) const {
     const DEV_ELEMENT_ENUM element = re->get_element_enum();
     DEV_ELEMENT_ENUM block_type = DEV_ELEMENT_INVALID;
     std::string port_name;
-    const bool success = get_route_info()->get_blc_port_info(element, index, &block_type, &port_name);
+    const bool success = route_info->get_blc_port_info(element, index, &block_type, &port_name);
     BSGI_ASSERT(success);
-    return bsgi_dygr_get_place_info()->get_gid(block_type, x, y, z);
+    const DYGR_PLACE_INFO* place_info = dygr_die_info->get_place_info();
+    BSGI_ASSERT(place_info);
+    return place_info->get_gid(block_type, x, y, z);
 }
 
 std::string bsgi_dygr_get_blc_port_name(const BSGI_DYGR_ROUTE_PROXY*, unsigned re_gid) {
@@ -469,6 +476,7 @@ template <class TRACER>
 void bsgi_crf_walk(TRACER& tracer, unsigned start_gid, bool start_as_wire, bool source) {
     const DYGR_ROUTE_INFO* route_info = get_route_info();
     const BSGI_DYGR_ROUTE_PROXY* proxy = route_proxy();
+    const BSGI_DYGR_PLACEMENT_PROXY* placement = placement_proxy();
     struct STEP {
         unsigned gid;
         bool as_wire;
@@ -500,9 +508,10 @@ void bsgi_crf_walk(TRACER& tracer, unsigned start_gid, bool start_as_wire, bool 
                 if (graph_of(gid, neighbour) == DYGR_SUBGRAPH_BLC)
                     next.push_back({neighbour, !route_info->is_top_level_blc_port(neighbour)});
         } else {
+            // The port's block and its intent instance, found once for the check and the block's name.
+            const DBCM_INTENT_INSTANCE* intent = placement->get_intent_instance(proxy->get_block_gid(gid));
             if (source) {
-                const unsigned block_gid = proxy->get_block_gid(gid);
-                if (!placement_proxy()->has_intent_instance(block_gid)) {
+                if (intent == nullptr) {
                     static bool s_warned = false;
                     if (!s_warned) {
                         s_warned = true;
@@ -515,7 +524,7 @@ void bsgi_crf_walk(TRACER& tracer, unsigned start_gid, bool start_as_wire, bool 
             }
             if (!tracer.m_visited_port_gids.insert(gid).second)
                 continue;
-            const BSGI_ICD_BLOCK_INSTANCE block(gid);
+            const BSGI_ICD_BLOCK_INSTANCE block(intent != nullptr ? intent->get_name().str() : std::string());
             tracer.m_block_names.insert(block.get_name());
             tracer.m_blocks.insert(block);
             if (tracer.m_first_other_block.is_null() && block.get_name() != tracer.m_start_block.get_name())
