@@ -575,3 +575,28 @@ void BSGI_DYGR_CRF_DEST_TRACER::trace_wire(unsigned gid) {
     BSGI_ASSERT(!route_info->is_top_level_blc_port(gid));
     bsgi_crf_walk(*this, gid, true, false);
 }
+
+namespace {
+thread_local BSGI_CRF_SRC_TRACE_SCOPE* t_crf_src_trace_scope = nullptr;
+}  // namespace
+
+BSGI_CRF_SRC_TRACE_SCOPE::BSGI_CRF_SRC_TRACE_SCOPE() : m_outer(t_crf_src_trace_scope) {
+    t_crf_src_trace_scope = this;
+}
+
+BSGI_CRF_SRC_TRACE_SCOPE::~BSGI_CRF_SRC_TRACE_SCOPE() {
+    t_crf_src_trace_scope = m_outer;
+}
+
+std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> bsgi_crf_src_trace(uint32_t gid) {
+    BSGI_CRF_SRC_TRACE_SCOPE* scope = t_crf_src_trace_scope;
+    if (scope != nullptr) {
+        auto kept = scope->m_traces.find(gid);
+        if (kept != scope->m_traces.end())
+            return kept->second;
+    }
+    auto trace = std::make_shared<const BSGI_DYGR_CRF_SRC_TRACER>(BSGI_ICD_INSTANCE_PORT(gid));
+    if (scope != nullptr)
+        scope->m_traces.emplace(gid, trace);
+    return trace;
+}

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -190,3 +191,22 @@ class BSGI_DYGR_CRF_DEST_TRACER {
     BSGI_ICD_BLOCK_INSTANCE m_start_block;
     BSGI_ICD_BLOCK_INSTANCE m_first_other_block;
 };
+
+// While one lives on the thread, bsgi_crf_src_trace keeps the source trace of each port GID it is asked
+// for and answers a GID asked again with the kept trace (a block's ports are traced for its inversions
+// and again for its tie-offs). Scopes nest; the innermost keeps.
+class BSGI_CRF_SRC_TRACE_SCOPE {
+  public:
+    BSGI_CRF_SRC_TRACE_SCOPE();
+    ~BSGI_CRF_SRC_TRACE_SCOPE();
+    BSGI_CRF_SRC_TRACE_SCOPE(const BSGI_CRF_SRC_TRACE_SCOPE&) = delete;
+    BSGI_CRF_SRC_TRACE_SCOPE& operator=(const BSGI_CRF_SRC_TRACE_SCOPE&) = delete;
+
+  private:
+    friend std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> bsgi_crf_src_trace(uint32_t gid);
+    BSGI_CRF_SRC_TRACE_SCOPE* m_outer;
+    std::unordered_map<uint32_t, std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER>> m_traces;
+};
+
+// The source trace of the port the routing element stands for (BSGI_ICD_INSTANCE_PORT(gid)).
+std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> bsgi_crf_src_trace(uint32_t gid);
