@@ -126,10 +126,9 @@ std::string bsgi_dygr_get_block_name(const BSGI_DYGR_PLACEMENT_PROXY* proxy, uns
 // ---- route proxy ----
 
 unsigned BSGI_DYGR_ROUTE_PROXY::get_block_gid(unsigned re_gid) const {
+    BSGI_ASSERT(get_route_info()->is_top_level_blc_port(re_gid));
     const DYGR_DIE_INFO* dygr_die_info = get_dygr_die_info();
     const DYGR_ROUTE_INFO* route_info = dygr_die_info->get_route_info();
-    BSGI_ASSERT(route_info);
-    BSGI_ASSERT(route_info->is_top_level_blc_port(re_gid));
     const DYGR_ROUTE_ELEMENT* re = route_info->get_route_element(re_gid);
     BSGI_ASSERT(re != NULL);
     const int x = re->get_x();
