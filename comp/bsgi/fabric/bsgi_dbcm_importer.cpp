@@ -185,6 +185,8 @@ BSG_NODE* BSGI_DBCM_ICD_BLOCK_IMPORTER::create_block_node(const BSGI_ICD_BLOCK_I
                     new BSG_PORT(node, name, BSG_END_POINT::INOUT, bus_indices, BSG_PORT::UNCONNECTED));
         }
     }
+    // The inversions and the tie-offs trace the same ports.
+    const BSGI_CRF_SRC_TRACE_SCOPE traces;
     import_rpi_inversions(node, recipe, *instance);
 
     const std::string flow = BSGI_FLOW_TRACKER::get_instance().get_flow_type(node_type);
@@ -276,15 +278,14 @@ void BSGI_DBCM_ICD_BLOCK_IMPORTER::import_rpi_inversions(BSG_NODE* node, BSG_REC
                                              node->get_name(), gids);
     const BSGI_CDB_BLOCK_MAPPER* mapper = gids.empty() ? nullptr : BSGI_CDB_BLOCK_MAPPER::get_instance();
     for (uint32_t gid : gids) {
-        const BSGI_ICD_INSTANCE_PORT instance_port(gid);
-        const BSGI_DYGR_CRF_SRC_TRACER tracer(instance_port);
-        if (tracer.m_first_other_block.is_null() || mapper->is_mapped_block(tracer.m_first_other_block) ||
-            tracer.m_crf_port_gids.empty())
+        const std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> tracer = bsgi_crf_src_trace(gid);
+        if (tracer->m_first_other_block.is_null() || mapper->is_mapped_block(tracer->m_first_other_block) ||
+            tracer->m_crf_port_gids.empty())
             continue;
-        const BSG_PORT* bsg_port = instance_port.lookup_bsg_port(node->get_netlist());
+        const BSG_PORT* bsg_port = BSGI_ICD_INSTANCE_PORT(gid).lookup_bsg_port(node->get_netlist());
         BSGI_ASSERT(bsg_port);
         BSGI_ASSERT(bsg_port->get_direction() != BSG_END_POINT::OUTPUT);
-        if (needs_rpi_inversion(bsg_port, recipe, tracer.m_crf_port_gids))
+        if (needs_rpi_inversion(bsg_port, recipe, tracer->m_crf_port_gids))
             recipe->add_operation(BSG_INVERT_PORT_OP(bsg_port));
     }
 }

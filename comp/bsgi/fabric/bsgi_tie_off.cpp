@@ -145,11 +145,10 @@ void crf_fan_in_tie_off(BSG_NODE* node, BSG_RECIPE* recipe) {
     }
     bsgi_dygr_get_block_ports_with_fcd_fanin(route_proxy, node->get_name(), gids);
     for (uint32_t gid : gids) {
-        const BSGI_ICD_INSTANCE_PORT instance_port(gid);
-        const BSGI_DYGR_CRF_SRC_TRACER tracer(instance_port);
-        if (tracer.m_crf_port_gids.empty())
+        const std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> tracer = bsgi_crf_src_trace(gid);
+        if (tracer->m_crf_port_gids.empty())
             continue;
-        BSG_PORT* bsg_port = instance_port.lookup_bsg_port(netlist);
+        BSG_PORT* bsg_port = BSGI_ICD_INSTANCE_PORT(gid).lookup_bsg_port(netlist);
         BSGI_ASSERT(bsg_port);
         BSGI_ASSERT(bsg_port->get_direction() != BSG_END_POINT::OUTPUT);
         recipe->add_operation(BSG_TIE_OFF_UNCONNECTED_PORT_OP(bsg_port, BSG_PORT::VCC));

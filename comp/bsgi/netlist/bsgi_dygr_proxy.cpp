@@ -77,11 +77,15 @@ BSGI_DYGR_PLACEMENT_PROXY::BSGI_DYGR_PLACEMENT_PROXY() {
 unsigned BSGI_DYGR_PLACEMENT_PROXY::get_gid_by_name(const std::string& name) {
     const BCM_SCOPED_SYMBOL symbol = dbcm_symbol(name);
     const DBCM_DEVICE* device = BSGI_DBCM_PROXY::get_instance().get_device();
+    const DBCM_INTENT_INSTANCE* intent = device != nullptr ? device->get_intent_instance(symbol) : nullptr;
+    if (intent != nullptr)
+        return get_gid_of_intent(*intent);
     // A name the device does not place answers from the location of no block.
-    BSGI_PLACE_BLOCK_COORDINATE location{-1, -1, -1, -1};
-    DBCM_INSTANCE_LOCATION place;
-    if (device != nullptr && device->get_instance_location(symbol, &place))
-        location = {place.x, place.y, place.z, 0};
+    return m_coord_gid_map.try_emplace(BSGI_PLACE_BLOCK_COORDINATE{-1, -1, -1, -1}, 0u).first->second;
+}
+
+unsigned BSGI_DYGR_PLACEMENT_PROXY::get_gid_of_intent(const DBCM_INTENT_INSTANCE& intent) {
+    const BSGI_PLACE_BLOCK_COORDINATE location{intent.get_x(), intent.get_y(), intent.get_z(), 0};
     return m_coord_gid_map.try_emplace(location, 0u).first->second;
 }
 
@@ -93,7 +97,9 @@ const DYGR_PLACE_SITE* checked_place_block(unsigned gid) {
     BSGI_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
     const DYGR_DIE_INFO* dygr_die_info = get_dygr_die_info();
     BSGI_ASSERT(!(dygr_die_info->is_router_id(gid)));
-    return bsgi_dygr_get_place_info()->get_place_block(gid);
+    const DYGR_PLACE_INFO* place_info = dygr_die_info->get_place_info();
+    BSGI_ASSERT(place_info);
+    return place_info->get_place_block(gid);
 }
 
 }  // namespace
@@ -122,7 +128,9 @@ std::string bsgi_dygr_get_block_name(const BSGI_DYGR_PLACEMENT_PROXY* proxy, uns
 
 unsigned BSGI_DYGR_ROUTE_PROXY::get_block_gid(unsigned re_gid) const {
     BSGI_ASSERT(get_route_info()->is_top_level_blc_port(re_gid));
-    const DYGR_ROUTE_ELEMENT* re = get_route_info()->get_route_element(re_gid);
+    const DYGR_DIE_INFO* dygr_die_info = get_dygr_die_info();
+    const DYGR_ROUTE_INFO* route_info = dygr_die_info->get_route_info();
+    const DYGR_ROUTE_ELEMENT* re = route_info->get_route_element(re_gid);
     BSGI_ASSERT(re != NULL);
     const int x = re->get_x();
     const int y = re->get_y();
@@ -131,9 +139,11 @@ unsigned BSGI_DYGR_ROUTE_PROXY::get_block_gid(unsigned re_gid) const {
     const DEV_ELEMENT_ENUM element = re->get_element_enum();
     DEV_ELEMENT_ENUM block_type = DEV_ELEMENT_INVALID;
     std::string port_name;
-    const bool success = get_route_info()->get_blc_port_info(element, index, &block_type, &port_name);
+    const bool success = route_info->get_blc_port_info(element, index, &block_type, &port_name);
     BSGI_ASSERT(success);
-    return bsgi_dygr_get_place_info()->get_gid(block_type, x, y, z);
+    const DYGR_PLACE_INFO* place_info = dygr_die_info->get_place_info();
+    BSGI_ASSERT(place_info);
+    return place_info->get_gid(block_type, x, y, z);
 }
 
 std::string bsgi_dygr_get_blc_port_name(const BSGI_DYGR_ROUTE_PROXY*, unsigned re_gid) {
@@ -197,26 +207,14 @@ void bsgi_dygr_filter_fanout_by_graph_type(const BSGI_DYGR_ROUTE_PROXY*, unsigne
 
 namespace {
 
-void block_ports_with_fanin(const BSGI_DYGR_ROUTE_PROXY* proxy, const std::string& block_name,
-                            DYGR_GRAPH_TYPE type, std::vector<uint32_t>& ports) {
+void block_ports_with_fanin(const BSGI_DYGR_ROUTE_PROXY*, const std::string& block_name, DYGR_GRAPH_TYPE type,
+                            std::vector<uint32_t>& ports) {
     ports.clear();
     if (BSGI_CDB_BLOCK_MAPPER::get_instance()->in_block_name_index(block_name))
         return;
-    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
-        portmap_cache()->get_port_map(placement_proxy()->get_gid_by_name(block_name));
-    std::vector<uint32_t> gids;
-    port_map.get_all_gids(gids);
-    const DYGR_ROUTE_INFO* route_info = get_route_info();
-    std::vector<uint32_t> fanins;
-    for (uint32_t gid : gids) {
-        bsgi_dygr_get_fanin_gids(proxy, gid, fanins);
-        for (uint32_t fanin : fanins)
-            if (route_info->get_top_level_graph_from_edge(fanin, gid, static_cast<DEV_ELEMENT_ENUM>(0)) ==
-                type) {
-                ports.push_back(gid);
-                break;
-            }
-    }
+    ports = portmap_cache()
+                ->get_port_map(placement_proxy()->get_gid_by_name(block_name))
+                .get_ports_with_fanin(type);
 }
 
 }  // namespace
@@ -273,6 +271,26 @@ std::string BSGI_DBCM_RE_GID_PORT_MAP::get_port_name(unsigned gid) const {
                              " is not in the ihc port list.  Your IHC port list is out of "
                              "sync with the BLC port list!";
     BSGI_INTERNAL_ERROR(text.c_str());
+}
+
+const std::vector<uint32_t>& BSGI_DBCM_RE_GID_PORT_MAP::get_ports_with_fanin(DYGR_GRAPH_TYPE type) const {
+    FANIN_PORTS& ports = type == DYGR_SUBGRAPH_CRF ? m_crf_fanin_ports : m_fcd_fanin_ports;
+    BSGI_ASSERT(type == DYGR_SUBGRAPH_CRF || type == DYGR_SUBGRAPH_FCD);
+    if (ports.found)
+        return ports.gids;
+    const DYGR_ROUTE_INFO* route_info = get_route_info();
+    for (const auto& entry : m_gid_port_name_map) {
+        const unsigned gid = entry.first;
+        for (auto fanin = route_info->begin_fanin_gids(gid); fanin != route_info->end_fanin_gids(gid);
+             ++fanin)
+            if (route_info->get_top_level_graph_from_edge(*fanin, gid, static_cast<DEV_ELEMENT_ENUM>(0)) ==
+                type) {
+                ports.gids.push_back(gid);
+                break;
+            }
+    }
+    ports.found = true;
+    return ports.gids;
 }
 
 void BSGI_DBCM_RE_GID_PORT_MAP::get_all_gids(std::vector<uint32_t>& gids) const {
@@ -347,10 +365,17 @@ BSGI_ICD_BLOCK_INSTANCE::BSGI_ICD_BLOCK_INSTANCE(const CDB_ATOM_NODE* atom) {
 
 BSGI_ICD_INSTANCE_PORT::BSGI_ICD_INSTANCE_PORT(uint32_t re_gid) {
     BSGI_ASSERT(re_gid != DEV_ILLEGAL_GLOBAL_ID);
-    m_block_name = BSGI_ICD_BLOCK_INSTANCE(re_gid).get_name();
-    const BSGI_DBCM_RE_GID_PORT_MAP& port_map =
-        portmap_cache()->get_port_map(placement_proxy()->get_gid_by_name(m_block_name));
-    bsgi_parse_port_text(port_map.get_port_name(re_gid), m_port_name, m_bus_indices);
+    const unsigned block_gid =
+        get_route_info()->is_top_level_blc_port(re_gid) ? route_proxy()->get_block_gid(re_gid) : re_gid;
+    BSGI_DYGR_PLACEMENT_PROXY* placement = placement_proxy();
+    // The intent instance found by place gives the name and the port map's block without a look-up by name.
+    const DBCM_INTENT_INSTANCE* intent = placement->get_intent_instance(block_gid);
+    if (intent != nullptr)
+        m_block_name = intent->get_name().str();
+    const unsigned map_gid =
+        intent != nullptr ? placement->get_gid_of_intent(*intent) : placement->get_gid_by_name(m_block_name);
+    bsgi_parse_port_text(portmap_cache()->get_port_map(map_gid).get_port_name(re_gid), m_port_name,
+                         m_bus_indices);
 }
 
 unsigned BSGI_ICD_INSTANCE_PORT::get_re_gid() const {
@@ -455,6 +480,7 @@ template <class TRACER>
 void bsgi_crf_walk(TRACER& tracer, unsigned start_gid, bool start_as_wire, bool source) {
     const DYGR_ROUTE_INFO* route_info = get_route_info();
     const BSGI_DYGR_ROUTE_PROXY* proxy = route_proxy();
+    const BSGI_DYGR_PLACEMENT_PROXY* placement = placement_proxy();
     struct STEP {
         unsigned gid;
         bool as_wire;
@@ -486,9 +512,10 @@ void bsgi_crf_walk(TRACER& tracer, unsigned start_gid, bool start_as_wire, bool 
                 if (graph_of(gid, neighbour) == DYGR_SUBGRAPH_BLC)
                     next.push_back({neighbour, !route_info->is_top_level_blc_port(neighbour)});
         } else {
+            // The port's block and its intent instance, found once for the check and the block's name.
+            const DBCM_INTENT_INSTANCE* intent = placement->get_intent_instance(proxy->get_block_gid(gid));
             if (source) {
-                const unsigned block_gid = proxy->get_block_gid(gid);
-                if (!placement_proxy()->has_intent_instance(block_gid)) {
+                if (intent == nullptr) {
                     static bool s_warned = false;
                     if (!s_warned) {
                         s_warned = true;
@@ -501,7 +528,7 @@ void bsgi_crf_walk(TRACER& tracer, unsigned start_gid, bool start_as_wire, bool 
             }
             if (!tracer.m_visited_port_gids.insert(gid).second)
                 continue;
-            const BSGI_ICD_BLOCK_INSTANCE block(gid);
+            const BSGI_ICD_BLOCK_INSTANCE block(intent != nullptr ? intent->get_name().str() : std::string());
             tracer.m_block_names.insert(block.get_name());
             tracer.m_blocks.insert(block);
             if (tracer.m_first_other_block.is_null() && block.get_name() != tracer.m_start_block.get_name())
@@ -551,4 +578,29 @@ void BSGI_DYGR_CRF_DEST_TRACER::trace_wire(unsigned gid) {
     const DYGR_ROUTE_INFO* route_info = get_route_info();
     BSGI_ASSERT(!route_info->is_top_level_blc_port(gid));
     bsgi_crf_walk(*this, gid, true, false);
+}
+
+namespace {
+thread_local BSGI_CRF_SRC_TRACE_SCOPE* t_crf_src_trace_scope = nullptr;
+}  // namespace
+
+BSGI_CRF_SRC_TRACE_SCOPE::BSGI_CRF_SRC_TRACE_SCOPE() : m_outer(t_crf_src_trace_scope) {
+    t_crf_src_trace_scope = this;
+}
+
+BSGI_CRF_SRC_TRACE_SCOPE::~BSGI_CRF_SRC_TRACE_SCOPE() {
+    t_crf_src_trace_scope = m_outer;
+}
+
+std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> bsgi_crf_src_trace(uint32_t gid) {
+    BSGI_CRF_SRC_TRACE_SCOPE* scope = t_crf_src_trace_scope;
+    if (scope != nullptr) {
+        auto kept = scope->m_traces.find(gid);
+        if (kept != scope->m_traces.end())
+            return kept->second;
+    }
+    auto trace = std::make_shared<const BSGI_DYGR_CRF_SRC_TRACER>(BSGI_ICD_INSTANCE_PORT(gid));
+    if (scope != nullptr)
+        scope->m_traces.emplace(gid, trace);
+    return trace;
 }

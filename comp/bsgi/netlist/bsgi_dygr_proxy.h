@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,8 @@ class BSGI_DYGR_PLACEMENT_PROXY {
     // The block GID at the location of the configuration-bit instance of the name; a location without
     // place block is entered with GID 0, which it answers from then on.
     unsigned get_gid_by_name(const std::string& name);
+    // The same for the intent instance found already (its location without a look-up by name).
+    unsigned get_gid_of_intent(const DBCM_INTENT_INSTANCE& intent);
     // The configuration-bit intent instance at the block's place coordinates (null when none).
     const DBCM_INTENT_INSTANCE* get_intent_instance(unsigned gid) const;
     bool has_intent_instance(unsigned gid) const;
@@ -108,8 +111,16 @@ class BSGI_DBCM_RE_GID_PORT_MAP {
     unsigned get_block_gid() const { return m_block_gid; }
     const std::string& get_block_name() const { return m_block_name; }
     bool has_gid(unsigned gid) const { return m_gid_port_name_map.count(gid) != 0; }
+    // The port GIDs, ascending, with a fan-in edge in the CRF or the FCD graph; found on first request.
+    const std::vector<uint32_t>& get_ports_with_fanin(DYGR_GRAPH_TYPE type) const;
 
   private:
+    struct FANIN_PORTS {
+        bool found = false;
+        std::vector<uint32_t> gids;
+    };
+    mutable FANIN_PORTS m_crf_fanin_ports;
+    mutable FANIN_PORTS m_fcd_fanin_ports;
     const BSGI_DYGR_ROUTE_PROXY* m_route_proxy;
     unsigned m_block_gid;
     std::string m_block_name;
@@ -180,3 +191,22 @@ class BSGI_DYGR_CRF_DEST_TRACER {
     BSGI_ICD_BLOCK_INSTANCE m_start_block;
     BSGI_ICD_BLOCK_INSTANCE m_first_other_block;
 };
+
+// While one lives on the thread, bsgi_crf_src_trace keeps the source trace of each port GID it is asked
+// for and answers a GID asked again with the kept trace (a block's ports are traced for its inversions
+// and again for its tie-offs). Scopes nest; the innermost keeps.
+class BSGI_CRF_SRC_TRACE_SCOPE {
+  public:
+    BSGI_CRF_SRC_TRACE_SCOPE();
+    ~BSGI_CRF_SRC_TRACE_SCOPE();
+    BSGI_CRF_SRC_TRACE_SCOPE(const BSGI_CRF_SRC_TRACE_SCOPE&) = delete;
+    BSGI_CRF_SRC_TRACE_SCOPE& operator=(const BSGI_CRF_SRC_TRACE_SCOPE&) = delete;
+
+  private:
+    friend std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> bsgi_crf_src_trace(uint32_t gid);
+    BSGI_CRF_SRC_TRACE_SCOPE* m_outer;
+    std::unordered_map<uint32_t, std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER>> m_traces;
+};
+
+// The source trace of the port the routing element stands for (BSGI_ICD_INSTANCE_PORT(gid)).
+std::shared_ptr<const BSGI_DYGR_CRF_SRC_TRACER> bsgi_crf_src_trace(uint32_t gid);

@@ -57,6 +57,7 @@
 //   catalogue ships none, so none is loaded unless a test puts one there.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -258,10 +259,19 @@ class DBCM_DEVICE {
     friend struct DBCM_DATA_FILE_READER;
     std::vector<std::string> m_block_types;
     DBCM_TREE m_tree;
+    // A place (x, y, z) packed into one key.
+    struct PLACE_HASH {
+        size_t operator()(const std::array<int, 3>& place) const {
+            uint64_t hash = 0xcbf29ce484222325ull;
+            for (const int value : place)
+                hash = (hash ^ static_cast<uint32_t>(value)) * 0x100000001b3ull;
+            return static_cast<size_t>(hash ^ (hash >> 29));
+        }
+    };
     std::vector<DBCM_INTENT_INSTANCE> m_intents;
-    std::map<KSYM, size_t> m_intent_by_name;
-    std::map<std::vector<int>, size_t> m_intent_by_place;
-    std::map<KSYM, DBCM_TREE::NODE> m_intent_nodes;
+    std::unordered_map<KSYM, size_t> m_intent_by_name;
+    std::unordered_map<std::array<int, 3>, size_t, PLACE_HASH> m_intent_by_place;
+    std::unordered_map<KSYM, DBCM_TREE::NODE> m_intent_nodes;
     std::vector<DBCM_SECTOR> m_sectors;
     // Instance name -> index of the first sector listing it, over the first m_sectors_indexed sectors.
     mutable std::unordered_map<KSYM, size_t> m_sector_by_instance;
@@ -284,7 +294,7 @@ class DBCM_DEVICE {
 
   private:
     int m_location_kind = 0;
-    mutable std::map<uint64_t, std::string> m_rpi_port_texts;
+    mutable std::unordered_map<uint64_t, std::string> m_rpi_port_texts;
 };
 
 // ---- the chip implementation: configuration-bit instances and blocks ----
@@ -606,7 +616,7 @@ class DBCM_CHIP_IMPL {
     DBCM_BLOCK* add_block(const std::string& name);
 
   private:
-    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_instances;
+    std::unordered_map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_instances;
     std::map<KSYM, std::unique_ptr<DBCM_BLOCK>> m_blocks;
 
   public:
@@ -708,7 +718,7 @@ class DBCM_CHIP {
     }
 
   private:
-    std::map<int, DBCM_RPI> m_rpi;
+    std::unordered_map<int, DBCM_RPI> m_rpi;
     std::unique_ptr<DBCM_FW_BITS_TABLE> m_fw_bits;
     DEV_PART_ENUM m_part;
     DBCM_DEVICE m_device;

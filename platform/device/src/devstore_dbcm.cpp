@@ -402,9 +402,9 @@ struct DBCM_DATA_FILE_READER : DEV_SECTION_READER {
             const nlohmann::json& e = intents[i];
             const std::string name = text(e, "name", "intent_instances", i);
             const KSYM symbol = dbcm_symbol(name);
-            const std::vector<int> place{get<int>(e, "x", "intent_instances", i),
-                                         get<int>(e, "y", "intent_instances", i),
-                                         get<int>(e, "z", "intent_instances", i)};
+            const std::array<int, 3> place{get<int>(e, "x", "intent_instances", i),
+                                           get<int>(e, "y", "intent_instances", i),
+                                           get<int>(e, "z", "intent_instances", i)};
             if (!device.m_intent_by_name.emplace(symbol, device.m_intents.size()).second)
                 fail("intent_instances", i, name, "named twice");
             if (!device.m_intent_by_place.emplace(place, device.m_intents.size()).second)
@@ -626,7 +626,7 @@ const DBCM_INTENT_INSTANCE* DBCM_DEVICE::get_intent_instance(KSYM name) const {
 }
 
 const DBCM_INTENT_INSTANCE* DBCM_DEVICE::get_intent_instance(int x, int y, int z) const {
-    auto it = m_intent_by_place.find({x, y, z});
+    auto it = m_intent_by_place.find(std::array<int, 3>{x, y, z});
     return it != m_intent_by_place.end() ? &m_intents[it->second] : nullptr;
 }
 
@@ -648,12 +648,13 @@ bool DBCM_DEVICE::get_instance_location(KSYM name, DBCM_INSTANCE_LOCATION* locat
 bool DBCM_DEVICE::add_intent_instance(const std::string& name, const std::string& type, int x, int y, int z,
                                       bool flagged, DBCM_TREE::NODE node) {
     const KSYM symbol = dbcm_symbol(name);
-    if (!symbol || m_intent_by_name.count(symbol) != 0 || m_intent_by_place.count({x, y, z}) != 0)
+    if (!symbol || m_intent_by_name.count(symbol) != 0 ||
+        m_intent_by_place.count(std::array<int, 3>{x, y, z}) != 0)
         return false;
     if (node < -1 || (node >= 0 && static_cast<size_t>(node) >= m_tree.size()))
         return false;
     m_intent_by_name.emplace(symbol, m_intents.size());
-    m_intent_by_place.emplace(std::vector<int>{x, y, z}, m_intents.size());
+    m_intent_by_place.emplace(std::array<int, 3>{x, y, z}, m_intents.size());
     m_intents.emplace_back(symbol, dbcm_symbol(type), x, y, z, flagged);
     if (node >= 0)
         m_intent_nodes[symbol] = node;
@@ -683,7 +684,7 @@ const DBCM_SECTOR* DBCM_DEVICE::get_sector_instance(KSYM instance) const {
 }
 
 int DBCM_DEVICE::get_intent_instance_id(int x, int y, int z) const {
-    auto it = m_intent_by_place.find({x, y, z});
+    auto it = m_intent_by_place.find(std::array<int, 3>{x, y, z});
     return it != m_intent_by_place.end() ? static_cast<int>(it->second) : -1;
 }
 
@@ -911,7 +912,9 @@ KSYM dbcm_namespace() {
 }  // namespace
 
 KSYM dbcm_symbol(std::string_view text) {
-    return KSYM::use(dbcm_namespace(), text);
+    // The namespace's number once: a symbol by number skips the look-up of the namespace by its name.
+    static const int s_space = (dbcm_namespace(), KSYM::get_namespace_number("DBCM"));
+    return KSYM::use(s_space, text);
 }
 
 KSYM dbcm_find_symbol(std::string_view text) {

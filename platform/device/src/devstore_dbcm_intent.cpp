@@ -125,7 +125,8 @@ bool DBCM_RPI::get_rpi_bit(uint64_t key) const {
 uint64_t DBCM_DEVICE::get_rpi_key(int location, KSYM port_map_name) const {
     const uint64_t key =
         (static_cast<uint64_t>(static_cast<uint32_t>(location)) << 32) | port_map_name.get_id();
-    m_rpi_port_texts.emplace(key, port_map_name.str());
+    if (m_rpi_port_texts.find(key) == m_rpi_port_texts.end())
+        m_rpi_port_texts.emplace(key, port_map_name.str());
     return key;
 }
 

@@ -110,6 +110,25 @@ TEST_F(BsgiCrfTracers, SourceAndDestinationOverTheSmallDie) {
         EXPECT_EQ(src.m_first_other_block.get_name(), "(NULL)");
     }
     {
+        SCOPED_TRACE("kept source traces: within a scope only, the innermost keeping");
+        const unsigned gid = die.port(0, "d[0]");
+        const auto outside = bsgi_crf_src_trace(gid);
+        EXPECT_NE(bsgi_crf_src_trace(gid), outside);
+        {
+            const BSGI_CRF_SRC_TRACE_SCOPE scope;
+            const auto kept = bsgi_crf_src_trace(gid);
+            EXPECT_EQ(bsgi_crf_src_trace(gid), kept);
+            EXPECT_EQ(kept->m_block_names, outside->m_block_names);
+            EXPECT_EQ(kept->m_first_other_block.get_name(), "LAB_X0_Y1_N0");
+            {
+                const BSGI_CRF_SRC_TRACE_SCOPE inner;
+                EXPECT_NE(bsgi_crf_src_trace(gid), kept);
+            }
+            EXPECT_EQ(bsgi_crf_src_trace(gid), kept);
+        }
+        EXPECT_NE(bsgi_crf_src_trace(gid), outside);
+    }
+    {
         SCOPED_TRACE("a wire trace started on a BLC port");
         BSGI_DYGR_CRF_SRC_TRACER src(port_of("LAB_X0_Y0_N0:nowire"));
         BSGI_DYGR_CRF_DEST_TRACER dest(port_of("LAB_X0_Y0_N0:nowire"));
