@@ -40,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_digest.h"
 #include "bench_goal.h"
 #include "bsgi_bench_support.h"
 #include "bsgi_debug_exports_sys.h"
@@ -283,20 +284,28 @@ void check(const std::string& file, const std::string& output) {
     std::cout.rdbuf(console);
 }
 
-// The output's lines; those after the loading lines are printed.
-size_t output_lines(const std::string& output, bool print) {
+// The output's lines; those after the loading lines are printed and digested.
+size_t output_lines(const std::string& output, bool print, uint64_t* digest = nullptr) {
     std::ifstream in(output);
     std::string line;
     size_t count = 0;
-    while (std::getline(in, line))
-        if (++count > FCL_DESCRIPTION::k_loading_lines && print)
+    BENCH_DIGEST findings;
+    while (std::getline(in, line)) {
+        if (++count <= FCL_DESCRIPTION::k_loading_lines)
+            continue;
+        findings.add(line);
+        if (print)
             std::printf("    | %s\n", line.c_str());
+    }
+    if (digest != nullptr)
+        *digest = findings.value();
     return count;
 }
 
 struct CHECK_RESULT {
     double build = 0, load = 0, plain = 0, check = 0;
     size_t ports = 0, lines = 0;
+    uint64_t digest = 0;
     long peak = 0;
 };
 
@@ -320,7 +329,7 @@ CHECK_RESULT run_check(const FCL_DESCRIPTION& d, const std::string& file, const 
     r.check = seconds([&] { check(file, output); });
     std::printf("  %zu lines, findings after the %zu loading lines:\n", d.lines(),
                 FCL_DESCRIPTION::k_loading_lines);
-    r.lines = output_lines(output, true);
+    r.lines = output_lines(output, true, &r.digest);
     r.peak = peak_kib();
     std::fflush(stdout);
     return r;
@@ -517,6 +526,13 @@ int main(int argc, char** argv) {
                 std::printf("%zu lines: the check wrote %zu lines, not %zu\n", sizes[k], r.lines, expected);
                 ++failures;
             }
+            // The findings' digest as the full sizes gave it when first recorded.
+            const uint64_t recorded = divisor != 1 ? 0
+                                      : k == 0     ? 0x92b9bd60c7fcd7afull
+                                                   : 0x11f39f1fc4556619ull;
+            if (!bench_digest_matches((std::to_string(sizes[k]) + " lines: the check's findings").c_str(),
+                                      r.digest, recorded))
+                ++failures;
         }
         if (checked[0].check > 0 && checked[1].check > 0) {
             const double check_scaling = checked[1].check / checked[0].check;

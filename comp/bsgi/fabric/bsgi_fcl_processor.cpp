@@ -13,6 +13,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "bsgi_assert.h"
@@ -367,6 +368,78 @@ bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE& node, const BSGI
         fanouts = nodes_of(port->fanouts);
     }
     return compare_fanout(list_or_null(fanouts), get_device_fanout_ports(gid), node);
+}
+
+bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_PORT& port, uint32_t gid, bool any_inout) {
+    sort_fanouts(port);
+    // The comparison's slots are this class's own unless a derived class replaces them.
+    if (typeid(*this) == typeid(BSGI_FCL_PROCESSOR) && fanout_agrees(port, gid, any_inout))
+        return true;
+    const BSGI_FCL_NODE node = node_of(port.end_point);
+    const BSGI_FCL_FAN_VECTOR fanouts = nodes_of(port.fanouts);
+    return compare_fanout(list_or_null(fanouts), get_device_fanout_ports(gid), node);
+}
+
+void BSGI_FCL_PROCESSOR::port_map_name(const BSGI_FCL_END_POINT& e, std::string& name) const {
+    name = m_port_names[e.port_name];
+    if (!e.has_bus)
+        return;
+    char digits[16];
+    name += '[';
+    name.append(digits, std::to_chars(digits, digits + sizeof digits, e.bus_index).ptr);
+    name += ']';
+    if (e.bus_count == 2) {
+        name += '[';
+        name.append(digits,
+                    std::to_chars(digits, digits + sizeof digits, m_more_indices[e.more_indices][1]).ptr);
+        name += ']';
+    }
+}
+
+void BSGI_FCL_PROCESSOR::end_point_text(uint32_t end_point, std::string& text) const {
+    const BSGI_FCL_END_POINT& e = m_end_points[end_point];
+    BSGI_FCL_END_POINT indexed = e;
+    indexed.has_bus = true;
+    port_map_name(indexed, text);
+    text.insert(0, ":");
+    text.insert(0, m_block_numbers[e.block]->get_name());
+}
+
+bool BSGI_FCL_PROCESSOR::fanout_agrees(const BSGI_FCL_PORT& port, uint32_t gid, bool any_inout) const {
+    if (m_end_points[port.end_point].is_inout)
+        return false;
+    if (port.fanouts.size == 0) {
+        const DYGR_ROUTE_INFO* route = bsgi_dygr_get_route_info();
+        return route->begin_fanout_gids(gid) == route->end_fanout_gids(gid) ||
+               get_device_fanout_ports(gid).empty();
+    }
+    const BSGI_FCL_DEVICE_FAN_MAP device = get_device_fanout_ports(gid);
+    if (device.size() != port.fanouts.size)
+        return false;
+    std::vector<std::string> device_texts, fcl_texts;
+    device_texts.reserve(device.size());
+    fcl_texts.reserve(device.size());
+    for (const auto& entry : device) {
+        const BSGI_ICD_INSTANCE_PORT& device_port = *entry.first;
+        // A bidirectional end point under the device port's key relates the two ends.
+        if (any_inout) {
+            const BSGI_FCL_BLOCK* block = get_block(device_port.get_block_name());
+            const BSGI_FCL_PORT* fcl_port =
+                block == nullptr
+                    ? nullptr
+                    : block->find_port(device_port.get_port_name() +
+                                       std::to_string(first_index(device_port.get_bus_indices())));
+            if (fcl_port != nullptr && m_end_points[fcl_port->end_point].is_inout)
+                return false;
+        }
+        device_texts.push_back(device_port.to_string());
+    }
+    for (uint32_t link = port.fanouts.head; link != BSGI_FCL_FAN_CHAIN::NONE; link = m_links[link].next)
+        end_point_text(m_links[link].end_point, fcl_texts.emplace_back());
+    std::sort(device_texts.begin(), device_texts.end());
+    std::sort(fcl_texts.begin(), fcl_texts.end());
+    return std::adjacent_find(fcl_texts.begin(), fcl_texts.end()) == fcl_texts.end() &&
+           device_texts == fcl_texts;
 }
 
 bool BSGI_FCL_PROCESSOR::check_port_connectivity(const BSGI_FCL_NODE& node) {
@@ -2033,31 +2106,37 @@ void BSGI_FCL_PROCESSOR::check_connectivities() {
     const std::vector<BSGI_FCL_BLOCK*> all_blocks = get_all_blocks();
     if (all_blocks.empty())
         throw BSGI_FCL_REFUSAL(0, k_no_end_point);
+    bool any_inout = false;
+    for (size_t k = 0; k < m_end_points.size() && !any_inout; ++k)
+        any_inout = m_end_points[k].is_inout;
+    std::string name;
     for (const BSGI_FCL_BLOCK* block : all_blocks) {
         if (block == nullptr)
             BSGI_INTERNAL_ERROR("block != NULL");
         const std::string& block_name = block->get_name();
         const bool modeled = is_block_modeled(block_name);
-        const std::vector<const BSGI_FCL_NODE*> ports = block->get_ports();
         if (block_name.find("rt_hio") != std::string::npos) {
             check_hio_block(block);
             continue;
         }
         if (!modeled) {
             *m_out << "WARNING: Block " << block_name << "{" << get_block_type_text(block_name)
-                   << "} is not in KORVANE and the number of ports on it is " << ports.size() << "\n";
+                   << "} is not in KORVANE and the number of ports on it is " << block->ports().size()
+                   << "\n";
             continue;
         }
-        // Every port of the block looks its GID up in the block's one port map.
+        // Every port of the block looks its GID up in the block's one port map; a port's node is made only
+        // for a port that has something to report.
         const BSGI_DBCM_RE_GID_PORT_MAP& port_map = port_map_of(block_name);
-        for (const BSGI_FCL_NODE* fcl_node : ports) {
-            if (fcl_node == nullptr)
-                BSGI_INTERNAL_ERROR("fcl_node != NULL");
-            const int32_t gid = port_re_gid(port_map, *fcl_node);
-            if (gid == -1)
-                check_missing_port(*this, *block, *fcl_node, fcl_node->to_string());
-            else
-                check_port_fanout(*fcl_node, block, static_cast<uint32_t>(gid));
+        for (const auto& [key, port] : block->ports()) {
+            port_map_name(end_point(port.end_point), name);
+            const unsigned gid = port_map.lookup_gid(name);
+            if (gid == DEV_ILLEGAL_GLOBAL_ID) {
+                const BSGI_FCL_NODE node = node_of(port.end_point);
+                check_missing_port(*this, *block, node, node.to_string());
+            } else {
+                check_port_fanout(port, gid, any_inout);
+            }
         }
     }
 }

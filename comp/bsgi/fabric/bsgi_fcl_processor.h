@@ -521,6 +521,17 @@ class BSGI_FCL_PROCESSOR {
   private:
     // check_port_fanout of a port of the block whose GID is known.
     bool check_port_fanout(const BSGI_FCL_NODE& node, const BSGI_FCL_BLOCK* block, uint32_t gid);
+    // check_port_fanout of the port's registered end point, whose GID is known; any_inout: some end point
+    // of the model is bidirectional.
+    bool check_port_fanout(const BSGI_FCL_PORT& port, uint32_t gid, bool any_inout);
+    // Whether the comparison of the port's sorted fan-out with the device's would find nothing to report:
+    // the registered end point is not bidirectional and the two lists hold the same texts, each once, none
+    // of their keys registered as bidirectional. False also when it cannot tell.
+    bool fanout_agrees(const BSGI_FCL_PORT& port, uint32_t gid, bool any_inout) const;
+    // The text to_string gives the end point, into the buffer.
+    void end_point_text(uint32_t end_point, std::string& text) const;
+    // The end point's name in its block's port map (the indexed name when it has a bus), into the buffer.
+    void port_map_name(const BSGI_FCL_END_POINT& e, std::string& name) const;
 };
 
 // FCL port lists sort by first bus index, then port name, then block name, all descending.

@@ -488,6 +488,39 @@ TEST_F(BsgiFclWholeFileCheck, BlocksPortsAndConnectionsTheDeviceLacks) {
     EXPECT_EQ(lines, expected) << r.out;
 }
 
+// The walk over a file of known ports prints, port by port, what check_port_fanout prints for the port:
+// one fan-out that agrees with the device's and others that differ in a copy, an extra or a wrong
+// destination, a bidirectional end, or a list where the device has an edge.
+TEST_F(BsgiFclWholeFileCheck, KnownPortsReportAsTheirFanoutCheck) {
+    install_small_die();
+    const char* const cases[] = {
+        "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]\n",
+        "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0] LAB_X0_Y0_N0:d[0]\n",
+        "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0] LAB_X0_Y0_N0:i0.0\n",
+        "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[1]\n",
+        "w LAB_X0_Y1_N0:o0.0 LAB_X0_Y0_N0:d[0]{dir=bi}\n",
+        "w LAB_X0_Y1_N0:o0.0{dir=bi} LAB_X0_Y0_N0:d[0]\n",
+        "w LAB_X0_Y0_N0:i0.0 LAB_X0_Y1_N0:o0.0\n",
+    };
+    for (const char* text : cases) {
+        const FCL_FILE file("known_ports", text);
+        const RUN r = run([&] { bsgi_check_connectivities(file.path().c_str()); });
+        EXPECT_EQ(r.error, "") << text;
+        std::ostringstream out;
+        BSGI_FCL_PROCESSOR model(out);
+        std::istringstream in(text);
+        model.process_file_stream(in);
+        out.str("");
+        for (const BSGI_FCL_BLOCK* block : model.get_all_blocks())
+            for (const BSGI_FCL_NODE* node : block->get_ports())
+                model.check_port_fanout(*node);
+        EXPECT_EQ(after_loading(r.out), lines_of(out.str())) << text;
+    }
+    // The agreeing file prints nothing after loading.
+    const FCL_FILE agrees("agrees", cases[0]);
+    EXPECT_EQ(after_loading(run([&] { bsgi_check_connectivities(agrees.path().c_str()); }).out), V{});
+}
+
 TEST_F(BsgiFclHioCheck, FeedthroughPortsAgainstTheirDeviceTraces) {
     unsigned core0 = 0, core1 = 0, io = 0;
     m_small_die_extra = [&](DYGR_DIE_BUILDER& b, SMALL_DIE& die) {
