@@ -37,6 +37,7 @@ set regressions {
     {netlist_planned_bridge bsgi_run_flows {bsgi_run_flows m} {bsgi_run_flows m -routing}}
     {bridge_final_no_framework khd_run_checks {khd_run_checks pre-commit}}
     {netlist_planned_bridge bsgi_extract_json {bsgi_extract_json PROJECT_DIR/x.json LAB_X2_Y4_N0}}
+    {full_loaded_unloaded khd_design_load {khd_design_load -snapshot final} {khd_design_load -snapshot placed}}
 }
 
 # --- states ---------------------------------------------------------------------------------------------
@@ -787,6 +788,10 @@ proc cell_done {state command dir earlier output exit hung} {
     }
     incr cells_run
     set output "$earlier$output"
+    set ran [regexp -all -line {^@@step } $output]
+    if {$ran < [llength $calls] && [string first @@lost $output] < 0} {
+        report $state $command "calls not run" "$ran of [llength $calls] ran"
+    }
     # What each call wrote, by load type.
     if {[dict exists $load_groups $state]} {
         lassign [dict get $load_groups $state] template snapshot type
