@@ -39,6 +39,7 @@ set regressions {
     {netlist_planned_bridge bsgi_run_flows {bsgi_run_flows m} {bsgi_run_flows m -routing}}
     {bridge_final_no_framework khd_run_checks {khd_run_checks pre-commit}}
     {netlist_planned_bridge bsgi_extract_json {bsgi_extract_json PROJECT_DIR/x.json LAB_X2_Y4_N0}}
+    {full_loaded_unloaded khd_design_load {khd_design_load -snapshot final} {khd_design_load -snapshot placed}}
 }
 
 # --- states ---------------------------------------------------------------------------------------------
@@ -455,10 +456,12 @@ proc definition {name} {
 }
 
 # The runner of a cell: both packages, the prologue (each command in catch; one that fails stops the
-# runner), the calls (given, else the command's calls with its usage and the state's values), each with
-# the files it wrote outside the design database; a call that changes the session is followed by the
-# session closed and the prologue run again.
-proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
+# runner), the calls (given, else the command's calls with its usage and the state's values) from the
+# first-th on, each with the files it wrote outside the design database; a call that changes the session
+# is followed by the session closed and the prologue run again. A prologue the shell cannot run again (the
+# bridge serves one design per process) ends the runner with @@unreached: the cell goes on in a new shell.
+# A prologue a new shell cannot run on what the calls left is @@lost.
+proc write_runner {path dir prologue wrap calls {command {}} {usage {}} {first 0}} {
     global flow_script parts_file
     set project [file join $dir p]
     set f [open $path w]
@@ -473,6 +476,7 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
         puts $f [definition $name]
     }
     puts $f [list set wrap $wrap]
+    puts $f [list set first $first]
     puts $f [list set project $project]
     puts $f [list cd $project]
     puts $f {
@@ -583,7 +587,7 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
         catch {package require ::korvane::kcu}
         catch {package require ::korvane::fitter}
         if {[llength [set failed [prologue]]]} {
-            puts "@@prologue_failed [list $failed]"
+            puts [expr {$first ? "@@lost [list $failed]\n@@done" : "@@prologue_failed [list $failed]"}]
             exit 0
         }
         puts @@ready
@@ -597,8 +601,8 @@ proc write_runner {path dir prologue wrap calls {command {}} {usage {}}} {
         set stored [database]
         # The listing of kdb/ as the last call left it, when nothing ran since.
         set listing {}
-        set i 0
-        foreach call $calls {
+        set i $first
+        foreach call [lrange $calls $first end] {
             set before [outputs]
             if {$listing eq ""} {
                 set listing [database]
@@ -656,6 +660,13 @@ set job_counter 0
 proc enqueue {script callback {prepare {}}} {
     global queue
     lappend queue [list $script $callback $prepare]
+    start_jobs
+}
+# A job that follows one that ended (a load check, a cell's next shell) goes before the cells still
+# waiting: the folder it keeps is freed, and its failure told, while the run goes on.
+proc enqueue_first {script callback} {
+    global queue
+    set queue [linsert $queue 0 [list $script $callback {}]]
     start_jobs
 }
 proc start_jobs {} {
@@ -765,13 +776,13 @@ proc with_loads_before {state callback} {
     file copy [template $template] $dir
     set runner [file join $folder logs before_$state.tcl]
     write_runner $runner $dir $prologue {} {}
-    enqueue $runner [list before_prologue_done $state $dir]
+    enqueue_first $runner [list before_prologue_done $state $dir]
 }
 proc before_prologue_done {state dir output exit hung} {
     global folder
     set runner [file join $folder logs before_$state.loads.tcl]
     write_load_runner $runner $dir
-    enqueue $runner [list before_loads_done $state $dir]
+    enqueue_first $runner [list before_loads_done $state $dir]
 }
 proc before_loads_done {state dir output exit hung} {
     global loads_before loads_waiting
@@ -880,21 +891,21 @@ proc run_cell {state command calls} {
     set runner [file join $folder logs cell$::cell_counter.tcl]
     write_runner $runner $dir $prologue $wrap $calls $command \
         [expr {[dict exists $usages $command] ? [dict get $usages $command] : ""}]
-    enqueue $runner [list cell_done $state $command $dir] \
+    enqueue $runner [list cell_done $state $command $dir {}] \
         [list apply {{from dir} {file delete -force $dir; file copy $from $dir}} [template $template] $dir]
 }
 
-proc cell_done {state command dir output exit hung} {
-    global cells_run calls_run load_groups written_by_type folder options
-    incr cells_run
+# A cell's shell has ended; earlier: the output of the cell's shells before it.
+proc cell_done {state command dir earlier output exit hung} {
+    global cells_run calls_run load_groups written_by_type folder options states
     set calls {}
-    if {[regexp -line {^@@calls .*$} $output line]} {
-        set calls [lindex $line 1]
+    if {[regexp -line {^@@calls (.*)$} "$earlier$output" -> line]} {
+        set calls [lindex $line 0]
     }
     if {[dict get $options -verbose]} {
         puts "cell [list $state $command]:"
         foreach line [split $output \n] {
-            if {[regexp {^@@(step|prologue_failed|unreached)} $line]} {
+            if {[regexp {^@@(step|prologue_failed|unreached|lost)} $line]} {
                 puts "  [string range $line 0 300]"
             }
         }
@@ -903,6 +914,7 @@ proc cell_done {state command dir output exit hung} {
     set steps [regexp -all -inline -line {^@@step (\d+) (\d+) .*$} $output]
     incr calls_run [expr {[llength $steps] / 3}]
     if {[llength $failure]} {
+        incr cells_run
         lassign $failure kind headline
         set last [lindex [regexp -all -inline {@@call \d+} $output] end]
         set at [expr {$last eq "" ? "the prologue" : [lindex $calls [lindex $last 1]]}]
@@ -911,9 +923,25 @@ proc cell_done {state command dir output exit hung} {
         return
     }
     if {[regexp {@@prologue_failed ([^\n]*)} $output -> why]} {
+        incr cells_run
         report $state $command "state not reached" $why
         file delete -force $dir
         return
+    }
+    # The calls after the one this shell could not make the state again after, in a new shell.
+    if {[string first @@unreached $output] >= 0 && [lindex $steps end-1] + 1 < [llength $calls]} {
+        set next [expr {[lindex $steps end-1] + 1}]
+        lassign [dict get $states $state] template prologue wrap
+        set runner [file join $folder logs [file tail $dir].$next.tcl]
+        write_runner $runner $dir $prologue $wrap $calls $command {} $next
+        enqueue_first $runner [list cell_done $state $command $dir $earlier$output]
+        return
+    }
+    incr cells_run
+    set output "$earlier$output"
+    set ran [regexp -all -line {^@@step } $output]
+    if {$ran < [llength $calls] && [string first @@lost $output] < 0} {
+        report $state $command "calls not run" "$ran of [llength $calls] ran"
     }
     foreach line [regexp -all -inline -line {^@@kdb .*$} $output] {
         lassign $line - i changes
@@ -953,7 +981,7 @@ proc check_loads_after {state command dir excused before} {
     global folder
     set runner [file join $folder logs [file tail $dir].loads.tcl]
     write_load_runner $runner $dir
-    enqueue $runner [list loads_after_done $state $command $dir $excused $before]
+    enqueue_first $runner [list loads_after_done $state $command $dir $excused $before]
 }
 proc loads_after_done {state command dir excused before output exit hung} {
     set failure [failure_of $output $exit $hung]

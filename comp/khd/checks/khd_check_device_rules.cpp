@@ -153,10 +153,8 @@ bool check_hdb_cache_models_are_white_listed(KHD_DESIGN& design) {
         const KDB_PATH& path = partition.get_state(KHD_PARTITION::s_unspecified).get_kdb_state()->get_path();
         if (path.is_empty())
             continue;
-        for (const KDB_PATH& model_path : service->list_paths(path, 0, 6)) {
-            if (!service->model_exists(model_path))
-                continue;
-            const KDB_MODEL_HEADER header = service->get_model_header(model_path);
+        // One read of the state's file gives every model's header.
+        for (const KDB_MODEL_HEADER& header : service->list_model_headers(path)) {
             if (!header.has_type() || header.get_trait() != KDB_MODEL_TRAIT_CACHE)
                 continue;
             if (std::find(white_list.begin(), white_list.end(), header.get_type()) == white_list.end())
@@ -164,7 +162,7 @@ bool check_hdb_cache_models_are_white_listed(KHD_DESIGN& design) {
                                                 "Model %s type %s at %s was not in the white list of cache "
                                                 "models that can be in a partition",
                                                 header.get_name().c_str(), header.get_type().c_str(),
-                                                model_path.as_string().c_str());
+                                                header.get_path().as_string().c_str());
         }
     }
     return true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -169,7 +170,8 @@ class FIO_DESCRIPTOR_BUFFER : public std::streambuf {
     int m_fd = -1;
     bool m_failed = false;
     int m_error = 0;
-    std::vector<char> m_buffer;
+    // Left uninitialised: most files are a fraction of it, and zeroing it cost every open.
+    std::unique_ptr<char[]> m_buffer;
 };
 
 // The one way a file a tool writes reaches the disk. The target is checked first: a path that does not

@@ -20,6 +20,7 @@ namespace {
 // target's name does.
 constexpr size_t k_name_kept = 160;
 constexpr int k_temporary_attempts = 100;
+constexpr size_t k_buffer_size = size_t{1} << 16;
 
 std::atomic<unsigned> g_serial{0};
 
@@ -115,11 +116,11 @@ void FIO_DESCRIPTOR_BUFFER::bind(int fd, bool for_writing) {
     m_fd = fd;
     m_failed = false;
     m_error = 0;
-    if (fd >= 0 && m_buffer.empty())
-        m_buffer.resize(size_t{1} << 16);
-    char* begin = m_buffer.data();
+    if (fd >= 0 && !m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(k_buffer_size);
+    char* begin = m_buffer.get();
     if (fd >= 0 && for_writing) {
-        setp(begin, begin + m_buffer.size());
+        setp(begin, begin + k_buffer_size);
         setg(nullptr, nullptr, nullptr);
     } else if (fd >= 0) {
         setp(nullptr, nullptr);
@@ -182,7 +183,7 @@ FIO_DESCRIPTOR_BUFFER::int_type FIO_DESCRIPTOR_BUFFER::underflow() {
         return traits_type::eof();
     ssize_t n = 0;
     do
-        n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        n = ::read(m_fd, m_buffer.get(), k_buffer_size);
     while (n < 0 && errno == EINTR);
     if (n < 0) {
         m_error = errno;
@@ -190,7 +191,7 @@ FIO_DESCRIPTOR_BUFFER::int_type FIO_DESCRIPTOR_BUFFER::underflow() {
         // The stream takes a throwing buffer as a bad read.
         throw std::ios_base::failure(std::strerror(m_error));
     }
-    setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + n);
+    setg(m_buffer.get(), m_buffer.get(), m_buffer.get() + n);
     return n == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
 }
 
@@ -213,7 +214,7 @@ FIO_DESCRIPTOR_BUFFER::pos_type FIO_DESCRIPTOR_BUFFER::seekoff(off_type offset,
         target = ::lseek(m_fd, current + offset, SEEK_SET);
     else
         target = ::lseek(m_fd, offset, SEEK_END);
-    setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+    setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
     return pos_type(off_type(target));
 }
 
