@@ -157,7 +157,8 @@ void BSGI_UID_ATOM_MAP::get_blocks(BSGI_BLOCK_SET& blocks) const {
 
 std::string BSGI_UID_ATOM_MAP::get_uid(int32_t atom_id) const {
     auto it = m_atom_id_block.find(atom_id);
-    BSGI_ASSERT(it != m_atom_id_block.end());
+    if (it == m_atom_id_block.end())
+        BSGI_INTERNAL_ERROR("m_atom_id_uid_map.find(atom_id) != m_atom_id_uid_map.end()");
     return m_blocks[it->second].get_uid();
 }
 
